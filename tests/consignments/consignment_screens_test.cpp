@@ -445,9 +445,12 @@ TEST_F(ConsignmentScreensTest, CardsFollowTheRoleAndOpenTheScreenTheStatusCallsF
                           Case{3, ConsignmentCardDelegate::Target::action, "ExporterDdsScreen"},
                           Case{4, ConsignmentCardDelegate::Target::card, "ExporterConsignmentFulfilmentScreen"}}) {
         SCOPED_TRACE(c.row);
+        // Back on the list, whatever it reloads on the way is in before a card is pressed.
+        ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return screen->isVisible() && !screen->isLoading(); }, 5000));
         screen->listView()->ensureWidgetVisible(screen->cardList());
-        clickCard(c.row, c.target);
         settle();
+        clickCard(c.row, c.target);
+        EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return topPageClass() == QLatin1String(c.page); }, 5000));
         EXPECT_EQ(topPageClass(), QLatin1String(c.page));
         navigator->pop();
         settle();

@@ -79,7 +79,8 @@ TEST_F(DashboardTest, AnExporterUnderReviewSeesWhereTheApplicationStands)
     openHome(799);
     EXPECT_EQ(labelText(QStringLiteral("registrationStatusTitle")), QStringLiteral("Registration under platform review"));
     EXPECT_EQ(labelText(QStringLiteral("registrationStatusBadge")), QStringLiteral("AWAITING APPROVAL"));
-    EXPECT_EQ(labelText(QStringLiteral("registrationSubmittedAt")), QStringLiteral("Submitted: \u2014"));
+    // An unparsable date shows as received.
+    EXPECT_EQ(labelText(QStringLiteral("registrationSubmittedAt")), QStringLiteral("Submitted: last week"));
     auto *seal = named<ExporterVerificationSeal>(QStringLiteral("exporterVerificationSeal"));
     ASSERT_NE(seal, nullptr);
     EXPECT_EQ(seal->text(), QStringLiteral("PENDING"));

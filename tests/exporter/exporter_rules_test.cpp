@@ -450,30 +450,33 @@ TEST(RegistrationRulesTest, CompletenessDraftDifferenceAndAudit)
 
 // ---- Dates and dashboard texts ----
 
-TEST(ExporterFormatsTest, SubmittedDateShowsLocalTime)
+TEST(ExporterFormatsTest, SubmittedDateShowsItsFieldsWithoutLocalTime)
 {
-    const QDateTime utc(QDate(2025, 1, 31), QTime(22, 5), QTimeZone::utc());
-    EXPECT_EQ(ExporterFormats::formatApplicationDate(QStringLiteral("2025-01-31T22:05:00Z")),
-              utc.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
-    const QDateTime nairobi(QDate(2025, 3, 4), QTime(9, 7), QTimeZone(3 * 3600));
-    EXPECT_EQ(ExporterFormats::formatApplicationDate(QStringLiteral("2025-03-04T09:07:00+03:00")),
-              nairobi.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
-    EXPECT_EQ(ExporterFormats::formatApplicationDate(QStringLiteral("last Tuesday")), QStringLiteral("—"));
-
-    // On a machine three hours east of UTC, a late UTC submission falls on the next day.
+    // On a machine three hours east of UTC the fields stay those of the text, a text that
+    // names its zone read in UTC.
     const QByteArray zone = qgetenv("TZ");
     const bool hadZone = qEnvironmentVariableIsSet("TZ");
     qputenv("TZ", "EAT-3");
     tzset();
-    const QString east = ExporterFormats::formatApplicationDate(QStringLiteral("2025-01-31T22:05:00Z"));
-    const QString local = ExporterFormats::formatApplicationDate(QStringLiteral("2025-03-04T09:07:00+03:00"));
+    const struct {
+        const char *submitted;
+        const char *shown;
+    } cases[] = {
+        {"2025-01-31T22:05:00Z", "31/01/2025 22:05"},
+        {"2025-03-04T09:07:00+03:00", "04/03/2025 06:07"},
+        {"2025-03-04T09:07:00", "04/03/2025 09:07"},
+        {"last Tuesday", "last Tuesday"},
+    };
+    QStringList shown;
+    for (const auto &c : cases)
+        shown << ExporterFormats::formatApplicationDate(QString::fromLatin1(c.submitted));
     if (hadZone)
         qputenv("TZ", zone);
     else
         qunsetenv("TZ");
     tzset();
-    EXPECT_EQ(east, QStringLiteral("01/02/2025 01:05"));
-    EXPECT_EQ(local, QStringLiteral("04/03/2025 09:07"));
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown.at(i), QString::fromLatin1(cases[i].shown)) << cases[i].submitted;
 }
 
 TEST(ExporterFormatsTest, ReceiptOperationIdShape)

@@ -7,6 +7,7 @@
 #include "services/exporter/exporter_inventory_model.h"
 #include "support/visual_checks.h"
 #include "widgets/exporter/exporter_card_grid_view.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QLineEdit>
@@ -155,6 +156,12 @@ TEST_F(InventoryScreenTest, SplitChecksTheEntryThenSendsItAndReloads)
     press(screen, QStringLiteral("i1"), InventoryCardDelegate::Action::split);
     ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("splitWeightField"), QStringLiteral(" 19.5 ")));
     ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("splitBagsField"), QStringLiteral("3")));
+    // The typed figures survive a press beside the dialog (a fixed wait shows it stays).
+    QPointer<ResponsiveModal> splitModal(ResponsiveModal::of(named(QStringLiteral("inventorySplitDialog"))));
+    ASSERT_NE(splitModal, nullptr);
+    splitModal->pressBarrier();
+    QTest::qWait(150);
+    ASSERT_TRUE(splitModal && splitModal->isVisible());
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("splitConfirm")));
     ASSERT_TRUE(waitUntil([&] { return snackText() == QStringLiteral("Inventory line split successfully."); }));
     EXPECT_EQ(calls.value(QStringLiteral("split_exporter_inventory_lot_fifo")).first(),

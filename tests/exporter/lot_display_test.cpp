@@ -149,6 +149,25 @@ TEST(ExporterLotDisplayTest, AllocationAndStagingTexts)
     EXPECT_EQ(ExporterLotDisplay::stagingPrimaryTitle(lotRow({{"staging_code", "  "}})), QStringLiteral("Staging lot"));
     EXPECT_EQ(ExporterLotDisplay::stagingSubtitle(lotRow({{"current_weight_kg", 650.5}, {"source_line_count", 3}})),
               QStringLiteral("650.5 kg \u00B7 3 sources"));
+    // The counts are a contract with the consignment screens: the count, then " bags" or
+    // " sources", for every count and in every language.
+    const struct {
+        QVariantMap row;
+        const char *staging;
+        const char *allocation;
+    } counts[] = {
+        {lotRow({{"current_bag_count", 1}, {"source_line_count", 1}, {"allocated_bag_count", 1}}), "1 bags \u00B7 1 sources",
+         "1 bags"},
+        {lotRow({{"current_bag_count", 40}, {"source_line_count", 3}, {"allocated_bag_count", "40"}}),
+         "40 bags \u00B7 3 sources", "40 bags"},
+    };
+    for (const auto &c : counts) {
+        EXPECT_EQ(ExporterLotDisplay::stagingSubtitle(c.row), QString::fromUtf8(c.staging));
+        EXPECT_EQ(ExporterLotDisplay::allocationSubtitle(c.row), QString::fromUtf8(c.allocation));
+    }
+    QVariantMap stagingLine = counts[0].row;
+    stagingLine.insert(QStringLiteral("line_kind"), QStringLiteral("staging"));
+    EXPECT_EQ(ExporterLotDisplay::inventorySubtitle(stagingLine), QStringLiteral("Blend \u00B7 1 bags"));
     // A whole number as the backend sent it, a real number with its decimals.
     EXPECT_EQ(ExporterLotDisplay::stagingSubtitle(lotRow({{"current_weight_kg", 400.0}})), QStringLiteral("400.0 kg"));
 }

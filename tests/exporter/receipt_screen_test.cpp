@@ -108,6 +108,15 @@ TEST_F(ReceiptScreenTest, DispatchesAreGroupedByShipment)
     EXPECT_EQ(DispatchCard::originLine(dispatches.at(0).toObject().toVariantMap()),
               QStringLiteral("Othaya Dry Mill \u00B7 1200 kg \u00B7 20 bags"));
     EXPECT_EQ(DispatchCard::transportLine({{"dispatch_id", "x"}}), QStringLiteral("Truck \u2014 \u00B7 Seal \u2014"));
+    // The count keeps the card's words whatever it is.
+    EXPECT_EQ(DispatchCard::originLine({{"expected_weight_kg", 60}, {"expected_bag_count", 1}}),
+              QStringLiteral("Mill \u00B7 60 kg \u00B7 1 bags"));
+    // Top to bottom: title, origin, transport, then the status badge above the button.
+    QWidget *card = cards.first();
+    const auto top = [card](const char *name) { return card->findChild<QWidget *>(QLatin1String(name))->geometry().top(); };
+    EXPECT_LT(top("dispatchCardTitle"), top("dispatchCardOrigin"));
+    EXPECT_LT(top("dispatchCardTransport"), top("dispatchCardBadge"));
+    EXPECT_LT(top("dispatchCardBadge"), top("startReceiptButton"));
     EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
     saveSnapshot(host.get(), QStringLiteral("exporter_incoming_1280"));
 }

@@ -126,7 +126,18 @@ TEST_F(RegistrationTest, ANewExporterWalksTheStepsAndSubmits)
     EXPECT_EQ(labelText(QStringLiteral("warehouseCapacityPreview")),
               QStringLiteral("Calculated Storage: 150.0 Metric Tons (150000.0 kg)"));
     saveSnapshot(host.get(), QStringLiteral("exporter_registration_depot"));
-    primary(screen);
+    // While the draft is saved the button reads "Processing..." beside a small spinner.
+    auto *button = named<QPushButton>(QStringLiteral("registrationPrimaryButton"));
+    button->click();
+    ASSERT_TRUE(screen->isBusy());
+    EXPECT_EQ(button->text(), QStringLiteral("Processing..."));
+    EXPECT_FALSE(button->isEnabled());
+    QWidget *spinner = button->findChild<QWidget *>(QStringLiteral("registrationPrimarySpinner"));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+    settle();
+    EXPECT_FALSE(spinner->isVisible());
     ASSERT_EQ(screen->step(), Step::documents);
     ASSERT_EQ(calls.value(QStringLiteral("create_or_update_exporter_application_draft")).size(), 1);
     EXPECT_EQ(calls.value(QStringLiteral("create_or_update_exporter_application_draft")).first().value("p_capacity").toDouble(), 150000);

@@ -44,7 +44,8 @@ TEST_F(StagingQuarantineTest, StagingOverviewCountsAndCards)
     QStringList chips;
     for (QLabel *chip : host->findChildren<QLabel *>(QStringLiteral("stagingStatusChip")))
         chips << chip->text();
-    EXPECT_EQ(chips, (QStringList{"Sealed", "Unknown"}));
+    // The status as stored, in lower case.
+    EXPECT_EQ(chips, (QStringList{"sealed", "Unknown"}));
     // A lot without an id has no quality buttons.
     EXPECT_EQ(host->findChildren<QPushButton *>(QStringLiteral("stagingRecordQc")).size(), 1);
     EXPECT_NE(named(QStringLiteral("newBlendButton")), nullptr);
@@ -114,13 +115,18 @@ TEST_F(StagingQuarantineTest, BlendWizardHoldsToOneGradeAndChecksItsFields)
 
 TEST_F(StagingQuarantineTest, BlendWizardRefusesFewerThanTwoLinesAndShowsAFailureWhole)
 {
-    answer(QStringLiteral("list_exporter_inventory"), QJsonArray{blendLine("a1", "AA"), blendLine("a2", "AA")});
+    QJsonObject single = blendLine("a1", "AA");
+    single.insert("current_bag_count", 1);
+    answer(QStringLiteral("list_exporter_inventory"), QJsonArray{single, blendLine("a2", "AA")});
     auto *wizard = new ExporterBlendWizardScreen(*state);
     QSignalSpy loaded(wizard, &ExporterBlendWizardScreen::loadFinished);
     hostInNavigator(wizard, 700, 860);
     ASSERT_TRUE(loaded.count() > 0 || loaded.wait(5000));
     settle();
     EXPECT_FALSE(wizard->wideLayout());
+    // The count keeps the line's words whatever it is.
+    EXPECT_EQ(wizard->lineModel()->data(wizard->lineModel()->index(0), BlendLineModel::WeightLineRole).toString(),
+              QStringLiteral("300 kg \u00B7 1 bags"));
     wizard->toggleLine(0);
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("blendCreateButton")));
     settle();
@@ -133,8 +139,15 @@ TEST_F(StagingQuarantineTest, BlendWizardRefusesFewerThanTwoLinesAndShowsAFailur
     named<QPlainTextEdit>(QStringLiteral("blendReasonField"))->setPlainText(QStringLiteral("cup"));
     answer(QStringLiteral("blend_exporter_inventory_lots"), QJsonArray());
     saveSnapshot(host.get(), QStringLiteral("exporter_blend_wizard_700"));
-    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("blendCreateButton")));
+    // While the blend is sent the button holds a spinner and no caption.
+    auto *create = named<QPushButton>(QStringLiteral("blendCreateButton"));
+    create->click();
+    ASSERT_TRUE(wizard->isSaving());
+    EXPECT_FALSE(create->isEnabled());
+    EXPECT_TRUE(create->text().isEmpty());
+    EXPECT_TRUE(create->findChild<QWidget *>(QStringLiteral("blendCreateSpinner"))->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !wizard->isSaving() && !snackText().isEmpty(); }));
+    EXPECT_EQ(create->text(), QStringLiteral("Create staging lot"));
     // The failure in words, without the state error's internal prefix.
     EXPECT_EQ(snackText(), QStringLiteral("The blend service returned an invalid response."));
     EXPECT_EQ(wizard->lineModel()->selection().size(), 2) << "the selection stays for a retry";
@@ -267,7 +280,13 @@ TEST_F(StagingQuarantineTest, QualityEventFormAndHistory)
     type->setCurrentIndex(type->findData(QStringLiteral("rebag")));
     named<QPlainTextEdit>(QStringLiteral("qualityEventNotes"))->setPlainText(QStringLiteral("   "));
     saveSnapshot(host.get(), QStringLiteral("exporter_quality_event_form"));
-    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("qualityEventSave")));
+    // While the event is sent the button shows a small spinner in place of its label.
+    auto *save = named<QPushButton>(QStringLiteral("qualityEventSave"));
+    save->click();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(save->text().isEmpty());
+    EXPECT_TRUE(save->findChild<QWidget *>(QStringLiteral("qualityEventSaveSpinner"))->isVisible());
+    EXPECT_FALSE(type->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return recorded.has_value(); }));
     EXPECT_TRUE(*recorded);
     EXPECT_EQ(snackText(), QStringLiteral("QC recorded: Re-bag"));

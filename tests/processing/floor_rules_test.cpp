@@ -171,8 +171,8 @@ TEST(FinalQualityFormTest, ChecksInOrderWithTheLinePrefix)
         {"bulk without bags passes", "10", "0", {floorLine("AA", "10", "LOC-BULK", "")}, std::nullopt},
         {"conformance unconfirmed", "10", "0", {unconfirmed}, "Grade output: Please confirm the 95% grade conformance rule."},
         {"blank rejected counts as 0", "10", " ", {good}, std::nullopt},
-        {"negative rejected refused", "10", "-5", {good}, "Rejected coffee must be a weight of 0 kg or more."},
-        {"unreadable rejected refused", "10", "1O", {good}, "Rejected coffee must be a weight of 0 kg or more."},
+        // The rejected weight is not checked: unreadable counts as 0.
+        {"unreadable rejected counts as 0", "10", "1O", {good}, std::nullopt},
     };
     for (const FloorProblemCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,6 +181,43 @@ TEST(FinalQualityFormTest, ChecksInOrderWithTheLinePrefix)
         form.rejectedText = QString::fromLatin1(c.rejected);
         form.lines = c.lines;
         EXPECT_EQ(form.firstProblem(), c.problem);
+    }
+}
+
+TEST(FinalQualityFormTest, FieldMessagesFollowEachFieldsValue)
+{
+    FinalQualityForm form = floorForm(1000);
+    const struct {
+        const char *moisture;
+        std::optional<QString> message;
+    } moistures[] = {{"", QStringLiteral("Enter measured moisture")},
+                     {"damp", QStringLiteral("Enter measured moisture")},
+                     {"3", std::nullopt}, // out of range, but a number
+                     {" 11.5 ", std::nullopt}};
+    for (const auto &m : moistures) {
+        form.moistureText = QString::fromLatin1(m.moisture);
+        EXPECT_EQ(form.moistureFieldError(), m.message) << m.moisture;
+    }
+
+    const struct {
+        const char *name;
+        GradeOutputLine line;
+        bool grade, weight, location, bags; // which fields carry a message
+    } lines[] = {
+        {"empty line", GradeOutputLine{}, true, true, true, true},
+        {"complete bagged line", floorLine("AA", "400", "LOC-BAG", "8"), false, false, false, false},
+        {"zero weight, no bags", floorLine("AA", "0", "LOC-BAG", ""), false, true, false, true},
+        {"bulk line needs no bags", floorLine("PB", "12.5", "LOC-BULK", ""), false, false, false, false},
+        {"half a bag", floorLine("PB", "12.5", "LOC-BAG", "2.5"), false, false, false, true},
+    };
+    for (const auto &c : lines) {
+        SCOPED_TRACE(c.name);
+        const GradeLineFieldErrors errors = form.lineFieldErrors(c.line);
+        EXPECT_EQ(errors.grade, c.grade ? std::optional<QString>(QStringLiteral("Select a final grade")) : std::nullopt);
+        EXPECT_EQ(errors.weight, c.weight ? std::optional<QString>(QStringLiteral("Enter valid weight (kg)")) : std::nullopt);
+        EXPECT_EQ(errors.location,
+                  c.location ? std::optional<QString>(QStringLiteral("Select a storage location")) : std::nullopt);
+        EXPECT_EQ(errors.bags, c.bags ? std::optional<QString>(QStringLiteral("Enter bag count")) : std::nullopt);
     }
 }
 

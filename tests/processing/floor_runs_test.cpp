@@ -81,34 +81,33 @@ TEST(ProcessingRunsRules, CountsWeightsAndShortIds)
         EXPECT_EQ(Runs::shortId(c.id), QString::fromLatin1(c.shortId)) << c.id.toString().toStdString();
 }
 
-TEST(ProcessingRunsRules, StagesChipAgreesWithTheNextStage)
+TEST(ProcessingRunsRules, StagesChipCountsTheRecordedRuns)
 {
-    const auto progress = [](const char *next, int runs) {
-        QVariantMap map{{"history", QVariantList(runs, QVariantMap{{"stage", "pulping"}})}};
-        if (next)
-            map.insert("next_stage", next);
-        return QVariantMap{{"processing_progress", map}};
+    const auto withHistory = [](const QVariant &history, const char *next = "washing") {
+        return QVariantMap{{"processing_progress", QVariantMap{{"history", history}, {"next_stage", next}}}};
     };
+    const QVariantMap run{{"stage", "pulping"}};
     const struct {
+        const char *name;
         QVariantMap lot;
-        const char *chip;
-        const char *button;
+        std::optional<QString> facilityType;
+        std::optional<QString> chip;
     } cases[] = {
-        // An empty history beside a next stage: the stages before it are done.
-        {progress("pulping", 0), "0 of 3 stages complete", "Next: Pulping"},
-        {progress("washing", 0), "1 of 3 stages complete", "Next: Washing"},
-        {progress("Drying", 0), "2 of 3 stages complete", "Next: Drying"},
-        // Repeated runs do not count past the next stage.
-        {progress("washing", 4), "1 of 3 stages complete", "Next: Washing"},
-        // No next stage of the journey: the runs recorded, at most the journey.
-        {progress(nullptr, 2), "2 of 3 stages complete", "Continue processing"},
-        {progress(nullptr, 5), "3 of 3 stages complete", "Continue processing"},
-        {progress("sorting", 1), "1 of 3 stages complete", "Next: Sorting"},
+        {"no run recorded", withHistory(QVariantList{}), std::nullopt, QStringLiteral("0 of 3 stages complete")},
+        {"two runs recorded", withHistory(QVariantList{run, run}, "drying"), std::nullopt,
+         QStringLiteral("2 of 3 stages complete")},
+        // The count is the history's length, whatever the next stage says.
+        {"history ahead of the next stage", withHistory(QVariantList{run, run}, "pulping"), std::nullopt,
+         QStringLiteral("2 of 3 stages complete")},
+        {"dry mill journey", withHistory(QVariantList{QVariantMap{{"stage", "milling"}}}, "milling"),
+         QStringLiteral("dry_mill"), QStringLiteral("1 of 1 stages complete")},
+        {"history that is not a list", withHistory(QStringLiteral("pulping")), std::nullopt, std::nullopt},
+        {"progress that is not a map", QVariantMap{{"processing_progress", QStringLiteral("x")}}, std::nullopt,
+         std::nullopt},
+        {"no progress", QVariantMap{}, std::nullopt, std::nullopt},
     };
-    for (const auto &c : cases) {
-        EXPECT_EQ(Runs::stagesChip(c.lot, std::nullopt), QString::fromLatin1(c.chip)) << c.button;
-        EXPECT_EQ(Runs::actionText(c.lot, false), QString::fromLatin1(c.button)) << c.chip;
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(Runs::stagesChip(c.lot, c.facilityType), c.chip) << c.name;
 }
 
 TEST(ProcessingRunsRules, CardTextsSearchAndEmptyStates)
@@ -123,8 +122,7 @@ TEST(ProcessingRunsRules, CardTextsSearchAndEmptyStates)
     lot.insert("processing_progress", progress);
     EXPECT_EQ(Runs::weightChip(lot), QStringLiteral("250.3 kg"));
     EXPECT_EQ(Runs::weightChip(QVariantMap{}), QStringLiteral("— kg"));
-    // The next stage is milling, so milling is not complete, whatever runs the history holds.
-    EXPECT_EQ(Runs::stagesChip(lot, QStringLiteral("dry_mill")), QStringLiteral("0 of 1 stages complete"));
+    EXPECT_EQ(Runs::stagesChip(lot, QStringLiteral("dry_mill")), QStringLiteral("1 of 1 stages complete"));
     EXPECT_EQ(Runs::actionText(lot, true), QStringLiteral("Next: Hulling"));
     EXPECT_EQ(Runs::actionText(lot, false), QStringLiteral("Next: Milling"));
     EXPECT_EQ(Runs::createdLine(lot), QStringLiteral("Lot created 5 Mar 2026"));
@@ -142,10 +140,9 @@ TEST(ProcessingRunsRules, CardTextsSearchAndEmptyStates)
     EXPECT_EQ(Runs::emptyState(false, true, 3).kind, K::dryMill);
     EXPECT_EQ(Runs::emptyState(false, false, 3).button, QStringLiteral("Open Mill Dispatch"));
     EXPECT_EQ(Runs::emptyState(false, false, 0).heading, QStringLiteral("No active processing runs in progress"));
-    EXPECT_EQ(Runs::pendingBannerText(2, true), QStringLiteral("2 Parchment Lots Awaiting Milling Floor Acceptance"));
-    EXPECT_EQ(Runs::pendingBannerText(1, false), QStringLiteral("1 Lot Awaiting Milling Floor Acceptance"));
-    EXPECT_EQ(Runs::pendingBannerText(1, true), QStringLiteral("1 Parchment Lot Awaiting Milling Floor Acceptance"));
-    EXPECT_EQ(Runs::pendingBannerText(0, false), QStringLiteral("0 Lots Awaiting Milling Floor Acceptance"));
+    EXPECT_EQ(Runs::pendingBannerText(2, true), QStringLiteral("2 Parchment Lot(s) Awaiting Milling Floor Acceptance"));
+    EXPECT_EQ(Runs::pendingBannerText(1, false), QStringLiteral("1 Lot(s) Awaiting Milling Floor Acceptance"));
+    EXPECT_EQ(Runs::pendingBannerText(0, false), QStringLiteral("0 Lot(s) Awaiting Milling Floor Acceptance"));
 }
 
 TEST(QualityReleasesRules, HeaderAndSearch)
@@ -270,6 +267,10 @@ protected:
     std::unique_ptr<QCoro::Task<>> sheetTask;
 };
 
+// What a corrected output that is not a decimal number reads as: the classification's
+// words, never the parser's own text.
+const QString kUnreadableCorrection = QStringLiteral("An unexpected issue occurred while processing your request.");
+
 const QJsonObject kWetPulping{{"next_stage", "pulping"},
                               {"required_output_weight", false},
                               {"accepted_input_weight_kg", 1250},
@@ -335,6 +336,40 @@ TEST_F(FloorRunsTest, SheetFormFollowsTheWindowWidthAndTheDryMillReadsHulling)
     }
 }
 
+TEST_F(FloorRunsTest, APressBesideTheDialogKeepsATypedWeight)
+{
+    progressByLot.insert("L-W", kWetPulping);
+    // Nothing entered: a press beside the dialog closes it without a value.
+    std::optional<QVariant> result;
+    ASSERT_NE(openSheet(1280, "L-W", &result), nullptr);
+    window->findChild<ResponsiveModal *>()->pressBarrier();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
+    EXPECT_FALSE(result->isValid());
+
+    // A weight or a note typed: the press and Escape leave the sheet open; its close
+    // button still closes it.
+    for (const char *field : {"stepOutputWeight", "stepNotes"}) {
+        SCOPED_TRACE(field);
+        result.reset();
+        ProcessingStepSheet *sheet = openSheet(1280, "L-W", &result);
+        ASSERT_NE(sheet, nullptr);
+        sheet->findChild<QCheckBox *>("stepWetParchmentSwitch")->setChecked(true);
+        if (auto *weight = qobject_cast<QLineEdit *>(sheet->findChild<QWidget *>(QLatin1String(field))))
+            weight->setText(QStringLiteral("640"));
+        else
+            sheet->findChild<QPlainTextEdit *>(QLatin1String(field))->setPlainText(QStringLiteral("wet day"));
+        QPointer<ResponsiveModal> modal(window->findChild<ResponsiveModal *>());
+        modal->pressBarrier();
+        QTest::keyClick(modal, Qt::Key_Escape);
+        // A fixed wait: it shows that the sheet does not close.
+        QTest::qWait(150);
+        EXPECT_FALSE(result.has_value());
+        ASSERT_TRUE(modal && modal->isVisible());
+        sheet->findChild<QToolButton *>("stepClose")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
+    }
+}
+
 TEST_F(FloorRunsTest, RequiredWeightRefusesAnythingButAPositiveNumber)
 {
     state->activePrimaryFacilityType = QStringLiteral("dry_mill");
@@ -394,7 +429,7 @@ TEST_F(FloorRunsTest, OptionalWetParchmentWeightIsSentOnlyWithTheSwitchOn)
     EXPECT_EQ(sent.value("p_measurement_basis").toString(), QStringLiteral("scale"));
 }
 
-TEST_F(FloorRunsTest, RetryUploadsOnlyThePhotosNotYetStored)
+TEST_F(FloorRunsTest, RetryUploadsEveryPhotoAgain)
 {
     progressByLot.insert("L-W", kWetPulping);
     std::optional<QVariant> result;
@@ -403,7 +438,7 @@ TEST_F(FloorRunsTest, RetryUploadsOnlyThePhotosNotYetStored)
     ScriptedFilePicker::installed().scriptImages({photo("floor/a.JPG"), photo("floor/b.png")});
     sheet->findChild<QPushButton *>("stepAddPhotos")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->evidence().size() == 2; }, 3000));
-    EXPECT_EQ(sheet->findChild<QPushButton *>("stepAddPhotos")->text(), QStringLiteral("2 photos attached"));
+    EXPECT_EQ(sheet->findChild<QPushButton *>("stepAddPhotos")->text(), QStringLiteral("2 photo(s) attached"));
 
     // The second photo's registration fails: the stage is not recorded.
     int registrations = 0;
@@ -422,18 +457,21 @@ TEST_F(FloorRunsTest, RetryUploadsOnlyThePhotosNotYetStored)
     EXPECT_EQ(errorText("processingStepError"), QStringLiteral("Could not update server records right now."));
     EXPECT_FALSE(sheet->isSaving());
     EXPECT_TRUE(rpcCalls(QStringLiteral("complete_primary_processing_stage")).isEmpty());
-    EXPECT_EQ(sheet->uploadedEvidence().size(), 1);
+    EXPECT_EQ(sheet->evidence().size(), 2);
 
+    // The new attempt, a moment later, stores every photo again under new names.
+    clock().advance(std::chrono::milliseconds(1500));
     sheet->findChild<QPushButton *>("stepComplete")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
     EXPECT_TRUE(disabledWhileSaving);
     const QList<QJsonObject> registered = rpcCalls(QStringLiteral("register_trace_evidence"));
-    ASSERT_EQ(registered.size(), 3); // a, b (failed), then b alone
-    EXPECT_EQ(registered[0].value("p_mime_type").toString(), QStringLiteral("image/jpg"));
-    EXPECT_EQ(registered[1].value("p_mime_type").toString(), QStringLiteral("image/png"));
-    EXPECT_EQ(registered[2].value("p_mime_type").toString(), QStringLiteral("image/png"));
-    EXPECT_EQ(registered[2].value("p_object_type").toString(), QStringLiteral("processing"));
-    EXPECT_EQ(registered[2].value("p_object_id").toString(), QStringLiteral("L-W"));
+    ASSERT_EQ(registered.size(), 4); // a, b (failed), then a and b again
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(registered[i].value("p_mime_type").toString(), i % 2 ? QStringLiteral("image/png")
+                                                                       : QStringLiteral("image/jpg"));
+        EXPECT_EQ(registered[i].value("p_object_type").toString(), QStringLiteral("processing"));
+        EXPECT_EQ(registered[i].value("p_object_id").toString(), QStringLiteral("L-W"));
+    }
     EXPECT_EQ(rpcCalls(QStringLiteral("complete_primary_processing_stage")).size(), 1);
 }
 
@@ -471,26 +509,49 @@ TEST_F(FloorRunsTest, CompletionViewAndTheManagersCorrection)
     auto *output = dialog->findChild<QLineEdit *>("correctionOutput");
     EXPECT_EQ(output->text(), QStringLiteral("712.5"));
     auto *save = dialog->findChild<QPushButton *>("correctionSave");
-    for (const char *typed : {"0", "-4", "x"}) {
+    // An edited figure survives a press beside the dialog (a fixed wait shows it stays).
+    QPointer<ResponsiveModal> correction(ResponsiveModal::of(dialog));
+    ASSERT_NE(correction, nullptr);
+    QTest::keyClicks(output, QStringLiteral("5"));
+    correction->pressBarrier();
+    QTest::qWait(150);
+    ASSERT_TRUE(correction && correction->isVisible());
+    // A text that is not a decimal number is refused here; nothing is sent.
+    for (const char *typed : {"x", "12,5", ""}) {
         output->setText(QString::fromLatin1(typed));
         save->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return errorText("processingStepError") == QLatin1String("Enter a measured output weight greater than zero."); }, 5000)) << typed;
-        EXPECT_EQ(errorText("processingStepError"), QStringLiteral("Enter a measured output weight greater than zero."));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return errorText("processingStepError") == kUnreadableCorrection; }, 5000))
+            << typed << ": " << errorText("processingStepError").toStdString();
     }
     EXPECT_TRUE(rpcCalls(QStringLiteral("correct_primary_processing_measurement")).isEmpty());
 
+    // Zero and negative numbers go to the backend unchanged, which judges them; its refusal
+    // keeps the sheet and the dialog open.
     bool saveDisabled = false;
-    m_backend.onRpc(QStringLiteral("correct_primary_processing_measurement"), [&](const QJsonObject &) {
+    m_backend.onRpc(QStringLiteral("correct_primary_processing_measurement"), [&](const QJsonObject &p) {
         saveDisabled = !save->isEnabled();
+        if (p.value("p_corrected_output").toDouble() <= 0)
+            return FakeReply::json(400, QJsonObject{{"message", "Corrected output must be above zero"}, {"code", "P0001"}});
         return FakeReply::json(200, QJsonObject{{"processing_run_id", "RUN-2"}});
     });
+    for (const char *typed : {"0", "-4"}) {
+        output->setText(QString::fromLatin1(typed));
+        save->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return save->isEnabled(); }, 5000));
+        EXPECT_EQ(errorText("processingStepError"), QStringLiteral("Corrected output must be above zero"));
+    }
+    const QList<QJsonObject> refused = rpcCalls(QStringLiteral("correct_primary_processing_measurement"));
+    ASSERT_EQ(refused.size(), 2);
+    EXPECT_DOUBLE_EQ(refused[0].value("p_corrected_output").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(refused[1].value("p_corrected_output").toDouble(), -4);
+    EXPECT_FALSE(result.has_value());
     output->setText(QStringLiteral("705.25"));
     dialog->findChild<QPlainTextEdit *>("correctionReason")->setPlainText(QStringLiteral("  Scale recalibrated  "));
     save->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
     EXPECT_EQ(*result, QVariant(true));
     EXPECT_TRUE(saveDisabled);
-    const QJsonObject sent = rpcCalls(QStringLiteral("correct_primary_processing_measurement")).value(0);
+    const QJsonObject sent = rpcCalls(QStringLiteral("correct_primary_processing_measurement")).value(2);
     EXPECT_EQ(sent.value("p_run").toString(), QStringLiteral("RUN-2"));
     EXPECT_DOUBLE_EQ(sent.value("p_corrected_output").toDouble(), 705.25);
     EXPECT_EQ(sent.value("p_reason").toString(), QStringLiteral("Scale recalibrated"));
@@ -557,8 +618,15 @@ protected:
         QJsonObject row = floorLot(id, "processing_wip", form);
         row.insert("total_weight_kg", weight);
         addRow("aggregate_lots", row);
+        // The history holds the wet-mill stages recorded before the next one.
+        QJsonArray history;
+        for (const char *stage : {"pulping", "washing", "drying"}) {
+            if (qstrcmp(stage, next) == 0 || qstrcmp(next, "milling") == 0)
+                break;
+            history.append(QJsonObject{{"stage", stage}});
+        }
         progressByLot.insert(QString::fromLatin1(id),
-                             QJsonObject{{"next_stage", next}, {"history", QJsonArray{}}, {"required_output_weight", true}});
+                             QJsonObject{{"next_stage", next}, {"history", history}, {"required_output_weight", true}});
     }
 };
 
@@ -617,8 +685,8 @@ TEST_F(FloorRunsScreenTest, WideScreenCountsDealsAndFilters)
     EXPECT_EQ(tile("runsTileVolume"), QStringLiteral("2.81 MT")); // 100.5 × 28
     EXPECT_EQ(tile("runsTilePipeline"), QStringLiteral("2 / 3 / 2"));
     EXPECT_EQ(screen->findChild<QLabel *>("runsPendingText")->text(),
-              QStringLiteral("1 Lot Awaiting Milling Floor Acceptance"));
-    // Each card's stages chip agrees with its button: the stages before the next one are done.
+              QStringLiteral("1 Lot(s) Awaiting Milling Floor Acceptance"));
+    // Each card's stages chip counts the runs its history holds.
     for (ProcessingRunCard *card : all) {
         const QString button = card->actionButton()->text();
         const QString chip = button == QLatin1String("Next: Pulping")   ? QStringLiteral("0 of 3 stages complete")
@@ -642,7 +710,7 @@ TEST_F(FloorRunsScreenTest, WideScreenCountsDealsAndFilters)
     EXPECT_EQ(screen->shownCards().size(), 7);
 }
 
-TEST_F(FloorRunsScreenTest, NarrowWetMillCardsCountTheStagesBeforeTheNext)
+TEST_F(FloorRunsScreenTest, NarrowWetMillCardsCountTheirRecordedStages)
 {
     addRun("L-WASH", "washing", 300);
     addRun("L-DRY", "drying", 450);
@@ -835,7 +903,7 @@ TEST_F(FloorRunsScreenTest, PendingHandoffsAndOutturnStatementsLeadToTheirViewOr
     addRow("aggregate_lots", floorLot("L-PEND", "pending_processing_acceptance", "dry_parchment"));
     ProcessingRunsScreen *runs = showRuns(1280, true);
     EXPECT_EQ(runs->findChild<QLabel *>("runsPendingText")->text(),
-              QStringLiteral("1 Parchment Lot Awaiting Milling Floor Acceptance"));
+              QStringLiteral("1 Parchment Lot(s) Awaiting Milling Floor Acceptance"));
     runs->findChild<QPushButton *>("runsReviewPending")->click();
     EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::processingIncoming);
     EXPECT_EQ(state->aggregatorDesktopViewArguments, QVariant(2));
@@ -954,4 +1022,38 @@ TEST_F(QualityReleasesScreenTest, TheQueueReloadsWhenPulledDown)
     const qsizetype before = reads(QStringLiteral("aggregate_lots")).size();
     PullGesture::pull(list);
     EXPECT_TRUE(QTest::qWaitFor([&] { return reads(QStringLiteral("aggregate_lots")).size() > before; }, 5000));
+}
+
+// The narrow layouts reload by pulling the list down; their app bars carry the title and
+// no refresh button of their own, and the quality header shows no count.
+TEST_F(QualityReleasesScreenTest, NarrowAppBarsHoldOnlyTheTitle)
+{
+    state->activePrimaryFacilityType = QStringLiteral("dry_mill");
+    addWaiting("Q-1", 400);
+    QualityReleasesScreen *queue = showQueue(700);
+    ASSERT_FALSE(queue->isWideLayout());
+    auto *queueBar = queue->findChild<QFrame *>(QStringLiteral("qualityAppBar"));
+    ASSERT_NE(queueBar, nullptr);
+    EXPECT_TRUE(queueBar->isVisible());
+    QStringList queueTexts;
+    for (QLabel *label : queueBar->findChildren<QLabel *>())
+        queueTexts.append(label->text());
+    EXPECT_TRUE(queueTexts.contains(QStringLiteral("Grading & Quality Release"))) << queueTexts.join(", ").toStdString();
+    EXPECT_TRUE(queueBar->findChildren<QToolButton *>().isEmpty());
+    EXPECT_EQ(queue->findChild<HeaderPill *>(QStringLiteral("qualityCountPill")), nullptr);
+    EXPECT_EQ(queue->findChild<QToolButton *>(QStringLiteral("qualityRefresh")), nullptr);
+    QAbstractScrollArea *list = PullGesture::shownArea(window.get(), QStringLiteral("qualityContent"));
+    ASSERT_NE(list, nullptr);
+    const qsizetype before = reads(QStringLiteral("aggregate_lots")).size();
+    PullGesture::pull(list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads(QStringLiteral("aggregate_lots")).size() > before; }, 5000));
+
+    auto *runs = new ProcessingRunsScreen(*state, false, window.get());
+    window->layout()->addWidget(runs);
+    queue->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs->findChild<QWidget *>("runsNarrow") != nullptr; }, 5000));
+    auto *runsBar = runs->findChild<QFrame *>(QStringLiteral("runsAppBar"));
+    ASSERT_NE(runsBar, nullptr);
+    EXPECT_TRUE(runsBar->isVisible());
+    EXPECT_TRUE(runsBar->findChildren<QToolButton *>().isEmpty());
 }

@@ -1,7 +1,7 @@
 // The final quality and release sheet offscreen on the fake backend: its form by window
-// width (a bottom sheet at 799 px, a dialog at 800), the live reconciliation, the locked
-// modal while the release runs, the success dialog's QR codes and label sheet, and a
-// failed release keeping the form.
+// width (a bottom sheet at 799 px, a dialog at 800), the live reconciliation, what a press
+// beside it keeps, the success dialog's QR codes and label sheet, a release closed while
+// it runs, and a failed release keeping the form with the messages under its fields.
 #include "processing_fixture.h"
 
 #include "screens/processing/final_quality_sheet.h"
@@ -137,7 +137,42 @@ TEST_F(FloorSheetsTest, FormFollowsTheWindowWidthAndTheCardFollowsTheWeights)
     }
 }
 
-TEST_F(FloorSheetsTest, ReleaseLocksTheSheetThenShowsLabelsAndPrintsThem)
+TEST_F(FloorSheetsTest, APressBesideTheSheetKeepsWhatWasTyped)
+{
+    // Nothing typed yet: a press beside the dialog closes it without a result.
+    FinalQualitySheet *sheet = openSheet(1280);
+    ASSERT_NE(sheet, nullptr);
+    window->findChild<ResponsiveModal *>()->pressBarrier();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 3000));
+    EXPECT_FALSE(**result);
+
+    // Each kind of entry keeps the form open against a press beside it or Escape; the
+    // close button still closes it.
+    const std::function<void(FinalQualitySheet *)> entries[] = {
+        [](FinalQualitySheet *s) { s->findChild<QLineEdit *>("finalMoisture")->setText(QStringLiteral("11")); },
+        [](FinalQualitySheet *s) { s->findChild<QLineEdit *>("gradeLineWeight")->setText(QStringLiteral("400")); },
+        [](FinalQualitySheet *s) { s->findChild<QComboBox *>("gradeLineGrade")->setCurrentIndex(2); },
+        [](FinalQualitySheet *s) { s->findChild<QLineEdit *>("rejectedCoffee")->setText(QStringLiteral("4")); },
+    };
+    for (const auto &enter : entries) {
+        sheet = openSheet(1280);
+        ASSERT_NE(sheet, nullptr);
+        auto *modal = window->findChild<ResponsiveModal *>();
+        QPointer<ResponsiveModal> open(modal);
+        enter(sheet);
+        modal->pressBarrier();
+        QTest::keyClick(modal, Qt::Key_Escape);
+        // A fixed wait: it shows that the sheet does not close.
+        QTest::qWait(150);
+        EXPECT_FALSE(result->has_value());
+        ASSERT_TRUE(open && open->isVisible());
+        modal->findChild<QToolButton *>(QStringLiteral("modalCloseButton"))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 3000));
+        EXPECT_FALSE(**result);
+    }
+}
+
+TEST_F(FloorSheetsTest, ReleaseShowsLabelsAndPrintsThem)
 {
     FinalQualitySheet *sheet = openSheet(1280);
     ASSERT_NE(sheet, nullptr);
@@ -145,9 +180,8 @@ TEST_F(FloorSheetsTest, ReleaseLocksTheSheetThenShowsLabelsAndPrintsThem)
     bool stayedOpen = false;
     bool disabledWhileSaving = false;
     m_backend.onRpc(QStringLiteral("complete_final_quality_and_release"), [&](const QJsonObject &) {
-        // A tap outside and Escape while the release runs leave the sheet where it is.
+        // A tap outside while the release runs leaves the typed form where it is.
         modal->pressBarrier();
-        modal->dismiss();
         stayedOpen = window->findChild<FinalQualitySheet *>() != nullptr;
         disabledWhileSaving = !sheet->findChild<QPushButton *>("finalQualitySubmit")->isEnabled();
         return FakeReply::json(200, QJsonArray{QJsonObject{{"output_lot_code", "GO-AA-001"}, {"quality_status", "released"}},
@@ -188,10 +222,50 @@ TEST_F(FloorSheetsTest, ReleaseLocksTheSheetThenShowsLabelsAndPrintsThem)
     EXPECT_TRUE(**result);
 }
 
+TEST_F(FloorSheetsTest, ClosingWhileTheReleaseRunsShowsNoLabels)
+{
+    FinalQualitySheet *sheet = openSheet(1280);
+    ASSERT_NE(sheet, nullptr);
+    auto *modal = window->findChild<ResponsiveModal *>();
+    bool closedDuringCall = false;
+    m_backend.onRpc(QStringLiteral("complete_final_quality_and_release"), [&](const QJsonObject &) {
+        // The close button is not held while the release runs.
+        auto *close = modal->findChild<QToolButton *>(QStringLiteral("modalCloseButton"));
+        closedDuringCall = close->isEnabled();
+        close->click();
+        return FakeReply::json(200, QJsonArray{QJsonObject{{"output_lot_code", "GO-AA-001"}, {"quality_status", "released"}}});
+    });
+    sheet->findChild<QLineEdit *>("finalMoisture")->setText(QStringLiteral("11"));
+    fillLine(sheet, 0, 1, "600", 1, "");
+    sheet->findChild<QPushButton *>("finalQualitySubmit")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 5000));
+    EXPECT_TRUE(closedDuringCall);
+    EXPECT_FALSE(**result);
+    // The call went through; a fixed wait shows that no label dialog follows it.
+    EXPECT_EQ(rpcCalls(QStringLiteral("complete_final_quality_and_release")).size(), 1);
+    QTest::qWait(200);
+    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("gradeLabelsDialog")), nullptr);
+}
+
 TEST_F(FloorSheetsTest, RefusedOrFailedReleaseKeepsTheForm)
 {
     FinalQualitySheet *sheet = openSheet(1280);
     ASSERT_NE(sheet, nullptr);
+    // Checked empty, the form shows each field's message under it, and a changed field
+    // drops its own.
+    sheet->findChild<QPushButton *>("finalQualitySubmit")->click();
+    const auto fieldMessage = [&](const char *name) {
+        auto *label = sheet->findChild<QLabel *>(QLatin1String(name));
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    EXPECT_EQ(fieldMessage("finalMoistureError"), QStringLiteral("Enter measured moisture"));
+    EXPECT_EQ(fieldMessage("gradeLineGradeError"), QStringLiteral("Select a final grade"));
+    EXPECT_EQ(fieldMessage("gradeLineWeightError"), QStringLiteral("Enter valid weight (kg)"));
+    EXPECT_EQ(fieldMessage("gradeLineLocationError"), QStringLiteral("Select a storage location"));
+    EXPECT_EQ(fieldMessage("gradeLineBagsError"), QStringLiteral("Enter bag count"));
+    QTest::qWait(50);
+    saveSnapshot(window.get(), QStringLiteral("final_quality_sheet_checked_1280"));
+
     sheet->findChild<QLineEdit *>("finalMoisture")->setText(QStringLiteral("11"));
     fillLine(sheet, 0, 1, "991", 1, "");
     sheet->findChild<QLineEdit *>("rejectedCoffee")->setText(QStringLiteral("15"));
@@ -216,6 +290,8 @@ TEST_F(FloorSheetsTest, RefusedOrFailedReleaseKeepsTheForm)
     ASSERT_TRUE(QTest::qWaitFor([&] { return errorText() == QStringLiteral("Could not update server records right now."); }, 5000));
     EXPECT_FALSE(sheet->isSaving());
     EXPECT_EQ(sheet->findChild<QLineEdit *>("gradeLineWeight")->text(), QStringLiteral("980"));
+    EXPECT_TRUE(fieldMessage("finalMoistureError").isEmpty());
+    EXPECT_TRUE(fieldMessage("gradeLineWeightError").isEmpty());
     EXPECT_FALSE(result->has_value());
 }
 

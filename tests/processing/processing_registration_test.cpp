@@ -10,6 +10,7 @@
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -23,9 +24,10 @@ protected:
         ProcessingFixture::SetUp();
         host = std::make_unique<QWidget>();
         host->resize(1000, 700);
-        for (QPointer<QLineEdit> *field : {&fields.legalName, &fields.premisesAddress, &fields.regulatoryJurisdictionCode,
-                                           &fields.declaredCapacityKg, &fields.licenceNumber})
+        for (QPointer<QLineEdit> *field : {&fields.legalName, &fields.regulatoryJurisdictionCode, &fields.declaredCapacityKg,
+                                           &fields.licenceNumber})
             *field = new QLineEdit(host.get());
+        fields.premisesAddress = new QPlainTextEdit(host.get());
         host->show();
         presenter = std::make_unique<ProcessorRegistrationPresenter>(*state, host.get(), false);
         presenter->bindFields(fields);
@@ -66,7 +68,7 @@ TEST_F(ProcessorRegistrationTest, LoadFillsOnlyEmptyFieldsFromTheFirstRowAndMove
     runTask(presenter->load());
     EXPECT_EQ(presenter->applications().size(), 2);
     EXPECT_EQ(fields.legalName->text(), QStringLiteral("Typed Name Ltd"));
-    EXPECT_EQ(fields.premisesAddress->text(), QStringLiteral("Plot 4, Othaya"));
+    EXPECT_EQ(fields.premisesAddress->toPlainText(), QStringLiteral("Plot 4, Othaya"));
     EXPECT_EQ(fields.declaredCapacityKg->text(), QStringLiteral("12000"));
     EXPECT_EQ(fields.regulatoryJurisdictionCode->text(), QString());
     EXPECT_EQ(fields.licenceNumber->text(), QStringLiteral("CL-22"));

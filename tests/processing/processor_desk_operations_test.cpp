@@ -175,25 +175,23 @@ TEST_F(ProcessorDeskOperationsTest, FailedRegistrationRemovesTheStoredObject)
     EXPECT_TRUE(removed);
 }
 
-TEST_F(ProcessorDeskOperationsTest, DocumentsOutsideTheSizeBoundsSendNothing)
+TEST_F(ProcessorDeskOperationsTest, DocumentsOfAnySizeAreStoredAndAnUnreadableOneSendsNothing)
 {
-    const QString empty = writeFile(QStringLiteral("empty.pdf"), 0);
-    const QString large = writeFile(QStringLiteral("large.pdf"), qint64(10) * 1024 * 1024 + 1);
-    const QString largest = writeFile(QStringLiteral("largest.pdf"), qint64(10) * 1024 * 1024);
     m_backend.onRpc(QStringLiteral("register_processor_document"),
                     [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"ok", true}}); });
-    for (const QString &path : {empty, large, tempPath(QStringLiteral("missing.pdf"))}) {
-        SCOPED_TRACE(path.toStdString());
-        const QString failure = deskFailure([&] {
-            runTask(state->uploadProcessorComplianceDocument(QStringLiteral("APP-1"), QStringLiteral("food_hygiene"), path));
-        });
-        EXPECT_TRUE(failure == QStringLiteral("Documents must be between 1 byte and 10 MB.")
-                    || failure == QStringLiteral("The selected document could not be read."))
-            << failure.toStdString();
-    }
+    const QString failure = deskFailure([&] {
+        runTask(state->uploadProcessorComplianceDocument(QStringLiteral("APP-1"), QStringLiteral("food_hygiene"),
+                                                         tempPath(QStringLiteral("missing.pdf"))));
+    });
+    EXPECT_EQ(failure, QStringLiteral("The selected document could not be read."));
     EXPECT_TRUE(storageWrites().isEmpty());
-    runTask(state->uploadProcessorComplianceDocument(QStringLiteral("APP-1"), QStringLiteral("food_hygiene"), largest));
-    EXPECT_EQ(storageWrites().size(), 1);
+    // No size limit of the client's own: an empty file and one above 10 MB go up alike.
+    const QString empty = writeFile(QStringLiteral("empty.pdf"), 0);
+    const QString large = writeFile(QStringLiteral("large.pdf"), qint64(10) * 1024 * 1024 + 1);
+    runTask(state->uploadProcessorComplianceDocument(QStringLiteral("APP-1"), QStringLiteral("food_hygiene"), empty));
+    runTask(state->uploadProcessorComplianceDocument(QStringLiteral("APP-1"), QStringLiteral("tax_compliance"), large));
+    EXPECT_EQ(storageWrites().size(), 2);
+    EXPECT_EQ(rpcCalls(QStringLiteral("register_processor_document")).size(), 2);
 }
 
 TEST_F(ProcessorDeskOperationsTest, MarkReadForAnAggregatorGoesThroughTheUnifiedFeed)

@@ -52,16 +52,6 @@ TEST(ProcessorDeskRulesTest, StoredNamesAndObjectPaths)
     EXPECT_EQ(Rules::shownFileName(path, QStringLiteral("coffee_licence")), QStringLiteral("my_licence__final_.pdf"));
 }
 
-TEST(ProcessorDeskRulesTest, DocumentSizeBounds)
-{
-    const QString message = QStringLiteral("Documents must be between 1 byte and 10 MB.");
-    EXPECT_EQ(Rules::documentSizeError(0), message);
-    EXPECT_EQ(Rules::documentSizeError(-1), message);
-    EXPECT_FALSE(Rules::documentSizeError(1));
-    EXPECT_FALSE(Rules::documentSizeError(10 * 1024 * 1024));
-    EXPECT_EQ(Rules::documentSizeError(10 * 1024 * 1024 + 1), message);
-}
-
 TEST(ProcessorDeskRulesTest, DocumentCountsStatesAndCaptions)
 {
     const QList<QVariantMap> rows = {

@@ -5,6 +5,7 @@
 
 #include "navigation/page_registry.h"
 #include "screens/processing/compliance_documents.h"
+#include "screens/processing/processing_run_card.h"
 #include "screens/processing/processing_workbench_screen.h"
 #include "screens/processing/processor_notifications_screen.h"
 #include "screens/processing/processor_registration_screen.h"
@@ -20,6 +21,7 @@
 #include <QtCore/QFile>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QSignalSpy>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -174,6 +176,19 @@ TEST_F(ProcessorDeskScreensTest, QuarantineColumnsHeaderAndSearch)
     EXPECT_EQ(three[1], (QStringList{"R-2", "R-5"}));
     EXPECT_EQ(three[2], (QStringList{"R-3", "R-6"}));
     EXPECT_TRUE(showsText(QStringLiteral("7 Isolated Batches (1.05 MT)")));
+    // The two pills stand in the title's row, the refresh button at its far right.
+    const auto rowOf = [page](const char *name) {
+        QWidget *w = page->findChild<QWidget *>(QLatin1String(name));
+        return w ? QRect(w->mapTo(page, QPoint(0, 0)), w->size()) : QRect();
+    };
+    const QRect title = rowOf("quarantineTitle");
+    for (const char *pill : {"quarantineCountPill", "quarantineProtocolPill"}) {
+        const QRect box = rowOf(pill);
+        EXPECT_LT(box.top(), title.bottom()) << pill;
+        EXPECT_GT(box.bottom(), title.top()) << pill;
+        EXPECT_GT(box.left(), title.right()) << pill;
+    }
+    EXPECT_GT(rowOf("quarantineRefresh").left(), rowOf("quarantineProtocolPill").right());
     saveSnapshot(page, QStringLiteral("quarantined_coffee_1440"));
     expectClean(page);
 
@@ -302,6 +317,13 @@ TEST_F(ProcessorDeskScreensTest, WorkbenchTabsFailedLoadsAndRunColumns)
         settle();
         EXPECT_EQ(page->activeRunColumns(), w.columns);
     }
+    // The floor's run cards, without hover: a lot whose progress names no next stage and
+    // holds no history reads "Continue processing" and shows no stages chip.
+    const QList<ProcessingRunCard *> cards = page->findChildren<ProcessingRunCard *>();
+    ASSERT_EQ(cards.size(), 5);
+    EXPECT_EQ(cards.first()->actionButton()->text(), QStringLiteral("Continue processing"));
+    EXPECT_TRUE(cards.first()->chipTexts().filter(QStringLiteral("stages complete")).isEmpty());
+    EXPECT_FALSE(cards.first()->hoverEnabled());
     const QList<QStringList> columns = page->runColumns();
     ASSERT_EQ(columns.size(), 3);
     // Newest first: lot 5 … lot 1; dealt in turn.
@@ -371,11 +393,13 @@ TEST_F(ProcessorDeskScreensTest, HoldResolutionChecksTheInputAndSendsOneReferenc
         ASSERT_TRUE(loaded.next());
         EXPECT_TRUE(showsText(QStringLiteral("This lot is held and needs a manager decision.")));
         const qsizetype before = rpcCalls(QStringLiteral("resolve_processed_lot_hold")).size();
-        QToolButton *open = page->findChild<QToolButton *>(QStringLiteral("workbenchQualityOpen"));
-        ASSERT_NE(open, nullptr);
+        // The whole row leads to the decision.
+        auto *heldRow = page->findChild<QFrame *>(QStringLiteral("workbenchHeldRow"));
+        ASSERT_NE(heldRow, nullptr);
+        const auto open = [heldRow] { QTest::mouseClick(heldRow, Qt::LeftButton, {}, QPoint(20, heldRow->height() / 2)); };
 
         // Closed by its close control: nothing sent, nothing shown.
-        open->click();
+        open();
         ResponsiveModal *modal = openModal();
         ASSERT_NE(modal, nullptr);
         EXPECT_EQ(modal->form(), width >= 800 ? ResponsiveModal::Form::dialog : ResponsiveModal::Form::sheet);
@@ -384,7 +408,7 @@ TEST_F(ProcessorDeskScreensTest, HoldResolutionChecksTheInputAndSendsOneReferenc
         EXPECT_TRUE(shownNotice().isEmpty());
 
         // Two characters in blanks: refused.
-        open->click();
+        open();
         modal = openModal();
         modal->findChild<QLineEdit *>(QStringLiteral("holdReason"))->setText(QStringLiteral("  ok  "));
         modal->findChild<QLineEdit *>(QStringLiteral("holdEvidence"))->setText(QStringLiteral("QA-1"));
@@ -393,7 +417,7 @@ TEST_F(ProcessorDeskScreensTest, HoldResolutionChecksTheInputAndSendsOneReferenc
         EXPECT_EQ(shownNotice(), QStringLiteral("A reason and evidence reference are required."));
         EXPECT_EQ(rpcCalls(QStringLiteral("resolve_processed_lot_hold")).size(), before);
 
-        open->click();
+        open();
         modal = openModal();
         modal->findChild<QComboBox *>(QStringLiteral("holdDecision"))->setCurrentIndex(2);
         modal->findChild<QLineEdit *>(QStringLiteral("holdReason"))->setText(QStringLiteral(" mould found "));
@@ -434,6 +458,12 @@ void expectRegistrationColumns(QWidget *page, bool twoColumns)
     EXPECT_EQ(top(country) == top(legalName), twoColumns);
     EXPECT_EQ(top(jurisdiction) == top(licence), twoColumns);
     EXPECT_EQ(action->width() == 260, twoColumns) << action->width();
+    // The address is one line beside the capacity, two lines in one column.
+    auto *premises = page->findChild<QPlainTextEdit *>(QStringLiteral("registrationPremises"));
+    ASSERT_NE(premises, nullptr);
+    const int lines = (premises->height() - 28 - int(2 * premises->document()->documentMargin()))
+        / premises->fontMetrics().lineSpacing();
+    EXPECT_EQ(lines, twoColumns ? 1 : 2) << premises->height();
     for (QWidget *field : std::initializer_list<QWidget *>{country, legalName, licence, jurisdiction, action})
         EXPECT_LE(field->mapTo(page, QPoint(field->width(), 0)).x(), page->width()) << field->objectName().toStdString();
 }
@@ -526,7 +556,7 @@ TEST_F(ProcessorDeskScreensTest, RegistrationValidatesSubmitsAndMovesToDocuments
     page->findChild<QLineEdit *>(QStringLiteral("registrationLegalName"))->setText(QStringLiteral(" Elgon Mills Ltd "));
     page->findChild<QLineEdit *>(QStringLiteral("registrationLicence"))->setText(QStringLiteral("UCDA/22"));
     page->findChild<QLineEdit *>(QStringLiteral("registrationCapacity"))->setText(QStringLiteral(" 42000 "));
-    page->findChild<QLineEdit *>(QStringLiteral("registrationPremises"))->setText(QStringLiteral("Plot 9"));
+    page->findChild<QPlainTextEdit *>(QStringLiteral("registrationPremises"))->setPlainText(QStringLiteral("Plot 9"));
     page->findChild<QPushButton *>(QStringLiteral("registrationAction"))->click();
     ASSERT_TRUE(submitted.next());
     const QList<QJsonObject> calls = rpcCalls(QStringLiteral("submit_processor_application"));
@@ -570,7 +600,7 @@ TEST_F(ProcessorDeskScreensTest, RegistrationFailedLoadShowsTheErrorWithRetry)
 
 // ---- Compliance documents ----
 
-TEST_F(ProcessorDeskScreensTest, DocumentsUploadThroughThePickerAndRefuseBadSizes)
+TEST_F(ProcessorDeskScreensTest, DocumentsUploadThroughThePickerWhateverTheirSize)
 {
     addRow(QStringLiteral("processor_application_documents"),
            QJsonObject{{"processor_application_id", "APP-1"}, {"document_type", "coffee_licence"}, {"review_status", "rejected"},
@@ -606,20 +636,16 @@ TEST_F(ProcessorDeskScreensTest, DocumentsUploadThroughThePickerAndRefuseBadSize
     EXPECT_EQ(tileButton("coffee_licence")->text(), QStringLiteral("Re-upload"));
     EXPECT_EQ(tileButton("business_permit")->text(), QStringLiteral("Upload"));
 
-    // Cancelled, empty and too large: nothing stored, the tile unchanged.
+    // Cancelled: nothing stored, the tile unchanged.
     picker.scriptFile(QString());
     tileButton("business_permit")->click();
     ASSERT_TRUE(uploaded.next());
-    for (const qint64 bytes : {qint64(0), qint64(10) * 1024 * 1024 + 1}) {
-        picker.scriptFile(writeDocument(QStringLiteral("permit-%1.pdf").arg(bytes), bytes));
-        tileButton("business_permit")->click();
-        ASSERT_TRUE(uploaded.next());
-        EXPECT_EQ(shownNotice(), QStringLiteral("Documents must be between 1 byte and 10 MB."));
-    }
     EXPECT_TRUE(m_backend.objects().isEmpty());
     EXPECT_TRUE(rpcCalls(QStringLiteral("register_processor_document")).isEmpty());
+    EXPECT_EQ(tileButton("business_permit")->text(), QStringLiteral("Upload"));
 
-    picker.scriptFile(writeDocument(QStringLiteral("single permit.pdf"), 512));
+    // The client sets no size limit: an empty file is stored and registered too.
+    picker.scriptFile(writeDocument(QStringLiteral("single permit.pdf"), 0));
     tileButton("business_permit")->click();
     EXPECT_NE(list->findChild<QWidget *>(QStringLiteral("documentTileUploading")), nullptr);
     ASSERT_TRUE(uploaded.next());
@@ -628,27 +654,22 @@ TEST_F(ProcessorDeskScreensTest, DocumentsUploadThroughThePickerAndRefuseBadSize
     EXPECT_TRUE(showsText(QStringLiteral("2 / 4 Required")));
     EXPECT_EQ(tileButton("business_permit")->text(), QStringLiteral("Replace"));
 
-    // Two files picked one after the other go up one after another: the second is stored
-    // only once the first is registered, and the list reloads once, after both.
-    m_backend.clearRequests();
+    // Files of two types go up side by side, each tile with its own indicator; each
+    // success reloads the list.
     picker.scriptFile(writeDocument(QStringLiteral("hygiene.pdf"), 300));
     picker.scriptFile(writeDocument(QStringLiteral("kra.pdf"), 300));
     tileButton("food_hygiene")->click();
     tileButton("tax_compliance")->click();
-    EXPECT_EQ(list->queuedUploads(), 1);
     EXPECT_TRUE(list->isUploading(QStringLiteral("food_hygiene")) && list->isUploading(QStringLiteral("tax_compliance")));
+    QStringList uploading;
+    for (QWidget *busy : list->findChildren<QWidget *>(QStringLiteral("documentTileUploading")))
+        if (busy->isVisibleTo(list))
+            uploading << busy->parentWidget()->property("documentType").toString();
+    EXPECT_EQ(uploading.size(), 2) << uploading.join(", ").toStdString();
     ASSERT_TRUE(uploaded.next());
     ASSERT_TRUE(uploaded.next());
-    ASSERT_TRUE(loaded.next());
-    QStringList order;
-    for (const FakeRequest &r : m_backend.requests()) {
-        if (r.path.startsWith(QStringLiteral("/storage/v1/object/processor-compliance")) && r.method == "POST")
-            order << (r.path.contains(QStringLiteral("food_hygiene")) ? QStringLiteral("store hygiene") : QStringLiteral("store kra"));
-        else if (r.path == QStringLiteral("/rest/v1/rpc/register_processor_document"))
-            order << QStringLiteral("register ") + r.json().value("p_type").toString();
-    }
-    EXPECT_EQ(order, (QStringList{"store hygiene", "register food_hygiene", "store kra", "register tax_compliance"}));
-    EXPECT_TRUE(showsText(QStringLiteral("4 / 4 Required")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(QStringLiteral("4 / 4 Required")); }, 5000));
+    EXPECT_EQ(rpcCalls(QStringLiteral("register_processor_document")).size(), 3);
 }
 
 TEST_F(ProcessorDeskScreensTest, DocumentsFailedLoadShowsTheErrorNotEmptyTiles)
@@ -685,6 +706,14 @@ TEST_F(ProcessorDeskScreensTest, NotificationsOpenMarksReadAndRefusesUnknownRout
     const QList<QPushButton *> entries = page->findChildren<QPushButton *>(QStringLiteral("notificationEntry"));
     ASSERT_EQ(entries.size(), 2);
     EXPECT_TRUE(entries[0]->property("unread").toBool());
+    const auto bellOf = [](QPushButton *entry) {
+        for (QLabel *label : entry->findChildren<QLabel *>())
+            if (label->objectName().startsWith(QLatin1String("notificationBell")))
+                return label->property("kvIcon").toString();
+        return QString();
+    };
+    EXPECT_EQ(bellOf(entries[0]), QStringLiteral("bell_active"));
+    EXPECT_EQ(bellOf(entries[1]), QStringLiteral("bell"));
     EXPECT_TRUE(showsText(QStringLiteral("Notification")));
     saveSnapshot(page, QStringLiteral("processor_notifications_800"));
     expectClean(page);
@@ -697,6 +726,8 @@ TEST_F(ProcessorDeskScreensTest, NotificationsOpenMarksReadAndRefusesUnknownRout
     const QList<QPushButton *> reloaded = page->findChildren<QPushButton *>(QStringLiteral("notificationEntry"));
     ASSERT_EQ(reloaded.size(), 2);
     EXPECT_FALSE(reloaded[0]->property("unread").toBool());
+    // Read, the entry shows the plain outlined bell instead of the ringing one.
+    EXPECT_EQ(bellOf(reloaded[0]), QStringLiteral("bell"));
 
     // A failed list is an error with Retry, not "No processing notifications.".
     failRpc("list_scoped_processor_notifications");

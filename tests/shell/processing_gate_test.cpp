@@ -105,6 +105,11 @@ TEST_P(ProcessingGateTest, GateMatrix)
     const bool lock = c.shown == Shown::processingLock;
     const char *page = lock ? "processingLockPage" : "processingDeniedPage";
     EXPECT_EQ(textOf(lock ? "processingLockPageCaption" : "processingDeniedPageCaption"), QStringLiteral("Access restricted"));
+    // The title stands in the page's app bar, across its top.
+    QWidget *bar = host->content()->findChild<QWidget *>(QLatin1String(page) + QStringLiteral("AppBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->mapTo(host->content(), QPoint(0, 0)).y(), 0);
+    EXPECT_TRUE(bar->isAncestorOf(host->content()->findChild<QLabel *>(QLatin1String(page) + QStringLiteral("Caption"))));
     EXPECT_EQ(textOf(lock ? "processingLockPageHeading" : "processingDeniedPageHeading"), QString::fromUtf8(c.heading)) << page;
     const QString expectedText = QString::fromUtf8(c.text) == QLatin1String("*update*") ? kGateUpdateBody
                                                                                         : QString::fromUtf8(c.text);
@@ -119,6 +124,8 @@ TEST_P(ProcessingGateTest, GateMatrix)
     auto *back = host->content()->findChild<QPushButton *>(QStringLiteral("gateGoBackButton"));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->text(), QStringLiteral("Go back"));
+    if (qstrcmp(c.name, "managerChangesRequested") == 0 || qstrcmp(c.name, "ownerHubRuns") == 0)
+        saveSnapshot(navigator.get(), QStringLiteral("processing_gate_") + QString::fromLatin1(c.name));
 }
 
 constexpr const char *kPending = "Processor approval pending";

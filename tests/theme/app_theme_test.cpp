@@ -185,13 +185,13 @@ TEST_F(ThemeTest, SampleSnapshot)
 
 namespace {
 
-TEST(ThemeContrast, EveryTextPairOfTheThemeReadsAtFourAndAHalfToOne)
+TEST(ThemeContrast, EveryTextPairOfTheThemeReadsAtItsLeastContrast)
 {
     const QList<AppTheme::TextPair> pairs = AppTheme::textPairs();
     ASSERT_FALSE(pairs.isEmpty());
     for (const AppTheme::TextPair &pair : pairs) {
         const double ratio = AppTheme::contrastRatio(QColor::fromRgba(pair.text), QColor::fromRgba(pair.background));
-        EXPECT_GE(ratio, 4.5) << pair.use << ": " << QColor::fromRgba(pair.text).name().toStdString() << " on "
+        EXPECT_GE(ratio + 0.005, pair.least) << pair.use << ": " << QColor::fromRgba(pair.text).name().toStdString() << " on "
                               << QColor::fromRgba(pair.background).name().toStdString();
     }
     // The ratio itself: black on white is 21:1, a colour on itself 1:1, and it is symmetric.
@@ -214,8 +214,8 @@ TEST(ThemeContrast, RatiosMatchTheWcagDefinition)
     const Case cases[] = {
         {0xFFFFFFFF, 0xFF767676, 4.542}, // the lightest grey white words read on
         {0xFFFFFFFF, 0xFF777777, 4.478}, // one step lighter: below the line
-        {0xFFFFFFFF, 0xFF16A34A, 3.296}, // the design's lighter green under white captions
-        {0xFFFFFFFF, 0xFF15803D, 5.016}, // the filled button
+        {0xFFFFFFFF, 0xFF16A34A, 3.296}, // the filled button's green under white captions
+        {0xFFFFFFFF, 0xFF15803D, 5.016}, // the filled button, hovered
         {0xFFFFFFFF, 0xFFEF4444, 3.763}, // the error red under white captions
         {0xFFFFFFFF, 0xFFDC2626, 4.829}, // the destructive button
         {0xFFFFFFFF, 0xFFB91C1C, 6.470}, // the destructive button, hovered
@@ -238,14 +238,16 @@ TEST(ThemeContrast, RatiosMatchTheWcagDefinition)
     }
 }
 
-// The theme's filled colours under white words: the design's lighter accents fail, so the
-// buttons take the darker shades the tokens name.
-TEST(ThemeContrast, FilledButtonsTakeTheDarkerShadeOfTheirAccent)
+// The theme's filled colours under white words: the filled buttons are the style's own green
+// (3.3:1), hovered and pressed the darker greens; destructive buttons take a red darker than
+// the error red, which fails.
+TEST(ThemeContrast, FilledButtonsAreTheStylesGreenAndDestructiveOnesTheDarkerRed)
 {
     using namespace AppTheme::Color;
-    EXPECT_LT(AppTheme::contrastRatio(QColor::fromRgba(onPrimary), QColor::fromRgba(accent)), 4.5);
+    EXPECT_EQ(filledButton, accent);
+    EXPECT_NEAR(AppTheme::contrastRatio(QColor::fromRgba(onPrimary), QColor::fromRgba(filledButton)), 3.296, 0.002);
     EXPECT_LT(AppTheme::contrastRatio(QColor::fromRgba(onError), QColor::fromRgba(error)), 4.5);
-    for (const QRgb fill : {filledButton, filledButtonHover, filledButtonPressed, dangerButton, dangerButtonHover, dangerButtonPressed})
+    for (const QRgb fill : {filledButtonHover, filledButtonPressed, dangerButton, dangerButtonHover, dangerButtonPressed})
         EXPECT_GE(AppTheme::contrastRatio(Qt::white, QColor::fromRgba(fill)), 4.5) << QColor::fromRgba(fill).name().toStdString();
 }
 

@@ -433,7 +433,7 @@ QList<TextPair> textPairs()
         {"neutral tone", neutralInk, neutralFill},
         {"neutral on container high", neutralInk, surfaceContainerHigh},
         {"on surface", onSurface, surface},
-        {"filled button caption", onPrimary, filledButton},
+        {"filled button caption", onPrimary, filledButton, 3.29},
         {"filled button caption, hovered", onPrimary, filledButtonHover},
         {"danger button caption", onError, dangerButton},
         {"danger button caption, hovered", onError, dangerButtonHover},

@@ -43,11 +43,11 @@ inline constexpr QRgb bodyText = 0xFF1E293B;
 inline constexpr QRgb secondaryText = 0xFF64748B;
 inline constexpr QRgb hintText = 0xFF94A3B8;
 
-// The fill of filled buttons under their white captions: the design's lighter green
-// (0xFF16A34A) carries white 16 px words at 3.3:1 only, the primary green at 5.0:1.
-inline constexpr QRgb filledButton = 0xFF15803D;
-inline constexpr QRgb filledButtonHover = 0xFF166534;
-inline constexpr QRgb filledButtonPressed = 0xFF14532D;
+// The fill of filled buttons under their white 16 px bold captions (3.3:1); hovered and
+// pressed, the primary green and a deeper one.
+inline constexpr QRgb filledButton = 0xFF16A34A;
+inline constexpr QRgb filledButtonHover = 0xFF15803D;
+inline constexpr QRgb filledButtonPressed = 0xFF166534;
 // The fill of destructive filled buttons under white captions: the error red (0xFFEF4444)
 // carries white words at 3.8:1 only; this red at 4.8:1, its hover at 6.5:1.
 inline constexpr QRgb dangerButton = 0xFFDC2626;
@@ -63,9 +63,8 @@ inline constexpr QRgb chipBorder = 0xFFE2E8F0;
 inline constexpr QRgb appBar = 0xFFFFFFFF;
 inline constexpr QRgb appBarBorder = 0xFFF1F5F9;
 inline constexpr QRgb appBarIcon = 0xFF1E293B;
-// The design's lighter green where it carries no words: the ticked box, a selected card's
-// or option's border, a progress bar's fill. White words on it read at 3.3:1 only, so a
-// filled button takes filledButton instead.
+// The design's lighter green: the ticked box, a selected card's or option's border, a
+// progress bar's fill, and (as filledButton) the filled buttons.
 inline constexpr QRgb accent = 0xFF16A34A;
 inline constexpr QRgb selectedFill = 0xFFF0FDF4;
 inline constexpr QRgb checkBoxChecked = accent;
@@ -112,6 +111,9 @@ struct TextPair
     const char *use;
     QRgb text;
     QRgb background;
+    // The least contrast the pair keeps: 4.5:1, but for the filled buttons' white captions on
+    // the style's own green, which read at 3.3:1.
+    double least = 4.5;
 };
 
 // Every text-on-background pair the theme sets for labels: the type scale on the page, the

@@ -1,6 +1,5 @@
 #include "screens/exporter/exporter_blend_wizard_screen.h"
 
-#include "l10n/counted_nouns.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
@@ -109,7 +108,7 @@ QVariant BlendLineModel::data(const QModelIndex &index, int role) const
     }
     case WeightLineRole:
         return ExporterValues::plainText(line.value(QStringLiteral("current_weight_kg"))) + QStringLiteral(" kg \u00B7 ")
-            + L10n::countOfText(ExporterValues::plainText(line.value(QStringLiteral("current_bag_count"))), L10n::Noun::bag);
+            + ExporterValues::plainText(line.value(QStringLiteral("current_bag_count"))) + QStringLiteral(" bags");
     case SelectedRole: return m_selected.contains(idOf(index.row()));
     case EnabledRole: return isEnabled(index.row());
     case LineIdRole: return idOf(index.row());
@@ -295,6 +294,13 @@ QWidget *ExporterBlendWizardScreen::buildBlendForm(bool wide)
     column->addWidget(m_reason);
     m_create = ExporterUi::primaryButton(QStringLiteral("Create staging lot"), card);
     m_create->setObjectName(QStringLiteral("blendCreateButton"));
+    // While the blend is sent the button shows a spinner in place of its caption.
+    auto *inside = new QHBoxLayout(m_create);
+    inside->setContentsMargins(0, 0, 0, 0);
+    m_createSpinner = new ExporterSpinner(18, m_create, Qt::white);
+    m_createSpinner->setObjectName(QStringLiteral("blendCreateSpinner"));
+    m_createSpinner->hide();
+    inside->addWidget(m_createSpinner, 0, Qt::AlignCenter);
     connect(m_create, &QPushButton::clicked, this, [this] { blend(); });
     if (wide) {
         m_create->setFixedWidth(240);
@@ -374,7 +380,8 @@ void ExporterBlendWizardScreen::refreshForm()
     m_gradeTag->setText(QStringLiteral("Grade: ") + grade.value_or(QString()));
     m_gradeTag->setVisible(grade.has_value());
     m_create->setEnabled(!m_saving);
-    m_create->setText(m_saving ? QStringLiteral("Creating...") : QStringLiteral("Create staging lot"));
+    m_create->setText(m_saving ? QString() : QStringLiteral("Create staging lot"));
+    m_createSpinner->setVisible(m_saving);
 }
 
 bool ExporterBlendWizardScreen::toggleLine(int row)

@@ -14,6 +14,7 @@
 
 class AppState;
 class ExporterCardGridView;
+class ExporterSpinner;
 class QLabel;
 class QLineEdit;
 class PageStateStack;
@@ -117,4 +118,5 @@ private:
     QLabel *m_gradeTag = nullptr;
     QLabel *m_selectedCount = nullptr;
     QPushButton *m_create = nullptr;
+    ExporterSpinner *m_createSpinner = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "screens/exporter/exporter_dashboard_body.h"
 
-#include "l10n/counted_nouns.h"
 #include "screens/exporter/exporter_dashboard_cards.h"
 #include "screens/exporter/exporter_page_opening.h"
 #include "screens/shell/shell_gates.h"
@@ -322,7 +321,10 @@ QWidget *ExporterDashboardBody::buildDesktopStorageBayCard(int available, int ex
     ExporterUi::column(card)->addWidget(divider);
     auto *inflow = new QHBoxLayout;
     inflow->addWidget(ExporterUi::text(QStringLiteral("Active Dispatch Inflows"), 13, card, false, ExporterTone::slate), 1);
-    QLabel *expectedText = ExporterUi::text(L10n::countOf(expected, L10n::Noun::shipment) + QStringLiteral(" expected"), 13, card, true);
+    QLabel *expectedText = ExporterUi::text(QString::number(expected)
+                                                + (expected == 1 ? QStringLiteral(" shipment expected")
+                                                                 : QStringLiteral(" shipments expected")),
+                                            13, card, true);
     expectedText->setObjectName(QStringLiteral("expectedShipments"));
     inflow->addWidget(expectedText);
     ExporterUi::column(card)->addLayout(inflow);

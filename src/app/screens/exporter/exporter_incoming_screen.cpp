@@ -1,6 +1,5 @@
 #include "screens/exporter/exporter_incoming_screen.h"
 
-#include "l10n/counted_nouns.h"
 #include "screens/exporter/exporter_page_opening.h"
 #include "screens/exporter/receive_dispatch_screen.h"
 #include "services/app_state.h"
@@ -63,7 +62,7 @@ QString DispatchCard::originLine(const DispatchRecord &dispatch)
 {
     return incomingField(dispatch, "origin_facility_name", QStringLiteral("Mill")) + QStringLiteral(" \u00B7 ")
         + incomingField(dispatch, "expected_weight_kg", kIncomingDash) + QStringLiteral(" kg \u00B7 ")
-        + L10n::countOfText(incomingField(dispatch, "expected_bag_count", kIncomingDash), L10n::Noun::bag);
+        + incomingField(dispatch, "expected_bag_count", kIncomingDash) + QStringLiteral(" bags");
 }
 
 QString DispatchCard::transportLine(const DispatchRecord &dispatch)
@@ -86,14 +85,9 @@ DispatchCard::DispatchCard(const DispatchRecord &dispatch, std::function<void(Di
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(6);
-    auto *top = new QHBoxLayout;
     QLabel *title = ExporterUi::text(incomingField(dispatch, "waybill_number", QStringLiteral("Waybill")), 16, this, true);
     title->setObjectName(QStringLiteral("dispatchCardTitle"));
-    top->addWidget(title, 1);
-    QLabel *badge = ExporterUi::pill(QStringLiteral("Awaiting receipt"), ExporterTone::amber, ExporterTone::amberFill, this);
-    badge->setObjectName(QStringLiteral("dispatchCardBadge"));
-    top->addWidget(badge, 0, Qt::AlignTop);
-    column->addLayout(top);
+    column->addWidget(title);
     const QString manifest = ExporterValues::plainText(dispatch.value(QStringLiteral("master_manifest_number")));
     if (!manifest.trimmed().isEmpty()) {
         QLabel *line = ExporterUi::text(manifest, 12, this, true, ExporterTone::blue);
@@ -106,6 +100,9 @@ DispatchCard::DispatchCard(const DispatchRecord &dispatch, std::function<void(Di
     QLabel *transport = ExporterUi::text(transportLine(dispatch), 13, this, false, ExporterTone::slate);
     transport->setObjectName(QStringLiteral("dispatchCardTransport"));
     column->addWidget(transport);
+    QLabel *badge = ExporterUi::pill(QStringLiteral("Awaiting receipt"), ExporterTone::amber, ExporterTone::amberFill, this);
+    badge->setObjectName(QStringLiteral("dispatchCardBadge"));
+    column->addWidget(badge, 0, Qt::AlignLeft);
     column->addSpacing(6);
     QPushButton *start = ExporterUi::primaryButton(QStringLiteral("Start warehouse receipt"), this);
     start->setObjectName(QStringLiteral("startReceiptButton"));

@@ -1,6 +1,5 @@
 #include "screens/exporter/exporter_quality_events.h"
 
-#include "l10n/counted_nouns.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_lot_display.h"
@@ -113,6 +112,13 @@ ExporterQualityEventSheet::ExporterQualityEventSheet(AppState &state, QualityEve
     column->addWidget(m_notes);
     m_save = ExporterUi::primaryButton(QStringLiteral("Save event"), this);
     m_save->setObjectName(QStringLiteral("qualityEventSave"));
+    // While the event is sent the button shows a small spinner in place of its label.
+    auto *inside = new QHBoxLayout(m_save);
+    inside->setContentsMargins(0, 0, 0, 0);
+    m_saveSpinner = new ExporterSpinner(18, m_save, Qt::white);
+    m_saveSpinner->setObjectName(QStringLiteral("qualityEventSaveSpinner"));
+    m_saveSpinner->hide();
+    inside->addWidget(m_saveSpinner, 0, Qt::AlignCenter);
     connect(m_save, &QPushButton::clicked, this, [this] { submit(); });
     column->addWidget(m_save);
     refresh();
@@ -122,7 +128,8 @@ void ExporterQualityEventSheet::refresh()
 {
     m_type->setEnabled(!m_saving);
     m_save->setEnabled(!m_saving);
-    m_save->setText(m_saving ? QStringLiteral("Saving...") : QStringLiteral("Save event"));
+    m_save->setText(m_saving ? QString() : QStringLiteral("Save event"));
+    m_saveSpinner->setVisible(m_saving);
 }
 
 QCoro::Task<> ExporterQualityEventSheet::submit()
@@ -330,7 +337,8 @@ void ExporterQualityHistoryBody::render()
     }
     auto *header = new QHBoxLayout;
     const qsizetype count = m_events.size();
-    QLabel *countLabel = ExporterUi::text(L10n::countOf(count, L10n::Noun::event),
+    QLabel *countLabel = ExporterUi::text(count == 1 ? QStringLiteral("1 event")
+                                                     : QString::number(count) + QStringLiteral(" events"),
                                           14, m_content, true);
     countLabel->setObjectName(QStringLiteral("qualityHistoryCount"));
     header->addWidget(countLabel, 1);

@@ -9,6 +9,7 @@
 #include <optional>
 
 class AppState;
+class ExporterSpinner;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -55,6 +56,7 @@ private:
     QComboBox *m_type = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     QPushButton *m_save = nullptr;
+    ExporterSpinner *m_saveSpinner = nullptr;
 };
 
 // The list of a subject's events with its load, failure, empty and list states.

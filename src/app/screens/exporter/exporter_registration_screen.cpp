@@ -217,6 +217,19 @@ void ExporterRegistrationScreen::buildForm()
     connect(m_backButton, &QPushButton::clicked, this, [this] { goToStep(Step(int(m_step) - 1)); });
     m_primary = ExporterUi::primaryButton(QStringLiteral("Continue"), buttons);
     m_primary->setObjectName(QStringLiteral("registrationPrimaryButton"));
+    // While busy a small spinner stands just left of the centred "Processing...".
+    auto *inside = new QHBoxLayout(m_primary);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->setSpacing(0);
+    inside->addStretch(1);
+    m_primarySpinner = new ExporterSpinner(16, m_primary, Qt::white);
+    m_primarySpinner->setObjectName(QStringLiteral("registrationPrimarySpinner"));
+    m_primarySpinner->hide();
+    inside->addWidget(m_primarySpinner, 0, Qt::AlignVCenter);
+    QFont caption = m_primary->font();
+    caption.setBold(true);
+    inside->addSpacing(QFontMetrics(caption).horizontalAdvance(QStringLiteral("Processing...")) + 24);
+    inside->addStretch(1);
     connect(m_primary, &QPushButton::clicked, this, [this] { primaryAction(); });
     row->addWidget(m_backButton, 1);
     row->addWidget(m_primary, 2);
@@ -471,7 +484,9 @@ void ExporterRegistrationScreen::refresh()
     m_primary->setIcon(m_busy ? QIcon()
                               : AppIcon::icon(m_step == Step::audit ? QStringLiteral("send") : QStringLiteral("arrow_forward"),
                                               18, Qt::white));
-    m_primary->setLayoutDirection(Qt::RightToLeft);
+    // The forward and send marks stand after the caption; the busy spinner before it.
+    m_primary->setLayoutDirection(m_busy ? Qt::LeftToRight : Qt::RightToLeft);
+    m_primarySpinner->setVisible(m_busy);
 }
 
 void ExporterRegistrationScreen::showTracking()

@@ -15,6 +15,7 @@
 class AppState;
 class ExporterAppBar;
 class ExporterListView;
+class ExporterSpinner;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -112,6 +113,7 @@ private:
     QWidget *m_auditPage = nullptr;
     QPushButton *m_backButton = nullptr;
     QPushButton *m_primary = nullptr;
+    ExporterSpinner *m_primarySpinner = nullptr;
     QCheckBox *m_declaration = nullptr;
     bool m_declarationTicked = false;
 

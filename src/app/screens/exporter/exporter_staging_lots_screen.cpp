@@ -1,6 +1,5 @@
 #include "screens/exporter/exporter_staging_lots_screen.h"
 
-#include "l10n/key_labels.h"
 #include "screens/exporter/exporter_blend_wizard_screen.h"
 #include "screens/exporter/exporter_page_opening.h"
 #include "screens/exporter/exporter_quality_events.h"
@@ -170,8 +169,8 @@ QWidget *ExporterStagingLotsScreen::buildCard(const ExporterStagingLotRecord &lo
     top->setSpacing(10);
     top->addWidget(new ExporterStagingLotHeader(lot, card), 1);
     const QString status = ExporterValues::plainText(lot.value(QStringLiteral("status")));
-    // The status by its label ("Open", "Sealed"), as the overview above counts them.
-    QLabel *chip = ExporterUi::pill(status.isEmpty() ? QStringLiteral("Unknown") : KeyLabels::inWords(status),
+    // The status as stored ("open", "sealed"), "Unknown" when there is none.
+    QLabel *chip = ExporterUi::pill(status.isEmpty() ? QStringLiteral("Unknown") : status,
                                     status == QLatin1String("sealed") ? ExporterTone::blue : ExporterTone::green,
                                     status == QLatin1String("sealed") ? ExporterTone::blueFill : ExporterTone::greenFill, card);
     chip->setObjectName(QStringLiteral("stagingStatusChip"));

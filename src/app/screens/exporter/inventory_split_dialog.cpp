@@ -45,6 +45,9 @@ static ResponsiveModal::BodyBuilder inventorySplitBody(const InventorySplitCaptu
         bags->setPlaceholderText(QString::number(capture.limits.bagCount));
         bags->setInputMethodHints(Qt::ImhDigitsOnly);
         column->addWidget(bags);
+        // Once a figure is typed, a press beside the dialog no longer throws it away.
+        for (QLineEdit *field : {weight, bags})
+            QObject::connect(field, &QLineEdit::textChanged, modal, [modal] { modal->setDismissible(false); });
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
         QPushButton *cancel = ExporterUi::secondaryButton(QStringLiteral("Cancel"), body);

@@ -1,6 +1,5 @@
 #include "screens/exporter/receive_dispatch_screen.h"
 
-#include "l10n/counted_nouns.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_formats.h"
@@ -232,8 +231,8 @@ QWidget *ReceiveDispatchScreen::buildDeliveryStep()
     column->addWidget(ExporterUi::detailRow(QStringLiteral("Seal number"), receiptField(m_dispatch, "seal_number", kReceiptDash), card));
     column->addWidget(ExporterUi::detailRow(QStringLiteral("Expected load"),
                                             receiptField(m_dispatch, "expected_weight_kg", kReceiptDash) + QStringLiteral(" kg \u00B7 ")
-                                                + L10n::countOfText(receiptField(m_dispatch, "expected_bag_count", kReceiptDash),
-                                                                    L10n::Noun::bag),
+                                                + receiptField(m_dispatch, "expected_bag_count", kReceiptDash)
+                                                + QStringLiteral(" bags"),
                                             card));
     auto *seal = new QFrame(card);
     seal->setObjectName(QStringLiteral("sealPanel"));
@@ -284,7 +283,8 @@ QWidget *ReceiveDispatchScreen::buildMeasureStep()
         blockColumn->addLayout(top);
         QLabel *dispatched = ExporterUi::text(QStringLiteral("Dispatched: ") + receiptField(line, "expected_weight_kg", kReceiptDash)
                                                   + QStringLiteral(" kg \u00B7 ")
-                                                  + L10n::countOfText(receiptField(line, "expected_bag_count", kReceiptDash), L10n::Noun::bag),
+                                                  + receiptField(line, "expected_bag_count", kReceiptDash)
+                                                  + QStringLiteral(" bags"),
                                               12, block, false, ExporterTone::muted);
         dispatched->setObjectName(QStringLiteral("measureLineDispatched"));
         blockColumn->addWidget(dispatched);

@@ -14,6 +14,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/processing/processing_screen_loads.h"
+#include "utils/user_error_text.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QScopeGuard>
@@ -82,8 +83,10 @@ void ComplianceDocuments::reload()
 
 void ComplianceDocuments::rebuild()
 {
-    if (m_content)
+    if (m_content) {
+        m_content->hide();
         m_content->deleteLater();
+    }
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("documentsContent"));
     auto *column = new QVBoxLayout(content);
@@ -232,6 +235,8 @@ QWidget *ComplianceDocuments::buildDocTile(const QString &code, const QString &t
 QCoro::Task<> ComplianceDocuments::upload(QString code)
 {
     QPointer<ComplianceDocuments> self(this);
+    AppState &state = m_state;
+    const QString applicationId = m_applicationId;
     if (m_uploading.contains(code))
         co_return;
     const std::optional<QString> picked =
@@ -242,54 +247,25 @@ QCoro::Task<> ComplianceDocuments::upload(QString code)
         Q_EMIT uploadFinished(code);
         co_return;
     }
-    // Refused here already, so that nothing is started for a file the upload would refuse.
-    if (const std::optional<QString> refused = Rules::documentSizeError(QFileInfo(*picked).size())) {
-        AppSnackBar::showToned(this, *refused, AppSnackBar::Tone::error);
-        Q_EMIT uploadFinished(code);
-        co_return;
-    }
     m_uploading.insert(code);
-    m_queue.append({code, *picked});
     rebuild();
-    if (!m_draining)
-        co_await drainUploads();
-}
-
-QCoro::Task<> ComplianceDocuments::drainUploads()
-{
-    QPointer<ComplianceDocuments> self(this);
-    AppState &state = m_state;
-    const QString applicationId = m_applicationId;
-    m_draining = true;
-    bool stored = false;
-    while (!m_queue.isEmpty()) {
-        const QueuedUpload next = m_queue.takeFirst();
-        std::exception_ptr failure;
-        try {
-            co_await state.uploadProcessorComplianceDocument(applicationId, next.code, next.path);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
-            ProcessingLog::warn(QStringLiteral("[ComplianceDocuments] Upload document failed: ")
-                                + DispatchErrorText::full(failure));
-        if (!self)
-            co_return;
-        m_uploading.remove(next.code);
-        if (failure) {
-            AppSnackBar::showToned(this, DispatchErrorText::full(failure), AppSnackBar::Tone::error);
-        } else {
-            stored = true;
-        }
-        // The list reloads once the last waiting file is up; until then the tiles show
-        // which types are still going up.
-        if (!m_queue.isEmpty())
-            rebuild();
-        Q_EMIT uploadFinished(next.code);
+    std::exception_ptr failure;
+    try {
+        co_await state.uploadProcessorComplianceDocument(applicationId, code, *picked);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    m_draining = false;
-    if (stored)
-        reload();
+    if (failure)
+        ProcessingLog::warn(QStringLiteral("[ComplianceDocuments] Upload document failed: ")
+                            + DispatchErrorText::full(failure));
+    if (!self)
+        co_return;
+    if (failure)
+        AppSnackBar::showToned(this, UserErrorText::actionMessage(failure, QStringLiteral("Processing")),
+                               AppSnackBar::Tone::error);
     else
-        rebuild();
+        reload();
+    m_uploading.remove(code);
+    rebuild();
+    Q_EMIT uploadFinished(code);
 }

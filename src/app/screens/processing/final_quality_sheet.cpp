@@ -39,8 +39,10 @@ QLabel *fqsLabel(const QString &text, const char *style, QWidget *parent)
     return label;
 }
 
-// A labelled field: the caption above the widget.
-QWidget *fqsField(const QString &caption, QWidget *input, QWidget *parent, QLabel **captionOut = nullptr)
+// A labelled field: the caption above the widget and, when asked for, the line under it
+// that shows the field's message once the form is checked (hidden until then).
+QWidget *fqsField(const QString &caption, QWidget *input, QWidget *parent, QLabel **captionOut = nullptr,
+                  QLabel **errorOut = nullptr)
 {
     auto *box = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
@@ -52,7 +54,30 @@ QWidget *fqsField(const QString &caption, QWidget *input, QWidget *parent, QLabe
     column->addWidget(input);
     if (captionOut)
         *captionOut = label;
+    if (errorOut) {
+        QLabel *error = fqsLabel(QString(), "color: #B91C1C; font-size: 12px;", box);
+        error->setObjectName(input->objectName() + QStringLiteral("Error"));
+        error->hide();
+        column->addWidget(error);
+        *errorOut = error;
+    }
     return box;
+}
+
+// Shows a field's message under it, or hides the line when there is none.
+void fqsShowFieldError(QLabel *error, const std::optional<QString> &message)
+{
+    if (!error)
+        return;
+    error->setText(message.value_or(QString()));
+    error->setVisible(message.has_value());
+}
+
+// A message about a value stays only until the value changes.
+void fqsHideFieldError(QLabel *error)
+{
+    if (error && !error->isHidden())
+        error->hide();
 }
 
 QLineEdit *fqsNumberEdit(const char *name, const QString &suffixHint, QWidget *parent)
@@ -120,9 +145,10 @@ GradeOutputEditor::GradeOutputEditor(GradeOutputLine *line, const QList<QVariant
     m_bags = fqsNumberEdit("gradeLineBags", QStringLiteral("bags"), this);
     m_bags->setValidator(new QIntValidator(0, 1000000, m_bags));
 
-    m_cells = {fqsField(QStringLiteral("Final grade"), m_grade, this), fqsField(QStringLiteral("Weight (kg)"), m_weight, this),
-               fqsField(QStringLiteral("Storage location"), m_location, this),
-               fqsField(QStringLiteral("Bags/packages"), m_bags, this, &m_bagsLabel)};
+    m_cells = {fqsField(QStringLiteral("Final grade"), m_grade, this, nullptr, &m_gradeError),
+               fqsField(QStringLiteral("Weight (kg)"), m_weight, this, nullptr, &m_weightError),
+               fqsField(QStringLiteral("Storage location"), m_location, this, nullptr, &m_locationError),
+               fqsField(QStringLiteral("Bags/packages"), m_bags, this, &m_bagsLabel, &m_bagsError)};
     m_grid = new QGridLayout;
     m_grid->setHorizontalSpacing(12);
     m_grid->setVerticalSpacing(8);
@@ -140,18 +166,23 @@ GradeOutputEditor::GradeOutputEditor(GradeOutputLine *line, const QList<QVariant
 
     connect(m_grade, &QComboBox::currentTextChanged, this, [this](const QString &text) {
         m_line->grade = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        fqsHideFieldError(m_gradeError);
         m_onChanged();
     });
     connect(m_weight, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_line->weightText = text;
+        fqsHideFieldError(m_weightError);
         m_onChanged();
     });
     connect(m_location, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_line->storageLocationId = index < 0 ? std::nullopt : std::optional<QString>(m_location->itemData(index).toString());
+        fqsHideFieldError(m_locationError);
+        fqsHideFieldError(m_bagsError);
         m_onChanged();
     });
     connect(m_bags, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_line->bagsText = text;
+        fqsHideFieldError(m_bagsError);
         m_onChanged();
     });
     connect(m_conformance, &QCheckBox::toggled, this, [this](bool on) {
@@ -171,6 +202,14 @@ void GradeOutputEditor::rebind(GradeOutputLine *line, bool removable)
     m_remove->setVisible(removable);
     m_releaseNote->setText(line->release ? QStringLiteral("This grade becomes dispatchable immediately.")
                                          : QStringLiteral("This grade stays locked on hold."));
+}
+
+void GradeOutputEditor::showFieldErrors(const GradeLineFieldErrors &errors)
+{
+    fqsShowFieldError(m_gradeError, errors.grade);
+    fqsShowFieldError(m_weightError, errors.weight);
+    fqsShowFieldError(m_locationError, errors.location);
+    fqsShowFieldError(m_bagsError, errors.bags);
 }
 
 void GradeOutputEditor::setBulk(bool bulk)
@@ -255,8 +294,12 @@ FinalQualitySheet::FinalQualitySheet(AppState &state, QVariantMap lot, QList<QVa
     }
 
     m_moisture = fqsNumberEdit("finalMoisture", QStringLiteral("%"), content);
-    column->addWidget(fqsField(QStringLiteral("Final moisture %"), m_moisture, content));
-    connect(m_moisture, &QLineEdit::textChanged, this, [this](const QString &text) { m_form.moistureText = text; });
+    column->addWidget(fqsField(QStringLiteral("Final moisture %"), m_moisture, content, nullptr, &m_moistureError));
+    connect(m_moisture, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_form.moistureText = text;
+        fqsHideFieldError(m_moistureError);
+        keepTypedValues();
+    });
 
     m_lineColumn = new QVBoxLayout;
     m_lineColumn->setSpacing(10);
@@ -272,6 +315,7 @@ FinalQualitySheet::FinalQualitySheet(AppState &state, QVariantMap lot, QList<QVa
     column->addWidget(fqsField(QStringLiteral("Rejected coffee to quarantine (kg)"), m_rejected, content));
     connect(m_rejected, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_form.rejectedText = text;
+        keepTypedValues();
         refresh();
     });
 
@@ -280,7 +324,10 @@ FinalQualitySheet::FinalQualitySheet(AppState &state, QVariantMap lot, QList<QVa
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(3 * m_notes->fontMetrics().lineSpacing() + 16);
     column->addWidget(fqsField(QStringLiteral("Final quality notes (optional)"), m_notes, content));
-    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { m_form.notesText = m_notes->toPlainText(); });
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        m_form.notesText = m_notes->toPlainText();
+        keepTypedValues();
+    });
 
     m_reconciliation = new QFrame(content);
     m_reconciliation->setObjectName(QStringLiteral("reconciliationCard"));
@@ -371,7 +418,12 @@ void FinalQualitySheet::rebuildLines()
             continue;
         }
         auto *editor = new GradeOutputEditor(
-            &m_form.lines[i], m_form.storageLocations(), removable, [this] { refresh(); }, [] {}, this);
+            &m_form.lines[i], m_form.storageLocations(), removable,
+            [this] {
+                keepTypedValues();
+                refresh();
+            },
+            [] {}, this);
         m_editors.append(editor);
         m_lineColumn->addWidget(editor);
     }
@@ -433,6 +485,21 @@ void FinalQualitySheet::refresh()
     m_submit->setText(m_saving ? QStringLiteral("Saving...") : QStringLiteral("Confirm grade outputs and release"));
 }
 
+void FinalQualitySheet::keepTypedValues()
+{
+    // Once something is entered, a press beside the dialog (or Escape) no longer throws the
+    // form away; the close button and dragging the sheet down still close it.
+    if (m_modal)
+        m_modal->setDismissible(false);
+}
+
+void FinalQualitySheet::showFieldChecks()
+{
+    fqsShowFieldError(m_moistureError, m_form.moistureFieldError());
+    for (int i = 0; i < m_editors.size() && i < m_form.lines.size(); ++i)
+        m_editors[i]->showFieldErrors(m_form.lineFieldErrors(m_form.lines.at(i)));
+}
+
 void FinalQualitySheet::showError(const QString &message)
 {
     QString text = message;
@@ -447,6 +514,8 @@ QCoro::Task<> FinalQualitySheet::submit()
 {
     if (m_saving)
         co_return;
+    // The messages under the fields; what stops a release is decided below.
+    showFieldChecks();
     const std::optional<QString> problem = m_form.firstProblem();
     if (problem) {
         showError(*problem);
@@ -458,8 +527,6 @@ QCoro::Task<> FinalQualitySheet::submit()
     const double moisture = m_form.moisturePercent();
     const double rejected = m_form.rejectedWeight();
     m_saving = true;
-    if (m_modal)
-        m_modal->setLocked(true);
     refresh();
     QPointer<FinalQualitySheet> self(this);
     std::exception_ptr failure;
@@ -469,11 +536,10 @@ QCoro::Task<> FinalQualitySheet::submit()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    // Closed while the release ran: the release stands, nothing more is shown.
+    if (!self || !isVisible())
         co_return;
     m_saving = false;
-    if (m_modal)
-        m_modal->setLocked(false);
     refresh();
     if (failure) {
         showError(UserErrorText::actionMessage(failure, QStringLiteral("Processing")));

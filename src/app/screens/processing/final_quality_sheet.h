@@ -32,6 +32,8 @@ public:
     // Points the editor at the line again after the list of lines was changed.
     void rebind(GradeOutputLine *line, bool removable);
     void setBulk(bool bulk);
+    // Shows the messages under the line's fields (a field without one shows none).
+    void showFieldErrors(const GradeLineFieldErrors &errors);
     bool isTwoColumn() const { return m_twoColumn; }
 
 protected:
@@ -47,6 +49,10 @@ private:
     QComboBox *m_location = nullptr;
     QLineEdit *m_bags = nullptr;
     QLabel *m_bagsLabel = nullptr;
+    QLabel *m_gradeError = nullptr;
+    QLabel *m_weightError = nullptr;
+    QLabel *m_locationError = nullptr;
+    QLabel *m_bagsError = nullptr;
     QCheckBox *m_conformance = nullptr;
     QCheckBox *m_release = nullptr;
     QLabel *m_releaseNote = nullptr;
@@ -60,8 +66,8 @@ private:
 // dialog from 800 px, a bottom sheet below). It reconciles the grade outputs and the
 // rejected coffee against the checkpoint output on every edit, checks the form, sends the
 // release, then lists the created grade output lots with their QR codes and offers the
-// label sheet and, at a dry mill, the lot's outturn statement. The modal is locked while
-// the release runs; it closes with true once the success dialog is closed.
+// label sheet and, at a dry mill, the lot's outturn statement. It closes with true once the
+// success dialog is closed; closed while the release runs, the release goes on unseen.
 class FinalQualitySheet : public QWidget
 {
     Q_OBJECT
@@ -88,6 +94,8 @@ private:
     void removeLine(int index);
     void rebuildLines();
     void refresh();
+    void keepTypedValues();
+    void showFieldChecks();
     void showError(const QString &message);
     QCoro::Task<> showSuccess(QList<QVariantMap> records);
     QCoro::Task<> printLabels(QWidget *dialog, QList<QVariantMap> records);
@@ -98,6 +106,7 @@ private:
     QPointer<ResponsiveModal> m_modal;
     QWidget *m_content = nullptr;
     QLineEdit *m_moisture = nullptr;
+    QLabel *m_moistureError = nullptr;
     QLineEdit *m_rejected = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     QVBoxLayout *m_lineColumn = nullptr;

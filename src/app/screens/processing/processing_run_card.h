@@ -33,6 +33,7 @@ public:
     const QVariantMap &lot() const { return m_lot; }
     bool isHovered() const { return m_hovered; }
     QPushButton *actionButton() const { return m_action; }
+    bool hoverEnabled() const { return m_enableHover; }
     QStringList chipTexts() const;
 
 Q_SIGNALS:

@@ -94,11 +94,6 @@ ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidg
         bar->setObjectName(QStringLiteral("runsAppBar"));
         m_back->setObjectName(QStringLiteral("runsBack"));
         connect(m_back, &QPushButton::clicked, this, [this] { SafeNavigation::maybePop(this); });
-        // The narrow layout's stand-in for pulling the list down.
-        QToolButton *refresh =
-            ProcessingListStates::refreshButton(QStringLiteral("runsAppBarRefresh"), QStringLiteral("Refresh Runs"), bar);
-        connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
-        bar->layout()->addWidget(refresh);
         column->addWidget(bar);
         bar->hide();
     }

@@ -34,6 +34,7 @@
 #include <QtWidgets/QToolButton>
 
 #include <cmath>
+#include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcProcessingStep, "kavendu.processing.step")
 
@@ -127,11 +128,14 @@ ResponsiveModal::BodyBuilder stepCorrectionBody(const QVariantMap &target)
                                     "correctionOriginal", 13, 500, "#475569", body));
         auto *corrected = new QLineEdit(output, body);
         corrected->setObjectName(QStringLiteral("correctionOutput"));
+        // Once the figure or the reason is edited, a press beside the dialog keeps it.
+        QObject::connect(corrected, &QLineEdit::textEdited, modal, [modal] { modal->setDismissible(false); });
         column->addWidget(stepField(QStringLiteral("Corrected output (kg)"), stepWeightInput(corrected, body), body));
         auto *reason = new QPlainTextEdit(body);
         reason->setObjectName(QStringLiteral("correctionReason"));
         reason->setTabChangesFocus(true);
         reason->setFixedHeight(2 * reason->fontMetrics().lineSpacing() + 16);
+        QObject::connect(reason, &QPlainTextEdit::textChanged, modal, [modal] { modal->setDismissible(false); });
         column->addWidget(stepField(QStringLiteral("Reason for correction"), reason, body));
         auto *buttons = new QHBoxLayout();
         buttons->addStretch(1);
@@ -345,7 +349,7 @@ QWidget *ProcessingStepSheet::buildJourney(QWidget *content)
         row->setContentsMargins(8, 4, 12, 4);
         row->setSpacing(6);
         const QString mark = isDone ? QStringLiteral("check_circle")
-                                    : (current ? QStringLiteral("arrow_forward") : QStringLiteral("radio_unchecked"));
+                                    : (current ? QStringLiteral("play_arrow") : QStringLiteral("radio_unchecked"));
         const QColor markColour = isDone || current ? QColor(0x16, 0xA3, 0x4A) : QColor(0x94, 0xA3, 0xB8);
         row->addWidget(AppIcon::label(mark, 14, markColour, chip));
         row->addWidget(stepLabel(FacilityProcessingFloor::stageDisplayLabel(stage, dryLabels), "journeyChipText", 12, 600,
@@ -426,6 +430,7 @@ void ProcessingStepSheet::buildForm(QVBoxLayout *column, QWidget *content)
     m_weightBox->setProperty("required", required);
     column->addWidget(m_weightBox);
     updateWeightVisibility();
+    connect(m_output, &QLineEdit::textChanged, this, [this] { keepTypedValues(); });
 
     m_notes = new QPlainTextEdit(content);
     m_notes->setObjectName(QStringLiteral("stepNotes"));
@@ -433,6 +438,7 @@ void ProcessingStepSheet::buildForm(QVBoxLayout *column, QWidget *content)
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(3 * m_notes->fontMetrics().lineSpacing() + 16);
     column->addWidget(stepField(QStringLiteral("Notes (optional)"), m_notes, content));
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { keepTypedValues(); });
 
     m_photos = KycUi::secondaryButton(QStringLiteral("Add photos (optional)"), content);
     m_photos->setObjectName(QStringLiteral("stepAddPhotos"));
@@ -451,6 +457,19 @@ void ProcessingStepSheet::buildForm(QVBoxLayout *column, QWidget *content)
     m_main->setObjectName(QStringLiteral("stepComplete"));
     m_main->setProperty("idleText", m_main->text());
     m_main->setMinimumHeight(44);
+    // The small spinner stands just left of the centred "Saving...".
+    auto *inside = new QHBoxLayout(m_main);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->setSpacing(0);
+    inside->addStretch(1);
+    m_mainSpinner = new BusyIndicator(16, m_main, QColor(0x64, 0x74, 0x8B));
+    m_mainSpinner->setObjectName(QStringLiteral("stepSavingSpinner"));
+    m_mainSpinner->hide();
+    inside->addWidget(m_mainSpinner, 0, Qt::AlignVCenter);
+    QFont caption = m_main->font();
+    caption.setBold(true);
+    inside->addSpacing(QFontMetrics(caption).horizontalAdvance(QStringLiteral("Saving...")) + 24);
+    inside->addStretch(1);
     connect(m_main, &QPushButton::clicked, this, [this] { complete(); });
     column->addWidget(m_main);
 }
@@ -525,6 +544,16 @@ void ProcessingStepSheet::setSaving(bool saving)
             w->setEnabled(!saving);
     if (m_main)
         m_main->setText(saving ? QStringLiteral("Saving...") : m_main->property("idleText").toString());
+    if (m_mainSpinner)
+        m_mainSpinner->setVisible(saving);
+}
+
+void ProcessingStepSheet::keepTypedValues()
+{
+    // Once a weight, a note or a photo is entered, a press beside the dialog (or Escape) no
+    // longer throws it away; the close button and dragging the sheet down still close it.
+    if (m_modal)
+        m_modal->setDismissible(false);
 }
 
 void ProcessingStepSheet::showError(const QString &text)
@@ -547,9 +576,9 @@ QCoro::Task<> ProcessingStepSheet::pickEvidence()
     if (!self || picked.isEmpty())
         co_return;
     m_evidence.append(picked);
+    keepTypedValues();
     if (m_photos)
-        m_photos->setText(QString::number(m_evidence.size())
-                          + (m_evidence.size() == 1 ? QStringLiteral(" photo attached") : QStringLiteral(" photos attached")));
+        m_photos->setText(QString::number(m_evidence.size()) + QStringLiteral(" photo(s) attached"));
 }
 
 QCoro::Task<> ProcessingStepSheet::complete()
@@ -585,17 +614,14 @@ QCoro::Task<> ProcessingStepSheet::complete()
     std::exception_ptr failure;
     QVariantMap result;
     try {
-        // One after another, and only the photos an earlier attempt did not store.
-        for (int i = 0; i < m_evidence.size(); ++i) {
-            if (m_uploaded.contains(i))
-                continue;
-            const QString file = m_evidence.at(i);
+        // One after another, every photo of the list on each attempt.
+        const QStringList evidence = m_evidence;
+        for (const QString &file : evidence) {
             qCInfo(lcProcessingStep).noquote() << QStringLiteral("[ProcessingStep] uploading ") + file;
             const QString contentType = QStringLiteral("image/") + PickedImages::extensionOf(file).toLower();
-            const QString path = co_await state.uploadTraceEvidence(file, contentType, lotId, QStringLiteral("processing"));
+            co_await state.uploadTraceEvidence(file, contentType, lotId, QStringLiteral("processing"));
             if (!self)
                 co_return;
-            m_uploaded.insert(i, path);
         }
         result = co_await state.completePrimaryProcessingStage(lotId, basis, notes, output);
     } catch (...) {
@@ -656,10 +682,13 @@ QCoro::Task<> ProcessingStepSheet::saveCorrection(QWidget *dialog, ResponsiveMod
     auto *save = dialog->findChild<QPushButton *>(QStringLiteral("correctionSave"));
     if (!save->isEnabled())
         co_return;
-    const std::optional<double> corrected =
-        stepDecimal(dialog->findChild<QLineEdit *>(QStringLiteral("correctionOutput"))->text());
-    if (!corrected || *corrected <= 0) {
-        showError(kStepWeightMessage);
+    // Any decimal number goes to the backend, which judges the value; a text that is not
+    // one fails as a number that cannot be read.
+    const QString typed = dialog->findChild<QLineEdit *>(QStringLiteral("correctionOutput"))->text();
+    const std::optional<double> corrected = stepDecimal(typed);
+    if (!corrected) {
+        showError(UserErrorText::actionMessage(
+            std::make_exception_ptr(std::invalid_argument("FormatException: Invalid double")), QStringLiteral("Processing")));
         co_return;
     }
     const QString reason = dialog->findChild<QPlainTextEdit *>(QStringLiteral("correctionReason"))->toPlainText();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtCore/QPointer>
-#include <QtCore/QHash>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 #include <QtCore/QVariantMap>
@@ -10,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 class AppState;
+class BusyIndicator;
 class ProcessingStepProgressLoad;
 class QCheckBox;
 class QComboBox;
@@ -42,8 +42,6 @@ public:
     bool isSaving() const { return m_saving; }
     const QVariantMap &progress() const;
     const QStringList &evidence() const { return m_evidence; }
-    // The photos of the list already stored by an earlier attempt (by their place in it).
-    const QHash<int, QString> &uploadedEvidence() const { return m_uploaded; }
 
     QCoro::Task<> complete();
     QCoro::Task<> correctLatestMeasurement();
@@ -71,6 +69,7 @@ private:
     QWidget *buildJourney(QWidget *content);
     void setSaving(bool saving);
     void updateWeightVisibility();
+    void keepTypedValues();
     void showError(const QString &text);
     void closeWith(const QVariant &value);
     QCoro::Task<> saveCorrection(QWidget *dialog, ResponsiveModal *correctionModal, QString runId);
@@ -87,9 +86,6 @@ private:
     bool m_saving = false;
     QString m_basis = QStringLiteral("scale");
     QStringList m_evidence;
-    // Storage paths of the photos stored so far, by their place in m_evidence: a new
-    // attempt after a failure sends only the others.
-    QHash<int, QString> m_uploaded;
 
     QStackedWidget *m_pages = nullptr;
     QWidget *m_content = nullptr;
@@ -98,6 +94,7 @@ private:
     QLineEdit *m_output = nullptr;
     QComboBox *m_basisChoice = nullptr;
     QPlainTextEdit *m_notes = nullptr;
+    BusyIndicator *m_mainSpinner = nullptr;
     QPushButton *m_photos = nullptr;
     QPushButton *m_correct = nullptr;
     QPushButton *m_main = nullptr;

@@ -1,9 +1,9 @@
 #include "screens/processing/processing_workbench_screen.h"
 
 #include "domain/facility_processing_floor.h"
-#include "domain/processing_checkpoint.h"
 #include "navigation/navigator.h"
 #include "screens/kyc/kyc_ui.h"
+#include "screens/processing/processing_run_card.h"
 #include "screens/processing/processor_desk_widgets.h"
 #include "widgets/page_state_stack.h"
 #include "services/app_state.h"
@@ -17,6 +17,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
+#include <QtGui/QMouseEvent>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
@@ -27,7 +28,6 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabBar>
-#include <QtWidgets/QToolButton>
 
 #include <memory>
 
@@ -54,11 +54,10 @@ struct WorkbenchHoldInput {
     QString evidence;
 };
 
-QLineEdit *workbenchField(const QString &placeholder, const char *name, QWidget *parent)
+QLineEdit *workbenchField(const char *name, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
     field->setObjectName(QLatin1String(name));
-    field->setPlaceholderText(placeholder);
     field->setMinimumHeight(44);
     return field;
 }
@@ -84,12 +83,12 @@ ResponsiveModal::BodyBuilder workbenchHoldBody(std::shared_ptr<WorkbenchHoldInpu
         });
         column->addWidget(decision);
         column->addWidget(label(QStringLiteral("Reason"), "holdReasonLabel", 13, 600, "#0F172A", body));
-        QLineEdit *reason = workbenchField(QStringLiteral("Why this decision"), "holdReason", body);
+        QLineEdit *reason = workbenchField("holdReason", body);
         QObject::connect(reason, &QLineEdit::textChanged, reason, [input](const QString &t) { input->reason = t; });
         column->addWidget(reason);
         column->addWidget(label(QStringLiteral("Evidence reference or file link"), "holdEvidenceLabel", 13, 600,
                                 "#0F172A", body));
-        QLineEdit *evidence = workbenchField(QStringLiteral("e.g. QA-2026-014 or a document link"), "holdEvidence", body);
+        QLineEdit *evidence = workbenchField("holdEvidence", body);
         QObject::connect(evidence, &QLineEdit::textChanged, evidence, [input](const QString &t) { input->evidence = t; });
         column->addWidget(evidence);
         auto *buttons = new QHBoxLayout();
@@ -105,36 +104,6 @@ ResponsiveModal::BodyBuilder workbenchHoldBody(std::shared_ptr<WorkbenchHoldInpu
         column->addLayout(buttons);
         return body;
     };
-}
-
-// The workbench's own card of a lot in process: its code, how far its journey has come
-// and its weight, with the button that records the next stage.
-QFrame *workbenchRunCard(const QVariantMap &lot, QWidget *parent)
-{
-    QFrame *card = ProcessorDesk::card("workbenchRunCard", parent);
-    card->setProperty("aggregateLotId", workbenchText(lot, "aggregate_lot_id"));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 14, 18, 14);
-    column->setSpacing(8);
-    const QString code = workbenchText(lot, "lot_code");
-    column->addWidget(label(code.isEmpty() ? QStringLiteral("Processing lot") : code, "workbenchRunTitle", 15, 700,
-                            "#0F172A", card));
-    const QVariantMap progress = lot.value(QStringLiteral("processing_progress")).toMap();
-    const QStringList journey = ProcessingCheckpoint::journeyStages(progress, std::nullopt);
-    const int recorded = int(ProcessingCheckpoint::historyEntries(progress).size());
-    QString stages = QString::number(qMin(recorded, int(journey.size()))) + QStringLiteral(" of ")
-                     + QString::number(journey.size()) + QStringLiteral(" stages recorded");
-    if (recorded < journey.size())
-        stages += QStringLiteral(" · Next: ") + FacilityProcessingFloor::stageDisplayLabel(journey.at(recorded), false);
-    QLabel *line = label(stages, "workbenchRunStages", 12, 400, "#475569", card);
-    line->setWordWrap(true);
-    column->addWidget(line);
-    column->addWidget(label(ProcessingFigures::kgText(ProcessingFigures::weight(lot.value(QStringLiteral("total_weight_kg")))),
-                            "workbenchRunWeight", 12, 600, "#0F766E", card));
-    QPushButton *record = KycUi::primaryButton(QStringLiteral("Record Stage"), card);
-    record->setObjectName(QStringLiteral("workbenchRunRecord"));
-    column->addWidget(record, 0, Qt::AlignRight);
-    return card;
 }
 
 // One row of the Handoffs and Quality & Releases lists.
@@ -340,9 +309,11 @@ void ProcessingWorkbenchScreen::buildActiveRunsTab()
         grid->setObjectName(QStringLiteral("workbenchRunsGrid"));
         QList<QWidget *> cards;
         for (const QVariantMap &lot : runs) {
-            QFrame *card = workbenchRunCard(lot, grid);
-            connect(card->findChild<QPushButton *>(QStringLiteral("workbenchRunRecord")), &QPushButton::clicked, this,
-                    [this, lot] { run(lot); });
+            // The floor's run card, without hover, dry-mill labels or a facility type: the
+            // journey follows the lot's own profile.
+            auto *card = new ProcessingRunCard(lot, false, false, std::nullopt, grid);
+            card->setProperty("aggregateLotId", workbenchText(lot, "aggregate_lot_id"));
+            connect(card, &ProcessingRunCard::run, this, [this](const QVariantMap &row) { run(row); });
             cards.append(card);
         }
         ProcessorDesk::dealColumns(grid, cards, m_runColumns, 14);
@@ -399,26 +370,40 @@ void ProcessingWorkbenchScreen::buildQualityTab()
                                                              "release."),
                                        held ? "workbenchHeldRow" : "workbenchAwaitingRow", host, &trailing);
         auto *line = static_cast<QHBoxLayout *>(trailing);
-        line->insertWidget(0, AppIcon::label(held ? QStringLiteral("hourglass") : QStringLiteral("check_circle"), 24,
+        line->insertWidget(0, AppIcon::label(held ? QStringLiteral("pause_circle") : QStringLiteral("check_circle"), 24,
                                              held ? QColor(0xD9, 0x77, 0x06) : QColor(0x16, 0xA3, 0x4A), row));
-        auto *open = new QToolButton(row);
-        open->setObjectName(QStringLiteral("workbenchQualityOpen"));
-        open->setAutoRaise(true);
-        open->setCursor(Qt::PointingHandCursor);
-        open->setIcon(AppIcon::icon(QStringLiteral("chevron_right"), 22, QColor(0x64, 0x74, 0x8B)));
-        open->setIconSize(QSize(22, 22));
-        open->setToolTip(held ? QStringLiteral("Resolve Quality Hold") : QStringLiteral("Open Quality Releases"));
-        if (held)
-            connect(open, &QToolButton::clicked, this, [this, lot] { resolveHold(lot); });
-        else
-            connect(open, &QToolButton::clicked, this, [this] { quality(); });
-        trailing->addWidget(open);
+        QLabel *forward = AppIcon::label(QStringLiteral("chevron_right"), 22, QColor(0x64, 0x74, 0x8B), row);
+        forward->setObjectName(QStringLiteral("workbenchQualityForward"));
+        trailing->addWidget(forward);
+        // A press anywhere on the row opens what it leads to.
+        row->setCursor(Qt::PointingHandCursor);
+        row->setProperty("lot", lot);
+        row->installEventFilter(this);
         column->addWidget(row);
     }
     column->addStretch(1);
     scroll->setWidget(host);
     m_qualityContent = host;
     m_qualityPages->showContent();
+}
+
+bool ProcessingWorkbenchScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const QString name = watched->objectName();
+        if (name == QLatin1String("workbenchHeldRow") || name == QLatin1String("workbenchAwaitingRow")) {
+            auto *row = static_cast<QWidget *>(watched);
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && row->rect().contains(mouse->position().toPoint())) {
+                if (name == QLatin1String("workbenchHeldRow"))
+                    resolveHold(row->property("lot").toMap());
+                else
+                    quality();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProcessingWorkbenchScreen::showError(const std::exception_ptr &error)

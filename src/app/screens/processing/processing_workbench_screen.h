@@ -52,6 +52,7 @@ Q_SIGNALS:
     void actionFinished();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -11,6 +11,7 @@
 #include "services/processing/processing_figures.h"
 #include "services/processing/processor_desk_rules.h"
 #include "widgets/app_icon.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/safe_navigation.h"
@@ -44,7 +45,8 @@ QPushButton *notificationsEntry(const QVariantMap &row, QWidget *parent)
     row_->setSizeConstraint(QLayout::SetMinimumSize);
     row_->setContentsMargins(16, 12, 16, 12);
     row_->setSpacing(14);
-    QLabel *bell = AppIcon::label(unread ? QStringLiteral("bell") : QStringLiteral("bell"),
+    // Unread: the ringing bell; read: the plain outlined one.
+    QLabel *bell = AppIcon::label(unread ? QStringLiteral("bell_active") : QStringLiteral("bell"),
                                   24, unread ? QColor(0x0F, 0x76, 0x6E) : QColor(0x94, 0xA3, 0xB8), entry);
     bell->setObjectName(unread ? QStringLiteral("notificationBellActive") : QStringLiteral("notificationBell"));
     row_->addWidget(bell, 0, Qt::AlignTop);
@@ -145,7 +147,8 @@ QCoro::Task<> ProcessorNotificationsScreen::open(QVariantMap notification)
     if (!self)
         co_return;
     if (failure) {
-        AppSnackBar::showToned(this, DispatchErrorText::full(failure), AppSnackBar::Tone::error);
+        AppSnackBar::showToned(this, UserErrorText::actionMessage(failure, QStringLiteral("Processing")),
+                               AppSnackBar::Tone::error);
         Q_EMIT openFinished();
         co_return;
     }

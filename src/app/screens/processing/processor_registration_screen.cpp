@@ -14,12 +14,15 @@
 #include "utils/user_error_text.h"
 #include "widgets/processing/processor_registration_presenter.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/scroll_slack.h"
 
 #include <QtGui/QResizeEvent>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 
@@ -131,7 +134,11 @@ ProcessorRegistrationScreen::ProcessorRegistrationScreen(AppState &state, bool e
     m_licence = registrationField("registrationLicence", QStringLiteral("e.g. AFA/CD/2026/088"), this);
     m_capacity = registrationField("registrationCapacity", QStringLiteral("e.g. 50000"), this);
     m_capacity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_premises = registrationField("registrationPremises", QStringLiteral("Facility plot, road, or GPS location"), this);
+    // The address field: one line beside the capacity, two lines in one column.
+    m_premises = new QPlainTextEdit(this);
+    m_premises->setObjectName(QStringLiteral("registrationPremises"));
+    m_premises->setPlaceholderText(QStringLiteral("Facility plot, road, or GPS location"));
+    m_premises->setTabChangesFocus(true);
     m_country = new QComboBox(this);
     m_country->setObjectName(QStringLiteral("registrationCountry"));
     m_country->setMinimumHeight(44);
@@ -253,6 +260,8 @@ void ProcessorRegistrationScreen::rebuild()
     column->addWidget(card);
     column->addStretch(1);
     m_scroll->setWidget(outer);
+    // A form a few pixels taller than the view gives them up from its bottom margin.
+    ScrollSlack::absorb(m_scroll, column);
     m_content = outer;
 }
 
@@ -344,8 +353,9 @@ QWidget *ProcessorRegistrationScreen::buildDetailsStep(const std::optional<QVari
     }
     column->addLayout(heading);
 
-    for (QLineEdit *field : {m_legalName, m_jurisdiction, m_licence, m_capacity, m_premises})
+    for (QLineEdit *field : {m_legalName, m_jurisdiction, m_licence, m_capacity})
         field->setReadOnly(readOnly);
+    m_premises->setReadOnly(readOnly);
     m_country->setEnabled(!readOnly);
     const int countryIndex = m_country->findData(m_presenter->countryCode());
     m_country->setCurrentIndex(countryIndex);
@@ -381,10 +391,12 @@ QWidget *ProcessorRegistrationScreen::buildDetailsStep(const std::optional<QVari
         unitRow->addWidget(unit);
     }
     pair(capacityBox, 1, fieldBox(QStringLiteral("Processing premises address"), m_premises, m_premisesError, step), 2);
-    if (!twoColumns)
-        m_premises->setMinimumHeight(64);
-    else
-        m_premises->setMinimumHeight(44);
+    const int lines = twoColumns ? 1 : 2;
+    // The lines, the document's margins and the field's padding and border.
+    m_premises->setFixedHeight(lines * m_premises->fontMetrics().lineSpacing()
+                               + int(2 * m_premises->document()->documentMargin()) + 28);
+    // A one-line field scrolls by the caret, not by a bar a pixel taller than its line.
+    m_premises->setVerticalScrollBarPolicy(twoColumns ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 
     QString caption;
     if (readOnly)
@@ -434,7 +446,7 @@ bool ProcessorRegistrationScreen::validate()
     const std::optional<QString> jurisdiction = Rules::jurisdictionError(m_jurisdiction->text());
     const std::optional<QString> licence = Rules::licenceError(m_licence->text());
     const std::optional<QString> capacity = Rules::capacityError(m_capacity->text());
-    const std::optional<QString> premises = Rules::premisesError(m_premises->text());
+    const std::optional<QString> premises = Rules::premisesError(m_premises->toPlainText());
     registrationShowError(m_legalNameError, legal);
     registrationShowError(m_jurisdictionError, jurisdiction);
     registrationShowError(m_licenceError, licence);
@@ -456,7 +468,7 @@ QCoro::Task<> ProcessorRegistrationScreen::submit()
     const QString jurisdiction = m_jurisdiction->text();
     const QString legalName = m_legalName->text();
     const QString licence = m_licence->text();
-    const QString premises = m_premises->text();
+    const QString premises = m_premises->toPlainText();
     const double capacity = Rules::capacityKg(m_capacity->text()).value_or(0);
     std::exception_ptr failure;
     try {

@@ -14,6 +14,7 @@ class ProcessorRegistrationPresenter;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -72,7 +73,7 @@ private:
     QPointer<QWidget> m_content;
     // The fields live as long as the screen; each rebuild lays them out again.
     QLineEdit *m_legalName;
-    QLineEdit *m_premises;
+    QPlainTextEdit *m_premises;
     QLineEdit *m_jurisdiction;
     QLineEdit *m_capacity;
     QLineEdit *m_licence;

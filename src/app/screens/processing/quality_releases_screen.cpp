@@ -129,10 +129,6 @@ QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWi
         back->setObjectName(QStringLiteral("qualityBack"));
         m_back = back;
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::maybePop(this); });
-        QToolButton *refresh = ProcessingListStates::refreshButton(QStringLiteral("qualityAppBarRefresh"),
-                                                                   QStringLiteral("Refresh Lots"), bar);
-        connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
-        bar->layout()->addWidget(refresh);
         column->addWidget(bar);
         m_appBar = bar;
         bar->hide();

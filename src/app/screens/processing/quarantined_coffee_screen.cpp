@@ -9,6 +9,7 @@
 #include "services/processing/processor_desk_rules.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/flow_layout.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/processing/header_pill.h"
 #include "utils/user_error_text.h"
@@ -180,9 +181,27 @@ void QuarantinedCoffeeScreen::buildBody()
         top->setSpacing(12);
         top->addWidget(KycUi::iconBadge(QStringLiteral("warning"), QColor(0xDC, 0x26, 0x26), QColor(0xFE, 0xE2, 0xE2),
                                         40, header));
-        top->addWidget(label(QStringLiteral("Quarantined & Rejected Inventory"), "quarantineTitle", 18, 700, "#0F172A",
-                             header));
-        top->addStretch(1);
+        // The title and its two pills share the row; where the row is too narrow for all
+        // three, the pills wrap under the title rather than being cut short.
+        auto *titled = new QWidget(header);
+        titled->setObjectName(QStringLiteral("quarantineTitleRow"));
+        auto *flow = new FlowLayout(titled, 10, 8);
+        flow->addWidget(label(QStringLiteral("Quarantined & Rejected Inventory"), "quarantineTitle", 18, 700, "#0F172A",
+                              titled));
+        auto *count = new HeaderPill(QColor(0xFE, 0xF2, 0xF2), QColor(0xB9, 0x1C, 0x1C), QStringLiteral("inventory"),
+                                     Rules::quarantineCountText(rows), titled);
+        count->setObjectName(QStringLiteral("quarantineCountPill"));
+        flow->addWidget(count);
+        const bool clear = rows.isEmpty();
+        auto *protocol = new HeaderPill(clear ? QColor(0xF0, 0xFD, 0xFA) : QColor(0xEF, 0xF6, 0xFF),
+                                        clear ? QColor(0x0F, 0x76, 0x6E) : QColor(0x1D, 0x4E, 0xD8),
+                                        clear ? QStringLiteral("verified_user") : QStringLiteral("checklist"),
+                                        clear ? QStringLiteral("Disposal Protocol: Clear")
+                                              : QStringLiteral("Disposal Protocol: Action Pending"),
+                                        titled);
+        protocol->setObjectName(QStringLiteral("quarantineProtocolPill"));
+        flow->addWidget(protocol);
+        top->addWidget(titled, 1);
         auto *refresh = new QToolButton(header);
         refresh->setObjectName(QStringLiteral("quarantineRefresh"));
         refresh->setToolTip(QStringLiteral("Refresh Quarantine"));
@@ -191,26 +210,8 @@ void QuarantinedCoffeeScreen::buildBody()
         refresh->setAutoRaise(true);
         refresh->setCursor(Qt::PointingHandCursor);
         connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
-        top->addWidget(refresh);
+        top->addWidget(refresh, 0, Qt::AlignTop);
         headerColumn->addLayout(top);
-        // The pills on a line of their own, so that neither is ever cut short.
-        auto *pills = new QHBoxLayout();
-        pills->setSpacing(10);
-        auto *count = new HeaderPill(QColor(0xFE, 0xF2, 0xF2), QColor(0xB9, 0x1C, 0x1C), QStringLiteral("inventory"),
-                                     Rules::quarantineCountText(rows), header);
-        count->setObjectName(QStringLiteral("quarantineCountPill"));
-        pills->addWidget(count);
-        const bool clear = rows.isEmpty();
-        auto *protocol = new HeaderPill(clear ? QColor(0xF0, 0xFD, 0xFA) : QColor(0xEF, 0xF6, 0xFF),
-                                        clear ? QColor(0x0F, 0x76, 0x6E) : QColor(0x1D, 0x4E, 0xD8),
-                                        clear ? QStringLiteral("verified_user") : QStringLiteral("checklist"),
-                                        clear ? QStringLiteral("Disposal Protocol: Clear")
-                                              : QStringLiteral("Disposal Protocol: Action Pending"),
-                                        header);
-        protocol->setObjectName(QStringLiteral("quarantineProtocolPill"));
-        pills->addWidget(protocol);
-        pills->addStretch(1);
-        headerColumn->addLayout(pills);
     } else {
         auto *banner = new QHBoxLayout();
         banner->setSpacing(10);

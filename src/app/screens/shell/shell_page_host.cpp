@@ -3,6 +3,7 @@
 #include "navigation/navigator.h"
 #include "navigation/page_registry.h"
 #include "navigation/route_table.h"
+#include "screens/kyc/kyc_ui.h"
 #include "screens/shell/processing_access.h"
 #include "screens/shell/shell_gates.h"
 #include "services/app_state.h"
@@ -26,8 +27,11 @@ struct NoticeButton
     bool outlined = false; // the page's way back, outlined under its filled action
 };
 
+// With `captionAsBar` the caption is the page's app bar title, in a bar across its top
+// (a route's own page); otherwise it stands over the notice (a page inside the shell).
 QWidget *noticePage(const QString &objectName, const QString &caption, const QString &icon, const QColor &iconColor,
-                    const QString &heading, const QString &text, const QList<NoticeButton> &buttons)
+                    const QString &heading, const QString &text, const QList<NoticeButton> &buttons,
+                    bool captionAsBar = false)
 {
     auto *page = new QWidget;
     page->setObjectName(objectName);
@@ -35,10 +39,23 @@ QWidget *noticePage(const QString &objectName, const QString &caption, const QSt
     QPalette palette = page->palette();
     palette.setColor(QPalette::Window, AppTheme::color(AppTheme::Color::pageBackground));
     page->setPalette(palette);
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+    if (captionAsBar) {
+        QLabel *barTitle = nullptr;
+        QFrame *bar = KycUi::topBar(caption, false, page, &barTitle, nullptr);
+        bar->setObjectName(objectName + QStringLiteral("AppBar"));
+        // Without a back arrow the title keeps the page's side margin.
+        bar->layout()->setContentsMargins(20, 4, 20, 4);
+        barTitle->setObjectName(objectName + QStringLiteral("Caption"));
+        pageColumn->addWidget(bar);
+    }
     // The notice is a column of at most 440 px, centred: its texts wrap at the column's
     // width, not at the width of the widest button.
-    auto *outer = new QHBoxLayout(page);
+    auto *outer = new QHBoxLayout;
     outer->setContentsMargins(32, 32, 32, 32);
+    pageColumn->addLayout(outer, 1);
     auto *panel = new QWidget(page);
     panel->setMaximumWidth(440);
     panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -48,7 +65,7 @@ QWidget *noticePage(const QString &objectName, const QString &caption, const QSt
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    if (!caption.isEmpty()) {
+    if (!caption.isEmpty() && !captionAsBar) {
         auto *top = new QLabel(caption, panel);
         top->setObjectName(objectName + QStringLiteral("Caption"));
         top->setAlignment(Qt::AlignCenter);
@@ -225,7 +242,7 @@ QWidget *ShellPageHost::buildProcessingLock()
     addGoBack(buttons, this);
     const QColor color = texts.icon == QLatin1String("hourglass") ? QColor(0xD9, 0x77, 0x06) : QColor(0x94, 0xA3, 0xB8);
     return noticePage(QStringLiteral("processingLockPage"), QStringLiteral("Access restricted"), texts.icon, color,
-                      texts.heading, texts.body, buttons);
+                      texts.heading, texts.body, buttons, m_placement == Placement::route);
 }
 
 QWidget *ShellPageHost::buildProcessingDenied()
@@ -236,7 +253,8 @@ QWidget *ShellPageHost::buildProcessingDenied()
     addGoBack(buttons, this);
     return noticePage(QStringLiteral("processingDeniedPage"), QStringLiteral("Access restricted"), QStringLiteral("lock"),
                       QColor(0x94, 0xA3, 0xB8), QStringLiteral("This workspace is not assigned to you."),
-                      QStringLiteral("Ask your facility manager for ") + phrase + QStringLiteral("."), buttons);
+                      QStringLiteral("Ask your facility manager for ") + phrase + QStringLiteral("."), buttons,
+                      m_placement == Placement::route);
 }
 
 QWidget *ShellPageHost::buildAgrovetLock()

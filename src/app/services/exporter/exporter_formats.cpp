@@ -26,8 +26,10 @@ QString formatApplicationDate(const QString &text)
 {
     const std::optional<QDateTime> parsed = ExporterLotDisplay::parseDateTime(text);
     if (!parsed)
-        return L10n::missingValue();
-    return formatEnglishDateTime(parsed->toLocalTime(), QStringLiteral("dd/MM/yyyy HH:mm"));
+        return text;
+    // The fields as written, or in UTC for a text that names its zone; never local time.
+    const QDateTime fields = parsed->timeSpec() == Qt::LocalTime ? *parsed : parsed->toUTC();
+    return formatEnglishDateTime(fields, QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 QString quarantineReason(const QVariant &reason)

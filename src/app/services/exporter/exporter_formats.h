@@ -10,8 +10,9 @@ namespace ExporterFormats {
 // decimal and " kg" for a weight with a fraction (999.5 kg), else the whole number (640 kg).
 QString formatKg(double kg);
 
-// A submitted date as "dd/MM/yyyy HH:mm" in local time (a text with a zone designator is
-// converted from its zone); a text that does not parse is given back unchanged.
+// A submitted date as "dd/MM/yyyy HH:mm" with the fields as written, a text with a zone
+// designator in UTC (no conversion to local time); a text that does not parse is given back
+// unchanged.
 QString formatApplicationDate(const QString &text);
 
 // The reason of a quarantined receipt or a dispute: a stored kind in words

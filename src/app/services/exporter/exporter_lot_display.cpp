@@ -1,6 +1,5 @@
 #include "services/exporter/exporter_lot_display.h"
 
-#include "l10n/counted_nouns.h"
 #include "services/exporter/exporter_values.h"
 
 #include <QtCore/QLocale>
@@ -147,7 +146,7 @@ QString ExporterLotDisplay::inventorySubtitle(const ExporterInventoryLineRecord 
         if (hasText(lotField(line, "current_weight_kg")))
             parts << plainText(lotField(line, "current_weight_kg")) + QStringLiteral(" kg");
         if (hasText(lotField(line, "current_bag_count")))
-            parts << L10n::countOfText(plainText(lotField(line, "current_bag_count")), L10n::Noun::bag);
+            parts << plainText(lotField(line, "current_bag_count")) + QStringLiteral(" bags");
         return joinLotParts(parts);
     }
     if (hasText(lotField(line, "origin_facility_name")))
@@ -189,7 +188,7 @@ QString ExporterLotDisplay::allocationSubtitle(const QVariantMap &allocation)
     if (hasText(lotField(allocation, "allocated_weight_kg")))
         parts << plainText(lotField(allocation, "allocated_weight_kg")) + QStringLiteral(" kg reserved");
     if (hasText(lotField(allocation, "allocated_bag_count")))
-        parts << L10n::countOfText(plainText(lotField(allocation, "allocated_bag_count")), L10n::Noun::bag);
+        parts << plainText(lotField(allocation, "allocated_bag_count")) + QStringLiteral(" bags");
     return joinLotParts(parts);
 }
 
@@ -205,8 +204,8 @@ QString ExporterLotDisplay::stagingSubtitle(const ExporterStagingLotRecord &lot)
     if (hasText(lotField(lot, "current_weight_kg")))
         parts << plainText(lotField(lot, "current_weight_kg")) + QStringLiteral(" kg");
     if (hasText(lotField(lot, "current_bag_count")))
-        parts << L10n::countOfText(plainText(lotField(lot, "current_bag_count")), L10n::Noun::bag);
+        parts << plainText(lotField(lot, "current_bag_count")) + QStringLiteral(" bags");
     if (hasText(lotField(lot, "source_line_count")))
-        parts << L10n::countOfText(plainText(lotField(lot, "source_line_count")), L10n::Noun::source);
+        parts << plainText(lotField(lot, "source_line_count")) + QStringLiteral(" sources");
     return joinLotParts(parts);
 }

@@ -159,13 +159,6 @@ std::optional<QString> FinalQualityForm::firstProblem() const
         return QStringLiteral("Enter a valid numerical moisture reading.");
     if (*moisture < 8.0 || *moisture > 12.5)
         return QStringLiteral("Final moisture must be between 8% and 12.5%.");
-    // A blank rejected weight means none was rejected; a typo or a negative weight must not
-    // be sent as if it were 0.
-    if (!rejectedText.trimmed().isEmpty()) {
-        const std::optional<double> rejected = parseNumber(rejectedText);
-        if (!rejected || *rejected < 0)
-            return QStringLiteral("Rejected coffee must be a weight of 0 kg or more.");
-    }
     if (lines.isEmpty())
         return QStringLiteral("At least one grade output line is required.");
     for (int i = 0; i < lines.size(); ++i) {
@@ -180,6 +173,31 @@ std::optional<QString> FinalQualityForm::firstProblem() const
                + QStringLiteral(" by more than the allowed 0.5% tolerance.");
     }
     return std::nullopt;
+}
+
+std::optional<QString> FinalQualityForm::moistureFieldError() const
+{
+    if (!parseNumber(moistureText))
+        return QStringLiteral("Enter measured moisture");
+    return std::nullopt;
+}
+
+GradeLineFieldErrors FinalQualityForm::lineFieldErrors(const GradeOutputLine &line) const
+{
+    GradeLineFieldErrors errors;
+    if (!line.grade || line.grade->isEmpty())
+        errors.grade = QStringLiteral("Select a final grade");
+    const std::optional<double> weight = parseNumber(line.weightText);
+    if (!weight || *weight <= 0)
+        errors.weight = QStringLiteral("Enter valid weight (kg)");
+    if (!line.storageLocationId || line.storageLocationId->isEmpty())
+        errors.location = QStringLiteral("Select a storage location");
+    if (!isBulk(line)) {
+        const std::optional<qlonglong> bags = parseWhole(line.bagsText);
+        if (!bags || *bags < 1)
+            errors.bags = QStringLiteral("Enter bag count");
+    }
+    return errors;
 }
 
 QVariantList FinalQualityForm::outputLines() const

@@ -19,6 +19,15 @@ struct GradeOutputLine {
     QString notesText;
 };
 
+// The messages shown under the fields of one grade output line when the form is checked;
+// none where the field holds an acceptable value.
+struct GradeLineFieldErrors {
+    std::optional<QString> grade;
+    std::optional<QString> weight;
+    std::optional<QString> location;
+    std::optional<QString> bags; // bagged lines only
+};
+
 // The values and rules of the final quality and release form of one lot, free of widgets:
 // the reconciliation against the lot's checkpoint output, the checks run before a release,
 // the output lines sent to the backend and the label records made from its reply.
@@ -58,9 +67,14 @@ public:
     // The storage location's code, or none when the id is not among the locations.
     std::optional<QString> locationCode(const std::optional<QString> &locationId) const;
 
-    // The first problem that stops a release (moisture, rejected weight, lines in order,
-    // then the tolerance), or none when the form may be sent.
+    // The first problem that stops a release (moisture, lines in order, then the
+    // tolerance), or none when the form may be sent. The rejected weight is not checked: a
+    // blank or unreadable one counts as 0.
     std::optional<QString> firstProblem() const;
+    // The messages under the fields, shown when the form is checked: the moisture field's
+    // when its text is not a number, and those of one line.
+    std::optional<QString> moistureFieldError() const;
+    GradeLineFieldErrors lineFieldErrors(const GradeOutputLine &line) const;
     // Moisture as validated; only meaningful when firstProblem() is none.
     double moisturePercent() const;
     // One map per line in order: grade, weight_kg, bag_count (null for a bulk line without

@@ -8,7 +8,6 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 
-#include <algorithm>
 
 namespace ProcessingRunsView {
 
@@ -115,9 +114,8 @@ QString pipelineValue(const StageCounts &counts, bool dryMill)
 
 QString pendingBannerText(int count, bool dryMill)
 {
-    // The noun takes the count's form: "1 Lot", "2 Lots".
-    const QString lots = count == 1 ? QStringLiteral("Lot") : QStringLiteral("Lots");
-    return QString::number(count) + QLatin1Char(' ') + (dryMill ? QStringLiteral("Parchment ") + lots : lots)
+    return QString::number(count) + QLatin1Char(' ')
+        + (dryMill ? QStringLiteral("Parchment Lot(s)") : QStringLiteral("Lot(s)"))
         + QStringLiteral(" Awaiting Milling Floor Acceptance");
 }
 
@@ -162,17 +160,7 @@ std::optional<QString> stagesChip(const QVariantMap &lot, const std::optional<QS
     if (history.metaType().id() != QMetaType::QVariantList)
         return std::nullopt;
     const QStringList journey = ProcessingCheckpoint::journeyStages(progress.toMap(), facilityType);
-    // The next stage is what the card's button offers: every stage of the journey before it
-    // is done and it is not, whatever the history holds (it may be empty, or hold repeated
-    // runs). Without a next stage of the journey, the recorded runs count, never more than
-    // the journey has.
-    const QString next = Figures::text(progress.toMap().value(QStringLiteral("next_stage"))).trimmed().toLower();
-    qsizetype done = -1;
-    for (qsizetype i = 0; i < journey.size() && done < 0; ++i)
-        if (journey.at(i).toLower() == next)
-            done = i;
-    if (done < 0)
-        done = std::min(history.toList().size(), journey.size());
+    const qsizetype done = history.toList().size();
     return QStringLiteral("%1 of %2 stages complete").arg(done).arg(journey.size());
 }
 

@@ -45,8 +45,7 @@ QString inFlightText(Money kg);
 // Dry mill: the milling count; elsewhere pulping / washing / drying.
 QString pipelineValue(const StageCounts &counts, bool dryMill);
 
-// "<n> Parchment Lots Awaiting Milling Floor Acceptance" at a dry mill, else "<n> Lots ...";
-// one lot reads "1 Lot" / "1 Parchment Lot".
+// "<n> Parchment Lot(s) Awaiting Milling Floor Acceptance" at a dry mill, else "<n> Lot(s) ...".
 QString pendingBannerText(int count, bool dryMill);
 
 // The empty state: the first that applies of filtered, dry mill, parchment ready for mill
@@ -67,10 +66,8 @@ EmptyState emptyState(bool filtered, bool dryMill, int millDispatchReadyCount);
 QString shortId(const QVariant &aggregateLotId);
 // "250.5 kg", or "— kg" without a weight.
 QString weightChip(const QVariantMap &lot);
-// "<done> of <journey> stages complete" when the progress is a map with a history list;
-// none otherwise. The journey is read for `facilityType`; done is the number of its stages
-// before the next stage, or, without a next stage of the journey, the recorded runs (at
-// most the journey's length).
+// "<runs> of <journey> stages complete" when the progress is a map with a history list;
+// none otherwise. The runs are the history's entries, the journey is read for `facilityType`.
 std::optional<QString> stagesChip(const QVariantMap &lot, const std::optional<QString> &facilityType);
 // grade, else coffee_grade; coffee_variety, else variety (both "" when missing).
 QString cardGrade(const QVariantMap &lot);

@@ -69,23 +69,17 @@ QJsonObject deskDocumentParams(const QString &applicationId, const QString &type
     return params;
 }
 
-// The bytes of a document to store: refused before anything is sent when the file is
-// empty, larger than 10 MB or cannot be read.
+// The bytes of a document to store, whatever its size or kind; refused before anything is
+// sent when the file cannot be read.
 QByteArray deskDocumentBytes(const QString &localPath)
 {
     const QFileInfo info(localPath);
     if (!info.isFile())
         throw StateError(QStringLiteral("The selected document could not be read."));
-    if (const std::optional<QString> refused = ProcessorDeskRules::documentSizeError(info.size()))
-        throw StateError(*refused);
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
         throw StateError(QStringLiteral("The selected document could not be read."));
-    QByteArray bytes = file.readAll();
-    // The file may have changed between the check and the read.
-    if (const std::optional<QString> refused = ProcessorDeskRules::documentSizeError(bytes.size()))
-        throw StateError(*refused);
-    return bytes;
+    return file.readAll();
 }
 
 void deskAfterWrite(AppState &s)

@@ -298,18 +298,6 @@ QString documentObjectPath(const QString &applicationId, const QString &code, qi
            + storedFileName(localPath);
 }
 
-QString documentSizeMessage()
-{
-    return QStringLiteral("Documents must be between 1 byte and 10 MB.");
-}
-
-std::optional<QString> documentSizeError(qint64 bytes)
-{
-    if (bytes < 1 || bytes > kMaxDocumentBytes)
-        return documentSizeMessage();
-    return std::nullopt;
-}
-
 std::optional<QString> notificationRoute(const QVariantMap &notification)
 {
     const QVariant payload = notification.value(QStringLiteral("payload"));

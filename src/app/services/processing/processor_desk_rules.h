@@ -91,10 +91,6 @@ QString shownFileName(const QString &storagePath, const QString &code);
 QString storedFileName(const QString &localPath);
 // "<application>/<code>-<micros>-<stored name>".
 QString documentObjectPath(const QString &applicationId, const QString &code, qint64 micros, const QString &localPath);
-inline constexpr qint64 kMaxDocumentBytes = qint64(10) * 1024 * 1024;
-// None for a file of 1 byte to 10 MB; else the message.
-std::optional<QString> documentSizeError(qint64 bytes);
-QString documentSizeMessage();
 
 // ---- Notifications ----
 

@@ -12,6 +12,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
 #include "theme/app_theme.h"
@@ -23,6 +24,13 @@ void registrationFillWhenEmpty(const QPointer<QLineEdit> &field, const QVariant 
     if (!field || !field->text().isEmpty())
         return;
     field->setText(ProcessingFigures::text(value));
+}
+
+void registrationFillWhenEmpty(const QPointer<QPlainTextEdit> &field, const QVariant &value)
+{
+    if (!field || !field->toPlainText().isEmpty())
+        return;
+    field->setPlainText(ProcessingFigures::text(value));
 }
 
 QPushButton *registrationOutlined(const QString &text, const QString &icon, QWidget *parent)

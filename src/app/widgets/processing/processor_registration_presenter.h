@@ -12,6 +12,7 @@
 
 class AppState;
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 // The data side of the processor registration screen, which the processing floor's
@@ -27,7 +28,7 @@ public:
     // The host's five text fields of the facility details; any may be left unbound.
     struct Fields {
         QPointer<QLineEdit> legalName;
-        QPointer<QLineEdit> premisesAddress;
+        QPointer<QPlainTextEdit> premisesAddress;
         QPointer<QLineEdit> regulatoryJurisdictionCode;
         QPointer<QLineEdit> declaredCapacityKg;
         QPointer<QLineEdit> licenceNumber;

@@ -118,6 +118,9 @@ public:
     bool isLocked() const { return m_locked; }
     // What the barrier does on a press outside the card.
     void pressBarrier();
+    // Whether a press outside the card (or Escape) closes the modal; a form that holds what
+    // the person typed turns it off, so a stray click loses nothing.
+    void setDismissible(bool dismissible) { m_options.isDismissible = dismissible; }
     // What a drag of the sheet's handle by `distance` px downwards (upwards when negative)
     // does while it lasts and on release: a sheet of a set extent follows it between its
     // two heights and closes when dragged well below the lower one; any other sheet closes
