@@ -38,9 +38,9 @@ set(KAVENDU_TILE_IMPORT_PREVIEW_TEMPLATE "https://tile.openstreetmap.org/{z}/{x}
 # Empty: the category's icon stands in for its picture.
 set(KAVENDU_AGROVET_CATEGORY_PICTURE_TEMPLATE "" CACHE STRING "Address template of the agrovet category pictures")
 
-# The agrovet product scanner's five demonstration barcodes (they fill the add-product form
-# with made-up products). Off in every build meant for real stores.
-option(KAVENDU_AGROVET_DEMO_BARCODES "Offer the agrovet scanner's demonstration barcodes" OFF)
+# The agrovet product scanner's five test barcodes, offered as chips that fill the
+# add-product form as a scan of them would. A build may turn them off.
+option(KAVENDU_AGROVET_DEMO_BARCODES "Offer the agrovet scanner's test barcodes" ON)
 
 configure_file(${CMAKE_SOURCE_DIR}/src/app/platform/build_settings.cpp.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.cpp @ONLY)

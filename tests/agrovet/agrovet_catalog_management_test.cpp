@@ -212,7 +212,7 @@ TEST_F(AgrovetManageScreenTest, TheCardsFillTheRowAndTheBarShowsOnlyWhileTheyScr
     }
 }
 
-TEST_F(AgrovetManageScreenTest, ACardShowsItsExpiryInTheMediumDateStyle)
+TEST_F(AgrovetManageScreenTest, ACardShowsItsExpiryAsStored)
 {
     m_window->resize(1200, 860);
     CatalogManagementScreen *screen = openScreen();
@@ -221,8 +221,9 @@ TEST_F(AgrovetManageScreenTest, ACardShowsItsExpiryInTheMediumDateStyle)
     const QModelIndex urea = view->indexAt(screen->cardRect(QStringLiteral("PROD-1")).center());
     ASSERT_TRUE(urea.isValid());
     const QString drawn = PaintedTexts::ofItem(view, urea).join(QLatin1Char('|'));
-    EXPECT_TRUE(drawn.contains(QStringLiteral("Exp: 1 May 2027"))) << drawn.toStdString();
-    EXPECT_FALSE(drawn.contains(QStringLiteral("2027-05-01"))) << drawn.toStdString();
+    // The date the operator entered, as the catalogue holds it: the text the expiry sort
+    // compares.
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Exp: 2027-05-01"))) << drawn.toStdString();
 }
 
 TEST_F(AgrovetManageScreenTest, SearchChipsSortAndEmptyState)

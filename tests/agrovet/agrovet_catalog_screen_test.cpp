@@ -220,13 +220,23 @@ TEST_F(AgrovetCatalogScreenTest, OverTheLimitCannotConfirmAndDeletingTheLastLine
     auto *confirm = sheet->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"));
     EXPECT_EQ(confirm->text(), QStringLiteral("Exceeds Credit Limit"));
     EXPECT_FALSE(confirm->isEnabled());
-    EXPECT_EQ(labelText(sheet, "checkoutRemaining"), QStringLiteral("KES 0.00"));
+    // Nothing can be bought, so no credit "remains after the purchase": the row says how
+    // far the cart goes over (5100 against 5000).
+    EXPECT_EQ(labelText(sheet, "checkoutRemainingLabel"), QStringLiteral("Over Your Credit Limit By:"));
+    EXPECT_EQ(labelText(sheet, "checkoutRemaining"), QStringLiteral("KES 100.00"));
     snapshot(QStringLiteral("agrovet_checkout_sheet_over_limit_700"));
+    m_window->resize(390, 860);
+    QCoreApplication::processEvents();
+    snapshot(QStringLiteral("agrovet_checkout_sheet_over_limit_390"));
+    m_window->resize(1280, 860);
+    QCoreApplication::processEvents();
+    snapshot(QStringLiteral("agrovet_checkout_sheet_over_limit_1280"));
 
-    // Lowering the quantity is not enough: 5100 > 5000. Exactly the limit fits.
+    // Exactly the limit fits, and then nothing remains.
     state().outstandingInputCredit = 54900;
     sheet->render();
     EXPECT_TRUE(confirm->isEnabled());
+    EXPECT_EQ(labelText(sheet, "checkoutRemainingLabel"), QStringLiteral("Remaining Credit After Purchase:"));
     EXPECT_EQ(labelText(sheet, "checkoutRemaining"), QStringLiteral("KES 0.00"));
 
     QPointer<ResponsiveModal> modal = sheet->modal();

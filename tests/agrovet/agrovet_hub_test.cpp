@@ -84,6 +84,16 @@ TEST_F(AgrovetHubStateTest, StoresAreFetchedOncePerOpening)
         EXPECT_EQ(hub->findChild<QLabel *>(QStringLiteral("hubCreditLabel"))->text(), QStringLiteral("CREDIT LIMIT"));
         EXPECT_EQ(hub->findChild<QLabel *>(QStringLiteral("hubCreditAmount"))->text(), QStringLiteral("KES 60,000"));
         EXPECT_FALSE(hub->findChild<QLabel *>(QStringLiteral("hubCreditAssigned"))->isVisible());
+        // The finder counts the stores the directory holds, here the backend's two.
+        QLabel *finder = hub->findChild<QLabel *>(QStringLiteral("hubStoreFinderText"));
+        ASSERT_TRUE(finder);
+        EXPECT_EQ(finder->text(), QStringLiteral("View All Nearby Agrovets (2 Stores)"));
+        QWidget *nearest = hub->findChild<QWidget *>(QStringLiteral("hubNearestStore"));
+        QLabel *distance = nearest->findChild<QLabel *>(QStringLiteral("hubStoreDistance"));
+        QLabel *rating = nearest->findChild<QLabel *>(QStringLiteral("hubStoreRating"));
+        ASSERT_TRUE(distance && rating);
+        EXPECT_EQ(distance->text(), QStringLiteral("0.8 km"));
+        EXPECT_EQ(rating->text(), QStringLiteral("4.8"));
         saveSnapshot(window, QStringLiteral("agrovet_inputs_hub_%1").arg(width));
         EXPECT_EQ(VisualChecks::pageFaults(window), QStringList()) << width;
         delete window;

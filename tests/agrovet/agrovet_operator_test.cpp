@@ -351,7 +351,7 @@ protected:
     }
 };
 
-TEST_F(AgrovetCatalogOpsTest, AddIsAuditedFirstByTheOperatorsPhone)
+TEST_F(AgrovetCatalogOpsTest, AddIsAuditedFirstUnderTheStoresOperatorId)
 {
     runTask(addUrea());
     const qsizetype audit = positionOf(QStringLiteral("agrovet_catalog_audit_logs"), "POST");
@@ -360,7 +360,7 @@ TEST_F(AgrovetCatalogOpsTest, AddIsAuditedFirstByTheOperatorsPhone)
     ASSERT_GE(insert, 0);
     EXPECT_LT(audit, insert) << "the audit row is written before the change";
     const QJsonObject event = AgrovetTest::insertedRows(m_backend, QStringLiteral("agrovet_catalog_audit_logs")).first();
-    EXPECT_EQ(event.value("operator_id").toString(), QStringLiteral("+254722600100"));
+    EXPECT_EQ(event.value("operator_id").toString(), QStringLiteral("OPERATOR-001"));
     EXPECT_EQ(event.value("event_type").toString(), QStringLiteral("PRODUCT_ADD"));
     const QJsonObject row = AgrovetTest::insertedRows(m_backend, QStringLiteral("agrovet_products")).first();
     EXPECT_EQ(row.value("cost").toDouble(), 1500.1);

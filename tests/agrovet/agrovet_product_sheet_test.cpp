@@ -34,11 +34,11 @@ namespace {
 namespace APF = AddProductForm;
 using AgrovetTest::obj;
 
-// Turns the demonstration barcodes on for one test.
+// Sets the test barcodes' build setting for one test: on, or off as a build may set it.
 class SheetDemoBarcodes
 {
 public:
-    SheetDemoBarcodes() { qputenv("KAVENDU_AGROVET_DEMO_BARCODES", "ON"); }
+    explicit SheetDemoBarcodes(const char *value = "ON") { qputenv("KAVENDU_AGROVET_DEMO_BARCODES", value); }
     ~SheetDemoBarcodes() { qunsetenv("KAVENDU_AGROVET_DEMO_BARCODES"); }
 };
 
@@ -85,9 +85,17 @@ TEST(AgrovetProductFormRules, PricesKeepTheirDecimalsAndTypedValuesFallBack)
 
 TEST(AgrovetProductFormRules, DemonstrationBarcodesOnlyWhenTheBuildOffersThem)
 {
-    EXPECT_FALSE(APF::demoBarcodesEnabled()) << "off by default";
-    EXPECT_TRUE(APF::testRecords().isEmpty());
-    EXPECT_FALSE(APF::recordFor(QStringLiteral("600192837492")));
+    {
+        SheetDemoBarcodes off("OFF");
+        EXPECT_FALSE(APF::demoBarcodesEnabled());
+        EXPECT_TRUE(APF::testRecords().isEmpty());
+        EXPECT_FALSE(APF::recordFor(QStringLiteral("600192837492")));
+    }
+    {
+        // Only a setting that turns them off hides them.
+        SheetDemoBarcodes blank("");
+        EXPECT_TRUE(APF::demoBarcodesEnabled());
+    }
 
     SheetDemoBarcodes demo;
     const QList<APF::TestRecord> records = APF::testRecords();
@@ -163,8 +171,8 @@ TEST_F(AgrovetProductSheetTest, EditKeepsPriceDecimalsAndDefaultsUnknownValues)
     EXPECT_EQ(Ui::find<QLabel>(m_window, QStringLiteral("productSheetMarginText"))->text(),
               QStringLiteral("Profit Margin: KES 690 / unit (20.0%)"));
     toStep(sheet, 2);
-    // The stored expiry reads as a date and is saved as it was stored.
-    EXPECT_EQ(field("productSheetExpiry")->text(), QStringLiteral("1 May 2027"));
+    // The stored expiry shows as it is stored and is saved so.
+    EXPECT_EQ(field("productSheetExpiry")->text(), QStringLiteral("2027-05-01"));
     QPointer<AddProductSheet> guard(sheet);
     ASSERT_TRUE(Ui::click(m_window, QStringLiteral("productSheetMain")));
     ASSERT_TRUE(waitClosed(guard));
@@ -230,7 +238,7 @@ TEST_F(AgrovetProductSheetTest, AddValidatesEachStepAndSavesWithItsFallbacks)
     field("productSheetBuying")->clear();
     snapshot(QStringLiteral("agrovet_product_sheet_prices_1200"));
     toStep(sheet, 2);
-    // A picked expiry reads as a date and is saved as year-month-day.
+    // A picked expiry is written and saved as year-month-day.
     QTest::mouseClick(field("productSheetExpiry"), Qt::LeftButton);
     auto *picker = Ui::waitFor<DatePickerDialog>(m_window, QStringLiteral("datePickerDialog"));
     ASSERT_TRUE(picker);
@@ -238,7 +246,7 @@ TEST_F(AgrovetProductSheetTest, AddValidatesEachStepAndSavesWithItsFallbacks)
     picker->calendar()->setSelectedDate(expiry);
     ASSERT_TRUE(Ui::click(m_window, QStringLiteral("datePickerOk")));
     settle();
-    EXPECT_EQ(field("productSheetExpiry")->text(), L10n::formatMediumDate(expiry));
+    EXPECT_EQ(field("productSheetExpiry")->text(), expiry.toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_EQ(Ui::find<QPushButton>(m_window, QStringLiteral("productSheetMain"))->text(), QStringLiteral("Save Product"));
     QPointer<AddProductSheet> guard(sheet);
     ASSERT_TRUE(Ui::click(m_window, QStringLiteral("productSheetMain")));
@@ -373,6 +381,7 @@ TEST_F(AgrovetProductSheetTest, ScannerDeliversOneCodeFromCameraTypedOrWedgeEntr
 
 TEST_F(AgrovetProductSheetTest, ScannerWithoutCameraOrDemoCodesTakesTypedCodes)
 {
+    SheetDemoBarcodes off("OFF");
     AddProductSheet *sheet = openSheet();
     sheet->goToStep(2);
     m_window->resize(700, 860);
@@ -380,7 +389,7 @@ TEST_F(AgrovetProductSheetTest, ScannerWithoutCameraOrDemoCodesTakesTypedCodes)
     ASSERT_TRUE(Ui::click(m_window, QStringLiteral("productSheetScan")));
     auto *dialog = Ui::find<BarcodeScannerDialog>(m_window, QStringLiteral("barcodeScannerDialog"));
     ASSERT_TRUE(dialog);
-    EXPECT_TRUE(m_window->findChildren<QPushButton *>(QStringLiteral("scannerTestCode")).isEmpty()) << "off by default";
+    EXPECT_TRUE(m_window->findChildren<QPushButton *>(QStringLiteral("scannerTestCode")).isEmpty()) << "turned off";
     EXPECT_FALSE(Ui::find<QToolButton>(m_window, QStringLiteral("scannerTorch"))->isEnabled());
     dialog->toggleTorch();
     EXPECT_FALSE(dialog->torchOn()) << "no camera, no torch";

@@ -70,6 +70,30 @@ TEST(AgrovetSelectionRulesTest, PartnerRowsByCategory)
     EXPECT_EQ(SR::plainReal(1.25), QStringLiteral("1.25"));
 }
 
+TEST(AgrovetSelectionRulesTest, OpenNowFollowsTheStoresHours)
+{
+    struct Case {
+        const char *hours;
+        QTime at;
+        std::optional<bool> open;
+    };
+    const Case cases[] = {
+        {"8:00 AM - 6:00 PM", QTime(8, 0), true},
+        {"8:00 AM - 6:00 PM", QTime(7, 59), false},
+        {"8:00 AM - 6:00 PM", QTime(17, 59), true},
+        {"8:00 AM - 6:00 PM", QTime(18, 0), false},
+        {"7:30 am – 6:30 pm", QTime(18, 15), true},
+        {"12:00 PM - 12:00 AM", QTime(23, 30), true},  // noon to midnight
+        {"12:00 PM - 12:00 AM", QTime(11, 0), false},
+        {"9:00 PM - 2:00 AM", QTime(1, 0), true},      // past midnight
+        {"24/7 (Always Open)", QTime(3, 0), true},
+        {"By appointment", QTime(10, 0), std::nullopt},
+        {"", QTime(10, 0), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SR::isOpenAt(QString::fromUtf8(c.hours), c.at), c.open) << c.hours << " at " << c.at.toString().toStdString();
+}
+
 class AgrovetSelectionScreenTest : public AgrovetStateTest
 {
 protected:
@@ -143,12 +167,38 @@ TEST_F(AgrovetSelectionScreenTest, PartnerStoreOpensUnderItsPartnership)
     EXPECT_EQ(catalog->arguments().initialCategory, QStringLiteral("Fertilizers"));
 }
 
+TEST_F(AgrovetSelectionScreenTest, TheNearestStoreIsOpenAndAPartnerOnlyWhenItIs)
+{
+    // The nearest local store (Tembeni, 7:30 AM - 6:00 PM) is a partner of the farmer's
+    // cooperative; at 8:00 it is open.
+    answer(QStringLiteral("get_farmer_policy_credit_summaries"), AgrovetTest::arr("[]"));
+    answer(QStringLiteral("list_farmer_partner_agrovets"),
+           AgrovetTest::arr(R"([{"agrovet_store_id":"store_tembeni","partnership_id":"p-1","store_name":"Tembeni Duvevor Agrovet Co-op"}])"));
+    AgrovetSelectionScreen *screen = open(QVariant());
+    ASSERT_TRUE(screen);
+    QWidget *hero = screen->findChild<QWidget *>(QStringLiteral("selectionHero"));
+    ASSERT_TRUE(hero);
+    ASSERT_EQ(hero->property("storeId").toString(), QStringLiteral("store_tembeni"));
+    EXPECT_TRUE(hero->findChild<QLabel *>(QStringLiteral("selectionHeroOpenNow")));
+    EXPECT_TRUE(hero->findChild<QLabel *>(QStringLiteral("selectionHeroPartner")));
+    saveSnapshot(m_window, QStringLiteral("agrovet_selection_partner_open_700"));
+}
+
 TEST_F(AgrovetSelectionScreenTest, OfflineShowsLocalStoresOnlyAndAuditBlocksOpening)
 {
     state().isOnline = false;
     m_window->resize(1200, 900);
+    // At 8 in the evening the nearest store (open 7:30 AM - 6:00 PM) is closed, and offline no
+    // store is known as the cooperative's partner: neither badge stands.
+    clock().setNow(QDateTime(QDate(2026, 3, 2), QTime(20, 0)));
     AgrovetSelectionScreen *screen = open(QVariant());
     ASSERT_TRUE(screen);
+    QWidget *hero = screen->findChild<QWidget *>(QStringLiteral("selectionHero"));
+    ASSERT_TRUE(hero);
+    for (QLabel *label : hero->findChildren<QLabel *>()) {
+        EXPECT_NE(label->text(), QStringLiteral("Open Now"));
+        EXPECT_NE(label->text(), QStringLiteral("Co-op Credit Partner"));
+    }
     EXPECT_EQ(screen->selectedCategory(), QStringLiteral("All"));
     EXPECT_TRUE(screen->partners().isEmpty());
     EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("selectionPartners")));

@@ -337,7 +337,6 @@ TEST_F(CreditOperationsTest, RepaymentFallsBackOnlyAfterARefusal)
                                                QStringLiteral("R-1"), creditMoney(amount)));
     };
     EXPECT_EQ(record("0"), QStringLiteral("Repayment amount must be greater than zero."));
-    EXPECT_EQ(record("1000.01"), QStringLiteral("The amount is more than the remaining balance of KES 1,000.00."));
     EXPECT_TRUE(m_backend.requests().isEmpty());
 
     // The procedure is refused (not served): the row goes in directly.
@@ -357,6 +356,14 @@ TEST_F(CreditOperationsTest, RepaymentFallsBackOnlyAfterARefusal)
     EXPECT_TRUE(dropped->contains(QStringLiteral("before recording it again")));
     EXPECT_TRUE(AgrovetTest::insertedRows(m_backend, QStringLiteral("agrovet_credit_repayments")).isEmpty());
     EXPECT_FALSE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("record_credit_repayment")).isEmpty());
+
+    // More than remains (1000.00 owed) is what the farmer paid: recorded as typed.
+    m_backend.clearLostReplies();
+    m_backend.clearRequests();
+    EXPECT_EQ(record("1000.01"), std::nullopt);
+    ASSERT_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("record_credit_repayment")).size(), 1);
+    EXPECT_DOUBLE_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("record_credit_repayment")).first().value("p_amount").toDouble(),
+                     1000.01);
 
     state().isOnline = false;
     EXPECT_EQ(record("100"), QStringLiteral("Connect to the internet to record a repayment."));
@@ -385,6 +392,19 @@ TEST_F(CreditOperationsTest, PolicyPickupSendsTheCartQuantityAndRefusesAPart)
     EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("disbursed"));
     EXPECT_EQ(profileDebt("k1").toDouble(), 500) << "the backend keeps a policy farmer's debt";
     EXPECT_EQ(productStock(), 7);
+
+    // The backend refuses the code: an invalid code, and the log names the error's type.
+    m_backend.table(QStringLiteral("agrovet_input_financing")).rows().first().insert(QStringLiteral("approval_status"),
+                                                                                    QStringLiteral("approved"));
+    m_backend.onRpc(QStringLiteral("verify_and_disburse_policy_scoped_credit"), [](const QJsonObject &) {
+        return AgrovetTest::refusal(QStringLiteral("Invalid pickup OTP"));
+    });
+    LogCapture log;
+    EXPECT_FALSE(pickup(QStringLiteral("654321"), "3", "1000"));
+    EXPECT_TRUE(state().lastDisbursementFailure.isEmpty()) << "the backend's refusal of the code is an invalid code";
+    EXPECT_TRUE(log.text().contains(QStringLiteral("[PICKUP DISBURSE] Policy RPC failed for financingId=") + kCreditFinancingId
+                                    + QStringLiteral("; type=PostgrestException; error=")))
+        << log.text().toStdString();
 }
 
 TEST_F(CreditOperationsTest, ResendKeepsTheDirectCodeAndRefusesPolicyCodesOfTheWrongShape)
@@ -405,6 +425,15 @@ TEST_F(CreditOperationsTest, ResendKeepsTheDirectCodeAndRefusesPolicyCodesOfTheW
               QStringLiteral("Could not generate a new pickup OTP. Please try again."));
     EXPECT_EQ(entry().value("pickup_otp").toString(), code);
     EXPECT_EQ(m_sms.size(), 2);
+
+    // A refused resend names the error's type in its log line.
+    m_backend.onRpc(QStringLiteral("resend_policy_scoped_pickup_otp"),
+                    [](const QJsonObject &) { return AgrovetTest::refusal(QStringLiteral("not approved")); });
+    LogCapture log;
+    EXPECT_TRUE(runTask(state().resendPickupOtp(QString::fromUtf8(kCreditFinancingId))).has_value());
+    EXPECT_TRUE(log.text().contains(QStringLiteral("[PICKUP OTP RESEND] Policy resend RPC failed for financingId=")
+                                    + kCreditFinancingId + QStringLiteral("; type=PostgrestException; error=")))
+        << log.text().toStdString();
 }
 
 } // namespace
@@ -520,6 +549,63 @@ TEST_F(CreditOperationsTest, FailedDisbursementWriteFallsBackOnlyAfterARefusal)
     EXPECT_EQ(profileDebt("k1").toDouble(), 1500);
     EXPECT_EQ(productStock(), 7);
     EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("disbursed"));
+}
+
+TEST_F(CreditOperationsTest, ALostPickupAnswerIsNoWrongCodeAndVerifyingAgainCompletesIt)
+{
+    seedRequest();
+    ASSERT_EQ(approve(), std::nullopt);
+    const QString code = entry().value("pickup_otp").toString();
+    const QString path = QStringLiteral("/rest/v1/agrovet_input_financing");
+
+    // The claim lands but its answer is lost: the operator is told so, not "invalid code".
+    EXPECT_FALSE(creditPickupWithWriteFault(state(), m_backend, code, [&] { m_backend.loseNextReply(path, 3); }));
+    m_backend.clearLostReplies();
+    EXPECT_TRUE(state().lastDisbursementFailure.contains(QStringLiteral("connection dropped")))
+        << state().lastDisbursementFailure.toStdString();
+    EXPECT_EQ(financingRow().value("approval_status").toString(), QStringLiteral("disbursed"));
+    EXPECT_EQ(profileDebt("k1").toDouble(), 500);
+
+    // The same code again finds the row it claimed: the pickup is completed, once, without
+    // claiming the row a second time.
+    m_backend.clearRequests();
+    ASSERT_TRUE(pickup(code, "3", "1000"));
+    EXPECT_TRUE(state().lastDisbursementFailure.isEmpty());
+    for (const FakeRequest &request : m_backend.requests())
+        EXPECT_FALSE(request.path.startsWith(path) && request.method == QByteArray("PATCH")) << request.path.toStdString();
+    EXPECT_EQ(profileDebt("k1").toDouble(), 1500);
+    EXPECT_EQ(productStock(), 7);
+    EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("disbursed"));
+
+    // Once done, the code disburses nothing more: refused, and said why.
+    EXPECT_FALSE(pickup(code, "3", "1000"));
+    EXPECT_EQ(state().lastDisbursementFailure, QStringLiteral("This pickup is already recorded as disbursed. Refresh the queue."));
+    EXPECT_EQ(profileDebt("k1").toDouble(), 1500);
+}
+
+TEST_F(CreditOperationsTest, PickupFailuresThatAreNoWrongCodeSaySo)
+{
+    seedRequest();
+    ASSERT_EQ(approve(), std::nullopt);
+    const QString code = entry().value("pickup_otp").toString();
+    // A wrong code is the one false without a reason of its own.
+    EXPECT_FALSE(pickup(code == QStringLiteral("111111") ? QStringLiteral("222222") : QStringLiteral("111111"), "3", "1000"));
+    EXPECT_TRUE(state().lastDisbursementFailure.isEmpty());
+    state().isOnline = false;
+    EXPECT_FALSE(pickup(code, "3", "1000"));
+    EXPECT_TRUE(state().lastDisbursementFailure.startsWith(QStringLiteral("No connection"))) << state().lastDisbursementFailure.toStdString();
+    EXPECT_EQ(financingRow().value("approval_status").toString(), QStringLiteral("approved"));
+}
+
+TEST_F(CreditOperationsTest, TheFarmersProfileIsFoundWhateverStandsBetweenTheDigitsOfItsPhone)
+{
+    QJsonObject &profile = m_backend.table(QStringLiteral("farmer_kyc_profiles")).rows().first();
+    profile.insert(QStringLiteral("user_phone"), QStringLiteral("+254 711-000 111"));
+    seedRequest();
+    ASSERT_EQ(approve(), std::nullopt);
+    ASSERT_TRUE(pickup(entry().value("pickup_otp").toString(), "3", "1000"));
+    EXPECT_EQ(profileDebt("k1").toDouble(), 1500) << "the stored phone's own row";
+    EXPECT_EQ(m_backend.table(QStringLiteral("farmer_kyc_profiles")).rows().size(), 2) << "no second profile for the farmer";
 }
 
 } // namespace

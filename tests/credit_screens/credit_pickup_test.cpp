@@ -338,7 +338,8 @@ TEST_F(CreditPickupDialogTest, PartialPickupAfterAWrongCodeMovesDebtAndStockOnce
     EXPECT_EQ(after.value(QStringLiteral("status")).toString(), QStringLiteral("Disbursed"));
     EXPECT_EQ(after.value(QStringLiteral("cart_items")).toList().first().toMap().value(QStringLiteral("quantity")).toDouble(), 2);
 
-    // The same request from the review screen's handler: the code no longer verifies.
+    // The same request from the review screen's handler: the code disburses nothing more,
+    // and the operator is told why (the code itself was right).
     CreditPickupFlow::installHandlers();
     auto review = std::make_shared<std::optional<std::optional<QVariantMap>>>();
     QCoro::connect(CreditReviewDialogs::handlers().pickupVerification(page(), *m_state, after), page(),
@@ -347,7 +348,7 @@ TEST_F(CreditPickupDialogTest, PartialPickupAfterAWrongCodeMovesDebtAndStockOnce
     ASSERT_NE(dialog(), nullptr);
     typeCode(QString::fromLatin1(kPickupCode));
     Ui::click(dialog(), QStringLiteral("creditPickupConfirm"));
-    EXPECT_TRUE(waitNotice(QString::fromLatin1(PickupState::kInvalidCodeText)));
+    EXPECT_TRUE(waitNotice(QStringLiteral("This pickup is already recorded as disbursed. Refresh the queue.")));
     EXPECT_EQ(debt(), 1166.67);
     EXPECT_EQ(stock(), 8);
     Ui::click(dialog(), QStringLiteral("creditPickupClose"));

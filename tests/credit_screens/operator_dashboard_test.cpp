@@ -64,10 +64,12 @@ TEST(OperatorDashboardRulesTest, StockGreetingInitialsAndAmounts)
         {{QStringLiteral("stock"), 3}, {QStringLiteral("reorder_level"), 2}},
         {{QStringLiteral("stock_quantity"), 0.5}},
         {{QStringLiteral("stock_quantity"), 4}, {QStringLiteral("reorder_level"), 5}},
+        // A null stock_quantity gives way to stock, as an absent one does.
+        {{QStringLiteral("stock_quantity"), QVariant::fromValue(nullptr)}, {QStringLiteral("stock"), 12}},
     });
     EXPECT_EQ(counts.out, 2);
     EXPECT_EQ(counts.low, 2);
-    EXPECT_EQ(counts.inStock, 2);
+    EXPECT_EQ(counts.inStock, 3);
 
     EXPECT_EQ(ODR::greeting(QTime(11, 59)), QStringLiteral("Good morning,"));
     EXPECT_EQ(ODR::greeting(QTime(12, 0)), QStringLiteral("Good afternoon,"));

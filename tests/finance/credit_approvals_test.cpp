@@ -110,7 +110,9 @@ TEST_F(CreditApprovalsUiTest, CardsTellWhoAsksForWhatUnderWhichAuthority)
     // Defaults: no farmer, no total, one cart line, an unreadable date, another authority.
     QWidget *sparse = shown.at(1);
     EXPECT_EQ(textOf(sparse, "creditFarmer"), QStringLiteral("Farmer"));
-    EXPECT_EQ(textOf(sparse, "creditStore"), QStringLiteral("st-9"));
+    // The row names its store by id only, and this device knows no store of that id: the
+    // card says "Agrovert" rather than show the id as if it were a name.
+    EXPECT_EQ(textOf(sparse, "creditStore"), QStringLiteral("Agrovert"));
     EXPECT_EQ(textOf(sparse, "creditTotal"), QStringLiteral("<none>"));
     EXPECT_EQ(textOf(sparse, "creditItem"), QStringLiteral("Input order"));
     EXPECT_EQ(textOf(sparse, "creditLineCount"), QStringLiteral("<none>")) << "one line shows no count";
@@ -123,6 +125,26 @@ TEST_F(CreditApprovalsUiTest, CardsTellWhoAsksForWhatUnderWhichAuthority)
         EXPECT_NE(card->findChild<QPushButton *>(QStringLiteral("reviewCreditButton")), nullptr);
     EXPECT_TRUE(VisualChecks::pageFaults(m_window).isEmpty()) << VisualChecks::pageFaults(m_window).join('\n').toStdString();
     snapshot(QStringLiteral("finance_credit_approvals"));
+
+    // Once the store directory of this device holds the store, its name stands there.
+    AgrovetStore known;
+    known.storeId = QStringLiteral("st-9");
+    known.name = QStringLiteral("Baraka Agro Centre");
+    known.location = QStringLiteral("Nyeri");
+    ASSERT_TRUE(runTask(m_state->isar().saveAgrovetStore(known)));
+    page->reload();
+    EXPECT_TRUE(FinanceTest::waitUntil([&] {
+        const QList<QWidget *> now = cards("creditApprovalCard");
+        return now.size() == 3 && textOf(now.at(1), "creditStore") == QLatin1String("Baraka Agro Centre");
+    })) << textOf(cards("creditApprovalCard").value(1), "creditStore").toStdString();
+    EXPECT_EQ(textOf(cards("creditApprovalCard").at(0), "creditStore"), QStringLiteral("Tumaini Agrovet"))
+        << "a row's own store name comes first";
+    m_window->resize(390, 820);
+    QCoreApplication::processEvents();
+    snapshot(QStringLiteral("finance_credit_approvals_390"));
+    m_window->resize(1280, 820);
+    QCoreApplication::processEvents();
+    snapshot(QStringLiteral("finance_credit_approvals_1280"));
 }
 
 TEST_F(CreditApprovalsUiTest, ALongItemNameIsCutToTwoLines)

@@ -119,10 +119,12 @@ TEST_F(PartnershipsTest, CardsShowTheirRows)
     EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipEligible"), QStringLiteral("Eligible: Fertilizers, Seeds & Hybrids"));
     EXPECT_EQ(menu(QStringLiteral("p-approved")), (QStringList{"menuEditTerms", "menuPolicyOverrides"}));
 
-    // No embedded store: named in words with the store id under the title, never the id as
-    // the title; no status: an amber "Pending" with the review entries.
+    // No embedded store and none of that id on this device: named in words, and the store's
+    // id (a key) shows nowhere on the card; no status: an amber "Pending" with the review
+    // entries.
     EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipName"), QStringLiteral("Agrovet store"));
-    EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipStoreId"), QStringLiteral("Store ID: s9"));
+    for (QLabel *label : card(QStringLiteral("p-pending"))->findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("s9"))) << label->text().toStdString();
     EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipStatus"), QStringLiteral("Pending"));
     EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipLocation"), QStringLiteral("(none)"));
     EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipApproval"), QStringLiteral("(none)"));
@@ -132,6 +134,11 @@ TEST_F(PartnershipsTest, CardsShowTheirRows)
     EXPECT_EQ(menu(QStringLiteral("p-pending")), (QStringList{"menuEditTerms", "menuApprove", "menuReject"}));
     EXPECT_EQ(menu(QStringLiteral("p-rejected")), QStringList{"menuEditTerms"});
     snapshot(QStringLiteral("finance_partnerships_list"));
+    for (int width : {390, 1280}) {
+        m_window->resize(width, 820);
+        QCoreApplication::processEvents();
+        snapshot(QStringLiteral("finance_partnerships_list_%1").arg(width));
+    }
 
     // Opened from the finance workspace.
     openScreen({{QStringLiteral("initialArguments"), QVariantMap{{QStringLiteral("from"), QStringLiteral("finance")}}}});

@@ -921,8 +921,11 @@ QStringList lowContrastCaptions(QWidget *root)
         if (ink == fill)
             continue;
         // White captions on the filled buttons' own green read at 3.3:1, as the style sets them.
-        const bool styleFilled = AppTheme::contrastRatio(fill, QColor::fromRgba(AppTheme::Color::filledButton)) < 1.08
-            && AppTheme::contrastRatio(ink, Qt::white) < 1.08;
+        // (A button drawn through a shadow effect is read with the page around it, so the
+        // green can come out as the words and the white as the fill.)
+        const auto isGreen = [](const QColor &c) { return AppTheme::contrastRatio(c, QColor::fromRgba(AppTheme::Color::filledButton)) < 1.08; };
+        const auto isWhite = [](const QColor &c) { return AppTheme::contrastRatio(c, Qt::white) < 1.1; };
+        const bool styleFilled = (isGreen(fill) && isWhite(ink)) || (isGreen(ink) && isWhite(fill));
         if (contrast + 0.005 < (visualLargeText(button->font()) || styleFilled ? 3.0 : 4.5))
             out.append(visualName(button) + QStringLiteral(" \"") + button->text().left(50)
                        + QStringLiteral("\" %1 on %2 is %3:1").arg(ink.name(), fill.name()).arg(contrast, 0, 'f', 2));

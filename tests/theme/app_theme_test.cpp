@@ -310,9 +310,10 @@ TEST_F(ThemeTest, ButtonCaptionsReadOnTheirFills)
     AppTheme::setRole(text, AppTheme::Role::textButton);
     auto *danger = new QPushButton(QStringLiteral("End access"));
     AppTheme::setRole(danger, AppTheme::Role::dangerButton);
+    // The style's own filled green carries white words at 3.3:1; a lighter green does not.
     auto *ownFill = new QPushButton(QStringLiteral("Approve"));
     ownFill->setObjectName(QStringLiteral("ownLightGreen"));
-    ownFill->setStyleSheet(QStringLiteral("QPushButton { background: #16A34A; color: white; }"));
+    ownFill->setStyleSheet(QStringLiteral("QPushButton { background: #22C55E; color: white; }"));
     auto *ownRed = new QPushButton(QStringLiteral("Revoke"));
     ownRed->setObjectName(QStringLiteral("ownErrorRed"));
     ownRed->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; }"));

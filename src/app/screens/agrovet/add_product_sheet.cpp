@@ -1,6 +1,5 @@
 #include "screens/agrovet/add_product_sheet.h"
 
-#include "l10n/shown_dates.h"
 #include "platform/clock.h"
 #include "platform/files/file_picker.h"
 #include "platform/scanning/code_scanner.h"
@@ -353,7 +352,7 @@ void AddProductSheet::fillFromProduct()
     m_sku->setText(textOf("sku"));
     m_batch->setText(textOf("batch_number"));
     m_expiryValue = textOf("expiry_date");
-    m_expiry->setText(m_expiryValue.trimmed().isEmpty() ? QString() : L10n::storedDate(m_expiryValue));
+    m_expiry->setText(m_expiryValue);
     m_description->setPlainText(textOf("description"));
     m_selling->setText(APF::priceFieldText(p.value(QStringLiteral("cost"))));
     m_buying->setText(APF::priceFieldText(p.value(QStringLiteral("buying_price"))));
@@ -695,5 +694,5 @@ QCoro::Task<> AddProductSheet::pickExpiryDate()
     if (!self || !picked)
         co_return;
     m_expiryValue = picked->toString(QStringLiteral("yyyy-MM-dd"));
-    m_expiry->setText(L10n::formatMediumDate(*picked));
+    m_expiry->setText(m_expiryValue);
 }

@@ -25,10 +25,13 @@ const QColor kSheetMuted(0x64748B);
 const QColor kSheetGreen(0x15803D);
 const QColor kSheetRed(0xB91C1C);
 
-QHBoxLayout *sheetFigureRow(const QString &label, QLabel *value, QWidget *parent, int px = 14)
+QHBoxLayout *sheetFigureRow(const QString &label, QLabel *value, QWidget *parent, int px = 14, QLabel **caption = nullptr)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(AgrovetUi::text(label, px, 600, kSheetInk, parent), 1);
+    QLabel *text = AgrovetUi::text(label, px, 600, kSheetInk, parent);
+    if (caption)
+        *caption = text;
+    row->addWidget(text, 1);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setWordWrap(false);
     row->addWidget(value);
@@ -93,7 +96,9 @@ AgrovetCheckoutSheet::AgrovetCheckoutSheet(AgrovetStoreCatalogScreen &catalog, Q
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: rgba(15, 23, 42, 0.12);"));
     summary->addWidget(divider);
-    summary->addLayout(sheetFigureRow(QStringLiteral("Remaining Credit After Purchase:"), m_remaining, m_summary, 15));
+    summary->addLayout(sheetFigureRow(QStringLiteral("Remaining Credit After Purchase:"), m_remaining, m_summary, 15,
+                                      &m_remainingLabel));
+    m_remainingLabel->setObjectName(QStringLiteral("checkoutRemainingLabel"));
     column->addWidget(m_summary);
 
     m_confirm = AgrovetUi::primaryButton(QString(), this);
@@ -241,7 +246,11 @@ void AgrovetCheckoutSheet::renderSummary()
     m_total->setText(AgrovetUi::money(state, total(), 2));
     m_total->setStyleSheet(QStringLiteral("QLabel { font-size: 14px; font-weight: 800; color: %1; }")
                                .arg((within ? kSheetGreen : kSheetRed).name()));
-    m_remaining->setText(AgrovetUi::money(state, remaining(), 2));
+    // Past the limit nothing is bought and nothing remains after a purchase: the last row
+    // says by how much the cart goes over instead.
+    m_remainingLabel->setText(within ? QStringLiteral("Remaining Credit After Purchase:")
+                                     : QStringLiteral("Over Your Credit Limit By:"));
+    m_remaining->setText(AgrovetUi::money(state, within ? remaining() : shortfall(), 2));
     m_remaining->setStyleSheet(QStringLiteral("QLabel { font-size: 15px; font-weight: 800; color: %1; }")
                                    .arg((within ? kSheetInk : kSheetRed).name()));
     if (m_submitting)

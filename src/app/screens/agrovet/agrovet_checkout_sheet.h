@@ -38,6 +38,8 @@ public:
     Money available() const;
     bool withinLimit() const { return total() <= available(); }
     Money remaining() const { return withinLimit() ? available() - total() : Money(); }
+    // How far the cart goes past the available credit; nothing when it is within.
+    Money shortfall() const { return withinLimit() ? Money() : total() - available(); }
 
     // Rebuilds the lines and the summary; closes the sheet when the cart became empty.
     void render();
@@ -62,6 +64,7 @@ private:
     QLabel *m_available = nullptr;
     QLabel *m_total = nullptr;
     QLabel *m_remaining = nullptr;
+    QLabel *m_remainingLabel = nullptr;
     QPushButton *m_confirm = nullptr;
     BusySpinner *m_confirmSpinner = nullptr;
 };

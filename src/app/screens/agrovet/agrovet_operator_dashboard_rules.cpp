@@ -101,8 +101,9 @@ QString rowActionLabel(RowAction action)
 
 qint64 stockOf(const QVariantMap &product)
 {
-    if (product.contains(QStringLiteral("stock_quantity")))
-        return dashboardWhole(product.value(QStringLiteral("stock_quantity")), 0);
+    const QVariant quantity = product.value(QStringLiteral("stock_quantity"));
+    if (quantity.isValid() && !quantity.isNull())
+        return dashboardWhole(quantity, 0);
     return dashboardWhole(product.value(QStringLiteral("stock")), 0);
 }
 

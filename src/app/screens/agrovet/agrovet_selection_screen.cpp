@@ -2,6 +2,7 @@
 
 #include "domain/agrovet_category_utils.h"
 #include "navigation/navigator.h"
+#include "platform/clock.h"
 #include "screens/agrovet/agrovet_ui.h"
 #include "screens/farmer/farmer_agrovet_navigation.h"
 #include "services/agrovet/agrovet_selection_rules.h"
@@ -329,14 +330,24 @@ QWidget *AgrovetSelectionScreen::buildHeroAgrovetCard(const AgrovetStore &store,
     auto *badges = new QHBoxLayout;
     badges->addWidget(selectionBadge(QStringLiteral("CLOSEST TO YOU • ") + SR::plainReal(store.distanceKm) + QStringLiteral(" KM"),
                                      QStringLiteral("#DCFCE7"), kSelectGreen, card));
-    badges->addWidget(selectionBadge(QStringLiteral("Open Now"), QStringLiteral("#E0F2FE"), QColor(0x0369A1), card));
+    // "Open Now" only when the store's own hours say so at this moment.
+    if (SR::isOpenAt(store.operatingHours, Clock::current().now().time()).value_or(false)) {
+        QLabel *open = selectionBadge(QStringLiteral("Open Now"), QStringLiteral("#E0F2FE"), QColor(0x0369A1), card);
+        open->setObjectName(QStringLiteral("selectionHeroOpenNow"));
+        badges->addWidget(open);
+    }
     badges->addStretch(1);
     column->addLayout(badges);
     column->addLayout(selectionNameRow(store, 18, card, QStringLiteral("selectionHeroName")));
     column->addWidget(AgrovetUi::text(store.location.value() + QStringLiteral(" • Hours: ") + store.operatingHours, 13, 500, kSelectMuted, card));
     auto *rating = new QHBoxLayout;
     rating->addWidget(AgrovetUi::text(SR::plainReal(store.rating) + QStringLiteral(" Rating"), 13, 700, kSelectInk, card));
-    rating->addWidget(selectionBadge(QStringLiteral("Co-op Credit Partner"), QStringLiteral("#FEF3C7"), QColor(0xB45309), card));
+    // Only a store the farmer's cooperative has a partnership with is a credit partner.
+    if (m_partnerships.contains(store.storeId.value())) {
+        QLabel *partner = selectionBadge(QStringLiteral("Co-op Credit Partner"), QStringLiteral("#FEF3C7"), QColor(0xB45309), card);
+        partner->setObjectName(QStringLiteral("selectionHeroPartner"));
+        rating->addWidget(partner);
+    }
     rating->addStretch(1);
     column->addLayout(rating);
     auto *buttons = new QHBoxLayout;

@@ -1,6 +1,5 @@
 #include "screens/agrovet/catalog_management_screen.h"
 
-#include "l10n/shown_dates.h"
 #include "domain/agrovet_category_utils.h"
 #include "l10n/l10n.h"
 #include "platform/images/remote_image_loader.h"
@@ -214,7 +213,7 @@ void CatalogProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     if (!product.sku.isEmpty())
         facts << QStringLiteral("SKU: ") + product.sku;
     if (product.expiryDate && !product.expiryDate->isEmpty())
-        facts << QStringLiteral("Exp: ") + L10n::storedDate(*product.expiryDate);
+        facts << QStringLiteral("Exp: ") + *product.expiryDate;
     const QRect actionsLeft = actionRect(card, Action::restock);
     QFont factFont = option.font;
     factFont.setPixelSize(11);

@@ -219,7 +219,10 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
     finder->setStyleSheet(QStringLiteral("QFrame#hubStoreFinder { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"));
     auto *finderRow = new QHBoxLayout(finder);
     finderRow->setContentsMargins(16, 12, 12, 12);
-    finderRow->addWidget(AgrovetUi::text(QStringLiteral("View All Nearby Agrovets (4 Stores)"), 14, 700, kHubInk, finder), 1);
+    // The count is the directory's, once it is read; until then the line names none.
+    QLabel *finderText = AgrovetUi::text(QStringLiteral("View All Nearby Agrovets"), 14, 700, kHubInk, finder);
+    finderText->setObjectName(QStringLiteral("hubStoreFinderText"));
+    finderRow->addWidget(finderText, 1);
     QPushButton *find = AgrovetUi::primaryButton(QStringLiteral("FIND NEARBY AGROVETS"), finder);
     find->setObjectName(QStringLiteral("hubFindStores"));
     find->setFixedHeight(40);
@@ -294,6 +297,9 @@ void InputsFinancingCategoryScreen::renderStores()
         }
         delete item;
     }
+    if (auto *finderText = findChild<QLabel *>(QStringLiteral("hubStoreFinderText")))
+        finderText->setText(QStringLiteral("View All Nearby Agrovets (") + QString::number(m_stores.size())
+                            + (m_stores.size() == 1 ? QStringLiteral(" Store)") : QStringLiteral(" Stores)")));
     QWidget *parent = m_gridHost->parentWidget();
     for (qsizetype i = 0; i < std::min<qsizetype>(2, m_stores.size()); ++i)
         m_storeRow->addWidget(buildStoreCard(m_stores.at(i), i == 0, parent), 1);
@@ -310,9 +316,22 @@ QWidget *InputsFinancingCategoryScreen::buildStoreCard(const AgrovetStore &store
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(4);
-    column->addWidget(AgrovetUi::text(QString::number(store.distanceKm, 'f', 1) + QStringLiteral(" km  ·  Rating ")
-                                          + QString::number(store.rating, 'f', 1),
-                                      12, 600, kHubMuted, card));
+    auto *facts = new QHBoxLayout;
+    facts->setSpacing(4);
+    QLabel *distance = AgrovetUi::text(QString::number(store.distanceKm, 'f', 1) + QStringLiteral(" km"), 12, 600, kHubMuted, card);
+    distance->setObjectName(QStringLiteral("hubStoreDistance"));
+    distance->setWordWrap(false);
+    facts->addWidget(distance);
+    facts->addSpacing(8);
+    auto *star = new QLabel(card);
+    star->setPixmap(ShellIcon::pixmap(QStringLiteral("star"), 14, QColor(0xF59E0B)));
+    facts->addWidget(star);
+    QLabel *rating = AgrovetUi::text(QString::number(store.rating, 'f', 1), 12, 600, kHubMuted, card);
+    rating->setObjectName(QStringLiteral("hubStoreRating"));
+    rating->setWordWrap(false);
+    facts->addWidget(rating);
+    facts->addStretch(1);
+    column->addLayout(facts);
     auto *nameRow = new QHBoxLayout;
     nameRow->addWidget(AgrovetUi::elidedText(store.name.value(), 15, 800, kHubInk, card), 1);
     if (store.isVerified) {

@@ -397,7 +397,11 @@ QCoro::Task<> CreditPickupVerificationDialog::verifyOtp()
         co_return;
     }
     if (!verified) {
-        pickupNotice(this, QString::fromLatin1(CreditPickupVerificationDialogState::kInvalidCodeText), AppSnackBar::Tone::error);
+        // A code the backend or the row refused reads as invalid; a pickup stopped by the
+        // connection or a failed write says so instead.
+        const QString failure = app.lastDisbursementFailure;
+        pickupNotice(this, failure.isEmpty() ? QString::fromLatin1(CreditPickupVerificationDialogState::kInvalidCodeText) : failure,
+                     AppSnackBar::Tone::error);
         co_return;
     }
     QPointer<QWidget> opener = m_opener;

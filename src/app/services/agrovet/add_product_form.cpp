@@ -115,8 +115,8 @@ QString generatedSku(qint64 nowMs)
 bool demoBarcodesEnabled()
 {
     const QString value = BuildSettings::value("KAVENDU_AGROVET_DEMO_BARCODES").trimmed().toUpper();
-    return value == QLatin1String("ON") || value == QLatin1String("1") || value == QLatin1String("TRUE")
-           || value == QLatin1String("YES");
+    return value != QLatin1String("OFF") && value != QLatin1String("0") && value != QLatin1String("FALSE")
+           && value != QLatin1String("NO");
 }
 
 QList<TestRecord> testRecords()

@@ -60,13 +60,13 @@ struct TestRecord {
     QString description;
 };
 
-// Whether this build offers the demonstration barcodes (the build setting
-// KAVENDU_AGROVET_DEMO_BARCODES, off unless set to ON).
+// Whether this build offers the test barcodes (the build setting
+// KAVENDU_AGROVET_DEMO_BARCODES, on unless set to OFF).
 bool demoBarcodesEnabled();
 // The five demonstration records when enabled, else none.
 QList<TestRecord> testRecords();
 // The record whose barcode equals `code`; none when no record matches (always none while
-// the demonstration barcodes are off).
+// the test barcodes are off).
 std::optional<TestRecord> recordFor(const QString &code);
 // The chip label: vendor, " (", the last six digits of the barcode, ")".
 QString chipLabel(const TestRecord &record);

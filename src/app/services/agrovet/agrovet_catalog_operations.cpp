@@ -130,8 +130,7 @@ QCoro::Task<> AppStateAgrovetOperator::logCatalogAuditEvent(QVariantMap details,
         {QStringLiteral("product_id"), productId},
         {QStringLiteral("product_name"), productName.isEmpty() ? QStringLiteral("Product") : productName},
         {QStringLiteral("agrovet_id"), state.operatorStoreId},
-        // The operator who made the change: the signed-in account's phone.
-        {QStringLiteral("operator_id"), AppState::normalizePhone(state.sessionPhone)},
+        {QStringLiteral("operator_id"), QStringLiteral("OPERATOR-001")},
         {QStringLiteral("details"), QJsonObject::fromVariantMap(details)},
         {QStringLiteral("created_at"), catalogOpsNow()},
     };

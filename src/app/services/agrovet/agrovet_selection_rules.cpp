@@ -3,6 +3,8 @@
 #include "domain/agrovet_category_utils.h"
 #include "services/finance/finance_values.h"
 
+#include <QtCore/QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -89,6 +91,36 @@ QString plainReal(double value)
     if (std::isfinite(value) && value == std::trunc(value))
         return QString::number(value, 'f', 1);
     return QString::number(value, 'g', 15);
+}
+
+std::optional<bool> isOpenAt(const QString &operatingHours, QTime time)
+{
+    const QString hours = operatingHours.trimmed().toLower();
+    if (hours.contains(QLatin1String("24/7")) || hours.contains(QLatin1String("24 hours")))
+        return true;
+    static const QRegularExpression span(QStringLiteral(
+        R"(^(\d{1,2})(?::(\d{2}))?\s*([ap])\.?m\.?\s*(?:-|–|—|to)\s*(\d{1,2})(?::(\d{2}))?\s*([ap])\.?m\.?)"));
+    const QRegularExpressionMatch match = span.match(hours);
+    if (!match.hasMatch() || !time.isValid())
+        return std::nullopt;
+    const auto minuteOfDay = [&match](int hourGroup) -> std::optional<int> {
+        const int hour = match.captured(hourGroup).toInt();
+        const int minute = match.captured(hourGroup + 1).isEmpty() ? 0 : match.captured(hourGroup + 1).toInt();
+        if (hour < 1 || hour > 12 || minute > 59)
+            return std::nullopt;
+        const bool afternoon = match.captured(hourGroup + 2) == QLatin1String("p");
+        return (hour % 12 + (afternoon ? 12 : 0)) * 60 + minute;
+    };
+    const std::optional<int> opens = minuteOfDay(1);
+    const std::optional<int> closes = minuteOfDay(4);
+    if (!opens || !closes)
+        return std::nullopt;
+    const int now = time.hour() * 60 + time.minute();
+    if (*opens == *closes)
+        return true;
+    if (*opens < *closes)
+        return now >= *opens && now < *closes;
+    return now >= *opens || now < *closes; // open past midnight
 }
 
 } // namespace AgrovetSelectionRules

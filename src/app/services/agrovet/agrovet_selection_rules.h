@@ -6,6 +6,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QTime>
 #include <QtCore/QVariant>
 #include <QtCore/QVariantMap>
 
@@ -29,5 +30,8 @@ QStringList eligibleCategoriesFromPartner(const QVariantMap &row);
 QHash<QString, QString> partnershipTable(const QList<QVariantMap> &rows);
 // A stored real number as plain text; a whole number keeps its ".0".
 QString plainReal(double value);
+// Whether a store with these opening hours ("8:00 AM - 6:00 PM", "24/7 (Always Open)") is
+// open at `time`; none when the hours cannot be read.
+std::optional<bool> isOpenAt(const QString &operatingHours, QTime time);
 
 } // namespace AgrovetSelectionRules

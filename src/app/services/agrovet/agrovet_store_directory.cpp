@@ -199,6 +199,27 @@ QCoro::Task<QList<QVariantMap>> AppStateAgrovet::listFarmerPartnerAgrovets()
     co_return co_await CooperativePolicyService::listFarmerPartnerAgrovets();
 }
 
+QCoro::Task<QHash<QString, QString>> AppStateAgrovet::knownAgrovetStoreNames()
+{
+    QHash<QString, QString> names;
+    std::exception_ptr failure;
+    try {
+        const QList<AgrovetStore> stores = co_await agrovetCore().isar().getAllAgrovetStores();
+        for (const AgrovetStore &store : stores) {
+            const QString id = store.storeId.value().trimmed();
+            const QString name = store.name.value().trimmed();
+            if (!id.isEmpty() && !name.isEmpty())
+                names.insert(id, name);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        qCWarning(lcAgrovetDirectory).noquote()
+            << "Could not read the store names from the local store: " + directoryErrorText(failure);
+    co_return names;
+}
+
 Money AppStateAgrovet::availableCreditForPartnership(const std::optional<QString> &partnershipId) const
 {
     const AppState &state = agrovetCore();

@@ -57,6 +57,10 @@ public:
     // The partner stores of the farmer's cooperative: the cached rows after a refresh of
     // the policy credit, else the procedure's answer (whose error reaches the caller).
     QCoro::Task<QList<QVariantMap>> listFarmerPartnerAgrovets();
+    // The names of the stores this device knows (the local store directory), by store id;
+    // stores without a name are left out. Screens that are handed only a store's id show
+    // its name from here. Never throws: a local store that cannot be read gives none.
+    QCoro::Task<QHash<QString, QString>> knownAgrovetStoreNames();
 
     // The credit available under a partnership (the general available credit for a
     // missing or blank id, or an id no partner row carries); never below 0.

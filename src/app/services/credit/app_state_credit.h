@@ -4,6 +4,7 @@
 #include "domain/agrovet_credit_queue.h"
 #include "services/finance/cooperative_policy_service.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -135,8 +136,8 @@ public:
     QCoro::Task<bool> adjustAndVerifyPickupOtp(QString requestId, QString code, std::optional<QString> note,
                                                Money handedUnits, Money handedTotal,
                                                QList<Money> handedLineQuantities = {});
-    // Records a repayment against a request (online only, never above what remains owed),
-    // then reloads the queue.
+    // Records a repayment against a request (online only; the amount as typed, also above
+    // what remains owed), then reloads the queue.
     QCoro::Task<std::optional<QString>> recordRepayment(QString farmerPhone, QString requestId, QString paymentMethod,
                                                         QString transactionReference, Money amount);
     // Whether an approval, resend, pickup or repayment of this request is running now.
@@ -144,6 +145,10 @@ public:
     // A note for the operator about a disbursement whose debt or stock write failed after
     // the pickup itself succeeded (shown in amber); empty when everything was written.
     QString lastDisbursementWarning;
+    // Why the last pickup verification gave false when the code itself was not refused (no
+    // connection, a write that failed or whose answer was lost); empty when the code was
+    // wrong or nothing failed.
+    QString lastDisbursementFailure;
 
     // The backend's key of a request for the farmer's phone: an "ORD-" order number, else
     // the financing UUID found in the request, else the fallback.
@@ -219,4 +224,9 @@ public:
 
 private:
     QSet<QString> m_creditOperationsInFlight;
+    // Direct pickups whose claim of the financing row was sent but not answered (the reply
+    // was lost): request id → the code it was claimed with. A retry with that code that finds
+    // the row already "disbursed" completes the pickup (debt, stock, queue) instead of
+    // refusing it.
+    QHash<QString, QString> m_unconfirmedDisbursements;
 };

@@ -509,7 +509,8 @@ QCoro::Task<std::optional<QString>> AppStateCredit::resendPickupOtp(QString requ
         }
         if (failure) {
             approvalLog(QStringLiteral("[PICKUP OTP RESEND] Policy resend RPC failed for financingId=") + id
-                        + QStringLiteral("; error=") + CreditOps::userText(failure));
+                        + QStringLiteral("; type=") + CreditOps::errorTypeName(failure) + QStringLiteral("; error=")
+                        + CreditOps::userText(failure));
             co_return CreditOps::userText(failure);
         }
         code = code.trimmed();

@@ -21,6 +21,11 @@ namespace {
 namespace FV = FinanceValues;
 
 const QString kPickupFinancingTable = QStringLiteral("agrovet_input_financing");
+const char *const kPickupNoConnectionText =
+    "No connection: the pickup could not be verified and nothing was handed over. Connect and verify again.";
+const char *const kPickupConnectionDroppedText =
+    "The connection dropped before the pickup was confirmed. Check the connection and verify the code again.";
+const char *const kPickupNotRecordedText = "The pickup could not be recorded. Nothing was handed over; try again.";
 
 void pickupLog(const QString &line)
 {
@@ -98,11 +103,16 @@ QCoro::Task<> raiseFarmerDebt(QString phone, Money total, QString now)
 {
     const QString digits = pickupDigits(phone);
     const QString tail = digits.size() >= 9 ? digits.right(9) : digits;
+    // Stored phones may carry blanks, dashes or brackets between their digits: the filter
+    // lets anything stand between the tail's digits, and the match below compares digits.
+    QString pattern = QStringLiteral("*");
+    for (const QChar digit : tail)
+        pattern += digit + QStringLiteral("*");
     SupabaseClient &db = CooperativePolicyService::client();
     PostgrestQuery read = db.from(QStringLiteral("farmer_kyc_profiles"));
     read.select(QStringLiteral("id,user_phone,phone,outstanding_credit"))
-        .or_(QList<OrCondition>{{QStringLiteral("user_phone"), QStringLiteral("like"), QStringLiteral("*") + tail},
-                                {QStringLiteral("phone"), QStringLiteral("like"), QStringLiteral("*") + tail}});
+        .or_(QList<OrCondition>{{QStringLiteral("user_phone"), QStringLiteral("like"), pattern},
+                                {QStringLiteral("phone"), QStringLiteral("like"), pattern}});
     const QJsonArray rows = co_await read.rows();
     // One farmer, one debt: the row with exactly these digits wins over a tail match.
     std::optional<QJsonObject> match;
@@ -188,6 +198,8 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
                                                           QList<Money> handedLineQuantities)
 {
     AppState &state = creditCore();
+    // A false result says "invalid code" unless this names what else stopped the pickup.
+    lastDisbursementFailure.clear();
     const std::optional<InputCreditRequest> found = CreditOps::findQueueEntry(state, requestId);
     if (!found)
         co_return false;
@@ -195,11 +207,14 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
     if (!pickupIsSixDigits(typed))
         co_return false;
     const QString id = requestId.trimmed();
-    if (isCreditOperationRunning(id))
+    if (isCreditOperationRunning(id)) {
+        lastDisbursementFailure = QStringLiteral("This pickup is already being verified.");
         co_return false;
+    }
     if (!creditOnline()) {
         // The code is checked against the backend's row only: nothing is handed over offline.
         pickupLog(QStringLiteral("Pickup verification needs a connection; nothing was disbursed."));
+        lastDisbursementFailure = QString::fromLatin1(kPickupNoConnectionText);
         co_return false;
     }
     const CreditOps::InFlight running(m_creditOperationsInFlight, id);
@@ -216,6 +231,7 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
     }
     if (flagsFailure) {
         pickupLog(QStringLiteral("Failed to load financing scope flags: ") + CreditOps::userText(flagsFailure));
+        lastDisbursementFailure = QStringLiteral("Could not check the credit request. Check the connection and try again.");
         co_return false;
     }
     const bool policyScoped =
@@ -274,8 +290,12 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
             failure = std::current_exception();
         }
         if (failure) {
-            pickupLog(QStringLiteral("[PICKUP DISBURSE] Policy RPC failed for financingId=") + id
-                      + QStringLiteral("; error=") + CreditOps::userText(failure));
+            pickupLog(QStringLiteral("[PICKUP DISBURSE] Policy RPC failed for financingId=") + id + QStringLiteral("; type=")
+                      + CreditOps::errorTypeName(failure) + QStringLiteral("; error=") + CreditOps::userText(failure));
+            // The backend checks the code; a lost answer is not a wrong code (the call is
+            // keyed, so verifying again is safe).
+            if (CreditOps::isTransportFailure(failure))
+                lastDisbursementFailure = QString::fromLatin1(kPickupConnectionDroppedText);
             co_return false;
         }
         entry.insert(QStringLiteral("organization_id"), flags->value(QStringLiteral("organization_id")));
@@ -287,13 +307,27 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
         } catch (...) {
             readFailure = std::current_exception();
         }
-        if (readFailure || !stored)
+        if (readFailure) {
+            pickupLog(QStringLiteral("Could not read the pickup code of the request: ") + CreditOps::userText(readFailure));
+            lastDisbursementFailure = QString::fromLatin1(kPickupNoConnectionText);
+            co_return false;
+        }
+        if (!stored)
             co_return false;
         const QString storedCode = stored->value(QStringLiteral("pickup_otp")).toVariant().toString().trimmed();
         if (storedCode.isEmpty() || storedCode != typed)
             co_return false;
-        if (stored->value(QStringLiteral("approval_status")).toString().toLower() != QStringLiteral("approved"))
+        // An earlier try with this code sent its claim and lost the answer: when the row
+        // moved, that claim landed and the pickup is completed now, without a second claim.
+        const bool resuming = m_unconfirmedDisbursements.value(id) == typed;
+        const QString storedState = stored->value(QStringLiteral("approval_status")).toString().toLower();
+        const bool claimLanded = resuming && storedState == QStringLiteral("disbursed");
+        if (storedState != QStringLiteral("approved") && !claimLanded) {
+            lastDisbursementFailure = storedState == QStringLiteral("disbursed")
+                ? QStringLiteral("This pickup is already recorded as disbursed. Refresh the queue.")
+                : QStringLiteral("This credit request is not approved for pickup. Refresh the queue.");
             co_return false;
+        }
 
         QJsonObject common{
             {QStringLiteral("approval_status"), QStringLiteral("disbursed")},
@@ -335,6 +369,8 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
         // The first write claims the request: it moves only a row still "approved" (for a
         // single request, only with this code), so one code disburses once.
         int moved = 0;
+        if (claimLanded)
+            writes.clear();
         for (qsizetype i = 0; i < writes.size(); ++i) {
             const CreditOps::RowWrite &write = writes.at(i);
             const QString guardCode = write.column == QStringLiteral("id") && write.value == id ? typed : QString();
@@ -353,8 +389,15 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
                         QStringLiteral("Some lines of this order could not be marked disbursed. Refresh the queue.");
                     continue;
                 }
-                if (orderEntry || CreditOps::isTransportFailure(failure))
+                if (CreditOps::isTransportFailure(failure)) {
+                    m_unconfirmedDisbursements.insert(id, typed);
+                    lastDisbursementFailure = QString::fromLatin1(kPickupConnectionDroppedText);
                     co_return false;
+                }
+                if (orderEntry) {
+                    lastDisbursementFailure = QString::fromLatin1(kPickupNotRecordedText);
+                    co_return false;
+                }
                 std::exception_ptr procedureFailure;
                 try {
                     co_await CreditPickup::disburseViaProcedure(id, typed, handedUnits, note);
@@ -364,14 +407,25 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
                 if (procedureFailure) {
                     pickupLog(QStringLiteral("RPC disburse_agrovet_credit error: ")
                               + CreditOps::userText(procedureFailure));
+                    if (CreditOps::isTransportFailure(procedureFailure)) {
+                        m_unconfirmedDisbursements.insert(id, typed);
+                        lastDisbursementFailure = QString::fromLatin1(kPickupConnectionDroppedText);
+                    } else {
+                        lastDisbursementFailure = QString::fromLatin1(kPickupNotRecordedText);
+                    }
                     co_return false;
                 }
                 count = 1;
             }
-            if (count == 0 && moved == 0)
-                co_return false; // already disbursed, or the code changed meanwhile
+            // Nothing moved: already disbursed, or the code changed meanwhile (a resumed
+            // pickup's rows may have moved with the claim whose answer was lost).
+            if (count == 0 && moved == 0 && !resuming) {
+                lastDisbursementFailure = QStringLiteral("This pickup is already recorded or its code changed. Refresh the queue.");
+                co_return false;
+            }
             moved += count;
         }
+        m_unconfirmedDisbursements.remove(id);
 
         // The farmer's debt, by the phone the backend holds when the queue shows a masked one.
         QString phone = FV::trimmedOrEmpty(fields.value(QStringLiteral("farmer_phone")));

@@ -1,7 +1,6 @@
 // Recording a farmer's repayment of input credit against a request.
 #include "services/app_state.h"
 
-#include "l10n/money_format.h"
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
 #include "services/credit/app_state_credit.h"
@@ -46,13 +45,8 @@ QCoro::Task<std::optional<QString>> AppStateCredit::recordRepayment(QString farm
         co_return QStringLiteral("Repayment amount must be greater than zero.");
     if (!creditOnline())
         co_return QStringLiteral("Connect to the internet to record a repayment.");
+    // The amount is recorded as typed, also above what remains: it is what the farmer paid.
     const QString id = requestId.trimmed();
-    if (const std::optional<InputCreditRequest> entry = CreditOps::findQueueEntry(state, id)) {
-        const Money remaining = remainingCreditBalance(entry->fields());
-        if (amount > remaining)
-            co_return QStringLiteral("The amount is more than the remaining balance of ")
-                + formatFacilityMoney(QStringLiteral("KES"), 2, remaining) + QStringLiteral(".");
-    }
     if (isCreditOperationRunning(id))
         co_return QStringLiteral("A repayment for this credit request is already being recorded.");
     const CreditOps::InFlight running(m_creditOperationsInFlight, id);

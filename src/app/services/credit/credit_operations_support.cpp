@@ -5,6 +5,7 @@
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_values.h"
+#include "services/state_error.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QSet>
@@ -52,6 +53,35 @@ QString userText(const std::exception_ptr &error)
     if (at >= 0)
         text.remove(at, 11);
     return text.trimmed();
+}
+
+QString errorTypeName(const std::exception_ptr &error)
+{
+    if (!error)
+        return QStringLiteral("unknown");
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkException &) {
+        return QStringLiteral("NetworkException");
+    } catch (const ReplyTooLargeException &) {
+        return QStringLiteral("ReplyTooLargeException");
+    } catch (const PostgrestException &) {
+        return QStringLiteral("PostgrestException");
+    } catch (const AuthException &) {
+        return QStringLiteral("AuthException");
+    } catch (const StorageException &) {
+        return QStringLiteral("StorageException");
+    } catch (const FunctionsException &) {
+        return QStringLiteral("FunctionsException");
+    } catch (const BackendException &) {
+        return QStringLiteral("BackendException");
+    } catch (const StateError &) {
+        return QStringLiteral("StateError");
+    } catch (const std::exception &) {
+        return QStringLiteral("std::exception");
+    } catch (...) {
+    }
+    return QStringLiteral("unknown");
 }
 
 QString approvalStateOf(const QVariantMap &row)

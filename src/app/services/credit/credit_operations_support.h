@@ -51,6 +51,9 @@ QString localNowText();
 bool isTransportFailure(const std::exception_ptr &error);
 // The error's text with its first "Exception: " removed.
 QString userText(const std::exception_ptr &error);
+// The kind of the error for a log line: its class ("PostgrestException", "NetworkException",
+// "StateError", ...), "std::exception" for another standard error, "unknown" otherwise.
+QString errorTypeName(const std::exception_ptr &error);
 // The lower-cased approval_status, else status.
 QString approvalStateOf(const QVariantMap &row);
 // An "ORD-" order number.

@@ -50,9 +50,10 @@ QString creditFarmer(const QVariantMap &row)
     return queueFirstOf(row, {"farmer_name"}, QStringLiteral("Farmer"));
 }
 
-QString creditStore(const QVariantMap &row)
+QString creditStore(const QVariantMap &row, const QHash<QString, QString> &knownNames)
 {
-    return queueFirstOf(row, {"store_name", "agrovet_store_id"}, QStringLiteral("Agrovert"));
+    const QString known = knownNames.value(queueRaw(row, "agrovet_store_id").trimmed());
+    return queueFirstOf(row, {"store_name"}, known.isEmpty() ? QStringLiteral("Agrovert") : known);
 }
 
 std::optional<QString> creditTotal(const QVariantMap &row)

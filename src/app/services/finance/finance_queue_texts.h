@@ -2,6 +2,7 @@
 
 #include "l10n/money.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QString>
@@ -17,7 +18,9 @@ namespace FinanceQueueTexts {
 // "Active season policy: 2026", or none when the snapshot names no season.
 std::optional<QString> activeSeasonHeader(const std::optional<QVariantMap> &snapshot);
 QString creditFarmer(const QVariantMap &row);       // farmer_name, else "Farmer"
-QString creditStore(const QVariantMap &row);        // store_name, else agrovet_store_id, else "Agrovert"
+// store_name, else the name `knownNames` holds for agrovet_store_id, else "Agrovert"; the
+// store's id is a key and never stands in for its name.
+QString creditStore(const QVariantMap &row, const QHash<QString, QString> &knownNames = {});
 // "KES 12,500" (whole, thousands separated), none without total_cost.
 std::optional<QString> creditTotal(const QVariantMap &row);
 QString creditItem(const QVariantMap &row);         // item_name, else "Input order"

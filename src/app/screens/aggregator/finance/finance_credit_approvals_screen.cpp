@@ -120,7 +120,15 @@ FinanceCreditApprovalsScreen::FinanceCreditApprovalsScreen(QWidget *parent, AppS
 
 QCoro::Task<QList<QVariantMap>> FinanceCreditApprovalsScreen::loadRows(AppState *state)
 {
-    return state->loadPendingPolicyCreditRequests();
+    QPointer<FinanceCreditApprovalsScreen> self(this);
+    QList<QVariantMap> rows = co_await state->loadPendingPolicyCreditRequests();
+    // A page that went away meanwhile uses nothing more of the state it was given.
+    if (!self)
+        co_return rows;
+    const QHash<QString, QString> names = co_await state->knownAgrovetStoreNames();
+    if (self)
+        self->m_knownStoreNames = names;
+    co_return rows;
 }
 
 void FinanceCreditApprovalsScreen::startSideLoads(quint64 generation)
@@ -194,7 +202,7 @@ QWidget *FinanceCreditApprovalsScreen::buildCard(const QVariantMap &row, QWidget
     farmer->setObjectName(QStringLiteral("creditFarmer"));
     farmer->setWordWrap(true);
     who->addWidget(farmer);
-    QLabel *store = PolicyUi::label(QT::creditStore(row), 13, 500, PolicyUi::kSlate, card);
+    QLabel *store = PolicyUi::label(QT::creditStore(row, m_knownStoreNames), 13, 500, PolicyUi::kSlate, card);
     store->setObjectName(QStringLiteral("creditStore"));
     store->setWordWrap(true);
     who->addWidget(store);

@@ -2,6 +2,7 @@
 
 #include "screens/aggregator/finance/finance_queue_page.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QVariantMap>
 
 #include <optional>
@@ -42,5 +43,7 @@ private:
     void renderHeader();
 
     std::optional<QVariantMap> m_snapshot;
+    // The names of the stores this device knows, for rows that carry only a store id.
+    QHash<QString, QString> m_knownStoreNames;
     QLabel *m_header = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "screens/aggregator/policy/partnership_policy_overrides_screen.h"
 #include "screens/aggregator/policy/partnership_terms_dialog.h"
 #include "screens/aggregator/policy/policy_ui.h"
+#include "services/app_state.h"
 #include "services/auth/shared_completion.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "services/finance/cooperative_policy_service.h"
@@ -149,6 +150,9 @@ QCoro::Task<> CooperativePartnershipsScreen::reload()
     } catch (...) {
         failure = std::current_exception();
     }
+    QHash<QString, QString> names;
+    if (!failure && self)
+        names = co_await AppState::instance().knownAgrovetStoreNames();
     if (self && generation == m_generation) {
         if (failure) {
             m_state = LoadState::failed;
@@ -156,6 +160,7 @@ QCoro::Task<> CooperativePartnershipsScreen::reload()
         } else {
             m_state = LoadState::loaded;
             m_rows = rows;
+            m_knownStoreNames = names;
         }
         render();
     }
@@ -210,8 +215,10 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
 
     const QVariantMap store = row.value(QStringLiteral("agrovets")).toMap();
     QString name = policyValueText(store.value(QStringLiteral("name")));
-    // A store without a name is known by its id, which stands under the title.
-    const QString storeId = name.isEmpty() ? partnershipText(row, "agrovet_store_id") : QString();
+    // A row whose store carries no name takes the name this device knows for its id; the
+    // id itself is a key, not a name, and is never shown.
+    if (name.isEmpty())
+        name = m_knownStoreNames.value(partnershipText(row, "agrovet_store_id").trimmed());
     if (name.isEmpty())
         name = QStringLiteral("Agrovet store");
     const QString status = partnershipStatus(row);
@@ -265,11 +272,6 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
     menuButton->setMenu(menu);
     heading->addWidget(menuButton, 0, Qt::AlignTop);
     column->addLayout(heading);
-    if (!storeId.isEmpty()) {
-        QLabel *idLine = PolicyUi::label(QStringLiteral("Store ID: ") + storeId, 12, 500, PolicyUi::kSlateDark, card);
-        idLine->setObjectName(QStringLiteral("partnershipStoreId"));
-        column->addWidget(idLine);
-    }
 
     const QString location = policyValueText(store.value(QStringLiteral("location")));
     if (!location.isEmpty()) {

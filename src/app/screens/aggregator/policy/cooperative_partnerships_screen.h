@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QVariantMap>
@@ -53,6 +54,8 @@ private:
     quint64 m_generation = 0;
     std::shared_ptr<SharedCompletion> m_loadDone;
     QList<QVariantMap> m_rows;
+    // The names of the stores this device knows, for rows whose store carries none.
+    QHash<QString, QString> m_knownStoreNames;
     std::exception_ptr m_failure;
     PageStateStack *m_pages = nullptr;
     QVBoxLayout *m_body = nullptr;
