@@ -196,6 +196,9 @@ TEST_F(AdminPortalTest, TheNationalWorkspaceSwitchesBetweenTopBarAndSidebarAt900
         int cardWidth;
     };
     const Case cases[] = {{560, false, 254}, {899, false, 140}, {900, true, 294}, {1000, true, 140}};
+    // No exporter application waits: that queue is empty, as its count says.
+    m_backend.onRpc(QStringLiteral("list_current_exporter_applications"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QJsonArray()); });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.width);
         AdminPortalScreen *screen = open(c.width);
@@ -217,7 +220,7 @@ TEST_F(AdminPortalTest, TheNationalWorkspaceSwitchesBetweenTopBarAndSidebarAt900
         EXPECT_TRUE(visibleNamed(exporters, QStringLiteral("portalCountPill")).isEmpty());
         EXPECT_EQ(visibleNamed(cards.value(3), QStringLiteral("portalCountPill")).size(), 1);
         for (int q = 0; q < Queue::queueCount; ++q)
-            EXPECT_EQ(screen->queueRows(Queue(q)).size(), q == Queue::duvevor ? 2 : 1) << q;
+            EXPECT_EQ(screen->queueRows(Queue(q)).size(), q == Queue::duvevor ? 2 : q == Queue::exporters ? 0 : 1) << q;
         if (c.wide)
             EXPECT_EQ(tabsOf(visibleNamed(screen, QStringLiteral("portalSidebarItem"))), (QList<int>{0, 1, 2, 3, 4}));
         expectCardsShareLinesAndQueueShows(screen);
@@ -329,6 +332,91 @@ TEST_F(AdminPortalTest, WithoutTheOfficerFlagTheDenialPageShowsUntilARecheckGran
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->mode() == AdminPortalScreen::Mode::national; }, 3000));
     ASSERT_TRUE(settled(screen));
     EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("portalWorkspace"))->isVisible());
+}
+
+// Offline, without a backend or without an SMS session nothing tells whether the account
+// may review: the page says the permissions cannot be checked, never that it is not
+// registered.
+TEST_F(AdminPortalTest, PermissionsThatCannotBeCheckedAreNotCalledADenial)
+{
+    using Cause = AdminPortalScreen::DeniedCause;
+    const QString phone = QStringLiteral("+254700900100");
+    const struct {
+        Cause cause;
+        const char *heading;
+        const char *says;
+    } cases[] = {
+        {Cause::notRegistered, "Compliance Officer Authorization Required", "is not registered with compliance officer"},
+        {Cause::noBackend, "Permissions Cannot Be Checked Offline", "not connected to one"},
+        {Cause::offline, "Permissions Cannot Be Checked Offline", "Connect to the internet"},
+        {Cause::noSession, "Permissions Cannot Be Checked", "sign in with an SMS code"},
+    };
+    for (const auto &c : cases) {
+        const AdminPortalScreen::DeniedTexts texts = AdminPortalScreen::deniedTexts(c.cause, phone);
+        EXPECT_EQ(texts.heading, QString::fromLatin1(c.heading));
+        EXPECT_TRUE(texts.text.contains(QString::fromLatin1(c.says))) << texts.text.toStdString();
+        EXPECT_TRUE(texts.text.contains(phone)) << texts.text.toStdString();
+        EXPECT_EQ(texts.text.contains(QStringLiteral("not registered")), c.cause == Cause::notRegistered);
+    }
+
+    // A compliance officer and platform administrator opening the portal offline: the
+    // refresh clears both flags without asking anyone.
+    state->isOnline = false;
+    EXPECT_EQ(AdminPortalScreen::deniedCause(*state), Cause::offline);
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        AdminPortalScreen *screen = open(width);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->mode() == AdminPortalScreen::Mode::denied && !screen->isLoading(); },
+                                    5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QLabel *>(QStringLiteral("portalDeniedText")); }, 5000));
+        Ui::settle();
+        const QString text = screen->findChild<QLabel *>(QStringLiteral("portalDeniedText"))->text();
+        EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("portalDeniedHeading"))->text(),
+                  QStringLiteral("Permissions Cannot Be Checked Offline"));
+        EXPECT_FALSE(text.contains(QStringLiteral("not registered"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Connect to the internet"))) << text.toStdString();
+        EXPECT_EQ(VisualChecks::settledPageFaults(window), QStringList());
+        saveSnapshot(window, QStringLiteral("admin_portal_offline_%1").arg(width));
+        delete window;
+        window = nullptr;
+    }
+    state->isOnline = true;
+    EXPECT_EQ(AdminPortalScreen::deniedCause(*state), Cause::notRegistered);
+}
+
+// The cards count what the pending lists under them hold, whatever the backend's counts
+// said; under another filter they keep the backend's pending counts.
+TEST_F(AdminPortalTest, TheCardsCountTheRowsOfThePendingListsTheyOpen)
+{
+    // The fake backend counts 2 aggregator applications and 3 farmer KYC submissions; the
+    // pending lists hold 1 and 2.
+    AdminPortalScreen *screen = open(1280);
+    ASSERT_TRUE(settled(screen));
+    const auto cardCounts = [&] {
+        QList<int> counts;
+        Ui::settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget *card : visibleNamed(screen, QStringLiteral("portalMetricCard")))
+            counts.append(card->findChild<QLabel *>(QStringLiteral("portalMetricCount"))->text().toInt());
+        return counts;
+    };
+    const auto sidebarCounts = [&] {
+        QList<int> counts;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget *item : visibleNamed(screen, QStringLiteral("portalSidebarItem"))) {
+            auto *pill = item->findChild<QLabel *>(QStringLiteral("portalCountPill"));
+            counts.append(pill ? pill->text().toInt() : 0);
+        }
+        return counts;
+    };
+    EXPECT_EQ(cardCounts(), (QList<int>{1, 1, 1, 1, 2}));
+    EXPECT_EQ(sidebarCounts(), (QList<int>{1, 1, 1, 1, 2}));
+    for (int q = 0; q < Queue::queueCount; ++q)
+        EXPECT_EQ(screen->pendingCount(Queue(q)), screen->queueRows(Queue(q)).size()) << q;
+    saveSnapshot(window, QStringLiteral("admin_portal_counts_1280"));
+
+    screen->setStatusFilter(QStringLiteral("all"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && cardCounts() == QList<int>{2, 1, 0, 4, 3}; }, 5000));
 }
 
 // A window as short as the portal's other pages allow holds the denial page: it squeezes

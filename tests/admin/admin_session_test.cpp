@@ -36,13 +36,13 @@ TEST_F(AdminSessionTest, LockingKeepsTheCounts)
 
 TEST_F(AdminSessionTest, InvalidatingTheAlertsRaisesBothRevisionsThroughTheHook)
 {
-    const int alerts = state->roleAlertRevision;
+    const int alerts = state->alertRevision;
     const int workspace = state->workspaceRevision;
     int notified = 0;
     state->addListener([&notified] { ++notified; });
     ASSERT_TRUE(bool(state->hooks.invalidateRoleAlerts));
     state->hooks.invalidateRoleAlerts();
-    EXPECT_EQ(state->roleAlertRevision, alerts + 1);
+    EXPECT_EQ(state->alertRevision, alerts + 1);
     EXPECT_EQ(state->workspaceRevision, workspace + 1);
     EXPECT_EQ(notified, 1);
 }

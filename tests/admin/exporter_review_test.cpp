@@ -105,6 +105,11 @@ TEST_F(ExporterReviewTest, ADocumentVerdictHoldsItsButtonsWhileSentAndMarksTheDo
     EXPECT_EQ(verdicts[0].value("p_document_id").toString(), QStringLiteral("DOC-1"));
     EXPECT_TRUE(verdicts[0].value("p_verified").toBool());
     ASSERT_TRUE(QTest::qWaitFor([&] { return tile(row) && tile(row)->verifyButton()->isEnabled(); }, 3000));
+    // A verified document offers "Reject" alone: the permit came verified, the licence is now.
+    for (const int verified : {0, row}) {
+        EXPECT_TRUE(tile(verified)->verifyButton()->isHidden()) << verified;
+        EXPECT_FALSE(tile(verified)->rejectButton()->isHidden()) << verified;
+    }
 }
 
 // Codes and a capacity the application does not hold: the header says "—" where its rows

@@ -81,17 +81,16 @@ KycPlotCardShown kycPlotCardShown(QWidget *card)
 
 } // namespace
 
-// The outstanding input credit reads in whole shillings with digit grouping, whatever the
-// row carries it as; a row without one owes nothing, a value that is no number is not
-// provided.
-TEST_F(FarmerKycReviewTest, OutstandingCreditIsWrittenInGroupedShillings)
+// The outstanding input credit reads in KES as the row carries it, neither grouped nor
+// rounded; a row without one owes nothing, a value that is no number is not provided.
+TEST_F(FarmerKycReviewTest, OutstandingCreditIsWrittenAsTheRowCarriesIt)
 {
     const struct {
         QVariant value;
         const char *shown;
-    } cases[] = {{QVariant(3400), "KES 3,400"},
-                 {QVariant(1250000.5), "KES 1,250,001"},
-                 {QVariant(QStringLiteral("4200.25")), "KES 4,200"},
+    } cases[] = {{QVariant(3400), "KES 3400"},
+                 {QVariant(1250000.5), "KES 1250000.5"},
+                 {QVariant(QStringLiteral("4200.25")), "KES 4200.25"},
                  {QVariant(), "KES 0"},
                  {QVariant(QStringLiteral("pending")), "Not Provided"}};
     for (const auto &c : cases) {
@@ -180,6 +179,30 @@ TEST_F(FarmerKycReviewTest, ThePlotsTabShowsOnlyWhatThePlotsHold)
             window = nullptr;
         }
     }
+}
+
+// The review is written in English whatever the application's language: the plots tab
+// counts its plots in English words.
+TEST_F(FarmerKycReviewTest, ThePlotsTabCountsItsPlotsInEnglish)
+{
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    const struct {
+        int plots;
+        const char *label;
+    } cases[] = {{0, "3. Farm Plots && EUDR (0 Plots)"}, {1, "3. Farm Plots && EUDR (1 Plot)"},
+                 {3, "3. Farm Plots && EUDR (3 Plots)"}};
+    for (const auto &c : cases) {
+        QVariantMap row = kycReviewRow();
+        QVariantList plots;
+        for (int i = 0; i < c.plots; ++i)
+            plots.append(QVariantMap{{QStringLiteral("plot_id"), QStringLiteral("PL-%1").arg(i)}});
+        row.insert(QStringLiteral("plots"), plots);
+        FarmerKycReviewScreen *screen = open(1100, row);
+        EXPECT_EQ(screen->tabs()->tabText(2), QString::fromLatin1(c.label));
+        delete window;
+        window = nullptr;
+    }
+    AppState::instance().language = QStringLiteral("English");
 }
 
 TEST_F(FarmerKycReviewTest, AnOfficerWithoutTheAdministratorFlagMayVerifyAFarmer)

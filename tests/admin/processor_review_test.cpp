@@ -316,6 +316,11 @@ TEST_F(ProcessorReviewTest, AVerdictInTheDocumentsDialogHoldsItsButtonsAndShowsI
     EXPECT_EQ(screen->documents().value(1).value(QStringLiteral("review_status")).toString(), QStringLiteral("verified"));
     EXPECT_TRUE(badgeOf(tileIn(dialog, 1)).contains(QStringLiteral("VERIFIED")));
     EXPECT_TRUE(badgeOf(tileIn(screen->findChild<QWidget *>(QStringLiteral("processorDocuments")), 1)).contains(QStringLiteral("VERIFIED")));
+    // Verified now: "Reject" alone is offered, in the dialog and in the pane.
+    for (QWidget *host : {dialog, screen->findChild<QWidget *>(QStringLiteral("processorDocuments"))}) {
+        EXPECT_TRUE(tileIn(host, 1)->verifyButton()->isHidden());
+        EXPECT_FALSE(tileIn(host, 1)->rejectButton()->isHidden());
+    }
     const QList<QJsonObject> verdicts = rpcCalls(QStringLiteral("review_processor_document"));
     ASSERT_EQ(verdicts.size(), 1);
     EXPECT_EQ(verdicts[0].value("p_document").toString(), QStringLiteral("PD-1"));
@@ -433,6 +438,13 @@ TEST_F(ProcessorQueueTest, AVerifiedDocumentClosesTheDialogAndTheSecureLinkIsCop
     statuses.sort();
     EXPECT_EQ(types, (QStringList{QStringLiteral("Coffee licence"), QStringLiteral("Environmental audit")}));
     EXPECT_EQ(statuses, (QStringList{QStringLiteral("Pending"), QStringLiteral("Verified")}));
+    // A verified document is not offered "Verify" again; "Reject" stays for both.
+    for (QWidget *line : window->findChildren<QWidget *>(QStringLiteral("processorQueueDocument"))) {
+        const bool verified = line->findChild<QLabel *>(QStringLiteral("processorQueueDocumentStatus"))->text()
+            == QLatin1String("Verified");
+        EXPECT_EQ(line->findChild<QPushButton *>(QStringLiteral("processorQueueDocumentVerify"))->isHidden(), verified);
+        EXPECT_FALSE(line->findChild<QPushButton *>(QStringLiteral("processorQueueDocumentReject"))->isHidden());
+    }
     {
         int lastLineBottom = 0;
         for (QWidget *line : window->findChildren<QWidget *>(QStringLiteral("processorQueueDocument")))

@@ -1,5 +1,8 @@
 #include "alerts_fixture.h"
 
+#include "l10n/l10n.h"
+#include "l10n/skeleton_date_format.h"
+#include "l10n/app_localizations.h"
 #include "platform/clock.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
@@ -143,6 +146,17 @@ TEST_F(AlertsScreenTest, FailedSourcesShowTheCachedListStaleWithOneErrorCardEach
     auto *banner = screen->findChild<QFrame *>(QStringLiteral("alertsStaleBanner"));
     ASSERT_TRUE(banner);
     EXPECT_TRUE(banner->isVisible());
+    // The load time reads as its day, then its time of day.
+    const QDateTime loaded = *controller.result().loadedAt;
+    const QString locale = L10n::current()->formattingLocale();
+    const QString when = formatSkeletonDate(loaded, QStringLiteral("yMMMd"), locale) + QLatin1Char(' ')
+        + formatSkeletonDate(loaded, QStringLiteral("jm"), locale);
+    QStringList bannerTexts;
+    for (QLabel *label : banner->findChildren<QLabel *>())
+        bannerTexts.append(label->text());
+    EXPECT_TRUE(bannerTexts.contains(QStringLiteral("Showing the last loaded summary from ") + when
+                                     + QStringLiteral(". Connect to refresh.")))
+        << bannerTexts.join(QLatin1Char('|')).toStdString();
     const QList<QFrame *> cards = screen->findChildren<QFrame *>(QStringLiteral("alertsSourceErrorCard"));
     QStringList sources;
     for (QFrame *card : cards)

@@ -278,14 +278,14 @@ TEST_F(ConsignmentScreensTest, ReviewOperationsSendTheirParametersAndReadTheBund
     EXPECT_EQ(calls.value("get_exporter_consignment_review").value(0), (QJsonObject{{"p_consignment", "c-14"}}));
 
     answer(QStringLiteral("review_exporter_consignment"), QJsonObject{{"status", "review_returned"}});
-    const auto alertsBefore = state->roleAlertRevision;
+    const auto alertsBefore = state->alertRevision;
     runTask(state->reviewExporterConsignment(false, QStringLiteral("c-14"), QStringLiteral("  Seal number is wrong  ")));
     runTask(state->reviewExporterConsignment(true, QStringLiteral("c-14")));
     const QList<QJsonObject> sent = calls.value("review_exporter_consignment");
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent.at(0), (QJsonObject{{"p_consignment", "c-14"}, {"p_decision", "return"}, {"p_reason", "Seal number is wrong"}}));
     EXPECT_EQ(sent.at(1), (QJsonObject{{"p_consignment", "c-14"}, {"p_decision", "approve"}, {"p_reason", QJsonValue()}}));
-    EXPECT_EQ(state->roleAlertRevision - alertsBefore, 2);
+    EXPECT_EQ(state->alertRevision - alertsBefore, 2);
 
     // An unusable reply fails after the backend answered, and the alerts stay as they were.
     for (const QJsonValue &reply : {QJsonValue(QJsonArray{}), QJsonValue(7), QJsonValue(QJsonArray{QJsonObject{{"allocations", QJsonArray{1}}}})}) {
@@ -306,7 +306,7 @@ TEST_F(ConsignmentScreensTest, ReviewOperationsSendTheirParametersAndReadTheBund
             EXPECT_EQ(failure, QStringLiteral("The consignment review service returned invalid data."));
         }
     }
-    EXPECT_EQ(state->roleAlertRevision - alertsBefore, 3);
+    EXPECT_EQ(state->alertRevision - alertsBefore, 3);
 
     state->isOnline = false;
     QString offline;

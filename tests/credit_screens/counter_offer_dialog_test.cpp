@@ -91,6 +91,16 @@ protected:
     std::optional<QCoro::Task<std::optional<QVariantMap>>> m_offerTask;
 };
 
+TEST(CounterOfferLayoutTest, TheActionsShareARowFromA412PixelWindow)
+{
+    const struct {
+        int window;
+        bool stacked;
+    } cases[] = {{320, true}, {390, true}, {411, true}, {412, false}, {800, false}, {1280, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(CreditCounterOfferDialog::actionsStacked(c.window), c.stacked) << c.window;
+}
+
 TEST_F(CounterOfferDialogTest, OperatorEditsLinesAndTheScreenGetsTheSavedRequest)
 {
     seedCounterOfferQueue();
@@ -107,12 +117,16 @@ TEST_F(CounterOfferDialogTest, OperatorEditsLinesAndTheScreenGetsTheSavedRequest
     ASSERT_NE(dialog->modal(), nullptr);
     EXPECT_EQ(dialog->modal()->form(), ResponsiveModal::Form::dialog);
     EXPECT_EQ(dialog->modal()->card()->width(), 440);
-    EXPECT_LE(dialog->modal()->card()->height(), int(860 * 0.85));
+    EXPECT_LE(dialog->modal()->card()->height(), int(860 * 0.78));
     EXPECT_EQ(ModalLookChecks::modalTitle(dialog), QStringLiteral("Counter-Offer (2 items)"));
     EXPECT_EQ(dialog->findChild<QPlainTextEdit *>(QStringLiteral("counterOfferNote"))->toPlainText(),
               QStringLiteral("Needs it by Friday"));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOriginalTotal")), QStringLiteral("KES 1,700"));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOfferedLabel")), QStringLiteral("Counter-offer total (2 items)"));
+    // An offer of the same total strikes nothing out.
+    auto *original = Ui::find<QLabel>(dialog, QStringLiteral("counterOfferOriginalTotal"));
+    EXPECT_FALSE(original->font().strikeOut());
+    EXPECT_FALSE(original->styleSheet().contains(QStringLiteral("line-through")));
     QWidget *urea = Ui::find(dialog, QStringLiteral("counterOfferLine0"));
     QWidget *seed = Ui::find(dialog, QStringLiteral("counterOfferLine1"));
     ASSERT_TRUE(urea && seed);
@@ -135,6 +149,7 @@ TEST_F(CounterOfferDialogTest, OperatorEditsLinesAndTheScreenGetsTheSavedRequest
     EXPECT_EQ(offerVisible(urea, QStringLiteral("counterOfferLineRemoved")).size(), 0);
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOfferedLabel")), QStringLiteral("Counter-offer total (1 item)"));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOfferedTotal")), QStringLiteral("KES 900"));
+    EXPECT_TRUE(original->font().strikeOut()) << "the changed offer strikes the original total out";
     offerSnapshot(dialog, QStringLiteral("counter_offer_edited_1280"));
 
     ASSERT_TRUE(Ui::click(Ui::modalOf(dialog), QStringLiteral("counterOfferApply")));

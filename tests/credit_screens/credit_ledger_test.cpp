@@ -33,20 +33,28 @@ TEST(CreditLedgerRulesTest, LabelsPillsAndMessages)
     EXPECT_EQ(CLR::settlementLabel(QStringLiteral("12345678")), QStringLiteral("12345678"));
     EXPECT_EQ(CLR::settlementLabel(QStringLiteral("123456789")), QStringLiteral("12345678…"));
     EXPECT_EQ(CLR::organisationLabel(QStringLiteral("coop-00001")), QStringLiteral("coop-000…"));
+    // A cooperative known by name is named, never shown as its id.
+    const QHash<QString, QString> names{{QStringLiteral("coop-00001"), QStringLiteral("Othaya Farmers Cooperative")}};
+    EXPECT_EQ(CLR::organisationLabel(QStringLiteral("coop-00001"), names), QStringLiteral("Othaya Farmers Cooperative"));
+    EXPECT_EQ(CLR::organisationLabel(QStringLiteral("coop-77777"), names), QStringLiteral("coop-777…"));
 
     EXPECT_EQ(CLR::displayMessage(QStringLiteral("Exception:  limit reached")), QStringLiteral("limit reached"));
     EXPECT_EQ(CLR::displayMessage(QStringLiteral("Failed: Exception: x")), QStringLiteral("Failed: Exception: x"));
     EXPECT_EQ(CLR::displayMessage(std::exception_ptr()), QStringLiteral("Unknown error"));
 
     EXPECT_EQ(CLR::deductionStatus({}), QStringLiteral("applied"));
-    EXPECT_EQ(CLR::deductionStatusLabel({}), QStringLiteral("Applied"));
-    EXPECT_EQ(CLR::deductionStatusLabel({{QStringLiteral("status"), QStringLiteral("under_review")}}), QStringLiteral("Under review"));
+    EXPECT_EQ(CLR::deductionStatus({{QStringLiteral("status"), QStringLiteral("disputed")}}), QStringLiteral("disputed"));
     const struct { qint64 count; const char *orders; const char *records; } counts[] = {
         {0, "0 orders", "0 Records"}, {1, "1 order", "1 Record"}, {2, "2 orders", "2 Records"}};
-    for (const auto &c : counts) {
-        EXPECT_EQ(CLR::orderCount(c.count), QString::fromLatin1(c.orders));
-        EXPECT_EQ(CLR::recordCount(c.count), QString::fromLatin1(c.records));
+    // The ledger's lines are English, and so are its counts whatever the app's language.
+    for (const char *language : {"English", "Kiswahili"}) {
+        AppState::instance().language = QString::fromLatin1(language);
+        for (const auto &c : counts) {
+            EXPECT_EQ(CLR::orderCount(c.count), QString::fromLatin1(c.orders)) << language;
+            EXPECT_EQ(CLR::recordCount(c.count), QString::fromLatin1(c.records)) << language;
+        }
     }
+    AppState::instance().language = QStringLiteral("English");
     EXPECT_TRUE(CLR::canDispute({}));
     EXPECT_FALSE(CLR::canDispute({{QStringLiteral("status"), QStringLiteral("Applied")}}));
     EXPECT_EQ(CLR::recordPickupLine({{QStringLiteral("sms_otp"), QStringLiteral("482913")}}),
@@ -55,15 +63,15 @@ TEST(CreditLedgerRulesTest, LabelsPillsAndMessages)
               QStringLiteral("Kavendu Agrovet Services • Recently • Season 2026A"));
     EXPECT_EQ(CLR::recordSubtitle({{QStringLiteral("season"), QStringLiteral("2026A")}}, false),
               QStringLiteral("Kavendu Agrovet Services • Recently"));
-    // The stored day/month/year of an entry is shown in the medium date style.
+    // An entry's day is shown as stored; a stored time as its day in the medium style.
     const struct { const char *stored; const char *shown; } days[] = {
-        {"05/03/2026", "5 Mar 2026"}, {" 31/12/2025 ", "31 Dec 2025"}, {"2026-03-05", "5 Mar 2026"},
-        {"", "Recently"}, {"31/02/2026", "—"}, {"soon", "—"}};
+        {"05/03/2026", "05/03/2026"}, {"31/12/2025", "31/12/2025"}, {"2026-03-05", "5 Mar 2026"},
+        {"2026-03-05T09:30:00", "5 Mar 2026"}, {"", "Recently"}, {"  ", "Recently"}};
     for (const auto &d : days)
         EXPECT_EQ(CLR::recordDate({{QStringLiteral("date"), QString::fromUtf8(d.stored)}}), QString::fromUtf8(d.shown)) << d.stored;
     EXPECT_EQ(CLR::recordSubtitle({{QStringLiteral("vendor"), QStringLiteral("Tumaini")}, {QStringLiteral("date"), QStringLiteral("01/02/2026")}},
                                   false),
-              QStringLiteral("Tumaini • 1 Feb 2026"));
+              QStringLiteral("Tumaini • 01/02/2026"));
 
     EXPECT_FALSE(CLR::showsSeasonCeiling(50000, 49999.5));
     EXPECT_TRUE(CLR::showsSeasonCeiling(50000, 48000));
@@ -187,6 +195,12 @@ TEST_F(CreditLedgerScreenTest, ASectionThatFailsShowsItsOwnErrorAndRetryReloadsA
     m_backend.table(QStringLiteral("cooperative_farmer_credit_limits"))
         .insert(AgrovetTest::obj(R"({"farmer_phone":"+254722555001","organization_id":"coop-00001","season":"2026A",
             "max_credit_amount":30000,"utilized_credit_amount":4200,"is_frozen":true})"));
+    m_backend.table(QStringLiteral("cooperative_farmer_credit_limits"))
+        .insert(AgrovetTest::obj(R"({"farmer_phone":"+254722555001","organization_id":"coop-77","season":"2026A",
+            "max_credit_amount":10000,"utilized_credit_amount":0,"is_frozen":false})"));
+    // The farmer's own cooperative is known by name from the profile.
+    m_state->kycOrganizationId = QStringLiteral("coop-00001");
+    m_state->coopName = QStringLiteral("Othaya Farmers Cooperative");
     m_backend.failNext(FakeReply::json(500, AgrovetTest::obj(R"({"message":"Exception: deduction ledger offline"})")),
                        QStringLiteral("/rest/v1/settlement_credit_deduction_lines"), 1);
     AgrovetFinancingScreen *screen = open();
@@ -209,10 +223,15 @@ TEST_F(CreditLedgerScreenTest, ASectionThatFailsShowsItsOwnErrorAndRetryReloadsA
     for (QLabel *label : screen->findChildren<QLabel *>())
         if (label->text().startsWith(QStringLiteral("Tumaini Agrovet • ")))
             subtitles.append(label->text());
-    EXPECT_EQ(subtitles, QStringList{QStringLiteral("Tumaini Agrovet • 1 Feb 2026 • Season 2026A")});
+    EXPECT_EQ(subtitles, QStringList{QStringLiteral("Tumaini Agrovet • 01/02/2026 • Season 2026A")});
     auto *scoped = screen->findChild<QLabel *>(QStringLiteral("creditLedgerScopedRow"));
     ASSERT_NE(scoped, nullptr);
     EXPECT_TRUE(scoped->isVisible());
+    QStringList scopedLabels;
+    for (QLabel *label : screen->findChildren<QLabel *>(QStringLiteral("creditLedgerScopedRowLabel")))
+        scopedLabels.append(label->text());
+    EXPECT_EQ(scopedLabels, (QStringList{QStringLiteral("2026A • Othaya Farmers Cooperative (frozen)"),
+                                         QStringLiteral("2026A • coop-77")}));
     snapshot(QStringLiteral("credit_ledger_section_error_1100"));
 
     Ui::click(screen, QStringLiteral("creditLedgerDeductionsErrorRetry"));
@@ -222,10 +241,10 @@ TEST_F(CreditLedgerScreenTest, ASectionThatFailsShowsItsOwnErrorAndRetryReloadsA
     EXPECT_FALSE(screen->section(S::deductionLines).error.has_value());
     EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerDeductionLine")), 2);
     EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerDispute")), 2);
-    // A line's status reads as its label, never as the stored key.
+    // A line reads its status, then its short settlement.
     for (QLabel *label : screen->findChildren<QLabel *>()) {
         if (label->isVisible() && label->text().contains(QStringLiteral(" · settlement ")))
-            EXPECT_TRUE(label->text().startsWith(QStringLiteral("Applied · settlement "))) << label->text().toStdString();
+            EXPECT_EQ(label->text(), QStringLiteral("applied · settlement set-0001"));
     }
     snapshot(QStringLiteral("credit_ledger_1100"));
 }

@@ -72,11 +72,11 @@ TEST(CreditPickupStateTest, HandedOverTotalsAreFixedPointAndRoundedOnce)
     EXPECT_EQ(single.items().first().name, QStringLiteral("Farm Input"));
     EXPECT_EQ(single.items().first().lineId, QStringLiteral("r9"));
     EXPECT_EQ(single.items().first().unitPrice, pickupMoney("250"));
-    EXPECT_EQ(single.pickupSummaryLine(), QStringLiteral("Farm Input • 4 units"));
+    EXPECT_EQ(single.pickupSummaryLine(), QStringLiteral("Farm Input • 4 unit(s)"));
     PickupState one;
     one.initItems({{QStringLiteral("item_name"), QStringLiteral("Urea")}, {QStringLiteral("total_cost"), 500},
                    {QStringLiteral("quantity"), 1}});
-    EXPECT_EQ(one.pickupSummaryLine(), QStringLiteral("Urea • 1 unit"));
+    EXPECT_EQ(one.pickupSummaryLine(), QStringLiteral("Urea • 1 unit(s)"));
     // Lines built once: a later call keeps what the steppers changed.
     single.decrease(0);
     single.initItems({{QStringLiteral("quantity"), 9}});
@@ -91,6 +91,9 @@ TEST(CreditPickupStateTest, SteppersStayBetweenNothingAndTheOrder)
                                    QStringLiteral("not a line")}}});
     ASSERT_EQ(state.items().size(), 2);
     EXPECT_EQ(state.pickupSummaryLine(), QStringLiteral("2 items • KES 2,200"));
+    AppState::instance().language = QStringLiteral("Kiswahili"); // the dialog's lines stay English
+    EXPECT_EQ(state.pickupSummaryLine(), QStringLiteral("2 items • KES 2,200"));
+    AppState::instance().language = QStringLiteral("English");
     EXPECT_FALSE(state.canIncrease(0)) << "the plus stops at the requested quantity";
     state.increase(0);
     EXPECT_EQ(state.items().at(0).currentQuantity, pickupMoney("2"));
@@ -238,7 +241,7 @@ TEST_F(CreditPickupDialogTest, OneApprovedRequestIsHandedOverInFullOnce)
     auto result = startPickup();
     ASSERT_NE(dialog(), nullptr) << "one approved request opens its dialog without the picker";
     EXPECT_EQ(Ui::find<QLabel>(dialog(), QStringLiteral("creditPickupFarmer"))->text(), QStringLiteral("Wanjiru Kamau"));
-    EXPECT_EQ(Ui::find<QLabel>(dialog(), QStringLiteral("creditPickupSummary"))->text(), QStringLiteral("Urea 50kg • 3 units"));
+    EXPECT_EQ(Ui::find<QLabel>(dialog(), QStringLiteral("creditPickupSummary"))->text(), QStringLiteral("Urea 50kg • 3 unit(s)"));
     EXPECT_EQ(Ui::find<QLabel>(dialog(), QStringLiteral("creditPickupPartial")), nullptr);
     auto *confirm = Ui::find<QPushButton>(dialog(), QStringLiteral("creditPickupConfirm"));
     EXPECT_EQ(confirm->text(), QStringLiteral("Verify pickup"));

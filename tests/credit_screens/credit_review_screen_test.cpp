@@ -10,6 +10,7 @@
 #include "screens/credit/credit_requests_screen.h"
 #include "screens/credit/credit_review_dialogs.h"
 #include "support/visual_checks.h"
+#include "widgets/app_icon.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
@@ -218,10 +219,25 @@ TEST(CreditReviewRulesTest, ItemLinesNotesAndFarmTexts)
     EXPECT_EQ(single.first().name, QStringLiteral("DAP"));
     EXPECT_EQ(single.first().unitPrice, reviewMoney("1200")) << "quantity 0: the total is the unit price";
     EXPECT_EQ(CR::stockChip(single.first().stock).text, QStringLiteral("In Stock (45 units)"));
-    EXPECT_EQ(CR::itemLineDetails(single.first()), QStringLiteral("Not provided • 0 units @ KES 1,200"));
+    EXPECT_EQ(CR::itemLineDetails(single.first()), QStringLiteral("Not provided • 0 unit(s) @ KES 1,200"));
     const QList<CR::ItemLine> one = CR::itemLines({{"item_name", "DAP"}, {"quantity", 1}, {"total_cost", 1200}}, {});
     ASSERT_EQ(one.size(), 1);
-    EXPECT_EQ(CR::itemLineDetails(one.first()), QStringLiteral("Not provided • 1 unit @ KES 1,200"));
+    EXPECT_EQ(CR::itemLineDetails(one.first()), QStringLiteral("Not provided • 1 unit(s) @ KES 1,200"));
+    AppState::instance().language = QStringLiteral("Kiswahili"); // the review's lines stay English
+    EXPECT_EQ(CR::itemLineDetails(one.first()), QStringLiteral("Not provided • 1 unit(s) @ KES 1,200"));
+    AppState::instance().language = QStringLiteral("English");
+
+    // The category icon: the first word found wins.
+    const struct {
+        const char *category;
+        const char *icon;
+    } icons[] = {{"Fertilizers", "grass"},           {"Seed fertilizer", "grass"}, {"Maize Seeds", "eco"},
+                 {"Pesticides", "sanitizer"},        {"Crop protection", "sanitizer"},
+                 {"Animal feed", "pets"},            {"Vet supplies", "pets"},     {"Tools", "inventory_box"}};
+    for (const auto &c : icons)
+        EXPECT_EQ(CR::categoryIcon(QString::fromUtf8(c.category)).name, QString::fromLatin1(c.icon)) << c.category;
+    EXPECT_EQ(CR::categoryIcon(QStringLiteral("Pesticides")).colour, QColor(0x2563EB));
+    EXPECT_TRUE(AppIcon::exists(CR::categoryIcon(QStringLiteral("Pesticides")).name));
 
     const QList<QVariantMap> catalog{{{"product_id", "P-1"}, {"name", "Urea"}, {"stock_quantity", 7}},
                                      {{"id", "P-2"}, {"name", "Maize seed"}}};

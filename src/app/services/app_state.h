@@ -354,7 +354,7 @@ public:
     QList<ExporterDesktopView> exporterDesktopHistory{ExporterDesktopView::dashboard};
     bool receiveProduceGroupExpanded = true;
     bool processingHubGroupExpanded = true;
-    int roleAlertRevision = 0;
+    int alertRevision = 0;
     int workspaceRevision = 0;
 
     // ---- Processing hub and agrovet operator context read by the role shell

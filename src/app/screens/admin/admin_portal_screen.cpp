@@ -110,18 +110,19 @@ const QList<std::pair<QString, QString>> &portalStatusChoices()
 }
 
 // A queue loader whose failure leaves its queue empty.
-QCoro::Task<QList<QVariantMap>> portalQuietly(QCoro::Task<QList<QVariantMap>> load)
+// A queue's rows; none when its loader failed (the queue then shows empty).
+QCoro::Task<std::optional<QList<QVariantMap>>> portalQuietly(QCoro::Task<QList<QVariantMap>> load)
 {
-    QList<QVariantMap> rows;
+    std::optional<QList<QVariantMap>> rows;
     try {
         rows = co_await std::move(load);
     } catch (...) {
-        rows.clear();
+        rows.reset();
     }
     co_return rows;
 }
 
-QCoro::Task<QList<QVariantMap>> portalNoRows()
+QCoro::Task<std::optional<QList<QVariantMap>>> portalNoRows()
 {
     co_return QList<QVariantMap>();
 }
@@ -292,6 +293,16 @@ void AdminPortalScreen::setStatusFilter(const QString &value)
     reloadAllQueues();
 }
 
+int AdminPortalScreen::pendingCount(Queue queue) const
+{
+    // The pending list shown below the cards is the count's own source once it loaded: a
+    // card never counts other rows than the list it opens. Otherwise (another filter, a
+    // failed load, nothing loaded yet) the backend's pending count stands.
+    if (const std::optional<int> listed = m_listedPending[queue])
+        return *listed;
+    return m_state.adminQueueCounts.value(QString::fromLatin1(portalQueue(queue).countKey));
+}
+
 int AdminPortalScreen::visibleRows(Queue queue) const
 {
     return filter(queue)->rowCount();
@@ -423,10 +434,9 @@ QWidget *AdminPortalScreen::buildDeniedPage()
     c->setSpacing(14);
     c->addStretch(1);
     c->addWidget(AppIcon::label(QStringLiteral("gavel"), 56, QColor(0xB4, 0x53, 0x09), centre), 0, Qt::AlignHCenter);
-    QLabel *heading = ReviewUi::label(QStringLiteral("Compliance Officer Authorization Required"), 20, 700, ReviewUi::kValue,
-                                      centre, QStringLiteral("portalDeniedHeading"));
-    heading->setAlignment(Qt::AlignCenter);
-    c->addWidget(heading);
+    m_deniedHeading = ReviewUi::label(QString(), 20, 700, ReviewUi::kValue, centre, QStringLiteral("portalDeniedHeading"));
+    m_deniedHeading->setAlignment(Qt::AlignCenter);
+    c->addWidget(m_deniedHeading);
     // The text wraps inside a centred column at most 560 px wide.
     auto *textColumn = new QWidget(centre);
     textColumn->setMaximumWidth(560);
@@ -724,6 +734,47 @@ QStackedWidget *AdminPortalScreen::queuePages(Queue queue)
     return m_queuePages[queue];
 }
 
+AdminPortalScreen::DeniedCause AdminPortalScreen::deniedCause(const AppState &state)
+{
+    // The compliance context is only read from the backend with the phone's own session;
+    // without one of those the flags were cleared, not checked.
+    if (!state.isSupabaseActive())
+        return DeniedCause::noBackend;
+    if (!state.isOnline)
+        return DeniedCause::offline;
+    if (!state.hasCurrentSupabasePhoneSession())
+        return DeniedCause::noSession;
+    return DeniedCause::notRegistered;
+}
+
+AdminPortalScreen::DeniedTexts AdminPortalScreen::deniedTexts(DeniedCause cause, const QString &phone)
+{
+    const QString account = QStringLiteral("your signed-in account (") + phone + QLatin1Char(')');
+    switch (cause) {
+    case DeniedCause::notRegistered: break;
+    case DeniedCause::noBackend:
+        return {QStringLiteral("Permissions Cannot Be Checked Offline"),
+                QStringLiteral("Compliance officer and platform administrator permissions are checked with the Kavendu "
+                               "backend. This copy of Kavendu is not connected to one, so the permissions of ")
+                    + account + QStringLiteral(" cannot be checked.")};
+    case DeniedCause::offline:
+        return {QStringLiteral("Permissions Cannot Be Checked Offline"),
+                QStringLiteral("Compliance officer and platform administrator permissions are checked with the Kavendu "
+                               "backend, which cannot be reached now. Connect to the internet, then re-check the permissions of ")
+                    + account + QLatin1Char('.')};
+    case DeniedCause::noSession:
+        return {QStringLiteral("Permissions Cannot Be Checked"),
+                QStringLiteral("Compliance officer and platform administrator permissions are checked with an SMS sign-in "
+                               "session, which this device does not hold now. Sign out, then sign in with an SMS code to "
+                               "check the permissions of ")
+                    + account + QLatin1Char('.')};
+    }
+    return {QStringLiteral("Compliance Officer Authorization Required"),
+            QStringLiteral("Your signed-in account (") + phone
+                + QStringLiteral(") is not registered with compliance officer or platform administrator permissions in "
+                                 "Supabase.")};
+}
+
 QWidget *AdminPortalScreen::deniedPage()
 {
     if (!m_deniedPage) {
@@ -797,9 +848,9 @@ void AdminPortalScreen::render()
         m_tab = duvevor;
     if (current == Mode::denied) {
         deniedPage();
-        m_deniedText->setText(QStringLiteral("Your signed-in account (") + m_state.userPhone()
-                              + QStringLiteral(") is not registered with compliance officer or platform administrator "
-                                               "permissions in Supabase."));
+        const DeniedTexts texts = deniedTexts(deniedCause(m_state), m_state.userPhone());
+        m_deniedHeading->setText(texts.heading);
+        m_deniedText->setText(texts.text);
     }
     m_modes->setCurrentWidget(current == Mode::denied ? m_deniedPage : m_workspace);
     // Only the page shown holds the window to a size: the workspace's columns do not keep a
@@ -852,22 +903,25 @@ void AdminPortalScreen::renderSidebar()
     m_scopeNote->setVisible(!national);
     m_scopeNoteText->setText(QStringLiteral("Approvals are restricted to farmers affiliated with ") + label + QLatin1Char('.'));
     QVariantList shown{national, m_tab};
-    for (auto it = m_state.adminQueueCounts.cbegin(); it != m_state.adminQueueCounts.cend(); ++it)
-        shown << it.key() << it.value();
+    for (int q = 0; q < queueCount; ++q)
+        shown << pendingCount(Queue(q));
     if (shown == m_sidebarShown)
         return;
     m_sidebarShown = shown;
     while (QLayoutItem *item = m_sidebarItems->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     for (int q = 0; q < queueCount; ++q) {
         if (!national && q != duvevor)
             continue;
         const PortalQueueInfo &info = portalQueue(q);
-        m_sidebarItems->addWidget(sidebarItem(q, portalText(info.cardLabel), QString::fromLatin1(info.icon),
-                                              m_state.adminQueueCounts.value(QString::fromLatin1(info.countKey))));
+        QWidget *item = sidebarItem(q, portalText(info.cardLabel), QString::fromLatin1(info.icon), pendingCount(Queue(q)));
+        m_sidebarItems->addWidget(item);
+        item->show(); // at once, in place of the item it replaces
     }
 }
 
@@ -877,24 +931,27 @@ void AdminPortalScreen::renderMetricCards()
     const bool national = mode() == Mode::national;
     // The cards are made again only when what they show changes, not at every resize.
     QVariantList shown{national, m_tab, width, isWide(), windowWidth(), facilityLabel()};
-    for (auto it = m_state.adminQueueCounts.cbegin(); it != m_state.adminQueueCounts.cend(); ++it)
-        shown << it.key() << it.value();
+    for (int q = 0; q < queueCount; ++q)
+        shown << pendingCount(Queue(q));
     if (shown == m_cardsShown)
         return;
     m_cardsShown = shown;
     auto *flow = static_cast<FlowLayout *>(m_cards->layout());
     while (QLayoutItem *item = flow->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     for (int q = 0; q < queueCount; ++q) {
         if (!national && q != duvevor)
             continue;
         const PortalQueueInfo &info = portalQueue(q);
-        flow->addWidget(metricCard(q, portalText(info.cardLabel),
-                                   m_state.adminQueueCounts.value(QString::fromLatin1(info.countKey)),
-                                   QString::fromLatin1(info.icon), width));
+        QWidget *card = metricCard(q, portalText(info.cardLabel), pendingCount(Queue(q)), QString::fromLatin1(info.icon),
+                                   width);
+        flow->addWidget(card);
+        card->show(); // at once, in place of the card it replaces
     }
     if (national)
         return;
@@ -916,6 +973,7 @@ void AdminPortalScreen::renderMetricCards()
     texts->addStretch(1);
     row->addLayout(texts, 1);
     flow->addWidget(scope);
+    scope->show();
 }
 
 void AdminPortalScreen::renderLists()
@@ -985,13 +1043,14 @@ QCoro::Task<> AdminPortalScreen::reloadAllQueues()
     const QString filter = m_statusFilter;
     std::exception_ptr failure;
     std::array<QList<QVariantMap>, queueCount> rows;
+    std::array<std::optional<int>, queueCount> listed;
     try {
         co_await m_state.refreshAdminQueueCounts();
         if (!self)
             co_return;
         const bool national = m_state.isPlatformAdmin;
         // The five loaders run together; each failure leaves only its own queue empty.
-        QCoro::Task<QList<QVariantMap>> loads[] = {
+        QCoro::Task<std::optional<QList<QVariantMap>>> loads[] = {
             national ? portalQuietly(m_state.loadAggregatorFacilityReviewQueue(filter)) : portalNoRows(),
             national ? portalQuietly(m_state.loadAgrovetRegistrationQueue(filter)) : portalNoRows(),
             national ? portalQuietly(m_state.loadExporterApplicationReviewQueue(filter)) : portalNoRows(),
@@ -999,8 +1058,10 @@ QCoro::Task<> AdminPortalScreen::reloadAllQueues()
             portalQuietly(m_state.loadFarmerKycReviewQueue(filter)),
         };
         for (int q = 0; q < queueCount; ++q) {
-            QList<QVariantMap> loaded = co_await std::move(loads[q]);
-            rows[q] = std::move(loaded);
+            std::optional<QList<QVariantMap>> loaded = co_await std::move(loads[q]);
+            if (loaded && filter.trimmed().toLower() == QLatin1String("pending"))
+                listed[q] = int(loaded->size());
+            rows[q] = loaded.value_or(QList<QVariantMap>());
         }
     } catch (...) {
         failure = std::current_exception();
@@ -1013,6 +1074,7 @@ QCoro::Task<> AdminPortalScreen::reloadAllQueues()
         renderLists();
         co_return;
     }
+    m_listedPending = listed;
     for (int q = 0; q < queueCount; ++q) {
         m_rows[q] = rows[q];
         QList<ReviewCard> cards;
@@ -1020,7 +1082,8 @@ QCoro::Task<> AdminPortalScreen::reloadAllQueues()
             cards.append(cardOf(Queue(q), row));
         m_models[q]->setCards(cards);
     }
-    renderLists();
+    // The cards and the sidebar count the lists that arrived.
+    render();
 }
 
 QCoro::Task<> AdminPortalScreen::openReview(ReviewBuilder builder)

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <array>
+#include <optional>
 #include <functional>
 
 class AppState;
@@ -59,6 +60,9 @@ public:
     const QList<QVariantMap> &queueRows(Queue queue) const { return m_rows[queue]; }
     // How many cards of a queue the search leaves.
     int visibleRows(Queue queue) const;
+    // The pending count a queue's card and sidebar item show: the loaded pending list's
+    // size while the filter is "pending", else the held count of the queue.
+    int pendingCount(Queue queue) const;
 
     // The counts and the five queues, loaded again with the status filter.
     QCoro::Task<> reloadAllQueues();
@@ -69,6 +73,16 @@ public:
     AdminReviewPage *reviewPane() const { return m_pane; }
     // Opens the review of the row of `queue`.
     void reviewRow(Queue queue, const QVariantMap &row);
+
+    // Why the workspace is not shown: the compliance context said no, or it could not be
+    // read at all (no backend, no connection, no SMS session), so nothing was checked.
+    enum class DeniedCause { notRegistered, noBackend, offline, noSession };
+    struct DeniedTexts {
+        QString heading;
+        QString text;
+    };
+    static DeniedCause deniedCause(const AppState &state);
+    static DeniedTexts deniedTexts(DeniedCause cause, const QString &phone);
 
     // The card of a queue's row, as the lists draw it.
     static ReviewCard cardOf(Queue queue, const QVariantMap &row);
@@ -111,11 +125,13 @@ private:
     int m_reloadSerial = 0;
     bool m_started = false;
     std::array<QList<QVariantMap>, queueCount> m_rows;
+    std::array<std::optional<int>, queueCount> m_listedPending;
     QPointer<AdminReviewPage> m_pane;
 
     QStackedWidget *m_modes = nullptr;
     QWidget *m_deniedPage = nullptr;
     QWidget *m_workspace = nullptr;
+    QLabel *m_deniedHeading = nullptr;
     QLabel *m_deniedText = nullptr;
     QWidget *m_deniedButtons = nullptr;
     int m_deniedButtonsLine = 0;

@@ -1,6 +1,5 @@
 #include "screens/admin/farmer_kyc_review_screen.h"
 
-#include "l10n/counted_nouns.h"
 #include "l10n/money_format.h"
 #include "screens/admin/admin_review_components.h"
 #include "services/admin/review_rules.h"
@@ -70,7 +69,8 @@ FarmerKycReviewScreen::FarmerKycReviewScreen(AppState &state, QVariantMap applic
                    QStringLiteral("2. Identity Evidence (") + QString::number(ReviewRules::kycEvidenceCount(row))
                        + QStringLiteral("/3 Docs)"));
     m_tabs->addTab(buildPlotsTab(),
-                   QStringLiteral("3. Farm Plots && EUDR (") + L10n::titledCountOf(plots, L10n::Noun::plot) + QLatin1Char(')'));
+                   QStringLiteral("3. Farm Plots && EUDR (") + QString::number(plots)
+                       + (plots == 1 ? QStringLiteral(" Plot)") : QStringLiteral(" Plots)")));
     page->addWidget(m_tabs, 1);
     buildBottomDecisionBar(page);
 }
@@ -152,14 +152,13 @@ QWidget *FarmerKycReviewScreen::buildDemographicsTab()
     f->addWidget(buildReviewInfoItem(QStringLiteral("Soil Type"), row.value(QStringLiteral("soil_type")), farm));
     f->addWidget(buildReviewInfoItem(QStringLiteral("Water Source"), row.value(QStringLiteral("water_source")), farm));
     f->addWidget(buildReviewInfoItem(QStringLiteral("Water Quality Assessment"), row.value(QStringLiteral("water_quality")), farm));
-    // Always in KES, whole shillings grouped as the roster writes the same figure; a row
-    // without one owes nothing, a value that is no number reads as not provided.
+    // Always in KES, the amount as the row carries it; a row without one owes nothing, a
+    // value that is no number reads as not provided.
     const std::optional<Money> credit = ReviewRules::present(row, QStringLiteral("outstanding_credit"))
                                             ? Money::fromVariant(row.value(QStringLiteral("outstanding_credit")))
                                             : std::optional<Money>(Money());
     f->addWidget(buildReviewInfoItem(QStringLiteral("Outstanding Input Credit"),
-                                     credit ? QVariant(formatFacilityMoney(QStringLiteral("KES"), 0, *credit)) : QVariant(),
-                                     farm));
+                                     credit ? QVariant(QStringLiteral("KES ") + credit->toString()) : QVariant(), farm));
     f->addWidget(buildReviewInfoItem(QStringLiteral("Submission Date"), row.value(QStringLiteral("submitted_at")), farm));
     f->addWidget(buildReviewInfoItem(QStringLiteral("Last Record Update"), row.value(QStringLiteral("updated_at")), farm));
     column->addWidget(buildReviewSectionCard(farm, QStringLiteral("eco"),

@@ -157,6 +157,10 @@ private:
                                                QStringLiteral("processorQueueDocumentVerify"));
         reject->setEnabled(!m_busy);
         verify->setEnabled(!m_busy);
+        // The verdict the document already carries is not offered again.
+        const QString status = document.value(QStringLiteral("review_status")).toString().trimmed().toLower();
+        verify->setVisible(status != QLatin1String("verified"));
+        reject->setVisible(status != QLatin1String("rejected"));
         QObject::connect(link, &QToolButton::clicked, line, [this, document] { m_link(document); });
         QObject::connect(reject, &QPushButton::clicked, line, [this, document] { m_verdict(this, document, false); });
         QObject::connect(verify, &QPushButton::clicked, line, [this, document] { m_verdict(this, document, true); });

@@ -8,8 +8,8 @@ class QToolButton;
 
 // One compliance document of an exporter or processor review: the file badge (PDF or
 // document), the type in capitals with its review badge, the file name, and "Open", the
-// link button, "Reject" and "Verify". The verdict buttons can be held while a verdict is
-// on its way.
+// link button, "Reject" and "Verify" (less the verdict the document already carries). The
+// verdict buttons can be held while a verdict is on its way.
 class ReviewDocumentTile : public QFrame
 {
     Q_OBJECT

@@ -233,7 +233,9 @@ void RoleAlertsScreen::render()
     const bool stale = result.isStale && result.loadedAt && result.loadedAt->isValid();
     m_staleBanner->setVisible(stale);
     if (stale) {
-        const QString time = formatSkeletonDate(*result.loadedAt, QStringLiteral("yMMMdjm"), locale);
+        // The day ("yMMMd") followed by the time of day ("jm").
+        const QString time = formatSkeletonDate(*result.loadedAt, QStringLiteral("yMMMd"), locale) + QLatin1Char(' ')
+            + formatSkeletonDate(*result.loadedAt, QStringLiteral("jm"), locale);
         m_staleText->setText(alertsText("alerts_stale_cache", {{QStringLiteral("time"), time}}));
     }
     renderErrors(result.sourceErrors);

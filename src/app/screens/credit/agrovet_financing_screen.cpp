@@ -1,6 +1,5 @@
 #include "screens/credit/agrovet_financing_screen.h"
 
-#include "l10n/counted_nouns.h"
 #include "l10n/money_format.h"
 #include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_ledger_rules.h"
@@ -62,7 +61,9 @@ QProgressBar *ledgerProgress(QWidget *parent, const QString &name)
 QHBoxLayout *ledgerFigureRow(QWidget *parent, const QString &label, const QString &value, const QString &name)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(AgrovetUi::text(label, 13, 500, kLedgerMuted, parent), 1);
+    QLabel *caption = AgrovetUi::text(label, 13, 500, kLedgerMuted, parent);
+    caption->setObjectName(name + QStringLiteral("Label"));
+    row->addWidget(caption, 1);
     QLabel *figure = AgrovetUi::text(value, 13, 700, kLedgerInk, parent);
     figure->setObjectName(name);
     figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -365,9 +366,24 @@ QWidget *AgrovetFinancingScreen::buildScopedBalancesCard(QWidget *parent)
                                           QStringLiteral("creditLedgerAvailable")));
         layout->addWidget(divider());
     }
+    // The cooperatives the session knows by name: the farmer's own, and any a policy
+    // summary names.
+    QHash<QString, QString> cooperatives;
+    for (const QVariantMap &summary : m_state.policyCreditSummaries) {
+        const QString id = summary.value(QStringLiteral("organization_id")).toString().trimmed();
+        for (const char *key : {"organization_name", "cooperative_name"}) {
+            const QString name = summary.value(QLatin1String(key)).toString().trimmed();
+            if (!id.isEmpty() && !name.isEmpty()) {
+                cooperatives.insert(id, name);
+                break;
+            }
+        }
+    }
+    if (!m_state.kycOrganizationId.trimmed().isEmpty() && !m_state.coopName.trimmed().isEmpty())
+        cooperatives.insert(m_state.kycOrganizationId.trimmed(), m_state.coopName.trimmed());
     for (const QVariantMap &row : balances.rows) {
         QString left = row.value(QStringLiteral("season")).toString() + QStringLiteral(" • ")
-                       + CLR::organisationLabel(row.value(QStringLiteral("organization_id")).toString());
+                       + CLR::organisationLabel(row.value(QStringLiteral("organization_id")).toString(), cooperatives);
         if (row.value(QStringLiteral("is_frozen")).toBool())
             left += QStringLiteral(" (frozen)");
         const QString right = money(row.value(QStringLiteral("utilized_credit_amount")).toDouble(), 0) + QStringLiteral(" / ")
@@ -433,7 +449,7 @@ QWidget *AgrovetFinancingScreen::buildDeductionLinesSection(QWidget *parent)
         row->setContentsMargins(12, 8, 12, 8);
         auto *texts = new QVBoxLayout;
         texts->addWidget(AgrovetUi::text(CLR::deductionTitle(line), 13, 700, kLedgerInk, tile));
-        texts->addWidget(AgrovetUi::text(CLR::deductionStatusLabel(line) + QStringLiteral(" · settlement ")
+        texts->addWidget(AgrovetUi::text(CLR::deductionStatus(line) + QStringLiteral(" · settlement ")
                                               + CLR::settlementLabel(line.value(QStringLiteral("settlement_id")).toString()),
                                           12, 400, kLedgerMuted, tile));
         row->addLayout(texts, 1);

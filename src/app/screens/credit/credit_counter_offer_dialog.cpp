@@ -24,6 +24,7 @@
 #include <QtWidgets/QToolButton>
 
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -70,6 +71,8 @@ ResponsiveModalOptions counterOfferOptions()
     options.title = COR::title(0);
     options.titleIcon = QStringLiteral("tune");
     options.desktopMaxWidth = 440;
+    options.desktopMaxHeight = 0.78;
+    options.sheetMaxHeight = 0.78;
     options.expandBody = false;
     return options;
 }
@@ -167,11 +170,7 @@ void CreditCounterOfferDialog::buildChrome()
     m_originalTotal = AgrovetUi::text(QString(), 13, 600, kOfferMuted, totals);
     m_originalTotal->setObjectName(QStringLiteral("counterOfferOriginalTotal"));
     m_originalTotal->setWordWrap(false);
-    QFont struck = m_originalTotal->font();
-    struck.setStrikeOut(true);
-    m_originalTotal->setFont(struck);
-    m_originalTotal->setStyleSheet(m_originalTotal->styleSheet().replace(QStringLiteral("; }"),
-                                                                         QStringLiteral("; text-decoration: line-through; }")));
+    m_originalPlainStyle = m_originalTotal->styleSheet();
     totalsLayout->addWidget(m_originalTotal, 0, 1, Qt::AlignRight);
     m_offeredLabel = AgrovetUi::text(QString(), 14, 700, kOfferInk, totals);
     m_offeredLabel->setObjectName(QStringLiteral("counterOfferOfferedLabel"));
@@ -220,15 +219,16 @@ void CreditCounterOfferDialog::buildChrome()
     layoutActions();
 }
 
+bool CreditCounterOfferDialog::actionsStacked(int windowWidth)
+{
+    const int dialogWidth = std::clamp(windowWidth - 32, 300, 440);
+    return dialogWidth - 40 < 340;
+}
+
 void CreditCounterOfferDialog::layoutActions()
 {
-    // A row when the buttons have 360 px in the modal's action row, else stacked, apply on
-    // top. The row stands under the body at the width of the modal (from 440 px).
     const QWidget *window = context() ? context()->window() : nullptr;
-    const int modalWidth = modal() ? modal()->card()->width()
-                           : form() == ResponsiveModal::Form::dialog ? options().desktopMaxWidth
-                                                                     : (window ? window->width() : 390);
-    const bool stacked = modalWidth - (form() == ResponsiveModal::Form::dialog ? 48 : 40) < 360;
+    const bool stacked = actionsStacked(window ? window->width() : 390);
     if (m_actions->layout() && stacked == m_actionsStacked)
         return;
     m_actionsStacked = stacked;
@@ -409,7 +409,18 @@ void CreditCounterOfferDialog::refresh()
         card.field->setEnabled(!m_applying);
     }
 
-    m_originalTotal->setText(AgrovetUi::kes(COR::originalTotal(m_request, m_lines), 0));
+    // The original total is struck through only once the offer differs from it: an offer
+    // of the same amount strikes out nothing.
+    const Money original = COR::originalTotal(m_request, m_lines);
+    const bool struck = COR::offerChangesTotal(m_request, m_lines);
+    m_originalTotal->setText(AgrovetUi::kes(original, 0));
+    m_originalTotal->setProperty("kvStruck", struck);
+    QFont originalFont = m_originalTotal->font();
+    originalFont.setStrikeOut(struck);
+    m_originalTotal->setFont(originalFont);
+    m_originalTotal->setStyleSheet(struck ? QString(m_originalPlainStyle)
+                                                .replace(QStringLiteral("; }"), QStringLiteral("; text-decoration: line-through; }"))
+                                          : m_originalPlainStyle);
     m_offeredLabel->setText(COR::offeredTotalLabel(COR::activeLineCount(m_lines)));
     m_offeredTotal->setText(AgrovetUi::kes(COR::offeredTotal(m_lines), 0));
     m_note->setEnabled(!m_applying);

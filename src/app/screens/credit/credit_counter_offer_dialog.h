@@ -48,6 +48,10 @@ public:
     static QCoro::Task<std::optional<QVariantMap>> openFor(QWidget *parent, AppState &state, QVariantMap request,
                                                         bool cooperativeFinanceReview);
     // The request map after a save, for `openFor` and the review screen.
+    // Whether the actions stand stacked (apply above "Cancel") in a window `windowWidth` wide:
+    // the dialog is the window less 32 px, from 300 to 440 px, and the buttons share a row
+    // while that less 40 px leaves them 340 px.
+    static bool actionsStacked(int windowWidth);
     static QVariantMap requestAfterSave(QVariantMap request, const QList<QVariantMap> &lines, Money total,
                                         const QString &note);
 
@@ -97,6 +101,7 @@ private:
     QVBoxLayout *m_cardsLayout = nullptr;
     QList<LineCard> m_cards;
     QLabel *m_originalTotal = nullptr;
+    QString m_originalPlainStyle;
     QLabel *m_offeredLabel = nullptr;
     QLabel *m_offeredTotal = nullptr;
     QPlainTextEdit *m_note = nullptr;

@@ -1,11 +1,8 @@
 #include "screens/credit/credit_ledger_rules.h"
 
-#include "l10n/counted_nouns.h"
-#include "l10n/key_labels.h"
 #include "l10n/shown_dates.h"
 #include "services/finance/finance_errors.h"
 
-#include <QtCore/QDate>
 
 #include <cmath>
 
@@ -46,9 +43,11 @@ QString settlementLabel(const QString &settlementId)
     return settlementId.isEmpty() ? QStringLiteral("—") : ledgerShortId(settlementId);
 }
 
-QString organisationLabel(const QString &organisationId)
+QString organisationLabel(const QString &organisationId, const QHash<QString, QString> &knownNames)
 {
-    return ledgerShortId(organisationId);
+    // A cooperative the session knows by name is named; any other is its shortened id.
+    const QString name = knownNames.value(organisationId.trimmed()).trimmed();
+    return name.isEmpty() ? ledgerShortId(organisationId) : name;
 }
 
 QString displayMessage(const QString &errorText)
@@ -76,32 +75,14 @@ QString deductionStatus(const QVariantMap &line)
     return status.isNull() ? QStringLiteral("applied") : status.toString();
 }
 
-QString deductionStatusLabel(const QVariantMap &line)
-{
-    static const KeyLabels::Table statuses = {
-        {"applied", "Applied"},
-        {"disputed", "Disputed"},
-        {"reversed", "Reversed"},
-    };
-    return KeyLabels::label(statuses, deductionStatus(line));
-}
-
 QString orderCount(qint64 count)
 {
-    return L10n::countOf(count, L10n::Noun::order);
+    return QString::number(count) + (count == 1 ? QStringLiteral(" order") : QStringLiteral(" orders"));
 }
 
 QString recordCount(qint64 count)
 {
-    // The badge writes its noun with a capital: "1 Record", "rekodi 1" as "Rekodi 1".
-    QString text = L10n::countOf(count, L10n::Noun::record);
-    for (QChar &c : text) {
-        if (c.isLetter()) {
-            c = c.toUpper();
-            break;
-        }
-    }
-    return text;
+    return QString::number(count) + (count == 1 ? QStringLiteral(" Record") : QStringLiteral(" Records"));
 }
 
 bool canDispute(const QVariantMap &line)
@@ -127,15 +108,14 @@ QString recordTitle(const QVariantMap &record)
 
 QString recordDate(const QVariantMap &record)
 {
-    const QString stored = ledgerText(record, "date").trimmed();
-    if (stored.isEmpty())
+    const QString stored = ledgerText(record, "date");
+    if (stored.trimmed().isEmpty())
         return QStringLiteral("Recently");
-    // Ledger entries keep their day as day/month/year ("05/03/2026"); an older entry may
-    // hold a stored time instead.
-    const QDate day = QDate::fromString(stored, QStringLiteral("dd/MM/yyyy"));
-    if (day.isValid())
-        return L10n::formatMediumDate(day);
-    return L10n::storedDate(QVariant(stored));
+    // Ledger entries keep their day as written ("05/03/2026"); an older entry may hold a
+    // stored time instead, which is shown as its day.
+    if (L10n::readStoredTime(QVariant(stored.trimmed())))
+        return L10n::storedDate(QVariant(stored.trimmed()));
+    return stored;
 }
 
 QString recordSubtitle(const QVariantMap &record, bool showSeason)

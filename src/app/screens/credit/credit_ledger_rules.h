@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 #include <QtGui/QColor>
@@ -21,8 +22,9 @@ StatusPill approvalStatusPill(const QString &approvalStatus);
 
 // "—" for an empty id; up to 8 characters unchanged; longer ones cut to 8 and "…".
 QString settlementLabel(const QString &settlementId);
-// The organisation's id shortened the same way (empty stays empty).
-QString organisationLabel(const QString &organisationId);
+// A cooperative's name when `knownNames` (organisation id → name) holds it, else its id
+// shortened like a settlement's (empty stays empty).
+QString organisationLabel(const QString &organisationId, const QHash<QString, QString> &knownNames = {});
 
 // "Exception:" and the blanks after it removed from the very start; "Unknown error"
 // without an error.
@@ -32,8 +34,6 @@ QString displayMessage(const QString &errorText);
 // A deduction line's status ("applied" when absent) and whether it may be disputed
 // (exactly "applied").
 QString deductionStatus(const QVariantMap &line);
-// The status as the line shows it: "Applied", "Disputed", "Reversed", any other in words.
-QString deductionStatusLabel(const QVariantMap &line);
 bool canDispute(const QVariantMap &line);
 QString deductionTitle(const QVariantMap &line);
 
@@ -43,8 +43,8 @@ QString recordCount(qint64 count);
 
 // A record's title, subtitle and pickup code line (empty when it has no code).
 QString recordTitle(const QVariantMap &record);
-// A record's day in the medium style ("5 Mar 2026"); "Recently" when it has none, "—"
-// when it cannot be read.
+// A record's day as stored ("05/03/2026"); a stored time as its day in the medium style;
+// "Recently" when it has none.
 QString recordDate(const QVariantMap &record);
 QString recordSubtitle(const QVariantMap &record, bool showSeason);
 QString recordPickupLine(const QVariantMap &record);

@@ -1,6 +1,5 @@
 #include "screens/credit/credit_pickup_state.h"
 
-#include "l10n/counted_nouns.h"
 #include "screens/agrovet/agrovet_ui.h"
 #include "services/app_state.h"
 #include "services/credit/credit_operations_support.h"
@@ -122,10 +121,10 @@ void CreditPickupVerificationDialogState::recalculateTotals()
 QString CreditPickupVerificationDialogState::pickupSummaryLine() const
 {
     if (m_items.size() == 1)
-        return m_items.first().name + QStringLiteral(" • ") + pickupWhole(m_items.first().requestedQuantity) + QLatin1Char(' ')
-            + L10n::nounFor(L10n::Noun::unit, qint64(m_items.first().requestedQuantity.rounded(0).toDouble()));
+        return m_items.first().name + QStringLiteral(" • ") + pickupWhole(m_items.first().requestedQuantity)
+            + QStringLiteral(" unit(s)");
     if (m_items.size() > 1)
-        return L10n::countOf(m_items.size(), L10n::Noun::item) + QStringLiteral(" • ") + AgrovetUi::kes(requestedTotalCost(), 0);
+        return QString::number(m_items.size()) + QStringLiteral(" items • ") + AgrovetUi::kes(requestedTotalCost(), 0);
     return QStringLiteral("Credit order • ")
         + AgrovetUi::kes(CreditOps::amountOr(m_request.value(QStringLiteral("total_cost")), Money()), 0);
 }

@@ -1,7 +1,6 @@
 #include "screens/credit/credit_request_detail_rules.h"
 
 #include "domain/agrovet_credit_queue.h"
-#include "l10n/counted_nouns.h"
 #include "l10n/key_labels.h"
 #include "screens/agrovet/agrovet_ui.h"
 #include "services/credit/app_state_credit.h"
@@ -415,9 +414,22 @@ QList<ItemLine> itemLines(const QVariantMap &request, const QList<QVariantMap> &
 
 QString itemLineDetails(const ItemLine &line)
 {
-    return line.category + QStringLiteral(" • ") + line.quantity.toFixed(0) + QLatin1Char(' ')
-           + L10n::nounFor(L10n::Noun::unit, qint64(line.quantity.rounded(0).toDouble())) + QStringLiteral(" @ ")
+    return line.category + QStringLiteral(" • ") + line.quantity.toFixed(0) + QStringLiteral(" unit(s) @ ")
            + AgrovetUi::kes(line.unitPrice, 0);
+}
+
+CategoryIcon categoryIcon(const QString &category)
+{
+    const QString lower = category.toLower();
+    if (lower.contains(QStringLiteral("fertilizer")))
+        return {QStringLiteral("grass"), toneColour(Tone::green)};
+    if (lower.contains(QStringLiteral("seed")))
+        return {QStringLiteral("eco"), toneColour(Tone::amber)};
+    if (lower.contains(QStringLiteral("pesticide")) || lower.contains(QStringLiteral("protect")))
+        return {QStringLiteral("sanitizer"), QColor(0x2563EB)};
+    if (lower.contains(QStringLiteral("feed")) || lower.contains(QStringLiteral("vet")))
+        return {QStringLiteral("pets"), QColor(0x7C3AED)};
+    return {QStringLiteral("inventory_box"), toneColour(Tone::green)};
 }
 
 StockChip stockChip(qint64 stock)

@@ -133,6 +133,14 @@ QString requestCategory(const QVariantMap &request);
 QList<ItemLine> itemLines(const QVariantMap &request, const QList<QVariantMap> &catalog);
 // category + " • " + N + " unit(s) @ KES " + unit price.
 QString itemLineDetails(const ItemLine &line);
+// The icon of a line's category, by the lower-cased category containing (first match):
+// "fertilizer" grass in green, "seed" a leaf in amber, "pesticide" or "protect" a sanitizer
+// in blue, "feed" or "vet" a paw in purple; anything else a box in green.
+struct CategoryIcon {
+    QString name;
+    QColor colour;
+};
+CategoryIcon categoryIcon(const QString &category);
 struct StockChip {
     QString text;
     Tone tone;

@@ -159,29 +159,6 @@ QPushButton *detailLinkButton(const QString &text, const QString &objectName, QW
     return button;
 }
 
-QString detailCategoryIcon(const QString &category, QColor &colour)
-{
-    const QString lower = category.toLower();
-    if (lower.contains(QStringLiteral("fertilizer"))) {
-        colour = detailTone(Tone::green);
-        return QStringLiteral("grass");
-    }
-    if (lower.contains(QStringLiteral("seed"))) {
-        colour = detailTone(Tone::amber);
-        return QStringLiteral("eco");
-    }
-    if (lower.contains(QStringLiteral("pesticide")) || lower.contains(QStringLiteral("protect"))) {
-        colour = QColor(0x2563EB);
-        return QStringLiteral("shield");
-    }
-    if (lower.contains(QStringLiteral("feed")) || lower.contains(QStringLiteral("vet"))) {
-        colour = QColor(0x7C3AED);
-        return QStringLiteral("pets");
-    }
-    colour = detailTone(Tone::green);
-    return QStringLiteral("inventory_box");
-}
-
 QString detailWithoutException(QString text)
 {
     const QString prefix = QStringLiteral("Exception: ");
@@ -834,10 +811,11 @@ QWidget *CreditRequestDetailScreen::buildCartCard(QWidget *parent, const CR::Der
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(10, 10, 10, 10);
         rowLayout->setSpacing(10);
-        QColor iconColour;
-        const QString iconName = detailCategoryIcon(line.category, iconColour);
+        const CR::CategoryIcon category = CR::categoryIcon(line.category);
         auto *icon = new QLabel(row);
-        icon->setPixmap(ShellIcon::pixmap(iconName, 24, iconColour));
+        icon->setObjectName(QStringLiteral("creditDetailItemIcon"));
+        icon->setProperty("kvIcon", category.name);
+        icon->setPixmap(ShellIcon::pixmap(category.name, 24, category.colour));
         rowLayout->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(3);

@@ -106,7 +106,7 @@ void AppStateAlerts::installAlertHooks()
 void AppStateAlerts::invalidateRoleAlerts()
 {
     AppState &s = alertsCore();
-    ++s.roleAlertRevision;
+    ++s.alertRevision;
     ++s.workspaceRevision;
     if (s.hooks.scheduleProcessingHubCountsRefresh)
         s.hooks.scheduleProcessingHubCountsRefresh();

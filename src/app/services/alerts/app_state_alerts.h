@@ -53,7 +53,7 @@ struct AlertDomainHooks {
 class AppStateAlerts
 {
 public:
-    // Raises AppState::roleAlertRevision and AppState::workspaceRevision by one, asks for the
+    // Raises AppState::alertRevision and AppState::workspaceRevision by one, asks for the
     // processing-hub counters to be refreshed and notifies. Never fails.
     void invalidateRoleAlerts();
 

@@ -52,7 +52,7 @@ RoleAlertsController::RoleAlertsController(AppState &state)
 {
     m_scope = RoleAlertsRepository(m_state).currentScope();
     m_listenedScope = m_scope;
-    m_listenedRevision = m_state.roleAlertRevision;
+    m_listenedRevision = m_state.alertRevision;
     m_listenerId = m_state.addListener([this] { onStateChanged(); });
     applyCachedAtCreation(m_scope);
 }
@@ -84,8 +84,8 @@ void RoleAlertsController::onStateChanged()
         m_listenedScope = scope;
         invalidateScope(scope);
     }
-    if (m_state.roleAlertRevision != m_listenedRevision) {
-        m_listenedRevision = m_state.roleAlertRevision;
+    if (m_state.alertRevision != m_listenedRevision) {
+        m_listenedRevision = m_state.alertRevision;
         refresh(true);
     }
 }
