@@ -33,10 +33,8 @@ TEST(CreditLedgerRulesTest, LabelsPillsAndMessages)
     EXPECT_EQ(CLR::settlementLabel(QStringLiteral("12345678")), QStringLiteral("12345678"));
     EXPECT_EQ(CLR::settlementLabel(QStringLiteral("123456789")), QStringLiteral("12345678…"));
     EXPECT_EQ(CLR::organisationLabel(QStringLiteral("coop-00001")), QStringLiteral("coop-000…"));
-    // A cooperative known by name is named, never shown as its id.
-    const QHash<QString, QString> names{{QStringLiteral("coop-00001"), QStringLiteral("Othaya Farmers Cooperative")}};
-    EXPECT_EQ(CLR::organisationLabel(QStringLiteral("coop-00001"), names), QStringLiteral("Othaya Farmers Cooperative"));
-    EXPECT_EQ(CLR::organisationLabel(QStringLiteral("coop-77777"), names), QStringLiteral("coop-777…"));
+    EXPECT_EQ(CLR::organisationLabel(QStringLiteral("coop-0001")), QStringLiteral("coop-000…"));
+    EXPECT_EQ(CLR::organisationLabel(QStringLiteral("coop-001")), QStringLiteral("coop-001"));
 
     EXPECT_EQ(CLR::displayMessage(QStringLiteral("Exception:  limit reached")), QStringLiteral("limit reached"));
     EXPECT_EQ(CLR::displayMessage(QStringLiteral("Failed: Exception: x")), QStringLiteral("Failed: Exception: x"));
@@ -198,9 +196,6 @@ TEST_F(CreditLedgerScreenTest, ASectionThatFailsShowsItsOwnErrorAndRetryReloadsA
     m_backend.table(QStringLiteral("cooperative_farmer_credit_limits"))
         .insert(AgrovetTest::obj(R"({"farmer_phone":"+254722555001","organization_id":"coop-77","season":"2026A",
             "max_credit_amount":10000,"utilized_credit_amount":0,"is_frozen":false})"));
-    // The farmer's own cooperative is known by name from the profile.
-    m_state->kycOrganizationId = QStringLiteral("coop-00001");
-    m_state->coopName = QStringLiteral("Othaya Farmers Cooperative");
     m_backend.failNext(FakeReply::json(500, AgrovetTest::obj(R"({"message":"Exception: deduction ledger offline"})")),
                        QStringLiteral("/rest/v1/settlement_credit_deduction_lines"), 1);
     AgrovetFinancingScreen *screen = open();
@@ -230,8 +225,8 @@ TEST_F(CreditLedgerScreenTest, ASectionThatFailsShowsItsOwnErrorAndRetryReloadsA
     QStringList scopedLabels;
     for (QLabel *label : screen->findChildren<QLabel *>(QStringLiteral("creditLedgerScopedRowLabel")))
         scopedLabels.append(label->text());
-    EXPECT_EQ(scopedLabels, (QStringList{QStringLiteral("2026A • Othaya Farmers Cooperative (frozen)"),
-                                         QStringLiteral("2026A • coop-77")}));
+    // Each balance names its cooperative by the first 8 characters of its id.
+    EXPECT_EQ(scopedLabels, (QStringList{QStringLiteral("2026A • coop-000… (frozen)"), QStringLiteral("2026A • coop-77")}));
     snapshot(QStringLiteral("credit_ledger_section_error_1100"));
 
     Ui::click(screen, QStringLiteral("creditLedgerDeductionsErrorRetry"));

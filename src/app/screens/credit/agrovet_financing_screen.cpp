@@ -366,24 +366,9 @@ QWidget *AgrovetFinancingScreen::buildScopedBalancesCard(QWidget *parent)
                                           QStringLiteral("creditLedgerAvailable")));
         layout->addWidget(divider());
     }
-    // The cooperatives the session knows by name: the farmer's own, and any a policy
-    // summary names.
-    QHash<QString, QString> cooperatives;
-    for (const QVariantMap &summary : m_state.policyCreditSummaries) {
-        const QString id = summary.value(QStringLiteral("organization_id")).toString().trimmed();
-        for (const char *key : {"organization_name", "cooperative_name"}) {
-            const QString name = summary.value(QLatin1String(key)).toString().trimmed();
-            if (!id.isEmpty() && !name.isEmpty()) {
-                cooperatives.insert(id, name);
-                break;
-            }
-        }
-    }
-    if (!m_state.kycOrganizationId.trimmed().isEmpty() && !m_state.coopName.trimmed().isEmpty())
-        cooperatives.insert(m_state.kycOrganizationId.trimmed(), m_state.coopName.trimmed());
     for (const QVariantMap &row : balances.rows) {
         QString left = row.value(QStringLiteral("season")).toString() + QStringLiteral(" • ")
-                       + CLR::organisationLabel(row.value(QStringLiteral("organization_id")).toString(), cooperatives);
+                       + CLR::organisationLabel(row.value(QStringLiteral("organization_id")).toString());
         if (row.value(QStringLiteral("is_frozen")).toBool())
             left += QStringLiteral(" (frozen)");
         const QString right = money(row.value(QStringLiteral("utilized_credit_amount")).toDouble(), 0) + QStringLiteral(" / ")

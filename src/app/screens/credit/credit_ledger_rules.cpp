@@ -43,11 +43,9 @@ QString settlementLabel(const QString &settlementId)
     return settlementId.isEmpty() ? QStringLiteral("—") : ledgerShortId(settlementId);
 }
 
-QString organisationLabel(const QString &organisationId, const QHash<QString, QString> &knownNames)
+QString organisationLabel(const QString &organisationId)
 {
-    // A cooperative the session knows by name is named; any other is its shortened id.
-    const QString name = knownNames.value(organisationId.trimmed()).trimmed();
-    return name.isEmpty() ? ledgerShortId(organisationId) : name;
+    return ledgerShortId(organisationId);
 }
 
 QString displayMessage(const QString &errorText)

@@ -24,7 +24,7 @@ StatusPill approvalStatusPill(const QString &approvalStatus);
 QString settlementLabel(const QString &settlementId);
 // A cooperative's name when `knownNames` (organisation id → name) holds it, else its id
 // shortened like a settlement's (empty stays empty).
-QString organisationLabel(const QString &organisationId, const QHash<QString, QString> &knownNames = {});
+QString organisationLabel(const QString &organisationId);
 
 // "Exception:" and the blanks after it removed from the very start; "Unknown error"
 // without an error.
