@@ -7,6 +7,7 @@
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
 #include "widgets/modal_dialog.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
@@ -17,6 +18,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
@@ -52,6 +54,14 @@ TEST_F(OwnerCoffeeScreenTest, ListsHoldingsAndShowsTheGuardOffline)
     window.show();
     ASSERT_TRUE(spinUntil([&] { return !screen->isLoading(); }));
     ASSERT_EQ(screen->holdings().size(), 1);
+
+    // Pulling the list down reloads it.
+    auto *scroll = screen->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(PullToRefresh::of(scroll));
+    const qsizetype loads = rpcCalls(QStringLiteral("list_owner_coffee_custody_at_mills")).size();
+    PullToRefresh::of(scroll)->refresh();
+    ASSERT_TRUE(spinUntil([&] { return rpcCalls(QStringLiteral("list_owner_coffee_custody_at_mills")).size() == loads + 1 && !screen->isLoading(); }));
 
     // The card itself opens the journey; it carries no button of its own.
     QFrame *card = nullptr;
