@@ -4,6 +4,7 @@
 
 #include "screens/aggregator/home/owner_coffee_custody_screen.h"
 #include "support/log_capture.h"
+#include "support/pull_gesture.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
 #include "widgets/modal_dialog.h"
@@ -55,14 +56,6 @@ TEST_F(OwnerCoffeeScreenTest, ListsHoldingsAndShowsTheGuardOffline)
     ASSERT_TRUE(spinUntil([&] { return !screen->isLoading(); }));
     ASSERT_EQ(screen->holdings().size(), 1);
 
-    // Pulling the list down reloads it.
-    auto *scroll = screen->findChild<QScrollArea *>();
-    ASSERT_TRUE(scroll);
-    ASSERT_TRUE(PullToRefresh::of(scroll));
-    const qsizetype loads = rpcCalls(QStringLiteral("list_owner_coffee_custody_at_mills")).size();
-    PullToRefresh::of(scroll)->refresh();
-    ASSERT_TRUE(spinUntil([&] { return rpcCalls(QStringLiteral("list_owner_coffee_custody_at_mills")).size() == loads + 1 && !screen->isLoading(); }));
-
     // The card itself opens the journey; it carries no button of its own.
     QFrame *card = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (card = Ui::find<QFrame>(screen, QStringLiteral("custodyAtMillCard"))) != nullptr; }));
@@ -75,6 +68,14 @@ TEST_F(OwnerCoffeeScreenTest, ListsHoldingsAndShowsTheGuardOffline)
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.first().value(QStringLiteral("p_aggregate_lot_id")).toString(), QStringLiteral("AL-1"));
     window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet"))->reject();
+
+    // Pulling the list down loads it again.
+    auto *list = screen->findChild<QScrollArea *>(QStringLiteral("millList"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(spinUntil([&] { return !window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet")); }));
+    PullGesture::pull(list);
+    EXPECT_TRUE(spinUntil([&] { return rpcCalls(QStringLiteral("list_owner_coffee_custody_at_mills")).size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return !screen->isLoading(); }));
 
     state->isOnline = false;
     screen->reload();

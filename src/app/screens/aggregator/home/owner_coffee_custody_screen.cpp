@@ -65,8 +65,8 @@ OwnerCoffeeCustodyScreen::OwnerCoffeeCustodyScreen(AppState &state, QWidget *par
     m_body->setSpacing(12);
     scroll->setWidget(host);
     root->addWidget(scroll, 1);
-    // Pulling the list down reloads it.
-    PullToRefresh::attachInstant(scroll, [this] { reload(); });
+    scroll->setObjectName(QStringLiteral("millList"));
+    PullToRefresh::attach(scroll, [this] { return reload(); });
     reload();
 }
 
