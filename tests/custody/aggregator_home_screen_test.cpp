@@ -227,10 +227,43 @@ TEST_F(AggregatorHomeTest, OfflineFirstLoadShowsTheOfflineErrorAndNoCall)
     ASSERT_TRUE(errorCard);
     const QImage card = errorCard->grab().toImage();
     EXPECT_EQ(card.pixelColor(card.width() / 2, card.height() - 4), QColor(0xFE, 0xF2, 0xF2));
-    // The offline line follows whether or not a record was ever loaded.
-    auto *offline = Ui::find<QLabel>(screen, QStringLiteral("homeOfflineLine"));
-    ASSERT_TRUE(offline);
-    EXPECT_EQ(offline->text(), QStringLiteral("Offline — showing the last synced collection-hub data."));
+    // Nothing was ever loaded: no line claims that the last synced data is shown.
+    EXPECT_FALSE(Ui::find<QLabel>(screen, QStringLiteral("homeOfflineLine")));
+    delete screen;
+
+    // Once a record was held, going offline keeps it with the offline line under it.
+    state->isOnline = true;
+    screen = open(700);
+    ASSERT_TRUE(spinUntil([&] { return screen->dashboard().has_value(); }));
+    state->setOnlineStatus(false);
+    ASSERT_TRUE(spinUntil([&] { return Ui::find<QLabel>(screen, QStringLiteral("homeOfflineLine")) != nullptr; }));
+    EXPECT_EQ(Ui::find<QLabel>(screen, QStringLiteral("homeOfflineLine"))->text(),
+              QStringLiteral("Offline — showing the last synced collection-hub data."));
+    EXPECT_FALSE(Ui::find<QLabel>(screen, QStringLiteral("homeOverviewErrorText")));
+}
+
+// A wet mill opened offline, narrow and wide: the box names the facility it stands at,
+// and the wide dashboard still offers the quick actions, as the narrow one does.
+TEST_F(AggregatorHomeTest, AnOfflineWetMillNamesItselfAndKeepsItsActionsAtEveryWidth)
+{
+    state->isOnline = false;
+    state->activePrimaryFacilityType = QStringLiteral("wet_mill");
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        AggregatorIntakeScreen *screen = open(width);
+        settle();
+        EXPECT_EQ(screen->isDesktopLayout(), width >= 800);
+        auto *error = Ui::find<QLabel>(screen, QStringLiteral("homeOverviewErrorText"));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->text(), QStringLiteral("Live wet mill facility details are unavailable. You are offline. Connect to the "
+                                                "internet to load wet mill data."));
+        EXPECT_FALSE(error->text().contains(QStringLiteral("collection-hub")));
+        EXPECT_FALSE(screen->findChildren<CircularActionTile *>().isEmpty()) << "the quick actions are offered";
+        EXPECT_FALSE(Ui::find<QLabel>(screen, QStringLiteral("homeOfflineLine")));
+        EXPECT_EQ(VisualChecks::settledPageFaults(window.get()), QStringList());
+        saveSnapshot(window.get(), QStringLiteral("home_wet_mill_offline_%1").arg(width));
+        delete screen;
+    }
 }
 
 // The avatar carries the connection dot and opens "Lock App": Cancel keeps the session,

@@ -49,6 +49,28 @@ using namespace std::chrono_literals;
 constexpr auto kHomeDashboardInterval = 60s;
 constexpr auto kHomeStatusInterval = 180s;
 
+// What the overview says of the facility it stands at when its live record is missing. A
+// collection hub reads its own words; a wet or dry mill is named as what it is.
+struct HomeFacilityWords {
+    QString unavailable;
+    QString offlineError;
+    QString offlineLine;
+};
+
+HomeFacilityWords homeFacilityWords(const QString &facilityType)
+{
+    const QString mill = facilityType == QLatin1String("wet_mill")   ? QStringLiteral("wet mill")
+                         : facilityType == QLatin1String("dry_mill") ? QStringLiteral("dry mill")
+                                                                     : QString();
+    if (mill.isEmpty())
+        return {QStringLiteral("Live collection-hub details are unavailable. "),
+                QStringLiteral("Offline. Connect to the internet to load collection-hub data."),
+                QStringLiteral("Offline — showing the last synced collection-hub data.")};
+    return {QStringLiteral("Live ") + mill + QStringLiteral(" facility details are unavailable. "),
+            QStringLiteral("You are offline. Connect to the internet to load ") + mill + QStringLiteral(" data."),
+            QStringLiteral("Offline — showing the last synced ") + mill + QStringLiteral(" data.")};
+}
+
 QString homeJson(const QVariantMap &map)
 {
     return QString::fromUtf8(QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact));
@@ -238,7 +260,7 @@ QCoro::Task<> AggregatorIntakeScreen::refreshDashboard(bool initial)
     if (!m_state.isOnline) {
         if (initial) {
             m_loading = false;
-            m_error = std::make_exception_ptr(StateError(QStringLiteral("Offline. Connect to the internet to load collection-hub data.")));
+            m_error = std::make_exception_ptr(StateError(homeFacilityWords(m_state.activePrimaryFacilityType).offlineError));
             rebuild();
         }
         co_return;
@@ -397,8 +419,10 @@ QWidget *AggregatorIntakeScreen::buildPhone()
             body->addWidget(buildOverviewError());
         else
             body->addWidget(buildOverviewCard());
-        if (!m_state.isOnline) {
-            QLabel *offline = HomeUi::text(QStringLiteral("Offline — showing the last synced collection-hub data."), 12, HomeUi::kMuted, false, page);
+        // The line speaks of shown data: it follows a held record only.
+        if (!m_state.isOnline && m_dashboard) {
+            QLabel *offline = HomeUi::text(homeFacilityWords(m_state.activePrimaryFacilityType).offlineLine, 12, HomeUi::kMuted,
+                                           false, page);
             offline->setObjectName(QStringLiteral("homeOfflineLine"));
             body->addWidget(offline);
         }
@@ -435,7 +459,11 @@ QWidget *AggregatorIntakeScreen::buildDesktop()
         if (m_loading && !m_dashboard) {
             col->addWidget(new BusySpinner(28, HomeUi::kGreen, column), 0, Qt::AlignHCenter);
         } else if (!m_dashboard) {
+            // Without the live record the actions and the recent intake, which are read on
+            // this device, are still offered.
             col->addWidget(buildOverviewError());
+            col->addWidget(buildQuickActions(true));
+            col->addWidget(buildRecentIntakeTable());
         } else {
             col->addWidget(buildKpiRow());
             col->addWidget(buildQuickActions(true));
@@ -541,7 +569,7 @@ QWidget *AggregatorIntakeScreen::buildOverviewError()
     QBoxLayout *box = nullptr;
     QFrame *card = HomeUi::card(nullptr, &box, QColor(0xFE, 0xF2, 0xF2), QColor(0xFE, 0xCA, 0xCA));
     card->setObjectName(QStringLiteral("homeOverviewError"));
-    QLabel *label = HomeUi::text(QStringLiteral("Live collection-hub details are unavailable. ") + dashboardErrorText(), 13,
+    QLabel *label = HomeUi::text(homeFacilityWords(m_state.activePrimaryFacilityType).unavailable + dashboardErrorText(), 13,
                                  QColor(0x99, 0x1B, 0x1B), false, card);
     label->setObjectName(QStringLiteral("homeOverviewErrorText"));
     box->addWidget(label);
