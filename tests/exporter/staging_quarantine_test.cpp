@@ -199,7 +199,9 @@ TEST_F(StagingQuarantineTest, QuarantineCardsAndTheFinalDecision)
     // The deadline in the medium style of local time, the reason's key in words.
     const QString deadline = L10n::formatDateTime(QDateTime(QDate(2026, 3, 9), QTime(8, 0), QTimeZone::utc()));
     EXPECT_EQ(disputes, (QStringList{QStringLiteral("Seller dispute deadline: ") + deadline, "Seller dispute: Scale fault"}));
-    EXPECT_EQ(reasons.first(), QStringLiteral("Reason: Weight variance \u00B7 1.62% variance"));
+    EXPECT_EQ(reasons, (QStringList{QStringLiteral("Reason: Weight variance \u00B7 1.62% variance"), QStringLiteral("Reason: \u2014")}));
+    // The receipt that names neither an origin nor a weight has no line of dashes for them.
+    EXPECT_EQ(host->findChildren<QLabel *>(QStringLiteral("receiptCardOrigin")).size(), 1);
     saveSnapshot(host.get(), QStringLiteral("exporter_quarantine_1050"));
 
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("reviewDecisionButton")));
@@ -228,6 +230,51 @@ TEST_F(StagingQuarantineTest, QuarantineCardsAndTheFinalDecision)
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent.last(), (QJsonObject{{"p_receipt", "41"}, {"p_decision", "return"}, {"p_resolution", "ten chars!"}}));
     ASSERT_TRUE(waitUntil([&] { return host->findChildren<QLabel *>(QStringLiteral("receiptCardTitle")).size() == 1; }));
+}
+
+// A figure the receipt lacks reads "—" without its unit, and a line with nothing known in
+// it is left out rather than filled with dashes.
+TEST_F(StagingQuarantineTest, AQuarantineCardShowsWhatTheReceiptHoldsAndNoPlaceholderUnits)
+{
+    struct Case
+    {
+        const char *name;
+        QJsonObject row;
+        const char *origin;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"whole", {{"origin_facility_name", "Othaya"}, {"received_weight_kg", 1180.5}, {"quarantine_reason", "weight_variance"},
+                   {"weight_variance_percent", 1.62}},
+         "Othaya \u00B7 1180.5 kg received", "Reason: Weight variance \u00B7 1.62% variance"},
+        {"no weight", {{"origin_facility_name", "Othaya"}, {"quarantine_reason", "seal_damaged"}},
+         "Othaya \u00B7 received weight \u2014", "Reason: Seal damaged"},
+        {"no origin", {{"received_weight_kg", 800}, {"weight_variance_percent", 2.5}},
+         "\u2014 \u00B7 800 kg received", "Reason: \u2014 \u00B7 2.5% variance"},
+        {"nothing", {{"receipt_number", "WR-9"}}, "", "Reason: \u2014"},
+    };
+    for (const Case &c : cases) {
+        const QVariantMap row = c.row.toVariantMap();
+        EXPECT_EQ(ReceiptCard::originLine(row), QString::fromUtf8(c.origin)) << c.name;
+        EXPECT_EQ(ReceiptCard::reasonLine(row), QString::fromUtf8(c.reason)) << c.name;
+    }
+    QJsonArray rows;
+    for (const Case &c : cases)
+        rows.append(c.row);
+    answer(QStringLiteral("list_exporter_quarantined_receipts"), rows);
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        auto *screen = showScreen<ExporterQuarantineScreen>(width, 820);
+        ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+        settle();
+        QStringList shown;
+        for (QLabel *label : host->findChildren<QLabel *>())
+            if (label->isVisible())
+                shown << label->text();
+        EXPECT_FALSE(shown.join(QLatin1Char('\n')).contains(QStringLiteral("\u2014 kg"))) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(shown.join(QLatin1Char('\n')).contains(QStringLiteral("\u2014%"))) << shown.join(QLatin1Char('\n')).toStdString();
+        saveSnapshot(host.get(), QStringLiteral("exporter_quarantine_missing_%1").arg(width));
+    }
 }
 
 TEST_F(StagingQuarantineTest, QuarantineListStatesWithoutRows)
@@ -262,11 +309,21 @@ TEST_F(StagingQuarantineTest, AFailedQuarantineLoadSaysWhatCouldNotBeLoadedAndRe
 
 TEST_F(StagingQuarantineTest, QualityEventFormAndHistory)
 {
-    auto *page = new QWidget;
-    hostInNavigator(page, 1050, 800);
-    answer(QStringLiteral("record_exporter_quality_event"), QJsonObject{{"event_id", 5}});
+    // The warehouse's log as the backend keeps it: every recorded event joins it, newest first.
+    QJsonArray log{QJsonObject{{"event_type", "psi_fail"}, {"recorded_at", "2026-03-01T08:00:00Z"},
+                               {"recorded_by_phone", "+254711000222"}, {"notes", "Moisture 13.1 %"}, {"attachment_sha256", "ab12"}},
+                   QJsonObject{{"event_type", "fumigation"}, {"recorded_at", "soon"}}, QJsonObject{{"event_type", "sample_drawn"}}};
+    m_backend.onRpc(QStringLiteral("record_exporter_quality_event"), [this, &log](const QJsonObject &params) {
+        calls[QStringLiteral("record_exporter_quality_event")].append(params);
+        log.prepend(QJsonObject{{"event_type", params.value("p_event_type")}, {"recorded_at", "2026-03-02T09:30:00Z"}});
+        return FakeReply::json(200, QJsonObject{{"event_id", log.size()}});
+    });
+    m_backend.onRpc(QStringLiteral("list_exporter_quality_events"), [&log](const QJsonObject &) { return FakeReply::json(200, log); });
     QualityEventSubject subject;
     subject.stagingLotId = QStringLiteral("s1");
+
+    auto *page = new QWidget;
+    hostInNavigator(page, 1050, 800);
     std::optional<bool> recorded;
     auto opening = [&]() -> QCoro::Task<> {
         recorded = co_await showExporterQualityEventSheet(page, *state, subject, QStringLiteral("psi_pass"));
@@ -295,21 +352,16 @@ TEST_F(StagingQuarantineTest, QualityEventFormAndHistory)
     EXPECT_TRUE(sent.value("p_notes").isNull()) << "blank notes are sent as null";
     EXPECT_EQ(sent.value("p_staging_lot").toString(), QStringLiteral("s1"));
 
-    answer(QStringLiteral("list_exporter_quality_events"),
-           QJsonArray{QJsonObject{{"event_type", "psi_fail"}, {"recorded_at", "2026-03-01T08:00:00Z"},
-                                  {"recorded_by_phone", "+254711000222"}, {"notes", "Moisture 13.1 %"},
-                                  {"attachment_sha256", "ab12"}},
-                      QJsonObject{{"event_type", "fumigation"}, {"recorded_at", "soon"}},
-                      QJsonObject{{"event_type", "sample_drawn"}}});
-    bool closed = false;
-    auto history = [&]() -> QCoro::Task<> {
+    // The history opened under the message lists the event it names, as the latest.
+    const auto openHistory = [&](bool &closed) -> QCoro::Task<> {
         co_await showExporterQualityHistory(page, *state, QStringLiteral("QC history \u00B7 STG-1"), subject);
         closed = true;
     };
-    auto historyTask = history();
+    bool closed = false;
+    auto historyTask = openHistory(closed);
     ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("qualityHistoryCount")) != nullptr; }));
     settle();
-    EXPECT_EQ(labelText(QStringLiteral("qualityHistoryCount")), QStringLiteral("3 events"));
+    EXPECT_EQ(labelText(QStringLiteral("qualityHistoryCount")), QStringLiteral("4 events"));
     QStringList times, labels;
     int latest = 0;
     for (auto *card : host->findChildren<QWidget *>(QStringLiteral("qualityEventCard"))) {
@@ -318,17 +370,36 @@ TEST_F(StagingQuarantineTest, QualityEventFormAndHistory)
         labels << card->findChild<QLabel *>(QStringLiteral("qualityEventLabel"))->text();
     }
     EXPECT_EQ(latest, 1);
-    EXPECT_EQ(labels, (QStringList{"Pre-shipment inspection (fail)", "Fumigation", "Sample drawn"}));
-    EXPECT_EQ(times.at(1), QStringLiteral("\u2014"));
+    EXPECT_EQ(labels, (QStringList{"Re-bag", "Pre-shipment inspection (fail)", "Fumigation", "Sample drawn"}));
+    EXPECT_TRUE(host->findChildren<QWidget *>(QStringLiteral("qualityEventCard")).first()->property("latest").toBool());
     EXPECT_EQ(times.at(2), QStringLiteral("\u2014"));
+    EXPECT_EQ(times.at(3), QStringLiteral("\u2014"));
     EXPECT_EQ(labelText(QStringLiteral("qualityEventAttachment")), QStringLiteral("Attachment on file"));
     EXPECT_EQ(QualityEventCard::iconForType(QStringLiteral("fumigation")), QStringLiteral("checklist"));
+    EXPECT_EQ(snackText(), QStringLiteral("QC recorded: Re-bag"));
     saveSnapshot(host.get(), QStringLiteral("exporter_quality_history"));
     EXPECT_FALSE(closed);
     auto *modal = host->findChild<ResponsiveModal *>(QStringLiteral("responsiveModal"));
     ASSERT_NE(modal, nullptr);
     modal->dismiss();
     EXPECT_TRUE(waitUntil([&] { return closed; }));
+
+    // Narrow and wide: a sheet or a dialog over the same log.
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        page = new QWidget;
+        hostInNavigator(page, width, 820);
+        bool shut = false;
+        auto again = openHistory(shut);
+        ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("qualityHistoryCount")) != nullptr; }));
+        settle();
+        EXPECT_EQ(host->findChildren<QWidget *>(QStringLiteral("qualityEventCard")).first()
+                      ->findChild<QLabel *>(QStringLiteral("qualityEventLabel"))->text(),
+                  QStringLiteral("Re-bag"));
+        saveSnapshot(host.get(), QStringLiteral("exporter_quality_history_%1").arg(width));
+        host->findChild<ResponsiveModal *>(QStringLiteral("responsiveModal"))->dismiss();
+        EXPECT_TRUE(waitUntil([&] { return shut; }));
+    }
 }
 
 } // namespace

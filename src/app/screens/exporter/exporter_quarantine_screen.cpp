@@ -34,11 +34,24 @@ QString quarantineField(const QVariantMap &row, const char *key, const QString &
 
 // ---- Card ----
 
+QString ReceiptCard::originLine(const QVariantMap &receipt)
+{
+    const QVariant origin = receipt.value(QStringLiteral("origin_facility_name"));
+    const QVariant weight = receipt.value(QStringLiteral("received_weight_kg"));
+    if (!ExporterValues::hasText(origin) && !ExporterValues::hasText(weight))
+        return {};
+    return textOr(origin, kQuarantineDash) + QStringLiteral(" \u00B7 ")
+        + (ExporterValues::hasText(weight) ? ExporterValues::plainText(weight) + QStringLiteral(" kg received")
+                                           : QStringLiteral("received weight ") + kQuarantineDash);
+}
+
 QString ReceiptCard::reasonLine(const QVariantMap &receipt)
 {
-    return QStringLiteral("Reason: ") + ExporterFormats::quarantineReason(receipt.value(QStringLiteral("quarantine_reason")))
-        + QStringLiteral(" \u00B7 ") + quarantineField(receipt, "weight_variance_percent", kQuarantineDash)
-        + QStringLiteral("% variance");
+    QString line = QStringLiteral("Reason: ") + ExporterFormats::quarantineReason(receipt.value(QStringLiteral("quarantine_reason")));
+    const QVariant variance = receipt.value(QStringLiteral("weight_variance_percent"));
+    if (ExporterValues::hasText(variance))
+        line += QStringLiteral(" \u00B7 ") + ExporterValues::plainText(variance) + QStringLiteral("% variance");
+    return line;
 }
 
 QString ReceiptCard::disputeLine(const QVariantMap &receipt)
@@ -62,12 +75,12 @@ ReceiptCard::ReceiptCard(const QVariantMap &receipt, std::function<void(QVariant
     QLabel *title = ExporterUi::text(quarantineField(receipt, "receipt_number", QStringLiteral("Warehouse receipt")), 16, this, true);
     title->setObjectName(QStringLiteral("receiptCardTitle"));
     column->addWidget(title);
-    QLabel *origin = ExporterUi::text(quarantineField(receipt, "origin_facility_name", kQuarantineDash) + QStringLiteral(" \u00B7 ")
-                                          + quarantineField(receipt, "received_weight_kg", kQuarantineDash)
-                                          + QStringLiteral(" kg received"),
-                                      13, this, false, ExporterTone::slate);
-    origin->setObjectName(QStringLiteral("receiptCardOrigin"));
-    column->addWidget(origin);
+    const QString originText = originLine(receipt);
+    if (!originText.isEmpty()) {
+        QLabel *origin = ExporterUi::text(originText, 13, this, false, ExporterTone::slate);
+        origin->setObjectName(QStringLiteral("receiptCardOrigin"));
+        column->addWidget(origin);
+    }
     QLabel *reason = ExporterUi::text(reasonLine(receipt), 13, this, true, ExporterTone::red);
     reason->setObjectName(QStringLiteral("receiptCardReason"));
     column->addWidget(reason);

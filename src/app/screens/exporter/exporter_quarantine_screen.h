@@ -48,12 +48,15 @@ private:
 };
 
 // One quarantined receipt: number, origin and received weight, reason and variance, the
-// dispute state, and "Review final decision".
+// dispute state, and "Review final decision". A figure the row lacks reads "—" without its
+// unit; a line with nothing known in it is left out.
 class ReceiptCard : public QFrame
 {
     Q_OBJECT
 public:
     ReceiptCard(const QVariantMap &receipt, std::function<void(QVariantMap)> onReview, QWidget *parent = nullptr);
+    // Empty when the row has neither an origin nor a received weight.
+    static QString originLine(const QVariantMap &receipt);
     static QString reasonLine(const QVariantMap &receipt);
     static QString disputeLine(const QVariantMap &receipt);
 };

@@ -77,10 +77,19 @@ QSize ExporterCardGridLayout::sizeHint() const
 
 QSize ExporterCardGridLayout::minimumSize() const
 {
+    // The height the cards take follows the width (heightForWidth); the least any width
+    // needs is the tallest card. The cards stacked in one column are no minimum: a scroll
+    // area holding the grid would keep that height at every width and scroll over blank.
     int width = 0;
-    for (QLayoutItem *item : m_items)
+    int height = 0;
+    for (QLayoutItem *item : m_items) {
+        if (item->isEmpty())
+            continue;
         width = qMax(width, qMin(item->minimumSize().width(), m_minCardWidth));
-    return {width, m_items.isEmpty() ? 0 : heightForWidth(qMax(width, m_minCardWidth))};
+        const int cardWidth = qMax(item->minimumSize().width(), m_minCardWidth);
+        height = qMax(height, item->hasHeightForWidth() ? item->heightForWidth(cardWidth) : item->sizeHint().height());
+    }
+    return {width, height};
 }
 
 int ExporterCardGridLayout::heightForWidth(int width) const
