@@ -328,8 +328,10 @@ TEST_F(FacilityDuvevorScreenTest, RegisteringAFarmerSendsTheCanonicalPhoneAndRel
     screen->registerFarmer();
     ASSERT_TRUE(confirmDialog({{"registerFullName", QStringLiteral("Amina Otieno")}, {"registerPhone", QStringLiteral("phone")},
                                {"registerNationalId", QStringLiteral("12345678")}, {"registerMemberNumber", QStringLiteral("M-9")}}));
-    EXPECT_TRUE(waitForNotice(QStringLiteral("Enter full name, valid phone, national ID, and member number.")));
+    // All four fields are filled in: the message names the one that is wrong.
+    EXPECT_TRUE(waitForNotice(QStringLiteral("Enter a valid phone number.")));
     EXPECT_TRUE(rpcCalls(QStringLiteral("register_farmer_under_facility")).isEmpty());
+    saveSnapshot(window.get(), QStringLiteral("facility_duvevor_register_refused_1280"));
 
     find<QPushButton>("rosterHeaderRegister")->click();
     ASSERT_TRUE(confirmDialog({{"registerFullName", QStringLiteral(" Amina Otieno ")},
@@ -341,6 +343,16 @@ TEST_F(FacilityDuvevorScreenTest, RegisteringAFarmerSendsTheCanonicalPhoneAndRel
               obj(R"({"p_full_name": "Amina Otieno", "p_phone": "+254712345678", "p_national_id": "12345678",
                       "p_coop_member_no": "M-9"})"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_facility_duvevor_with_credit_exposure")).size() == 2; }, 5000));
+
+    // Narrow: a national ID too short is named as such.
+    window->resize(390, 860);
+    settle();
+    screen->registerFarmer();
+    ASSERT_TRUE(confirmDialog({{"registerFullName", QStringLiteral("Amina Otieno")}, {"registerPhone", QStringLiteral("0712 345678")},
+                               {"registerNationalId", QStringLiteral("1234")}, {"registerMemberNumber", QStringLiteral("M-9")}}));
+    EXPECT_TRUE(waitForNotice(QStringLiteral("Enter a national ID of at least 5 characters.")));
+    EXPECT_EQ(rpcCalls(QStringLiteral("register_farmer_under_facility")).size(), 1);
+    saveSnapshot(window.get(), QStringLiteral("facility_duvevor_register_refused_390"));
 }
 
 TEST_F(FacilityDuvevorScreenTest, RouteArgumentFromFinanceNamesTheWorkspace)

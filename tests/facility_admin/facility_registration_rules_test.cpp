@@ -154,6 +154,27 @@ TEST(FarmerRosterRulesTest, DialogInputChecks)
     EXPECT_FALSE(FR::farmerRegistration(QStringLiteral("Am"), QStringLiteral("0712345678"), QStringLiteral("12345678"),
                                         QStringLiteral("M-9")));
 
+    // A refusal names the field that is wrong once all four are filled in.
+    const struct {
+        const char *name, *phone, *id, *number, *problem;
+    } refusals[] = {
+        {"Amina Otieno", "0712 345678", "12345678", "M-9", ""},
+        {"Amina Otieno", "", "12345678", "M-9", "Enter full name, valid phone, national ID, and member number."},
+        {" ", "0712345678", "12345678", "M-9", "Enter full name, valid phone, national ID, and member number."},
+        {"Am", "0712345678", "12345678", "M-9", "Enter a full name of at least 3 characters."},
+        {"Amina Otieno", "phone", "12345678", "M-9", "Enter a valid phone number."},
+        {"Amina Otieno", "0712345678", "1234", "M-9", "Enter a national ID of at least 5 characters."},
+        {"Amina Otieno", "0712345678", "12345678", "M", "Enter a farmer number of at least 2 characters."},
+    };
+    for (const auto &r : refusals) {
+        const QString problem = FR::registrationProblem(QString::fromUtf8(r.name), QString::fromUtf8(r.phone),
+                                                        QString::fromUtf8(r.id), QString::fromUtf8(r.number));
+        EXPECT_EQ(problem, QString::fromUtf8(r.problem)) << r.name << "/" << r.phone << "/" << r.id << "/" << r.number;
+        EXPECT_EQ(problem.isEmpty(), FR::farmerRegistration(QString::fromUtf8(r.name), QString::fromUtf8(r.phone),
+                                                             QString::fromUtf8(r.id), QString::fromUtf8(r.number))
+                                         .has_value());
+    }
+
     EXPECT_EQ(FR::seasonOr(std::nullopt, QDate(2031, 3, 4)), QStringLiteral("2031"));
     EXPECT_EQ(FR::seasonOr(QStringLiteral("2030/31"), QDate(2031, 3, 4)), QStringLiteral("2030/31"));
 }

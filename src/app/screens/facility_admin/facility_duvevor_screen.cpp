@@ -778,7 +778,8 @@ QCoro::Task<> FacilityDuvevorScreen::registerFarmer()
     const std::optional<FR::FarmerRegistration> input =
         FR::farmerRegistration(result->texts.value(0), result->texts.value(1), result->texts.value(2), result->texts.value(3));
     if (!input) {
-        PolicyUi::showFailure(this, QStringLiteral("Enter full name, valid phone, national ID, and member number."));
+        PolicyUi::showFailure(this, FR::registrationProblem(result->texts.value(0), result->texts.value(1),
+                                                           result->texts.value(2), result->texts.value(3)));
         co_return;
     }
     std::exception_ptr failure;

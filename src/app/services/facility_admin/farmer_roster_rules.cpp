@@ -125,6 +125,23 @@ std::optional<FarmerRegistration> farmerRegistration(const QString &fullName, co
     return out;
 }
 
+QString registrationProblem(const QString &fullName, const QString &phone, const QString &nationalId,
+                            const QString &memberNumber)
+{
+    if (farmerRegistration(fullName, phone, nationalId, memberNumber))
+        return {};
+    for (const QString *field : {&fullName, &phone, &nationalId, &memberNumber})
+        if (field->trimmed().isEmpty())
+            return QStringLiteral("Enter full name, valid phone, national ID, and member number.");
+    if (fullName.trimmed().size() < 3)
+        return QStringLiteral("Enter a full name of at least 3 characters.");
+    if (FarmerImportService::normalizePhone(phone.trimmed()).isEmpty())
+        return QStringLiteral("Enter a valid phone number.");
+    if (nationalId.trimmed().size() < 5)
+        return QStringLiteral("Enter a national ID of at least 5 characters.");
+    return QStringLiteral("Enter a farmer number of at least 2 characters.");
+}
+
 QString seasonOr(const std::optional<QString> &policySeason, const QDate &today)
 {
     if (policySeason && !policySeason->trimmed().isEmpty())

@@ -59,6 +59,11 @@ struct FarmerRegistration {
 // member number 2.
 std::optional<FarmerRegistration> farmerRegistration(const QString &fullName, const QString &phone,
                                                      const QString &nationalId, const QString &memberNumber);
+// Why `farmerRegistration` refuses the input: "Enter full name, valid phone, national ID,
+// and member number." while a field is left empty, else the one field that is wrong (the
+// first in the form's order), by its name; empty when the input is accepted.
+QString registrationProblem(const QString &fullName, const QString &phone, const QString &nationalId,
+                            const QString &memberNumber);
 
 // The season of a credit action: the policy season, else the calendar year of `today`.
 QString seasonOr(const std::optional<QString> &policySeason, const QDate &today);
