@@ -189,7 +189,10 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsynced)
                            QStringLiteral("Queued: ") + SyncCenterScreen::formatTime(state->pendingOutboxEvents.first().timestamp.value())}));
     EXPECT_EQ(cell(1, SyncQueueRoles::kind).toInt(), int(SyncQueueRoles::Kind::activity));
     EXPECT_EQ(cell(1, SyncQueueRoles::title).toString(), QStringLiteral("Weeding"));
-    EXPECT_EQ(cell(1, SyncQueueRoles::lines).toStringList(), (QStringList{QStringLiteral("Rows 1-4"), QStringLiteral("Created: 5/3 09:07")}));
+    // The one unsynced item is listed twice; its own card says that its creation is the
+    // card queued above it.
+    EXPECT_EQ(cell(1, SyncQueueRoles::lines).toStringList(),
+              (QStringList{QStringLiteral("Rows 1-4"), QStringLiteral("Created: 5/3 09:07 \u00B7 queued above")}));
     EXPECT_EQ(cell(1, SyncQueueRoles::glyph).toString(), QStringLiteral("pending_actions"));
     ASSERT_EQ(visible<QLabel>("syncSwipeHint").size(), 1);
     EXPECT_EQ(visible<QLabel>("syncSwipeHint").first()->text(), QStringLiteral("Swipe or tap trash icon to remove"));
@@ -199,6 +202,13 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsynced)
     saveSnapshot(navigator, QStringLiteral("sync_center_queue"));
     // Every text reads at its contrast ratio.
     EXPECT_EQ(VisualChecks::readingFaults(navigator), QStringList());
+    for (const int width : {390, 1280}) {
+        navigator->resize(width, 1000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(VisualChecks::clippedTexts(navigator), QStringList()) << width;
+        saveSnapshot(navigator, QStringLiteral("sync_center_queue_%1").arg(width));
+    }
+    navigator->resize(800, 1000);
 
     const qint64 id = state->pendingOutboxEvents.first().id;
     clickRow(0);
@@ -211,6 +221,9 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsynced)
     // The record the event would have sent stays: one card for the unsynced activity.
     EXPECT_TRUE(QTest::qWaitFor([this] { return queue()->rowCount() == 1; }, 3000));
     EXPECT_EQ(cell(0, SyncQueueRoles::kind).toInt(), int(SyncQueueRoles::Kind::activity));
+    EXPECT_EQ(cell(0, SyncQueueRoles::lines).toStringList(),
+              (QStringList{QStringLiteral("Rows 1-4"), QStringLiteral("Created: 5/3 09:07")}))
+        << "nothing is queued above it any more";
 }
 
 // The hint names the trash icon: the button each card draws is that icon

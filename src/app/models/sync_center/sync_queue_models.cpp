@@ -124,15 +124,17 @@ QVariant SyncEventListModel::data(const QModelIndex &index, int role) const
 
 SyncActivityListModel::SyncActivityListModel(QObject *parent) : KeyedListModel<SyncActivityRow>(parent) {}
 
-void SyncActivityListModel::setActivities(const QList<ActivityEntry> &activities)
+void SyncActivityListModel::setActivities(const QList<ActivityEntry> &activities, const QSet<QString> &queuedCreations)
 {
-    if (activities.isSharedWith(m_source) && activities.size() == m_rows.size())
+    if (activities.isSharedWith(m_source) && activities.size() == m_rows.size() && queuedCreations == m_queuedCreations)
         return;
     m_source = activities;
+    m_queuedCreations = queuedCreations;
     QList<SyncActivityRow> next;
     next.reserve(activities.size());
     for (const ActivityEntry &entry : activities)
-        next.append(SyncActivityRow{entry.id, entry.title, entry.details, entry.timestamp, entry.isSynced});
+        next.append(SyncActivityRow{entry.id, entry.title, entry.details, entry.timestamp, entry.isSynced,
+                                    queuedCreations.contains(entry.id)});
     applyRows(std::move(next));
 }
 
@@ -152,7 +154,10 @@ QVariant SyncActivityListModel::data(const QModelIndex &index, int role) const
     case SyncQueueRoles::badge:
         return QString();
     case SyncQueueRoles::lines:
-        return QStringList{row.details, QStringLiteral("Created: ") + syncCenterTime(row.createdAt)};
+        // An activity created offline is listed twice, as its queued creation and as itself:
+        // its card says so, so that two cards read as the one unsynced item they are.
+        return QStringList{row.details, QStringLiteral("Created: ") + syncCenterTime(row.createdAt)
+                                            + (row.queuedAbove ? QStringLiteral(" \u00B7 queued above") : QString())};
     case SyncQueueRoles::glyph:
         return QStringLiteral("pending_actions");
     case SyncQueueRoles::colour:
@@ -245,5 +250,9 @@ SyncQueueModel::SyncQueueModel(QObject *parent)
 void SyncQueueModel::refresh(const AppState &state)
 {
     m_events->setEvents(state.pendingOutboxEvents);
-    m_activities->setActivities(state.activities());
+    QSet<QString> queuedCreations;
+    for (const OutboxEvent &e : state.pendingOutboxEvents)
+        if (e.tableName.value() == QLatin1String(OutboxKind::activityItem) && e.action.value() == QLatin1String(OutboxAction::create))
+            queuedCreations.insert(e.recordId.value());
+    m_activities->setActivities(state.activities(), queuedCreations);
 }

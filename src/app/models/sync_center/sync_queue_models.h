@@ -56,6 +56,8 @@ struct SyncActivityRow {
     QString details;
     QDateTime createdAt;
     bool synced = false;
+    // Its creation waits in the outbox too, as the "ActivityItem (CREATE)" card above it.
+    bool queuedAbove = false;
     QString key() const { return id; }
     bool operator==(const SyncActivityRow &other) const = default;
 };
@@ -79,8 +81,9 @@ class SyncActivityListModel : public KeyedListModel<SyncActivityRow>
 public:
     explicit SyncActivityListModel(QObject *parent = nullptr);
 
-    // Every activity entry in the order of AppState::activities.
-    void setActivities(const QList<ActivityEntry> &activities);
+    // Every activity entry in the order of AppState::activities; `queuedCreations` holds the
+    // record ids of the activity creations waiting in the outbox.
+    void setActivities(const QList<ActivityEntry> &activities, const QSet<QString> &queuedCreations = {});
     // Activities that a queued event already creates offer no "Queue again"; without a
     // backend client no card offers it.
 
@@ -88,6 +91,7 @@ public:
 
 private:
     QList<ActivityEntry> m_source; // shared with AppState::activityList while nothing changed
+    QSet<QString> m_queuedCreations;
 };
 
 // The activities whose isSynced flag is false.
