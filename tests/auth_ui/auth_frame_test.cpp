@@ -5,7 +5,10 @@
 #include "widgets/auth/auth_frame.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QTextDocumentFragment>
 #include <QtWidgets/QLabel>
+
+#include <algorithm>
 
 namespace {
 
@@ -94,7 +97,43 @@ TEST_F(SignInFrameSnapshotTest, FrameAtThreeWidths)
         if (w.hero) {
             auto *headline = Ui::find<QLabel>(m_screen, QStringLiteral("heroHeadline"));
             ASSERT_NE(headline, nullptr);
-            EXPECT_EQ(headline->text(), QStringLiteral("Sustainable supply chain management for African coffee growers."));
+            EXPECT_EQ(QTextDocumentFragment::fromHtml(headline->text()).toPlainText(),
+                      QStringLiteral("Sustainable supply chain management for African coffee growers."));
+            EXPECT_EQ(headline->accessibleName(), QStringLiteral("Sustainable supply chain management for African coffee growers."));
+            // The full stop stands as close to "growers" as its letters stand to each other:
+            // no gap that reads as a space before it.
+            const QImage ink = headline->grab().toImage();
+            int bottom = ink.height() - 1;
+            const auto rowHasInk = [&ink](int y) {
+                for (int x = 0; x < ink.width(); ++x)
+                    if (qGray(ink.pixel(x, y)) > 160)
+                        return true;
+                return false;
+            };
+            while (bottom > 0 && !rowHasInk(bottom))
+                --bottom;
+            int top = bottom;
+            while (top > 0 && rowHasInk(top - 1))
+                --top;
+            QList<std::pair<int, int>> glyphs; // ink columns of the last line, left to right
+            int start = -1;
+            for (int x = 0; x <= ink.width(); ++x) {
+                bool any = false;
+                for (int y = top; x < ink.width() && y <= bottom && !any; ++y)
+                    any = qGray(ink.pixel(x, y)) > 160;
+                if (any && start < 0)
+                    start = x;
+                if (!any && start >= 0) {
+                    glyphs.append({start, x - 1});
+                    start = -1;
+                }
+            }
+            ASSERT_GE(glyphs.size(), 8) << w.width;
+            const auto gapBefore = [&glyphs](qsizetype i) { return glyphs.at(i).first - glyphs.at(i - 1).second - 1; };
+            int widestLetterGap = 0;
+            for (qsizetype i = glyphs.size() - 6; i < glyphs.size() - 1; ++i)
+                widestLetterGap = std::max(widestLetterGap, gapBefore(i));
+            EXPECT_LE(gapBefore(glyphs.size() - 1), widestLetterGap) << w.width;
             // Hero and page share the card 5 to 6.
             const double ratio = double(frame->heroPane()->width()) / frame->page()->width();
             EXPECT_NEAR(ratio, 5.0 / 6.0, 0.05);

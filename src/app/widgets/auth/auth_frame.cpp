@@ -272,8 +272,14 @@ void AuthHeroPane::build()
     column->addLayout(brand);
     column->addStretch(1);
 
-    auto *headline = heroLabel(QStringLiteral("Sustainable supply chain management for African coffee growers."),
+    // The bundled face sets its full stop well apart from the letter before it: at this size
+    // the sentence read "growers ." as if a space stood there. The last letter is drawn 3 px
+    // tighter, the width the face leaves between its other letters.
+    const QString sentence = QStringLiteral("Sustainable supply chain management for African coffee growers.");
+    auto *headline = heroLabel(sentence.chopped(2) + QStringLiteral("<span style=\"letter-spacing: -3px\">s</span>."),
                                QStringLiteral("color: white; font-weight: 800; font-size: 28px;"), this);
+    headline->setTextFormat(Qt::RichText);
+    headline->setAccessibleName(sentence);
     headline->setObjectName(QStringLiteral("heroHeadline"));
     column->addWidget(headline);
     column->addWidget(heroLabel(QStringLiteral("Log harvest batches, verify EUDR deforestation compliance via satellite, "
