@@ -323,7 +323,9 @@ TEST(WaybillTicketGeometry, TheTicketCardShowsTheIssuedWaybill)
     QStringList shown;
     for (const QLabel *label : card.findChildren<QLabel *>())
         shown << label->text();
-    EXPECT_TRUE(shown.contains(QStringLiteral(" KDA 123X "))); // as typed
+    // The truck as the dispatch recorded it, not with the blanks typed around it.
+    EXPECT_TRUE(shown.contains(QStringLiteral("KDA 123X")));
+    EXPECT_FALSE(shown.contains(QStringLiteral(" KDA 123X ")));
     EXPECT_TRUE(shown.contains(QStringLiteral("04/03/2025, 09:05")));
     EXPECT_TRUE(shown.contains(QStringLiteral("750 KG (15 Bags)")));
     EXPECT_FALSE(card.outline().contains(QPointF(1, 1))); // rounded corner

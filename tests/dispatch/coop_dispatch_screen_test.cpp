@@ -277,7 +277,9 @@ TEST_F(CoopDispatchScreenTest, ALoadedTruckIssuesItsWaybillAndTheTicket)
     for (QLabel *label : card->findChildren<QLabel *>())
         shown << label->text();
     EXPECT_TRUE(shown.contains(QStringLiteral("WB-2025-0107")));
-    EXPECT_TRUE(shown.contains(QStringLiteral("  KDA 123X ")));
+    // The truck as sent and recorded, without the blanks typed around it.
+    EXPECT_TRUE(shown.contains(QStringLiteral("KDA 123X")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("  KDA 123X ")));
     EXPECT_DOUBLE_EQ(screen->issuedTicket().totalWeightKg, 499.5 + 600.4);
 
     bool pdfDone = false;

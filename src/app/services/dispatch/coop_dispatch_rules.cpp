@@ -320,8 +320,15 @@ QString originName(const std::optional<QString> &name)
     return name && !name->isEmpty() ? *name : QStringLiteral("Collection Hub");
 }
 
+TransportTexts asRecorded(const TransportTexts &typed)
+{
+    return TransportTexts{typed.truck.trimmed(), typed.driverName.trimmed(), typed.driverPhone.trimmed(), typed.seal.trimmed(),
+                          typed.variance};
+}
+
 QCoro::Task<> shareTicketWaybill(TicketFacts facts)
 {
+    facts.texts = asRecorded(facts.texts);
     WaybillShareOptions options;
     options.qrCodeData = facts.ticket.qrText;
     options.varianceReason = facts.texts.variance;

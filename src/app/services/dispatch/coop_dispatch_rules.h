@@ -120,6 +120,9 @@ struct TransportTexts {
 };
 MixedDispatchRequest mixedDispatchRequest(const SubmissionPlan &plan, const QString &destinationFacilityId,
                                           const TransportTexts &texts);
+// The one-line transport texts as the dispatch records them (trimmed), for the issued ticket
+// and its PDF; the variance explanation stays as typed.
+TransportTexts asRecorded(const TransportTexts &typed);
 
 // The manifest of the ticket and its PDF: one line per batch, then one per lot. A batch
 // takes the texts of its fields as they stand, its own figures where they are not numbers.

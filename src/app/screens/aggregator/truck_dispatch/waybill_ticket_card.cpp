@@ -117,10 +117,11 @@ WaybillTicketCard::WaybillTicketCard(const CoopDispatch::IssuedTicket &ticket, c
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(10);
+    const CoopDispatch::TransportTexts recorded = CoopDispatch::asRecorded(texts);
     const std::pair<const char *, QString> cells[] = {
-        {"Truck No.", texts.truck},          {"Destination", destinationName},
-        {"Driver Name", texts.driverName},   {"Driver Contact", texts.driverPhone},
-        {"Security Seal", texts.seal},       {"Dispatch Time", CoopDispatch::ticketTimeText(ticket.dispatchTime)},
+        {"Truck No.", recorded.truck},          {"Destination", destinationName},
+        {"Driver Name", recorded.driverName},   {"Driver Contact", recorded.driverPhone},
+        {"Security Seal", recorded.seal},       {"Dispatch Time", CoopDispatch::ticketTimeText(ticket.dispatchTime)},
     };
     for (int i = 0; i < 6; ++i)
         grid->addWidget(ticketDetail(QString::fromUtf8(cells[i].first), cells[i].second, this), i / 2, i % 2);
