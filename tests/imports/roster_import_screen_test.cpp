@@ -233,8 +233,9 @@ TEST_F(RosterImportScreenTest, ACardsChecksStandInARedBoxWhateverItsBadge)
                                 {"coop_member_no", QStringLiteral("F-%1").arg(i + 1)}, {"phone", "+254712345678"},
                                 {"validation_status", table[i].status}, {"validation_errors", table[i].checks},
                                 {"reception_ready", false}});
+    // The backend's counts of these four rows: the row in error is no insert.
     answer(QStringLiteral("preview_farmer_import_batch"),
-           QJsonObject{{"rows", rows}, {"insert_count", 4}, {"update_count", 0}, {"error_count", 1}, {"reception_ready_count", 0}});
+           QJsonObject{{"rows", rows}, {"insert_count", 3}, {"update_count", 0}, {"error_count", 1}, {"reception_ready_count", 0}});
     auto *screen = open<FarmerRosterImportScreen>(1100, 1500);
     pick(screen, writeFile(QStringLiteral("roster.csv"), kRosterCsv));
     ASSERT_TRUE(screen->previewResult().has_value());
