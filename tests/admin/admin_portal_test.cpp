@@ -415,6 +415,14 @@ TEST_F(AdminPortalTest, TheCardsCountTheRowsOfThePendingListsTheyOpen)
         EXPECT_EQ(screen->pendingCount(Queue(q)), screen->queueRows(Queue(q)).size()) << q;
     saveSnapshot(window, QStringLiteral("admin_portal_counts_1280"));
 
+    // Narrow (the portal's narrowest page is 560 wide), the cards count the same pending lists.
+    window->resize(560, 820);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(screen, QStringLiteral("portalMetricCard")).size() == 5; }, 5000));
+    EXPECT_EQ(cardCounts(), (QList<int>{1, 1, 1, 1, 2}));
+    saveSnapshot(window, QStringLiteral("admin_portal_counts_560"));
+    window->resize(1280, 820);
+    Ui::settle();
+
     screen->setStatusFilter(QStringLiteral("all"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && cardCounts() == QList<int>{2, 1, 0, 4, 3}; }, 5000));
 }
