@@ -294,10 +294,17 @@ TEST_F(RealtimeTest, JoinErrorGivesChannelError)
     EXPECT_EQ(log.statuses.first().first, ChannelStatus::CHANNEL_ERROR);
     EXPECT_EQ(log.statuses.first().second, reason);
     EXPECT_FALSE(ch->isJoined());
-    // The join time-out no longer applies once the server answered.
-    clock().advance(11s);
+    // The back-off's first step joins again; the join time-out no longer applies once the
+    // server answered.
+    clock().advance(900ms);
     QTest::qWait(20);
     EXPECT_EQ(log.statuses.size(), 1);
+    clock().advance(100ms);
+    waitJoined(QStringLiteral("realtime:lots"), log);
+    clock().advance(11s);
+    QTest::qWait(20);
+    EXPECT_EQ(log.count(ChannelStatus::TIMED_OUT), 0);
+    EXPECT_EQ(log.statuses.size(), 2);
 }
 
 TEST_F(RealtimeTest, ServerErrorRejoinsAndServerCloseCloses)

@@ -1,5 +1,6 @@
 #include "platform/backend/realtime_client.h"
 
+#include "platform/backend/supabase_auth.h"
 #include "platform/backend/supabase_client.h"
 #include "platform/build_settings.h"
 #include "platform/clock.h"
@@ -28,6 +29,12 @@ RealtimeChannel::RealtimeChannel(RealtimeClient *client, QString name) : m_clien
         if (!m_joined && m_wanted)
             Q_EMIT statusChanged(ChannelStatus::TIMED_OUT, QStringLiteral("no reply to the join"));
     });
+    m_rejoin = TimerFactory::current().createTimer();
+    m_rejoin->setSingleShot(true);
+    connect(m_rejoin.get(), &Timer::timeout, this, [this] {
+        if (m_wanted && !m_joined && m_client->isConnected())
+            join(m_rejoinRefreshes);
+    });
 }
 
 RealtimeChannel &RealtimeChannel::onPostgresChanges(const PostgresChangeFilter &filter)
@@ -40,7 +47,7 @@ void RealtimeChannel::subscribe()
 {
     m_wanted = true;
     if (m_client->isConnected())
-        sendJoin();
+        join();
     else
         m_client->connectSocket();
 }
@@ -50,6 +57,9 @@ void RealtimeChannel::unsubscribe()
     const bool wasWanted = m_wanted;
     m_wanted = false;
     m_joinTimeout->stop();
+    m_rejoin->stop();
+    m_awaitingToken = false;
+    m_rejoinAttempt = 0;
     // A join still in flight is left too, so the server does not keep it.
     if (!m_joinRef.isEmpty() && m_client->isConnected())
         m_client->push(topic(), QStringLiteral("phx_leave"), {}, m_joinRef);
@@ -58,6 +68,33 @@ void RealtimeChannel::unsubscribe()
     if (!wasWanted)
         return;
     Q_EMIT statusChanged(ChannelStatus::CLOSED, QString());
+}
+
+void RealtimeChannel::join(bool refreshFirst)
+{
+    if (refreshFirst || m_client->tokenDue()) {
+        m_awaitingToken = true;
+        m_client->refreshTokenForJoins(refreshFirst);
+        return;
+    }
+    sendJoin();
+}
+
+void RealtimeChannel::scheduleRejoin(bool refreshFirst)
+{
+    if (m_client->m_backoff.isEmpty())
+        return;
+    m_rejoinRefreshes = refreshFirst;
+    m_rejoin->start(m_client->backoffStep(m_rejoinAttempt++));
+}
+
+void RealtimeChannel::resetForReconnect()
+{
+    m_joined = false;
+    m_joinRef.clear();
+    m_joinTimeout->stop();
+    m_rejoin->stop();
+    m_awaitingToken = false;
 }
 
 void RealtimeChannel::sendJoin()
@@ -87,6 +124,7 @@ void RealtimeChannel::handle(const QString &event, const QJsonObject &payload, c
         m_joinTimeout->stop();
         if (payload.value(QLatin1String("status")).toString() == QLatin1String("ok")) {
             m_joined = true;
+            m_rejoinAttempt = 0;
             m_bindingIds.clear();
             for (const QJsonValue &b : payload.value(QLatin1String("response")).toObject().value(QLatin1String("postgres_changes")).toArray())
                 m_bindingIds.append(b.toObject().value(QLatin1String("id")).toInteger());
@@ -94,7 +132,15 @@ void RealtimeChannel::handle(const QString &event, const QJsonObject &payload, c
             Q_EMIT statusChanged(ChannelStatus::SUBSCRIBED, QString());
         } else {
             const QString reason = payload.value(QLatin1String("response")).toObject().value(QLatin1String("reason")).toString();
+            // A refusal of the token ("InvalidJWTToken: Token has expired ...") is met with a
+            // fresh one; any refusal is tried again on the back-off steps.
+            const bool tokenRefused = reason.contains(QLatin1String("token"), Qt::CaseInsensitive)
+                || reason.contains(QLatin1String("jwt"), Qt::CaseInsensitive);
+            qCInfo(lcRealtime).noquote() << "[Realtime] join of" << topic() << "refused:" << reason;
+            QPointer<RealtimeChannel> guard(this);
             Q_EMIT statusChanged(ChannelStatus::CHANNEL_ERROR, reason);
+            if (guard && m_wanted && !m_joined)
+                scheduleRejoin(tokenRefused);
         }
     } else if (event == QLatin1String("postgres_changes")) {
         const QJsonObject data = payload.value(QLatin1String("data")).toObject();
@@ -124,7 +170,7 @@ void RealtimeChannel::handle(const QString &event, const QJsonObject &payload, c
         QPointer<RealtimeChannel> guard(this);
         Q_EMIT statusChanged(ChannelStatus::CHANNEL_ERROR, QStringLiteral("channel error"));
         if (guard && m_wanted && m_client->isConnected())
-            sendJoin();
+            join();
     } else if (event == QLatin1String("phx_close")) {
         if (ref != m_joinRef)
             return;
@@ -229,6 +275,8 @@ void RealtimeClient::connectSocket()
     connect(m_socket.get(), &WebSocketLink::errorOccurred, this, [this] {
         if (!m_connected)
             onOpenFailed(m_socket ? m_socket->errorString() : QString());
+        else if (m_socket)
+            qCInfo(lcRealtime).noquote() << "[Realtime] connection failed:" << m_socket->errorString();
     });
     m_handshakeTimeout->start(kRealtimeHandshakeTimeout);
     m_socket->open(url);
@@ -282,7 +330,7 @@ void RealtimeClient::onConnected()
     qCInfo(lcRealtime) << "[Realtime] connected";
     for (auto &[name, ch] : m_channels)
         if (ch->m_wanted)
-            ch->sendJoin();
+            ch->join();
     Q_EMIT connected();
 }
 
@@ -291,11 +339,8 @@ void RealtimeClient::onDisconnected()
     const bool was = m_connected;
     m_connected = false;
     m_heartbeat->stop();
-    for (auto &[name, ch] : m_channels) {
-        ch->m_joined = false;
-        ch->m_joinRef.clear();
-        ch->m_joinTimeout->stop();
-    }
+    for (auto &[name, ch] : m_channels)
+        ch->resetForReconnect();
     if (was) {
         qCInfo(lcRealtime) << "[Realtime] disconnected";
         Q_EMIT disconnected();
@@ -306,13 +351,54 @@ void RealtimeClient::onDisconnected()
 
 bool RealtimeClient::isReconnectPending() const { return m_reconnect->isActive(); }
 
+std::chrono::milliseconds RealtimeClient::backoffStep(int attempt) const
+{
+    return m_backoff.at(std::min<int>(attempt, int(m_backoff.size()) - 1));
+}
+
 void RealtimeClient::scheduleReconnect()
 {
     if (m_backoff.isEmpty() || m_reconnect->isActive())
         return;
-    const auto delay = m_backoff.at(std::min<int>(m_attempt, int(m_backoff.size()) - 1));
+    m_reconnect->start(backoffStep(m_attempt));
     ++m_attempt;
-    m_reconnect->start(delay);
+}
+
+bool RealtimeClient::tokenDue() const { return m_client->auth().tokenNeedsRefresh(); }
+
+void RealtimeClient::refreshTokenForJoins(bool force)
+{
+    // One refresh serves every channel waiting for it.
+    if (m_tokenRefreshing)
+        return;
+    m_tokenRefreshing = true;
+    m_tokenTask.emplace(refreshThenJoin(force));
+}
+
+QCoro::Task<> RealtimeClient::refreshThenJoin(bool force)
+{
+    QPointer<RealtimeClient> guard(this);
+    SupabaseAuth &auth = m_client->auth();
+    try {
+        if (force && auth.currentSession())
+            co_await auth.refreshSession();
+        else
+            co_await auth.ensureFreshSession();
+    } catch (const std::exception &) {
+        // Logged by the auth; the join goes with the token at hand, and a refusal is tried
+        // again on the back-off.
+    }
+    if (!guard)
+        co_return;
+    m_tokenRefreshing = false;
+    // A new token has reached setAuth() through the auth's TOKEN_REFRESHED by now.
+    for (auto &[name, ch] : m_channels) {
+        if (!ch->m_awaitingToken)
+            continue;
+        ch->m_awaitingToken = false;
+        if (ch->m_wanted && m_connected)
+            ch->sendJoin();
+    }
 }
 
 void RealtimeClient::sendHeartbeat()
