@@ -129,6 +129,7 @@ void RealtimeChannel::handle(const QString &event, const QJsonObject &payload, c
             for (const QJsonValue &b : payload.value(QLatin1String("response")).toObject().value(QLatin1String("postgres_changes")).toArray())
                 m_bindingIds.append(b.toObject().value(QLatin1String("id")).toInteger());
             qCInfo(lcRealtime).noquote() << "[Realtime] joined" << topic();
+            m_client->onChannelJoined();
             Q_EMIT statusChanged(ChannelStatus::SUBSCRIBED, QString());
         } else {
             const QString reason = payload.value(QLatin1String("response")).toObject().value(QLatin1String("reason")).toString();
@@ -194,6 +195,12 @@ RealtimeClient::RealtimeClient(SupabaseClient *client) : m_client(client)
     m_reconnect = TimerFactory::current().createTimer();
     m_reconnect->setSingleShot(true);
     connect(m_reconnect.get(), &Timer::timeout, this, &RealtimeClient::connectSocket);
+    m_stable = TimerFactory::current().createTimer();
+    m_stable->setSingleShot(true);
+    connect(m_stable.get(), &Timer::timeout, this, [this] {
+        if (m_connected)
+            m_attempt = 0;
+    });
     m_handshakeTimeout = TimerFactory::current().createTimer();
     m_handshakeTimeout->setSingleShot(true);
     connect(m_handshakeTimeout.get(), &Timer::timeout, this, [this] {
@@ -262,6 +269,7 @@ void RealtimeClient::connectSocket()
     }
     m_socket = NetworkModule::webSocket();
     m_socket->setMaxIncomingSize(qint64(BuildSettings::maxRealtimeFrameBytes()));
+    m_socket->setMaxUnsentBytes(kMaxUnsentBytes);
     connect(m_socket.get(), &WebSocketLink::connected, this, &RealtimeClient::onConnected);
     connect(m_socket.get(), &WebSocketLink::textMessageReceived, this, &RealtimeClient::onText);
     // A socket that never opened reports an error and then its end; one that was open
@@ -304,6 +312,7 @@ void RealtimeClient::disconnectSocket()
     m_reconnect->stop();
     m_heartbeat->stop();
     m_handshakeTimeout->stop();
+    m_stable->stop();
     if (m_socket)
         m_socket->close();
 }
@@ -324,13 +333,20 @@ void RealtimeClient::onConnected()
 {
     m_handshakeTimeout->stop();
     m_connected = true;
-    m_attempt = 0;
+    // The back-off is not reset here: only a connection that stays up with its channels
+    // joined resets it (onChannelJoined).
     m_pendingHeartbeat.clear();
     m_heartbeat->start(m_heartbeatInterval);
     qCInfo(lcRealtime) << "[Realtime] connected";
-    for (auto &[name, ch] : m_channels)
-        if (ch->m_wanted)
+    bool anyWanted = false;
+    for (auto &[name, ch] : m_channels) {
+        if (ch->m_wanted) {
+            anyWanted = true;
             ch->join();
+        }
+    }
+    if (!anyWanted)
+        onChannelJoined();
     Q_EMIT connected();
 }
 
@@ -339,6 +355,7 @@ void RealtimeClient::onDisconnected()
     const bool was = m_connected;
     m_connected = false;
     m_heartbeat->stop();
+    m_stable->stop();
     for (auto &[name, ch] : m_channels)
         ch->resetForReconnect();
     if (was) {
@@ -362,6 +379,12 @@ void RealtimeClient::scheduleReconnect()
         return;
     m_reconnect->start(backoffStep(m_attempt));
     ++m_attempt;
+}
+
+void RealtimeClient::onChannelJoined()
+{
+    if (m_connected && !m_stable->isActive())
+        m_stable->start(kStableConnection);
 }
 
 bool RealtimeClient::tokenDue() const { return m_client->auth().tokenNeedsRefresh(); }

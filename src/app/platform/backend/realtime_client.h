@@ -85,13 +85,20 @@ private:
 // standard gives them: a frame or message over the realtime size limit (build setting
 // KAVENDU_MAX_REALTIME_FRAME_BYTES), a text message that is not UTF-8, a reserved close
 // code or a frame no server may send ends the connection, and the client reconnects. An
-// opening handshake that does not finish within 10 s is abandoned and retried the same way.
+// opening handshake that does not finish within 10 s is abandoned and retried the same way,
+// and so is a connection whose unsent bytes pass kMaxUnsentBytes (a peer that never reads).
+// The back-off starts again from its first step only once a connection has stayed up for
+// kStableConnection with its channels joined: a server that breaks every connection right
+// after the handshake is retried as slowly as one that refuses it.
 // Joins carry the session's token, refreshed first when it has expired or is about to; a
 // refused join is tried again on the same back-off steps.
 class RealtimeClient : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr qint64 kMaxUnsentBytes = 4LL * 1024 * 1024;
+    static constexpr std::chrono::seconds kStableConnection{30};
+
     explicit RealtimeClient(SupabaseClient *client);
     ~RealtimeClient() override;
 
@@ -126,6 +133,8 @@ private:
     void sendHeartbeat();
     void scheduleReconnect();
     std::chrono::milliseconds backoffStep(int attempt) const;
+    // A channel joined: once the connection has been up this long, the back-off resets.
+    void onChannelJoined();
     // Whether a join must wait for a token refresh first.
     bool tokenDue() const;
     // Refreshes the session's token (one refresh for every channel waiting) and then sends
@@ -139,6 +148,7 @@ private:
     std::map<QString, std::unique_ptr<RealtimeChannel>> m_channels;
     std::unique_ptr<Timer> m_heartbeat;
     std::unique_ptr<Timer> m_reconnect;
+    std::unique_ptr<Timer> m_stable;
     std::optional<QCoro::Task<>> m_tokenTask;
     bool m_tokenRefreshing = false;
     std::chrono::milliseconds m_heartbeatInterval{25000};
