@@ -9,6 +9,7 @@
 #include "screens/aggregator/home/aggregator_intake_screen.h"
 #include "widgets/shell/quick_actions.h"
 #include "support/fake_clock.h"
+#include "support/pull_gesture.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
@@ -20,6 +21,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -185,6 +187,30 @@ TEST_F(AggregatorHomeTest, TheWorkspaceShowsTheSubmissionClockAndTheCheckingSpin
     settle();
     EXPECT_TRUE(Ui::find<QLabel>(screen, QStringLiteral("applicationSubmitted")));
     EXPECT_FALSE(Ui::find<QLabel>(screen, QStringLiteral("applicationSubmittedClock")));
+}
+
+// The desktop layout can be pulled down: the overview loads again, then the application
+// status is checked. The phone layout has no pull.
+TEST_F(AggregatorHomeTest, PullingTheDesktopDashboardRefreshesItAndTheStatus)
+{
+    AggregatorIntakeScreen *screen = open(1000);
+    ASSERT_TRUE(spinUntil([&] { return screen->dashboard().has_value(); }));
+    settle();
+    ASSERT_TRUE(screen->isDesktopLayout());
+    auto *scroll = screen->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(PullToRefresh::of(scroll));
+    EXPECT_FALSE(screen->lastStatusCheck().has_value());
+    const int loads = dashboardLoads();
+    PullGesture::pull(scroll);
+    ASSERT_TRUE(spinUntil([&] { return dashboardLoads() == loads + 1; }));
+    EXPECT_TRUE(spinUntil([&] { return screen->lastStatusCheck().has_value(); }));
+    delete screen;
+
+    screen = open(700);
+    ASSERT_TRUE(spinUntil([&] { return screen->dashboard().has_value(); }));
+    EXPECT_FALSE(screen->isDesktopLayout());
+    EXPECT_FALSE(PullToRefresh::of(screen->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)));
 }
 
 TEST_F(AggregatorHomeTest, OfflineFirstLoadShowsTheOfflineErrorAndNoCall)

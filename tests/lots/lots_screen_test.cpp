@@ -28,6 +28,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "utils/user_error_text.h"
 
+#include <QtGui/QHelpEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
@@ -40,6 +41,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
 
 namespace {
 
@@ -169,6 +171,27 @@ TEST_F(LotsScreenTest, HeaderChipsAndColumnsFollowTheWidth)
     }
 }
 
+// Hovering a card's actions button names it; the rest of the card has no tip.
+TEST_F(LotsScreenTest, TheCardsActionsButtonIsNamedOnHover)
+{
+    open(1000);
+    SyncListView *view = screen->cardList()->columnViews().first();
+    const QModelIndex index = view->model()->index(0, 0);
+    auto *delegate = qobject_cast<LotCardDelegate *>(view->itemDelegate());
+    ASSERT_TRUE(delegate);
+    const LotCardDelegate::Geometry g = LotCardDelegate::geometry(view->visualRect(index), screen->lotModel()->rows().first(),
+                                                                  false, view->font(), delegate->property("cardGap").toInt());
+    const auto hover = [&](const QPoint &pos) {
+        QHelpEvent event(QEvent::ToolTip, pos, view->viewport()->mapToGlobal(pos));
+        QCoreApplication::sendEvent(view->viewport(), &event);
+    };
+    hover(g.menuButton.center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Lot actions"));
+    hover(g.header.topLeft() + QPoint(60, 30));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+}
+
 TEST_F(LotsScreenTest, EveryStageChipCanBeReachedAtANarrowWidth)
 {
     // A chip row wider than the page shows its scroll bar (a mouse has no swipe), and is no
@@ -282,11 +305,17 @@ TEST_F(LotsScreenTest, ACardCountsAndListsEveryAllocationItsWeightIsSummedFrom)
     }
 }
 
-TEST_F(LotsScreenTest, CreateIsDisabledWhileItsRequestRuns)
+// The dialog keeps its buttons while the request runs; closing it then does not lose the
+// lot: the desk still reloads and says it was created.
+TEST_F(LotsScreenTest, CreateKeepsItsButtonsWhileItsRequestRunsAndTheDeskHearsTheLot)
 {
     addRow("facility_storage_location_occupancy", {{"location_code", "WH-A"}, {"active", true}, {"capacity_kg", 20000},
                                                    {"current_occupancy_kg", 1500.4}});
-    m_backend.onRpc("create_aggregate_lot", [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"lot_code", "N"}}); });
+    m_backend.onRpc("create_aggregate_lot", [](const QJsonObject &) {
+        FakeReply reply = FakeReply::json(200, QJsonObject{{"lot_code", "N"}});
+        reply.delayMs = 300;
+        return reply;
+    });
     open(1000);
     screen->createLot();
     auto *create = Ui::waitFor<QPushButton>(window.get(), "createLotCreate");
@@ -295,14 +324,19 @@ TEST_F(LotsScreenTest, CreateIsDisabledWhileItsRequestRuns)
     Ui::find<QLineEdit>(window.get(), "createLotCode")->setText(" LOT-NEW ");
     saveSnapshot(window.get(), QStringLiteral("lots_create_dialog"));
     create->click();
-    EXPECT_FALSE(create->isEnabled());
-    create->click();
+    EXPECT_TRUE(create->isEnabled());
+    auto *cancel = Ui::find<QPushButton>(window.get(), "createLotCancel");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(cancel->isEnabled());
+    int loads = 0;
+    QObject::connect(screen, &AggregateLotsScreen::loadFinished, [&loads] { ++loads; });
+    cancel->click();
     ASSERT_TRUE(QTest::qWaitFor([this] { settle(); return !Ui::find<QWidget>(window.get(), "createLotDialog"); }, 5000));
-    EXPECT_EQ(rpcCalls("create_aggregate_lot").size(), 1);
-    EXPECT_EQ(rpcCalls("create_aggregate_lot").first().value("p_lot_code").toString(), QStringLiteral("LOT-NEW"));
-    // The screen hears the outcome through a queued call after the dialog has gone.
-    EXPECT_TRUE(QTest::qWaitFor([this] { settle(); return !shownNotice(window.get()).isEmpty(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { settle(); return !shownNotice(window.get()).isEmpty(); }, 5000));
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Aggregate lot created."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return loads == 1; }, 5000));
+    ASSERT_EQ(rpcCalls("create_aggregate_lot").size(), 1);
+    EXPECT_EQ(rpcCalls("create_aggregate_lot").first().value("p_lot_code").toString(), QStringLiteral("LOT-NEW"));
 }
 
 TEST_F(LotsScreenTest, DispatchDialogStacksItsFieldsAtFourHundredTwentyAndRequiresADestination)
@@ -647,7 +681,12 @@ TEST_F(LotsScreenTest, OverrideLoadsAScannedLabelsBatchAndMapsRefusals)
     EXPECT_FALSE(Ui::find<QPushButton>(window.get(), "overrideRecord")->isEnabled());
     Ui::find<QLineEdit>(window.get(), "overrideBatchId")->setText("BATCH-OV-1");
     runTask(dialog->loadBatch());
-    Ui::find<QComboBox>(window.get(), "overrideReason")->setCurrentIndex(1);
+    // The five reasons and none chosen at first.
+    auto *reasons = Ui::find<QComboBox>(window.get(), "overrideReason");
+    ASSERT_EQ(reasons->count(), 5);
+    EXPECT_EQ(reasons->currentIndex(), -1);
+    EXPECT_EQ(reasons->itemText(0), QStringLiteral("Approved quality segregation"));
+    reasons->setCurrentIndex(0);
     Ui::find<QPlainTextEdit>(window.get(), "overrideEvidence")->setPlainText(" \n APR-7 \n");
     runTask(dialog->record());
     settle();

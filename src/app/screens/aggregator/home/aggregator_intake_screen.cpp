@@ -21,6 +21,7 @@
 #include "widgets/auth/gate_dialogs.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/pill_label.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/role_alerts/header_alert_button.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -341,6 +342,7 @@ void AggregatorIntakeScreen::rebuild()
         return;
     ++m_buildCount;
     m_lastDesktop = isDesktopLayout();
+    applyPullToRefresh();
     QWidget *content = m_lastDesktop ? buildDesktop() : buildPhone();
     const int scrollY = m_scroll->verticalScrollBar()->value();
     if (m_content)
@@ -349,6 +351,26 @@ void AggregatorIntakeScreen::rebuild()
     m_holder->addWidget(content);
     m_scroll->verticalScrollBar()->setValue(scrollY);
     scheduleAfterFrame();
+}
+
+void AggregatorIntakeScreen::applyPullToRefresh()
+{
+    PullToRefresh *pull = PullToRefresh::of(m_scroll);
+    if (m_lastDesktop && !pull) {
+        PullToRefresh::attach(m_scroll, [this] { return pullToRefresh(); });
+    } else if (!m_lastDesktop && pull) {
+        delete pull->indicator();
+        delete pull;
+    }
+}
+
+QCoro::Task<> AggregatorIntakeScreen::pullToRefresh()
+{
+    QPointer<AggregatorIntakeScreen> self(this);
+    co_await refreshDashboard(false);
+    if (!self)
+        co_return;
+    co_await self->refreshApplicationStatus(false, false);
 }
 
 // ---- Layouts ----
