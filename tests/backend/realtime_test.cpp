@@ -253,6 +253,7 @@ TEST_F(RealtimeTest, RemovingChannelFromItsOwnSignalIsSafe)
     });
     server().pushError(QStringLiteral("realtime:lots"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(ChannelStatus::CHANNEL_ERROR) == 1; }, 3000));
+    clock().advance(1s); // past the rejoin step: the removed channel is not joined again
     QTest::qWait(50);
     EXPECT_EQ(server().framesWith(QStringLiteral("phx_join")).size(), 1);
     EXPECT_TRUE(realtime().isConnected());
@@ -313,9 +314,18 @@ TEST_F(RealtimeTest, ServerErrorRejoinsAndServerCloseCloses)
     RealtimeChannel *ch = open(QStringLiteral("lots"), lots(), log);
     waitJoined(QStringLiteral("realtime:lots"), log);
 
+    // A crashed channel is joined again on the back-off, not at once: a channel that
+    // crashes on every join is not joined in a loop.
     server().pushError(QStringLiteral("realtime:lots"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(ChannelStatus::CHANNEL_ERROR) == 1; }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(server().framesWith(QStringLiteral("phx_join")).size(), 1);
+    clock().advance(1s);
     waitJoined(QStringLiteral("realtime:lots"), log, 2);
-    EXPECT_EQ(log.count(ChannelStatus::CHANNEL_ERROR), 1);
+    server().pushError(QStringLiteral("realtime:lots"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(ChannelStatus::CHANNEL_ERROR) == 2; }, 3000));
+    clock().advance(1s);
+    waitJoined(QStringLiteral("realtime:lots"), log, 3);
 
     server().pushClose(QStringLiteral("realtime:lots"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(ChannelStatus::CLOSED) == 1; }, 3000));
@@ -696,4 +706,24 @@ TEST_F(RealtimeTest, TheBackOffStartsAgainOnlyOnceAConnectionStayedUpJoined)
     clock().advance(1s);
     waitJoined(QStringLiteral("realtime:lots"), log, 4);
     EXPECT_EQ(server().acceptedConnections(), 4);
+}
+
+// A join the server never answers was reported TIMED_OUT and never sent again: rows stopped
+// arriving until the next start. It is joined again on the back-off.
+TEST_F(RealtimeTest, AnUnansweredJoinIsSentAgainOnTheBackOff)
+{
+    RawRealtimeServer silent(true);
+    SupabaseClient other(silent.url(), QStringLiteral("key"));
+    RealtimeChannel *ch = other.channel(QStringLiteral("lots"));
+    ch->onPostgresChanges(lots());
+    QList<ChannelStatus> statuses;
+    QObject::connect(ch, &RealtimeChannel::statusChanged, ch, [&statuses](ChannelStatus s) { statuses << s; });
+    ch->subscribe();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.joins() == 1; }, 3000));
+    clock().advance(10s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statuses == QList<ChannelStatus>{ChannelStatus::TIMED_OUT}; }, 3000));
+    clock().advance(1s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return silent.joins() == 2; }, 3000));
+    EXPECT_EQ(silent.connections(), 1) << "the connection itself stays";
+    other.realtime().disconnectSocket();
 }

@@ -26,8 +26,13 @@ RealtimeChannel::RealtimeChannel(RealtimeClient *client, QString name) : m_clien
     m_joinTimeout = TimerFactory::current().createTimer();
     m_joinTimeout->setSingleShot(true);
     connect(m_joinTimeout.get(), &Timer::timeout, this, [this] {
-        if (!m_joined && m_wanted)
-            Q_EMIT statusChanged(ChannelStatus::TIMED_OUT, QStringLiteral("no reply to the join"));
+        if (m_joined || !m_wanted)
+            return;
+        QPointer<RealtimeChannel> guard(this);
+        Q_EMIT statusChanged(ChannelStatus::TIMED_OUT, QStringLiteral("no reply to the join"));
+        // Unanswered is handled as refused: joined again on the back-off.
+        if (guard && m_wanted && !m_joined)
+            scheduleRejoin(false);
     });
     m_rejoin = TimerFactory::current().createTimer();
     m_rejoin->setSingleShot(true);
@@ -170,8 +175,10 @@ void RealtimeChannel::handle(const QString &event, const QJsonObject &payload, c
         m_joined = false;
         QPointer<RealtimeChannel> guard(this);
         Q_EMIT statusChanged(ChannelStatus::CHANNEL_ERROR, QStringLiteral("channel error"));
+        // Joined again on the back-off, so a channel that crashes on every join is not
+        // joined again and again at once.
         if (guard && m_wanted && m_client->isConnected())
-            join();
+            scheduleRejoin(false);
     } else if (event == QLatin1String("phx_close")) {
         if (ref != m_joinRef)
             return;

@@ -91,7 +91,8 @@ private:
 // kStableConnection with its channels joined: a server that breaks every connection right
 // after the handshake is retried as slowly as one that refuses it.
 // Joins carry the session's token, refreshed first when it has expired or is about to; a
-// refused join is tried again on the same back-off steps.
+// refused or unanswered join, and a channel the server reports crashed (phx_error), are
+// joined again on the same back-off steps.
 class RealtimeClient : public QObject
 {
     Q_OBJECT
