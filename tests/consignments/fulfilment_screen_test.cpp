@@ -226,8 +226,13 @@ TEST_F(ConsignFulfilmentTest, ShipmentNeedsAReferenceOfThreeAndAFileThenClosesWi
     EXPECT_EQ(ScriptedFilePicker::installed().calls().at(0).extensions,
               (QStringList{QStringLiteral("pdf"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")}));
 
+    // The refusal stays while the reference is short and goes once the form holds both.
+    setReference(QStringLiteral(" AB "));
+    settle();
+    EXPECT_EQ(snackText(), refused);
     setReference(QStringLiteral(" ABC "));
     settle();
+    EXPECT_EQ(snackText(), QString());
     saveSnapshot(host.get(), QStringLiteral("fulfilment_shipment_filled_420"));
     EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
     const int tick = ExporterWorkflowRefresh::instance().value();

@@ -45,7 +45,10 @@ TEST(FacilityRegistrationRulesTest, StoredApplicationKeepsOnlyWhatTheWizardOffer
         R"({"business_name": "Sarunga", "storage_capacity_mt": 500.0, "kra_pin": null,
             "commodities": [" Coffee Beans ", "Cocoa", "", "Tea Leaves", "Coffee Beans"], "primary_facility_type": "mill"})"));
     EXPECT_EQ(prefill.businessName, QStringLiteral("Sarunga"));
-    EXPECT_EQ(prefill.capacity, QStringLiteral("500"));
+    // The capacity takes the stored real's text form.
+    EXPECT_EQ(prefill.capacity, QStringLiteral("500.0"));
+    EXPECT_EQ(AR::prefillFrom(registrationRow(R"({"storage_capacity_mt": 12.25})")).capacity, QStringLiteral("12.25"));
+    EXPECT_EQ(AR::prefillFrom(registrationRow(R"({"storage_capacity_mt": "750"})")).capacity, QStringLiteral("750"));
     EXPECT_EQ(prefill.kraPin, std::nullopt) << "a missing value keeps the field's text";
     EXPECT_EQ(prefill.facilityType, std::nullopt);
     EXPECT_EQ(prefill.commodities, (QStringList{QStringLiteral("Coffee Beans"), QStringLiteral("Tea Leaves")}));

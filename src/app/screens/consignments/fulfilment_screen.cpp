@@ -570,8 +570,14 @@ QCoro::Task<> ExporterConsignmentFulfilmentScreen::save()
     const QString reference = m_reference->text();
     const QString file = m_attachment;
     if (!buyerConfirmed && (reference.trimmed().size() < 3 || file.isEmpty())) {
-        ExporterSnackBar::error(this, delivery ? QStringLiteral("Add the signed proof reference and attachment.")
-                                               : QStringLiteral("Add the bill of lading reference and attachment."));
+        QWidget *notice = ExporterSnackBar::error(this, delivery ? QStringLiteral("Add the signed proof reference and attachment.")
+                                                                 : QStringLiteral("Add the bill of lading reference and attachment."));
+        // The message goes once the form holds what it asked for (or no longer needs it).
+        QPointer<ExporterConsignmentFulfilmentScreen> self(this);
+        ToastWidget::dismissWhen(notice, [self] {
+            return !self || (self->m_face == Face::delivery && self->m_buyerConfirmed)
+                   || (self->m_reference->text().trimmed().size() >= 3 && !self->m_attachment.isEmpty());
+        });
         co_return;
     }
     QPointer<ExporterConsignmentFulfilmentScreen> self(this);
