@@ -87,15 +87,14 @@ TEST(FacilityAdminRulesTest, InvitationFiltersCountsAndCards)
     EXPECT_FALSE(R::invitationRevocable(rows.at(2)));
     EXPECT_EQ(R::emptyInvitationsTitle(R::InvitationFilter::all), QStringLiteral("No invitations created yet"));
     EXPECT_EQ(R::emptyInvitationsTitle(R::InvitationFilter::revoked), QStringLiteral("No revoked invitations found"));
-    // The expiry day reads in the medium date style, never as stored.
+    // The expiry shows its date part as stored: the text before the first "T", else the whole.
     EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("2026-12-22T10:00:00Z")}}),
-              QStringLiteral("Exp: 22 Dec 2026"));
+              QStringLiteral("Exp: 2026-12-22"));
     EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("2026-12-01")}}),
-              QStringLiteral("Exp: 1 Dec 2026"));
-    // The stored day stands, whatever the time zone; a text that holds no day reads as missing.
+              QStringLiteral("Exp: 2026-12-01"));
     EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("2026-12-22T23:30:00-05:00")}}),
-              QStringLiteral("Exp: 22 Dec 2026"));
-    EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("next week")}}), QStringLiteral("Exp: \u2014"));
+              QStringLiteral("Exp: 2026-12-22"));
+    EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("next week")}}), QStringLiteral("Exp: next week"));
     EXPECT_EQ(R::invitationExpiryText({}), QString());
 }
 

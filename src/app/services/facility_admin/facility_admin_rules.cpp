@@ -130,11 +130,9 @@ QString FacilityAdminRules::invitationExpiryText(const QVariantMap &row)
     const QString expires = adminRuleText(row.value(QStringLiteral("expires_at")));
     if (expires.isEmpty())
         return QString();
-    // The stored day (the date part before any time) in the medium style, as every date is
-    // shown; a text that holds no date reads the missing mark.
+    // The stored date part: the text before the first "T", or the whole text without one.
     const qsizetype t = expires.indexOf(QLatin1Char('T'));
-    const QDate day = QDate::fromString((t < 0 ? expires : expires.left(t)).trimmed(), Qt::ISODate);
-    return QStringLiteral("Exp: ") + (day.isValid() ? L10n::formatMediumDate(day) : L10n::missingValue());
+    return QStringLiteral("Exp: ") + (t < 0 ? expires : expires.left(t));
 }
 
 QString FacilityAdminRules::disputeObjectLabel(const QString &objectType)
