@@ -178,12 +178,12 @@ TEST(FacilityAdminRulesTest, ExceptionAmountIsReportedWhole)
     const struct {
         const char *amount;
         const char *message;
-    } cases[] = {{"12500.6", "Exception limit of KES 12,501 is active for 2026."},
-                 {"12500.5", "Exception limit of KES 12,501 is active for 2026."},
-                 {"12500.4", "Exception limit of KES 12,500 is active for 2026."},
-                 {"30000", "Exception limit of KES 30,000 is active for 2026."},
-                 {"999.5", "Exception limit of KES 1,000 is active for 2026."},
-                 {"1250000", "Exception limit of KES 1,250,000 is active for 2026."}};
+    } cases[] = {{"12500.6", "Exception limit of KES 12501 is active for 2026."},
+                 {"12500.5", "Exception limit of KES 12501 is active for 2026."},
+                 {"12500.4", "Exception limit of KES 12500 is active for 2026."},
+                 {"30000", "Exception limit of KES 30000 is active for 2026."},
+                 {"999.5", "Exception limit of KES 1000 is active for 2026."},
+                 {"1250000", "Exception limit of KES 1250000 is active for 2026."}};
     for (const auto &c : cases)
         EXPECT_EQ(R::exceptionActiveMessage(*Money::parse(QString::fromLatin1(c.amount)), QStringLiteral("2026")),
                   QString::fromLatin1(c.message));

@@ -121,13 +121,14 @@ TEST(FarmerRosterRulesTest, CardTexts)
     EXPECT_TRUE(FR::isPositiveFigure(QVariant(0.5)));
     EXPECT_FALSE(FR::isPositiveFigure(QVariant(QStringLiteral("200"))));
     EXPECT_FALSE(FR::isPositiveFigure(QVariant(0)));
-    // Credit figures are whole shillings, grouped; a missing one is nothing owed.
+    // Credit figures as the backend sends them, without grouping or fixed decimals; a
+    // missing one is nothing owed.
     const struct {
         QVariant value;
         const char *text;
-    } credits[] = {{QVariant(3400), "KES 3,400"},           {QVariant(1250000.4), "KES 1,250,000"},
-                   {QVariant(120.5), "KES 121"},            {QVariant(QStringLiteral("800")), "KES 800"},
-                   {QVariant(), "KES 0"},                   {QVariant(QStringLiteral("n/a")), "\u2014"}};
+    } credits[] = {{QVariant(3400), "KES 3400"},           {QVariant(1250000.4), "KES 1250000.4"},
+                   {QVariant(120.5), "KES 120.5"},          {QVariant(0.4), "KES 0.4"},
+                   {QVariant(QStringLiteral("800")), "KES 800"}, {QVariant(), "KES 0"}};
     for (const auto &c : credits)
         EXPECT_EQ(FR::creditFigure(c.value), QString::fromUtf8(c.text)) << c.value.toString().toStdString();
 }

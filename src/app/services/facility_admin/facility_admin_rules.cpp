@@ -226,6 +226,7 @@ FacilityAdminRules::BinFill FacilityAdminRules::binFill(const QVariantMap &locat
 
 QString FacilityAdminRules::exceptionActiveMessage(const Money &amount, const QString &season)
 {
-    return QStringLiteral("Exception limit of ") + formatFacilityMoney(QStringLiteral("KES"), 0, amount)
-        + QStringLiteral(" is active for ") + season + QLatin1Char('.');
+    // The amount rounded to a whole number, halves away from zero, without grouping.
+    return QStringLiteral("Exception limit of KES ") + amount.toFixed(0) + QStringLiteral(" is active for ") + season
+        + QLatin1Char('.');
 }
