@@ -135,15 +135,6 @@ QString FacilityAdminRules::invitationExpiryText(const QVariantMap &row)
     return QStringLiteral("Exp: ") + (t < 0 ? expires : expires.left(t));
 }
 
-QString FacilityAdminRules::disputeObjectLabel(const QString &objectType)
-{
-    static const KeyLabels::Table objectTypes = {
-        {"harvest_batch", "Harvest batch"}, {"aggregate_lot", "Lot"}, {"dispatch", "Dispatch"},
-        {"facility_receipt", "Facility receipt"}, {"settlement", "Settlement"},
-    };
-    return KeyLabels::label(objectTypes, objectType);
-}
-
 QString FacilityAdminRules::emptyInvitationsTitle(InvitationFilter filter)
 {
     if (filter == InvitationFilter::all)
