@@ -401,7 +401,9 @@ void ResponsiveModal::relayout()
         m_card->move((w - width) / 2, (h - height) / 2);
     } else {
         // On a desktop window a sheet stands centred at the width of a sheet.
-        const int width = DesktopModalHelper::isDesktopWidth(w) ? qMin(w, kDesktopSheetWidth) : w;
+        int width = DesktopModalHelper::isDesktopWidth(w) ? qMin(w, kDesktopSheetWidth) : w;
+        if (m_options.sheetMaxWidth)
+            width = qMin(width, *m_options.sheetMaxWidth);
         const int x = (w - width) / 2;
         int height = 0;
         int y = 0;

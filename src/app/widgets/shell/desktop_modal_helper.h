@@ -54,6 +54,9 @@ struct ResponsiveModalOptions
     int desktopMaxHeightPx = 0;
     // A sheet of a set height that is dragged between two; none: as tall as its content.
     std::optional<SheetExtent> sheetExtent;
+    // The sheet's greatest width at any window width; none: the window's width below
+    // 800 px and at most 640 px above.
+    std::optional<int> sheetMaxWidth;
     // The narrowest window that shows the dialog form; `alwaysDialog` shows it at any width
     // (a modal of a desktop workstation), `alwaysSheet` never (a sheet at any width, at
     // most 640 px wide and centred on a desktop window).
