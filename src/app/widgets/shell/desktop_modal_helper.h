@@ -50,6 +50,12 @@ struct ResponsiveModalOptions
     // The dialog's and the sheet's greatest height, as shares of the window's height.
     double desktopMaxHeight = 0.85;
     double sheetMaxHeight = 0.88;
+    // The dialog's width is the window's less dialogWindowMargin, at least dialogMinWidth
+    // and at most desktopMaxWidth; dialogFullHeight makes it desktopMaxHeight tall whatever
+    // its content.
+    int dialogWindowMargin = 48;
+    int dialogMinWidth = 200;
+    bool dialogFullHeight = false;
     // A sheet of a set height that is dragged between two; none: as tall as its content.
     std::optional<SheetExtent> sheetExtent;
     // The narrowest window that shows the dialog form; `alwaysDialog` shows it at any width
