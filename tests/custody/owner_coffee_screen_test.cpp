@@ -8,6 +8,7 @@
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
 #include "widgets/modal_dialog.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 

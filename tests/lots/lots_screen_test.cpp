@@ -380,6 +380,21 @@ TEST_F(LotsScreenTest, DispatchDialogStacksItsFieldsAtFourHundredTwentyAndRequir
     EXPECT_EQ(dialog->findChild<QLabel *>("dispatchLotWeight")->text(), QStringLiteral("60.4 KG"));
     // One bag is written in the count's form.
     EXPECT_EQ(dialog->findChild<QLabel *>("dispatchLotBags")->text(), QStringLiteral("1 Bag"));
+    {
+        // The lot card is English in a Swahili session too.
+        const SwahiliSession swahili;
+        DispatchLotDialog *wide = nullptr;
+        auto *modal = DesktopModalHelper::open(window.get(), [&](ResponsiveModal *m) -> QWidget * {
+            wide = new DispatchLotDialog(*state, lotsRow("L-8", "open", "available_reception", "green_coffee_beans",
+                                                         {{"BATCH-2", 10, 2}, {"BATCH-3", 5, 1}}),
+                                         window.get(), m);
+            return LotForm::scrolling(wide, m);
+        });
+        settle();
+        EXPECT_EQ(wide->findChild<QLabel *>("dispatchLotBags")->text(), QStringLiteral("3 Bags"));
+        modal->closeDismissed();
+        settle();
+    }
     // The destination search failed (the backend lacks the search): the field says so in
     // words a person reads, never the client's exception with its codes.
     const auto visibleSearchError = [dialog] {
@@ -415,7 +430,7 @@ TEST_F(LotsScreenTest, DispatchDialogStacksItsFieldsAtFourHundredTwentyAndRequir
     EXPECT_TRUE(rpcCalls("dispatch_aggregate_lot").isEmpty());
 }
 
-TEST_F(LotsScreenTest, DispatchResultNamesTheFacilityAndTheLogLeavesTheDriverOut)
+TEST_F(LotsScreenTest, DispatchResultNamesTheCollectionHubAndTheLogLeavesTheDriverOut)
 {
     addRow("trace_facilities", {{"facility_id", kDispatchFacility}, {"facility_name", "Gatundu Hub"}});
     m_backend.onRpc("dispatch_aggregate_lot", [](const QJsonObject &) {
@@ -438,7 +453,10 @@ TEST_F(LotsScreenTest, DispatchResultNamesTheFacilityAndTheLogLeavesTheDriverOut
         result = value;
         done = true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return dialog->originName() == QStringLiteral("Gatundu Hub"); }, 5000));
+    // The origin facility's id is loaded to leave it out of the search; the origin reads
+    // "Collection Hub" whatever the facility is called.
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return dialog->originFacilityId().has_value(); }, 5000));
+    EXPECT_EQ(Ui::find<QLabel>(dialog, "dispatchLotOrigin")->text(), QStringLiteral("Collection Hub"));
     dialog->findChild<QLineEdit *>("dispatchLotTruck")->setText(" KDA 123A ");
     dialog->findChild<QLineEdit *>("dispatchLotSeal")->setText("SEAL-1");
     dialog->findChild<QLineEdit *>("dispatchLotDriver")->setText("Peter Mwangi");
@@ -459,7 +477,7 @@ TEST_F(LotsScreenTest, DispatchResultNamesTheFacilityAndTheLogLeavesTheDriverOut
     ASSERT_TRUE(result.has_value());
     const QVariantMap map = result->toMap();
     EXPECT_EQ(map.value("destination").toString(), QStringLiteral("Karatina Dry Mill"));
-    EXPECT_EQ(map.value("origin_facility_name").toString(), QStringLiteral("Gatundu Hub"));
+    EXPECT_EQ(map.value("origin_facility_name").toString(), QStringLiteral("Collection Hub"));
     EXPECT_EQ(rpcCalls("dispatch_aggregate_lot").first().value("p_truck_number").toString(), QStringLiteral("KDA 123A"));
     EXPECT_TRUE(log.text().contains("[UI ACTION] Submitting dispatch for lot LOT-L-9. Facility: FAC-MILL"));
     EXPECT_FALSE(log.text().contains("Peter Mwangi"));

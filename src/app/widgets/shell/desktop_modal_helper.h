@@ -50,6 +50,8 @@ struct ResponsiveModalOptions
     // The dialog's and the sheet's greatest height, as shares of the window's height.
     double desktopMaxHeight = 0.85;
     double sheetMaxHeight = 0.88;
+    // A cap on the dialog's height in pixels besides its share; 0: none.
+    int desktopMaxHeightPx = 0;
     // The dialog's width is the window's less dialogWindowMargin, at least dialogMinWidth
     // and at most desktopMaxWidth; dialogFullHeight makes it desktopMaxHeight tall whatever
     // its content.
