@@ -11,7 +11,10 @@
 #include "screens/credit/credit_review_dialogs.h"
 #include "support/visual_checks.h"
 #include "widgets/app_icon.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
+#include <QtCore/QPointer>
+#include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -578,6 +581,18 @@ TEST_F(CreditReviewScreenTest, OperatorRejectsWithAReason)
     settle(30); // a refused reason sends nothing: the change would have gone by now
     EXPECT_TRUE(patches(QStringLiteral("agrovet_input_financing")).isEmpty()) << "under 3 characters nothing happens";
     reason->setPlainText(QStringLiteral("Credit limit exceeded"));
+    // A press beside the dialog or Escape keeps the typed reason: the dialog stays.
+    {
+        ResponsiveModal *modal = ResponsiveModal::of(dialog);
+        ASSERT_NE(modal, nullptr);
+        EXPECT_EQ(modal->form(), ResponsiveModal::Form::dialog);
+        QPointer<ResponsiveModal> kept(modal);
+        modal->pressBarrier();
+        QTest::keyClick(modal, Qt::Key_Escape);
+        settle();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(reason->toPlainText(), QStringLiteral("Credit limit exceeded"));
+    }
     snapshot(QStringLiteral("credit_review_reject_dialog"));
     dialog->confirmButton()->click();
     QPointer<CreditRequestDetailScreen> page(screen);

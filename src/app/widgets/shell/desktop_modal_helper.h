@@ -52,6 +52,12 @@ struct ResponsiveModalOptions
     double sheetMaxHeight = 0.88;
     // A cap on the dialog's height in pixels besides its share; 0: none.
     int desktopMaxHeightPx = 0;
+    // The dialog's width is the window's less dialogWindowMargin, at least dialogMinWidth
+    // and at most desktopMaxWidth; dialogFullHeight makes it desktopMaxHeight tall whatever
+    // its content.
+    int dialogWindowMargin = 48;
+    int dialogMinWidth = 200;
+    bool dialogFullHeight = false;
     // A sheet of a set height that is dragged between two; none: as tall as its content.
     std::optional<SheetExtent> sheetExtent;
     // The sheet's greatest width at any window width; none: the window's width below
