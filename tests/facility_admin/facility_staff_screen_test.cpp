@@ -9,6 +9,8 @@
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/word_capitalization.h"
 
+#include "widgets/shell/desktop_modal_helper.h"
+
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
@@ -232,6 +234,40 @@ TEST_F(FacilityStaffScreenTest, InviteDialogStoresTheCanonicalPhoneAndKeepsEntri
     ASSERT_TRUE(clickVisible(QStringLiteral("staffInviteCancel")));
     EXPECT_TRUE(waitForNoModal());
     EXPECT_EQ(rpcCalls(QStringLiteral("invite_facility_staff")).size(), 2);
+}
+
+TEST_F(FacilityStaffScreenTest, APressBesideTheInviteDialogClosesItOnlyWhileNothingIsTyped)
+{
+    open();
+    ASSERT_TRUE(clickVisible(QStringLiteral("staffInviteButton")));
+    ASSERT_TRUE(waitForModal());
+    settle();
+    {
+        QPointer<ResponsiveModal> modal(ResponsiveModal::of(visible<QLineEdit>(QStringLiteral("staffInviteName"))));
+        ASSERT_NE(modal, nullptr);
+        modal->pressBarrier();
+        EXPECT_TRUE(waitForNoModal());
+    }
+    settle();
+    EXPECT_TRUE(rpcCalls(QStringLiteral("invite_facility_staff")).isEmpty());
+    for (ToastWidget *notice : host->findChildren<ToastWidget *>())
+        EXPECT_FALSE(notice->isVisible()) << notice->fullMessage().toStdString();
+
+    ASSERT_TRUE(clickVisible(QStringLiteral("staffInviteButton")));
+    ASSERT_TRUE(waitForModal());
+    settle();
+    typeInto("staffInviteName", QStringLiteral("Joseph"));
+    {
+        QPointer<ResponsiveModal> modal(ResponsiveModal::of(visible<QLineEdit>(QStringLiteral("staffInviteName"))));
+        ASSERT_NE(modal, nullptr);
+        modal->pressBarrier();
+        QTest::qWait(150); // a short wait shows that it stays
+        ASSERT_TRUE(modal && modal->isVisible());
+    }
+    EXPECT_EQ(inviteFieldText("staffInviteName"), QStringLiteral("Joseph"));
+    ASSERT_TRUE(clickVisible(QStringLiteral("staffInviteCancel")));
+    EXPECT_TRUE(waitForNoModal());
+    EXPECT_TRUE(rpcCalls(QStringLiteral("invite_facility_staff")).isEmpty());
 }
 
 TEST_F(FacilityStaffScreenTest, DutyAssignmentPreselectsTheHighestDepartment)

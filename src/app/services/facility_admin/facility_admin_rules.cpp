@@ -133,20 +133,9 @@ QString FacilityAdminRules::invitationExpiryText(const QVariantMap &row)
     const QString expires = adminRuleText(row.value(QStringLiteral("expires_at")));
     if (expires.isEmpty())
         return QString();
-    // The stored day (the date part before any time) in the medium style, as every date is
-    // shown; a text that holds no date reads the missing mark.
+    // The stored date part: the text before the first "T", or the whole text without one.
     const qsizetype t = expires.indexOf(QLatin1Char('T'));
-    const QDate day = QDate::fromString((t < 0 ? expires : expires.left(t)).trimmed(), Qt::ISODate);
-    return QStringLiteral("Exp: ") + (day.isValid() ? L10n::formatMediumDate(day) : L10n::missingValue());
-}
-
-QString FacilityAdminRules::disputeObjectLabel(const QString &objectType)
-{
-    static const KeyLabels::Table objectTypes = {
-        {"harvest_batch", "Harvest batch"}, {"aggregate_lot", "Lot"}, {"dispatch", "Dispatch"},
-        {"facility_receipt", "Facility receipt"}, {"settlement", "Settlement"},
-    };
-    return KeyLabels::label(objectTypes, objectType);
+    return QStringLiteral("Exp: ") + (t < 0 ? expires : expires.left(t));
 }
 
 QString FacilityAdminRules::emptyInvitationsTitle(InvitationFilter filter)
@@ -224,6 +213,7 @@ FacilityAdminRules::BinFill FacilityAdminRules::binFill(const QVariantMap &locat
 
 QString FacilityAdminRules::exceptionActiveMessage(const Money &amount, const QString &season)
 {
-    return QStringLiteral("Exception limit of ") + formatFacilityMoney(QStringLiteral("KES"), 0, amount)
-        + QStringLiteral(" is active for ") + season + QLatin1Char('.');
+    // The amount rounded to a whole number, halves away from zero, without grouping.
+    return QStringLiteral("Exception limit of KES ") + amount.toFixed(0) + QStringLiteral(" is active for ") + season
+        + QLatin1Char('.');
 }

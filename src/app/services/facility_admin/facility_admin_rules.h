@@ -49,13 +49,10 @@ int pendingInvitationCount(const QList<QVariantMap> &rows);
 // The badge: the status upper-cased.
 QString invitationStatusBadge(const QVariantMap &row);
 bool invitationRevocable(const QVariantMap &row);
-// "Exp: " and the date part of expires_at in the medium style ("Exp: 22 Dec 2026"), the
-// missing mark for a text that holds no date; empty when absent.
+// "Exp: " and the date part of expires_at (the text before the first "T", the whole text
+// without one); empty when absent.
 QString invitationExpiryText(const QVariantMap &row);
 QString emptyInvitationsTitle(InvitationFilter filter);
-// What a dispute is about, by its object type's label ("aggregate_lot" is "Lot", "harvest_batch"
-// "Harvest batch"), any other type in words; the dispute queue and the operations monitor name it alike.
-QString disputeObjectLabel(const QString &objectType);
 
 // ---- Access review ----
 QStringList accessReviewQuickTags();

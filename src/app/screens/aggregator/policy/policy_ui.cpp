@@ -54,10 +54,11 @@ int policySnackBarClearance(QWidget *context)
     return 0;
 }
 
-void showSuccess(QWidget *context, const QString &text)
+QWidget *showSuccess(QWidget *context, const QString &text)
 {
-    if (context)
-        AppSnackBar::showColoured(context, text, kGreen, std::chrono::milliseconds(4000), policySnackBarClearance(context));
+    if (!context)
+        return nullptr;
+    return AppSnackBar::showColoured(context, text, kGreen, std::chrono::milliseconds(4000), policySnackBarClearance(context));
 }
 
 QWidget *showFailure(QWidget *context, const QString &text)

@@ -39,7 +39,8 @@ inline constexpr QRgb kBrandGreen = 0xFF15803D;
 // keeps buttons at its bottom names that area with setSnackBarFloor(); the coloured bars
 // then float above it instead of covering its buttons.
 void setSnackBarFloor(QWidget *page, QWidget *bottomArea);
-void showSuccess(QWidget *context, const QString &text);
+// Returns the bar (none when the context is gone).
+QWidget *showSuccess(QWidget *context, const QString &text);
 // The failure's notice and the plain notice (none without a context), for a caller that ties
 // its life to a condition, such as a refusal that goes once it is met.
 QWidget *showFailure(QWidget *context, const QString &text);
