@@ -385,9 +385,10 @@ TEST_F(AdminPortalTest, PermissionsThatCannotBeCheckedAreNotCalledADenial)
     EXPECT_EQ(AdminPortalScreen::deniedCause(*state), Cause::notRegistered);
 }
 
-// The cards and the sidebar show the held admin queue counts, whatever the lists under them
-// hold and under every filter.
-TEST_F(AdminPortalTest, TheCardsAndTheSidebarShowTheHeldCounts)
+// The cards and the sidebar show the held admin queue counts, except where the pending list
+// under them, loaded, holds another number: a card never counts other rows than the list it
+// opens. Under another filter the held counts stand.
+TEST_F(AdminPortalTest, TheCardsCountTheRowsOfThePendingListsTheyOpen)
 {
     // The fake backend counts 2 aggregator applications and 3 farmer KYC submissions; the
     // pending lists hold 1 and 2.
@@ -410,19 +411,22 @@ TEST_F(AdminPortalTest, TheCardsAndTheSidebarShowTheHeldCounts)
         }
         return counts;
     };
-    const QList<int> held{2, 1, 0, 4, 3};
-    EXPECT_EQ(cardCounts(), held);
-    EXPECT_EQ(sidebarCounts(), held);
+    const QList<int> listed{1, 1, 1, 1, 2};
+    EXPECT_EQ(cardCounts(), listed);
+    EXPECT_EQ(sidebarCounts(), listed);
+    for (int q = 0; q < Queue::queueCount; ++q)
+        EXPECT_EQ(screen->pendingCount(Queue(q)), screen->queueRows(Queue(q)).size()) << q;
     saveSnapshot(window, QStringLiteral("admin_portal_counts_1280"));
 
     // Narrow (the portal's narrowest page is 560 wide), the cards count the same pending lists.
     window->resize(560, 820);
     ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(screen, QStringLiteral("portalMetricCard")).size() == 5; }, 5000));
-    EXPECT_EQ(cardCounts(), (QList<int>{1, 1, 1, 1, 2}));
+    EXPECT_EQ(cardCounts(), listed);
     saveSnapshot(window, QStringLiteral("admin_portal_counts_560"));
     window->resize(1280, 820);
     Ui::settle();
 
+    const QList<int> held{2, 1, 0, 4, 3};
     screen->setStatusFilter(QStringLiteral("all"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 5000));
     EXPECT_EQ(cardCounts(), held);

@@ -296,6 +296,10 @@ void AdminPortalScreen::setStatusFilter(const QString &value)
 
 int AdminPortalScreen::pendingCount(Queue queue) const
 {
+    // The count and the list are two answers of the backend: where they disagree, the card
+    // above the pending list says what the list under it holds.
+    if (const std::optional<int> listed = m_listedPending[queue])
+        return *listed;
     return m_state.adminQueueCounts.value(QString::fromLatin1(portalQueue(queue).countKey));
 }
 
@@ -1066,6 +1070,7 @@ QCoro::Task<> AdminPortalScreen::reloadAllQueues()
     const QString filter = m_statusFilter;
     std::exception_ptr failure;
     std::array<QList<QVariantMap>, queueCount> rows;
+    std::array<std::optional<int>, queueCount> listed;
     try {
         co_await m_state.refreshAdminQueueCounts();
         if (!self)
@@ -1081,6 +1086,8 @@ QCoro::Task<> AdminPortalScreen::reloadAllQueues()
         };
         for (int q = 0; q < queueCount; ++q) {
             std::optional<QList<QVariantMap>> loaded = co_await std::move(loads[q]);
+            if (loaded && filter.trimmed().toLower() == QLatin1String("pending"))
+                listed[q] = int(loaded->size());
             rows[q] = loaded.value_or(QList<QVariantMap>());
         }
     } catch (...) {
@@ -1094,6 +1101,7 @@ QCoro::Task<> AdminPortalScreen::reloadAllQueues()
         renderLists();
         co_return;
     }
+    m_listedPending = listed;
     for (int q = 0; q < queueCount; ++q) {
         m_rows[q] = rows[q];
         QList<ReviewCard> cards;

@@ -64,7 +64,9 @@ public:
     // How many cards of a queue the search leaves.
     int visibleRows(Queue queue) const;
     // The count a queue's card and sidebar item show: the held admin queue count of the
-    // queue (0 when the backend gave none).
+    // queue (0 when the backend gave none), except that a card never counts other rows than
+    // the pending list it opens: once that list has loaded under the "pending" filter, its
+    // size is the count.
     int pendingCount(Queue queue) const;
 
     // The counts and the five queues, loaded again with the status filter.
@@ -129,6 +131,7 @@ private:
     int m_reloadSerial = 0;
     bool m_started = false;
     std::array<QList<QVariantMap>, queueCount> m_rows;
+    std::array<std::optional<int>, queueCount> m_listedPending;
     // Where a press on a list began, for a sideways swipe to the next or previous queue.
     std::optional<QPoint> m_swipeFrom;
     QPointer<AdminReviewPage> m_pane;
