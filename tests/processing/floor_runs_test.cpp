@@ -304,7 +304,8 @@ TEST_F(FloorRunsTest, SheetFormFollowsTheWindowWidthAndTheDryMillReadsHulling)
         EXPECT_TRUE(sheet->findChild<QWidget *>("stepWeightBox")->isVisible());
         EXPECT_EQ(sheet->findChild<QWidget *>("stepAcceptedInput")->findChild<QLabel *>("stepInfoValue")->text(),
                   QStringLiteral("980.50 kg"));
-        EXPECT_EQ(sheet->findChild<QLabel *>("stepLotProfile")->text(), QStringLiteral("Dry parchment · Dry milling to green"));
+        // The journey's form and profile codes as they come.
+        EXPECT_EQ(sheet->findChild<QLabel *>("stepLotProfile")->text(), QStringLiteral("dry_parchment · dry_mill_to_green"));
         bool labelled = false;
         for (QLabel *caption : sheet->findChildren<QLabel *>("stepFieldCaption"))
             labelled = labelled || caption->text() == QLatin1String("Milling output (kg)");

@@ -249,12 +249,12 @@ TEST_F(FloorSheetsTest, ReleaseShowsLabelsAndPrintsThem)
     EXPECT_TRUE(labels->hasHeader());
     EXPECT_EQ(labels->options().title, QStringLiteral("Grade labels created"));
     EXPECT_EQ(labels->findChild<QToolButton *>(QStringLiteral("modalCloseButton")), nullptr);
-    // Each entry names its grade and its quality status.
+    // Each entry names its grade and its quality status as the release stored it.
     QStringList entries;
     for (QLabel *label : success->findChildren<QLabel *>())
         if (label->text().startsWith(QLatin1String("Grade ")))
             entries.append(label->text());
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("Grade AA • Released"), QStringLiteral("Grade PB • On quality hold")}));
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Grade AA • released"), QStringLiteral("Grade PB • on_hold")}));
     QTest::qWait(50);
     saveSnapshot(window.get(), QStringLiteral("final_quality_labels_1280"));
 

@@ -6,7 +6,6 @@
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
 #include "services/dispatch/waybill_pdf_service.h"
-#include "services/processing/processing_runs_view.h"
 #include "theme/app_theme.h"
 #include "widgets/affix_line_edit.h"
 #include "widgets/app_snack_bar.h"
@@ -576,10 +575,14 @@ QCoro::Task<> FinalQualitySheet::showSuccess(QList<QVariantMap> records)
             entry->addWidget(qr);
             auto *texts = new QVBoxLayout;
             texts->addWidget(fqsLabel(code, "font-weight: 700; color: #0F172A;", list));
-            texts->addWidget(fqsLabel(QStringLiteral("Grade ") + record.value(QStringLiteral("grade")).toString()
-                                          + QStringLiteral(" • ")
-                                          + ProcessingRunsView::qualityStatusLabel(record.value(QStringLiteral("quality_status")).toString()),
-                                      "color: #475569;", list));
+            // The release's status as the backend set it ("on_hold", "released_for_dispatch"):
+            // what the label printer and the held-grades desk read.
+            QLabel *status = fqsLabel(QStringLiteral("Grade ") + record.value(QStringLiteral("grade")).toString()
+                                          + QStringLiteral(" • ") + record.value(QStringLiteral("quality_status")).toString(),
+                                      "color: #475569;", list);
+            status->setObjectName(QStringLiteral("gradeLabelStatus"));
+            AppTheme::setVerbatim(status);
+            texts->addWidget(status);
             texts->addStretch(1);
             entry->addLayout(texts, 1);
             rows->addLayout(entry);

@@ -6,9 +6,7 @@
 #include "platform/files/file_picker.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
-#include "services/coffee_product_form.h"
 #include "services/processing/processing_figures.h"
-#include "services/processing/processing_runs_view.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
@@ -299,12 +297,15 @@ QWidget *ProcessingStepSheet::buildHeader(QWidget *content)
     title->setObjectName(QStringLiteral("stepLotCode"));
     titles->addWidget(title);
     if (ProcessingFigures::present(p, QStringLiteral("product_form"))) {
+        // The form and the profile as the journey gives them: the floor reads the codes its
+        // process sheets carry.
         QString profile = stepText(p, "profile_code");
-        profile = profile.isEmpty() ? (m_dialog ? QStringLiteral("standard profile") : QStringLiteral("profile"))
-                                    : ProcessingRunsView::profileLabel(profile);
-        const QString form = shownCoffeeProductForm(p.value(QStringLiteral("product_form")));
-        titles->addWidget(stepLabel(form + QStringLiteral(" · ") + profile, "stepLotProfile", 12,
-                                    500, "#64748B", header));
+        if (profile.isEmpty())
+            profile = m_dialog ? QStringLiteral("standard profile") : QStringLiteral("profile");
+        const QString form = stepText(p, "product_form");
+        QLabel *line = stepLabel(form + QStringLiteral(" · ") + profile, "stepLotProfile", 12, 500, "#64748B", header);
+        AppTheme::setVerbatim(line);
+        titles->addWidget(line);
     }
     row->addLayout(titles, 1);
     if (m_dialog) {
