@@ -85,34 +85,29 @@ TEST_F(AdminDecisionsTest, ARejectionSendsTheTrimmedReason)
     EXPECT_EQ(sent.value("p_decision").toString(), QStringLiteral("rejected"));
 }
 
-TEST_F(AdminDecisionsTest, AReviewerWithoutTheRightGetsAMessageAndNothingIsSent)
+// The device asks no right of its own before a decision: the backend decides who may
+// review, and its refusal reaches the caller as it came.
+TEST_F(AdminDecisionsTest, DecisionsReachTheBackendWhateverTheDeviceFlagsSay)
 {
-    struct Flags {
-        bool officer;
-        bool admin;
-    };
-    const Flags flagCases[] = {{false, false}, {true, false}, {false, true}};
-    for (const Flags &flags : flagCases) {
-        state->isComplianceOfficer = flags.officer;
-        state->isPlatformAdmin = flags.admin;
-        for (const AdminDecisionCase &c : adminDecisionCases()) {
-            const bool allowed = flags.officer && (flags.admin || !c.needsPlatformAdmin);
-            if (allowed)
-                continue;
-            SCOPED_TRACE(std::string(c.procedure) + (flags.officer ? " officer" : "") + (flags.admin ? " admin" : ""));
-            try {
-                runTask(c.send(*state));
-                ADD_FAILURE() << "no refusal";
-            } catch (const StateError &e) {
-                EXPECT_EQ(e.message(), flags.officer ? AppStateAdmin::platformAdminRequiredMessage()
-                                                     : AppStateAdmin::complianceOfficerRequiredMessage());
-            }
-        }
-        // Document verdicts need both flags as well.
-        EXPECT_THROW(runTask(state->reviewExporterComplianceDocument(QStringLiteral("DOC-1"), true)), StateError);
-        EXPECT_THROW(runTask(state->reviewProcessorDocument(QStringLiteral("DOC-2"), false)), StateError);
+    state->isComplianceOfficer = false;
+    state->isPlatformAdmin = false;
+    for (const AdminDecisionCase &c : adminDecisionCases()) {
+        SCOPED_TRACE(c.procedure);
+        const QString name = QString::fromLatin1(c.procedure);
+        m_backend.onRpc(name, [](const QJsonObject &) {
+            return FakeReply::json(400, QJsonObject{{"code", "P0001"}, {"message", "Compliance officer role required."}});
+        });
+        EXPECT_ANY_THROW(runTask(c.send(*state)));
+        EXPECT_EQ(rpcCalls(name).size(), 1);
     }
-    EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/review_")).isEmpty());
+    m_backend.onRpc(QStringLiteral("review_exporter_compliance_document"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+    m_backend.onRpc(QStringLiteral("review_processor_document"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+    runTask(state->reviewExporterComplianceDocument(QStringLiteral("DOC-1"), true));
+    runTask(state->reviewProcessorDocument(QStringLiteral("DOC-2"), false));
+    EXPECT_EQ(rpcCalls(QStringLiteral("review_exporter_compliance_document")).value(0).value("p_verified").toBool(), true);
+    EXPECT_EQ(rpcCalls(QStringLiteral("review_processor_document")).value(0).value("p_verified").toBool(), false);
 }
 
 TEST_F(AdminDecisionsTest, ADecisionWhoseAnswerIsNotAMapCountsAsRecorded)
@@ -182,7 +177,8 @@ TEST_F(AdminDecisionsTest, InspectionLinksUseTheTicketElseASignedUrlInTheCategor
         const QString link = runTask(state->createDocumentInspectionUrl(QString::fromLatin1(category), path));
         EXPECT_TRUE(link.contains(QStringLiteral("/object/sign/%1/%2").arg(QString::fromLatin1(bucket), path)))
             << category << " " << link.toStdString();
-        EXPECT_TRUE(link.contains(QStringLiteral("signed-900"))) << link.toStdString();
+        const QJsonObject claims = FakeBackend::signedLinkClaims(link);
+        EXPECT_EQ(claims.value("exp").toInteger() - claims.value("iat").toInteger(), 900) << link.toStdString();
     }
     try {
         runTask(state->createDocumentInspectionUrl(QStringLiteral("exporter"), QString()));

@@ -91,10 +91,10 @@ protected:
         AdminFixture::TearDown();
     }
 
-    AdminPortalScreen *open(int width)
+    AdminPortalScreen *open(int width, int height = 820)
     {
         window = new QWidget;
-        window->resize(width, 820);
+        window->resize(width, height);
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         auto *screen = new AdminPortalScreen(*state, window);
@@ -195,13 +195,14 @@ TEST_F(AdminPortalTest, TheNationalWorkspaceSwitchesBetweenTopBarAndSidebarAt900
         bool wide;
         int cardWidth;
     };
-    const Case cases[] = {{560, false, 254}, {899, false, 140}, {900, true, 294}, {1000, true, 140}};
+    const Case cases[] = {{560, false, 254}, {739, false, 343}, {740, false, 140}, {899, false, 140}, {900, true, 424}, {999, true, 473}, {1000, true, 140}};
     // No exporter application waits: that queue is empty, as its count says.
     m_backend.onRpc(QStringLiteral("list_current_exporter_applications"),
                     [](const QJsonObject &) { return FakeReply::json(200, QJsonArray()); });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.width);
-        AdminPortalScreen *screen = open(c.width);
+        // Compact cards beside the sidebar stand one to a line: the window is taller there.
+        AdminPortalScreen *screen = open(c.width, c.wide && c.cardWidth != 140 ? 1200 : 820);
         ASSERT_TRUE(settled(screen));
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->mode() == AdminPortalScreen::Mode::national; }, 5000));
         EXPECT_EQ(screen->mode(), AdminPortalScreen::Mode::national);
@@ -384,9 +385,9 @@ TEST_F(AdminPortalTest, PermissionsThatCannotBeCheckedAreNotCalledADenial)
     EXPECT_EQ(AdminPortalScreen::deniedCause(*state), Cause::notRegistered);
 }
 
-// The cards count what the pending lists under them hold, whatever the backend's counts
-// said; under another filter they keep the backend's pending counts.
-TEST_F(AdminPortalTest, TheCardsCountTheRowsOfThePendingListsTheyOpen)
+// The cards and the sidebar show the held admin queue counts, whatever the lists under them
+// hold and under every filter.
+TEST_F(AdminPortalTest, TheCardsAndTheSidebarShowTheHeldCounts)
 {
     // The fake backend counts 2 aggregator applications and 3 farmer KYC submissions; the
     // pending lists hold 1 and 2.
@@ -409,14 +410,51 @@ TEST_F(AdminPortalTest, TheCardsCountTheRowsOfThePendingListsTheyOpen)
         }
         return counts;
     };
-    EXPECT_EQ(cardCounts(), (QList<int>{1, 1, 1, 1, 2}));
-    EXPECT_EQ(sidebarCounts(), (QList<int>{1, 1, 1, 1, 2}));
-    for (int q = 0; q < Queue::queueCount; ++q)
-        EXPECT_EQ(screen->pendingCount(Queue(q)), screen->queueRows(Queue(q)).size()) << q;
+    const QList<int> held{2, 1, 0, 4, 3};
+    EXPECT_EQ(cardCounts(), held);
+    EXPECT_EQ(sidebarCounts(), held);
     saveSnapshot(window, QStringLiteral("admin_portal_counts_1280"));
 
     screen->setStatusFilter(QStringLiteral("all"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && cardCounts() == QList<int>{2, 1, 0, 4, 3}; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 5000));
+    EXPECT_EQ(cardCounts(), held);
+    EXPECT_EQ(sidebarCounts(), held);
+}
+
+// A sideways drag over the lists moves a platform administrator to the list beside the
+// current one; a drag up or down, or past the last list, does not.
+TEST_F(AdminPortalTest, ASidewaysDragOverTheListsMovesToTheNextQueue)
+{
+    AdminPortalScreen *screen = open(560);
+    ASSERT_TRUE(settled(screen));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->mode() == AdminPortalScreen::Mode::national; }, 5000));
+    const auto drag = [&](QPoint by) {
+        Ui::settle();
+        auto *pages = screen->findChild<QStackedWidget *>(QStringLiteral("portalQueue:")
+                                                           + AppStateAdmin::adminQueueKeys().at(screen->currentTab()));
+        ASSERT_TRUE(pages);
+        QWidget *surface = pages->currentWidget();
+        if (auto *list = surface->findChild<QListView *>(QStringLiteral("portalList")))
+            surface = list->viewport();
+        ASSERT_TRUE(surface->isVisible());
+        const QPoint from(surface->width() / 2, qMin(surface->height() - 4, 40));
+        QTest::mousePress(surface, Qt::LeftButton, {}, from);
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, from + by);
+    };
+    drag(QPoint(-120, 6));
+    EXPECT_EQ(screen->currentTab(), 1);
+    EXPECT_EQ(screen->findChild<QTabBar *>(QStringLiteral("portalTabBar"))->currentIndex(), 1);
+    drag(QPoint(-120, 0));
+    EXPECT_EQ(screen->currentTab(), 2);
+    drag(QPoint(120, 0));
+    EXPECT_EQ(screen->currentTab(), 1);
+    drag(QPoint(10, 200));
+    EXPECT_EQ(screen->currentTab(), 1);
+    drag(QPoint(120, 0));
+    drag(QPoint(120, 0));
+    EXPECT_EQ(screen->currentTab(), 0);
+    // Nothing was reloaded on the way.
+    EXPECT_EQ(filtersAsked.size(), 1);
 }
 
 // A window as short as the portal's other pages allow holds the denial page: it squeezes

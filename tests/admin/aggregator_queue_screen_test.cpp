@@ -4,11 +4,17 @@
 #include "screens/admin/aggregator_facility_review_queue_screen.h"
 #include "screens/admin/review_card_model.h"
 #include "support/visual_checks.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
 #include <QtTest/QTest>
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -130,10 +136,9 @@ TEST_F(AggregatorQueueScreenTest, ACardWithoutPhoneSaysSoAndAVerificationSendsTh
     ASSERT_TRUE(QTest::qWaitFor([&] { return notice().startsWith(QStringLiteral("Verified as ")); }, 3000)) << notice().toStdString();
 }
 
-// The queue's load shows on the shared page states: a refused read is said in words with
-// Retry, never the server's text; Retry reads again, and an empty queue shows the empty
-// state with its text.
-TEST_F(AggregatorQueueScreenTest, AFailedLoadOffersRetryAndAnEmptyQueueSaysSo)
+// A failed load shows its failure in red, in words and never the server's text; the title
+// bar's Refresh reads again, and an empty queue shows its text.
+TEST_F(AggregatorQueueScreenTest, AFailedLoadSaysSoInRedAndRefreshShowsTheEmptyQueue)
 {
     signInReviewer(true);
     m_backend.table(QStringLiteral("aggregator_facilities"));
@@ -142,16 +147,18 @@ TEST_F(AggregatorQueueScreenTest, AFailedLoadOffersRetryAndAnEmptyQueueSaysSo)
     AggregatorFacilityReviewQueueScreen *screen = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentPage() == QLatin1String("queueError"); }, 5000))
         << screen->currentPage().toStdString();
-    auto *title = window->findChild<QLabel *>(QStringLiteral("errorStateTitle"));
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), QStringLiteral("Could not load the aggregator facility applications."));
+    auto *text = window->findChild<QLabel *>(QStringLiteral("queueError"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->text().isEmpty());
+    EXPECT_TRUE(text->styleSheet().contains(QStringLiteral("#b91c1c"), Qt::CaseInsensitive)) << text->styleSheet().toStdString();
+    EXPECT_EQ(window->findChild<QPushButton *>(QStringLiteral("errorStateRetry")), nullptr);
     EXPECT_TRUE(VisualChecks::internalErrorTexts(window).isEmpty()) << VisualChecks::internalErrorTexts(window).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
     saveSnapshot(window, QStringLiteral("admin_aggregator_queue_failed"));
 
-    auto *retry = window->findChild<QPushButton *>(QStringLiteral("errorStateRetry"));
-    ASSERT_NE(retry, nullptr);
-    retry->click();
+    auto *refresh = window->findChild<QToolButton *>(QStringLiteral("queueRefresh"));
+    ASSERT_NE(refresh, nullptr);
+    refresh->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentPage() == QLatin1String("queueEmpty"); }, 5000))
         << screen->currentPage().toStdString();
     QString emptyTitle;
@@ -160,4 +167,38 @@ TEST_F(AggregatorQueueScreenTest, AFailedLoadOffersRetryAndAnEmptyQueueSaysSo)
             emptyTitle = label->text();
     EXPECT_EQ(emptyTitle, QStringLiteral("No aggregator applications awaiting review."));
     EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+}
+
+// A reason typed in the review dialog survives a press beside the dialog and Escape; a
+// rejection with a reason under 3 characters closes the dialog, says so and sends nothing.
+TEST_F(AggregatorQueueScreenTest, TheDialogKeepsATypedReasonAndAShortReasonSendsNoRejection)
+{
+    signInReviewer(true);
+    m_backend.table(QStringLiteral("aggregator_facilities"))
+        .insert(QJsonObject{{"facility_id", "FAC-1"}, {"operator_phone", "+254722000111"},
+                            {"business_name", "Gatundu Collection Hub"}, {"primary_facility_type", "dry_mill"},
+                            {"verification_status", "pending"}, {"updated_at", "2026-03-09T10:00:00Z"}});
+    AggregatorFacilityReviewQueueScreen *screen = open(420);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentPage() == QLatin1String("queueList"); }, 5000));
+    auto review = screen->reviewApplication(screen->model()->index(0, 0).data(ReviewCardModel::RowRole).toMap());
+    ResponsiveModal *modal = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (modal = window->findChild<ResponsiveModal *>()); }, 3000));
+    // A dialog on a narrow window too, with the row's type chosen.
+    EXPECT_TRUE(modal->findChild<QFrame *>(QStringLiteral("modalDialogCard")));
+    EXPECT_TRUE(window->findChild<QRadioButton *>(QStringLiteral("facilityTypeOption:dry_mill"))->isChecked());
+    auto *reason = window->findChild<QPlainTextEdit *>(QStringLiteral("aggregatorDialogReason"));
+    ASSERT_TRUE(reason);
+    reason->setPlainText(QStringLiteral("ab"));
+    QPointer<ResponsiveModal> guard(modal);
+    modal->pressBarrier();
+    QTest::keyClick(modal, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(reason->toPlainText(), QStringLiteral("ab"));
+
+    window->findChild<QPushButton *>(QStringLiteral("aggregatorDialogReject"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !guard; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice().isEmpty(); }, 3000));
+    EXPECT_EQ(notice(), QStringLiteral("Enter a reason of at least 3 characters."));
+    EXPECT_TRUE(rpcCalls(QStringLiteral("review_aggregator_facility_application")).isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "support/recording_clipboard.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
+#include "widgets/toast_widget.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -71,13 +72,21 @@ protected:
         return nullptr;
     }
 
+    QString notice() const
+    {
+        for (ToastWidget *toast : window->findChildren<ToastWidget *>())
+            if (toast->isVisible())
+                return toast->fullMessage();
+        return {};
+    }
+
     QWidget *window = nullptr;
     std::optional<bool> closed;
 };
 
 } // namespace
 
-TEST_F(ExporterReviewTest, ADocumentVerdictHoldsItsButtonsWhileSentAndMarksTheDocument)
+TEST_F(ExporterReviewTest, ADocumentVerdictMarksTheDocumentAndItsButtonsStayOffered)
 {
     FakeReply slow = FakeReply::json(200, QJsonValue());
     slow.delayMs = 150;
@@ -94,21 +103,20 @@ TEST_F(ExporterReviewTest, ADocumentVerdictHoldsItsButtonsWhileSentAndMarksTheDo
     ASSERT_EQ(row, 1);
     ASSERT_TRUE(tile(row));
     tile(row)->verifyButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tile(row) && !tile(row)->verifyButton()->isEnabled(); }, 5000));
-    ASSERT_TRUE(tile(row));
-    EXPECT_FALSE(tile(row)->verifyButton()->isEnabled());
-    EXPECT_FALSE(tile(row)->rejectButton()->isEnabled());
-    tile(row)->verifyButton()->click(); // held: no second verdict
+    EXPECT_TRUE(tile(row)->verifyButton()->isEnabled());
+    EXPECT_TRUE(tile(row)->rejectButton()->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documents().value(row).value(QStringLiteral("review_status")) == QLatin1String("verified"); }, 3000));
     const QList<QJsonObject> verdicts = rpcCalls(QStringLiteral("review_exporter_compliance_document"));
     ASSERT_EQ(verdicts.size(), 1);
     EXPECT_EQ(verdicts[0].value("p_document_id").toString(), QStringLiteral("DOC-1"));
     EXPECT_TRUE(verdicts[0].value("p_verified").toBool());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tile(row) && tile(row)->verifyButton()->isEnabled(); }, 3000));
-    // A verified document offers "Reject" alone: the permit came verified, the licence is now.
-    for (const int verified : {0, row}) {
-        EXPECT_TRUE(tile(verified)->verifyButton()->isHidden()) << verified;
-        EXPECT_FALSE(tile(verified)->rejectButton()->isHidden()) << verified;
+    // The badge reads the verdict at once; both verdicts stay offered on every tile.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile(row) && tile(row)->findChild<QLabel *>(QStringLiteral("reviewStatusBadge"))
+                                                           && tile(row)->findChild<QLabel *>(QStringLiteral("reviewStatusBadge"))->text()
+                                                               == QLatin1String("VERIFIED"); }, 3000));
+    for (const int shown : {0, row}) {
+        EXPECT_FALSE(tile(shown)->verifyButton()->isHidden()) << shown;
+        EXPECT_FALSE(tile(shown)->rejectButton()->isHidden()) << shown;
     }
 }
 
@@ -156,17 +164,23 @@ TEST_F(ExporterReviewTest, TheInspectionLinkIsCopiedWithTheTicketOrTheSignedUrl)
         << RecordingClipboard::installed().text().toStdString();
 }
 
-TEST_F(ExporterReviewTest, ARejectionWithoutTheAdministratorRightSendsNothing)
+// A rejection needs no note, and the device asks no right of its own: the backend's refusal
+// is told after the screen's prefix, with the note kept.
+TEST_F(ExporterReviewTest, ARejectionIsSentWithoutANoteAndTheBackendsRefusalIsTold)
 {
+    m_backend.onRpc(QStringLiteral("review_exporter_application"), [](const QJsonObject &) {
+        return FakeReply::json(400, QJsonObject{{"code", "P0001"}, {"message", "Platform administrator role required."}});
+    });
     ExporterReviewScreen *screen = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documentsLoaded(); }, 5000));
     state->isPlatformAdmin = false;
-    screen->noteField()->setPlainText(QStringLiteral("Warehouse permit expired"));
     window->findChild<QPushButton *>(QStringLiteral("exporterReject"))->click();
-    QTest::qWait(50); // a decision would have been sent by now
-    EXPECT_TRUE(rpcCalls(QStringLiteral("review_exporter_application")).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rpcCalls(QStringLiteral("review_exporter_application")).isEmpty(); }, 3000));
+    EXPECT_TRUE(rpcCalls(QStringLiteral("review_exporter_application")).value(0).value("p_reason").isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isSubmitting(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice().isEmpty(); }, 3000));
+    EXPECT_EQ(notice(), QStringLiteral("Exporter review failed: Platform administrator role required."));
     EXPECT_FALSE(closed.has_value());
-    EXPECT_FALSE(screen->isSubmitting());
 }
 
 // Documents that could not be read are not "no documents": the list shows the error view,

@@ -256,7 +256,7 @@ TEST_F(ProcessorReviewTest, TheHeaderNamesNoStateForAPhoneOrFacilityTheApplicati
     EXPECT_FALSE(shown.join(QLatin1Char('|')).contains(QStringLiteral("Pending"))) << shown.join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(ProcessorReviewTest, DecisionsAreRefusedBeforeSendingWithoutTheRightOrTheApplicationId)
+TEST_F(ProcessorReviewTest, DecisionsAreRefusedBeforeSendingWithoutTheApplicationId)
 {
     struct Case {
         const char *name;
@@ -265,8 +265,8 @@ TEST_F(ProcessorReviewTest, DecisionsAreRefusedBeforeSendingWithoutTheRightOrThe
         const char *message;
     };
     const Case cases[] = {
-        {"no administrator flag", false, true, "Processor review failed: Platform-administrator authorization required."},
         {"no application id", true, false, "Processor application ID is missing."},
+        {"no application id, no administrator flag", false, false, "Processor application ID is missing."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,7 +290,10 @@ TEST_F(ProcessorReviewTest, DecisionsAreRefusedBeforeSendingWithoutTheRightOrThe
     }
 }
 
-TEST_F(ProcessorReviewTest, AVerdictInTheDocumentsDialogHoldsItsButtonsAndShowsInThePaneToo)
+// A verdict given in the documents dialog shows at once in the dialog and in the pane behind
+// it; the buttons stay usable whatever the document's status, and each press sends its own
+// verdict.
+TEST_F(ProcessorReviewTest, AVerdictInTheDocumentsDialogShowsInThePaneTooAndEveryPressIsSent)
 {
     FakeReply slow = FakeReply::json(200, QJsonValue());
     slow.delayMs = 150;
@@ -306,23 +309,19 @@ TEST_F(ProcessorReviewTest, AVerdictInTheDocumentsDialogHoldsItsButtonsAndShowsI
     saveSnapshot(window, QStringLiteral("admin_processor_documents_dialog"));
 
     tileIn(dialog, 1)->verifyButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tileIn(dialog, 1) && !tileIn(dialog, 1)->verifyButton()->isEnabled(); }, 5000));
-    ASSERT_TRUE(tileIn(dialog, 1));
-    EXPECT_FALSE(tileIn(dialog, 1)->verifyButton()->isEnabled());
-    EXPECT_FALSE(tileIn(screen->findChild<QWidget *>(QStringLiteral("processorDocuments")), 1)->rejectButton()->isEnabled());
-    tileIn(dialog, 1)->verifyButton()->click(); // held: no second verdict
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isReviewingDocument(1); }, 3000));
+    EXPECT_TRUE(tileIn(dialog, 1)->verifyButton()->isEnabled());
+    tileIn(dialog, 1)->verifyButton()->click(); // no guard: sent again
     ASSERT_TRUE(QTest::qWaitFor([&] { return tileIn(dialog, 1) && badgeOf(tileIn(dialog, 1)).contains(QStringLiteral("VERIFIED")); }, 5000));
     EXPECT_EQ(screen->documents().value(1).value(QStringLiteral("review_status")).toString(), QStringLiteral("verified"));
-    EXPECT_TRUE(badgeOf(tileIn(dialog, 1)).contains(QStringLiteral("VERIFIED")));
     EXPECT_TRUE(badgeOf(tileIn(screen->findChild<QWidget *>(QStringLiteral("processorDocuments")), 1)).contains(QStringLiteral("VERIFIED")));
-    // Verified now: "Reject" alone is offered, in the dialog and in the pane.
+    // Verified now, and both verdicts are still offered, in the dialog and in the pane.
     for (QWidget *host : {dialog, screen->findChild<QWidget *>(QStringLiteral("processorDocuments"))}) {
-        EXPECT_TRUE(tileIn(host, 1)->verifyButton()->isHidden());
+        EXPECT_FALSE(tileIn(host, 1)->verifyButton()->isHidden());
         EXPECT_FALSE(tileIn(host, 1)->rejectButton()->isHidden());
+        EXPECT_TRUE(tileIn(host, 1)->rejectButton()->isEnabled());
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("review_processor_document")).size() == 2; }, 3000));
     const QList<QJsonObject> verdicts = rpcCalls(QStringLiteral("review_processor_document"));
-    ASSERT_EQ(verdicts.size(), 1);
     EXPECT_EQ(verdicts[0].value("p_document").toString(), QStringLiteral("PD-1"));
     EXPECT_TRUE(verdicts[0].value("p_verified").toBool());
     EXPECT_TRUE(verdicts[0].value("p_note").isNull());
@@ -363,34 +362,26 @@ TEST_F(ProcessorQueueTest, ThePageIsDeniedUntilTheOfficerFlagArrivesThenListsThe
     saveSnapshot(window, QStringLiteral("admin_processor_queue"));
 }
 
-TEST_F(ProcessorQueueTest, QuickApprovalChecksTheRightFirstThenSendsNoReasonAndReloads)
+// "Approve" sends no reason and reloads; the card is not held: a second press while the
+// first is on its way sends the decision again.
+TEST_F(ProcessorQueueTest, QuickApprovalSendsNoReasonAndReloadsAndASecondPressIsSentToo)
 {
     signInReviewer(true, true);
     ProcessorReviewQueueScreen *screen = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentPage() == QLatin1String("queueList"); }, 5000));
     ASSERT_EQ(screen->model()->rowCount(), 2);
 
-    // Without the administrator flag the decision is refused on the device.
-    state->isPlatformAdmin = false;
-    clickCardButton(screen, 0, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice().isEmpty(); }, 3000));
-    EXPECT_EQ(notice(), QStringLiteral("Platform-administrator authorization required."));
-    EXPECT_TRUE(rpcCalls(QStringLiteral("review_processor_application")).isEmpty());
-    EXPECT_FALSE(screen->model()->isBusy(QStringLiteral("PA-12")));
-
-    state->isPlatformAdmin = true;
     decisionDelayMs = 200;
     clickCardButton(screen, 0, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->model()->isBusy(QStringLiteral("PA-12")); }, 5000));
-    // The card's buttons are held while the decision is on its way: a second press sends nothing.
-    EXPECT_TRUE(screen->model()->isBusy(QStringLiteral("PA-12")));
-    clickCardButton(screen, 0, 1);
+    clickCardButton(screen, 0, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("review_processor_application")).size() == 2; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->model()->rowCount() == 1; }, 5000));
     const QList<QJsonObject> calls = rpcCalls(QStringLiteral("review_processor_application"));
-    ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls[0].value("p_application").toString(), QStringLiteral("PA-12"));
-    EXPECT_TRUE(calls[0].value("p_approve").toBool());
-    EXPECT_TRUE(calls[0].value("p_reason").isNull());
+    for (const QJsonObject &call : calls) {
+        EXPECT_EQ(call.value("p_application").toString(), QStringLiteral("PA-12"));
+        EXPECT_TRUE(call.value("p_approve").toBool());
+        EXPECT_TRUE(call.value("p_reason").isNull());
+    }
     EXPECT_EQ(screen->model()->cards().value(0).key, QStringLiteral("PA-13"));
 }
 
@@ -438,11 +429,9 @@ TEST_F(ProcessorQueueTest, AVerifiedDocumentClosesTheDialogAndTheSecureLinkIsCop
     statuses.sort();
     EXPECT_EQ(types, (QStringList{QStringLiteral("Coffee licence"), QStringLiteral("Environmental audit")}));
     EXPECT_EQ(statuses, (QStringList{QStringLiteral("Pending"), QStringLiteral("Verified")}));
-    // A verified document is not offered "Verify" again; "Reject" stays for both.
+    // Every line offers both verdicts, a verified document too.
     for (QWidget *line : window->findChildren<QWidget *>(QStringLiteral("processorQueueDocument"))) {
-        const bool verified = line->findChild<QLabel *>(QStringLiteral("processorQueueDocumentStatus"))->text()
-            == QLatin1String("Verified");
-        EXPECT_EQ(line->findChild<QPushButton *>(QStringLiteral("processorQueueDocumentVerify"))->isHidden(), verified);
+        EXPECT_FALSE(line->findChild<QPushButton *>(QStringLiteral("processorQueueDocumentVerify"))->isHidden());
         EXPECT_FALSE(line->findChild<QPushButton *>(QStringLiteral("processorQueueDocumentReject"))->isHidden());
     }
     {

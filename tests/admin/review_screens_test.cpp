@@ -87,7 +87,7 @@ TEST_F(ReviewScreensTest, AgrovetVerificationHoldsItsControlsAndClosesAsRecorded
     EXPECT_TRUE(sent.value("p_review_note").isNull());
 }
 
-TEST_F(ReviewScreensTest, AgrovetRejectionNeedsANoteAndTheAdministratorRight)
+TEST_F(ReviewScreensTest, AgrovetRejectionNeedsANote)
 {
     m_backend.onRpc(QStringLiteral("review_agrovet_registration"),
                     [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"status", "rejected"}}); });
@@ -97,18 +97,10 @@ TEST_F(ReviewScreensTest, AgrovetRejectionNeedsANoteAndTheAdministratorRight)
     reject->click();
     EXPECT_EQ(notice(), QStringLiteral("Please enter an explanatory audit note of at least 3 characters."));
 
-    screen->noteField()->setPlainText(QStringLiteral("  Missing valid county single business permit  "));
-    state->isPlatformAdmin = false;
-    reject->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notice().startsWith(QStringLiteral("Agrovet action failed")); }, 3000));
-    EXPECT_TRUE(notice().contains(AppStateAdmin::platformAdminRequiredMessage()));
-    EXPECT_FALSE(screen->isSubmitting());
-    EXPECT_TRUE(reject->isVisible());
     EXPECT_TRUE(rpcCalls(QStringLiteral("review_agrovet_registration")).isEmpty());
-    EXPECT_FALSE(closed.has_value());
     saveSnapshot(window, QStringLiteral("admin_agrovet_review_narrow_refused"));
 
-    state->isPlatformAdmin = true;
+    screen->noteField()->setPlainText(QStringLiteral("  Missing valid county single business permit  "));
     reject->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed.has_value(); }, 3000));
     EXPECT_EQ(rpcCalls(QStringLiteral("review_agrovet_registration")).value(0).value("p_review_note").toString(),

@@ -347,22 +347,24 @@ TEST_F(AgrovetManageScreenTest, CancelledDeleteCallsNothing)
 
 namespace {
 
-TEST_F(AgrovetManageScreenTest, LockedPinCheckSaysUntilWhen)
+TEST_F(AgrovetManageScreenTest, WrongPinsKeepTheDialogOpenWithoutALimit)
 {
     CatalogManagementScreen *screen = openScreen();
     clickAction(screen, QStringLiteral("PROD-1"), CatalogProductDelegate::Action::remove);
     auto *dialog = Ui::find<PinConfirmationDialog>(m_window, QStringLiteral("pinConfirmationDialog"));
     ASSERT_TRUE(dialog);
-    for (int miss = 0; miss < AppState::kOperatorPinMaxMisses; ++miss) {
+    for (int miss = 0; miss < 8; ++miss) {
         dialog->pinField()->setText(QStringLiteral("0000"));
         dialog->validateAndConfirm();
+        EXPECT_EQ(dialog->errorText(), QStringLiteral("Incorrect PIN. Please enter correct operator security PIN."));
+        EXPECT_EQ(dialog->pinField()->text(), QStringLiteral("0000")) << "the PIN stays as typed";
     }
+    EXPECT_TRUE(patches(QStringLiteral("agrovet_products")).isEmpty());
     dialog->pinField()->setText(QStringLiteral("2468"));
     dialog->validateAndConfirm();
-    EXPECT_TRUE(dialog->errorText().startsWith(QStringLiteral("Too many incorrect PINs. Try again after ")))
-        << dialog->errorText().toStdString();
-    EXPECT_TRUE(Ui::find<QWidget>(m_window, QStringLiteral("pinConfirmationDialog"))) << "even the right PIN is refused";
-    EXPECT_TRUE(patches(QStringLiteral("agrovet_products")).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return !Ui::find<QWidget>(m_window, QStringLiteral("pinConfirmationDialog")); }, 5000))
+        << "the right PIN still confirms after many misses";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !patches(QStringLiteral("agrovet_products")).isEmpty(); }, 5000));
 }
 
 } // namespace

@@ -220,23 +220,34 @@ TEST_F(AgrovetCatalogScreenTest, OverTheLimitCannotConfirmAndDeletingTheLastLine
     auto *confirm = sheet->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"));
     EXPECT_EQ(confirm->text(), QStringLiteral("Exceeds Credit Limit"));
     EXPECT_FALSE(confirm->isEnabled());
-    // Nothing can be bought, so no credit "remains after the purchase": the row says how
-    // far the cart goes over (5100 against 5000).
-    EXPECT_EQ(labelText(sheet, "checkoutRemainingLabel"), QStringLiteral("Over Your Credit Limit By:"));
-    EXPECT_EQ(labelText(sheet, "checkoutRemaining"), QStringLiteral("KES 100.00"));
+    // 5100 against 5000: the remaining credit reads 0 in red under its own caption.
+    const auto captions = [sheet] {
+        QStringList texts;
+        for (const QLabel *label : sheet->findChildren<QLabel *>())
+            texts.append(label->text());
+        return texts;
+    };
+    EXPECT_TRUE(captions().contains(QStringLiteral("Remaining Credit After Purchase:")));
+    EXPECT_EQ(labelText(sheet, "checkoutRemaining"), QStringLiteral("KES 0.00"));
+    EXPECT_TRUE(sheet->findChild<QLabel *>(QStringLiteral("checkoutRemaining"))->styleSheet().contains(QStringLiteral("#b91c1c")));
+    EXPECT_EQ(labelText(sheet, "checkoutTitle"), QStringLiteral("Review Cart & Credit Checkout"));
+    EXPECT_TRUE(sheet->findChild<QToolButton *>(QStringLiteral("checkoutClose"))->isEnabled());
     snapshot(QStringLiteral("agrovet_checkout_sheet_over_limit_700"));
     m_window->resize(390, 860);
     QCoreApplication::processEvents();
     snapshot(QStringLiteral("agrovet_checkout_sheet_over_limit_390"));
     m_window->resize(1280, 860);
     QCoreApplication::processEvents();
+    // A bottom sheet at every width, at most 640 px wide and 80 % of the window high.
+    EXPECT_EQ(sheet->modal()->form(), ResponsiveModal::Form::sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { QCoreApplication::processEvents(); return sheet->modal()->card()->width() == 640; }, 3000));
+    EXPECT_EQ(sheet->modal()->card()->height(), 688);
     snapshot(QStringLiteral("agrovet_checkout_sheet_over_limit_1280"));
 
     // Exactly the limit fits, and then nothing remains.
     state().outstandingInputCredit = 54900;
     sheet->render();
     EXPECT_TRUE(confirm->isEnabled());
-    EXPECT_EQ(labelText(sheet, "checkoutRemainingLabel"), QStringLiteral("Remaining Credit After Purchase:"));
     EXPECT_EQ(labelText(sheet, "checkoutRemaining"), QStringLiteral("KES 0.00"));
 
     QPointer<ResponsiveModal> modal = sheet->modal();
@@ -291,10 +302,12 @@ TEST_F(AgrovetCatalogScreenTest, PolicyCheckoutShowsOnlyFinancedCategoriesAtCred
     EXPECT_TRUE(spinner->isVisible());
     EXPECT_EQ(confirm->text(), QStringLiteral("Processing credit request..."));
     EXPECT_TRUE(confirm->icon().isNull());
+    EXPECT_FALSE(sheet->findChild<QToolButton *>(QStringLiteral("checkoutClose"))->isEnabled()) << "no closing while submitting";
     snapshot(QStringLiteral("agrovet_policy_agreement_1200"));
     cancel->click();
     ASSERT_TRUE(QTest::qWaitFor([sheet] { return !sheet->isSubmitting(); }, 3000));
     EXPECT_FALSE(spinner->isVisible());
+    EXPECT_TRUE(sheet->findChild<QToolButton *>(QStringLiteral("checkoutClose"))->isEnabled());
     EXPECT_TRUE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("request_policy_scoped_credit_cart")).isEmpty());
 }
 

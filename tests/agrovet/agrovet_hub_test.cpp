@@ -4,6 +4,7 @@
 #include "navigation/navigator.h"
 #include "screens/category_screens/inputs_financing_category_screen.h"
 #include "support/visual_checks.h"
+#include "widgets/app_icon.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -25,6 +26,19 @@ TEST(AgrovetHubRules, GridShapeByWidth)
         EXPECT_EQ(Hub::gridShape(c.width).columns, c.columns) << c.width;
         EXPECT_DOUBLE_EQ(Hub::gridShape(c.width).ratio, c.ratio) << c.width;
     }
+}
+
+TEST(AgrovetHubRules, CategoryCardsFallBackOnTheirOwnIcons)
+{
+    // A compost heap, a sanitiser bottle, grass, a tool set, a flower, a safety barrier.
+    const QStringList expected{QStringLiteral("compost"),  QStringLiteral("sanitizer"),     QStringLiteral("grass"),
+                               QStringLiteral("handyman"), QStringLiteral("local_florist"), QStringLiteral("safety_divider")};
+    QStringList icons;
+    for (const Hub::Category &category : Hub::categories()) {
+        icons.append(category.fallbackIcon);
+        EXPECT_TRUE(AppIcon::exists(category.fallbackIcon)) << category.fallbackIcon.toStdString();
+    }
+    EXPECT_EQ(icons, expected);
 }
 
 TEST(AgrovetHubRules, StoreCategoryLine)

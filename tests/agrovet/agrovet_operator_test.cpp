@@ -289,8 +289,15 @@ TEST_F(AgrovetOperatorTest, QueueMessagesAndAFailedRefreshKeepsTheQueue)
     m_backend.failNext(FakeReply::json(500, obj(R"({"message":"down"})")), QStringLiteral("/rest/v1/agrovet_input_financing"));
     runTask(state().fetchOperatorCreditRequests());
     EXPECT_TRUE(state().operatorCreditRequestRecords().isEmpty());
-    EXPECT_TRUE(state().operatorCreditRequestsError.value_or(QString()).startsWith(QStringLiteral("Could not load credit requests: ")))
-        << state().operatorCreditRequestsError.value_or(QString()).toStdString();
+    EXPECT_EQ(state().operatorCreditRequestsError.value_or(QString()), QStringLiteral("Credit requests could not be loaded. Please retry."));
+
+    // An expired phone session says so.
+    m_backend.failNext(AgrovetTest::refusal(QStringLiteral("boom")), QStringLiteral("/rest/v1/rpc/list_agrovet_credit_requests"));
+    m_backend.failNext(AgrovetTest::refusal(QStringLiteral("An authenticated phone session is required")),
+                       QStringLiteral("/rest/v1/agrovet_input_financing"));
+    runTask(state().fetchOperatorCreditRequests());
+    EXPECT_EQ(state().operatorCreditRequestsError.value_or(QString()),
+              QStringLiteral("Your secure phone session has expired. Sign out, then sign in with SMS OTP to load credit requests."));
 }
 
 TEST_F(AgrovetOperatorTest, StoreLoadFromApplicationStoreRowAndLocalStores)
@@ -299,7 +306,11 @@ TEST_F(AgrovetOperatorTest, StoreLoadFromApplicationStoreRowAndLocalStores)
     m_backend.table(QStringLiteral("agrovet_registration_applications"))
         .insert(obj(R"({"id":"a1","applicant_phone":"254722600100","store_name":"Draft Shop","town":"Karatina","landmark":"Near the market","national_id":"12345678","proposed_store_id":"store_prop","categories":["Seeds & Hybrids"]})"));
     m_backend.table(QStringLiteral("agrovets")).insert(obj(R"({"store_id":"store_prop","location":"Karatina Town"})"));
+    // The load reaches the preferences store itself when the state has not opened it yet.
+    Preferences *opened = state().preferences;
+    state().preferences = nullptr;
     runTask(state().loadOperatorStore());
+    state().preferences = opened;
     EXPECT_EQ(state().operatorStoreId, QStringLiteral("store_prop"));
     EXPECT_EQ(state().operatorStoreName, QStringLiteral("Kavendu Agrovet")) << "a store row without a name";
     EXPECT_EQ(state().operatorStoreLocation, QStringLiteral("Karatina Town"));
@@ -456,7 +467,7 @@ TEST_F(AgrovetCatalogOpsTest, GuardRefusesBeforeAnythingChanges)
     EXPECT_TRUE(m_backend.requests().isEmpty());
 }
 
-TEST_F(AgrovetOperatorTest, SecurityPinCheckAndItsLockout)
+TEST_F(AgrovetOperatorTest, SecurityPinCheckHasNoAttemptLimit)
 {
     EXPECT_FALSE(state().validateOperatorPin(QStringLiteral("1234"))) << "no PIN stored";
     state().pinSalt = QStringLiteral("salt-signin");
@@ -468,26 +479,13 @@ TEST_F(AgrovetOperatorTest, SecurityPinCheckAndItsLockout)
     EXPECT_FALSE(state().validateOperatorPin(QStringLiteral("1234")));
 
     LogCapture log;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 12; ++i)
         EXPECT_FALSE(state().validateOperatorPin(QStringLiteral("0000")));
-    EXPECT_FALSE(state().operatorPinLockedUntil().has_value()) << "four misses in a row";
-    EXPECT_FALSE(state().validateOperatorPin(QStringLiteral("0000")));
-    ASSERT_TRUE(state().operatorPinLockedUntil().has_value());
-    EXPECT_FALSE(state().validateOperatorPin(QStringLiteral("8642"))) << "locked: even the right PIN is refused";
+    EXPECT_TRUE(state().validateOperatorPin(QStringLiteral("8642"))) << "misses in a row never lock the check";
     for (const QString &line : log.lines()) {
         EXPECT_FALSE(line.contains(QStringLiteral("8642")) || line.contains(state().approvalPinHash)
                      || line.contains(QStringLiteral("salt-approval")));
     }
-
-    // A restart (a new application state on the same preferences) is still locked.
-    std::unique_ptr<AppState> restarted = AppState::createDetached();
-    restarted->preferences = state().preferences;
-    restarted->sessionPhone = state().sessionPhone;
-    restarted->approvalPinSalt = state().approvalPinSalt;
-    restarted->approvalPinHash = state().approvalPinHash;
-    EXPECT_FALSE(restarted->validateOperatorPin(QStringLiteral("8642")));
-    clock().advance(std::chrono::minutes(15));
-    EXPECT_TRUE(restarted->validateOperatorPin(QStringLiteral("8642")));
 }
 
 TEST_F(AgrovetOperatorTest, RegistrationSubmitsAnApplicationAndKeepsThePinSecret)
@@ -566,6 +564,37 @@ TEST_F(AgrovetOperatorTest, RegistrationOfAnApprovedOperatorUpdatesInPlace)
     for (const AgrovetStore &s : runTask(m_store->getAllAgrovetStores()))
         saved = saved || (s.storeId.value() == QLatin1String("store_op") && s.location.value() == QLatin1String("Othaya"));
     EXPECT_TRUE(saved);
+
+    // A failed store write ends the update: its own line, then the detailed error twice
+    // (the second stands where a stack trace would).
+    {
+        LogCapture log;
+        m_backend.failNext(AgrovetTest::refusal(QStringLiteral("store write refused")), QStringLiteral("/rest/v1/agrovets"));
+        EXPECT_FALSE(runTask(AgrovetOperatorRegistration::registerAgrovetOperator(state(), payload)));
+        const QStringList lines = log.lines();
+        const auto at = [&lines](const QString &start) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines.at(i).contains(start))
+                    return i;
+            return -1;
+        };
+        const int step = at(QStringLiteral("❌ [Registration Failure] Failed updating store details on agrovets: store write refused"));
+        const int detail = at(QStringLiteral("❌ [Registration Failure] Detailed registration error: store write refused\nstore write refused"));
+        ASSERT_GE(step, 0) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(detail, step);
+        EXPECT_TRUE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("register_agrovet_store")).isEmpty());
+        // The rows of a store and an application update go to the log as they came back.
+        EXPECT_LT(at(QStringLiteral("Applications updated rows: ")), 0) << "the update stopped at the store";
+    }
+    {
+        LogCapture log;
+        EXPECT_TRUE(runTask(AgrovetOperatorRegistration::registerAgrovetOperator(state(), payload)));
+        bool rows = false;
+        for (const QString &line : log.lines())
+            rows = rows || (line.contains(QStringLiteral("🎯 [Agrovet Update] Agrovets updated rows: [{"))
+                            && line.contains(QStringLiteral("\"store_id\":\"store_op\"")));
+        EXPECT_TRUE(rows) << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
 
     // Nothing matched: the update failed.
     m_backend.table(QStringLiteral("agrovets")).clear();

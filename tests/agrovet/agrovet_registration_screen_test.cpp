@@ -11,6 +11,9 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
 
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -255,14 +258,17 @@ TEST_F(AgrovetRegistrationScreenTest, SubmittingCreatesTheApplicationAndLeavesFo
     EXPECT_EQ(m_navigator->currentWidget()->objectName(), QStringLiteral("dashboardPage"));
     EXPECT_EQ(runTask(state().secureStorage->read(QStringLiteral("approval_pin_hash_+254722600100"))).value_or(QString()),
               state().approvalPinHash);
-    bool payloadLogged = false;
+    // The payload goes to the log without its PIN; no line carries the PIN or its hash.
+    const QString marker = QStringLiteral("[Agrovet Submit] Sending registration/update payload: ");
+    std::optional<QJsonObject> logged;
     for (const QString &line : log.lines()) {
-        payloadLogged = payloadLogged || line.contains(QStringLiteral("[Agrovet Submit] Sending registration/update payload: "));
-        EXPECT_FALSE(line.contains(QStringLiteral("4826")) || line.contains(QStringLiteral("29384756"))
-                     || line.contains(state().approvalPinHash))
-            << line.toStdString();
+        if (const qsizetype at = line.indexOf(marker); at >= 0)
+            logged = QJsonDocument::fromJson(line.mid(at + marker.size()).toUtf8()).object();
+        EXPECT_FALSE(line.contains(QStringLiteral("4826")) || line.contains(state().approvalPinHash)) << line.toStdString();
     }
-    EXPECT_TRUE(payloadLogged);
+    ASSERT_TRUE(logged.has_value());
+    EXPECT_FALSE(logged->contains(QStringLiteral("security_pin")));
+    EXPECT_EQ(logged->value(QStringLiteral("national_id")).toString(), QStringLiteral("29384756"));
 }
 
 TEST_F(AgrovetRegistrationScreenTest, KnownStoreOpensInEditModeAndUpdatesInPlace)

@@ -15,6 +15,7 @@
 #include "services/state_error.h"
 #include "support/backend_fixture.h"
 #include "support/fake_clock.h"
+#include "support/pull_gesture.h"
 #include "support/visual_checks.h"
 #include "widgets/role_alerts/alert_list_model.h"
 #include "widgets/role_alerts/header_alert_button.h"
@@ -230,4 +231,14 @@ TEST_F(AlertsScreenTest, NothingToShowSaysAllClear)
         EXPECT_FALSE(m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(procedure)).isEmpty()) << procedure;
     EXPECT_TRUE(controller.result().sourceErrors.isEmpty());
     saveSnapshot(window, QStringLiteral("alerts_all_clear_embedded"));
+
+    // Pulled down with the mouse, the embedded list loads again.
+    auto *scroll = screen->findChild<QAbstractScrollArea *>(QStringLiteral("alertsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(PullToRefresh::of(scroll), nullptr);
+    const auto reads = [this] { return m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/list_exporter_pending_dispatches")).size(); };
+    const qsizetype before = reads();
+    PullGesture::pull(scroll);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads() == before + 1 && !controller.isLoading(); }, 5000));
+    EXPECT_EQ(reads(), before + 1);
 }

@@ -1,6 +1,6 @@
 // The consignment list, the manager queue and the review of one consignment against the
-// fake backend: what each shows for its reads (a failed read offers Retry, never an empty
-// list), the counts and filters, the card a role sees, and the review decisions with the
+// fake backend: what each shows for its reads (a failed read is pulled again, never an
+// empty list), the counts and filters, the card a role sees, and the review decisions with the
 // parameters they send.
 #include "exporter/exporter_fixture.h"
 
@@ -17,6 +17,7 @@
 #include "support/recording_clipboard.h"
 #include "support/visual_checks.h"
 #include "widgets/exporter/card_painting.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QPlainTextEdit>
@@ -182,16 +183,16 @@ TEST(ConsignmentListModelTest, CountsFiltersAndFulfilmentUpdates)
     model.setRecords(records);
     const ConsignmentListModel::Counts counts = model.counts();
     EXPECT_EQ(counts.total, 5);
-    EXPECT_EQ(counts.draft, 2); // an absent status reads, counts and filters as a draft
+    EXPECT_EQ(counts.draft, 1); // an absent status reads as a draft but counts in no status
     EXPECT_EQ(counts.shipped, 2);
     EXPECT_EQ(counts.delivered, 0);
     EXPECT_EQ(model.rowCount(), 5);
-
-    model.setFilter(ConsignmentFilter::draft);
-    ASSERT_EQ(model.rowCount(), 2);
-    EXPECT_EQ(model.recordAt(0).value("exporter_consignment_id").toString(), QStringLiteral("1"));
-    EXPECT_EQ(model.recordAt(1).value("exporter_consignment_id").toString(), QStringLiteral("2"));
     EXPECT_EQ(model.data(model.index(1), ConsignmentListModel::StatusRole).toString(), QStringLiteral("draft"));
+
+    // ... and only All keeps it.
+    model.setFilter(ConsignmentFilter::draft);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.recordAt(0).value("exporter_consignment_id").toString(), QStringLiteral("1"));
 
     // A result without a status or an id changes nothing; a full one turns every match.
     EXPECT_FALSE(model.applyConsignmentUpdate({{"exporter_consignment_id", "3"}}));
@@ -224,7 +225,8 @@ TEST(ConsignmentListModelTest, CardRolesFallBackAndFollowTheRole)
                           Case{1, ConsignmentListModel::ActionLabelRole, "View"}, Case{1, ConsignmentListModel::HintRole, ""},
                           Case{2, ConsignmentListModel::QuantityTextRole, "1200 kg"},
                           Case{2, ConsignmentListModel::UnitPriceTextRole, "4"},
-                          Case{2, ConsignmentListModel::DeliveryTextRole, "\u2014"},
+                          Case{2, ConsignmentListModel::DeliveryTextRole, "not a date"},
+                          Case{0, ConsignmentListModel::QuantityTextRole, "\u2014 kg"},
                           Case{2, ConsignmentListModel::ActionLabelRole, "Confirm delivery"}}) {
         SCOPED_TRACE(testing::Message() << c.row << '/' << c.role);
         EXPECT_EQ(model.index(c.row, 0).data(c.role).toString(), QString::fromUtf8(c.text));
@@ -318,7 +320,7 @@ TEST_F(ConsignmentScreensTest, ReviewOperationsSendTheirParametersAndReadTheBund
     EXPECT_EQ(offline, QStringLiteral("Export document access") + kGuardTail);
 }
 
-TEST_F(ConsignmentScreensTest, AFailedFirstReadOffersRetryAndNeverAnEmptyList)
+TEST_F(ConsignmentScreensTest, AFailedFirstReadIsPulledAgainAndNeverAnEmptyList)
 {
     refuse(QStringLiteral("list_exporter_consignments"), QStringLiteral("permission denied for consignments"));
     openList(1200);
@@ -331,8 +333,15 @@ TEST_F(ConsignmentScreensTest, AFailedFirstReadOffersRetryAndNeverAnEmptyList)
     EXPECT_FALSE(named(QStringLiteral("consignmentsEmpty")));
     saveSnapshot(host.get(), QStringLiteral("consignments_load_failed_1200"));
 
+    // The notice offers no button; pulling the list down reads again.
+    EXPECT_FALSE(named(QStringLiteral("consignmentsRetry")));
+    EXPECT_TRUE(named(QStringLiteral("consignmentsLoadFailed"))->findChildren<QPushButton *>().isEmpty());
     answer(QStringLiteral("list_exporter_consignments"), QJsonArray{consignRow("1", "draft")});
-    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("consignmentsRetry")));
+    {
+        auto *listScreen = qobject_cast<ExporterConsignmentsScreen *>(named(QStringLiteral("exporterConsignmentsScreen")));
+        ASSERT_TRUE(listScreen);
+        listScreen->findChild<ExporterListView *>()->pullToRefresh();
+    }
     ASSERT_TRUE(waitUntil([this] { return shownCards() == 1; }));
     settle();
     EXPECT_EQ(labelText(QStringLiteral("consignmentCount")), QStringLiteral("1 consignment"));
@@ -392,6 +401,32 @@ TEST_F(ConsignmentScreensTest, EmptyListAndEmptyFilterViews)
     EXPECT_FALSE(named(QStringLiteral("statDelivered")));
     EXPECT_FALSE(named(QStringLiteral("statApproved")));
     EXPECT_EQ(named(QStringLiteral("consignmentSummary"))->findChildren<QFrame *>(QStringLiteral("summaryDivider")).size(), 2);
+    // A count is a badge of its own beside the label, never part of the label; "All" has none.
+    QPushButton *inTransit = nullptr;
+    for (QPushButton *pill : host->findChildren<QPushButton *>(QStringLiteral("filterPill"))) {
+        const auto filter = ConsignmentFilter(pill->property("filter").toInt());
+        EXPECT_EQ(pill->text(), ConsignmentFilters::pillLabel(filter));
+        EXPECT_EQ(pill->property("count").toInt(), filter == ConsignmentFilter::shipped ? 2 : 0);
+        if (filter == ConsignmentFilter::shipped)
+            inTransit = pill;
+    }
+    ASSERT_TRUE(inTransit);
+    {
+        const QImage look = inTransit->grab().toImage();
+        const qreal ratio = look.devicePixelRatio();
+        const QColor fill = look.pixelColor(int((inTransit->width() - 10 - 9) * ratio), int((inTransit->height() / 2 - 7) * ratio));
+        EXPECT_EQ(fill.name(), QStringLiteral("#e2e8f0"));
+    }
+    screen->setFilter(ConsignmentFilter::shipped);
+    settle();
+    for (QPushButton *pill : host->findChildren<QPushButton *>(QStringLiteral("filterPill"))) {
+        if (ConsignmentFilter(pill->property("filter").toInt()) != ConsignmentFilter::shipped)
+            continue;
+        const QImage look = pill->grab().toImage();
+        const qreal ratio = look.devicePixelRatio();
+        const QColor fill = look.pixelColor(int((pill->width() - 10 - 9) * ratio), int((pill->height() / 2 - 7) * ratio));
+        EXPECT_EQ(fill.name(), QColor::fromRgba(ConsignmentFilters::colour(ConsignmentFilter::shipped)).name());
+    }
 
     screen->setFilter(ConsignmentFilter::returned);
     settle();
@@ -568,7 +603,11 @@ TEST_F(ConsignmentScreensTest, TheQueueKeepsOnlyConsignmentsAwaitingReview)
     runTask(queue->reload());
     settle();
     EXPECT_EQ(labelText(QStringLiteral("reviewsLoadFailedTitle")), QStringLiteral("Reviews could not be loaded"));
-    EXPECT_TRUE(named(QStringLiteral("reviewsRetry")));
+    // The notice has no action of its own: a pull reads again.
+    EXPECT_TRUE(named(QStringLiteral("reviewsLoadFailed"))->findChildren<QPushButton *>().isEmpty());
+    answer(QStringLiteral("list_exporter_consignments"), QJsonArray{consignRow("2", "ready_for_approval")});
+    queue->findChild<ExporterListView *>()->pullToRefresh();
+    ASSERT_TRUE(waitUntil([queue] { return queue->queue().size() == 1 && !queue->findChild<QWidget *>(QStringLiteral("reviewsLoadFailed")); }));
 }
 
 TEST_F(ConsignmentScreensTest, TheReviewShowsTheBundleAndOpensAStoredDocument)
@@ -664,6 +703,14 @@ TEST_F(ConsignmentScreensTest, ReturnNeedsAReasonAndAFailedApprovalKeepsTheScree
     field->setPlainText(QStringLiteral("  Seals  "));
     EXPECT_FALSE(host->findChild<QWidget *>(QStringLiteral("returnReasonError"))->isVisible());
     EXPECT_TRUE(calls.value("review_exporter_consignment").isEmpty());
+    // The typed reason survives a press beside the dialog (a fixed wait shows it stays).
+    {
+        QPointer<ResponsiveModal> modal(ResponsiveModal::of(field));
+        ASSERT_NE(modal, nullptr);
+        modal->pressBarrier();
+        QTest::qWait(150);
+        ASSERT_TRUE(modal && modal->isVisible());
+    }
 
     // A failed send keeps the screen with its buttons enabled again.
     refuse(QStringLiteral("review_exporter_consignment"), QStringLiteral("Consignment is not awaiting review"));

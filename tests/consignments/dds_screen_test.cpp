@@ -22,10 +22,10 @@
 
 namespace {
 
-// A backend time as the screen writes it: its local date, hours and minutes.
+// A backend time as the screen writes it: the stored date, hours and minutes, unconverted.
 QString ddsShownTime(const QDateTime &moment)
 {
-    return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 const char kDdsScreenLineage[] = R"({
@@ -135,10 +135,10 @@ TEST(DdsFormatsTest, TimestampsQuantitiesStatusesIdsAndHashes)
         QString want;
     };
     const QList<Case> cases{
-        {DdsFormats::timestamp(QStringLiteral("2025-03-04T09:15:22.000Z")),
-         ddsShownTime(QDateTime(QDate(2025, 3, 4), QTime(9, 15, 22), QTimeZone::utc()))},
+        // The stored text cut to its minute, the first "T" a blank; no zone conversion.
+        {DdsFormats::timestamp(QStringLiteral("2025-03-04T09:15:22.000Z")), "2025-03-04 09:15"},
         {DdsFormats::timestamp(QStringLiteral("2025-03-04")), "2025-03-04"},
-        {DdsFormats::timestamp(QStringLiteral("soon")), "\u2014"},
+        {DdsFormats::timestamp(QStringLiteral("soon")), "soon"},
         {DdsFormats::timestamp(QVariant()), "\u2014"},
         {DdsFormats::timestamp(QVariant::fromValue(nullptr)), "\u2014"},
         {DdsFormats::quantity(1200), "1200"},
@@ -392,11 +392,11 @@ TEST_F(DdsScreenTest, ACompleteSnapshotIsApprovedByAManagerOnly)
     ASSERT_TRUE(waitUntil([screen] { return screen->state().phase() == DdsPhase::pending; }));
 }
 
-// A snapshot the backend marked complete over a lineage that still has a gap, or whose
-// attribution does not balance: the hero agrees with the tiles and the note below it, and
-// the stepper and footer agree with the hero (the evidence is not done and is not offered
-// for approval; regenerating is).
-TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
+// A snapshot the backend marked complete is complete: the stepper, the footer, the bundle
+// card and the record follow its verdict whatever the plot figures; an attribution that does
+// not balance adds the reconciliation note, and the hero never claims every plot verified
+// over a plot row that is not.
+TEST_F(DdsScreenTest, ACompleteSnapshotFollowsItsOwnVerdict)
 {
     makeDdsManager();
     QJsonObject unbalanced = ddsScreenVerifiedLineage();
@@ -424,23 +424,20 @@ TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
         QStringList footer;
         QString completeness; // the snapshot record's row
     };
-    // A stale snapshot offers only regenerating: no download of the bundle it would build.
-    const QStringList toRegenerate{"Regenerate snapshot"};
     const QStringList toApprove{"Regenerate snapshot", "Approve evidence bundle", "Download internal copy (ZIP)"};
     const HeroCase cases[] = {
-        {"dds_complete_with_gap", ddsScreenLineage(), "1", true, QStringLiteral("Snapshot needs regenerating"),
+        {"dds_complete_with_gap", ddsScreenLineage(), "1", true, QStringLiteral("Snapshot complete"),
          QStringLiteral("The snapshot is marked complete, but 1 of 2 source plots is not verified deforestation-free. "
-                        "Regenerate it after updating lineage."),
-         false, toRegenerate, QStringLiteral("Needs regenerating")},
-        {"dds_complete_unbalanced", unbalanced, "0", true, QStringLiteral("Snapshot needs regenerating"),
-         QStringLiteral("All 2 source plots are verified, but the plot attribution does not reconcile with the "
-                        "consignment allocation. Regenerate it after updating lineage."),
-         false, toRegenerate, QStringLiteral("Needs regenerating")},
+                        "A manager must approve before shipment."),
+         true, toApprove, QStringLiteral("Complete")},
+        {"dds_complete_unbalanced", unbalanced, "0", true, QStringLiteral("Snapshot complete"),
+         QStringLiteral("All 2 source plots are verified. A manager must approve before shipment."), true, toApprove,
+         QStringLiteral("Complete")},
         {"dds_complete_verified", ddsScreenVerifiedLineage(), "0", false, QStringLiteral("Snapshot complete"),
          QStringLiteral("All 2 source plots are verified. A manager must approve before shipment."), true, toApprove,
          QStringLiteral("Complete")},
         {nullptr, single, "0", false, QStringLiteral("Snapshot complete"),
-         QStringLiteral("The 1 source plot is verified. A manager must approve before shipment."), true, toApprove,
+         QStringLiteral("All 1 source plot is verified. A manager must approve before shipment."), true, toApprove,
          QStringLiteral("Complete")},
     };
     for (const HeroCase &c : cases) {
@@ -458,7 +455,6 @@ TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
             EXPECT_EQ(footerButtons(), c.footer) << shown;
             EXPECT_EQ(bool(named(QStringLiteral("ddsExportBundleCard"))), c.evidenceDone) << shown;
             EXPECT_EQ(bool(named(QStringLiteral("ddsBundleDownload"))), c.evidenceDone) << shown;
-            // The record says what the hero says: a stale snapshot is not read as complete.
             EXPECT_TRUE(infoRows(QStringLiteral("ddsSnapshotRecord")).contains(QStringLiteral("Completeness=") + c.completeness))
                 << shown;
             if (c.name)
@@ -529,6 +525,7 @@ TEST_F(DdsScreenTest, AFailedLoadOffersRetryWithTheGuardsWords)
     state->isOnline = false;
     ExporterDdsScreen *screen = openDds(420);
     EXPECT_EQ(labelText(QStringLiteral("ddsLoadFailedMessage")), QStringLiteral("DDS evidence") + kGuardTail);
+    EXPECT_FALSE(named(QStringLiteral("ddsLoadFailedTitle"))); // an error icon, the text and Retry only
     EXPECT_FALSE(named(QStringLiteral("ddsFooter")));
     EXPECT_TRUE(calls.isEmpty());
     saveSnapshot(host.get(), QStringLiteral("dds_load_failed_420"));

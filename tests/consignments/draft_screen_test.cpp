@@ -155,11 +155,12 @@ const QJsonObject kDraftEditReview{
 TEST(DraftConsignmentRulesTest, EntriesOfTheForm)
 {
     using namespace DraftConsignmentRules;
-    // Unit price: a finite number above zero.
-    for (const char *bad : {"", "  ", "abc", "0", "0.0", "-3", "-0.01", "inf", "nan", "1e999"})
+    // Unit price: any number (the backend judges its value); what cannot be sent is none.
+    for (const char *bad : {"", "  ", "abc", "inf", "nan", "1e999"})
         EXPECT_EQ(unitPriceError(QString::fromLatin1(bad)), QStringLiteral("Enter a valid unit price")) << bad;
     EXPECT_EQ(unitPrice(QStringLiteral(" 4.25 ")), 4.25);
-    EXPECT_FALSE(unitPriceError(QStringLiteral("0.01")));
+    for (const char *good : {"0.01", "0", "-3"})
+        EXPECT_FALSE(unitPriceError(QString::fromLatin1(good))) << good;
 
     EXPECT_EQ(currencyError(QStringLiteral(" U ")), QStringLiteral("Enter currency code"));
     EXPECT_FALSE(currencyError(QStringLiteral("KE")));
@@ -274,8 +275,8 @@ TEST_F(DraftScreenTest, EachStepRefusesWhatItCannotSend)
     press();
     ASSERT_EQ(screen->step(), ExporterDraftConsignmentScreen::termsStep);
 
-    // A price of nothing, a one-letter currency and a deadline before delivery.
-    fillTerms("0", "U");
+    // A price that is not a number, a one-letter currency and a deadline before delivery.
+    fillTerms("4,25", "U");
     setEntry(QStringLiteral("draftPaymentDeadline"), QStringLiteral("2026-04-30"));
     press();
     EXPECT_EQ(screen->step(), ExporterDraftConsignmentScreen::termsStep);
@@ -285,10 +286,16 @@ TEST_F(DraftScreenTest, EachStepRefusesWhatItCannotSend)
     EXPECT_TRUE(fieldError(QStringLiteral("draftDeliveryDate")).isEmpty());
     expectCleanPage("terms errors");
     saveSnapshot(host.get(), QStringLiteral("draft_consignment_terms_errors_1200"));
-    setEntry(QStringLiteral("draftUnitPrice"), QStringLiteral("-2"));
+    setEntry(QStringLiteral("draftUnitPrice"), QStringLiteral("abc"));
     EXPECT_TRUE(fieldError(QStringLiteral("draftUnitPrice")).isEmpty()); // cleared on edit
     press();
     EXPECT_EQ(fieldError(QStringLiteral("draftUnitPrice")), QStringLiteral("Enter a valid unit price"));
+    // Any number is a price, even nothing or below nothing.
+    for (const char* price : {"0", "-2"}) {
+        setEntry(QStringLiteral("draftUnitPrice"), QString::fromLatin1(price));
+        press();
+        EXPECT_TRUE(fieldError(QStringLiteral("draftUnitPrice")).isEmpty()) << price;
+    }
 
     fillTerms();
     setEntry(QStringLiteral("draftPaymentDeadline"), QStringLiteral("2026-05-01")); // the delivery day itself
@@ -309,8 +316,10 @@ TEST_F(DraftScreenTest, CreatingSendsTheReviewedReservationAndOffersReadiness)
     EXPECT_EQ(reviewValue(QStringLiteral("Buyer")), QStringLiteral("Nordic Roasters AB"));
     EXPECT_EQ(reviewValue(QStringLiteral("Grade")), QStringLiteral("AA"));
     EXPECT_EQ(reviewValue(QStringLiteral("Total reserved")), QStringLiteral("1000.5 kg \u00B7 17 bags"));
-    // Read as it will be saved (and as the consignment list writes it), not as typed.
-    EXPECT_EQ(reviewValue(QStringLiteral("Unit price")), QStringLiteral("4.25 USD"));
+    // The price and the currency as typed; the days as year-month-day.
+    EXPECT_EQ(reviewValue(QStringLiteral("Unit price")), QStringLiteral("4.25  usd "));
+    EXPECT_EQ(reviewValue(QStringLiteral("Delivery date")), QStringLiteral("2026-05-01"));
+    EXPECT_EQ(reviewValue(QStringLiteral("Payment deadline")), QStringLiteral("2026-05-31"));
     EXPECT_EQ(reviewValue(QStringLiteral("Reserve kg"), 1), QStringLiteral("400.5 kg"));
     EXPECT_EQ(reviewValue(QStringLiteral("Reserve bags"), 1), QStringLiteral("7"));
     expectCleanPage("confirm 1200");
@@ -430,7 +439,7 @@ TEST_F(DraftScreenTest, EditingKeepsAReservationWithoutItsLineUntilTheUserDropsI
     EXPECT_EQ(named<QLineEdit>(QStringLiteral("draftBuyer"))->text(), QStringLiteral("Hamburg Roasters GmbH"));
     EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftUnitPrice"))->text(), QStringLiteral("5.1"));
     EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftCurrency"))->text(), QStringLiteral("EUR"));
-    EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftDeliveryDate"))->text(), QStringLiteral("1 Jun 2026"));
+    EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftDeliveryDate"))->text(), QStringLiteral("2026-06-01"));
     EXPECT_EQ(host->findChild<QPlainTextEdit *>(QStringLiteral("draftDisagreements"))->toPlainText(),
               QStringLiteral("Arbitration in Nairobi"));
     EXPECT_DOUBLE_EQ(screen->permittedVariance(), 1.0);
@@ -531,9 +540,9 @@ TEST_F(DraftScreenTest, DateFieldsPickFromTodayAndTheDeadlineFollowsTheDelivery)
         settle();
     };
     pick(QStringLiteral("draftDeliveryDate"), QDate(2026, 3, 2), QDate(2026, 4, 9));
-    EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftDeliveryDate"))->text(), QStringLiteral("9 Apr 2026"));
+    EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftDeliveryDate"))->text(), QStringLiteral("2026-04-09"));
     pick(QStringLiteral("draftPaymentDeadline"), QDate(2026, 4, 9), QDate(2026, 5, 2));
-    EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftPaymentDeadline"))->text(), QStringLiteral("2 May 2026"));
+    EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftPaymentDeadline"))->text(), QStringLiteral("2026-05-02"));
 }
 
 TEST_F(DraftScreenTest, TheCatalogueOpensCreateOrEditByTheValuesGiven)

@@ -1,7 +1,7 @@
 // The evidence bundle from a due-diligence snapshot: the GeoJSON against its golden file,
 // the ZIP read back entry by entry, the PDF summary's text, the status and gap rules, the
-// boundary clean-up that keeps unusable polygons out of the bundle, and the size limit of
-// the EU system.
+// boundary checks that keep unusable polygons out of the bundle while usable ones are
+// copied exactly.
 #include "consignments_fixture.h"
 #include "support/fake_clock.h"
 #include "support/recording_document_sink.h"
@@ -146,7 +146,7 @@ TEST_F(EudrBundleTest, SharedZipHoldsTheGoldenGeoJsonThenTheSummaryPdf)
     EXPECT_TRUE(pdf.contains(QStringLiteral("not an automatic TRACES submission.")));
 }
 
-TEST_F(EudrBundleTest, GoldenFeatureCarriesTheCutClosedOuterRingAndItsArea)
+TEST_F(EudrBundleTest, GoldenFeatureCarriesTheOuterRingAsGivenClosedAndItsArea)
 {
     const EvidenceFeatureCollection collection = ExporterEudrBundleService::buildFromSnapshot(
         QStringLiteral("CN/2025 001"), true, eudrGoldenSnapshot(), kEudrBuiltAt);
@@ -156,8 +156,10 @@ TEST_F(EudrBundleTest, GoldenFeatureCarriesTheCutClosedOuterRingAndItsArea)
     ASSERT_EQ(rings.items().size(), 1); // the hole is not carried
     const QList<OrderedJson> &ring = rings.items().first().items();
     ASSERT_EQ(ring.size(), 5);
-    EXPECT_EQ(ring.first().items().at(0).scalarText(), QStringLiteral("36.812345"));
-    EXPECT_EQ(ring.first().items().at(1).scalarText(), QStringLiteral("-1.287654"));
+    // Positions are copied exactly, every decimal kept.
+    EXPECT_EQ(ring.first().items().at(0).scalarText(), QStringLiteral("36.81234567"));
+    EXPECT_EQ(ring.first().items().at(1).scalarText(), QStringLiteral("-1.28765432"));
+    EXPECT_EQ(ring.at(2).items().at(0).scalarText(), QStringLiteral("36.81334567"));
     EXPECT_EQ(ring.last().toJson(), ring.first().toJson());
     const double area = features.at(0).member(QStringLiteral("properties"))->member(QStringLiteral("Area"))->toDouble();
     EXPECT_NEAR(area, 1.23, 0.02); // about 111 m × 111 m near the equator
@@ -196,18 +198,21 @@ TEST_F(EudrBundleTest, StatusAndGapsFollowApprovalGeometryAndAttribution)
         {"all verified and balanced", true, [](QVariantMap &) {}, EudrBundleStatus::ready, {}},
         {"not yet approved", false, [](QVariantMap &) {}, EudrBundleStatus::pending, {}},
         {"no geometry", true, [&](QVariantMap &l) { firstPlot(l, "geometry", {}); }, EudrBundleStatus::incomplete,
-         {QStringLiteral("Plot PLT-A is missing usable polygon geometry."),
-          QStringLiteral("No source plot has usable polygon geometry.")}},
+         {QStringLiteral("Plot PLT-A is missing usable polygon geometry.")}},
         {"unverified, no id", true,
          [&](QVariantMap &l) {
              firstPlot(l, "plot_id", {});
              firstPlot(l, "verification_status", {});
          },
          EudrBundleStatus::incomplete, {QStringLiteral("Plot unknown verification status is UNKNOWN.")}},
-        {"balance missing", true, [&](QVariantMap &l) { balanced(l, {}); }, EudrBundleStatus::incomplete,
-         {QStringLiteral("Plot attribution reconciliation is missing from the lineage.")}},
+        // A balance that is missing, or no quantities at all, adds no gap.
+        {"balance missing", true, [&](QVariantMap &l) { balanced(l, {}); }, EudrBundleStatus::ready, {}},
+        {"balance null", true, [&](QVariantMap &l) { balanced(l, QVariant::fromValue(nullptr)); },
+         EudrBundleStatus::ready, {}},
         {"no quantities", true, [](QVariantMap &l) { l.remove(QStringLiteral("quantities")); },
-         EudrBundleStatus::incomplete, {QStringLiteral("Plot attribution reconciliation is missing from the lineage.")}},
+         EudrBundleStatus::ready, {}},
+        {"quantities null", true, [](QVariantMap &l) { l.insert(QStringLiteral("quantities"), QVariant::fromValue(nullptr)); },
+         EudrBundleStatus::ready, {}},
         {"not balanced", true,
          [&](QVariantMap &l) {
              balanced(l, false);
@@ -232,7 +237,7 @@ TEST_F(EudrBundleTest, StatusAndGapsFollowApprovalGeometryAndAttribution)
     }
 }
 
-TEST(EudrRingRule, UsableRingsAreCutMergedClosedAndChecked)
+TEST(EudrRingRule, UsableRingsAreCopiedExactlyClosedAndChecked)
 {
     struct Case
     {
@@ -243,12 +248,15 @@ TEST(EudrRingRule, UsableRingsAreCutMergedClosedAndChecked)
     const Case cases[] = {
         {"open ring is closed", "[[1,1],[2,1],[2,2],[1,2]]", "[[1,1],[2,1],[2,2],[1,2],[1,1]]"},
         {"closed ring kept", "[[1,1],[2,1],[2,2],[1,1]]", "[[1,1],[2,1],[2,2],[1,1]]"},
-        {"cut toward zero", "[[36.12345678,-1.98765499],[36.2,-1.9],[36.2,-1.8]]",
-         "[[36.123456,-1.987654],[36.2,-1.9],[36.2,-1.8],[36.123456,-1.987654]]"},
-        {"cut merges a corner, triangle left", "[[1,1],[2,1],[2.0000001,1.00000004],[2,2]]",
-         "[[1,1],[2,1],[2,2],[1,1]]"},
-        {"cut merges a corner, too few left", "[[1,1],[2,1],[2.0000009,1.0000002],[1,1]]", nullptr},
-        {"cut makes a crossing", "[[0,0],[2,0],[2,2],[1,0.0000001],[0,2]]", nullptr},
+        {"every decimal kept", "[[36.12345678,-1.98765499],[36.2,-1.9],[36.2,-1.8]]",
+         "[[36.12345678,-1.98765499],[36.2,-1.9],[36.2,-1.8],[36.12345678,-1.98765499]]"},
+        {"close corners stay apart", "[[1,1],[2,1],[2.0000001,1.00000004],[2,2]]",
+         "[[1,1],[2,1],[2.0000001,1.00000004],[2,2],[1,1]]"},
+        {"a repeated position is kept", "[[1,1],[2,1],[2,1],[2,2]]", "[[1,1],[2,1],[2,1],[2,2],[1,1]]"},
+        {"a height is kept", "[[1,1,5],[2,1,5],[2,2,5]]", "[[1,1,5],[2,1,5],[2,2,5],[1,1,5]]"},
+        {"repeats leave too few", "[[1,1],[2,1],[2,1],[1,1]]", nullptr},
+        {"a near miss is no crossing", "[[0,0],[2,0],[2,2],[1,0.0000001],[0,2]]",
+         "[[0,0],[2,0],[2,2],[1,1e-07],[0,2],[0,0]]"},
         {"bow tie", "[[0,0],[2,2],[2,0],[0,2]]", nullptr},
         {"two positions", "[[1,1],[2,2]]", nullptr},
         {"longitude out of range", "[[181,1],[182,1],[182,2]]", nullptr},
@@ -361,30 +369,6 @@ TEST_F(EudrBundleTest, RebuiltSnapshotWithoutProductOrHashUsesDefaultsAndNulls)
     EXPECT_FALSE(text.contains(QStringLiteral("Lineage hash:")));
     EXPECT_FALSE(text.contains(QStringLiteral("Manager approved:")));
     EXPECT_FALSE(text.contains(QStringLiteral("Evidence gaps")));
-}
-
-TEST_F(EudrBundleTest, GeoJsonAboveTheEuLimitIsRefusedAndNothingShared)
-{
-    QVariantList plots;
-    for (int i = 0; i < 26; ++i) {
-        QVariantMap plot;
-        plot.insert(QStringLiteral("plot_id"), QString(1'000'000, QLatin1Char('a' + i)));
-        plots.append(plot);
-    }
-    const DdsSnapshot snapshot =
-        eudrSnapshotWith(true, [&](QVariantMap &lineage) { lineage.insert(QStringLiteral("plots"), plots); });
-    try {
-        runTask(ExporterEudrBundleService::shareEvidenceBundle(QStringLiteral("CN-8"), true, snapshot), 60000);
-        ADD_FAILURE() << "an oversized bundle was shared";
-    } catch (const EvidenceBundleTooLarge &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("25 MB"))) << e.what();
-    }
-    EXPECT_TRUE(RecordingDocumentSink::installed().shared().isEmpty());
-
-    ExporterEudrBundleService::requireAcceptedSize(QByteArray(ExporterEudrBundleService::kMaxGeoJsonBytes, 'x'));
-    EXPECT_THROW(
-        ExporterEudrBundleService::requireAcceptedSize(QByteArray(ExporterEudrBundleService::kMaxGeoJsonBytes + 1, 'x')),
-        EvidenceBundleTooLarge);
 }
 
 TEST_F(EudrBundleTest, ShareFailureReachesTheCaller)

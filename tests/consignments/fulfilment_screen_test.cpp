@@ -138,9 +138,9 @@ const QJsonObject kFulfilDeliveredReview{
 TEST(FulfilmentFormatTest, TimestampsMethodsAndLogistics)
 {
     EXPECT_EQ(FulfilmentFormat::timestamp(QVariant()), QStringLiteral("\u2014"));
-    // A stored value that is no time is never shown as it was stored.
+    // A text that is no time is shown as it was stored.
     for (const char *unreadable : {"yesterday", "not a time", "", "2026-13-45T99:00:00Z"})
-        EXPECT_EQ(FulfilmentFormat::timestamp(QString::fromLatin1(unreadable)), QStringLiteral("\u2014")) << unreadable;
+        EXPECT_EQ(FulfilmentFormat::timestamp(QString::fromLatin1(unreadable)), QString::fromLatin1(unreadable)) << unreadable;
     const QDateTime utc(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::utc());
     const QDateTime local = utc.toLocalTime();
     EXPECT_EQ(FulfilmentFormat::timestamp(QStringLiteral("2026-03-05T14:07:00Z")),
@@ -153,7 +153,7 @@ TEST(FulfilmentFormatTest, TimestampsMethodsAndLogistics)
 
     const QPair<QString, QString> methods[] = {{"buyer_confirmed", "Buyer confirmed"},
                                                {"signed_proof", "Signed proof uploaded"},
-                                               {"courier_signed_receipt", "Courier signed receipt"}};
+                                               {"courier_signed_receipt", "courier signed receipt"}};
     for (const auto &[method, label] : methods)
         EXPECT_EQ(FulfilmentFormat::deliveryMethodLabel(method), label);
 
@@ -202,6 +202,9 @@ TEST_F(ConsignFulfilmentTest, ShipmentNeedsAReferenceOfThreeAndAFileThenClosesWi
     EXPECT_EQ(labelText(QStringLiteral("fulfilmentQuantity")), QStringLiteral("19200 kg"));
     EXPECT_EQ(rowsOf(QStringLiteral("fulfilmentLogistics")).keys(),
               (QStringList{QStringLiteral("Carrier"), QStringLiteral("Container"), QStringLiteral("Port")}));
+    // The hint is the field's own, shown inside it while it is empty.
+    EXPECT_EQ(referenceField()->placeholderText(), QStringLiteral("e.g. BOL-2026-0042 or carrier document number"));
+    EXPECT_FALSE(named(QStringLiteral("fulfilmentReferenceHint")));
     saveSnapshot(host.get(), QStringLiteral("fulfilment_shipment_empty_420"));
 
     const QString refused = QStringLiteral("Add the bill of lading reference and attachment.");
@@ -245,7 +248,7 @@ TEST_F(ConsignFulfilmentTest, ShipmentNeedsAReferenceOfThreeAndAFileThenClosesWi
     EXPECT_EQ(m_backend.objects().size(), 1);
 }
 
-TEST_F(ConsignFulfilmentTest, ARetryAfterAFailedRecordingLinksTheStoredFileAndTheFormStaysLockedWhileSaving)
+TEST_F(ConsignFulfilmentTest, ARetryAfterAFailedRecordingStoresTheFileAgainAndTheFormStaysLockedWhileSaving)
 {
     FakeReply refusal = FakeReply::json(400, QJsonObject{{"code", "P0001"}, {"message", "Snapshot not approved"}});
     refusal.delayMs = 400;
@@ -291,8 +294,9 @@ TEST_F(ConsignFulfilmentTest, ARetryAfterAFailedRecordingLinksTheStoredFileAndTh
     EXPECT_EQ(runTask(std::move(*opened)).toMap().value(QStringLiteral("status")), QVariant(QStringLiteral("delivered")));
     const QList<QJsonObject> sent = calls.value(QStringLiteral("record_exporter_consignment_delivery"));
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(m_backend.objects().size(), 1); // the retry stored nothing new
-    EXPECT_EQ(sent.at(1).value("p_storage_path"), sent.at(0).value("p_storage_path"));
+    // The retry stores the file again under a new path; the first object stays.
+    EXPECT_EQ(m_backend.objects().size(), 2);
+    EXPECT_NE(sent.at(1).value("p_storage_path"), sent.at(0).value("p_storage_path"));
     EXPECT_EQ(sent.at(1).value("p_method").toString(), QStringLiteral("signed_proof"));
     EXPECT_EQ(sent.at(1).value("p_proof_reference").toString(), QStringLiteral("POD-12"));
     EXPECT_TRUE(sent.at(1).value("p_storage_path").toString().startsWith(QStringLiteral("c-31/proof_of_delivery-")));
@@ -361,7 +365,7 @@ TEST_F(ConsignFulfilmentTest, TheDeliveredViewReadsTheJourneyBack)
     EXPECT_EQ(logistics.value("Approved"), FulfilmentFormat::timestamp(QStringLiteral("2026-03-05T11:07:00Z")));
     EXPECT_NE(logistics.value("Approved"), QStringLiteral("2026-03-05T11:07:00Z"));
     EXPECT_EQ(rowsOf(QStringLiteral("deliveredShipment")),
-              (QMap<QString, QString>{{"Bill of lading", "MAEU-778"}, {"Shipped", "\u2014"}, {"Attachment", "BL.pdf"}}));
+              (QMap<QString, QString>{{"Bill of lading", "MAEU-778"}, {"Shipped", "not a time"}, {"Attachment", "BL.pdf"}}));
     const QMap<QString, QString> delivery = rowsOf(QStringLiteral("deliveredDelivery"));
     EXPECT_EQ(delivery.keys(), (QStringList{"Delivered", "Method", "Proof ref."}));
     EXPECT_EQ(delivery.value("Method"), QStringLiteral("Signed proof uploaded"));
@@ -386,7 +390,7 @@ TEST_F(ConsignFulfilmentTest, WithoutContractOrShippingTheViewFallsBackToTheReco
     ASSERT_TRUE(view && waitUntil([view] { return !view->isLoading(); }));
     settle();
     EXPECT_EQ(rowsOf(QStringLiteral("deliveredContract")),
-              (QMap<QString, QString>{{"Buyer", "Nordic Roasters AB"}, {"Grade", "AA"}, {"Quantity", "\u2014"}}));
+              (QMap<QString, QString>{{"Buyer", "Nordic Roasters AB"}, {"Grade", "AA"}, {"Quantity", "\u2014 kg"}}));
     EXPECT_EQ(rowsOf(QStringLiteral("deliveredLogistics")).keys(), (QStringList{"Carrier", "Container", "Port"}));
     EXPECT_FALSE(named(QStringLiteral("deliveredShipment")));
     EXPECT_FALSE(named(QStringLiteral("deliveredDelivery")));

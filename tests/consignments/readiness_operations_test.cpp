@@ -267,7 +267,7 @@ TEST_F(ConsignReadinessOpsTest, UnusableRepliesAndRefusalsFailWithTheirOwnMessag
     EXPECT_TRUE(m_backend.requests().isEmpty());
 }
 
-TEST_F(ConsignReadinessOpsTest, SubmitUploadsFourFilesOnceEvenWhenTheFirstTryIsRefused)
+TEST_F(ConsignReadinessOpsTest, SubmitUploadsFourFilesOnEveryTry)
 {
     refuse(QStringLiteral("prepare_exporter_consignment"), QStringLiteral("Buyer approval missing"));
     ExportDocumentUploads uploads;
@@ -280,20 +280,21 @@ TEST_F(ConsignReadinessOpsTest, SubmitUploadsFourFilesOnceEvenWhenTheFirstTryIsR
     const QJsonArray firstTry =
         calls.value(QStringLiteral("prepare_exporter_consignment")).first().value("p_documents").toArray();
 
-    // The retry links the stored objects again instead of storing the files a second time.
+    // The retry stores the four files again, under new paths; the first objects stay.
     answer(QStringLiteral("prepare_exporter_consignment"), QJsonObject{{"status", "ready_for_approval"}});
     runTask(state->submitExporterConsignmentReadiness(QStringLiteral("c-5"), paddedShipping(), documents, uploads));
-    EXPECT_EQ(readinessUploads().size(), 4);
+    EXPECT_EQ(readinessUploads().size(), 8);
     EXPECT_FALSE(uploads.draftSaveAllowed());
     EXPECT_EQ(alertInvalidations, 1);
 
     const QJsonObject sent = calls.value(QStringLiteral("prepare_exporter_consignment")).last();
     EXPECT_EQ(sent.value("p_container").toString(), QStringLiteral("MSKU1234567"));
     const QJsonArray entries = sent.value("p_documents").toArray();
-    EXPECT_EQ(entries, firstTry);
     ASSERT_EQ(entries.size(), 4);
     for (int i = 0; i < 4; ++i) {
         const QJsonObject entry = entries.at(i).toObject();
+        EXPECT_NE(entry.value("storage_path"), firstTry.at(i).toObject().value("storage_path"));
+        EXPECT_EQ(entry.value("sha256"), firstTry.at(i).toObject().value("sha256"));
         const QString type = ExportDocumentTypes::text(ExportDocumentTypes::kReadinessRequired.at(std::size_t(i)));
         EXPECT_EQ(entry.value("document_type").toString(), type); // the fixed order
         EXPECT_EQ(entry.value("document_reference").toString(), QStringLiteral("REF-") + type);
@@ -305,7 +306,7 @@ TEST_F(ConsignReadinessOpsTest, SubmitUploadsFourFilesOnceEvenWhenTheFirstTryIsR
     }
 }
 
-TEST_F(ConsignReadinessOpsTest, SubmitNeedsEveryTypeAndKeepsStoredFilesWhenOneUploadFails)
+TEST_F(ConsignReadinessOpsTest, SubmitNeedsEveryTypeAndFailsWhenOneUploadFails)
 {
     answer(QStringLiteral("prepare_exporter_consignment"), QJsonObject{{"ok", true}});
     ExportDocumentUploads uploads;
@@ -330,22 +331,18 @@ TEST_F(ConsignReadinessOpsTest, SubmitNeedsEveryTypeAndKeepsStoredFilesWhenOneUp
     for (ReadinessSubmitDocument &d : documents)
         if (d.type == ExportDocumentType::packingList)
             d.pendingFile = replaced;
-    const std::optional<ExportDocumentAttachment> previous =
-        uploads.stored(ExportDocumentType::packingList, tempPath(QStringLiteral("packing_list.pdf")));
-    ASSERT_TRUE(previous);
     m_backend.failNext(FakeReply::json(400, QJsonObject{{"statusCode", "500"}, {"error", "internal"},
                                                         {"message", "storage down"}}),
                        kReadinessBucketPath);
+    const int beforeFailure = readinessUploads().size();
     EXPECT_THROW(runTask(state->submitExporterConsignmentReadiness(QStringLiteral("c-6"), {}, documents, uploads)),
                  StorageException);
     EXPECT_EQ(rpcCount(QStringLiteral("prepare_exporter_consignment")), 0);
-    // The failed replacement left the earlier stored file as it was.
-    EXPECT_EQ(uploads.stored(ExportDocumentType::packingList, tempPath(QStringLiteral("packing_list.pdf"))), previous);
-    EXPECT_FALSE(uploads.stored(ExportDocumentType::packingList, replaced));
+    EXPECT_EQ(readinessUploads().size(), beforeFailure + 3); // every pending file was tried, one refused
 
     const int before = readinessUploads().size();
     runTask(state->submitExporterConsignmentReadiness(QStringLiteral("c-6"), {}, documents, uploads));
-    EXPECT_EQ(readinessUploads().size(), before + 1); // only the replacement is stored now
+    EXPECT_EQ(readinessUploads().size(), before + 3); // every pending file, the registered one not
     const QJsonArray entries =
         calls.value(QStringLiteral("prepare_exporter_consignment")).last().value("p_documents").toArray();
     ASSERT_EQ(entries.size(), 4);
@@ -354,23 +351,3 @@ TEST_F(ConsignReadinessOpsTest, SubmitNeedsEveryTypeAndKeepsStoredFilesWhenOneUp
               QStringLiteral("c-6/certificate_of_origin-1-co.pdf"));
 }
 
-TEST_F(ConsignReadinessOpsTest, AChangedFileIsStoredAgain)
-{
-    ExportDocumentUploads uploads;
-    const QString path = readinessFile(QStringLiteral("invoice.pdf"), "first");
-    const ExportDocumentAttachment first = runTask(state->uploadExporterConsignmentDocumentOnce(
-        QStringLiteral("c-7"), ExportDocumentType::commercialInvoice, path, uploads));
-    EXPECT_EQ(runTask(state->uploadExporterConsignmentDocumentOnce(QStringLiteral("c-7"),
-                                                                   ExportDocumentType::commercialInvoice, path, uploads)),
-              first);
-    // The same file for another type is another document.
-    EXPECT_NE(runTask(state->uploadExporterConsignmentDocumentOnce(QStringLiteral("c-7"),
-                                                                   ExportDocumentType::customsClearance, path, uploads))
-                  .storagePath,
-              first.storagePath);
-    readinessFile(QStringLiteral("invoice.pdf"), "second, longer");
-    const ExportDocumentAttachment rewritten = runTask(state->uploadExporterConsignmentDocumentOnce(
-        QStringLiteral("c-7"), ExportDocumentType::commercialInvoice, path, uploads));
-    EXPECT_NE(rewritten.sha256, first.sha256);
-    EXPECT_EQ(readinessUploads().size(), 3);
-}

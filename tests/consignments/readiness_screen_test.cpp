@@ -300,8 +300,8 @@ TEST_F(ReadinessScreenTest, StepChecksNameTheFirstFailingField)
 }
 
 // Four pending files are uploaded by the submit; a refused submit keeps everything, the
-// retry stores nothing again, and no draft is saved once the submit went through.
-TEST_F(ReadinessScreenTest, SubmitUploadsFourFilesOnceAndSavesNoDraftAfterwards)
+// retry stores them again, and no draft is saved once the submit went through.
+TEST_F(ReadinessScreenTest, SubmitUploadsFourFilesOnEveryTryAndSavesNoDraftAfterwards)
 {
     ExporterConsignmentReadinessScreen *screen = openReadiness(rdyRecord("draft"));
     QPointer<ExporterConsignmentReadinessScreen> alive(screen);
@@ -348,20 +348,22 @@ TEST_F(ReadinessScreenTest, SubmitUploadsFourFilesOnceAndSavesNoDraftAfterwards)
     ASSERT_TRUE(waitUntil([&] { return !alive; }));
     waitUntil([] { return ExporterConsignmentReadinessScreenState::runningDisposalSaves() == 0; });
     settle();
-    EXPECT_EQ(uploadAttempts(), 12); // the retry linked the stored files
-    EXPECT_EQ(storedObjects(), 4);
+    EXPECT_EQ(uploadAttempts(), 16); // the retry stored the four files again
+    EXPECT_EQ(storedObjects(), 8);
     EXPECT_EQ(draftSaves(), draftsBeforeSubmit); // not even the closing screen's
     EXPECT_EQ(snackText(), QStringLiteral("Ready for manager review. Buyer approval is still required before shipping."));
     EXPECT_EQ(alertInvalidations, 1);
 
     const QJsonObject sent = calls.value(kRdyPrepareRpc).last();
-    EXPECT_EQ(sent.value("p_documents"), refused.value("p_documents"));
     const QJsonArray entries = sent.value("p_documents").toArray();
     ASSERT_EQ(entries.size(), 4);
     for (int i = 0; i < 4; ++i) {
         const QString type = ExportDocumentTypes::text(ExportDocumentTypes::kReadinessRequired.at(std::size_t(i)));
+        const QJsonObject before = refused.value("p_documents").toArray().at(i).toObject();
         EXPECT_EQ(entries.at(i).toObject().value("document_type").toString(), type);
         EXPECT_EQ(entries.at(i).toObject().value("sha256").toString().size(), 64);
+        EXPECT_EQ(entries.at(i).toObject().value("sha256"), before.value("sha256"));
+        EXPECT_NE(entries.at(i).toObject().value("storage_path"), before.value("storage_path"));
     }
     EXPECT_EQ(entries.at(0).toObject().value("document_reference").toString(), QStringLiteral("INV-2026-0042"));
     EXPECT_EQ(sent.value("p_container").toString(), QStringLiteral("MSKU4827163"));
@@ -399,9 +401,10 @@ TEST_F(ReadinessScreenTest, AFailedDraftSaveIsShown)
     ASSERT_TRUE(waitUntil([&] { return !alive; }));
 }
 
-// A replacement whose upload fails keeps the stored file linked in the draft and on
-// screen; the saved document with a short digest fills its reference only.
-TEST_F(ReadinessScreenTest, AFailedReplacementKeepsTheStoredAttachment)
+// A replacement takes the type's place at once: if its upload fails the type stays
+// attached through the pending file, and the draft no longer names the file stored
+// before; the saved document with a short digest fills its reference only.
+TEST_F(ReadinessScreenTest, AFailedReplacementStaysPendingInPlaceOfTheStoredFile)
 {
     QJsonArray saved = rdyAllSavedDocuments();
     saved.replace(2, rdySavedDocument("certificate_of_origin", "COO-KE-2026-118", "origin.pdf", 63));
@@ -433,19 +436,20 @@ TEST_F(ReadinessScreenTest, AFailedReplacementKeepsTheStoredAttachment)
     QWidget *field = named(QStringLiteral("packing_listFieldBox"));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(Ui::find<QLabel>(field, QStringLiteral("attachedFileName"))->text(), QStringLiteral("packing-list-v2.pdf"));
-    EXPECT_TRUE(Ui::find<QLabel>(field, QStringLiteral("keptAttachmentNote"))->text().contains(QStringLiteral("packing-list.pdf")));
+    EXPECT_TRUE(s.hasDocumentAttachment(ExportDocumentType::packingList));
+    EXPECT_FALSE(s.files().registered.contains(ExportDocumentType::packingList));
     EXPECT_EQ(VisualChecks::clippedTexts(host.get()), QStringList());
     EXPECT_EQ(VisualChecks::noticesCovering(host.get(), {named(QStringLiteral("readinessNextButton")),
                                                          named(QStringLiteral("readinessBackButton"))}),
               QStringList());
     saveSnapshot(host.get(), QStringLiteral("readiness_documents_replacing_1200"));
 
-    // The next draft still links the stored packing list.
+    // The next draft carries the packing list's reference alone: its new file is not up yet.
     typeInto(QStringLiteral("packing_listField"), QStringLiteral("-B"));
     clock().advance(std::chrono::milliseconds(900));
     waitForDraftSaves(screen);
     const QJsonObject packing = documentOf(lastDraft(), "packing_list");
-    EXPECT_EQ(packing.value("storage_path").toString(), QStringLiteral("c-1/packing_list-1700000000000000-packing-list.pdf"));
+    EXPECT_FALSE(packing.contains("storage_path"));
     EXPECT_EQ(packing.value("document_reference").toString(), QStringLiteral("PL-2026-0042-B"));
     const QJsonObject origin = documentOf(lastDraft(), "certificate_of_origin");
     EXPECT_FALSE(origin.contains("storage_path"));
@@ -512,10 +516,10 @@ TEST(ReadinessViewsTest, ContractPanelChipAndFileNames)
                                  QStringLiteral("Permitted variance=2.0%"), QStringLiteral("Unit price=4.50 USD"),
                                  QStringLiteral("Delivery date=Mar 5, 2026"), QStringLiteral("Payment deadline=Apr 30, 2026"),
                                  QStringLiteral("Taxes / deductions=Export levy 1% deducted at source")}));
-    // A returned contract reads as the list and the banner say it, in their amber.
+    // The chip is a green pill; a status other than the two named ones reads with blanks.
     auto *chip = panel.findChild<QLabel *>(QStringLiteral("contractStatusChip"));
-    EXPECT_EQ(chip->text(), QStringLiteral("Returned"));
-    EXPECT_EQ(chip->property("tone").toString(), QStringLiteral("amber"));
+    EXPECT_EQ(chip->text(), QStringLiteral("review returned"));
+    EXPECT_EQ(chip->property("tone").toString(), QStringLiteral("green"));
 
     record.remove("permitted_weight_variance_percent");
     ContractReviewPanel without(record.toVariantMap());
@@ -524,8 +528,8 @@ TEST(ReadinessViewsTest, ContractPanelChipAndFileNames)
 
     EXPECT_EQ(ContractStatusChip::labelOf(QString()), QStringLiteral("Draft"));
     EXPECT_EQ(ContractStatusChip::labelOf(QStringLiteral("ready_for_approval")), QStringLiteral("Ready"));
-    EXPECT_EQ(ContractStatusChip::labelOf(QStringLiteral("approved_for_dispatch")), QStringLiteral("Approved"));
-    EXPECT_EQ(ContractStatusChip::labelOf(QStringLiteral("on_customs_hold")), QStringLiteral("On customs hold"));
+    EXPECT_EQ(ContractStatusChip::labelOf(QStringLiteral("approved_for_dispatch")), QStringLiteral("approved for dispatch"));
+    EXPECT_EQ(ContractStatusChip::labelOf(QStringLiteral("on_customs_hold")), QStringLiteral("on customs hold"));
     EXPECT_EQ(DocumentsStep::existingFilename({{QStringLiteral("storage_path"), QStringLiteral("c-1/x/scan.pdf")}}),
               std::optional<QString>(QStringLiteral("scan.pdf")));
     EXPECT_EQ(DocumentsStep::existingFilename({{QStringLiteral("original_filename"), QString()}}), std::nullopt);

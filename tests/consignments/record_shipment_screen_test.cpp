@@ -256,7 +256,8 @@ TEST_F(RecordShipmentScreenTest, AFailedLoadShowsOnlyWhileNoConsignmentsAreOnScr
     EXPECT_EQ(labelText(QStringLiteral("shipmentsLoadFailedMessage")),
               QStringLiteral("Your account does not have access to these records."));
     EXPECT_FALSE(labelText(QStringLiteral("shipmentsLoadFailedMessage")).contains(QStringLiteral("permission denied")));
-    EXPECT_TRUE(named(QStringLiteral("shipmentsRetry")));
+    // The card offers no button of its own: a pull reads again.
+    EXPECT_TRUE(named(QStringLiteral("shipmentsLoadFailed"))->findChildren<QPushButton *>().isEmpty());
     EXPECT_FALSE(named(QStringLiteral("shipmentOverview")));
     EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
     saveSnapshot(host.get(), QStringLiteral("record_shipment_load_failed_420"));
@@ -277,18 +278,6 @@ TEST_F(RecordShipmentScreenTest, AFailedLoadShowsOnlyWhileNoConsignmentsAreOnScr
     EXPECT_EQ(shownCards(screen), 2);
     EXPECT_FALSE(named(QStringLiteral("shipmentsLoadFailed")));
     EXPECT_FALSE(screen->loadFailure().isEmpty());
-}
-
-TEST_F(RecordShipmentScreenTest, TheFailureCardsRetryReadsAgain)
-{
-    refuse(QStringLiteral("list_exporter_consignments"), QStringLiteral("permission denied for consignments"));
-    ExporterRecordShipmentScreen *screen = openScreen(420);
-    ASSERT_TRUE(named(QStringLiteral("shipmentsLoadFailed")));
-    answer(QStringLiteral("list_exporter_consignments"), shipmentRows());
-    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("shipmentsRetry")));
-    ASSERT_TRUE(waitUntil([screen] { return settled(screen) && shownCards(screen) == 2; }));
-    settle();
-    EXPECT_FALSE(named(QStringLiteral("shipmentsLoadFailed")));
 }
 
 TEST_F(RecordShipmentScreenTest, ALateOlderReadNeverReplacesANewerList)

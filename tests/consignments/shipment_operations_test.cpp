@@ -123,7 +123,7 @@ TEST_F(ConsignShipmentOpsTest, UnusableRepliesRefusalsAndTheGuard)
     EXPECT_EQ(log.lines().size(), lines);
 }
 
-TEST_F(ConsignShipmentOpsTest, ARetryAfterAFailedRecordingLinksTheFileAlreadyStored)
+TEST_F(ConsignShipmentOpsTest, ARetryAfterAFailedRecordingStoresTheFileAgain)
 {
     const QString path = tempPath(QStringLiteral("bill of lading.pdf"));
     QFile file(path);
@@ -131,21 +131,22 @@ TEST_F(ConsignShipmentOpsTest, ARetryAfterAFailedRecordingLinksTheFileAlreadySto
     file.write("bill of lading");
     file.close();
     refuse(QStringLiteral("record_exporter_consignment_shipment"), QStringLiteral("temporarily unavailable"));
-    ExportDocumentUploads uploads;
 
-    const ExportDocumentAttachment first = runTask(state->uploadExporterConsignmentDocumentOnce(
-        QStringLiteral("c-9"), ExportDocumentType::billOfLading, path, uploads));
+    const ExportDocumentAttachment first = runTask(state->uploadExporterConsignmentDocument(
+        QStringLiteral("c-9"), ExportDocumentType::billOfLading, path));
     EXPECT_THROW(runTask(state->recordExporterConsignmentShipment(QStringLiteral("c-9"), QStringLiteral("BL"), first)),
                  BackendException);
 
     answer(QStringLiteral("record_exporter_consignment_shipment"), QJsonObject{{"status", "shipped"}});
-    const ExportDocumentAttachment again = runTask(state->uploadExporterConsignmentDocumentOnce(
-        QStringLiteral("c-9"), ExportDocumentType::billOfLading, path, uploads));
+    const ExportDocumentAttachment again = runTask(state->uploadExporterConsignmentDocument(
+        QStringLiteral("c-9"), ExportDocumentType::billOfLading, path));
     runTask(state->recordExporterConsignmentShipment(QStringLiteral("c-9"), QStringLiteral("BL"), again));
 
-    EXPECT_EQ(again, first);
-    EXPECT_EQ(m_backend.objects().size(), 1);
+    // The first object stays in the bucket; the retry names its own.
+    EXPECT_NE(again.storagePath, first.storagePath);
+    EXPECT_EQ(again.sha256, first.sha256);
+    EXPECT_EQ(m_backend.objects().size(), 2);
     EXPECT_EQ(calls.value(QStringLiteral("record_exporter_consignment_shipment")).last().value("p_storage_path").toString(),
-              first.storagePath);
+              again.storagePath);
     EXPECT_TRUE(first.storagePath.endsWith(QStringLiteral("-bill_of_lading.pdf")));
 }

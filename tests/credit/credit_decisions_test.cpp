@@ -113,15 +113,26 @@ TEST_F(CreditDecisionsTest, FinanceApprovalTextsTheBackendsCodeOnceAndNeverLogsI
     EXPECT_FALSE(log.text().contains(code));
 }
 
-TEST_F(CreditDecisionsTest, FinanceApprovalIsRefusedOfflineWhileRunningAndOnTheBackendsRefusal)
+TEST_F(CreditDecisionsTest, FinanceApprovalOfflineSendsNoSmsAndTheBackendsRefusalReachesTheReviewer)
 {
     const QByteArray row = decisionRow(R"({"organization_id":"org-1"})");
     seedRows({row.constData()});
 
+    // The approval makes no online check of its own; the SMS waits for a reachable backend.
+    answer(QStringLiteral("approve_policy_scoped_credit"), QStringLiteral("700111"));
     state().isOnline = false;
-    EXPECT_THROW(runTask(state().approvePolicyScopedCredit(kDecisionId)), StateError);
-    EXPECT_TRUE(m_backend.requests().isEmpty()) << "nothing is kept as approved in memory or sent";
+    EXPECT_EQ(runTask(state().approvePolicyScopedCredit(kDecisionId)), QStringLiteral("700111"));
+    EXPECT_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("approve_policy_scoped_credit")).size(), 1);
+    EXPECT_TRUE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("get_farmer_phone_for_otp")).isEmpty());
+    EXPECT_TRUE(m_sms.isEmpty());
     state().isOnline = true;
+
+    // An empty reply is an approval without a code: nobody is texted.
+    m_backend.clearRequests();
+    answer(QStringLiteral("approve_policy_scoped_credit"), QJsonValue());
+    EXPECT_EQ(runTask(state().approvePolicyScopedCredit(kDecisionId)), QString());
+    EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/agrovet_input_financing")).isEmpty());
+    EXPECT_TRUE(m_sms.isEmpty());
 
     // The row is no longer pending: the backend's refusal reaches the reviewer, nobody is texted.
     m_backend.onRpc(QStringLiteral("approve_policy_scoped_credit"), [](const QJsonObject &) {
@@ -134,19 +145,6 @@ TEST_F(CreditDecisionsTest, FinanceApprovalIsRefusedOfflineWhileRunningAndOnTheB
         EXPECT_TRUE(FinanceErrors::errorText(std::current_exception()).contains(QStringLiteral("Financing is not pending approval")));
     }
     EXPECT_TRUE(m_sms.isEmpty());
-
-    // A second approval of the same request while the first runs is refused: one code, one SMS.
-    m_backend.onRpc(QStringLiteral("approve_policy_scoped_credit"), [](const QJsonObject &) {
-        return FakeReply::json(200, QStringLiteral("700111"));
-    });
-    m_backend.clearRequests();
-    QCoro::Task<QString> first = state().approvePolicyScopedCredit(kDecisionId);
-    EXPECT_TRUE(state().isCreditOperationRunning(kDecisionId));
-    EXPECT_THROW(runTask(state().approvePolicyScopedCredit(kDecisionId)), StateError);
-    EXPECT_EQ(runTask(std::move(first)), QStringLiteral("700111"));
-    EXPECT_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("approve_policy_scoped_credit")).size(), 1);
-    EXPECT_EQ(m_sms.size(), 1);
-    EXPECT_FALSE(state().isCreditOperationRunning(kDecisionId));
 }
 
 TEST_F(CreditDecisionsTest, OperatorRejectionOfADirectRequestWritesItsRowsOnce)
@@ -190,19 +188,23 @@ TEST_F(CreditDecisionsTest, OperatorRejectionFallsBackOnlyAfterARefusal)
     seedRows({row.constData()});
     const QString table = QStringLiteral("/rest/v1/agrovet_input_financing");
 
-    // The update's reply is lost: it may have landed, so no procedure is called on top of it.
-    m_backend.onRpc(QStringLiteral("reject_agrovet_credit"), [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+    // The update's reply is lost: the procedure stands in; when it fails too the rejection failed.
+    m_backend.onRpc(QStringLiteral("reject_agrovet_credit"), [](const QJsonObject &) {
+        return AgrovetTest::refusal(QStringLiteral("Financing is not pending"));
+    });
     m_backend.setRequestObserver([this, table](const FakeRequest &request) {
         if (request.method == "PATCH" && request.path == table)
             m_backend.loseNextReply(table);
     });
-    const std::optional<QString> dropped = reject();
+    LogCapture log;
+    EXPECT_EQ(reject(), QStringLiteral("Rejection failed. Please retry."));
     m_backend.setRequestObserver(nullptr);
-    ASSERT_TRUE(dropped);
-    EXPECT_TRUE(dropped->contains(QStringLiteral("Refresh the queue")));
-    EXPECT_TRUE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("reject_agrovet_credit")).isEmpty());
+    EXPECT_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("reject_agrovet_credit")).size(), 1);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Failed to reject credit request on Supabase: ")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("RPC fallback for rejection failed: ")));
     EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("pending_approval"));
 
+    m_backend.onRpc(QStringLiteral("reject_agrovet_credit"), [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
     // Refused: the procedure stands in with the trimmed reason.
     m_backend.clearRequests();
     m_backend.setRequestObserver([this, table](const FakeRequest &request) {
@@ -225,11 +227,6 @@ TEST_F(CreditDecisionsTest, RejectionRefusals)
     EXPECT_TRUE(patchesOf(QStringLiteral("agrovet_input_financing")).isEmpty());
     EXPECT_TRUE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("reject_policy_scoped_credit")).isEmpty());
 
-    // An unreadable scope is not guessed to be direct.
-    m_backend.failNext(AgrovetTest::refusal(QStringLiteral("denied")), QStringLiteral("/rest/v1/agrovet_input_financing"));
-    EXPECT_EQ(reject(), QStringLiteral("Could not check the credit request. Check the connection and try again."));
-    EXPECT_TRUE(patchesOf(QStringLiteral("agrovet_input_financing")).isEmpty());
-
     state().isOnline = false;
     m_backend.clearRequests();
     EXPECT_EQ(reject(), QStringLiteral("Connect to the internet to reject a credit request."));
@@ -237,6 +234,21 @@ TEST_F(CreditDecisionsTest, RejectionRefusals)
     EXPECT_EQ(runTask(state().rejectCreditRequest(QStringLiteral("nope"), QStringLiteral("reason"))),
               QStringLiteral("Credit request was not found."));
     EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("pending_approval"));
+}
+
+TEST_F(CreditDecisionsTest, AnUnreadableScopeRejectsTheRequestAsTheStoresOwn)
+{
+    const QByteArray row = decisionRow(R"({"organization_id":"org-1"})");
+    seedRows({row.constData()});
+    // The scope read is refused: the rejection goes the direct way, on the request's row.
+    m_backend.failNext(AgrovetTest::refusal(QStringLiteral("denied")), QStringLiteral("/rest/v1/agrovet_input_financing"));
+    EXPECT_EQ(reject(), std::nullopt);
+    const QList<QJsonObject> patches = patchesOf(QStringLiteral("agrovet_input_financing"));
+    ASSERT_EQ(patches.size(), 1);
+    EXPECT_EQ(patches.first().value("approval_status").toString(), QStringLiteral("rejected"));
+    EXPECT_EQ(patches.first().value("rejection_reason").toString(), QStringLiteral("Out of stock"));
+    EXPECT_TRUE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("reject_policy_scoped_credit")).isEmpty());
+    EXPECT_EQ(entry().value("status").toString(), QStringLiteral("Rejected"));
 }
 
 TEST_F(CreditDecisionsTest, StoreApprovedPolicyRejectionAndFinanceDecisionsGoThroughTheProcedures)

@@ -412,9 +412,20 @@ TEST_F(CreditOperationsTest, ResendKeepsTheDirectCodeAndRefusesPolicyCodesOfTheW
     seedRequest();
     ASSERT_EQ(approve(), std::nullopt);
     const QString code = entry().value("pickup_otp").toString();
+    m_backend.clearRequests();
     ASSERT_EQ(runTask(state().resendPickupOtp(QString::fromUtf8(kCreditFinancingId))), std::nullopt);
     ASSERT_EQ(m_sms.size(), 2);
     EXPECT_EQ(m_sms.last().value("otp").toString(), code);
+    // The kept code is written to the request's row again, by its id alone.
+    QList<FakeRequest> writes;
+    for (const FakeRequest &request : m_backend.requestsTo(QStringLiteral("/rest/v1/agrovet_input_financing")))
+        if (request.method == "PATCH")
+            writes.append(request);
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_EQ(writes.first().json().value("pickup_otp").toString(), code);
+    EXPECT_TRUE(writes.first().json().contains(QStringLiteral("updated_at")));
+    EXPECT_EQ(AgrovetTest::param(writes.first(), QStringLiteral("id")), QStringLiteral("eq.") + kCreditFinancingId);
+    EXPECT_TRUE(AgrovetTest::param(writes.first(), QStringLiteral("approval_status")).isEmpty());
     EXPECT_TRUE(m_sms.last().value("message").toString().startsWith(QStringLiteral("Kavendu Pickup Reminder:")));
     EXPECT_EQ(financingRow().value("pickup_otp").toString(), code);
 
@@ -512,75 +523,74 @@ bool creditPickupWithWriteFault(AppState &state, FakeBackend &backend, const QSt
     return done;
 }
 
-TEST_F(CreditOperationsTest, FailedDisbursementWriteFallsBackOnlyAfterARefusal)
+TEST_F(CreditOperationsTest, AFailedFinancingWriteIsLoggedAndThePickupStands)
 {
     seedRequest();
     ASSERT_EQ(approve(), std::nullopt);
     const QString code = entry().value("pickup_otp").toString();
     const QString path = QStringLiteral("/rest/v1/agrovet_input_financing");
 
-    // Lost reply of the write: no procedure on top of it, and the pickup is not reported done.
-    m_backend.clearRequests();
-    EXPECT_FALSE(creditPickupWithWriteFault(state(), m_backend, code, [&] { m_backend.loseNextReply(path, 3); }));
-    m_backend.clearLostReplies();
-    EXPECT_TRUE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("disburse_agrovet_credit")).isEmpty());
-    EXPECT_EQ(profileDebt("k1").toDouble(), 500);
-    EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("approved"));
-
-    // A refused write on a fresh approval goes through the procedure; its refusal fails the pickup.
-    m_backend.table(QStringLiteral("agrovet_input_financing")).rows().first().insert(QStringLiteral("approval_status"),
-                                                                                    QStringLiteral("approved"));
-    m_backend.clearRequests();
-    EXPECT_FALSE(creditPickupWithWriteFault(state(), m_backend, code, [&] {
-        m_backend.failNext(AgrovetTest::refusal(QStringLiteral("denied")), path);
-    }));
-    EXPECT_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("disburse_agrovet_credit")).size(), 1);
-    EXPECT_EQ(profileDebt("k1").toDouble(), 500);
-    EXPECT_EQ(productStock(), 10);
-
-    // With the procedure answering, the pickup stands and the debt and stock move once.
-    answer(QStringLiteral("disburse_agrovet_credit"), QJsonValue());
+    // The code matched: a refused write goes to the procedure, and when that is refused too
+    // the goods are still handed over, the debt and stock move, and the operator is told
+    // that the request could not be marked on the server.
+    m_backend.failNext(AgrovetTest::refusal(QStringLiteral("nope")), QStringLiteral("/rest/v1/rpc/disburse_agrovet_credit"));
+    LogCapture log;
     EXPECT_TRUE(creditPickupWithWriteFault(state(), m_backend, code, [&] {
         m_backend.failNext(AgrovetTest::refusal(QStringLiteral("denied")), path);
     }));
+    m_backend.clearFaults();
+    EXPECT_TRUE(state().lastDisbursementFailure.isEmpty());
+    EXPECT_EQ(state().lastDisbursementWarning,
+              QStringLiteral("The request could not be marked disbursed on the server. Refresh the queue."));
+    EXPECT_TRUE(AgrovetTest::logged(log, QStringLiteral("Direct update of disbursement to Supabase failed: ")));
+    EXPECT_TRUE(AgrovetTest::logged(log, QStringLiteral("RPC disburse_agrovet_credit error: ")));
     const QJsonObject sent = AgrovetTest::rpcBodies(m_backend, QStringLiteral("disburse_agrovet_credit")).last();
+    EXPECT_EQ(sent.value("p_financing_id").toString(), QString::fromUtf8(kCreditFinancingId));
     EXPECT_EQ(sent.value("p_otp").toString(), code);
     EXPECT_EQ(sent.value("p_quantity").toDouble(), 3);
     EXPECT_EQ(profileDebt("k1").toDouble(), 1500);
     EXPECT_EQ(productStock(), 7);
     EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("disbursed"));
+    EXPECT_EQ(financingRow().value("approval_status").toString(), QStringLiteral("approved"));
 }
 
-TEST_F(CreditOperationsTest, ALostPickupAnswerIsNoWrongCodeAndVerifyingAgainCompletesIt)
+TEST_F(CreditOperationsTest, AFinancingWriteAnsweredByTheProcedureLeavesNoWarning)
+{
+    seedRequest();
+    ASSERT_EQ(approve(), std::nullopt);
+    const QString code = entry().value("pickup_otp").toString();
+    answer(QStringLiteral("disburse_agrovet_credit"), QJsonValue());
+    EXPECT_TRUE(creditPickupWithWriteFault(state(), m_backend, code, [&] {
+        m_backend.failNext(AgrovetTest::refusal(QStringLiteral("denied")), QStringLiteral("/rest/v1/agrovet_input_financing"));
+    }));
+    EXPECT_TRUE(state().lastDisbursementWarning.isEmpty()) << state().lastDisbursementWarning.toStdString();
+    EXPECT_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("disburse_agrovet_credit")).size(), 1);
+    EXPECT_EQ(profileDebt("k1").toDouble(), 1500);
+    EXPECT_EQ(productStock(), 7);
+}
+
+TEST_F(CreditOperationsTest, ALostWriteAnswerStillCompletesThePickupOnce)
 {
     seedRequest();
     ASSERT_EQ(approve(), std::nullopt);
     const QString code = entry().value("pickup_otp").toString();
     const QString path = QStringLiteral("/rest/v1/agrovet_input_financing");
 
-    // The claim lands but its answer is lost: the operator is told so, not "invalid code".
-    EXPECT_FALSE(creditPickupWithWriteFault(state(), m_backend, code, [&] { m_backend.loseNextReply(path, 3); }));
+    // The write lands but its answer is lost: the pickup is verified, not "invalid code",
+    // and the debt and stock move with it.
+    EXPECT_TRUE(creditPickupWithWriteFault(state(), m_backend, code, [&] { m_backend.loseNextReply(path, 1); }));
     m_backend.clearLostReplies();
-    EXPECT_TRUE(state().lastDisbursementFailure.contains(QStringLiteral("connection dropped")))
-        << state().lastDisbursementFailure.toStdString();
+    EXPECT_TRUE(state().lastDisbursementFailure.isEmpty()) << state().lastDisbursementFailure.toStdString();
     EXPECT_EQ(financingRow().value("approval_status").toString(), QStringLiteral("disbursed"));
-    EXPECT_EQ(profileDebt("k1").toDouble(), 500);
-
-    // The same code again finds the row it claimed: the pickup is completed, once, without
-    // claiming the row a second time.
-    m_backend.clearRequests();
-    ASSERT_TRUE(pickup(code, "3", "1000"));
-    EXPECT_TRUE(state().lastDisbursementFailure.isEmpty());
-    for (const FakeRequest &request : m_backend.requests())
-        EXPECT_FALSE(request.path.startsWith(path) && request.method == QByteArray("PATCH")) << request.path.toStdString();
     EXPECT_EQ(profileDebt("k1").toDouble(), 1500);
     EXPECT_EQ(productStock(), 7);
     EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("disbursed"));
 
-    // Once done, the code disburses nothing more: refused, and said why.
+    // The code stays on the row: verifying it again disburses nothing more, and says why.
     EXPECT_FALSE(pickup(code, "3", "1000"));
     EXPECT_EQ(state().lastDisbursementFailure, QStringLiteral("This pickup is already recorded as disbursed. Refresh the queue."));
     EXPECT_EQ(profileDebt("k1").toDouble(), 1500);
+    EXPECT_EQ(productStock(), 7);
 }
 
 TEST_F(CreditOperationsTest, PickupFailuresThatAreNoWrongCodeSaySo)
@@ -601,11 +611,60 @@ TEST_F(CreditOperationsTest, TheFarmersProfileIsFoundWhateverStandsBetweenTheDig
 {
     QJsonObject &profile = m_backend.table(QStringLiteral("farmer_kyc_profiles")).rows().first();
     profile.insert(QStringLiteral("user_phone"), QStringLiteral("+254 711-000 111"));
+    // A second row whose last nine digits are the farmer's: it gets the debt too.
+    m_backend.table(QStringLiteral("farmer_kyc_profiles")).insert(obj(R"({"id":"k3","phone":"(0711) 000-111","outstanding_credit":100})"));
     seedRequest();
     ASSERT_EQ(approve(), std::nullopt);
     ASSERT_TRUE(pickup(entry().value("pickup_otp").toString(), "3", "1000"));
     EXPECT_EQ(profileDebt("k1").toDouble(), 1500) << "the stored phone's own row";
-    EXPECT_EQ(m_backend.table(QStringLiteral("farmer_kyc_profiles")).rows().size(), 2) << "no second profile for the farmer";
+    EXPECT_EQ(profileDebt("k3").toDouble(), 1100) << "every row of the farmer's digits";
+    EXPECT_EQ(profileDebt("k2").toDouble(), 0);
+    EXPECT_EQ(m_backend.table(QStringLiteral("farmer_kyc_profiles")).rows().size(), 3) << "no new profile for the farmer";
+}
+
+TEST_F(CreditOperationsTest, AShortPhoneMatchesOnlyItsOwnDigits)
+{
+    m_backend.table(QStringLiteral("farmer_kyc_profiles")).insert(obj(R"({"id":"k4","user_phone":"99911 0111","outstanding_credit":40})"));
+    seedRequest();
+    answer(QStringLiteral("get_farmer_phone_for_otp"), obj(R"({"phone":"0111"})"));
+    ASSERT_EQ(approve(), std::nullopt);
+    ASSERT_TRUE(pickup(entry().value("pickup_otp").toString(), "3", "1000"));
+    EXPECT_EQ(profileDebt("k1").toDouble(), 500) << "longer phones ending in the same digits are other farmers";
+    EXPECT_EQ(profileDebt("k4").toDouble(), 40);
+    const QList<QJsonObject> &profiles = m_backend.table(QStringLiteral("farmer_kyc_profiles")).rows();
+    ASSERT_EQ(profiles.size(), 4);
+    EXPECT_EQ(profiles.last().value("user_phone").toString(), AppState::normalizePhone(QStringLiteral("0111")));
+    EXPECT_EQ(profiles.last().value("outstanding_credit").toDouble(), 1000);
+}
+
+TEST_F(CreditOperationsTest, StockFallsFromTheCatalogueHeldInMemory)
+{
+    seedRequest();
+    ASSERT_EQ(approve(), std::nullopt);
+    const QString code = entry().value("pickup_otp").toString();
+    AgrovetProduct local = AgrovetTest::product("PROD-1", "Urea 50kg", 333.33, "Fertilizers", "store_op");
+    local.stockQuantity = 10;
+    runTask(m_store->saveAgrovetProduct(local));
+    // The store's figure changed elsewhere meanwhile; the pickup reads no stock back: it
+    // writes what the catalogue held (2) less the handed-over units, kept at 0.
+    QList<QVariantMap> catalogue = state().operatorProducts();
+    ASSERT_EQ(catalogue.size(), 1);
+    catalogue.first().insert(QStringLiteral("stock_quantity"), 2);
+    state().replaceCatalog(catalogue);
+    m_backend.table(QStringLiteral("agrovet_products")).rows().first().insert(QStringLiteral("stock_quantity"), 40);
+    // The backend refuses the stock write: the catalogue and the local record still move.
+    m_backend.failNext(AgrovetTest::refusal(QStringLiteral("stock locked")), QStringLiteral("/rest/v1/agrovet_products"));
+    m_backend.clearRequests();
+    ASSERT_TRUE(pickup(code, "3", "1000"));
+    EXPECT_EQ(productStock(), 40);
+    EXPECT_EQ(state().operatorProducts().first().value("stock_quantity").toLongLong(), 0);
+    EXPECT_EQ(state().lastDisbursementWarning, QStringLiteral("Disbursed, but the store's stock could not be updated."));
+    for (const FakeRequest &request : m_backend.requests())
+        EXPECT_FALSE(request.path.startsWith(QStringLiteral("/rest/v1/agrovet_products")) && request.method == "GET")
+            << "no stock read back, nor the catalogue read again";
+    const QList<AgrovetProduct> stored = runTask(m_store->getProductsForStore(QStringLiteral("store_op")));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().stockQuantity, 0);
 }
 
 } // namespace
@@ -622,6 +681,7 @@ TEST_P(CreditStockNumbersTest, AStockOutsideTheIntegersIsLoweredFromNone)
     answer(QStringLiteral("get_farmer_phone_for_otp"), obj(R"({"phone":"+254700123456"})"));
     ASSERT_EQ(approve(), std::nullopt);
     m_backend.table(QStringLiteral("agrovet_products")).rows().first().insert(QStringLiteral("stock_quantity"), GetParam());
+    runTask(state().fetchOperatorCatalog());
     ASSERT_TRUE(pickup(entry().value("pickup_otp").toString(), "3", "1000"));
     EXPECT_EQ(m_backend.table(QStringLiteral("agrovet_products")).rows().first().value(QStringLiteral("stock_quantity")).toDouble(), 0);
 }

@@ -112,21 +112,20 @@ TEST_F(CounterOfferDialogTest, OperatorEditsLinesAndTheScreenGetsTheSavedRequest
     m_counterOfferReply = FakeReply::json(200, AgrovetTest::obj(R"({"total_cost":950})"));
     CreditCounterOfferDialog *dialog = openOffer(1280, queueEntry(), false);
     ASSERT_NE(dialog, nullptr);
-    // The shared modal's dialog, 440 px wide, as tall as its lines up to its cap, titled by
-    // the lines it loaded.
+    // The shared modal's dialog, 440 px wide and 78 % of the window tall, titled by the
+    // lines it loaded.
     ASSERT_NE(dialog->modal(), nullptr);
     EXPECT_EQ(dialog->modal()->form(), ResponsiveModal::Form::dialog);
     EXPECT_EQ(dialog->modal()->card()->width(), 440);
-    EXPECT_LE(dialog->modal()->card()->height(), int(860 * 0.78));
+    EXPECT_EQ(dialog->modal()->card()->height(), int(860 * 0.78));
     EXPECT_EQ(ModalLookChecks::modalTitle(dialog), QStringLiteral("Counter-Offer (2 items)"));
     EXPECT_EQ(dialog->findChild<QPlainTextEdit *>(QStringLiteral("counterOfferNote"))->toPlainText(),
               QStringLiteral("Needs it by Friday"));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOriginalTotal")), QStringLiteral("KES 1,700"));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOfferedLabel")), QStringLiteral("Counter-offer total (2 items)"));
-    // An offer of the same total strikes nothing out.
+    // The original total is struck through, an unchanged offer included.
     auto *original = Ui::find<QLabel>(dialog, QStringLiteral("counterOfferOriginalTotal"));
-    EXPECT_FALSE(original->font().strikeOut());
-    EXPECT_FALSE(original->styleSheet().contains(QStringLiteral("line-through")));
+    EXPECT_TRUE(original->font().strikeOut());
     QWidget *urea = Ui::find(dialog, QStringLiteral("counterOfferLine0"));
     QWidget *seed = Ui::find(dialog, QStringLiteral("counterOfferLine1"));
     ASSERT_TRUE(urea && seed);
@@ -149,7 +148,6 @@ TEST_F(CounterOfferDialogTest, OperatorEditsLinesAndTheScreenGetsTheSavedRequest
     EXPECT_EQ(offerVisible(urea, QStringLiteral("counterOfferLineRemoved")).size(), 0);
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOfferedLabel")), QStringLiteral("Counter-offer total (1 item)"));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOfferedTotal")), QStringLiteral("KES 900"));
-    EXPECT_TRUE(original->font().strikeOut()) << "the changed offer strikes the original total out";
     offerSnapshot(dialog, QStringLiteral("counter_offer_edited_1280"));
 
     ASSERT_TRUE(Ui::click(Ui::modalOf(dialog), QStringLiteral("counterOfferApply")));
@@ -180,10 +178,11 @@ TEST_F(CounterOfferDialogTest, CooperativeFinanceSaveThatFailsKeepsTheDialogOnPh
     m_counterOfferReply = AgrovetTest::refusal(QStringLiteral("Exception: Policy ceiling reached for this farmer"));
     CreditCounterOfferDialog *dialog = openOffer(390, request, true);
     ASSERT_NE(dialog, nullptr);
-    // A sheet across the phone's width.
+    // A dialog on a phone too: the window's width less 32.
     ASSERT_NE(dialog->modal(), nullptr);
-    EXPECT_EQ(dialog->modal()->form(), ResponsiveModal::Form::sheet);
-    EXPECT_EQ(dialog->modal()->card()->width(), 390);
+    EXPECT_EQ(dialog->modal()->form(), ResponsiveModal::Form::dialog);
+    EXPECT_EQ(dialog->modal()->card()->width(), 390 - 32);
+    EXPECT_EQ(dialog->modal()->card()->height(), int(860 * 0.78));
     EXPECT_EQ(ModalLookChecks::modalTitle(dialog), QStringLiteral("Counter-Offer"));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferIntro")), QStringLiteral("Adjust the offered quantity for this request."));
     QWidget *line = Ui::find(dialog, QStringLiteral("counterOfferLine0"));
@@ -241,6 +240,12 @@ TEST_F(CounterOfferDialogTest, NothingIsSentUntilTheOfferHoldsAndClosingAnswersN
     // Typing something that is no number keeps the line at its last quantity.
     typeQuantity(seed, QStringLiteral("abc"));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOfferedTotal")), QStringLiteral("KES 0"));
+    // What was entered stays against a press beside the dialog and against Escape.
+    dialog->modal()->pressBarrier();
+    QTest::keyClick(dialog->modal(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(seed->findChild<QLineEdit *>(QStringLiteral("counterOfferQuantity"))->text(), QStringLiteral("abc"));
     const QVariantMap before = queueEntry();
     ASSERT_TRUE(Ui::click(m_offerWindow, QStringLiteral("modalCloseButton")));
     EXPECT_EQ(offerOutcome(), std::nullopt);
@@ -281,11 +286,6 @@ TEST_F(CounterOfferDialogTest, WhileSavingNothingCanChangeOrCloseTheDialog)
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog->isVisible()) << "Escape does not close a dialog that is saving";
 
-    // A second save of the same request meanwhile (say from another window) is refused.
-    EXPECT_EQ(runTask(state().applyCreditRequestCounterOffer(
-                  QString::fromUtf8(kCounterOfferFinancingId),
-                  {AgrovetTest::obj(R"({"name":"Urea","quantity":1,"unit_price":300})").toVariantMap()}, QString())),
-              QStringLiteral("This credit request is being updated. Try again in a moment."));
     const std::optional<QVariantMap> saved = offerOutcome();
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(m_counterOffers.size(), 1);

@@ -14,6 +14,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <QtCore/QPointer>
+
 #include <gtest/gtest.h>
 
 namespace CLR = CreditLedgerRules;
@@ -61,10 +63,10 @@ TEST(CreditLedgerRulesTest, LabelsPillsAndMessages)
               QStringLiteral("Kavendu Agrovet Services • Recently • Season 2026A"));
     EXPECT_EQ(CLR::recordSubtitle({{QStringLiteral("season"), QStringLiteral("2026A")}}, false),
               QStringLiteral("Kavendu Agrovet Services • Recently"));
-    // An entry's day is shown as stored; a stored time as its day in the medium style.
+    // An entry's date is shown as stored, whatever its form.
     const struct { const char *stored; const char *shown; } days[] = {
-        {"05/03/2026", "05/03/2026"}, {"31/12/2025", "31/12/2025"}, {"2026-03-05", "5 Mar 2026"},
-        {"2026-03-05T09:30:00", "5 Mar 2026"}, {"", "Recently"}, {"  ", "Recently"}};
+        {"05/03/2026", "05/03/2026"}, {"31/12/2025", "31/12/2025"}, {"2026-03-05", "2026-03-05"},
+        {"2026-03-05T09:30:00", "2026-03-05T09:30:00"}, {"", "Recently"}, {"  ", "Recently"}};
     for (const auto &d : days)
         EXPECT_EQ(CLR::recordDate({{QStringLiteral("date"), QString::fromUtf8(d.stored)}}), QString::fromUtf8(d.shown)) << d.stored;
     EXPECT_EQ(CLR::recordSubtitle({{QStringLiteral("vendor"), QStringLiteral("Tumaini")}, {QStringLiteral("date"), QStringLiteral("01/02/2026")}},
@@ -244,6 +246,16 @@ TEST_F(CreditLedgerScreenTest, ASectionThatFailsShowsItsOwnErrorAndRetryReloadsA
     snapshot(QStringLiteral("credit_ledger_1100"));
 }
 
+TEST_F(CreditLedgerScreenTest, AFailureWrittenForPeopleIsShownWithoutItsExceptionPrefix)
+{
+    m_backend.failNext(AgrovetTest::refusal(QStringLiteral("Exception: Deductions are closed for the season.")),
+                       QStringLiteral("/rest/v1/settlement_credit_deduction_lines"), 1);
+    AgrovetFinancingScreen *screen = open();
+    auto *message = screen->findChild<QLabel *>(QStringLiteral("creditLedgerDeductionsErrorMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Deductions are closed for the season."));
+}
+
 TEST_F(CreditLedgerScreenTest, ShowsTwentyOfManyOrdersAndLinesAndTheLegacyRecords)
 {
     addDeductionLines(25);
@@ -295,14 +307,14 @@ TEST_F(CreditLedgerScreenTest, DisputeSendsOnlyAReasonOfThreeCharacters)
     EXPECT_EQ(notice(), QStringLiteral("Dispute submitted. Only this amount is held pending review."));
 }
 
-// The dispute reason is asked in the shared modal over the ledger: Submit hands back what was
-// typed, Cancel nothing.
+// The dispute reason is asked in a dialog over the ledger, on a phone too: Submit hands back
+// what was typed, Cancel nothing, and a press beside the dialog or Escape loses nothing typed.
 TEST(CreditDisputeReasonTest, TheReasonIsAskedInTheSharedModal)
 {
     for (const bool submit : {true, false}) {
         SCOPED_TRACE(submit);
         QWidget window;
-        window.resize(1000, 700);
+        window.resize(submit ? 1000 : 390, 700);
         window.show();
         std::optional<std::optional<QString>> answer;
         bool done = false;
@@ -316,6 +328,15 @@ TEST(CreditDisputeReasonTest, TheReasonIsAskedInTheSharedModal)
         EXPECT_TRUE(modal->hasHeader());
         QTest::keyClicks(Ui::find<QPlainTextEdit>(&window, QStringLiteral("creditDisputeReason")),
                          QStringLiteral("Fertiliser was never collected"));
+        EXPECT_EQ(modal->form(), ResponsiveModal::Form::dialog);
+        {
+            QPointer<ResponsiveModal> kept(modal);
+            modal->pressBarrier();
+            QTest::keyClick(modal, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(kept);
+            EXPECT_FALSE(done);
+        }
         ASSERT_TRUE(Ui::click(&window, submit ? QStringLiteral("creditDisputeSubmit") : QStringLiteral("creditDisputeCancel")));
         detail::runLoopUntil(done, 5000);
         ASSERT_TRUE(answer.has_value());

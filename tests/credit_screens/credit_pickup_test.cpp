@@ -9,6 +9,8 @@
 
 #include <QtWidgets/QToolButton>
 
+#include <QtCore/QPointer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -261,6 +263,17 @@ TEST_F(CreditPickupDialogTest, OneApprovedRequestIsHandedOverInFullOnce)
     EXPECT_EQ(writes(), 0);
 
     typeCode(QString::fromLatin1(kPickupCode));
+    // A typed code survives a press beside the dialog and Escape.
+    {
+        ResponsiveModal *modal = ResponsiveModal::of(dialog());
+        ASSERT_NE(modal, nullptr);
+        QPointer<ResponsiveModal> kept(modal);
+        modal->pressBarrier();
+        QTest::keyClick(modal, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(dialog()->codeField()->text(), QString::fromLatin1(kPickupCode));
+    }
     confirm->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(confirm->isEnabled()) << "disabled while the verification runs";

@@ -184,11 +184,6 @@ TEST(CreditQueueRulesTest, PlaceholdersForMissingValues)
     EXPECT_EQ(CQR::submittedDate(full), QStringLiteral("04 Mar 2026"));
     EXPECT_EQ(CQR::inspectorSubmitted(full), QStringLiteral("04 Mar 2026, 09:05"));
     EXPECT_EQ(CQR::kycChipText({{QStringLiteral("kyc_status"), QStringLiteral(" Pending ")}}), QStringLiteral("KYC: Pending"));
-    // The chip's check stands only beside a verified farmer.
-    EXPECT_EQ(CQR::kycChipIcon(full), QStringLiteral("check"));
-    for (const char *status : {"Not started", " Pending ", "rejected"})
-        EXPECT_EQ(CQR::kycChipIcon({{QStringLiteral("kyc_status"), QString::fromLatin1(status)}}), QStringLiteral("info")) << status;
-    EXPECT_EQ(CQR::kycChipIcon(empty), QStringLiteral("info"));
     EXPECT_EQ(CQR::cardResendText({}), QStringLiteral("Pickup OTP resent to farmer () via SMS."));
 }
 
@@ -376,13 +371,13 @@ TEST_F(CreditQueueScreenTest, FailedLoadShowsItsMessageWithRetry)
     CreditRequestsScreen *screen = openQueue(420);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(listPage(screen), QStringLiteral("Connect to the internet to load credit requests."));
-    // Nothing was loaded, so the tabs count nothing rather than "(0)".
+    // The filter bar counts the queue as it stands, failed load or not.
     auto *tabs = screen->findChild<QTabBar *>(QStringLiteral("creditQueueFilters"));
     ASSERT_NE(tabs, nullptr);
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles.append(tabs->tabText(i));
-    EXPECT_EQ(titles, (QStringList{"All", "Pending", "Approved", "Disbursed", "Rejected"}));
+    EXPECT_EQ(titles, (QStringList{"All (0)", "Pending (0)", "Approved (0)", "Disbursed (0)", "Rejected (0)"}));
     snapshot(QStringLiteral("credit_queue_error_420"));
 
     m_state->isOnline = true;
@@ -404,6 +399,18 @@ TEST_F(CreditQueueScreenTest, EmptyQueueNamesTheCurrentFilter)
     EXPECT_EQ(listPage(screen), QStringLiteral("No All credit requests found"));
     screen->setStatusFilter(QStringLiteral("Pending"));
     EXPECT_EQ(listPage(screen), QStringLiteral("No Pending credit requests found"));
+
+    // The empty page is pulled down like the list.
+    auto *emptyScroll = screen->findChild<QAbstractScrollArea *>(QStringLiteral("creditQueueEmptyPageScroll"));
+    ASSERT_NE(emptyScroll, nullptr);
+    ASSERT_TRUE(emptyScroll->isVisible());
+    PullToRefresh *pull = PullToRefresh::of(emptyScroll);
+    ASSERT_NE(pull, nullptr);
+    const auto fetches = [this] { return m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/list_agrovet_credit_requests")).size(); };
+    const qsizetype before = fetches();
+    PullGesture::pull(emptyScroll);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pull->isRefreshing() && fetches() == before + 1; }, 5000));
+    EXPECT_EQ(fetches(), before + 1);
 }
 
 TEST(CreditPagesTest, CreditRoutesOpenRegisteredPages)

@@ -11,7 +11,10 @@
 #include "screens/credit/credit_review_dialogs.h"
 #include "support/visual_checks.h"
 #include "widgets/app_icon.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
+#include <QtCore/QPointer>
+#include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -119,8 +122,8 @@ TEST(CreditReviewRulesTest, ExposureLabelsAndTheirColours)
     } texts[] = {
         {R"({"checkout_cap":50000,"credit_exposure":28000})", "KES 50,000", "Exposure KES 28,000 of KES 50,000 cap"},
         {R"({"checkout_cap":50000})", "KES 50,000", "Exposure — of KES 50,000 cap"},
-        {R"({"checkout_cap":0,"credit_exposure":500})", "No cap", "Exposure KES 500 · no checkout cap set"},
-        {R"({})", "—", "No checkout cap set"},
+        {R"({"checkout_cap":0,"credit_exposure":500})", "KES 0", "Exposure KES 500 of KES 0 cap"},
+        {R"({})", "—", "Exposure — of — cap"},
     };
     for (const auto &c : texts) {
         const QVariantMap context = QJsonDocument::fromJson(QByteArray(c.context)).object().toVariantMap();
@@ -578,6 +581,18 @@ TEST_F(CreditReviewScreenTest, OperatorRejectsWithAReason)
     settle(30); // a refused reason sends nothing: the change would have gone by now
     EXPECT_TRUE(patches(QStringLiteral("agrovet_input_financing")).isEmpty()) << "under 3 characters nothing happens";
     reason->setPlainText(QStringLiteral("Credit limit exceeded"));
+    // A press beside the dialog or Escape keeps the typed reason: the dialog stays.
+    {
+        ResponsiveModal *modal = ResponsiveModal::of(dialog);
+        ASSERT_NE(modal, nullptr);
+        EXPECT_EQ(modal->form(), ResponsiveModal::Form::dialog);
+        QPointer<ResponsiveModal> kept(modal);
+        modal->pressBarrier();
+        QTest::keyClick(modal, Qt::Key_Escape);
+        settle();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(reason->toPlainText(), QStringLiteral("Credit limit exceeded"));
+    }
     snapshot(QStringLiteral("credit_review_reject_dialog"));
     dialog->confirmButton()->click();
     QPointer<CreditRequestDetailScreen> page(screen);
@@ -801,17 +816,17 @@ TEST_F(CreditReviewScreenTest, PolicyContextRetryAndFarmRecordDetails)
     EXPECT_TRUE(texts.contains(QStringLiteral("Limit frozen")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Store approves")));
     EXPECT_TRUE(find<QLabel>(QStringLiteral("creditDetailPolicyFitText"))->text().startsWith(QStringLiteral("This cart may exceed")));
-    // The context holds no available amount and a cap of 0: nothing reads as a KES 0 headroom
-    // beside a made-up KES 2,000 at checkout.
-    EXPECT_EQ(tileValues(screen), (QStringList{QStringLiteral("—"), QStringLiteral("No cap"), QStringLiteral("KES 2,000")}));
+    // The context holds no available amount and a cap of 0: the cap reads KES 0, and nothing
+    // reads as a KES 0 headroom beside a made-up KES 2,000 at checkout.
+    EXPECT_EQ(tileValues(screen), (QStringList{QStringLiteral("—"), QStringLiteral("KES 0"), QStringLiteral("KES 2,000")}));
     EXPECT_EQ(signalValue(screen, QStringLiteral("At checkout")), QStringLiteral("—"));
     EXPECT_EQ(signalValue(screen, QStringLiteral("Assigned limit")), QStringLiteral("—"));
-    EXPECT_EQ(find<QLabel>(QStringLiteral("creditDetailExposureLine"))->text(), QStringLiteral("No checkout cap set"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("creditDetailExposureLine"))->text(), QStringLiteral("Exposure — of KES 0 cap"));
     snapshot(QStringLiteral("credit_review_policy_no_amounts"));
     m_window->resize(400, 860);
     settle();
     (void)QTest::qWaitFor([&] { return VisualChecks::clippedTexts(find(QStringLiteral("creditDetailPolicyReview"))).isEmpty(); }, 5000);
-    EXPECT_EQ(tileValues(screen), (QStringList{QStringLiteral("—"), QStringLiteral("No cap"), QStringLiteral("KES 2,000")}));
+    EXPECT_EQ(tileValues(screen), (QStringList{QStringLiteral("—"), QStringLiteral("KES 0"), QStringLiteral("KES 2,000")}));
     EXPECT_EQ(VisualChecks::clippedTexts(find(QStringLiteral("creditDetailPolicyReview"))), QStringList());
     snapshot(QStringLiteral("credit_review_policy_no_amounts_phone"));
     m_window->resize(1200, 860);

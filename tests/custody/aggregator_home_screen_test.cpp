@@ -7,6 +7,7 @@
 #include "theme/app_theme.h"
 
 #include "screens/aggregator/home/aggregator_intake_screen.h"
+#include "widgets/app_icon.h"
 #include "widgets/shell/quick_actions.h"
 #include "support/fake_clock.h"
 #include "support/pull_gesture.h"
@@ -475,7 +476,15 @@ TEST_F(AggregatorHomeTest, SnapshotsAtThreeWidths)
         for (CircularActionTile *tile : tiles) {
             const QStringList lines = tile->shownTitleLines();
             EXPECT_EQ(lines.join(QLatin1Char(' ')), tile->item().title) << width << " " << lines.join(QLatin1Char('|')).toStdString();
+            // Adding growers carries a person with a plus, unlike the roster's people.
+            if (tile->item().title == QLatin1String("Add Duvevor")) {
+                EXPECT_EQ(tile->item().icon, QStringLiteral("person_add"));
+                EXPECT_TRUE(AppIcon::exists(tile->item().icon));
+            }
         }
+        EXPECT_EQ(std::count_if(tiles.cbegin(), tiles.cend(),
+                                [](CircularActionTile *tile) { return tile->item().title == QLatin1String("Add Duvevor"); }),
+                  1);
         saveSnapshot(window.get(), QStringLiteral("home_%1").arg(width));
         delete screen;
     }

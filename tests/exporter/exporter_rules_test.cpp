@@ -548,8 +548,7 @@ TEST(ConsignmentFormatsTest, QuantityPriceDateAndFilters)
     EXPECT_EQ(ConsignmentFormats::quantity(QVariant()), QStringLiteral("\u2014"));
     EXPECT_EQ(ConsignmentFormats::kilograms(9600.44), QStringLiteral("9600.4 kg"));
     EXPECT_EQ(ConsignmentFormats::kilograms(0), QStringLiteral("0 kg"));
-    EXPECT_EQ(ConsignmentFormats::kilograms(QVariant()), QStringLiteral("\u2014")) << "no unit beside a missing value";
-    EXPECT_EQ(ConsignmentFormats::kilograms(QStringLiteral("lots")), QStringLiteral("\u2014"));
+    EXPECT_EQ(ConsignmentFormats::kilograms(QVariant()), QStringLiteral("\u2014 kg")) << "a missing quantity keeps its unit";
     EXPECT_EQ(ConsignmentFormats::price(980.5, QStringLiteral("EUR")), QStringLiteral("980.50 EUR"));
     EXPECT_EQ(ConsignmentFormats::price(7, QString()), QStringLiteral("7"));
     // The decimal digits as sent: 1.005 is not the double just below it.
@@ -559,8 +558,10 @@ TEST(ConsignmentFormatsTest, QuantityPriceDateAndFilters)
     EXPECT_EQ(ConsignmentFormats::date(QStringLiteral("2026-03-05")), QStringLiteral("Mar 5, 2026"));
     EXPECT_EQ(ConsignmentFormats::date(QStringLiteral("2026-12-01T23:30:00-05:00")), QStringLiteral("Dec 1, 2026"))
         << "the day as written, not the day in another zone";
-    EXPECT_EQ(ConsignmentFormats::date(QStringLiteral("next week")), QStringLiteral("\u2014"));
+    EXPECT_EQ(ConsignmentFormats::date(QStringLiteral("next week")), QStringLiteral("next week")) << "shown unchanged";
     EXPECT_EQ(ConsignmentFormats::date(QString()), QStringLiteral("\u2014"));
+    EXPECT_EQ(ConsignmentFormats::date(QVariant()), QStringLiteral("\u2014"));
+    EXPECT_EQ(ConsignmentFormats::date(QStringLiteral("2026-03-05T10:00:00.123456+00:00")), QStringLiteral("Mar 5, 2026"));
     EXPECT_EQ(ConsignmentStatus::badgeOf(QStringLiteral("on_hold")).label, QStringLiteral("on hold"));
     EXPECT_EQ(ConsignmentStatus::badgeOf(QStringLiteral("ready_for_approval")).label, QStringLiteral("For review"));
     // The badge of an approved consignment points outbound, as its card's tile does; the
@@ -570,7 +571,13 @@ TEST(ConsignmentFormatsTest, QuantityPriceDateAndFilters)
     EXPECT_EQ(ConsignmentStatus::badgeOf(QStringLiteral("draft")).icon, ConsignmentCardLook::of(QStringLiteral("draft"), false).icon);
     const ConsignmentRecord noStatus;
     EXPECT_TRUE(ConsignmentFilters::keeps(ConsignmentFilter::all, noStatus));
-    EXPECT_TRUE(ConsignmentFilters::keeps(ConsignmentFilter::draft, noStatus)) << "an absent status is a draft";
+    for (ConsignmentFilter filter : ConsignmentFilters::all())
+        if (filter != ConsignmentFilter::all)
+            EXPECT_FALSE(ConsignmentFilters::keeps(filter, noStatus)) << "an absent status passes All alone";
+    EXPECT_EQ(ConsignmentStatus::badgeOf(QStringLiteral("review_returned")).icon, QStringLiteral("replay"));
+    EXPECT_EQ(ConsignmentStatus::badgeOf(QStringLiteral("shipped")).icon, QStringLiteral("sailing"));
+    EXPECT_EQ(ConsignmentStatus::badgeOf(QStringLiteral("delivered")).icon, QStringLiteral("flag"));
+    EXPECT_EQ(ConsignmentStatus::badgeOf(QStringLiteral("on_hold")).icon, QStringLiteral("info"));
     EXPECT_TRUE(ConsignmentFilters::keeps(ConsignmentFilter::returned, {{"status", "review_returned"}}));
 }
 

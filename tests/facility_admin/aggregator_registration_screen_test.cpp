@@ -258,7 +258,7 @@ TEST_F(AggregatorRegistrationScreenTest, StoredApplicationFillsOnlyUntouchedFiel
 {
     // The read of the stored application is slow: the person starts typing first.
     FakeReply stored = FakeReply::json(200, QJsonArray{obj(R"({"business_name": "Stored Name", "owner_name": "Stored Owner",
-        "county": "Jalisco, Mexico", "storage_capacity_mt": 120, "commodities": ["Coffee Beans", "Cocoa"],
+        "county": "Jalisco, Mexico", "storage_capacity_mt": 120.0, "commodities": ["Coffee Beans", "Cocoa"],
         "kra_pin": "PIN-STORED", "permit_number": "PERMIT-STORED", "primary_facility_type": "wet_mill",
         "verification_status": "changes_requested"})")});
     stored.delayMs = 400;
@@ -268,7 +268,7 @@ TEST_F(AggregatorRegistrationScreenTest, StoredApplicationFillsOnlyUntouchedFiel
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 5000));
     EXPECT_EQ(find<QLineEdit>("registrationBusinessName")->text(), QStringLiteral("Typed Name")) << "typed text stays";
     EXPECT_EQ(find<QLineEdit>("registrationManagerName")->text(), QStringLiteral("Stored Owner"));
-    EXPECT_EQ(find<QLineEdit>("registrationCapacity")->text(), QStringLiteral("120"));
+    EXPECT_EQ(find<QLineEdit>("registrationCapacity")->text(), QStringLiteral("120.0"));
     EXPECT_EQ(find<QLineEdit>("registrationRegion")->text(), QStringLiteral("Jalisco"));
     EXPECT_EQ(find<QComboBox>("registrationCountry")->currentText(), QStringLiteral("Other"));
     EXPECT_EQ(find<QLineEdit>("registrationOtherCountry")->text(), QStringLiteral("Mexico"));

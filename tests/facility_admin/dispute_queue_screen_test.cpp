@@ -2,6 +2,7 @@
 #include "facility_admin_fixture.h"
 
 #include "screens/facility_admin/dispute_queue_screen.h"
+#include "support/pull_gesture.h"
 #include "support/visual_checks.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
@@ -96,7 +97,8 @@ TEST_F(DisputeQueueScreenTest, AFailedLoadOffersRetryAndTheListFollows)
     screen->reload();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->phase() == DisputeQueueScreen::Phase::loaded && !screen->rows().isEmpty(); }, 5000));
     ASSERT_NE(find<QLabel>("disputeTitle"), nullptr);
-    EXPECT_EQ(find<QLabel>("disputeTitle")->text(), QStringLiteral("Harvest batch • B-104"));
+    // The object type as the backend gives it.
+    EXPECT_EQ(find<QLabel>("disputeTitle")->text(), QStringLiteral("harvest_batch • B-104"));
     settleScreen();
     EXPECT_TRUE(find<QLabel>("disputeTitle")->isVisible());
     saveSnapshot(window.get(), QStringLiteral("dispute_queue_list"));
@@ -142,6 +144,53 @@ TEST_F(DisputeQueueScreenTest, SaveIsDisabledWhileTheResolutionIsRecorded)
               obj(R"({"p_dispute_id": "d7", "p_resolution": "Reweighed at the dry mill", "p_accept": false})"));
     // The list is read again.
     EXPECT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_scoped_open_facility_disputes")).size() == 2; }, 5000));
+}
+
+// Pulling the list down reads it again; the gesture does not wait for the load.
+TEST_F(DisputeQueueScreenTest, PullingTheQueueDownReadsItAgain)
+{
+    answer(QStringLiteral("list_scoped_open_facility_disputes"),
+           arr(R"([{"dispute_id": "d7", "object_type": "aggregate_lot", "object_id": "LOT-9", "reason": "Moisture disputed"}])"));
+    DisputeQueueScreen *screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->phase() == DisputeQueueScreen::Phase::loaded; }, 5000));
+    settleScreen();
+    EXPECT_EQ(find<QLabel>("disputeTitle")->text(), QStringLiteral("aggregate_lot • LOT-9"));
+    QAbstractScrollArea *list = PullGesture::shownArea(window.get(), QStringLiteral("disputeQueueScreenScroll"));
+    ASSERT_NE(list, nullptr);
+    PullGesture::pull(list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_scoped_open_facility_disputes")).size() == 2; }, 5000));
+    ASSERT_NE(PullToRefresh::of(list), nullptr);
+    EXPECT_FALSE(PullToRefresh::of(list)->isRefreshing());
+}
+
+// A typed basis survives a press beside the resolve dialog; an untouched dialog closes.
+TEST_F(DisputeQueueScreenTest, APressBesideTheResolveDialogKeepsATypedBasis)
+{
+    answer(QStringLiteral("list_scoped_open_facility_disputes"),
+           arr(R"([{"dispute_id": "d7", "object_type": "lot", "object_id": "LOT-9", "reason": "Moisture disputed"}])"));
+    DisputeQueueScreen *screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->rows().isEmpty(); }, 5000));
+    settleScreen();
+    find<QPushButton>("disputeResolveButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QPlainTextEdit>("disputeResolutionField") != nullptr; }, 2000));
+    {
+        QPointer<ResponsiveModal> modal(ResponsiveModal::of(find<QPlainTextEdit>("disputeResolutionField")));
+        ASSERT_NE(modal, nullptr);
+        modal->pressBarrier();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return find<QPlainTextEdit>("disputeResolutionField") == nullptr; }, 3000));
+    }
+    find<QPushButton>("disputeResolveButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QPlainTextEdit>("disputeResolutionField") != nullptr; }, 2000));
+    find<QPlainTextEdit>("disputeResolutionField")->setPlainText(QStringLiteral("Reweighed at the dry mill"));
+    {
+        QPointer<ResponsiveModal> modal(ResponsiveModal::of(find<QPlainTextEdit>("disputeResolutionField")));
+        ASSERT_NE(modal, nullptr);
+        modal->pressBarrier();
+        QTest::qWait(150); // a short wait shows that it stays
+        ASSERT_TRUE(modal && modal->isVisible());
+    }
+    EXPECT_EQ(find<QPlainTextEdit>("disputeResolutionField")->toPlainText(), QStringLiteral("Reweighed at the dry mill"));
+    EXPECT_TRUE(rpcCalls(QStringLiteral("resolve_traceability_dispute")).isEmpty());
 }
 
 } // namespace

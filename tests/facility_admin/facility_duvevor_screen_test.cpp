@@ -17,6 +17,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -133,13 +134,13 @@ TEST_F(FacilityDuvevorScreenTest, RosterListsCardsAcrossColumnsAndFiltersBySourc
     for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("rosterSourceBadge")))
         badges.append(label->text());
     EXPECT_TRUE(badges.contains(QStringLiteral("COOP TRANSFER")));
-    // Credit due in grouped whole shillings, a farmer without a figure owing nothing (the
-    // cards stand in columns, so the texts are compared in order).
+    // Credit due as the backend sends it, without grouping, a farmer without a figure owing
+    // nothing (the cards stand in columns, so the texts are compared in order).
     for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("rosterCreditDue")))
         dues.append(label->text());
     dues.sort();
     EXPECT_EQ(dues, (QStringList{QStringLiteral("KES 0"), QStringLiteral("KES 0"), QStringLiteral("KES 0"),
-                                 QStringLiteral("KES 120"), QStringLiteral("KES 3,400")}));
+                                 QStringLiteral("KES 120"), QStringLiteral("KES 3400")}));
     EXPECT_EQ(window->findChildren<QLabel *>(QStringLiteral("rosterPendingExposure")).size(), 1);
     EXPECT_EQ(find<QLabel>("rosterPendingExposure")->text(), QStringLiteral("Pending credit exposure: KES 800"));
     QStringList names;
@@ -158,6 +159,43 @@ TEST_F(FacilityDuvevorScreenTest, RosterListsCardsAcrossColumnsAndFiltersBySourc
     EXPECT_EQ(rpcCalls(QStringLiteral("list_facility_duvevor_with_credit_exposure")).last(),
               obj(R"({"p_source_filter": "roster_import", "p_search": null, "p_limit": 50, "p_offset": 0})"));
     EXPECT_EQ(screen->sourceFilter(), QStringLiteral("roster_import"));
+}
+
+// Credit figures keep their decimals: a debt of 0.4 reads "KES 0.4" in amber, never an
+// amber "KES 0"; 120.5 stays 120.5.
+TEST_F(FacilityDuvevorScreenTest, CreditFiguresKeepTheirDecimals)
+{
+    answer(QStringLiteral("list_facility_duvevor_with_credit_exposure"), arr(R"([
+      {"farmer_name": "Small Debt", "farmer_phone": "+254712000011", "outstanding_credit": 0.4,
+       "pending_credit_exposure": 120.5}])"));
+    open();
+    auto *due = find<QLabel>("rosterCreditDue");
+    ASSERT_NE(due, nullptr);
+    EXPECT_EQ(due->text(), QStringLiteral("KES 0.4"));
+    EXPECT_NE(due->styleSheet().indexOf(QColor::fromRgba(PolicyUi::kAmber).name(), 0, Qt::CaseInsensitive), -1)
+        << due->styleSheet().toStdString();
+    ASSERT_NE(find<QLabel>("rosterPendingExposure"), nullptr);
+    EXPECT_EQ(find<QLabel>("rosterPendingExposure")->text(), QStringLiteral("Pending credit exposure: KES 120.5"));
+}
+
+// The window's width decides the layout: a wide window keeps the wide layout although a
+// side panel leaves the screen itself less than 800.
+TEST_F(FacilityDuvevorScreenTest, TheWindowDecidesTheWideLayout)
+{
+    window->resize(1000, 860);
+    auto *side = new QWidget(window.get());
+    side->setFixedWidth(400);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(side);
+    static_cast<QVBoxLayout *>(window->layout())->addLayout(row);
+    auto *screen = new FacilityDuvevorScreen(*state, false, {}, window.get());
+    row->addWidget(screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->phase() != FacilityDuvevorScreen::Phase::loading; }, 5000));
+    settle();
+    ASSERT_LT(screen->width(), 800);
+    EXPECT_TRUE(find<QWidget>("rosterHeaderTitle")->isVisible());
+    EXPECT_FALSE(find<QPushButton>("rosterRegisterFloating")->isVisible());
 }
 
 TEST_F(FacilityDuvevorScreenTest, NarrowWindowStacksOneColumnWithTheFloatingButton)
@@ -305,7 +343,7 @@ TEST_F(FacilityDuvevorScreenTest, ExceptionIsApprovedAtOnceOrLeftWithFinance)
     ASSERT_TRUE(confirmDialog({{"exceptionAmount", QStringLiteral("12500.6")}, {"exceptionReason", QStringLiteral(" Harvest loan ")},
                                {"exceptionReference", QStringLiteral("BR-2031-4")}},
                               std::nullopt, QStringLiteral("facility_duvevor_exception_dialog")));
-    EXPECT_TRUE(waitForNotice(QStringLiteral("Exception limit of KES 12,501 is active for 2031.")));
+    EXPECT_TRUE(waitForNotice(QStringLiteral("Exception limit of KES 12501 is active for 2031.")));
     EXPECT_EQ(rpcCalls(QStringLiteral("create_farmer_credit_limit_exception_draft")).last(),
               obj(R"({"p_farmer_phone": "+254712000001", "p_season": "2031", "p_approved_max_credit": 12500.6,
                       "p_reason": "Harvest loan", "p_resolution_reference": "BR-2031-4"})"));

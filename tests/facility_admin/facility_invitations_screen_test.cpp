@@ -2,6 +2,7 @@
 #include "facility_admin_fixture.h"
 
 #include "screens/facility_admin/facility_invitations_screen.h"
+#include "support/pull_gesture.h"
 #include "support/visual_checks.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
@@ -198,6 +199,17 @@ TEST_F(FacilityInvitationsScreenTest, CountersFiltersAndCards)
     screen->reload();
     ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->phase() == FacilityInvitationsScreen::Phase::loaded; }, 5000));
     EXPECT_EQ(screen->filter(), FacilityAdminRules::InvitationFilter::revoked);
+}
+
+TEST_F(FacilityInvitationsScreenTest, PullingTheListDownReadsItAgain)
+{
+    FacilityInvitationsScreen *screen = open();
+    ASSERT_EQ(screen->phase(), FacilityInvitationsScreen::Phase::loaded);
+    QAbstractScrollArea *list = PullGesture::shownArea(window.get(), QStringLiteral("facilityInvitationsScreenScroll"));
+    ASSERT_NE(list, nullptr);
+    const qsizetype before = rpcCalls(QStringLiteral("list_facility_staff_invitations")).size();
+    PullGesture::pull(list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_facility_staff_invitations")).size() > before; }, 5000));
 }
 
 TEST_F(FacilityInvitationsScreenTest, RevokeAfterConfirmationAndAFailedLoad)

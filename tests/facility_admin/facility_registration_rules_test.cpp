@@ -45,7 +45,10 @@ TEST(FacilityRegistrationRulesTest, StoredApplicationKeepsOnlyWhatTheWizardOffer
         R"({"business_name": "Sarunga", "storage_capacity_mt": 500.0, "kra_pin": null,
             "commodities": [" Coffee Beans ", "Cocoa", "", "Tea Leaves", "Coffee Beans"], "primary_facility_type": "mill"})"));
     EXPECT_EQ(prefill.businessName, QStringLiteral("Sarunga"));
-    EXPECT_EQ(prefill.capacity, QStringLiteral("500"));
+    // The capacity takes the stored real's text form.
+    EXPECT_EQ(prefill.capacity, QStringLiteral("500.0"));
+    EXPECT_EQ(AR::prefillFrom(registrationRow(R"({"storage_capacity_mt": 12.25})")).capacity, QStringLiteral("12.25"));
+    EXPECT_EQ(AR::prefillFrom(registrationRow(R"({"storage_capacity_mt": "750"})")).capacity, QStringLiteral("750"));
     EXPECT_EQ(prefill.kraPin, std::nullopt) << "a missing value keeps the field's text";
     EXPECT_EQ(prefill.facilityType, std::nullopt);
     EXPECT_EQ(prefill.commodities, (QStringList{QStringLiteral("Coffee Beans"), QStringLiteral("Tea Leaves")}));
@@ -118,13 +121,14 @@ TEST(FarmerRosterRulesTest, CardTexts)
     EXPECT_TRUE(FR::isPositiveFigure(QVariant(0.5)));
     EXPECT_FALSE(FR::isPositiveFigure(QVariant(QStringLiteral("200"))));
     EXPECT_FALSE(FR::isPositiveFigure(QVariant(0)));
-    // Credit figures are whole shillings, grouped; a missing one is nothing owed.
+    // Credit figures as the backend sends them, without grouping or fixed decimals; a
+    // missing one is nothing owed.
     const struct {
         QVariant value;
         const char *text;
-    } credits[] = {{QVariant(3400), "KES 3,400"},           {QVariant(1250000.4), "KES 1,250,000"},
-                   {QVariant(120.5), "KES 121"},            {QVariant(QStringLiteral("800")), "KES 800"},
-                   {QVariant(), "KES 0"},                   {QVariant(QStringLiteral("n/a")), "\u2014"}};
+    } credits[] = {{QVariant(3400), "KES 3400"},           {QVariant(1250000.4), "KES 1250000.4"},
+                   {QVariant(120.5), "KES 120.5"},          {QVariant(0.4), "KES 0.4"},
+                   {QVariant(QStringLiteral("800")), "KES 800"}, {QVariant(), "KES 0"}};
     for (const auto &c : credits)
         EXPECT_EQ(FR::creditFigure(c.value), QString::fromUtf8(c.text)) << c.value.toString().toStdString();
 }

@@ -10,6 +10,7 @@
 #include "support/visual_checks.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
+#include <QtGui/QImage>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -423,6 +424,11 @@ TEST_F(PurchaseContractsUiTest, FailedSavesShowOneBarThatLeavesAfterFiveSeconds)
     EXPECT_EQ(first->geometry().top(), 16);
     EXPECT_EQ(first->width(), 560);
     EXPECT_EQ(first->geometry().left(), (m_window->width() - 560) / 2) << "centred";
+    // Drawn in the style's error red: a point of the bar clear of its rounded corners,
+    // icon and words.
+    const QImage drawn = first->grab().toImage();
+    const QPoint clear(first->width() / 2, 3);
+    EXPECT_EQ(drawn.pixelColor(clear * drawn.devicePixelRatio()).name(), QStringLiteral("#ef4444"));
     snapshot(QStringLiteral("finance_contract_dialog_error_bar"));
 
     clock().advance(std::chrono::milliseconds(3000));

@@ -22,6 +22,7 @@
 #include "support/ui_driver.h"
 #include "support/pull_gesture.h"
 #include "support/visual_checks.h"
+#include "widgets/app_snack_bar.h"
 #include "widgets/camera_preview_view.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/processing/round_robin_card_list.h"
@@ -29,6 +30,7 @@
 #include "utils/user_error_text.h"
 
 #include <QtGui/QHelpEvent>
+#include <QtWidgets/QScrollBar>
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
@@ -693,6 +695,29 @@ TEST_F(LotsScreenTest, OverrideLoadsAScannedLabelsBatchAndMapsRefusals)
     // Its ways out are Cancel and the back key: no close button of its own.
     EXPECT_EQ(dialog->findChild<QToolButton *>("overrideClose"), nullptr);
     saveSnapshot(window.get(), QStringLiteral("lots_override_dialog"));
+    {
+        // The evidence field is two lines high, grows a line per reference up to four and
+        // then scrolls.
+        auto *evidence = Ui::find<QPlainTextEdit>(window.get(), "overrideEvidence");
+        const auto heightWith = [&](const QString &text) {
+            evidence->setPlainText(text);
+            settle();
+            return evidence->height();
+        };
+        const int line = evidence->fontMetrics().lineSpacing();
+        const int two = heightWith(QString());
+        EXPECT_EQ(heightWith(QStringLiteral("APR-7")), two);
+        EXPECT_EQ(heightWith(QStringLiteral("APR-7\nINC-2")), two);
+        EXPECT_EQ(heightWith(QStringLiteral("APR-7\nINC-2\nID-9")), two + line);
+        EXPECT_EQ(heightWith(QStringLiteral("APR-7\nINC-2\nID-9\nPH-1")), two + 2 * line);
+        EXPECT_EQ(heightWith(QStringLiteral("APR-7\nINC-2\nID-9\nPH-1\nPH-2\nPH-3")), two + 2 * line);
+        EXPECT_GT(evidence->verticalScrollBar()->maximum(), 0) << "past four lines the field scrolls";
+        evidence->setPlainText("APR-7\nINC-2\nID-9");
+        settle();
+        saveSnapshot(window.get(), QStringLiteral("lots_override_dialog_three_references"));
+        evidence->clear();
+        settle();
+    }
     // One edited character asks for a new load.
     Ui::find<QLineEdit>(window.get(), "overrideBatchId")->setText("BATCH-OV-12");
     EXPECT_FALSE(dialog->hasSummary());
@@ -735,6 +760,16 @@ TEST_F(LotsScreenTest, GeoJsonCopiesToTheClipboardAndAMissingWaybillIsSaid)
     ASSERT_EQ(clipboard.copies().size(), 1);
     EXPECT_EQ(clipboard.copies().first(), text->toPlainText());
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Copied EUDR GeoJSON dataset to clipboard!"));
+    {
+        // The plain bar: a copy is not a completed record.
+        QWidget *bar = nullptr;
+        for (ToastWidget *toast : window->findChildren<ToastWidget *>())
+            if (toast->isVisible())
+                bar = toast;
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->property("tone").toInt(), int(AppSnackBar::Tone::neutral));
+        saveSnapshot(window.get(), QStringLiteral("lots_geojson_copied"));
+    }
     ASSERT_TRUE(Ui::click(window.get(), "geoJsonClose"));
     settle();
 

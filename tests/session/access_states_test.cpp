@@ -1,4 +1,5 @@
 #include "services/access_states.h"
+#include "services/desktop_views.h"
 #include "services/user_role.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,37 @@ TEST(AccessStates, NoRowIsNotStarted)
     EXPECT_EQ(AccessStates::exporterFrom(std::nullopt), ExporterAccessState::notStarted);
     EXPECT_EQ(AccessStates::farmerFrom(std::nullopt), FarmerAccessState::notStarted);
     EXPECT_EQ(AccessStates::agrovetFrom(std::nullopt), AgrovetAccessState::notStarted);
+}
+
+TEST(AccessStates, AgrovetValuesReadWithTheirEnumName)
+{
+    const struct {
+        AgrovetAccessState state;
+        const char *text;
+    } states[] = {
+        {AgrovetAccessState::notStarted, "AgrovetAccessState.notStarted"},
+        {AgrovetAccessState::draft, "AgrovetAccessState.draft"},
+        {AgrovetAccessState::underReview, "AgrovetAccessState.underReview"},
+        {AgrovetAccessState::changesRequested, "AgrovetAccessState.changesRequested"},
+        {AgrovetAccessState::rejected, "AgrovetAccessState.rejected"},
+        {AgrovetAccessState::verified, "AgrovetAccessState.verified"},
+        {AgrovetAccessState::suspended, "AgrovetAccessState.suspended"},
+    };
+    for (const auto &c : states)
+        EXPECT_EQ(AccessStates::text(c.state), QString::fromLatin1(c.text));
+    const struct {
+        AgrovetDesktopView view;
+        const char *text;
+    } views[] = {
+        {AgrovetDesktopView::dashboard, "AgrovetDesktopView.dashboard"},
+        {AgrovetDesktopView::catalog, "AgrovetDesktopView.catalog"},
+        {AgrovetDesktopView::creditRequests, "AgrovetDesktopView.creditRequests"},
+        {AgrovetDesktopView::syncCenter, "AgrovetDesktopView.syncCenter"},
+        {AgrovetDesktopView::storeProfile, "AgrovetDesktopView.storeProfile"},
+        {AgrovetDesktopView::settings, "AgrovetDesktopView.settings"},
+    };
+    for (const auto &c : views)
+        EXPECT_EQ(DesktopViews::text(c.view), QString::fromLatin1(c.text));
 }
 
 TEST(UserRoleText, ReadsFourNamesAndFallsBackToFarmer)

@@ -5,6 +5,7 @@
 #include "screens/shell/shell_page_host.h"
 #include "theme/app_theme.h"
 
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 namespace {
@@ -83,18 +84,36 @@ TEST_F(GatedRouteTest, ApprovalLockAndAgrovetLockOfferAWayBackOnlyAsARoute)
     EXPECT_EQ(openedHost()->shown(), ShellPageHost::Shown::processingLock);
     EXPECT_NE(openedHost()->content()->findChild<QPushButton *>(QStringLiteral("gateGoBackButton")), nullptr);
 
+    // The agrovet lock is headed by a title bar with the feature's name, its one button the
+    // registration status; as a route the bar's back arrow leaves it.
     navigator->resetTo(QStringLiteral("/dashboard"));
     signIn(UserRole::agrovet, "submitted");
     navigator->pushNamed(QStringLiteral("/agrovet/catalog"));
     settle();
     ASSERT_NE(openedHost(), nullptr);
     EXPECT_EQ(openedHost()->shown(), ShellPageHost::Shown::agrovetLock);
-    EXPECT_NE(openedHost()->content()->findChild<QPushButton *>(QStringLiteral("gateGoBackButton")), nullptr);
+    QWidget *lock = openedHost()->content();
+    ASSERT_NE(lock->findChild<QWidget *>(QStringLiteral("agrovetLockPageAppBar")), nullptr);
+    EXPECT_EQ(lock->findChild<QLabel *>(QStringLiteral("agrovetLockPageCaption"))->text(), QStringLiteral("Catalog management"));
+    EXPECT_EQ(lock->findChild<QPushButton *>(QStringLiteral("gateGoBackButton")), nullptr);
+    QStringList buttons;
+    for (const QPushButton *button : lock->findChildren<QPushButton *>())
+        if (button->objectName() != QLatin1String("topBarBackButton"))
+            buttons.append(button->text());
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("View registration status")});
+    saveSnapshot(navigator.get(), QStringLiteral("route_gate_agrovet_lock"));
+    auto *back = lock->findChild<QPushButton *>(QStringLiteral("topBarBackButton"));
+    ASSERT_NE(back, nullptr);
+    back->click();
+    settle();
+    EXPECT_EQ(navigator->routeStack(), QStringList{QStringLiteral("/dashboard")});
 
-    // The same page in the shell has no way back: it is a tab, not a route.
+    // The same page in the shell has the bar but no way back: it is a tab, not a route.
     ShellPageHost inShell(*state, ShellPage{QStringLiteral("CatalogManagementScreen"), {}, {}, QStringLiteral("Catalog management")});
     EXPECT_EQ(inShell.shown(), ShellPageHost::Shown::agrovetLock);
+    EXPECT_NE(inShell.content()->findChild<QWidget *>(QStringLiteral("agrovetLockPageAppBar")), nullptr);
     EXPECT_EQ(inShell.content()->findChild<QPushButton *>(QStringLiteral("gateGoBackButton")), nullptr);
+    EXPECT_EQ(inShell.content()->findChild<QPushButton *>(QStringLiteral("topBarBackButton")), nullptr);
 }
 
 } // namespace

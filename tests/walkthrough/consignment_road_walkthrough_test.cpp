@@ -5,7 +5,7 @@
 // picker and submit; the organisation manager approves it on the review screen; the consignment list opens the due-diligence screen, where staff
 // generate the snapshot from the lineage that names the plot and the manager approves it
 // and shares the evidence bundle. The ZIP reads back ready for the EU system, with the
-// plot's boundary cut to 6 decimals and closed. Staff then record the shipment with its
+// plot's boundary as stored and closed. Staff then record the shipment with its
 // bill of lading on the record-shipment workstation, and the buyer's confirmation of receipt. The fake backend keeps the plot, the stock,
 // the consignment, its documents and its snapshot between the two accounts, and traces the
 // lineage as the hosted procedures do.
@@ -597,7 +597,7 @@ TEST_F(ConsignmentRoadWalkthrough, TheMappedPlotReachesAnEvidenceBundleReadyForT
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return sink.shared().size() == 1 && !dds->state().sharing; }, 20000));
     saveSnapshot(host.get(), QStringLiteral("walkthrough_dds_approved_1100"));
 
-    // The shared ZIP: the GeoJSON, then the summary, the plot's ring cut and closed.
+    // The shared ZIP: the GeoJSON, then the summary, the plot's ring as stored and closed.
     const RecordingDocumentSink::Shared &shared = sink.shared().first();
     EXPECT_EQ(shared.fileName, QStringLiteral("EUDR_CN_2025_001_evidence_bundle.zip"));
     const QList<ConsignZipEntry> entries = consignReadZip(shared.writtenPath);
@@ -614,9 +614,9 @@ TEST_F(ConsignmentRoadWalkthrough, TheMappedPlotReachesAnEvidenceBundleReadyForT
     EXPECT_EQ(feature.value("properties").toObject().value("plot_id").toString(), kRoadPlotId);
     EXPECT_GT(feature.value("properties").toObject().value("Area").toDouble(), 0);
     const QJsonArray ring = feature.value("geometry").toObject().value("coordinates").toArray().first().toArray();
-    EXPECT_EQ(ring, (QJsonArray{QJsonArray{36.951234, -0.412345}, QJsonArray{36.952234, -0.412345},
-                                QJsonArray{36.952234, -0.411345}, QJsonArray{36.951234, -0.411345},
-                                QJsonArray{36.951234, -0.412345}}));
+    EXPECT_EQ(ring, (QJsonArray{QJsonArray{36.95123456, -0.41234567}, QJsonArray{36.95223459, -0.41234567},
+                                QJsonArray{36.95223459, -0.41134561}, QJsonArray{36.95123456, -0.41134561},
+                                QJsonArray{36.95123456, -0.41234567}}));
     const QString pdf = consignPdfText(entries.at(1).bytes, tempPath(QStringLiteral("road_summary.pdf")));
     EXPECT_TRUE(pdf.contains(QStringLiteral("Status: READY_FOR_EU_SUBMISSION"))) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral("Verified plot geometries included: 1")));

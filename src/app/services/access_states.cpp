@@ -92,4 +92,16 @@ QString name(ExporterAccessState state)
     return QString::fromLatin1(names[static_cast<int>(state)]);
 }
 
+QString name(AgrovetAccessState state)
+{
+    static const char *const names[] = {"notStarted", "draft", "underReview", "changesRequested",
+                                        "rejected", "verified", "suspended"};
+    return QString::fromLatin1(names[static_cast<int>(state)]);
+}
+
+QString text(AgrovetAccessState state)
+{
+    return QStringLiteral("AgrovetAccessState.") + name(state);
+}
+
 } // namespace AccessStates

@@ -24,5 +24,8 @@ ExporterAccessState exporterFrom(const std::optional<QVariantMap> &row);
 
 QString name(AggregatorAccessState state);
 QString name(ExporterAccessState state);
+QString name(AgrovetAccessState state);
+// The value as text: "AgrovetAccessState." and its name.
+QString text(AgrovetAccessState state);
 
 } // namespace AccessStates

@@ -186,4 +186,10 @@ bool opensProcessingHubGroup(AggregatorDesktopView view)
     }
 }
 
+QString text(AgrovetDesktopView view)
+{
+    static const char *const names[] = {"dashboard", "catalog", "creditRequests", "syncCenter", "storeProfile", "settings"};
+    return QStringLiteral("AgrovetDesktopView.") + QString::fromLatin1(names[static_cast<int>(view)]);
+}
+
 } // namespace DesktopViews

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QString>
+
 #include <optional>
 
 // The views of each role's desktop workstation, and how they map to the five bottom tabs.
@@ -41,6 +43,9 @@ std::optional<int> exporterTabForView(ExporterDesktopView view);
 // A dry mill has no walk-in intake, dashboard, batches, farmers, finance or mill dispatch:
 // those views open the dry mill's own equivalents.
 AggregatorDesktopView dryMillReplacement(AggregatorDesktopView view);
+
+// The value as text: "AgrovetDesktopView." and its name.
+QString text(AgrovetDesktopView view);
 
 bool opensReceiveProduceGroup(AggregatorDesktopView view);
 bool opensProcessingHubGroup(AggregatorDesktopView view);

@@ -19,6 +19,7 @@
 #include "widgets/measured_label.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/scroll_slack.h"
+#include "utils/user_error_text.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -295,11 +296,6 @@ void AdminPortalScreen::setStatusFilter(const QString &value)
 
 int AdminPortalScreen::pendingCount(Queue queue) const
 {
-    // The pending list shown below the cards is the count's own source once it loaded: a
-    // card never counts other rows than the list it opens. Otherwise (another filter, a
-    // failed load, nothing loaded yet) the backend's pending count stands.
-    if (const std::optional<int> listed = m_listedPending[queue])
-        return *listed;
     return m_state.adminQueueCounts.value(QString::fromLatin1(portalQueue(queue).countKey));
 }
 
@@ -615,7 +611,6 @@ QWidget *AdminPortalScreen::buildQueueContent()
     m_search->setObjectName(QStringLiteral("portalSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search by name, phone, town or licence..."));
     m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
-    m_search->setClearButtonEnabled(true);
     m_search->setMinimumHeight(40);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         for (ReviewSearchFilter *filter : m_filters)
@@ -699,6 +694,7 @@ QWidget *AdminPortalScreen::buildQueueList(Queue queue, QWidget *parent)
     connect(delegate, &ReviewCardDelegate::buttonClicked, this, [this, queue](const QModelIndex &index, int) {
         reviewRow(queue, index.data(ReviewCardModel::RowRole).toMap());
     });
+    list->viewport()->installEventFilter(this);
     margins->addWidget(list);
     pages->addWidget(listPage);
 
@@ -712,6 +708,7 @@ QWidget *AdminPortalScreen::buildQueueList(Queue queue, QWidget *parent)
     text->setAlignment(Qt::AlignCenter);
     e->addWidget(text);
     e->addStretch(2);
+    empty->installEventFilter(this);
     pages->addWidget(empty);
     m_queuePages[queue] = pages;
     return pages;
@@ -1021,6 +1018,32 @@ void AdminPortalScreen::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+bool AdminPortalScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The five lists of a platform administrator sit side by side in tab order: a sideways
+    // drag over one moves to the list beside it. The release that ends a swipe is kept from
+    // the list, so it never presses a row button it happens to end on.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            if (type == QEvent::MouseButtonPress) {
+                m_swipeFrom = mouse->globalPosition().toPoint();
+            } else if (m_swipeFrom) {
+                const QPoint moved = mouse->globalPosition().toPoint() - *m_swipeFrom;
+                m_swipeFrom.reset();
+                if (mode() == Mode::national && qAbs(moved.x()) >= kSwipeDistance && qAbs(moved.x()) > 2 * qAbs(moved.y())) {
+                    const int next = qBound(0, m_tab + (moved.x() < 0 ? 1 : -1), queueCount - 1);
+                    if (next != m_tab)
+                        setTab(next);
+                    return true;
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QCoro::Task<> AdminPortalScreen::start()
 {
     QPointer<AdminPortalScreen> self(this);
@@ -1043,7 +1066,6 @@ QCoro::Task<> AdminPortalScreen::reloadAllQueues()
     const QString filter = m_statusFilter;
     std::exception_ptr failure;
     std::array<QList<QVariantMap>, queueCount> rows;
-    std::array<std::optional<int>, queueCount> listed;
     try {
         co_await m_state.refreshAdminQueueCounts();
         if (!self)
@@ -1059,8 +1081,6 @@ QCoro::Task<> AdminPortalScreen::reloadAllQueues()
         };
         for (int q = 0; q < queueCount; ++q) {
             std::optional<QList<QVariantMap>> loaded = co_await std::move(loads[q]);
-            if (loaded && filter.trimmed().toLower() == QLatin1String("pending"))
-                listed[q] = int(loaded->size());
             rows[q] = loaded.value_or(QList<QVariantMap>());
         }
     } catch (...) {
@@ -1070,11 +1090,10 @@ QCoro::Task<> AdminPortalScreen::reloadAllQueues()
         co_return;
     m_loading = false;
     if (failure) {
-        ReviewUi::showSnack(this, QStringLiteral("Error loading queues: ") + AppState::describe(failure), ReviewUi::kRed);
+        ReviewUi::showSnack(this, QStringLiteral("Error loading queues: ") + UserErrorText::loadMessage(failure, QStringLiteral("Admin queues")), ReviewUi::kRed);
         renderLists();
         co_return;
     }
-    m_listedPending = listed;
     for (int q = 0; q < queueCount; ++q) {
         m_rows[q] = rows[q];
         QList<ReviewCard> cards;
@@ -1082,7 +1101,6 @@ QCoro::Task<> AdminPortalScreen::reloadAllQueues()
             cards.append(cardOf(Queue(q), row));
         m_models[q]->setCards(cards);
     }
-    // The cards and the sidebar count the lists that arrived.
     render();
 }
 

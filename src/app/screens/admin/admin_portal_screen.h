@@ -3,6 +3,7 @@
 #include "screens/admin/admin_review_page.h"
 
 #include <QtCore/QList>
+#include <QtCore/QPoint>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
@@ -46,6 +47,8 @@ public:
 
     static constexpr int kPaneWidth = 900;
     static constexpr int kSidebarWidth = 260;
+    // How far a sideways drag over the lists goes before it moves to the next list.
+    static constexpr int kSwipeDistance = 48;
 
     explicit AdminPortalScreen(AppState &state, QWidget *parent = nullptr);
     ~AdminPortalScreen() override;
@@ -60,8 +63,8 @@ public:
     const QList<QVariantMap> &queueRows(Queue queue) const { return m_rows[queue]; }
     // How many cards of a queue the search leaves.
     int visibleRows(Queue queue) const;
-    // The pending count a queue's card and sidebar item show: the loaded pending list's
-    // size while the filter is "pending", else the held count of the queue.
+    // The count a queue's card and sidebar item show: the held admin queue count of the
+    // queue (0 when the backend gave none).
     int pendingCount(Queue queue) const;
 
     // The counts and the five queues, loaded again with the status filter.
@@ -94,6 +97,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildDeniedPage();
@@ -125,7 +129,8 @@ private:
     int m_reloadSerial = 0;
     bool m_started = false;
     std::array<QList<QVariantMap>, queueCount> m_rows;
-    std::array<std::optional<int>, queueCount> m_listedPending;
+    // Where a press on a list began, for a sideways swipe to the next or previous queue.
+    std::optional<QPoint> m_swipeFrom;
     QPointer<AdminReviewPage> m_pane;
 
     QStackedWidget *m_modes = nullptr;

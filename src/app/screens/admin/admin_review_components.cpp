@@ -167,8 +167,7 @@ QWidget *buildReviewInfoItem(const QString &labelText, const QVariant &value, QW
     QLabel *name = ReviewUi::label(labelText, 13, 500, 0xFF64748B, row);
     name->setFixedWidth(160);
     layout->addWidget(name, 0, Qt::AlignTop);
-    // A value a caller already wrote as missing reads like every other missing value.
-    const bool blank = text.isEmpty() || text == QLatin1String("Not Provided");
+    const bool blank = text.isEmpty();
     QLabel *shown = ReviewUi::label(blank ? QStringLiteral("Not Provided") : text, 13, blank ? 400 : 600,
                                     blank ? ReviewUi::kMuted : ReviewUi::kValue, row, QStringLiteral("reviewInfoValue"));
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -7,6 +7,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
 #include "widgets/safe_navigation.h"
+#include "utils/user_error_text.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QResizeEvent>
@@ -258,7 +259,7 @@ QCoro::Task<> AdminReviewPage::sendDecision(std::function<QCoro::Task<QVariantMa
         co_return;
     if (failure) {
         setSubmitting(false);
-        ReviewUi::showSnack(this, failurePrefix + AppState::describe(failure), ReviewUi::kRed);
+        ReviewUi::showSnack(this, failurePrefix + UserErrorText::actionMessage(failure, failurePrefix.trimmed()), ReviewUi::kRed);
         co_return;
     }
     ReviewUi::showSnack(this, successText, successColor);

@@ -9,6 +9,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
+#include "utils/user_error_text.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -39,7 +40,7 @@ ReviewCard aggregatorQueueCard(const QVariantMap &row)
 class AggregatorDecisionForm : public QWidget
 {
 public:
-    AggregatorDecisionForm(const QVariantMap &row, const QString &phone)
+    AggregatorDecisionForm(const QVariantMap &row, const QString &phone, ResponsiveModal *modal) : m_modal(modal)
     {
         setObjectName(QStringLiteral("aggregatorDecisionForm"));
         // The details wrap to the dialog's width and scroll in the modal's body when they
@@ -81,8 +82,10 @@ public:
             details->addWidget(description);
             const QString value = option.value;
             QObject::connect(radio, &QRadioButton::toggled, this, [this, value](bool on) {
-                if (on)
+                if (on) {
                     m_type = value;
+                    keepEntered();
+                }
             });
         }
         details->addSpacing(6);
@@ -92,6 +95,7 @@ public:
         m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 2 + 18);
         m_reason->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8FAFC; border: 1px solid #E2E8F0;"
                                                " border-radius: 10px; padding: 4px 6px; font-size: 13px; }"));
+        QObject::connect(m_reason, &QPlainTextEdit::textChanged, this, [this] { keepEntered(); });
         details->addWidget(m_reason);
 
         auto *actions = new QWidget(this);
@@ -114,21 +118,20 @@ public:
 
     QString type() const { return m_type; }
     QString reason() const { return m_reason->toPlainText(); }
-    // Every control but Cancel is held while the decision is sent.
-    void setBusy(bool busy)
-    {
-        m_reject->setEnabled(!busy);
-        m_verify->setEnabled(!busy);
-        m_reason->setEnabled(!busy);
-        for (QAbstractButton *radio : m_group->buttons())
-            radio->setEnabled(!busy);
-    }
-
     QPushButton *m_cancel = nullptr;
     QPushButton *m_reject = nullptr;
     QPushButton *m_verify = nullptr;
 
 private:
+    // Once a reason is typed or a type chosen, a press beside the dialog or Escape no
+    // longer closes it: only its own buttons do.
+    void keepEntered()
+    {
+        if (m_modal)
+            m_modal->setDismissible(false);
+    }
+
+    QPointer<ResponsiveModal> m_modal;
     QButtonGroup *m_group = nullptr;
     QPlainTextEdit *m_reason = nullptr;
     QString m_type;
@@ -199,42 +202,43 @@ QCoro::Task<> AggregatorFacilityReviewQueueScreen::reviewApplication(QVariantMap
     QPointer<AggregatorFacilityReviewQueueScreen> self(this);
     ResponsiveModalOptions options;
     options.title = ReviewRules::textOr(row, QStringLiteral("business_name"), QStringLiteral("Facility application"));
-    options.desktopMaxWidth = 480;
-    options.titleIcon = QStringLiteral("warehouse");
-    ResponsiveModal::BodyBuilder body = [self, row, phone](ResponsiveModal *modal) -> QWidget * {
-        auto *form = new AggregatorDecisionForm(row, phone);
+    options.desktopMaxWidth = 460;
+    options.alwaysDialog = true;
+    options.dialogWindowMargin = 24;
+    options.closeButton = false;
+    ResponsiveModal::BodyBuilder body = [row, phone](ResponsiveModal *modal) -> QWidget * {
+        auto *form = new AggregatorDecisionForm(row, phone, modal);
         QPointer<ResponsiveModal> guard(modal);
         QObject::connect(form->m_cancel, &QPushButton::clicked, form, [guard] {
             if (guard)
                 guard->dismiss();
         });
-        auto decide = [self, guard, form, phone](const QString &decision) {
-            if (self && guard)
-                self->decide(guard, form, phone, decision, form->type(), form->reason());
+        auto decide = [guard, form](const QString &decision) {
+            if (guard)
+                guard->closeWith(QVariantMap{{QStringLiteral("decision"), decision},
+                                             {QStringLiteral("type"), form->type()},
+                                             {QStringLiteral("reason"), form->reason()}});
         };
         QObject::connect(form->m_reject, &QPushButton::clicked, form, [decide] { decide(QStringLiteral("rejected")); });
         QObject::connect(form->m_verify, &QPushButton::clicked, form, [decide] { decide(QStringLiteral("verified")); });
         return form;
     };
-    co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+    const std::optional<QVariant> chosen = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+    if (!self || !chosen)
+        co_return;
+    const QVariantMap choice = chosen->toMap();
+    co_await decide(phone, choice.value(QStringLiteral("decision")).toString(), choice.value(QStringLiteral("type")).toString(),
+                    choice.value(QStringLiteral("reason")).toString());
 }
 
-QCoro::Task<> AggregatorFacilityReviewQueueScreen::decide(ResponsiveModal *modalPointer, QWidget *formPointer,
-                                                          QString phone, QString decision, QString type, QString reason)
+QCoro::Task<> AggregatorFacilityReviewQueueScreen::decide(QString phone, QString decision, QString type, QString reason)
 {
     QPointer<AggregatorFacilityReviewQueueScreen> self(this);
-    QPointer<ResponsiveModal> modal(modalPointer);
-    QPointer<QWidget> form(formPointer);
     const QString trimmed = reason.trimmed();
     if (decision != QLatin1String("verified") && trimmed.size() < 3) {
-        if (modal)
-            modal->dismiss();
         ReviewUi::showSnack(this, QStringLiteral("Enter a reason of at least 3 characters."), ReviewUi::kRed);
         co_return;
     }
-    // The dialog stays open, its decision controls held, until the answer is in.
-    if (form)
-        static_cast<AggregatorDecisionForm *>(form.data())->setBusy(true);
     std::optional<QString> sentReason;
     if (!trimmed.isEmpty())
         sentReason = trimmed;
@@ -244,12 +248,10 @@ QCoro::Task<> AggregatorFacilityReviewQueueScreen::decide(ResponsiveModal *modal
     } catch (...) {
         failure = std::current_exception();
     }
-    if (modal)
-        modal->closeWith(QVariant(decision));
     if (!self)
         co_return;
     if (failure) {
-        ReviewUi::showSnack(this, AppState::describe(failure), ReviewUi::kRed);
+        ReviewUi::showSnack(this, UserErrorText::actionMessage(failure, QStringLiteral("Aggregator facility review")), ReviewUi::kRed);
         co_return;
     }
     if (decision == QLatin1String("verified"))

@@ -2,8 +2,6 @@
 
 #include "screens/admin/review_queue_screen.h"
 
-class ResponsiveModal;
-
 // "/admin/aggregator-facility-reviews": the aggregator facility applications awaiting
 // review; a card opens a dialog with the details, the primary facility type, a reason and
 // "Reject" / "Verify". Only compliance officers see the list.
@@ -22,6 +20,5 @@ protected:
     ReviewCard cardOf(const QVariantMap &row) const override;
 
 private:
-    QCoro::Task<> decide(ResponsiveModal *modal, QWidget *form, QString phone, QString decision, QString type,
-                         QString reason);
+    QCoro::Task<> decide(QString phone, QString decision, QString type, QString reason);
 };

@@ -159,6 +159,9 @@ QCoro::Task<> openDocumentViewerDialog(QWidget *context, QString title, QString 
     ResponsiveModalOptions options;
     options.desktopMaxWidth = 960;
     options.expandBody = false;
+    // A dialog at every width, closed by its close button or a tap beside it.
+    options.alwaysDialog = true;
+    options.dialogWindowMargin = 24;
     ResponsiveModal::BodyBuilder body = [title, path, web, document, opener](ResponsiveModal *modal) -> QWidget * {
         modal->setObjectName(QStringLiteral("documentViewerModal"));
         modal->card()->setStyleSheet(QStringLiteral("QFrame#modalDialogCard, QFrame#modalSheetCard { background: #0F172A;"

@@ -1,6 +1,5 @@
 #include "screens/admin/farmer_kyc_review_screen.h"
 
-#include "l10n/money_format.h"
 #include "screens/admin/admin_review_components.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
@@ -122,9 +121,8 @@ QWidget *FarmerKycReviewScreen::buildDemographicsTab()
     QVBoxLayout *p = rows(personal);
     p->addWidget(buildReviewInfoItem(QStringLiteral("Full Registered Name"), row.value(QStringLiteral("farmer_name")), personal));
     p->addWidget(buildReviewInfoItem(QStringLiteral("Mobile Number"), phone(), personal, true));
-    const QString idValue = ReviewRules::present(row, QStringLiteral("national_id"))
-        ? kycText(row, "national_id") + QStringLiteral(" (") + kycTextOr(row, "id_type", "National ID") + QLatin1Char(')')
-        : QString();
+    const QString idValue = kycText(row, "national_id") + QStringLiteral(" (") + kycTextOr(row, "id_type", "National ID")
+        + QLatin1Char(')');
     p->addWidget(buildReviewInfoItem(QStringLiteral("Identity Card Number"), idValue, personal, true));
     p->addWidget(buildReviewInfoItem(QStringLiteral("Gender / DOB"),
                                      kycTextOr(row, "gender", "Not specified") + QStringLiteral(" · ")
@@ -152,13 +150,9 @@ QWidget *FarmerKycReviewScreen::buildDemographicsTab()
     f->addWidget(buildReviewInfoItem(QStringLiteral("Soil Type"), row.value(QStringLiteral("soil_type")), farm));
     f->addWidget(buildReviewInfoItem(QStringLiteral("Water Source"), row.value(QStringLiteral("water_source")), farm));
     f->addWidget(buildReviewInfoItem(QStringLiteral("Water Quality Assessment"), row.value(QStringLiteral("water_quality")), farm));
-    // Always in KES, the amount as the row carries it; a row without one owes nothing, a
-    // value that is no number reads as not provided.
-    const std::optional<Money> credit = ReviewRules::present(row, QStringLiteral("outstanding_credit"))
-                                            ? Money::fromVariant(row.value(QStringLiteral("outstanding_credit")))
-                                            : std::optional<Money>(Money());
+    // Always in KES, the amount as the row carries it; a row without one owes nothing.
     f->addWidget(buildReviewInfoItem(QStringLiteral("Outstanding Input Credit"),
-                                     credit ? QVariant(QStringLiteral("KES ") + credit->toString()) : QVariant(), farm));
+                                     QStringLiteral("KES ") + kycTextOr(row, "outstanding_credit", "0"), farm));
     f->addWidget(buildReviewInfoItem(QStringLiteral("Submission Date"), row.value(QStringLiteral("submitted_at")), farm));
     f->addWidget(buildReviewInfoItem(QStringLiteral("Last Record Update"), row.value(QStringLiteral("updated_at")), farm));
     column->addWidget(buildReviewSectionCard(farm, QStringLiteral("eco"),

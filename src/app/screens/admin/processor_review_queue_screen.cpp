@@ -13,6 +13,7 @@
 #include "widgets/page_state_stack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/stack_page.h"
+#include "utils/user_error_text.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -39,8 +40,7 @@ enum ProcessorQueueButton { kProcessorDocuments, kProcessorReject, kProcessorApp
 
 // The documents dialog's content on the shared page states: the busy indicator, the error
 // view with Retry when the documents could not be read, "No documents uploaded." or one line
-// per document with its link, "Reject" and "Verify"; the verdict buttons are held while one
-// verdict is on its way.
+// per document with its link, "Reject" and "Verify".
 class ProcessorDocumentsList : public QWidget
 {
 public:
@@ -103,12 +103,6 @@ public:
                 self->load();
         });
     }
-    void setBusy(bool busy)
-    {
-        m_busy = busy;
-        render();
-    }
-
 private:
     void render()
     {
@@ -155,12 +149,6 @@ private:
                                                QStringLiteral("processorQueueDocumentReject"));
         QPushButton *verify = ReviewUi::button(QStringLiteral("Verify"), ReviewUi::ButtonLook::outlinedGreen, QString(), line,
                                                QStringLiteral("processorQueueDocumentVerify"));
-        reject->setEnabled(!m_busy);
-        verify->setEnabled(!m_busy);
-        // The verdict the document already carries is not offered again.
-        const QString status = document.value(QStringLiteral("review_status")).toString().trimmed().toLower();
-        verify->setVisible(status != QLatin1String("verified"));
-        reject->setVisible(status != QLatin1String("rejected"));
         QObject::connect(link, &QToolButton::clicked, line, [this, document] { m_link(document); });
         QObject::connect(reject, &QPushButton::clicked, line, [this, document] { m_verdict(this, document, false); });
         QObject::connect(verify, &QPushButton::clicked, line, [this, document] { m_verdict(this, document, true); });
@@ -177,7 +165,6 @@ private:
     QWidget *m_rows = nullptr;
     QPushButton *m_close = nullptr;
     QList<QVariantMap> m_documents;
-    bool m_busy = false;
 };
 
 QCoro::Task<> processorQueueLoadDocuments(AppState *state, QPointer<ProcessorDocumentsList> list, QString applicationId)
@@ -203,8 +190,6 @@ QCoro::Task<> processorQueueLoadDocuments(AppState *state, QPointer<ProcessorDoc
 QCoro::Task<> processorQueueDocumentVerdict(AppState *state, QPointer<ResponsiveModal> modal,
                                             QPointer<ProcessorDocumentsList> list, QVariantMap document, bool verified)
 {
-    if (list)
-        list->setBusy(true);
     std::exception_ptr failure;
     try {
         const QString documentId = ReviewRules::text(document, QStringLiteral("document_id"));
@@ -214,9 +199,8 @@ QCoro::Task<> processorQueueDocumentVerdict(AppState *state, QPointer<Responsive
     }
     if (!list)
         co_return;
-    list->setBusy(false);
     if (failure) {
-        ReviewUi::showSnack(list, AppState::describe(failure), ReviewUi::kRed);
+        ReviewUi::showSnack(list, UserErrorText::actionMessage(failure, QStringLiteral("Processor review")), ReviewUi::kRed);
         co_return;
     }
     if (modal)
@@ -264,11 +248,8 @@ ReviewCard ProcessorReviewQueueScreen::cardOf(const QVariantMap &row) const
 
 QCoro::Task<> ProcessorReviewQueueScreen::review(QVariantMap row, bool approve)
 {
-    const QString key = cardKey(row);
-    if (model()->isBusy(key))
-        co_return;
+    // No guard: a second press sends the decision again and the backend's answer decides.
     QPointer<ProcessorReviewQueueScreen> self(this);
-    model()->setBusy(key, true);
     std::exception_ptr failure;
     try {
         const QString applicationId = ReviewRules::text(row, QStringLiteral("processor_application_id"));
@@ -278,9 +259,8 @@ QCoro::Task<> ProcessorReviewQueueScreen::review(QVariantMap row, bool approve)
     }
     if (!self)
         co_return;
-    model()->setBusy(key, false);
     if (failure) {
-        ReviewUi::showSnack(this, AppState::describe(failure), ReviewUi::kRed);
+        ReviewUi::showSnack(this, UserErrorText::actionMessage(failure, QStringLiteral("Processor review")), ReviewUi::kRed);
         co_return;
     }
     co_await reload();
@@ -293,7 +273,11 @@ QCoro::Task<> ProcessorReviewQueueScreen::documents(QVariantMap row)
     const QString applicationId = ReviewRules::text(row, QStringLiteral("processor_application_id"));
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Compliance documents");
-    options.desktopMaxWidth = 420;
+    options.desktopMaxWidth = 460;
+    options.alwaysDialog = true;
+    options.dialogWindowMargin = 24;
+    // Its own "Close" button is the way out.
+    options.closeButton = false;
     ResponsiveModal::BodyBuilder body = [self, state, applicationId](ResponsiveModal *modal) -> QWidget * {
         QPointer<ResponsiveModal> guard(modal);
         auto *list = new ProcessorDocumentsList(
@@ -336,7 +320,7 @@ QCoro::Task<> ProcessorReviewQueueScreen::copySecureLink(QVariantMap document)
     if (!self)
         co_return;
     if (failure)
-        ReviewUi::showSnack(this, AppState::describe(failure), ReviewUi::kRed);
+        ReviewUi::showSnack(this, UserErrorText::actionMessage(failure, QStringLiteral("Processor review")), ReviewUi::kRed);
     else
         AppSnackBar::showMessage(this, QStringLiteral("Secure document link copied. It expires in 15 minutes."),
                                  std::chrono::milliseconds(4000));

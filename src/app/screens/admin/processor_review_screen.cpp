@@ -94,7 +94,11 @@ ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap applic
     auto *p = static_cast<QVBoxLayout *>(profile->layout());
     p->addWidget(buildReviewInfoItem(QStringLiteral("Legal Entity Name"), plantName(row), profile));
     p->addWidget(buildReviewInfoItem(QStringLiteral("Contact Phone"), phone, profile, true));
-    p->addWidget(buildReviewInfoItem(QStringLiteral("Plant Declared Capacity"), ReviewRules::processorCapacityText(row), profile));
+    // Without either capacity the row is an absent value: "Not Provided", muted like the others.
+    const bool capacityGiven = !ReviewRules::text(row, QStringLiteral("declared_capacity_kg")).isEmpty()
+        || !ReviewRules::text(row, QStringLiteral("plant_capacity_mt_day")).isEmpty();
+    p->addWidget(buildReviewInfoItem(QStringLiteral("Plant Declared Capacity"),
+                                     capacityGiven ? QVariant(ReviewRules::processorCapacityText(row)) : QVariant(), profile));
     p->addWidget(buildReviewInfoItem(QStringLiteral("Primary Facility Type / Activity"),
                                      activity(row).replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper(), profile));
     const QString licence = ReviewRules::text(row, QStringLiteral("licence_number"));
@@ -183,7 +187,9 @@ QCoro::Task<> ProcessorReviewScreen::viewProcessorDocuments()
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Processor Compliance Documents");
     options.titleIcon = QStringLiteral("folder");
-    options.desktopMaxWidth = 700;
+    options.desktopMaxWidth = 740;
+    options.alwaysDialog = true;
+    options.dialogWindowMargin = 24;
     ResponsiveModal::BodyBuilder body = [self](ResponsiveModal *modal) -> QWidget * {
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("processorDocumentsDialog"));

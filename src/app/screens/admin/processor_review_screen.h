@@ -23,7 +23,6 @@ public:
 
     const QList<QVariantMap> &documents() const { return m_documents->documents(); }
     bool documentsLoaded() const { return m_documents->isLoaded(); }
-    bool isReviewingDocument(int row) const { return m_documents->isReviewing(row); }
     // The plant's values, each the first present of its keys, else the fallback.
     static QString plantName(const QVariantMap &row);
     static QString contactPhone(const QVariantMap &row);

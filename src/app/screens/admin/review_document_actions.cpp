@@ -6,6 +6,7 @@
 #include "services/app_state.h"
 #include "services/state_error.h"
 #include "widgets/app_snack_bar.h"
+#include "utils/user_error_text.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -55,34 +56,14 @@ void fillArea(QWidget *area, int rows, const QString &emptyText, const QString &
         column->addWidget(tile(row, area));
 }
 
-QString rightRefusal(const std::exception_ptr &failure)
+QCoro::Task<bool> awaitVerdict(QCoro::Task<> verdict)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StateError &error) {
-        if (error.message() == AppStateAdmin::platformAdminRequiredMessage()
-            || error.message() == AppStateAdmin::complianceOfficerRequiredMessage())
-            return error.message();
-    } catch (...) {
-    }
-    return {};
-}
-
-QCoro::Task<bool> awaitVerdict(QWidget *contextPointer, QCoro::Task<> verdict)
-{
-    QPointer<QWidget> context(contextPointer);
-    std::exception_ptr failure;
     try {
         co_await std::move(verdict);
     } catch (...) {
-        failure = std::current_exception();
+        co_return false;
     }
-    if (!failure)
-        co_return true;
-    const QString refusal = rightRefusal(failure);
-    if (!refusal.isEmpty() && context)
-        ReviewUi::showSnack(context, refusal, ReviewUi::kRed);
-    co_return false;
+    co_return true;
 }
 
 QCoro::Task<> copyInspectionLink(AppState &state, QWidget *contextPointer, QString category, QVariantMap document)
@@ -127,7 +108,7 @@ QCoro::Task<> openDocument(AppState &state, QWidget *contextPointer, QString cat
         failure = std::current_exception();
     }
     if (failure && context)
-        ReviewUi::showSnack(context, QStringLiteral("Could not open document: ") + AppState::describe(failure),
+        ReviewUi::showSnack(context, QStringLiteral("Could not open document: ") + UserErrorText::actionMessage(failure, QStringLiteral("Document inspection")),
                             ReviewUi::kRed);
 }
 

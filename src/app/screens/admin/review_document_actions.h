@@ -32,13 +32,9 @@ ReviewDocumentTile::Content tileContent(const QVariantMap &document, bool prefer
 void fillArea(QWidget *area, int rows, const QString &emptyText, const QString &emptyName,
               const std::function<QWidget *(int row, QWidget *parent)> &tile);
 
-// The refusal text when a verdict was refused by the reviewer's right check on the device;
-// empty for any other failure.
-QString rightRefusal(const std::exception_ptr &failure);
-
-// Awaits a document verdict already on its way; true when it was recorded. A refusal of
-// the reviewer's right is told over `context`; any other failure stays silent.
-QCoro::Task<bool> awaitVerdict(QWidget *context, QCoro::Task<> verdict);
+// Awaits a document verdict already on its way; true when it was recorded. A failure stays
+// silent.
+QCoro::Task<bool> awaitVerdict(QCoro::Task<> verdict);
 
 // Copies the inspection link of the document (its type as friendly title) and says so
 // ("Secure inspection link copied (valid 15m)."). Without a path, or when no link can be

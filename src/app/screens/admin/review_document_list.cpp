@@ -13,14 +13,12 @@
 
 ReviewDocumentList::ReviewDocumentList(QWidget *context, Setup setup)
     : QObject(context)
-    , m_context(context)
     , m_setup(std::move(setup))
     , m_load(new PageLoad<QList<QVariantMap>>(this))
 {
     connect(m_load, &PageLoadBase::started, this, &ReviewDocumentList::changed);
     connect(m_load, &PageLoadBase::finished, this, [this] {
         m_documents = m_load->status() == PageLoadBase::Status::failed ? QList<QVariantMap>() : m_load->value();
-        m_reviewing.clear();
         Q_EMIT changed();
     });
     // Every view shows the list as it stands.
@@ -43,18 +41,15 @@ void ReviewDocumentList::load()
 
 QCoro::Task<> ReviewDocumentList::review(int row, bool verified)
 {
-    if (row < 0 || row >= m_documents.size() || m_reviewing.contains(row))
+    // Each press sends its own verdict; the last answer to arrive sets the status.
+    if (row < 0 || row >= m_documents.size())
         co_return;
     QPointer<ReviewDocumentList> self(this);
     const QString documentId = ReviewRules::textOr(m_documents.at(row), QStringLiteral("document_id"), QString());
-    m_reviewing.insert(row);
-    Q_EMIT changed();
-    const bool recorded = co_await ReviewDocuments::awaitVerdict(m_context, m_setup.review(documentId, verified));
-    if (!self)
+    const bool recorded = co_await ReviewDocuments::awaitVerdict(m_setup.review(documentId, verified));
+    if (!self || !recorded || row >= m_documents.size())
         co_return;
-    m_reviewing.remove(row);
-    if (recorded && row < m_documents.size())
-        m_documents[row].insert(QStringLiteral("review_status"), verified ? QStringLiteral("verified") : QStringLiteral("rejected"));
+    m_documents[row].insert(QStringLiteral("review_status"), verified ? QStringLiteral("verified") : QStringLiteral("rejected"));
     Q_EMIT changed();
 }
 
@@ -104,7 +99,6 @@ void ReviewDocumentList::fillTiles(QWidget *column)
                                   auto *tile = new ReviewDocumentTile(
                                       ReviewDocuments::tileContent(m_documents.at(row), m_setup.preferFileName), parent);
                                   tile->setProperty("documentRow", row);
-                                  tile->setVerdictBusy(m_reviewing.contains(row));
                                   connect(tile->openButton(), &QPushButton::clicked, this,
                                           [this, row] { m_setup.open(m_documents.value(row)); });
                                   connect(tile->linkButton(), &QToolButton::clicked, this,

@@ -41,17 +41,16 @@ public:
         bool preferFileName = false;
     };
 
-    // `context` is the review screen: it owns the list and hears the verdicts' refusals.
+    // `context` is the review screen: it owns the list.
     ReviewDocumentList(QWidget *context, Setup setup);
 
     const QList<QVariantMap> &documents() const { return m_documents; }
     // The last load ended (with rows or with a failure).
     bool isLoaded() const;
-    bool isReviewing(int row) const { return m_reviewing.contains(row); }
 
     // (Re)reads the documents.
     void load();
-    // Records a verdict on row `row`; its buttons are held while it is on its way.
+    // Records a verdict on row `row` and marks the row with it once the backend took it.
     QCoro::Task<> review(int row, bool verified);
 
     // A new view of the documents, named `objectName`, as tall as the state it shows; every
@@ -59,16 +58,13 @@ public:
     PageStateStack *addView(const QString &objectName, QWidget *parent);
 
 Q_SIGNALS:
-    // The documents were loaded, failed to load, or one changed its status or busy state.
+    // The documents were loaded, failed to load, or one changed its status.
     void changed();
 
 private:
-    QWidget *m_context;
     Setup m_setup;
     PageLoad<QList<QVariantMap>> *m_load;
     QList<QVariantMap> m_documents;
-    // Documents whose verdict is on its way.
-    QSet<int> m_reviewing;
     QList<QPointer<PageStateStack>> m_views;
 
     void render(PageStateStack *view);

@@ -66,16 +66,6 @@ ReviewDocumentTile::ReviewDocumentTile(const Content &content, QWidget *parent) 
     actions->addStretch(1);
     actions->addWidget(m_reject);
     actions->addWidget(m_verify);
-    // A verdict the document already carries is not offered again: a verified document
-    // offers "Reject" alone, a rejected one "Verify" alone.
-    m_verify->setVisible(content.status != QLatin1String("verified"));
-    m_reject->setVisible(content.status != QLatin1String("rejected"));
     texts->addLayout(actions);
     row->addLayout(texts, 1);
-}
-
-void ReviewDocumentTile::setVerdictBusy(bool busy)
-{
-    m_reject->setEnabled(!busy);
-    m_verify->setEnabled(!busy);
 }

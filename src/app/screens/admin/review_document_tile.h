@@ -22,7 +22,6 @@ public:
     };
     ReviewDocumentTile(const Content &content, QWidget *parent = nullptr);
 
-    void setVerdictBusy(bool busy);
     QPushButton *openButton() const { return m_open; }
     QToolButton *linkButton() const { return m_link; }
     QPushButton *rejectButton() const { return m_reject; }

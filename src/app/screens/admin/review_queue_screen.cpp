@@ -6,6 +6,7 @@
 #include "services/app_state.h"
 #include "widgets/app_icon.h"
 #include "widgets/page_state_stack.h"
+#include "utils/user_error_text.h"
 #include "widgets/safe_navigation.h"
 
 #include <QtCore/QPointer>
@@ -66,6 +67,9 @@ ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidge
     m_pages = new QStackedWidget(this);
     m_denied = reviewQueueCentred(texts.denied, 0xFF475569, m_pages, QStringLiteral("queueDenied"));
     m_pages->addWidget(m_denied);
+    // Red, dark enough to read at 4.5:1 on the page.
+    m_failureText = reviewQueueCentred(QString(), 0xFFB91C1C, m_pages, QStringLiteral("queueError"));
+    m_pages->addWidget(m_failureText);
     m_states = new PageStateStack(QStringLiteral("queue"), m_pages);
     m_states->setObjectName(QStringLiteral("queueStates"));
     m_pages->addWidget(m_states);
@@ -97,7 +101,9 @@ ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidge
 
 QString ReviewQueueScreen::currentPage() const
 {
-    return m_pages->currentWidget() == m_denied ? m_denied->objectName() : m_states->currentWidget()->objectName();
+    if (m_pages->currentWidget() != m_states)
+        return m_pages->currentWidget()->objectName();
+    return m_states->currentWidget()->objectName();
 }
 
 void ReviewQueueScreen::showEvent(QShowEvent *event)
@@ -152,14 +158,8 @@ void ReviewQueueScreen::render()
             showEmpty();
             break;
         }
-        // Shown once per failure: a notification of AppState leaves the error view as it is.
-        if (!m_states->isShowingFailure()) {
-            QPointer<ReviewQueueScreen> self(this);
-            m_states->showFailure(m_texts.failureHeading, m_failure, [self] {
-                if (self)
-                    self->reload();
-            });
-        }
+        // The failure in words, in red; the title bar's Refresh tries again.
+        m_pages->setCurrentWidget(m_failureText);
         break;
     case Queue::loaded:
         if (m_model->rowCount() == 0)
@@ -189,6 +189,7 @@ QCoro::Task<> ReviewQueueScreen::reload()
     if (failure) {
         m_failure = failure;
         m_queue = Queue::failed;
+        m_failureText->setText(UserErrorText::loadMessage(failure, m_texts.failureHeading));
     } else {
         QList<ReviewCard> cards;
         for (const QVariantMap &row : rows)

@@ -9,6 +9,7 @@
 
 class AppState;
 class PageStateStack;
+class QLabel;
 class QListView;
 class QStackedWidget;
 class QToolButton;
@@ -17,9 +18,9 @@ class ReviewCardModel;
 struct ReviewCard;
 
 // What the compliance queue pages share: a white title bar with back and refresh, and one
-// of the denial text (no compliance-officer flag) or the states of the queue's load on the
-// shared page states: the busy indicator, the error view with Retry, the empty state or
-// the list of cards. The compliance context is refreshed when the page is first shown,
+// of the denial text (no compliance-officer flag), the failure of the queue's load in red
+// (Refresh tries again) or the other states of the load on the shared page states: the
+// busy indicator, the empty state or the list of cards. The compliance context is refreshed when the page is first shown,
 // then the rows are loaded; the page follows every notification of AppState.
 class ReviewQueueScreen : public QWidget
 {
@@ -30,8 +31,8 @@ public:
         QString title;
         QString denied;
         QString empty;
-        // What the error view says could not be loaded ("Could not load the aggregator
-        // applications.").
+        // What could not be loaded ("Could not load the aggregator applications."), for the
+        // log line of a failed load.
         QString failureHeading;
         // A failed load shows the empty text instead of the failure.
         bool failureLooksEmpty = false;
@@ -68,6 +69,7 @@ private:
     // The denial, or the queue's states.
     QStackedWidget *m_pages = nullptr;
     QWidget *m_denied = nullptr;
+    QLabel *m_failureText = nullptr;
     PageStateStack *m_states = nullptr;
     ReviewCardModel *m_model = nullptr;
     ReviewCardDelegate *m_delegate = nullptr;

@@ -25,13 +25,10 @@ const QColor kSheetMuted(0x64748B);
 const QColor kSheetGreen(0x15803D);
 const QColor kSheetRed(0xB91C1C);
 
-QHBoxLayout *sheetFigureRow(const QString &label, QLabel *value, QWidget *parent, int px = 14, QLabel **caption = nullptr)
+QHBoxLayout *sheetFigureRow(const QString &label, QLabel *value, QWidget *parent, int px = 14)
 {
     auto *row = new QHBoxLayout;
-    QLabel *text = AgrovetUi::text(label, px, 600, kSheetInk, parent);
-    if (caption)
-        *caption = text;
-    row->addWidget(text, 1);
+    row->addWidget(AgrovetUi::text(label, px, 600, kSheetInk, parent), 1);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setWordWrap(false);
     row->addWidget(value);
@@ -43,9 +40,13 @@ QHBoxLayout *sheetFigureRow(const QString &label, QLabel *value, QWidget *parent
 AgrovetCheckoutSheet *AgrovetCheckoutSheet::open(AgrovetStoreCatalogScreen &catalog, const QString &checkoutReference)
 {
     ResponsiveModalOptions options;
+    // A bottom sheet at every width, at most 640 px wide, opening at 80 % of the window's
+    // height and dragged between 50 % and 95 %; the body heads itself so that its close
+    // button can be held while a checkout runs.
+    options.alwaysSheet = true;
     options.desktopMaxWidth = 640;
-    options.title = QStringLiteral("Review Cart & Credit Checkout");
-    options.titleIcon = QStringLiteral("shopping_cart");
+    options.sheetMaxWidth = 640;
+    options.sheetExtent = SheetExtent{0.8, 0.5, 0.95};
     AgrovetCheckoutSheet *sheet = nullptr;
     QPointer<AgrovetStoreCatalogScreen> screen(&catalog);
     DesktopModalHelper::open(&catalog, [&sheet, screen, checkoutReference](ResponsiveModal *modal) -> QWidget * {
@@ -65,8 +66,24 @@ AgrovetCheckoutSheet::AgrovetCheckoutSheet(AgrovetStoreCatalogScreen &catalog, Q
 {
     setObjectName(QStringLiteral("agrovetCheckoutSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 8, 20, 20);
+    column->setContentsMargins(20, 0, 20, 20);
     column->setSpacing(12);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    QLabel *icon = ModalLook::titleIcon(QStringLiteral("shopping_cart"), ResponsiveModal::iconColorOf(modal->options()), 36, this);
+    icon->setObjectName(QStringLiteral("checkoutTitleIcon"));
+    titleRow->addWidget(icon, 0, Qt::AlignVCenter);
+    QLabel *title = ModalLook::title(QStringLiteral("Review Cart & Credit Checkout"), this);
+    title->setObjectName(QStringLiteral("checkoutTitle"));
+    titleRow->addWidget(title, 1);
+    m_close = ModalLook::closeButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("checkoutClose"));
+    connect(m_close, &QToolButton::clicked, this, [this] {
+        if (!m_submitting && m_modal)
+            m_modal->dismiss();
+    });
+    titleRow->addWidget(m_close, 0, Qt::AlignVCenter);
+    column->addLayout(titleRow);
     const AgrovetStore &store = catalog.arguments().store;
     QLabel *storeName = AgrovetUi::text(store.name.value(), 16, 800, kSheetInk, this);
     storeName->setObjectName(QStringLiteral("checkoutStoreName"));
@@ -96,9 +113,7 @@ AgrovetCheckoutSheet::AgrovetCheckoutSheet(AgrovetStoreCatalogScreen &catalog, Q
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: rgba(15, 23, 42, 0.12);"));
     summary->addWidget(divider);
-    summary->addLayout(sheetFigureRow(QStringLiteral("Remaining Credit After Purchase:"), m_remaining, m_summary, 15,
-                                      &m_remainingLabel));
-    m_remainingLabel->setObjectName(QStringLiteral("checkoutRemainingLabel"));
+    summary->addLayout(sheetFigureRow(QStringLiteral("Remaining Credit After Purchase:"), m_remaining, m_summary, 15));
     column->addWidget(m_summary);
 
     m_confirm = AgrovetUi::primaryButton(QString(), this);
@@ -143,8 +158,7 @@ void AgrovetCheckoutSheet::guardModal()
 
 bool AgrovetCheckoutSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    // While a checkout runs the barrier, the drag handle, the close button and Escape
-    // cannot close the sheet.
+    // While a checkout runs the barrier, the drag handle and Escape cannot close the sheet.
     if (m_submitting) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -163,12 +177,7 @@ bool AgrovetCheckoutSheet::eventFilter(QObject *watched, QEvent *event)
 void AgrovetCheckoutSheet::setSubmitting(bool submitting)
 {
     m_submitting = submitting;
-    if (m_modal) {
-        for (QToolButton *button : m_modal->findChildren<QToolButton *>()) {
-            if (!isAncestorOf(button))
-                button->setEnabled(!submitting);
-        }
-    }
+    m_close->setEnabled(!submitting);
     render();
 }
 
@@ -246,11 +255,7 @@ void AgrovetCheckoutSheet::renderSummary()
     m_total->setText(AgrovetUi::money(state, total(), 2));
     m_total->setStyleSheet(QStringLiteral("QLabel { font-size: 14px; font-weight: 800; color: %1; }")
                                .arg((within ? kSheetGreen : kSheetRed).name()));
-    // Past the limit nothing is bought and nothing remains after a purchase: the last row
-    // says by how much the cart goes over instead.
-    m_remainingLabel->setText(within ? QStringLiteral("Remaining Credit After Purchase:")
-                                     : QStringLiteral("Over Your Credit Limit By:"));
-    m_remaining->setText(AgrovetUi::money(state, within ? remaining() : shortfall(), 2));
+    m_remaining->setText(AgrovetUi::money(state, remaining(), 2));
     m_remaining->setStyleSheet(QStringLiteral("QLabel { font-size: 15px; font-weight: 800; color: %1; }")
                                    .arg((within ? kSheetInk : kSheetRed).name()));
     if (m_submitting)

@@ -16,9 +16,9 @@ class QToolButton;
 class QVBoxLayout;
 class ResponsiveModal;
 
-// The cart review and credit checkout over a store catalogue: the store, one row per cart
-// line with its quantity stepper and delete button, the credit summary and the confirm
-// button. One checkout reference is made per opening and used by every confirmation. While
+// The cart review and credit checkout over a store catalogue, a bottom sheet at every width:
+// its title row with the close button, the store, one row per cart line with its quantity
+// stepper and delete button, the credit summary and the confirm button. One checkout reference is made per opening and used by every confirmation. While
 // a checkout runs nothing in the sheet changes the cart and the sheet does not close.
 class AgrovetCheckoutSheet : public QWidget
 {
@@ -38,8 +38,6 @@ public:
     Money available() const;
     bool withinLimit() const { return total() <= available(); }
     Money remaining() const { return withinLimit() ? available() - total() : Money(); }
-    // How far the cart goes past the available credit; nothing when it is within.
-    Money shortfall() const { return withinLimit() ? Money() : total() - available(); }
 
     // Rebuilds the lines and the summary; closes the sheet when the cart became empty.
     void render();
@@ -64,7 +62,7 @@ private:
     QLabel *m_available = nullptr;
     QLabel *m_total = nullptr;
     QLabel *m_remaining = nullptr;
-    QLabel *m_remainingLabel = nullptr;
+    QToolButton *m_close = nullptr;
     QPushButton *m_confirm = nullptr;
     BusySpinner *m_confirmSpinner = nullptr;
 };

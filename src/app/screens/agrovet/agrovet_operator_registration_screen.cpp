@@ -630,7 +630,6 @@ QCoro::Task<> AgrovetOperatorRegistrationScreen::submitRegistration()
     render();
     QVariantMap logged = payload;
     logged.remove(QStringLiteral("security_pin"));
-    logged.remove(QStringLiteral("national_id"));
     qCInfo(lcAgrovetRegistrationScreen).noquote()
         << QStringLiteral("🚀 [Agrovet Submit] Sending registration/update payload: ")
                + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(logged)).toJson(QJsonDocument::Compact));

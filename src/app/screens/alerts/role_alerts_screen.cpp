@@ -16,15 +16,14 @@
 #include "widgets/role_alerts/alert_destination_resolver.h"
 #include "widgets/role_alerts/alert_list_model.h"
 #include "widgets/role_alerts/alert_tile_delegate.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/safe_navigation.h"
 
 #include <QtCore/QPointer>
-#include <QtGui/QWheelEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
@@ -133,7 +132,6 @@ QWidget *RoleAlertsScreen::buildList()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->installEventFilter(this);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 
     auto *outer = new QWidget(m_scroll);
@@ -206,6 +204,8 @@ QWidget *RoleAlertsScreen::buildList()
     column->addStretch(1);
 
     m_scroll->setWidget(outer);
+    // Pulled down past its top (by touch, mouse or wheel), the list loads again.
+    PullToRefresh::attach(m_scroll, [this] { return m_controller.refresh(true); });
     return m_scroll;
 }
 
@@ -306,18 +306,6 @@ void RoleAlertsScreen::showEvent(QShowEvent *event)
                 self->refreshWithForce();
         },
         Qt::QueuedConnection);
-}
-
-bool RoleAlertsScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    // Pulling the list down past its top (the wheel turned up at the top) refreshes.
-    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        const auto *wheel = static_cast<QWheelEvent *>(event);
-        QScrollBar *bar = m_scroll->verticalScrollBar();
-        if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum() && !m_controller.isLoading())
-            refreshWithForce();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void RoleAlertsScreen::openIndex(QAbstractItemView *view, const QModelIndex &index)

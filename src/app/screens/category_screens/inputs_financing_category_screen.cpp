@@ -80,13 +80,13 @@ const QList<InputsFinancingCategoryScreen::Category> &InputsFinancingCategoryScr
 {
     static const QList<Category> all{
         {QStringLiteral("Fertilizers"), QStringLiteral("Coffee-Specific NPK"), QStringLiteral("Top Brands, Credit Eligible"),
-         QStringLiteral("assets/images/icons/fertilizer_icon.png"), QStringLiteral("grain"), QStringLiteral("Fertilizers")},
+         QStringLiteral("assets/images/icons/fertilizer_icon.png"), QStringLiteral("compost"), QStringLiteral("Fertilizers")},
         {QStringLiteral("Crop Protection"), QStringLiteral("Pest & Disease Control"), QStringLiteral("Insecticides, Fungicides"),
-         QStringLiteral("assets/images/icons/pest_control_icon.png"), QStringLiteral("local_pharmacy"), QStringLiteral("Crop Protection")},
+         QStringLiteral("assets/images/icons/pest_control_icon.png"), QStringLiteral("sanitizer"), QStringLiteral("Crop Protection")},
         {QStringLiteral("Seeds & Hybrids"), QStringLiteral("Improved Coffee Varieties"), QStringLiteral("High-Yielding, Certified"),
          QStringLiteral("assets/images/icons/soil_prep_icon.png"), QStringLiteral("grass"), QStringLiteral("Seeds & Hybrids")},
         {QStringLiteral("Tools & Equipment"), QStringLiteral("Farm Tools & Equipment"), QStringLiteral("High-Quality, Durable"),
-         QStringLiteral("assets/images/icons/pruning_icon.png"), QStringLiteral("hardware"), QStringLiteral("Tools & Equipment")},
+         QStringLiteral("assets/images/icons/pruning_icon.png"), QStringLiteral("handyman"), QStringLiteral("Tools & Equipment")},
         {QStringLiteral("Foliar & Boosters"), QStringLiteral("Foliar Feeds & Boosters"), QStringLiteral("Leaf Nutrition, Credit Eligible"),
          QStringLiteral("assets/images/icons/fertilizer_icon.png"), QStringLiteral("local_florist"), QStringLiteral("Foliar & Boosters")},
         {QStringLiteral("Protective Wear"), QStringLiteral("Spray Suits & Safety Gear"), QStringLiteral("PPE for Crop Protection"),

@@ -29,10 +29,10 @@ ConsignmentCardLook ConsignmentCardLook::of(const QString &status, bool manager)
         return {QStringLiteral("north_east"), green, greenFill, QStringLiteral("Record shipment"),
                 QStringLiteral("Record bill of lading and carrier handoff to mark this consignment shipped.")};
     if (status == QLatin1String(ConsignmentStatus::shipped))
-        return {QStringLiteral("local_shipping"), QColor::fromRgba(0xFF0284C7), QColor::fromRgba(0xFFE0F2FE),
+        return {QStringLiteral("sailing"), QColor::fromRgba(0xFF0284C7), QColor::fromRgba(0xFFE0F2FE),
                 QStringLiteral("Confirm delivery"), QStringLiteral("Confirm buyer delivery or upload signed proof of delivery.")};
     if (status == QLatin1String(ConsignmentStatus::delivered))
-        return {QStringLiteral("check_circle"), green, greenFill, QStringLiteral("View delivery"),
+        return {QStringLiteral("flag"), green, greenFill, QStringLiteral("View delivery"),
                 QStringLiteral("View shipment and delivery confirmation details.")};
     return {QStringLiteral("verified_user"), green, greenFill, QStringLiteral("View"), QString()};
 }
@@ -136,8 +136,11 @@ ConsignmentListModel::Counts ConsignmentListModel::counts() const
     Counts counts;
     counts.total = int(m_records.size());
     for (const ConsignmentRecord &record : m_records) {
-        // A record without a status reads as a draft on its card, so it counts as one.
-        const QString text = statusOf(record);
+        // The raw status, compared exactly: a record without one counts in no status.
+        const QVariant raw = record.value(QStringLiteral("status"));
+        if (!raw.isValid() || raw.isNull())
+            continue;
+        const QString text = ExporterValues::plainText(raw);
         if (text == QLatin1String(ConsignmentStatus::draft))
             ++counts.draft;
         else if (text == QLatin1String(ConsignmentStatus::readyForApproval))

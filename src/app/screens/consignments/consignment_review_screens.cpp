@@ -163,13 +163,9 @@ void ExporterConsignmentReviewsScreen::render()
         return;
     }
     if (!m_error.isEmpty()) {
-        QPointer<ExporterConsignmentReviewsScreen> self(this);
-        m_list->setChildren({ConsignmentWidgets::failureCard(QStringLiteral("reviewsLoadFailed"), QStringLiteral("cloud_off"),
-                                                             QStringLiteral("Reviews could not be loaded"), m_error,
-                                                             QStringLiteral("reviewsRetry"), [self] {
-                                                                 if (self)
-                                                                     self->reload();
-                                                             })});
+        // Reading again is a pull down.
+        m_list->setChildren({ConsignmentWidgets::emptyStateCard(QStringLiteral("reviewsLoadFailed"), QStringLiteral("cloud_off"),
+                                                                QStringLiteral("Reviews could not be loaded"), m_error)});
         return;
     }
     if (m_queue.isEmpty()) {
@@ -604,6 +600,8 @@ QCoro::Task<std::optional<QString>> showReturnReasonDialog(QWidget *context)
         error->setObjectName(QStringLiteral("returnReasonError"));
         error->hide();
         column->addWidget(error);
+        // Once a reason is typed, a press beside the dialog no longer throws it away.
+        QObject::connect(field, &QPlainTextEdit::textChanged, modal, [modal] { modal->setDismissible(false); });
         QObject::connect(field, &QPlainTextEdit::textChanged, error, [error] {
             if (error->isVisible()) {
                 error->clear();

@@ -56,10 +56,12 @@ QFrame *emptyStateCard(const QString &objectName, const QString &icon, const QSt
     card->setObjectName(objectName);
     QVBoxLayout *column = ExporterUi::column(card);
     column->addWidget(ExporterUi::icon(icon, 40, ExporterTone::muted, card), 0, Qt::AlignHCenter);
-    QLabel *heading = ExporterUi::text(title, 17, card, true);
-    heading->setObjectName(objectName + QStringLiteral("Title"));
-    heading->setAlignment(Qt::AlignHCenter);
-    column->addWidget(heading);
+    if (!title.isEmpty()) {
+        QLabel *heading = ExporterUi::text(title, 17, card, true);
+        heading->setObjectName(objectName + QStringLiteral("Title"));
+        heading->setAlignment(Qt::AlignHCenter);
+        column->addWidget(heading);
+    }
     QLabel *body = ExporterUi::text(message, 13, card, false, ExporterTone::muted);
     body->setObjectName(objectName + QStringLiteral("Message"));
     body->setAlignment(Qt::AlignHCenter);

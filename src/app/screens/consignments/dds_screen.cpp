@@ -133,11 +133,9 @@ QWidget *ddsConnectorHolder(QWidget *connector)
     return holder;
 }
 
-// `needsRegenerating`: a snapshot marked complete that the plot figures contradict; its
-// evidence is not done until it is generated again.
-QWidget *ddsJourneyStepper(DdsPhase phase, bool needsRegenerating)
+QWidget *ddsJourneyStepper(DdsPhase phase)
 {
-    const bool evidenceDone = (phase == DdsPhase::complete && !needsRegenerating) || phase == DdsPhase::approved;
+    const bool evidenceDone = phase == DdsPhase::complete || phase == DdsPhase::approved;
     QFrame *card = ExporterUi::card(nullptr, 0, QMargins(16, 14, 16, 12));
     card->setObjectName(QStringLiteral("ddsJourneyStepper"));
     auto *row = new QHBoxLayout;
@@ -232,30 +230,11 @@ DdsPlotFigures ddsPlotFigures(const QList<LineagePlotRow> &plots, const std::opt
     return figures;
 }
 
-// A snapshot the backend marked complete over a plot that is not verified or an attribution
-// that does not balance: it is to be generated again, not approved.
-bool ddsNeedsRegenerating(DdsPhase phase, const DdsPlotFigures &figures)
-{
-    return phase == DdsPhase::complete && (figures.gaps() > 0 || !figures.attributionBalanced);
-}
-
-bool ddsNeedsRegenerating(const ExporterDdsScreenState &state)
-{
-    return ddsNeedsRegenerating(state.phase(), ddsPlotFigures(state.plots(), state.lineageQuantities()));
-}
-
-// The evidence bundle is offered for a snapshot that stands: one to be generated again is
-// stale, and, as an incomplete one, offers only regenerating.
-bool ddsOffersBundle(const ExporterDdsScreenState &state)
-{
-    return state.canShareBundle() && !ddsNeedsRegenerating(state);
-}
-
-// "All 3 source plots are verified"; a single plot reads "The 1 source plot is verified".
+// "All 3 source plots are verified"; a single plot in the English singular.
 QString ddsAllPlotsVerified(int plotCount)
 {
     if (plotCount == 1)
-        return QStringLiteral("The 1 source plot is verified");
+        return QStringLiteral("All 1 source plot is verified");
     return QStringLiteral("All %1 source plots are verified").arg(plotCount);
 }
 
@@ -281,30 +260,18 @@ QWidget *ddsStatusHero(DdsPhase phase, const DdsPlotFigures &figures, bool linea
         icon = QStringLiteral("warning");
         break;
     case DdsPhase::complete:
-        // The snapshot says complete; the hero says so only while the plot figures below
-        // agree with it, and otherwise names what disagrees.
-        if (figures.gaps() > 0) {
-            title = QStringLiteral("Snapshot needs regenerating");
-            text = QStringLiteral("The snapshot is marked complete, but %1 of %2 source plots %3 not verified "
-                                  "deforestation-free. Regenerate it after updating lineage.")
-                       .arg(figures.gaps())
-                       .arg(plotCount)
-                       .arg(figures.gaps() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
-            tone = kDdsAmber;
-            icon = QStringLiteral("warning");
-        } else if (!figures.attributionBalanced) {
-            title = QStringLiteral("Snapshot needs regenerating");
-            text = ddsAllPlotsVerified(plotCount)
-                + QStringLiteral(", but the plot attribution does not reconcile with "
-                                 "the consignment allocation. Regenerate it after updating lineage.");
-            tone = kDdsAmber;
-            icon = QStringLiteral("warning");
-        } else {
-            title = QStringLiteral("Snapshot complete");
-            text = ddsAllPlotsVerified(plotCount) + QStringLiteral(". A manager must approve before shipment.");
-            tone = kDdsGreen;
-            icon = QStringLiteral("check_circle");
-        }
+        // The phase is the snapshot's own verdict. Its text names every plot verified only
+        // when the plot rows shown below say so; otherwise it says how many are not.
+        title = QStringLiteral("Snapshot complete");
+        text = figures.gaps() > 0
+                   ? QStringLiteral("The snapshot is marked complete, but %1 of %2 source plots %3 not verified "
+                                    "deforestation-free. A manager must approve before shipment.")
+                         .arg(figures.gaps())
+                         .arg(plotCount)
+                         .arg(figures.gaps() == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+                   : ddsAllPlotsVerified(plotCount) + QStringLiteral(". A manager must approve before shipment.");
+        tone = kDdsGreen;
+        icon = QStringLiteral("check_circle");
         break;
     case DdsPhase::approved:
         title = QStringLiteral("Evidence approved");
@@ -401,9 +368,7 @@ QWidget *ddsComplianceSummary(const QList<LineagePlotRow> &plots, const std::opt
     return box;
 }
 
-// `needsRegenerating`: the snapshot is marked complete over plot figures that contradict it;
-// its completeness then reads as the hero says.
-QWidget *ddsSnapshotRecord(const DdsSnapshot &snapshot, const std::optional<QVariantMap> &root, bool needsRegenerating)
+QWidget *ddsSnapshotRecord(const DdsSnapshot &snapshot, const std::optional<QVariantMap> &root)
 {
     QFrame *card = ddsSectionCard(QStringLiteral("ddsSnapshotRecord"), QStringLiteral("Snapshot record"),
                                   QStringLiteral("Product codes, quantities, and audit hash for this evidence bundle."));
@@ -420,9 +385,7 @@ QWidget *ddsSnapshotRecord(const DdsSnapshot &snapshot, const std::optional<QVar
         ddsReviewRow(card, QStringLiteral("Plot export kg"), DdsFormats::quantity(q.value(QStringLiteral("total_attributed_plot_kg"))));
     }
     ddsReviewRow(card, QStringLiteral("Completeness"),
-                 needsRegenerating                   ? QStringLiteral("Needs regenerating")
-                 : DdsSnapshots::isComplete(snapshot) ? QStringLiteral("Complete")
-                                                      : QStringLiteral("Incomplete"));
+                 DdsSnapshots::isComplete(snapshot) ? QStringLiteral("Complete") : QStringLiteral("Incomplete"));
     ddsReviewRow(card, QStringLiteral("Generated"), DdsFormats::timestamp(snapshot.value(QStringLiteral("generated_at"))));
     const QString approved = DdsFormats::timestamp(snapshot.value(QStringLiteral("approved_at")));
     if (approved != kDdsScreenDash)
@@ -555,7 +518,7 @@ QCoro::Task<> ExporterDdsScreen::generate()
 
 QCoro::Task<> ExporterDdsScreen::approve()
 {
-    if (m_s.busy || m_s.sharing || ddsNeedsRegenerating(m_s))
+    if (m_s.busy || m_s.sharing)
         co_return;
     QPointer<ExporterDdsScreen> self(this);
     AppState *app = &m_app;
@@ -609,7 +572,7 @@ void ExporterDdsScreen::finishAction(const QString &tag, const QString &id, cons
 
 QCoro::Task<> ExporterDdsScreen::shareBundle()
 {
-    if (!m_s.snapshot || !ddsOffersBundle(m_s) || m_s.sharing || m_s.busy)
+    if (!m_s.snapshot || !m_s.canShareBundle() || m_s.sharing || m_s.busy)
         co_return;
     QPointer<ExporterDdsScreen> self(this);
     const bool approved = m_s.phase() == DdsPhase::approved;
@@ -677,9 +640,8 @@ void ExporterDdsScreen::render()
     }
     if (!m_s.error.isEmpty()) {
         QPointer<ExporterDdsScreen> self(this);
-        QFrame *card = ConsignmentWidgets::failureCard(QStringLiteral("ddsLoadFailed"), QStringLiteral("error"),
-                                                       QStringLiteral("DDS evidence could not be loaded"), m_s.error,
-                                                       QStringLiteral("ddsRetry"), [self] {
+        QFrame *card = ConsignmentWidgets::failureCard(QStringLiteral("ddsLoadFailed"), QStringLiteral("error"), QString(),
+                                                       m_s.error, QStringLiteral("ddsRetry"), [self] {
                                                            if (self)
                                                                self->load();
                                                        });
@@ -710,15 +672,14 @@ QList<QWidget *> ExporterDdsScreen::buildCards()
     const QList<LineagePlotRow> plots = m_s.plots();
     QList<QWidget *> cards;
     const DdsPlotFigures figures = ddsPlotFigures(plots, m_s.lineageQuantities());
-    const bool needsRegenerating = ddsNeedsRegenerating(phase, figures);
-    cards.append(ddsJourneyStepper(phase, needsRegenerating));
+    cards.append(ddsJourneyStepper(phase));
     cards.append(ddsHeaderCard(m_s.record));
     cards.append(ddsNote(QStringLiteral("ddsInternalReviewBanner"), QStringLiteral("info"),
                          QStringLiteral("Internal review only \u2014 this bundle is not submitted to TRACES. It records plot lineage "
                                         "and verification status for your export due diligence file."),
                          kDdsAmberIcon));
     cards.append(ddsStatusHero(phase, figures, m_s.lineageComplete()));
-    if (ddsOffersBundle(m_s)) {
+    if (m_s.canShareBundle()) {
         const bool approved = phase == DdsPhase::approved;
         QFrame *bundle = ddsSectionCard(
             QStringLiteral("ddsExportBundleCard"), QStringLiteral("Export evidence bundle"),
@@ -746,7 +707,7 @@ QList<QWidget *> ExporterDdsScreen::buildCards()
     }
     cards.append(ddsComplianceSummary(plots, m_s.lineageQuantities()));
     if (m_s.snapshot)
-        cards.append(ddsSnapshotRecord(*m_s.snapshot, m_s.lineageRoot(), needsRegenerating));
+        cards.append(ddsSnapshotRecord(*m_s.snapshot, m_s.lineageRoot()));
     QFrame *lineage = ddsSectionCard(
         QStringLiteral("ddsSourcePlotLineage"), QStringLiteral("Source plot lineage"),
         m_s.snapshot ? QStringLiteral("Immutable plot attribution captured in the latest DDS snapshot.")
@@ -886,16 +847,14 @@ void ExporterDdsScreen::buildFooter()
     });
     if (phase != DdsPhase::complete)
         return;
-    // A snapshot to be generated again is neither offered for approval nor said to wait for it.
-    const bool approvable = !ddsNeedsRegenerating(m_s);
-    if (approvable && m_s.manager) {
+    if (m_s.manager) {
         QPushButton *approve = add(ExporterUi::secondaryButton(QStringLiteral("Approve evidence bundle"), m_footer),
                                    QStringLiteral("ddsApprove"));
         connect(approve, &QPushButton::clicked, this, [self] {
             if (self)
                 self->approve();
         });
-    } else if (approvable) {
+    } else {
         QLabel *note = ExporterUi::text(QStringLiteral("Organisation manager approval is required before shipment."), 12, m_footer,
                                         false, kDdsGrey);
         note->setObjectName(QStringLiteral("ddsManagerNote"));
@@ -903,6 +862,5 @@ void ExporterDdsScreen::buildFooter()
         m_footerColumn->addWidget(note);
         note->show();
     }
-    if (approvable)
-        share(QStringLiteral("Download internal copy (ZIP)"));
+    share(QStringLiteral("Download internal copy (ZIP)"));
 }

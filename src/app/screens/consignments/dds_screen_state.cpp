@@ -1,6 +1,5 @@
 #include "screens/consignments/dds_screen_state.h"
 
-#include "l10n/shown_dates.h"
 #include "platform/clock.h"
 #include "services/exporter/exporter_values.h"
 
@@ -21,10 +20,17 @@ namespace DdsFormats {
 
 QString timestamp(const QVariant &value)
 {
-    // The screen's own pattern, date then hours and minutes, in local time; a date alone
-    // has no time to show, and anything unreadable is missing.
-    const std::optional<L10n::StoredTime> time = L10n::readStoredTime(value);
-    return L10n::storedDateTime(value, time && time->dayOnly ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm"));
+    // The stored text itself: up to date and minute, with the first "T" as a blank.
+    if (!value.isValid() || value.isNull())
+        return kDdsDash;
+    QString text = ExporterValues::plainText(value);
+    if (text.size() < 16)
+        return text;
+    text = text.left(16);
+    const qsizetype t = text.indexOf(QLatin1Char('T'));
+    if (t >= 0)
+        text[t] = QLatin1Char(' ');
+    return text;
 }
 
 QString quantity(const QVariant &value)
@@ -74,8 +80,11 @@ DdsPhase ExporterDdsScreenState::phase() const
 
 std::optional<QVariantMap> ExporterDdsScreenState::lineageRoot() const
 {
-    if (snapshot && snapshot->contains(QStringLiteral("lineage_snapshot")))
-        return ddsRecordOf(snapshot->value(QStringLiteral("lineage_snapshot")));
+    if (snapshot) {
+        const QVariant frozen = snapshot->value(QStringLiteral("lineage_snapshot"));
+        if (frozen.isValid() && !frozen.isNull())
+            return ddsRecordOf(frozen);
+    }
     return ddsRecordOf(QVariant(lineage));
 }
 

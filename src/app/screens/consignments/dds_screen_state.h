@@ -11,9 +11,8 @@
 
 // The display texts of the due-diligence screen.
 namespace DdsFormats {
-// A stored time as date, space, hours and minutes in local time (2025-03-04T09:15:22.000Z
-// gives 2025-03-04 09:15 in UTC); a date alone as its date; "—" for none or anything that
-// is not a time.
+// A stored time as its text: under 16 characters unchanged, else its first 16 with the
+// first "T" as a blank (2025-03-04T09:15:22.000Z gives 2025-03-04 09:15); "—" for none.
 QString timestamp(const QVariant &value);
 // None gives "—"; a whole number without decimals, any other with one (1200.46 gives 1200.5).
 QString quantity(const QVariant &value);

@@ -1,6 +1,5 @@
 #include "screens/consignments/draft_consignment_fields.h"
 
-#include "l10n/shown_dates.h"
 #include "platform/clock.h"
 #include "screens/consignments/draft_consignment_rules.h"
 #include "theme/app_theme.h"
@@ -163,7 +162,7 @@ QCoro::Task<> ConsignmentDateField::pick()
     DatePickerRequest request;
     request.firstDate = m_earliest.value_or(today);
     request.lastDate = QDate(today.year() + 10, 12, 31);
-    const std::optional<QDate> current = m_day;
+    const std::optional<QDate> current = day();
     request.initialDate = current && *current >= request.firstDate && *current <= request.lastDate ? *current
                                                                                                    : request.firstDate;
     request.helpText = m_label;
@@ -176,23 +175,24 @@ QCoro::Task<> ConsignmentDateField::pick()
 
 void ConsignmentDateField::setDay(std::optional<QDate> day)
 {
-    m_day = day && day->isValid() ? day : std::nullopt;
-    m_unread.clear();
-    setText(m_day ? L10n::formatMediumDate(*m_day) : QString());
+    setText(day && day->isValid() ? DraftConsignmentRules::dayText(*day) : QString());
     Q_EMIT dayChanged();
 }
 
 void ConsignmentDateField::setStored(const QVariant &value)
 {
-    const QString stored = DraftConsignmentRules::dateInput(value);
-    setDay(DraftConsignmentRules::parseDay(stored));
-    if (!m_day && !stored.trimmed().isEmpty()) {
-        m_unread = stored;
-        setText(L10n::missingValue());
-    }
+    // The stored value's first ten characters, as they came: a full timestamp shows its
+    // day, a text that holds no day stays for the field's check to name.
+    setText(DraftConsignmentRules::dateInput(value));
+    Q_EMIT dayChanged();
+}
+
+std::optional<QDate> ConsignmentDateField::day() const
+{
+    return DraftConsignmentRules::parseDay(text());
 }
 
 QString ConsignmentDateField::dayText() const
 {
-    return m_day ? DraftConsignmentRules::dayText(*m_day) : m_unread;
+    return text();
 }

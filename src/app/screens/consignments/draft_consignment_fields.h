@@ -67,8 +67,8 @@ public:
 };
 
 // A read-only day field ("Tap to select date") with a calendar button; either opens the
-// date picker from the field's earliest day to 31 December ten years on. It shows its day in
-// the medium date style ("9 Apr 2026") and gives it back as the backend takes it.
+// date picker from the field's earliest day to 31 December ten years on. It holds its day
+// as year-month-day text ("2026-04-09"), as the backend takes it.
 class ConsignmentDateField : public ConsignmentEntry
 {
     Q_OBJECT
@@ -79,12 +79,12 @@ public:
     void setEarliest(std::optional<QDate> day) { m_earliest = day; }
     QCoro::Task<> pick();
 
-    std::optional<QDate> day() const { return m_day; }
+    // The day the text names; none when it names no day.
+    std::optional<QDate> day() const;
     void setDay(std::optional<QDate> day);
-    // A stored day ("2026-06-01", or a time whose date part is the day). A value that holds
-    // no day shows the missing mark and is kept as it came, for the field's check to name.
+    // A stored day: its first ten characters ("2026-06-01" of "2026-06-01T00:00:00").
     void setStored(const QVariant &value);
-    // The day as year-month-day ("2026-04-09"), or the value kept as it came.
+    // The text as it stands: year-month-day once a day is picked.
     QString dayText() const;
 
 Q_SIGNALS:
@@ -98,6 +98,4 @@ private:
     QString m_label;
     QToolButton *m_calendar = nullptr;
     std::optional<QDate> m_earliest;
-    std::optional<QDate> m_day;
-    QString m_unread;
 };

@@ -54,8 +54,8 @@ std::optional<double> unitPrice(const QString &text)
 {
     bool ok = false;
     const double price = text.trimmed().toDouble(&ok);
-    // A contract at no price (or "inf") is no sale the buyer could be invoiced for.
-    if (!ok || !std::isfinite(price) || !(price > 0))
+    // Any number; "inf" and "nan" are none (they cannot be sent).
+    if (!ok || !std::isfinite(price))
         return std::nullopt;
     return price;
 }
@@ -103,7 +103,8 @@ qint64 bagsShown(const QString &text)
 
 QString totalReserved(double weightKg, qint64 bags)
 {
-    return QString::number(weightKg, 'f', 1) + QStringLiteral(" kg \u00B7 ") + L10n::countOf(bags, L10n::Noun::bag);
+    // English words in an English line, whatever the app's language.
+    return QString::number(weightKg, 'f', 1) + QStringLiteral(" kg \u00B7 ") + L10n::countOf(nullptr, bags, L10n::Noun::bag);
 }
 
 } // namespace DraftConsignmentRules

@@ -28,7 +28,7 @@ struct Reserve
 };
 std::optional<Reserve> checkLine(const QVariantMap &line, const QString &grade, const QString &weightText,
                                  const QString &bagsText);
-// A unit price the draft can carry: a finite number above 0.
+// A unit price the draft can carry: any finite number.
 std::optional<double> unitPrice(const QString &text);
 
 // The messages under the terms fields; none when the entry passes.

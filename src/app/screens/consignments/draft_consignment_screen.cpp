@@ -612,10 +612,7 @@ void ExporterDraftConsignmentScreen::rebuildConfirm()
     add(QStringLiteral("Buyer"), m_buyer->text().trimmed());
     add(QStringLiteral("Grade"), selected.isEmpty() ? kDraftDash : draftGradeOf(*selected.first()));
     add(QStringLiteral("Total reserved"), DraftConsignmentRules::totalReserved(totalKg, totalBags));
-    // The price as it will be saved: in the consignment price form, with the code trimmed
-    // and upper-cased as it is sent.
-    add(QStringLiteral("Unit price"),
-        ConsignmentFormats::price(m_price->text().trimmed(), m_currency->text().trimmed().toUpper()));
+    add(QStringLiteral("Unit price"), m_price->text() + QLatin1Char(' ') + m_currency->text());
     add(QStringLiteral("Delivery date"), m_delivery->text().trimmed());
     add(QStringLiteral("Taxes / deductions"), m_taxes->text().trimmed());
     add(QStringLiteral("Payment deadline"), m_deadline->text().trimmed());

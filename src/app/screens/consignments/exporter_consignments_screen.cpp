@@ -15,6 +15,7 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
+#include <QtGui/QPainter>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
@@ -26,6 +27,58 @@ using ConsignmentWidgets::cssAlpha;
 
 // The height of a filter pill, border included; its ends are rounded by half of it.
 constexpr int kFilterPillHeight = 34;
+
+// A filter pill: a button whose count, when it has one, is a small rounded badge painted at
+// its right end.
+class FilterPillButton : public QPushButton
+{
+public:
+    explicit FilterPillButton(const QString &label) : QPushButton(label) {}
+
+    void setBadge(const QString &text, const QColor &fill, const QColor &ink)
+    {
+        m_badge = text;
+        m_fill = fill;
+        m_ink = ink;
+        update();
+    }
+
+    int badgeWidth() const
+    {
+        return m_badge.isEmpty() ? 0 : qMax(18, QFontMetrics(badgeFont()).horizontalAdvance(m_badge) + 12);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (m_badge.isEmpty())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const int width = badgeWidth();
+        const QRectF box(this->width() - 10 - width, (height() - 18) / 2.0, width, 18);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_fill);
+        painter.drawRoundedRect(box, 9, 9);
+        painter.setPen(m_ink);
+        painter.setFont(badgeFont());
+        painter.drawText(box, Qt::AlignCenter, m_badge);
+    }
+
+private:
+    QFont badgeFont() const
+    {
+        QFont small = font();
+        small.setPixelSize(11);
+        small.setWeight(QFont::Bold);
+        return small;
+    }
+
+    QString m_badge;
+    QColor m_fill;
+    QColor m_ink;
+};
 
 const QColor kListGreen = QColor::fromRgba(0xFF15803D);
 const QColor kListSky = QColor::fromRgba(0xFF0284C7);
@@ -212,13 +265,9 @@ QList<QWidget *> ExporterConsignmentsScreen::buildBody()
         return {ConsignmentWidgets::loadingBox(QStringLiteral("consignmentsLoading"))};
     }
     if (!m_loadedOnce && !m_error.isEmpty()) {
-        // Retrying is a pull down or this button; the failure never reads as an empty list.
-        return {ConsignmentWidgets::failureCard(QStringLiteral("consignmentsLoadFailed"), QStringLiteral("cloud_off"),
-                                                QStringLiteral("Consignments could not be loaded"), m_error,
-                                                QStringLiteral("consignmentsRetry"), [self] {
-                                                    if (self)
-                                                        self->reload();
-                                                })};
+        // Retrying is a pull down; the failure never reads as an empty list.
+        return {ConsignmentWidgets::emptyStateCard(QStringLiteral("consignmentsLoadFailed"), QStringLiteral("cloud_off"),
+                                                   QStringLiteral("Consignments could not be loaded"), m_error)};
     }
     if (m_model->records().isEmpty())
         return {ConsignmentWidgets::emptyStateCard(
@@ -277,13 +326,13 @@ QWidget *ExporterConsignmentsScreen::buildSummary(const ConsignmentListModel::Co
     pairRow(counts.approved > 0 ? ConsignmentWidgets::summaryStat(QStringLiteral("Approved"), counts.approved, QStringLiteral("north_east"),
                                                   kListGreen, true, QStringLiteral("statApproved"))
                                 : nullptr,
-            counts.returned > 0 ? ConsignmentWidgets::summaryStat(QStringLiteral("Returned"), counts.returned, QStringLiteral("history"),
+            counts.returned > 0 ? ConsignmentWidgets::summaryStat(QStringLiteral("Returned"), counts.returned, QStringLiteral("replay"),
                                                   kListGreen, true, QStringLiteral("statReturned"))
                                 : nullptr);
-    pairRow(counts.shipped > 0 ? ConsignmentWidgets::summaryStat(QStringLiteral("In transit"), counts.shipped, QStringLiteral("local_shipping"),
+    pairRow(counts.shipped > 0 ? ConsignmentWidgets::summaryStat(QStringLiteral("In transit"), counts.shipped, QStringLiteral("sailing"),
                                                  kListSky, true, QStringLiteral("statShipped"))
                                : nullptr,
-            counts.delivered > 0 ? ConsignmentWidgets::summaryStat(QStringLiteral("Delivered"), counts.delivered, QStringLiteral("check_circle"),
+            counts.delivered > 0 ? ConsignmentWidgets::summaryStat(QStringLiteral("Delivered"), counts.delivered, QStringLiteral("flag"),
                                                    kListGreen, true, QStringLiteral("statDelivered"))
                                  : nullptr);
     return card;
@@ -323,7 +372,7 @@ QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Co
                                                                   : filter == ConsignmentFilter::delivered ? ConsignmentStatus::delivered
                                                                                                            : ConsignmentStatus::reviewReturned))
                                        .icon;
-        auto *pill = new QPushButton(ConsignmentFilters::pillLabel(filter));
+        auto *pill = new FilterPillButton(ConsignmentFilters::pillLabel(filter));
         pill->setObjectName(QStringLiteral("filterPill"));
         pill->setProperty("filter", int(filter));
         pill->setProperty("selected", selected);
@@ -333,16 +382,24 @@ QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Co
         const QColor ink = selected ? colour : ExporterTone::slate;
         pill->setIcon(ShellIcon::icon(icon, 16, ink));
         const int count = filter == ConsignmentFilter::all ? 0 : counts.of(filter);
-        if (count > 0)
-            pill->setText(pill->text() + QStringLiteral("  ") + QString::number(count));
         pill->setProperty("count", count);
+        // The count sits in a small badge of its own at the pill's right end, white on the
+        // filter's colour when selected, grey otherwise; the padding keeps room for it.
+        int badgeRoom = 0;
+        if (count > 0) {
+            pill->setBadge(QString::number(count), selected ? colour : QColor::fromRgba(0xFFE2E8F0),
+                           selected ? QColor(Qt::white) : QColor::fromRgba(0xFF475569));
+            badgeRoom = pill->badgeWidth() + 8;
+        }
         pill->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2;"
-                                                      " color: %3; font-size: 13px; font-weight: 700; padding: 0 14px; %4 }")
+                                                      " color: %3; font-size: 13px; font-weight: 700; padding: 0 %5px 0 14px; %4 }")
                                            .arg(cssAlpha(colour, 0.12), cssAlpha(colour, 0.45), ExporterUi::cssColor(colour),
                                                 AppTheme::Pill::box(kFilterPillHeight, 1))
+                                           .arg(14 + badgeRoom)
                                      : QStringLiteral("QPushButton { background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                                      " color: #475569; font-size: 13px; font-weight: 600; padding: 0 14px; %1 }")
-                                           .arg(AppTheme::Pill::box(kFilterPillHeight, 1)));
+                                                      " color: #475569; font-size: 13px; font-weight: 600; padding: 0 %2px 0 14px; %1 }")
+                                           .arg(AppTheme::Pill::box(kFilterPillHeight, 1))
+                                           .arg(14 + badgeRoom));
         connect(pill, &QPushButton::clicked, this, [self, filter] {
             if (self)
                 self->setFilter(filter);

@@ -1,6 +1,5 @@
 #include "screens/consignments/fulfilment_parts.h"
 
-#include "l10n/key_labels.h"
 #include "l10n/shown_dates.h"
 #include "screens/consignments/consignment_widgets.h"
 #include "services/exporter/exporter_values.h"
@@ -98,10 +97,10 @@ QFrame *journeyStepper(bool shipped, bool delivered)
     const bool shippedReached = shipped || delivered;
     row->addWidget(fulfilmentStepNode(QStringLiteral("stepApproved"), QStringLiteral("Approved"), QStringLiteral("north_east"), true));
     row->addWidget(fulfilmentStepConnector(QStringLiteral("connectorShipped"), shippedReached), 1);
-    row->addWidget(fulfilmentStepNode(QStringLiteral("stepShipped"), QStringLiteral("Shipped"), QStringLiteral("local_shipping"),
+    row->addWidget(fulfilmentStepNode(QStringLiteral("stepShipped"), QStringLiteral("Shipped"), QStringLiteral("sailing"),
                                       shippedReached));
     row->addWidget(fulfilmentStepConnector(QStringLiteral("connectorDelivered"), delivered), 1);
-    row->addWidget(fulfilmentStepNode(QStringLiteral("stepDelivered"), QStringLiteral("Delivered"), QStringLiteral("check_circle"),
+    row->addWidget(fulfilmentStepNode(QStringLiteral("stepDelivered"), QStringLiteral("Delivered"), QStringLiteral("flag"),
                                       delivered));
     ExporterUi::column(card)->addLayout(row);
     return card;
@@ -115,9 +114,11 @@ QString timestamp(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return kFulfilmentDash;
-    // Local time as "05/03/2026 14:07"; a stored value that is no time reads "—", never
-    // as it was stored.
-    return L10n::storedDateTime(QVariant(ExporterValues::plainText(value)), QStringLiteral("dd/MM/yyyy HH:mm"));
+    // Local time as "05/03/2026 14:07"; a text that is no time is shown as it was stored.
+    const QString text = ExporterValues::plainText(value);
+    if (!L10n::readStoredTime(QVariant(text)))
+        return text;
+    return L10n::storedDateTime(QVariant(text), QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 QString deliveryMethodLabel(const QString &method)
@@ -126,7 +127,7 @@ QString deliveryMethodLabel(const QString &method)
         return QStringLiteral("Buyer confirmed");
     if (method == QLatin1String("signed_proof"))
         return QStringLiteral("Signed proof uploaded");
-    return KeyLabels::inWords(method);
+    return QString(method).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
 bool hasLogistics(const QVariantMap &consignment)

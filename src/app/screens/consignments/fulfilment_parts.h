@@ -35,9 +35,10 @@ QFrame *journeyStepper(bool shipped, bool delivered);
 // The texts the fulfilment page shows for backend values.
 namespace FulfilmentFormat {
 
-// A date and time as "dd/MM/yyyy HH:mm" in local time; absent or unreadable gives "—".
+// A date and time as "dd/MM/yyyy HH:mm" in local time; absent gives "—", a text that is no
+// time stands unchanged.
 QString timestamp(const QVariant &value);
-// "Buyer confirmed", "Signed proof uploaded", else the method in words.
+// "Buyer confirmed", "Signed proof uploaded", else the method with its "_" as blanks.
 QString deliveryMethodLabel(const QString &method);
 // True when any logistics field or the manager's review time is present.
 bool hasLogistics(const QVariantMap &consignment);

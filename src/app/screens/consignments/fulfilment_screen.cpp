@@ -400,13 +400,9 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
     m_reference->addAction(ShellIcon::icon(delivery ? QStringLiteral("verified_user") : QStringLiteral("description"), 18,
                                            ExporterTone::muted),
                            QLineEdit::LeadingPosition);
+    m_reference->setPlaceholderText(delivery ? QStringLiteral("e.g. POD-2026-0042 or carrier receipt number")
+                                             : QStringLiteral("e.g. BOL-2026-0042 or carrier document number"));
     box->addWidget(m_reference);
-    // The hint goes under the field: as a placeholder it would be cut off on a phone.
-    QLabel *hint = ExporterUi::text(delivery ? QStringLiteral("e.g. POD-2026-0042 or carrier receipt number")
-                                             : QStringLiteral("e.g. BOL-2026-0042 or carrier document number"),
-                                    12, m_referenceBox, false, ExporterTone::muted);
-    hint->setObjectName(QStringLiteral("fulfilmentReferenceHint"));
-    box->addWidget(hint);
 
     m_attachButton = ExporterUi::secondaryButton(QStringLiteral("Attach PDF or image"), m_referenceBox);
     m_attachButton->setObjectName(QStringLiteral("fulfilmentAttach"));
@@ -462,7 +458,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildFooter()
     const bool delivery = m_face == Face::delivery;
     m_primary = ExporterUi::primaryButton(delivery ? QStringLiteral("Confirm delivery") : QStringLiteral("Record shipment"), footer);
     m_primary->setObjectName(QStringLiteral("fulfilmentSave"));
-    m_primary->setIcon(ShellIcon::icon(delivery ? QStringLiteral("check_circle") : QStringLiteral("local_shipping"), 18, Qt::white));
+    m_primary->setIcon(ShellIcon::icon(delivery ? QStringLiteral("flag") : QStringLiteral("sailing"), 18, Qt::white));
     // The small spinner left of "Saving..." while a save runs.
     auto *inside = new QHBoxLayout(m_primary);
     inside->setContentsMargins(0, 0, 0, 0);
@@ -535,8 +531,7 @@ void ExporterConsignmentFulfilmentScreen::setBusy(bool busy)
     const bool delivery = m_face == Face::delivery;
     m_primary->setText(busy ? QStringLiteral("Saving...") : delivery ? QStringLiteral("Confirm delivery") : QStringLiteral("Record shipment"));
     m_primary->setIcon(busy ? QIcon()
-                            : ShellIcon::icon(delivery ? QStringLiteral("check_circle") : QStringLiteral("local_shipping"), 18,
-                                              Qt::white));
+                            : ShellIcon::icon(delivery ? QStringLiteral("flag") : QStringLiteral("sailing"), 18, Qt::white));
     m_primarySpinner->setVisible(busy);
     m_reference->setReadOnly(busy);
     m_attachButton->setEnabled(!busy);
@@ -588,15 +583,14 @@ QCoro::Task<> ExporterConsignmentFulfilmentScreen::save()
     QPointer<ExporterConsignmentFulfilmentScreen> self(this);
     AppState *state = &m_state;
     const QString id = m_id;
-    const std::shared_ptr<ExportDocumentUploads> uploads = m_uploads;
     setBusy(true);
     std::exception_ptr failure;
     try {
         std::optional<ExportDocumentAttachment> stored;
         if (!file.isEmpty()) {
             const ExportDocumentType type = delivery ? ExportDocumentType::proofOfDelivery : ExportDocumentType::billOfLading;
-            // An unchanged file already stored by an earlier try is linked again, not stored twice.
-            ExportDocumentAttachment attachment = co_await state->uploadExporterConsignmentDocumentOnce(id, type, file, *uploads);
+            // Every try stores the file again, under a new path.
+            ExportDocumentAttachment attachment = co_await state->uploadExporterConsignmentDocument(id, type, file);
             stored = attachment;
         }
         if (delivery) {

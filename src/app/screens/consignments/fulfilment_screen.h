@@ -91,7 +91,6 @@ private:
     bool m_buyerConfirmed = true;
     bool m_busy = false;
     // Shared with a running save, which may outlive the page.
-    std::shared_ptr<ExportDocumentUploads> m_uploads = std::make_shared<ExportDocumentUploads>();
 
     QLineEdit *m_reference = nullptr;
     QWidget *m_referenceBox = nullptr;

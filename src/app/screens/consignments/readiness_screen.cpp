@@ -80,14 +80,12 @@ void readinessLogDraftFailure(const std::exception_ptr &failure)
 // The save a closing screen starts and nobody waits for: the pending files are stored
 // and linked, then the draft goes with the last texts. Failures go to the log only.
 QCoro::Task<> readinessDisposalSave(AppState *state, QString consignmentId, ReadinessShipping shipping, ReadinessRefs refs,
-                                    ReadinessRegistered registered, QList<QPair<ExportDocumentType, QString>> pending,
-                                    std::shared_ptr<ExportDocumentUploads> uploads)
+                                    ReadinessRegistered registered, QList<QPair<ExportDocumentType, QString>> pending)
 {
     ++gReadinessDisposalSaves;
     for (const auto &[type, file] : pending) {
         try {
-            const ExportDocumentAttachment stored =
-                co_await state->uploadExporterConsignmentDocumentOnce(consignmentId, type, file, *uploads);
+            const ExportDocumentAttachment stored = co_await state->uploadExporterConsignmentDocument(consignmentId, type, file);
             registered.insert(type, readinessRegisteredEntry(type, refs.at(readinessIndexOf(type)), stored));
         } catch (...) {
             readinessLogDraftFailure(std::current_exception());
@@ -366,18 +364,17 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::uploadAndRegisterDocument
     const QString id = m_consignmentId;
     const QString reference = documentReferenceForType(type);
     const QString file = m_files.pending.value(type);
-    const std::shared_ptr<ExportDocumentUploads> uploads = m_uploads;
     std::optional<ExportDocumentAttachment> stored;
     std::exception_ptr failure;
     try {
-        stored = co_await state->uploadExporterConsignmentDocumentOnce(id, type, file, *uploads);
+        stored = co_await state->uploadExporterConsignmentDocument(id, type, file);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure) {
-        // The file stays pending, and whatever was stored for the type before stays linked.
+        // The file stays pending: the next flushing save or the submit stores it.
         if (self->m_screen)
             ExporterSnackBar::show(self->m_screen, QStringLiteral("Could not upload ") + ExportDocumentTypes::label(type).toLower()
                                                         + QStringLiteral(": ")
@@ -408,8 +405,9 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::pickDocument(ExportDocume
     }
     if (!self || !picked || picked->isEmpty())
         co_return;
-    // The file saved for the type stays linked until the new one is stored.
+    // The new file takes the type's place at once; the one stored before is let go.
     self->setPending(type, *picked);
+    self->m_files.registered.remove(type);
     Q_EMIT self->changed();
     co_await self->uploadAndRegisterDocument(type);
 }
@@ -588,7 +586,7 @@ void ExporterConsignmentReadinessScreenState::dispose()
         ReadinessRefs refs;
         for (std::size_t i = 0; i < refs.size(); ++i)
             refs.at(i) = documentReferenceForType(ExportDocumentTypes::kReadinessRequired.at(i));
-        readinessDisposalSave(&m_state, m_consignmentId, shipping(), refs, m_files.registered, pending, m_uploads);
+        readinessDisposalSave(&m_state, m_consignmentId, shipping(), refs, m_files.registered, pending);
     }
     unbindAutosaveListeners();
 }

@@ -1,6 +1,5 @@
 #include "screens/consignments/readiness_views.h"
 
-#include "l10n/key_labels.h"
 #include "screens/consignments/consignment_widgets.h"
 #include "screens/exporter/exporter_quality_events.h"
 #include "services/exporter/exporter_values.h"
@@ -193,7 +192,7 @@ const ReadinessStepMeta &ReadinessStepMeta::of(int step)
     static const std::array<ReadinessStepMeta, kCount> steps{{
         {QStringLiteral("Contract"), QStringLiteral("description"), QStringLiteral("1. Review contract"),
          QStringLiteral("Verify the negotiated sales contract terms before recording shipping readiness.")},
-        {QStringLiteral("Shipping"), QStringLiteral("place"), QStringLiteral("2. Shipping logistics"),
+        {QStringLiteral("Shipping"), QStringLiteral("anchor"), QStringLiteral("2. Shipping logistics"),
          QStringLiteral("Record the container, seal, carrier, and destination port for this export shipment.")},
         {QStringLiteral("Documents"), QStringLiteral("folder"), QStringLiteral("3. Export documents"),
          QStringLiteral("Add the reference number and attach the signed document. Files are stored privately for audit.")},
@@ -353,11 +352,7 @@ QString ContractStatusChip::labelOf(const QString &status)
         return QStringLiteral("Draft");
     if (status == QLatin1String(ConsignmentStatus::readyForApproval))
         return QStringLiteral("Ready");
-    for (const char *listed : {ConsignmentStatus::reviewReturned, ConsignmentStatus::approvedForDispatch,
-                               ConsignmentStatus::shipped, ConsignmentStatus::delivered})
-        if (status == QLatin1String(listed))
-            return ConsignmentStatus::badgeOf(status).label;
-    return KeyLabels::inWords(status);
+    return QString(status).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
 ContractStatusChip::ContractStatusChip(const QString &status, QWidget *parent) : QLabel(labelOf(status), parent)
@@ -369,12 +364,9 @@ ContractStatusChip::ContractStatusChip(const QString &status, QWidget *parent) :
     setFont(chip);
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    const bool returned = status == QLatin1String(ConsignmentStatus::reviewReturned);
-    setProperty("tone", returned ? QStringLiteral("amber") : QStringLiteral("green"));
+    setProperty("tone", QStringLiteral("green"));
     setStyleSheet(QStringLiteral("color: %1; background: %2; %3")
-                      .arg(ExporterUi::cssColor(returned ? AppTheme::readableOn(ExporterTone::amber, ExporterTone::amberFill, 4.7)
-                                                         : ExporterTone::green),
-                           ExporterUi::cssColor(returned ? ExporterTone::amberFill : ExporterTone::greenFill),
+                      .arg(ExporterUi::cssColor(ExporterTone::green), ExporterUi::cssColor(ExporterTone::greenFill),
                            AppTheme::Pill::label(chip, 2, 10)));
 }
 
@@ -526,8 +518,8 @@ ShippingStep::ShippingStep(const std::array<ReadinessText *, 5> &fields, QWidget
     static const Look looks[] = {
         {"containerField", "Container number", "inventory_box", "e.g. MSKU4827163"},
         {"sealField", "Seal number", "lock", "e.g. SEAL-KE-8842"},
-        {"carrierField", "Carrier", "local_shipping", "e.g. Velmora Line"},
-        {"portField", "Destination port", "place", "e.g. Rotterdam, Netherlands"},
+        {"carrierField", "Carrier", "sailing", "e.g. Velmora Line"},
+        {"portField", "Destination port", "anchor", "e.g. Rotterdam, Netherlands"},
         {"customsField", "Customs clearance reference", "request_quote", "e.g. KRA-EXP-2026-00418"},
     };
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -586,14 +578,6 @@ DocumentReferenceField::DocumentReferenceField(ExportDocumentType type, Readines
     name->setObjectName(QStringLiteral("attachedFileName"));
     name->setToolTip(shown);
     layout()->addWidget(name);
-    // A replacement not stored yet: the file saved before stays attached until it is.
-    if (pending != files.pending.cend() && storedName) {
-        QLabel *kept = ExporterUi::text(QStringLiteral("Not uploaded yet. The saved file %1 stays attached until it is.")
-                                            .arg(*storedName),
-                                        12, this, false, ExporterTone::amber);
-        kept->setObjectName(QStringLiteral("keptAttachmentNote"));
-        layout()->addWidget(kept);
-    }
 }
 
 DocumentsStep::DocumentsStep(const std::array<ReadinessText *, 4> &references, const ReadinessDocumentFiles &files,

@@ -187,14 +187,9 @@ QList<QWidget *> ExporterRecordShipmentScreen::buildBody()
         return {ConsignmentWidgets::loadingBox(QStringLiteral("shipmentsLoading"))};
     }
     if (!m_error.isEmpty() && empty) {
-        // Besides a pull down, the card offers the read again itself.
-        QPointer<ExporterRecordShipmentScreen> self(this);
-        return {ConsignmentWidgets::failureCard(QStringLiteral("shipmentsLoadFailed"), QStringLiteral("cloud_off"),
-                                                QStringLiteral("Shipments could not be loaded"), m_error,
-                                                QStringLiteral("shipmentsRetry"), [self] {
-                                                    if (self)
-                                                        self->reload();
-                                                })};
+        // Reading again is a pull down.
+        return {ConsignmentWidgets::emptyStateCard(QStringLiteral("shipmentsLoadFailed"), QStringLiteral("cloud_off"),
+                                                   QStringLiteral("Shipments could not be loaded"), m_error)};
     }
     const ShipmentQueueModel::Counts counts = m_model->counts();
     QList<QWidget *> body{buildOverview(counts), buildFilterChips(counts), buildCountLine()};

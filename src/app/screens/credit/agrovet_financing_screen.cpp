@@ -88,6 +88,9 @@ QCoro::Task<std::optional<QString>> AgrovetFinancingScreen::askDisputeReason(QWi
     options.titleIcon = QStringLiteral("warning");
     options.desktopMaxWidth = 480;
     options.expandBody = false;
+    // A dialog at every width, left by "Cancel" or "Submit".
+    options.alwaysDialog = true;
+    options.closeButton = false;
     auto *dialog = new ModalDialog(context, options);
     dialog->setObjectName(QStringLiteral("creditDisputeDialog"));
     auto *layout = new QVBoxLayout(dialog);
@@ -98,6 +101,12 @@ QCoro::Task<std::optional<QString>> AgrovetFinancingScreen::askDisputeReason(QWi
     reason->setObjectName(QStringLiteral("creditDisputeReason"));
     reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 3 + 28);
     layout->addWidget(reason);
+    // Once a reason is typed, a press beside the dialog or Escape no longer closes it.
+    QObject::connect(reason, &QPlainTextEdit::textChanged, dialog, [dialog] {
+        dialog->options().isDismissible = false;
+        if (ResponsiveModal *modal = dialog->modal())
+            modal->setDismissible(false);
+    });
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
     cancel->setObjectName(QStringLiteral("creditDisputeCancel"));
     AppTheme::setRole(cancel, AppTheme::Role::textButton);
@@ -308,10 +317,13 @@ QWidget *AgrovetFinancingScreen::buildQueryError(QWidget *parent, const std::opt
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->addWidget(AgrovetUi::text(QStringLiteral("Could not load this section"), 13, 700, QColor(0x991B1B), card));
-    // What the section could not load is in the heading; the failure reads as the
-    // classification words it, never as the backend wrote it.
-    QLabel *message = AgrovetUi::text(UserErrorText::loadMessage(error.value_or(std::exception_ptr()), QStringLiteral("Credit ledger")),
-                                      12, 400, QColor(0x7F1D1D), card);
+    // A failure written for people reads as written (without a leading "Exception:"); a
+    // technical one as its classification words it.
+    const std::exception_ptr failure = error.value_or(std::exception_ptr());
+    const QString text = failure ? UserErrorText::readableSentence(failure).value_or(
+                                       UserErrorText::loadMessage(failure, QStringLiteral("Credit ledger")))
+                                 : CLR::displayMessage(failure);
+    QLabel *message = AgrovetUi::text(CLR::displayMessage(text), 12, 400, QColor(0x7F1D1D), card);
     message->setObjectName(name + QStringLiteral("Message"));
     texts->addWidget(message);
     layout->addLayout(texts, 1);

@@ -70,9 +70,14 @@ ResponsiveModalOptions counterOfferOptions()
     ResponsiveModalOptions options;
     options.title = COR::title(0);
     options.titleIcon = QStringLiteral("tune");
+    // A dialog at every width: the window's width less 32, between 300 and 440, and 78 %
+    // of the window's height tall.
+    options.alwaysDialog = true;
     options.desktopMaxWidth = 440;
+    options.dialogWindowMargin = 32;
+    options.dialogMinWidth = 300;
     options.desktopMaxHeight = 0.78;
-    options.sheetMaxHeight = 0.78;
+    options.dialogFullHeight = true;
     options.expandBody = false;
     return options;
 }
@@ -170,7 +175,12 @@ void CreditCounterOfferDialog::buildChrome()
     m_originalTotal = AgrovetUi::text(QString(), 13, 600, kOfferMuted, totals);
     m_originalTotal->setObjectName(QStringLiteral("counterOfferOriginalTotal"));
     m_originalTotal->setWordWrap(false);
-    m_originalPlainStyle = m_originalTotal->styleSheet();
+    m_originalTotal->setStyleSheet(
+        QString(m_originalTotal->styleSheet()).replace(QStringLiteral("; }"), QStringLiteral("; text-decoration: line-through; }")));
+    QFont originalFont = m_originalTotal->font();
+    originalFont.setStrikeOut(true);
+    m_originalTotal->setFont(originalFont);
+    m_originalTotal->setProperty("kvStruck", true);
     totalsLayout->addWidget(m_originalTotal, 0, 1, Qt::AlignRight);
     m_offeredLabel = AgrovetUi::text(QString(), 14, 700, kOfferInk, totals);
     m_offeredLabel->setObjectName(QStringLiteral("counterOfferOfferedLabel"));
@@ -186,6 +196,7 @@ void CreditCounterOfferDialog::buildChrome()
     m_note->setObjectName(QStringLiteral("counterOfferNote"));
     m_note->setPlaceholderText(QStringLiteral("e.g. Partial stock — adjusted quantities per line"));
     m_note->setPlainText(FV::textOr(m_request.value(QStringLiteral("notes")), QString()));
+    connect(m_note, &QPlainTextEdit::textChanged, this, [this] { keepEntered(); });
     m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 2 + 22);
     m_note->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #CBD5E1; border-radius: 10px; padding: 4px;"
                                          " background: white; font-size: 13px; }"
@@ -354,6 +365,7 @@ void CreditCounterOfferDialog::stepQuantity(int index, int delta)
     if (m_applying || index >= m_lines.size())
         return;
     CounterOfferLineItem &line = m_lines[index];
+    keepEntered();
     if (line.setQuantity(line.effectiveQuantity() + Money::fromWhole(delta))) {
         QLineEdit *field = m_cards.at(index).field;
         field->setText(line.fieldText());
@@ -369,7 +381,17 @@ void CreditCounterOfferDialog::fieldEdited(int index, const QString &text)
     CounterOfferLineItem &line = m_lines[index];
     line.setFieldText(text);
     line.syncQuantityFromController();
+    keepEntered();
     refresh();
+}
+
+void CreditCounterOfferDialog::keepEntered()
+{
+    // Once the reviewer changed something, a press beside the dialog or Escape no longer
+    // closes it: only "Cancel" and the close button leave what was entered.
+    options().isDismissible = false;
+    if (modal())
+        modal()->setDismissible(false);
 }
 
 void CreditCounterOfferDialog::refresh()
@@ -409,18 +431,9 @@ void CreditCounterOfferDialog::refresh()
         card.field->setEnabled(!m_applying);
     }
 
-    // The original total is struck through only once the offer differs from it: an offer
-    // of the same amount strikes out nothing.
+    // The original total stands struck through above the offer.
     const Money original = COR::originalTotal(m_request, m_lines);
-    const bool struck = COR::offerChangesTotal(m_request, m_lines);
     m_originalTotal->setText(AgrovetUi::kes(original, 0));
-    m_originalTotal->setProperty("kvStruck", struck);
-    QFont originalFont = m_originalTotal->font();
-    originalFont.setStrikeOut(struck);
-    m_originalTotal->setFont(originalFont);
-    m_originalTotal->setStyleSheet(struck ? QString(m_originalPlainStyle)
-                                                .replace(QStringLiteral("; }"), QStringLiteral("; text-decoration: line-through; }"))
-                                          : m_originalPlainStyle);
     m_offeredLabel->setText(COR::offeredTotalLabel(COR::activeLineCount(m_lines)));
     m_offeredTotal->setText(AgrovetUi::kes(COR::offeredTotal(m_lines), 0));
     m_note->setEnabled(!m_applying);

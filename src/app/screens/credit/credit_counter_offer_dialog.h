@@ -81,6 +81,8 @@ private:
     QFrame *buildLineCard(int index);
     void stepQuantity(int index, int delta);
     void fieldEdited(int index, const QString &text);
+    // Something was entered: a stray press or Escape no longer closes the dialog.
+    void keepEntered();
     // Totals, line states, title, error and the enabled state follow the lines.
     void refresh();
     void layoutActions();
@@ -101,7 +103,6 @@ private:
     QVBoxLayout *m_cardsLayout = nullptr;
     QList<LineCard> m_cards;
     QLabel *m_originalTotal = nullptr;
-    QString m_originalPlainStyle;
     QLabel *m_offeredLabel = nullptr;
     QLabel *m_offeredTotal = nullptr;
     QPlainTextEdit *m_note = nullptr;

@@ -26,6 +26,9 @@ CreditDecisionForm *CreditDecisionForm::open(QWidget *context, const QString &ti
     options.expandBody = false;
     options.title = title;
     options.titleIcon = icon;
+    // A dialog at every width, left only by its own buttons: no close cross beside "Cancel".
+    options.alwaysDialog = true;
+    options.closeButton = false;
     CreditDecisionForm *form = nullptr;
     ResponsiveModal *modal = DesktopModalHelper::open(context, [&](ResponsiveModal *m) -> QWidget * {
         form = make(m);
@@ -44,6 +47,9 @@ QCoro::Task<bool> CreditDecisionForm::ask(QWidget *context, QString title, QStri
     options.expandBody = false;
     options.title = title;
     options.titleIcon = icon;
+    // A dialog at every width, left only by its own buttons: no close cross beside "Cancel".
+    options.alwaysDialog = true;
+    options.closeButton = false;
     // A named builder: no temporaries in the awaited call's arguments.
     const ResponsiveModal::BodyBuilder body = [make](ResponsiveModal *modal) -> QWidget * { return make(modal); };
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
@@ -90,7 +96,10 @@ QLineEdit *CreditDecisionForm::addLineField(const QString &label, const QString 
     if (!label.isEmpty())
         m_fields->addWidget(AgrovetUi::text(label, 13, 700, kDecisionInk, this));
     QLineEdit *edit = AgrovetUi::field(hint, objectName, this);
-    connect(edit, &QLineEdit::textEdited, this, [this] { setError(QString()); });
+    connect(edit, &QLineEdit::textEdited, this, [this] {
+        setError(QString());
+        keepEntered();
+    });
     connect(edit, &QLineEdit::returnPressed, m_confirm, &QPushButton::click);
     m_fields->addWidget(edit);
     fitModal();
@@ -108,7 +117,10 @@ QPlainTextEdit *CreditDecisionForm::addTextArea(const QString &label, const QStr
     edit->setTabChangesFocus(true);
     const int lineHeight = edit->fontMetrics().lineSpacing();
     edit->setFixedHeight(lineHeight * lines + 28);
-    connect(edit, &QPlainTextEdit::textChanged, this, [this] { setError(QString()); });
+    connect(edit, &QPlainTextEdit::textChanged, this, [this] {
+        setError(QString());
+        keepEntered();
+    });
     m_fields->addWidget(edit);
     fitModal();
     return edit;
@@ -123,6 +135,7 @@ QComboBox *CreditDecisionForm::addChoice(const QString &label, const QStringList
     box->addItems(items);
     box->setCurrentText(current);
     box->setMinimumHeight(40);
+    connect(box, &QComboBox::activated, this, [this] { keepEntered(); });
     m_fields->addWidget(box);
     fitModal();
     return box;
@@ -147,6 +160,13 @@ void CreditDecisionForm::setError(const QString &text)
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
     fitModal();
+}
+
+void CreditDecisionForm::keepEntered()
+{
+    // Once something is entered, a press beside the dialog or Escape no longer closes it.
+    if (m_modal)
+        m_modal->setDismissible(false);
 }
 
 void CreditDecisionForm::fitModal()

@@ -21,9 +21,10 @@ struct ResponsiveModalOptions;
 
 // The body of one decision dialog of the credit review page (rejection, PIN approval,
 // repayment, policy return, finance confirmation): a text, its fields, an error line and
-// "Cancel" beside the confirm button. The page runs the decision on confirmed() and keeps
-// the dialog open with an error, or closes it; while a decision runs the confirm button is
-// disabled and the dialog cannot be dismissed, so one press makes one decision.
+// "Cancel" beside the confirm button, as a dialog at every width. The page runs the
+// decision on confirmed() and keeps the dialog open with an error, or closes it; while a
+// decision runs the confirm button is disabled and the dialog cannot be dismissed, so one
+// press makes one decision. Once something is entered only its buttons close it.
 class CreditDecisionForm : public QWidget
 {
     Q_OBJECT
@@ -60,6 +61,8 @@ Q_SIGNALS:
 private:
     // Fits the dialog to its body after a field or the error line changed.
     void fitModal();
+    // Something was entered: only the dialog's own buttons close it from now on.
+    void keepEntered();
 
     QPointer<ResponsiveModal> m_modal;
     QVBoxLayout *m_fields = nullptr;

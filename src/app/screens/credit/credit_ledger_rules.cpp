@@ -1,6 +1,5 @@
 #include "screens/credit/credit_ledger_rules.h"
 
-#include "l10n/shown_dates.h"
 #include "services/finance/finance_errors.h"
 
 
@@ -106,14 +105,9 @@ QString recordTitle(const QVariantMap &record)
 
 QString recordDate(const QVariantMap &record)
 {
+    // The day as the entry holds it ("05/03/2026").
     const QString stored = ledgerText(record, "date");
-    if (stored.trimmed().isEmpty())
-        return QStringLiteral("Recently");
-    // Ledger entries keep their day as written ("05/03/2026"); an older entry may hold a
-    // stored time instead, which is shown as its day.
-    if (L10n::readStoredTime(QVariant(stored.trimmed())))
-        return L10n::storedDate(QVariant(stored.trimmed()));
-    return stored;
+    return stored.trimmed().isEmpty() ? QStringLiteral("Recently") : stored;
 }
 
 QString recordSubtitle(const QVariantMap &record, bool showSeason)

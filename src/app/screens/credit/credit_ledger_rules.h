@@ -43,8 +43,7 @@ QString recordCount(qint64 count);
 
 // A record's title, subtitle and pickup code line (empty when it has no code).
 QString recordTitle(const QVariantMap &record);
-// A record's day as stored ("05/03/2026"); a stored time as its day in the medium style;
-// "Recently" when it has none.
+// A record's date as stored ("05/03/2026"); "Recently" when it has none.
 QString recordDate(const QVariantMap &record);
 QString recordSubtitle(const QVariantMap &record, bool showSeason);
 QString recordPickupLine(const QVariantMap &record);

@@ -61,6 +61,69 @@ protected:
     }
 };
 
+// A line's name on at most two lines, the second cut with an ellipsis when the name is
+// longer; the whole name stays in fullText().
+class PickupLineName : public QLabel
+{
+public:
+    PickupLineName(const QString &text, QWidget *parent)
+        : QLabel(parent)
+        , m_fullText(text)
+    {
+        setWordWrap(false);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(text);
+    }
+    const QString &fullText() const { return m_fullText; }
+    QSize sizeHint() const override
+    {
+        return {QLabel::sizeHint().width(), fontMetrics().lineSpacing() * 2 + 2};
+    }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing() + 2}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            fit();
+    }
+
+private:
+    void fit()
+    {
+        const int room = contentsRect().width();
+        if (room <= 0)
+            return;
+        const QFontMetrics metrics = fontMetrics();
+        QString shown = m_fullText;
+        if (metrics.horizontalAdvance(m_fullText) > room) {
+            const QStringList words = m_fullText.split(QLatin1Char(' '));
+            QString first;
+            qsizetype used = 0;
+            for (; used < words.size(); ++used) {
+                const QString next = first.isEmpty() ? words.at(used) : first + QLatin1Char(' ') + words.at(used);
+                if (metrics.horizontalAdvance(next) > room)
+                    break;
+                first = next;
+            }
+            shown = first.isEmpty() ? metrics.elidedText(m_fullText, Qt::ElideRight, room)
+                                    : first + QLatin1Char('\n')
+                                          + metrics.elidedText(words.mid(used).join(QLatin1Char(' ')), Qt::ElideRight, room);
+        }
+        if (shown != text())
+            setText(shown);
+        setToolTip(shown == m_fullText ? QString() : m_fullText);
+    }
+
+    QString m_fullText;
+};
+
 const QColor kPickupInk(0x0F172A);
 const QColor kPickupMuted(0x64748B);
 const QColor kPickupGreen(0x15803D);
@@ -197,6 +260,7 @@ void CreditPickupVerificationDialog::build()
     m_code->setStyleSheet(QStringLiteral("QLineEdit#creditPickupCode { border: 1px solid #CBD5E1; border-radius: 12px;"
                                          " background: #F8FAFC; color: #0F172A; padding: 4px 8px; }"
                                          "QLineEdit#creditPickupCode:focus { border: 2px solid #15803D; background: white; }"));
+    connect(m_code, &QLineEdit::textEdited, this, &CreditPickupVerificationDialog::keepEntered);
     connect(m_code, &QLineEdit::returnPressed, this, [this] {
         if (m_confirm->isEnabled())
             m_confirm->click();
@@ -283,9 +347,9 @@ QWidget *CreditPickupVerificationDialog::buildQuantityStepper(qsizetype index, c
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    QLabel *name = AgrovetUi::text(item.name, 13, 600, kPickupInk, row);
+    auto *name = new PickupLineName(item.name, row);
+    name->setStyleSheet(QStringLiteral("QLabel { font-size: 13px; font-weight: 600; color: #0F172A; background: transparent; }"));
     name->setObjectName(QStringLiteral("creditPickupLineName"));
-    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
     layout->addWidget(name, 1);
     StepperWidgets widgets;
     widgets.minus = pickupStepButton(QStringLiteral("remove"), kPickupMuted, QStringLiteral("creditPickupMinus"), row);
@@ -299,15 +363,25 @@ QWidget *CreditPickupVerificationDialog::buildQuantityStepper(qsizetype index, c
     layout->addWidget(widgets.quantity);
     layout->addWidget(widgets.plus);
     connect(widgets.minus, &QToolButton::clicked, this, [this, index] {
+        keepEntered();
         m_state.decrease(index);
         refresh();
     });
     connect(widgets.plus, &QToolButton::clicked, this, [this, index] {
+        keepEntered();
         m_state.increase(index);
         refresh();
     });
     m_steppers.append(widgets);
     return row;
+}
+
+void CreditPickupVerificationDialog::keepEntered()
+{
+    // Once a code or a quantity was entered, a press beside the dialog or Escape no longer
+    // closes it; its close button still does.
+    if (m_modal)
+        m_modal->setDismissible(false);
 }
 
 void CreditPickupVerificationDialog::toggleAdjust()
@@ -422,6 +496,8 @@ QCoro::Task<bool> CreditPickupVerificationDialog::run(QWidget *context, AppState
     if (const std::optional<QVariantMap> current = CreditPickupFlow::queueEntry(state, request))
         request = *current;
     ResponsiveModalOptions options;
+    // A dialog at every width, at most 400 px wide, headed by its own title line.
+    options.alwaysDialog = true;
     options.desktopMaxWidth = 400;
     options.expandBody = false;
     QPointer<QWidget> opener(context);

@@ -43,6 +43,8 @@ private:
     void build();
     QWidget *buildQuantityStepper(qsizetype index, const PickupStockItem &item);
     void refresh();
+    // A code or a quantity was entered: only the close button leaves it from now on.
+    void keepEntered();
     void toggleAdjust();
     void refitModal();
     QString requestId() const;

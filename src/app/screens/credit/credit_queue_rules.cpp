@@ -93,7 +93,7 @@ QVariant rowIdentifier(const QVariantMap &row)
     return row.value(QStringLiteral("request_id"));
 }
 
-QList<FilterEntry> filterEntries(const QList<QVariantMap> &queue, bool counted)
+QList<FilterEntry> filterEntries(const QList<QVariantMap> &queue)
 {
     int counts[5] = {int(queue.size()), 0, 0, 0, 0};
     for (const QVariantMap &row : queue) {
@@ -109,7 +109,7 @@ QList<FilterEntry> filterEntries(const QList<QVariantMap> &queue, bool counted)
     QList<FilterEntry> entries;
     for (int i = 0; i < 5; ++i) {
         const QString key = QString::fromLatin1(keys[i]);
-        entries.append({key, counted ? QStringLiteral("%1 (%2)").arg(key).arg(counts[i]) : key});
+        entries.append({key, QStringLiteral("%1 (%2)").arg(key).arg(counts[i])});
     }
     return entries;
 }
@@ -194,11 +194,6 @@ QString kycChipText(const QVariantMap &row)
         return QStringLiteral("KYC verified");
     const QVariant kyc = row.value(QStringLiteral("kyc_status"));
     return QStringLiteral("KYC: ") + (kyc.isNull() ? QStringLiteral("Not available") : kyc.toString().trimmed());
-}
-
-QString kycChipIcon(const QVariantMap &row)
-{
-    return kycVerified(row) ? QStringLiteral("check") : QStringLiteral("info");
 }
 
 QString submittedDate(const QVariantMap &row)

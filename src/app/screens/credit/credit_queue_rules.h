@@ -27,7 +27,7 @@ struct FilterEntry
 };
 // The five entries in their fixed order, counted over `queue`. Without `counted` (a
 // failed load left nothing to count) the titles are the keys alone: no made-up "(0)".
-QList<FilterEntry> filterEntries(const QList<QVariantMap> &queue, bool counted = true);
+QList<FilterEntry> filterEntries(const QList<QVariantMap> &queue);
 bool passesFilter(const QVariantMap &row, const QString &filterKey);
 // True for every row while the trimmed query is empty; else the trimmed, lower-cased
 // query must occur in the farmer's name, the identifier, the phone, the crop or the items.
@@ -42,9 +42,6 @@ std::optional<QVariantMap> settleSelection(const std::optional<QVariantMap> &sel
 QString cardFarmerName(const QVariantMap &row);
 QString cardFarmerDetails(const QVariantMap &row);
 QString kycChipText(const QVariantMap &row);
-// The chip's mark: a check only for a verified farmer; any other status (not started,
-// pending, missing) carries an information mark, so no check stands beside "Not started".
-QString kycChipIcon(const QVariantMap &row);
 QString submittedDate(const QVariantMap &row);
 // "Pending Approval", "Approved (OTP Sent)", "Disbursed" or "Rejected"; a row without
 // status reads as pending.

@@ -242,21 +242,13 @@ QString policyAmountText(const QVariantMap &context, const QString &key)
 
 QString policyCapText(const QVariantMap &context)
 {
-    const std::optional<Money> cap = FV::amount(context.value(QStringLiteral("checkout_cap")));
-    if (!cap)
-        return QStringLiteral("—");
-    return cap->isPositive() ? AgrovetUi::kes(*cap, 0) : QStringLiteral("No cap");
+    return policyAmountText(context, QStringLiteral("checkout_cap"));
 }
 
 QString policyExposureLine(const QVariantMap &context)
 {
-    const std::optional<Money> cap = FV::amount(context.value(QStringLiteral("checkout_cap")));
-    const QString exposure = policyAmountText(context, QStringLiteral("credit_exposure"));
-    if (cap && cap->isPositive())
-        return QStringLiteral("Exposure ") + exposure + QStringLiteral(" of ") + AgrovetUi::kes(*cap, 0) + QStringLiteral(" cap");
-    if (FV::present(context.value(QStringLiteral("credit_exposure"))))
-        return QStringLiteral("Exposure ") + exposure + QStringLiteral(" · no checkout cap set");
-    return QStringLiteral("No checkout cap set");
+    return QStringLiteral("Exposure ") + policyAmountText(context, QStringLiteral("credit_exposure")) + QStringLiteral(" of ")
+           + policyCapText(context) + QStringLiteral(" cap");
 }
 
 QString policyExposureLabel(const QVariantMap &context, const QString &kycStatus, Money totalCost)

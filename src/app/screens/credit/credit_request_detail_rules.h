@@ -100,10 +100,10 @@ std::optional<Money> policyAvailableBefore(const QVariantMap &context, Money tot
 bool policyFits(const QVariantMap &context, const QString &kycStatus, Money totalCost);
 // The context's amount under `key` as "KES #,##0", "—" when it holds none.
 QString policyAmountText(const QVariantMap &context, const QString &key);
-// The checkout cap tile's value: the cap, "No cap" when it is not above 0, "—" when absent.
+// The checkout cap tile's value: the cap as "KES #,##0" (KES 0 included), "—" when absent.
 QString policyCapText(const QVariantMap &context);
-// The line under the utilisation bar: "Exposure KES … of KES … cap" for a positive cap,
-// else that no checkout cap is set (with the exposure when known).
+// The line under the utilisation bar: "Exposure KES … of KES … cap", each amount "—" when
+// the context holds none.
 QString policyExposureLine(const QVariantMap &context);
 // credit_exposure ÷ checkout_cap held to 0 … 1; 0 without a cap.
 double policyUtilisation(const QVariantMap &context);

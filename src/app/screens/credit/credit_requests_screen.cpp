@@ -262,9 +262,9 @@ void CreditRequestCardDelegate::paint(QPainter *painter, const QStyleOptionViewI
     QPainterPath chipPath;
     chipPath.addRoundedRect(QRectF(chipRect), 12, 12);
     painter->fillPath(chipPath, QColor(0xF1F5F9));
-    const bool kycVerified = CQR::kycVerified(row);
-    ShellIcon::paint(*painter, QRectF(chipRect.left() + 8, chipRect.top() + 5, 14, 14), CQR::kycChipIcon(row),
-                     kycVerified ? kQueueGreen : QColor(0xB45309));
+    // One look for every status: the check mark and the same colours.
+    ShellIcon::paint(*painter, QRectF(chipRect.left() + 8, chipRect.top() + 5, 14, 14), QStringLiteral("check"),
+                     kQueueGreen);
     painter->setPen(QColor(0x334155));
     painter->drawText(chipRect.adjusted(26, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter,
                       chipMetrics.elidedText(kyc, Qt::ElideRight, chipWidth - 36));
@@ -519,6 +519,20 @@ void CreditRequestsScreen::buildChrome()
     });
     m_listArea->insertWidget(kQueueRowsPage, m_list);
 
+    // The loading, empty and error pages can be pulled down like the list.
+    const auto pullable = [this](QWidget *page) {
+        auto *scroll = new QScrollArea(m_listArea);
+        scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        page->setAttribute(Qt::WA_TranslucentBackground);
+        scroll->setWidget(page);
+        scroll->viewport()->setAutoFillBackground(false);
+        PullToRefresh::attach(scroll, [this] { return m_state.fetchOperatorCreditRequests(); });
+        return scroll;
+    };
     const auto centred = [this](const QString &icon, const QColor &colour, QLabel **text, const QString &name) {
         auto *page = new QWidget(m_listArea);
         auto *layout = new QVBoxLayout(page);
@@ -542,11 +556,13 @@ void CreditRequestsScreen::buildChrome()
     loadingText->setAlignment(Qt::AlignCenter);
     loadingLayout->addWidget(loadingText);
     loadingLayout->addStretch(1);
-    m_listArea->insertWidget(kQueueLoadingPage, loading);
+    loading->setObjectName(QStringLiteral("creditQueueLoadingPage"));
+    m_listArea->insertWidget(kQueueLoadingPage, pullable(loading));
 
     auto [emptyPage, emptyLayout] = centred(QStringLiteral("inbox"), kQueueMuted, &m_emptyText, QStringLiteral("creditQueueEmpty"));
     emptyLayout->addStretch(1);
-    m_listArea->insertWidget(kQueueEmptyPage, emptyPage);
+    emptyPage->setObjectName(QStringLiteral("creditQueueEmptyPage"));
+    m_listArea->insertWidget(kQueueEmptyPage, pullable(emptyPage));
 
     auto [errorPage, errorLayout] = centred(QStringLiteral("warning"), QColor(0xD97706), &m_errorText, QStringLiteral("creditQueueError"));
     QPushButton *retry = AgrovetUi::primaryButton(QStringLiteral("Retry"), errorPage);
@@ -554,7 +570,8 @@ void CreditRequestsScreen::buildChrome()
     connect(retry, &QPushButton::clicked, this, &CreditRequestsScreen::reload);
     errorLayout->addWidget(retry, 0, Qt::AlignCenter);
     errorLayout->addStretch(1);
-    m_listArea->insertWidget(kQueueErrorPage, errorPage);
+    errorPage->setObjectName(QStringLiteral("creditQueueErrorPage"));
+    m_listArea->insertWidget(kQueueErrorPage, pullable(errorPage));
     columnLayout->addWidget(m_listArea, 1);
 
     body->addWidget(column, 5);
@@ -595,8 +612,7 @@ void CreditRequestsScreen::refresh()
     const bool wide = isWide();
     m_lastWide = wide;
 
-    // A failed load with nothing held counts nothing: the tabs then carry no counts.
-    const QList<CQR::FilterEntry> entries = CQR::filterEntries(all, !(error && all.isEmpty()));
+    const QList<CQR::FilterEntry> entries = CQR::filterEntries(all);
     const QSignalBlocker quiet(m_filterBar);
     for (int i = 0; i < entries.size() && i < m_filterBar->count(); ++i) {
         m_filterBar->setTabText(i, entries.at(i).title);

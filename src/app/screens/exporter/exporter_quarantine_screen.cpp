@@ -1,12 +1,11 @@
 #include "screens/exporter/exporter_quarantine_screen.h"
 
 #include "screens/exporter/exporter_page_opening.h"
-#include "l10n/shown_dates.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
-#include "services/exporter/exporter_formats.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
@@ -36,7 +35,7 @@ QString quarantineField(const QVariantMap &row, const char *key, const QString &
 
 QString ReceiptCard::reasonLine(const QVariantMap &receipt)
 {
-    return QStringLiteral("Reason: ") + ExporterFormats::quarantineReason(receipt.value(QStringLiteral("quarantine_reason")))
+    return QStringLiteral("Reason: ") + quarantineField(receipt, "quarantine_reason", kQuarantineDash)
         + QStringLiteral(" \u00B7 ") + quarantineField(receipt, "weight_variance_percent", kQuarantineDash)
         + QStringLiteral("% variance");
 }
@@ -46,7 +45,7 @@ QString ReceiptCard::disputeLine(const QVariantMap &receipt)
     const QVariant dispute = receipt.value(QStringLiteral("dispute_id"));
     if (dispute.isValid() && !dispute.isNull())
         return QStringLiteral("Seller dispute: ") + quarantineField(receipt, "dispute_reason", kQuarantineDash);
-    return QStringLiteral("Seller dispute deadline: ") + L10n::storedDateTime(receipt.value(QStringLiteral("seller_dispute_deadline_at")));
+    return QStringLiteral("Seller dispute deadline: ") + quarantineField(receipt, "seller_dispute_deadline_at", kQuarantineDash);
 }
 
 ReceiptCard::ReceiptCard(const QVariantMap &receipt, std::function<void(QVariantMap)> onReview, QWidget *parent)
@@ -70,9 +69,12 @@ ReceiptCard::ReceiptCard(const QVariantMap &receipt, std::function<void(QVariant
     column->addWidget(origin);
     QLabel *reason = ExporterUi::text(reasonLine(receipt), 13, this, true, ExporterTone::red);
     reason->setObjectName(QStringLiteral("receiptCardReason"));
+    // The reason's stored kind and the deadline's timestamp are shown as the backend sent them.
+    AppTheme::setVerbatim(reason);
     column->addWidget(reason);
     QLabel *dispute = ExporterUi::text(disputeLine(receipt), 12, this, false, ExporterTone::muted);
     dispute->setObjectName(QStringLiteral("receiptCardDispute"));
+    AppTheme::setVerbatim(dispute);
     column->addWidget(dispute);
     column->addSpacing(6);
     QPushButton *review = ExporterUi::primaryButton(QStringLiteral("Review final decision"), this);

@@ -4,6 +4,7 @@
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -76,6 +77,7 @@ DisputeQueueScreen::DisputeQueueScreen(QWidget *parent)
 DisputeQueueScreen::DisputeQueueScreen(AppState &state, QWidget *parent)
     : StaffRowsPage(state, QStringLiteral("disputeQueueScreen"), QStringLiteral("Dispute queue"), parent)
 {
+    enablePullToRefresh();
     reload();
 }
 
@@ -109,11 +111,12 @@ void DisputeQueueScreen::render()
         line->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
-        QLabel *title = PolicyUi::label(FacilityAdminRules::disputeObjectLabel(disputeQueueText(row.value(QStringLiteral("object_type"))))
-                                            + QStringLiteral(" • ")
+        QLabel *title = PolicyUi::label(disputeQueueText(row.value(QStringLiteral("object_type"))) + QStringLiteral(" • ")
                                             + disputeQueueText(row.value(QStringLiteral("object_id"))),
                                         15, 700, PolicyUi::kDark, card);
         title->setObjectName(QStringLiteral("disputeTitle"));
+        // The disputed record's type as the backend gives it.
+        AppTheme::setVerbatim(title);
         title->setWordWrap(true);
         texts->addWidget(title);
         QLabel *reason = PolicyUi::label(disputeQueueText(row.value(QStringLiteral("reason"))), 13, 400, PolicyUi::kSlate, card);
@@ -153,6 +156,11 @@ QCoro::Task<> DisputeQueueScreen::runResolve(QVariantMap row)
         QObject::connect(form->cancel, &QPushButton::clicked, form, [guard] {
             if (guard)
                 guard->dismiss();
+        });
+        // Once a basis is typed, a press beside the dialog no longer throws it away.
+        QObject::connect(form->resolution, &QPlainTextEdit::textChanged, form, [guard] {
+            if (guard)
+                guard->setDismissible(false);
         });
         QObject::connect(form->save, &QPushButton::clicked, form, [self, state, disputeId, guard, formGuard] {
             if (!formGuard || formGuard->save->isBusy())

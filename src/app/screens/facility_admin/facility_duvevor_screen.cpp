@@ -348,7 +348,8 @@ bool FacilityDuvevorScreen::fromFinance() const
 
 bool FacilityDuvevorScreen::isWide() const
 {
-    return m_embedded || width() >= kRosterWideWidth;
+    // The window's width decides, not the screen's own (a side rail may take part of it).
+    return m_embedded || window()->width() >= kRosterWideWidth;
 }
 
 void FacilityDuvevorScreen::reload()
@@ -606,6 +607,8 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     QLabel *dueText = PolicyUi::label(FR::creditFigure(outstanding), 14, 700,
                                       FR::isPositiveFigure(outstanding) ? PolicyUi::kAmber : PolicyUi::kDark, card);
     dueText->setObjectName(QStringLiteral("rosterCreditDue"));
+    // Figures read as the backend sends them, without grouping or fixed decimals.
+    AppTheme::setVerbatim(dueText);
     due->addWidget(dueText);
     figures->addLayout(due, 1);
     column->addLayout(figures);
@@ -615,6 +618,7 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
         QLabel *note = PolicyUi::label(QStringLiteral("Pending credit exposure: ") + FR::creditFigure(pending), 12, 600,
                                        0xFFB45309, card);
         note->setObjectName(QStringLiteral("rosterPendingExposure"));
+        AppTheme::setVerbatim(note);
         note->setWordWrap(true);
         column->addWidget(note);
     }
@@ -759,7 +763,9 @@ QCoro::Task<> FacilityDuvevorScreen::requestCreditLimitException(QVariantMap far
                                   PolicyUi::kAmber);
         co_return;
     }
-    PolicyUi::showSuccess(this, FacilityAdminRules::exceptionActiveMessage(*amount, season));
+    // The amount is written whole and without grouping.
+    if (QWidget *bar = PolicyUi::showSuccess(this, FacilityAdminRules::exceptionActiveMessage(*amount, season)))
+        AppTheme::setVerbatim(bar);
 }
 
 QCoro::Task<> FacilityDuvevorScreen::registerFarmer()

@@ -63,6 +63,7 @@ FacilityInvitationsScreen::FacilityInvitationsScreen(QWidget *parent)
 FacilityInvitationsScreen::FacilityInvitationsScreen(AppState &state, QWidget *parent)
     : StaffRowsPage(state, QStringLiteral("facilityInvitationsScreen"), QStringLiteral("Facility Invitations"), parent)
 {
+    enablePullToRefresh();
     auto *refresh = new QToolButton(topBar());
     refresh->setObjectName(QStringLiteral("invitationsRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));

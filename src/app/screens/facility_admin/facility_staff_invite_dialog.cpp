@@ -141,6 +141,9 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
     connect(m_name, &QLineEdit::textChanged, this, [this] { entriesChanged(); });
     connect(m_phone, &QLineEdit::textChanged, this, [this] { entriesChanged(); });
     connect(m_role, &QComboBox::activated, this, [this] { entriesChanged(); });
+    connect(m_name, &QLineEdit::textEdited, this, &FacilityStaffInviteForm::edited);
+    connect(m_phone, &QLineEdit::textEdited, this, &FacilityStaffInviteForm::edited);
+    connect(m_role, &QComboBox::activated, this, &FacilityStaffInviteForm::edited);
     connect(m_send, &QPushButton::clicked, this, [this] { send(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { Q_EMIT cancelled(); });
     entriesChanged();
@@ -235,6 +238,12 @@ QCoro::Task<bool> showFacilityStaffInviteDialog(QWidget *context, AppState &stat
         QObject::connect(form, &FacilityStaffInviteForm::cancelled, form, [guard] {
             if (guard)
                 guard->closeWith(QVariant(false));
+        });
+        // Once something is typed or chosen, a press beside the dialog no longer throws it
+        // away; "Cancel" still closes it.
+        QObject::connect(form, &FacilityStaffInviteForm::edited, form, [guard] {
+            if (guard)
+                guard->setDismissible(false);
         });
         return form;
     };

@@ -38,6 +38,8 @@ public:
 Q_SIGNALS:
     void invited();
     void cancelled();
+    // The person typed a name or phone or chose a role.
+    void edited();
 
 private:
     QCoro::Task<> runSend(QString name, QString phone, QString role);

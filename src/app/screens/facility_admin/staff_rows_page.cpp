@@ -6,6 +6,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QFrame>
@@ -28,7 +29,15 @@ StaffRowsPage::StaffRowsPage(AppState &state, const QString &objectName, const Q
     m_body = new QVBoxLayout(content);
     m_body->setContentsMargins(20, 16, 20, 20);
     m_body->setSpacing(12);
-    column->addWidget(PolicyUi::scroller(content, this), 1);
+    m_scroll = PolicyUi::scroller(content, this);
+    m_scroll->setObjectName(objectName + QStringLiteral("Scroll"));
+    column->addWidget(m_scroll, 1);
+}
+
+void StaffRowsPage::enablePullToRefresh()
+{
+    if (!PullToRefresh::of(m_scroll))
+        PullToRefresh::attachInstant(m_scroll, [this] { reload(); });
 }
 
 void StaffRowsPage::reload()

@@ -10,6 +10,7 @@
 
 class AppState;
 class QFrame;
+class QScrollArea;
 class QVBoxLayout;
 
 // A facility page listing the rows of one load: the white top bar, a scrolling column the
@@ -50,6 +51,9 @@ protected:
     QWidget *clearBody();
 
     QFrame *topBar() const { return m_topBar; }
+    // Pulling the list down runs the reload; the gesture ends at once and does not wait
+    // for the load. Pages whose Part offers the pull call it once, when they are built.
+    void enablePullToRefresh();
 
     AppState &m_state;
     QList<QVariantMap> m_rows;
@@ -63,4 +67,5 @@ private:
     bool m_retryMends = true;
     int m_generation = 0;
     QFrame *m_topBar = nullptr;
+    QScrollArea *m_scroll = nullptr;
 };

@@ -6,9 +6,7 @@
 #include "platform/files/file_picker.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
-#include "services/coffee_product_form.h"
 #include "services/processing/processing_figures.h"
-#include "services/processing/processing_runs_view.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
@@ -299,12 +297,15 @@ QWidget *ProcessingStepSheet::buildHeader(QWidget *content)
     title->setObjectName(QStringLiteral("stepLotCode"));
     titles->addWidget(title);
     if (ProcessingFigures::present(p, QStringLiteral("product_form"))) {
+        // The form and the profile as the journey gives them: the floor reads the codes its
+        // process sheets carry.
         QString profile = stepText(p, "profile_code");
-        profile = profile.isEmpty() ? (m_dialog ? QStringLiteral("standard profile") : QStringLiteral("profile"))
-                                    : ProcessingRunsView::profileLabel(profile);
-        const QString form = shownCoffeeProductForm(p.value(QStringLiteral("product_form")));
-        titles->addWidget(stepLabel(form + QStringLiteral(" · ") + profile, "stepLotProfile", 12,
-                                    500, "#64748B", header));
+        if (profile.isEmpty())
+            profile = m_dialog ? QStringLiteral("standard profile") : QStringLiteral("profile");
+        const QString form = stepText(p, "product_form");
+        QLabel *line = stepLabel(form + QStringLiteral(" · ") + profile, "stepLotProfile", 12, 500, "#64748B", header);
+        AppTheme::setVerbatim(line);
+        titles->addWidget(line);
     }
     row->addLayout(titles, 1);
     if (m_dialog) {
@@ -511,13 +512,7 @@ void ProcessingStepSheet::buildCompletion(QVBoxLayout *column, QWidget *content)
         } else {
             QPushButton *open = KycUi::primaryButton(QStringLiteral("Open Mill Dispatch"), content);
             open->setObjectName(QStringLiteral("stepOpenMillDispatch"));
-            connect(open, &QPushButton::clicked, this, [this] {
-                // The route opens over the screen below; the sheet gives way to it.
-                QPointer<Navigator> navigator = SafeNavigation::navigatorOf(parentWidget());
-                closeWith(QVariant());
-                if (navigator)
-                    navigator->pushNamed(QStringLiteral("/aggregator/mill-dispatch"));
-            });
+            connect(open, &QPushButton::clicked, this, [this] { openMillDispatchOverSheet(); });
             column->addWidget(open);
         }
     }
@@ -554,6 +549,29 @@ void ProcessingStepSheet::keepTypedValues()
     // longer throws it away; the close button and dragging the sheet down still close it.
     if (m_modal)
         m_modal->setDismissible(false);
+}
+
+void ProcessingStepSheet::openMillDispatchOverSheet()
+{
+    Navigator *navigator = SafeNavigation::navigatorOf(parentWidget());
+    if (!navigator)
+        return;
+    // The sheet stands over the window's pages: it steps aside while the mill dispatch is
+    // on top and comes back, as it was, when that page is left.
+    QPointer<ResponsiveModal> modal(m_modal);
+    if (modal)
+        modal->hide();
+    const bool pushed = navigator->pushNamed(QStringLiteral("/aggregator/mill-dispatch"), QVariant(),
+                                             [modal](const QVariant &) {
+                                                 if (!modal)
+                                                     return;
+                                                 modal->show();
+                                                 modal->raise();
+                                             });
+    if (!pushed && modal) {
+        modal->show();
+        modal->raise();
+    }
 }
 
 void ProcessingStepSheet::showError(const QString &text)
@@ -660,6 +678,7 @@ QCoro::Task<> ProcessingStepSheet::correctLatestMeasurement()
     ResponsiveModalOptions options;
     options.desktopMaxWidth = 440;
     options.expandBody = false;
+    options.alwaysDialog = true;
     options.title = QStringLiteral("Correct Latest Measurement");
     options.titleIcon = QStringLiteral("edit");
     ResponsiveModal *modal = DesktopModalHelper::open(this, stepCorrectionBody(target), options);

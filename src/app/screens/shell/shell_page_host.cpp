@@ -28,10 +28,11 @@ struct NoticeButton
 };
 
 // With `captionAsBar` the caption is the page's app bar title, in a bar across its top
-// (a route's own page); otherwise it stands over the notice (a page inside the shell).
+// (a route's own page); otherwise it stands over the notice (a page inside the shell). With
+// `onBack` the bar starts with a back arrow that runs it.
 QWidget *noticePage(const QString &objectName, const QString &caption, const QString &icon, const QColor &iconColor,
                     const QString &heading, const QString &text, const QList<NoticeButton> &buttons,
-                    bool captionAsBar = false)
+                    bool captionAsBar = false, const std::function<void()> &onBack = {})
 {
     auto *page = new QWidget;
     page->setObjectName(objectName);
@@ -44,10 +45,14 @@ QWidget *noticePage(const QString &objectName, const QString &caption, const QSt
     pageColumn->setSpacing(0);
     if (captionAsBar) {
         QLabel *barTitle = nullptr;
-        QFrame *bar = KycUi::topBar(caption, false, page, &barTitle, nullptr);
+        QPushButton *back = nullptr;
+        QFrame *bar = KycUi::topBar(caption, bool(onBack), page, &barTitle, &back);
         bar->setObjectName(objectName + QStringLiteral("AppBar"));
         // Without a back arrow the title keeps the page's side margin.
-        bar->layout()->setContentsMargins(20, 4, 20, 4);
+        if (!back)
+            bar->layout()->setContentsMargins(20, 4, 20, 4);
+        else
+            QObject::connect(back, &QPushButton::clicked, page, onBack);
         barTitle->setObjectName(objectName + QStringLiteral("Caption"));
         pageColumn->addWidget(bar);
     }
@@ -260,10 +265,15 @@ QWidget *ShellPageHost::buildProcessingDenied()
 QWidget *ShellPageHost::buildAgrovetLock()
 {
     const QString feature = m_page.agrovetGateFeature;
-    QList<NoticeButton> buttons{{QStringLiteral("View registration status"), QStringLiteral("agrovetLockAction"),
-                                 [this] { ShellGates::showAgrovetGate(this, m_state); }}};
-    addGoBack(buttons, this);
+    const QList<NoticeButton> buttons{{QStringLiteral("View registration status"), QStringLiteral("agrovetLockAction"),
+                                       [this] { ShellGates::showAgrovetGate(this, m_state); }}};
+    // Headed by a title bar with the feature's name; as a route's page its back arrow leaves
+    // the route (when there is one below it).
+    std::function<void()> onBack;
+    if (m_placement == Placement::route)
+        onBack = [this] { SafeNavigation::maybePop(this); };
     return noticePage(QStringLiteral("agrovetLockPage"), feature, QStringLiteral("lock"), QColor(0xD9, 0x77, 0x06),
                       feature + QStringLiteral(" is locked"),
-                      QStringLiteral("A cooperative administrator must approve your Agrovet registration before you can use this feature."), buttons);
+                      QStringLiteral("A cooperative administrator must approve your Agrovet registration before you can use this feature."),
+                      buttons, true, onBack);
 }

@@ -70,15 +70,6 @@ QString AppStateAdmin::platformAdminRequiredMessage()
     return QStringLiteral("Platform-administrator authorization required.");
 }
 
-void AppStateAdmin::requireReviewRight(bool platformAdministratorToo) const
-{
-    const AppState &s = adminCore();
-    if (!s.isComplianceOfficer)
-        throw StateError(complianceOfficerRequiredMessage());
-    if (platformAdministratorToo && !s.isPlatformAdmin)
-        throw StateError(platformAdminRequiredMessage());
-}
-
 QVariantMap AppStateAdmin::recordedDecision(const QJsonValue &answer, const QString &message)
 {
     try {
@@ -139,7 +130,6 @@ QCoro::Task<QString> AppStateAdmin::createDocumentInspectionUrl(QString category
 QCoro::Task<QVariantMap> AppStateAdmin::reviewFarmerKycApplication(QString decision, QString farmerPhone,
                                                                    std::optional<QString> reason)
 {
-    requireReviewRight(false);
     QJsonObject params;
     params.insert(QStringLiteral("p_target_phone"), farmerPhone.trimmed());
     params.insert(QStringLiteral("p_decision"), decision);
@@ -153,7 +143,6 @@ QCoro::Task<QVariantMap> AppStateAdmin::reviewAggregatorFacilityApplication(QStr
                                                                             QString primaryFacilityType,
                                                                             std::optional<QString> reason)
 {
-    requireReviewRight(true);
     QJsonObject params;
     params.insert(QStringLiteral("p_applicant_phone"), applicantPhone.trimmed());
     params.insert(QStringLiteral("p_decision"), decision);
@@ -169,7 +158,6 @@ QCoro::Task<QVariantMap> AppStateAdmin::reviewAggregatorFacilityApplication(QStr
 QCoro::Task<QVariantMap> AppStateAdmin::reviewAgrovetRegistrationApplication(QString applicationId, QString decision,
                                                                              std::optional<QString> reviewNote)
 {
-    requireReviewRight(true);
     QJsonObject params;
     params.insert(QStringLiteral("p_application_id"), applicationId);
     params.insert(QStringLiteral("p_decision"), decision);
@@ -197,7 +185,6 @@ QCoro::Task<QList<QVariantMap>> AppStateAdmin::loadExporterApplicationDocuments(
 QCoro::Task<QVariantMap> AppStateAdmin::reviewExporterApplicationDecision(QString applicationId, QString decision,
                                                                           std::optional<QString> reason)
 {
-    requireReviewRight(true);
     QJsonObject params;
     params.insert(QStringLiteral("p_exporter_application_id"), applicationId);
     params.insert(QStringLiteral("p_decision"), decision);
@@ -210,7 +197,6 @@ QCoro::Task<QVariantMap> AppStateAdmin::reviewExporterApplicationDecision(QStrin
 
 QCoro::Task<> AppStateAdmin::reviewExporterComplianceDocument(QString documentId, bool verified)
 {
-    requireReviewRight(true);
     QJsonObject params;
     params.insert(QStringLiteral("p_document_id"), documentId);
     params.insert(QStringLiteral("p_verified"), verified);
@@ -221,7 +207,6 @@ QCoro::Task<> AppStateAdmin::reviewExporterComplianceDocument(QString documentId
 QCoro::Task<QVariantMap> AppStateAdmin::reviewProcessorApplication(QString applicationId, bool approve,
                                                                    std::optional<QString> reason)
 {
-    requireReviewRight(true);
     QJsonObject params;
     params.insert(QStringLiteral("p_application"), applicationId);
     params.insert(QStringLiteral("p_approve"), approve);
@@ -232,7 +217,6 @@ QCoro::Task<QVariantMap> AppStateAdmin::reviewProcessorApplication(QString appli
 
 QCoro::Task<> AppStateAdmin::reviewProcessorDocument(QString documentId, bool verified)
 {
-    requireReviewRight(true);
     QJsonObject params;
     params.insert(QStringLiteral("p_document"), documentId);
     params.insert(QStringLiteral("p_verified"), verified);

@@ -115,8 +115,6 @@ protected:
 private:
     AppState &adminCore();
     const AppState &adminCore() const;
-    // Throws when the reviewer may not decide on this kind (see above).
-    void requireReviewRight(bool platformAdministratorToo) const;
     // The decision's answer as a map; an answer of another shape is logged and gives {}.
     static QVariantMap recordedDecision(const QJsonValue &answer, const QString &procedure);
     // Starts the count refresh without waiting for it.

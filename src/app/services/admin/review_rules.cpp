@@ -306,9 +306,8 @@ KycPlotFacts kycPlotFacts(const QVariantMap &plot)
     facts.canopy = canopy.isEmpty() ? dash : canopy + QLatin1Char('%');
     const QVariant points = plot.value(QStringLiteral("boundary_points"));
     const qsizetype count = points.typeId() == QMetaType::QVariantList ? points.toList().size() : 0;
-    facts.vertices = count == 0 ? dash
-                                : QString::number(count) + QStringLiteral(" GPS Coordinates Point")
-                                      + (count == 1 ? QString() : QStringLiteral("s"));
+    facts.vertices = QString::number(count) + QStringLiteral(" GPS Coordinates Point")
+        + (count == 1 ? QString() : QStringLiteral("s"));
     return facts;
 }
 
@@ -339,13 +338,11 @@ bool rowMatchesSearch(const QVariantMap &row, const QStringList &fields, const Q
 
 int metricCardWidth(int windowWidth)
 {
-    // A compact card is half of the bar (the window beside the sidebar) less its share of the
-    // margins and the gap, so two always fit a line: halving the whole window instead would
-    // give each card a line of its own beside the sidebar.
+    // The bar sits beside the sidebar from 900 px and keeps 20 px on either side; when the
+    // room left inside is under 700 px the cards are compact: half the window, less 26.
     const int sidebar = windowWidth >= 900 ? 260 : 0;
-    const int bar = windowWidth - sidebar;
-    if (bar - 40 < 700)
-        return bar / 2 - 26;
+    if (windowWidth - sidebar - 40 < 700)
+        return windowWidth / 2 - 26;
     return 140;
 }
 

@@ -104,8 +104,8 @@ int kycEvidenceCount(const QVariantMap &row);
 // ---- The workspace ----
 // The rows whose search fields hold the trimmed, lower-cased text (all rows for blank text).
 bool rowMatchesSearch(const QVariantMap &row, const QStringList &fields, const QString &needle);
-// The metric card width at a window width (the sidebar of a wide window taken off): 140, or
-// on a bar under 700 wide between its margins, two to a line.
+// The metric card width at a window width: 140, or half the window less 26 when the bar
+// (beside the sidebar of a wide window, inside its margins) is under 700 wide.
 int metricCardWidth(int windowWidth);
 
 } // namespace ReviewRules

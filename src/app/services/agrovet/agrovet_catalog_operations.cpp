@@ -324,62 +324,13 @@ QCoro::Task<> AppStateAgrovetOperator::restockProductStock(QString productId, qi
 // ---------------------------------------------------------------------------------------
 // Security PIN
 
-namespace {
-
-QString catalogPinMissesKey(const QString &phone)
-{
-    return QStringLiteral("operator_pin_misses_") + phone;
-}
-
-QString catalogPinLockKey(const QString &phone)
-{
-    return QStringLiteral("operator_pin_locked_until_") + phone;
-}
-
-} // namespace
-
-std::optional<QDateTime> AppStateAgrovetOperator::operatorPinLockedUntil() const
-{
-    const AppState &state = operatorCore();
-    if (!state.preferences)
-        return std::nullopt;
-    const std::optional<qint64> until =
-        state.preferences->integer(catalogPinLockKey(AppState::normalizePhone(state.sessionPhone)));
-    if (!until || *until <= Clock::current().msecsSinceEpoch())
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(*until);
-}
-
 bool AppStateAgrovetOperator::validateOperatorPin(const QString &typed)
 {
-    AppState &state = operatorCore();
-    if (operatorPinLockedUntil())
-        return false;
+    const AppState &state = operatorCore();
     const QString pin = typed.trimmed();
     const QString hash = state.approvalPinHash.isEmpty() ? state.pinHash : state.approvalPinHash;
     const QString salt = state.approvalPinSalt.isEmpty() ? state.pinSalt : state.approvalPinSalt;
     if (hash.isEmpty() || salt.isEmpty())
         return false;
-    const bool matches = AppState::hashPin(pin, salt) == hash || AppState::legacyHashPin(pin, salt) == hash;
-    if (!state.preferences)
-        return matches;
-    // The misses are kept with the preferences so that a restart does not reset them.
-    Preferences &prefs = *state.preferences;
-    const QString phone = AppState::normalizePhone(state.sessionPhone);
-    if (matches) {
-        prefs.remove(catalogPinMissesKey(phone));
-        prefs.remove(catalogPinLockKey(phone));
-        return true;
-    }
-    const qint64 misses = prefs.integer(catalogPinMissesKey(phone)).value_or(0) + 1;
-    if (misses >= kOperatorPinMaxMisses) {
-        prefs.remove(catalogPinMissesKey(phone));
-        prefs.setValue(catalogPinLockKey(phone),
-                       Clock::current().msecsSinceEpoch() + kOperatorPinLockMinutes * 60 * 1000);
-        qCWarning(lcAgrovetCatalog) << "Security PIN locked for" << kOperatorPinLockMinutes << "minutes after"
-                                    << kOperatorPinMaxMisses << "wrong entries";
-    } else {
-        prefs.setValue(catalogPinMissesKey(phone), misses);
-    }
-    return false;
+    return AppState::hashPin(pin, salt) == hash || AppState::legacyHashPin(pin, salt) == hash;
 }

@@ -45,6 +45,19 @@ double registrationRadius(const QVariantMap &payload)
     return FV::present(value) ? value.toDouble() : 15.0;
 }
 
+// A failed step's own log line ("❌ " + label + the failure's text); the failure then goes
+// on to the caller, which logs the detailed line.
+[[noreturn]] void registrationStepFailed(const QString &label, std::exception_ptr failure)
+{
+    qCWarning(lcAgrovetRegistration).noquote() << QStringLiteral("❌ ") + label + FinanceErrors::errorText(failure);
+    std::rethrow_exception(failure);
+}
+
+QString registrationRowsJson(const QJsonArray &rows)
+{
+    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+}
+
 QJsonArray registrationCategories(const QVariantMap &payload)
 {
     QJsonArray out;
@@ -103,7 +116,14 @@ QCoro::Task<bool> registrationCreate(AppState &state, QVariantMap payload, QStri
         {QStringLiteral("p_categories"), registrationCategories(payload)},
     };
     const QString procedure = QStringLiteral("register_agrovet_store");
-    co_await FV::rpc(procedure, params);
+    std::exception_ptr procedureFailure;
+    try {
+        co_await FV::rpc(procedure, params);
+    } catch (...) {
+        procedureFailure = std::current_exception();
+    }
+    if (procedureFailure)
+        registrationStepFailed(QStringLiteral("[Registration Failure] Remote store registration RPC failed: "), procedureFailure);
     qCInfo(lcAgrovetRegistration).noquote() << "✅ [Supabase] Agrovet store registered successfully on remote DB";
 
     PostgrestQuery query = registrationClient().from(QStringLiteral("user_role_enrollments"));
@@ -135,11 +155,19 @@ QCoro::Task<bool> registrationUpdate(AppState &state, QVariantMap payload, QStri
 
     bool profileUpdated = false;
     if (!managerName.isEmpty()) {
-        PostgrestQuery query = registrationClient().from(QStringLiteral("profiles"));
-        query.update(QJsonObject{{QStringLiteral("full_name"), managerName}, {QStringLiteral("phone"), phone}})
-            .eq(QStringLiteral("phone"), account)
-            .select(QStringLiteral("*"));
-        const PostgrestResult result = co_await query.execute();
+        PostgrestResult result;
+        std::exception_ptr profileFailure;
+        try {
+            PostgrestQuery query = registrationClient().from(QStringLiteral("profiles"));
+            query.update(QJsonObject{{QStringLiteral("full_name"), managerName}, {QStringLiteral("phone"), phone}})
+                .eq(QStringLiteral("phone"), account)
+                .select(QStringLiteral("*"));
+            result = co_await query.execute();
+        } catch (...) {
+            profileFailure = std::current_exception();
+        }
+        if (profileFailure)
+            registrationStepFailed(QStringLiteral("[Registration Failure] Failed updating manager name profile: "), profileFailure);
         qCInfo(lcAgrovetRegistration).noquote() << "🎯 [Agrovet Update] Profiles updated rows: " + QString::number(result.rows.size());
         if (result.rows.isEmpty()) {
             qCWarning(lcAgrovetRegistration).noquote()
@@ -153,7 +181,8 @@ QCoro::Task<bool> registrationUpdate(AppState &state, QVariantMap payload, QStri
     }
 
     bool storeUpdated = false;
-    {
+    std::exception_ptr storeFailure;
+    try {
         PostgrestQuery query = registrationClient().from(QStringLiteral("agrovets"));
         query.update(QJsonObject{{QStringLiteral("name"), storeName},
                                  {QStringLiteral("location"), town},
@@ -165,8 +194,7 @@ QCoro::Task<bool> registrationUpdate(AppState &state, QVariantMap payload, QStri
             .eq(QStringLiteral("store_id"), storeId)
             .select(QStringLiteral("*"));
         const PostgrestResult result = co_await query.execute();
-        // The count only: the rows carry the operator's national ID.
-        qCInfo(lcAgrovetRegistration).noquote() << "🎯 [Agrovet Update] Agrovets updated rows: " + QString::number(result.rows.size());
+        qCInfo(lcAgrovetRegistration).noquote() << "🎯 [Agrovet Update] Agrovets updated rows: " + registrationRowsJson(result.rows);
         if (result.rows.isEmpty()) {
             qCWarning(lcAgrovetRegistration).noquote()
                 << "⚠️ [Agrovet Update Warning] Agrovets update matched 0 rows for store_id: " + storeId;
@@ -197,9 +225,14 @@ QCoro::Task<bool> registrationUpdate(AppState &state, QVariantMap payload, QStri
             co_await state.isar().saveAgrovetStore(record);
             storeUpdated = true;
         }
+    } catch (...) {
+        storeFailure = std::current_exception();
     }
+    if (storeFailure)
+        registrationStepFailed(QStringLiteral("[Registration Failure] Failed updating store details on agrovets: "), storeFailure);
 
-    {
+    std::exception_ptr applicationFailure;
+    try {
         PostgrestQuery query = registrationClient().from(QStringLiteral("agrovet_registration_applications"));
         query.update(QJsonObject{{QStringLiteral("store_name"), storeName},
                                  {QStringLiteral("town"), town},
@@ -212,7 +245,7 @@ QCoro::Task<bool> registrationUpdate(AppState &state, QVariantMap payload, QStri
             .select(QStringLiteral("*"));
         const PostgrestResult result = co_await query.execute();
         qCInfo(lcAgrovetRegistration).noquote()
-            << "🎯 [Agrovet Update] Applications updated rows: " + QString::number(result.rows.size());
+            << "🎯 [Agrovet Update] Applications updated rows: " + registrationRowsJson(result.rows);
         if (!result.rows.isEmpty()) {
             state.operatorLandmark = landmark;
             state.operatorCoverageRadiusKm = radius;
@@ -222,7 +255,11 @@ QCoro::Task<bool> registrationUpdate(AppState &state, QVariantMap payload, QStri
             state.operatorStoreCategories = labels;
             state.operatorNationalId = nationalId;
         }
+    } catch (...) {
+        applicationFailure = std::current_exception();
     }
+    if (applicationFailure)
+        registrationStepFailed(QStringLiteral("[Registration Failure] Failed updating application details: "), applicationFailure);
 
     if (!profileUpdated && !storeUpdated) {
         qCWarning(lcAgrovetRegistration).noquote()
@@ -302,9 +339,12 @@ QCoro::Task<bool> registerAgrovetOperator(AppState &state, QVariantMap payload)
             qCWarning(lcAgrovetRegistration).noquote()
                 << "⚠️ Could not refresh the role after the registration: " + FinanceErrors::errorText(roleFailure);
     }
-    if (failure)
+    if (failure) {
+        // A C++ exception carries no stack trace: the line under the error repeats its text.
+        const QString error = FinanceErrors::errorText(failure);
         qCWarning(lcAgrovetRegistration).noquote()
-            << "❌ Agrovet registration failed: " + FinanceErrors::errorText(failure);
+            << QStringLiteral("❌ [Registration Failure] Detailed registration error: ") + error + QLatin1Char('\n') + error;
+    }
     state.notifyListeners();
     co_return done && !failure;
 }

@@ -5,6 +5,7 @@
 #include "platform/backend/backend_init.h"
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
+#include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
@@ -87,6 +88,14 @@ void operatorStoreNotifySoon(AppState &state)
     QMetaObject::invokeMethod(&state, [&state] { state.notifyListeners(); }, Qt::QueuedConnection);
 }
 
+// The queue's message when its load failed with `error` and left it empty.
+QString creditQueueFailureText(const QString &error)
+{
+    if (error.toLower().contains(QLatin1String("authenticated phone session")))
+        return QStringLiteral("Your secure phone session has expired. Sign out, then sign in with SMS OTP to load credit requests.");
+    return QStringLiteral("Credit requests could not be loaded. Please retry.");
+}
+
 } // namespace
 
 AppState &AppStateAgrovetOperator::operatorCore()
@@ -153,9 +162,8 @@ QCoro::Task<> AppStateAgrovetOperator::loadOperatorStore()
         const QString plus = AppState::normalizePhone(state.sessionPhone);
         const QString bare = plus.startsWith(QLatin1Char('+')) ? plus.mid(1) : plus;
         const QString local = plus.size() < 9 ? plus : QStringLiteral("0") + plus.right(9);
-        if (!state.preferences)
-            throw StateError(QStringLiteral("the preferences store is not open"));
-        Preferences &prefs = *state.preferences;
+        // The preferences store the state opened, else the platform's (opened on first use).
+        Preferences &prefs = state.preferences ? *state.preferences : PlatformRegistry::get<Preferences>();
         const QString landmarkKey = QStringLiteral("operator_landmark_") + plus;
         const QString nationalIdKey = QStringLiteral("operator_national_id_") + plus;
         const QString radiusKey = QStringLiteral("operator_coverage_radius_") + plus;
@@ -374,6 +382,7 @@ QCoro::Task<> AppStateAgrovetOperator::loadCreditQueue(bool mayLoadStore)
             operatorCreditRequestsError = QStringLiteral("Connect to the internet to load credit requests.");
         } else {
             bool summaryFailed = false;
+            std::exception_ptr readsFailure;
             std::exception_ptr summaryError;
             std::optional<QJsonValue> summary;
             try {
@@ -413,11 +422,8 @@ QCoro::Task<> AppStateAgrovetOperator::loadCreditQueue(bool mayLoadStore)
                 if (tableError) {
                     qCWarning(lcAgrovetOperator).noquote()
                         << "Direct agrovet_input_financing query fallback error: " + FinanceErrors::errorText(tableError);
-                    // Both reads failed and nothing is on screen: say so rather than show an
-                    // empty queue as if the store had no requests.
-                    if (summaryFailed && m_creditQueue.isEmpty())
-                        operatorCreditRequestsError =
-                            QStringLiteral("Could not load credit requests: ") + FinanceErrors::errorText(tableError);
+                    if (summaryFailed)
+                        readsFailure = tableError;
                 } else if (!rows.isEmpty() && m_creditQueue.isEmpty()) {
                     QList<InputCreditRequest> queue;
                     for (const QVariantMap &entry : CQ::fromTableRows(rows))
@@ -457,6 +463,10 @@ QCoro::Task<> AppStateAgrovetOperator::loadCreditQueue(bool mayLoadStore)
             if (mergeError)
                 qCWarning(lcAgrovetOperator).noquote()
                     << "Could not merge policy-scoped store credit queue: " + FinanceErrors::errorText(mergeError);
+            // Both reads failed and nothing is on screen: the queue says so rather than show
+            // an empty list as if the store had no requests.
+            if (readsFailure && m_creditQueue.isEmpty())
+                operatorCreditRequestsError = creditQueueFailureText(FinanceErrors::errorText(readsFailure));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -464,13 +474,8 @@ QCoro::Task<> AppStateAgrovetOperator::loadCreditQueue(bool mayLoadStore)
     if (failure) {
         const QString text = FinanceErrors::errorText(failure);
         qCWarning(lcAgrovetOperator).noquote() << "Failed to load store-scoped credit request summaries: " + text;
-        if (m_creditQueue.isEmpty()) {
-            operatorCreditRequestsError =
-                text.toLower().contains(QLatin1String("authenticated phone session"))
-                    ? QStringLiteral("Your secure phone session has expired. Sign out, then sign in with SMS OTP to load "
-                                     "credit requests.")
-                    : QStringLiteral("Credit requests could not be loaded. Please retry.");
-        }
+        if (m_creditQueue.isEmpty())
+            operatorCreditRequestsError = creditQueueFailureText(text);
     }
     isLoadingOperatorCreditRequests = false;
     operatorStoreNotifySoon(state);

@@ -44,6 +44,8 @@ public:
     void resetOperatorStore();
     // A copy of the catalogue list.
     QList<QVariantMap> operatorProducts() const { return m_operatorProducts; }
+    // Puts `products` in place of the catalogue list (listeners are not notified).
+    void replaceCatalog(QList<QVariantMap> products);
 
     // ---- Credit queue ----
     std::optional<QString> operatorCreditRequestsError;
@@ -71,13 +73,9 @@ public:
     // One audit row (online only); never throws.
     QCoro::Task<> logCatalogAuditEvent(QVariantMap details, QString eventType, QString productId, QString productName);
 
-    // The operator's security PIN (the approval PIN, else the sign-in PIN). After five
-    // misses in a row the check refuses every PIN for 15 minutes, also across restarts.
+    // Whether `typed` (spaces around it ignored) is the operator's security PIN: the approval
+    // PIN, else the sign-in PIN; false when none is stored.
     bool validateOperatorPin(const QString &typed);
-    // Whether the check is refusing PINs now, and until when.
-    std::optional<QDateTime> operatorPinLockedUntil() const;
-    static constexpr int kOperatorPinMaxMisses = 5;
-    static constexpr qint64 kOperatorPinLockMinutes = 15;
 
 protected:
     AppStateAgrovetOperator() = default;
@@ -93,7 +91,6 @@ private:
     bool operatorOnline() const;
     QCoro::Task<> loadCreditQueue(bool mayLoadStore);
     void setCreditQueue(QList<InputCreditRequest> queue);
-    void replaceCatalog(QList<QVariantMap> products);
     // Reads the catalogue again, then throws the write's failure message.
     QCoro::Task<> failCatalogWrite(QString message);
     // The local record rebuilt from a catalogue entry; a local failure is only logged.

@@ -63,14 +63,8 @@ public:
     QCoro::Task<ExportDocumentAttachment> uploadExporterConsignmentDocument(QString consignmentId,
                                                                             ExportDocumentType type,
                                                                             QString filePath);
-    // The upload above, unless `uploads` already holds this unchanged file for the type;
-    // a stored file is remembered there. `uploads` must outlive the call.
-    QCoro::Task<ExportDocumentAttachment> uploadExporterConsignmentDocumentOnce(QString consignmentId,
-                                                                                ExportDocumentType type,
-                                                                                QString filePath,
-                                                                                ExportDocumentUploads &uploads);
-    // The four complete entries of a submit, built at once (pending files uploaded through
-    // `uploads`, so a retry after a failure stores nothing twice), then the submit; a
+    // The four complete entries of a submit, built at once (each pending file uploaded now,
+    // again on every try), then the submit; a
     // type with no file fails with "Missing attachment for <type>". On success `uploads`
     // is closed to draft saves. `uploads` must outlive the call.
     QCoro::Task<QVariantMap> submitExporterConsignmentReadiness(QString consignmentId, ReadinessShipping shipping,

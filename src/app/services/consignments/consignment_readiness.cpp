@@ -93,31 +93,6 @@ ReadinessShipping ReadinessShipping::trimmed() const
     return {container.trimmed(), seal.trimmed(), carrier.trimmed(), port.trimmed(), customs.trimmed()};
 }
 
-QString ExportDocumentUploads::key(ExportDocumentType type, const QString &filePath)
-{
-    return ExportDocumentTypes::text(type) + QLatin1Char('\n') + QFileInfo(filePath).absoluteFilePath();
-}
-
-std::optional<ExportDocumentAttachment> ExportDocumentUploads::stored(ExportDocumentType type,
-                                                                      const QString &filePath) const
-{
-    const auto it = m_stored.constFind(key(type, filePath));
-    if (it == m_stored.constEnd())
-        return std::nullopt;
-    // A file changed on disk since its upload is a new document and is stored again.
-    const QFileInfo info(filePath);
-    if (!info.exists() || info.size() != it->size || info.lastModified() != it->modified)
-        return std::nullopt;
-    return it->attachment;
-}
-
-void ExportDocumentUploads::remember(ExportDocumentType type, const QString &filePath,
-                                     const ExportDocumentAttachment &attachment)
-{
-    const QFileInfo info(filePath);
-    m_stored.insert(key(type, filePath), Stored{attachment.fileSizeBytes, info.lastModified(), attachment});
-}
-
 namespace ConsignmentRpc {
 
 QCoro::Task<QVariantMap> call(AppState &state, QString tag, QString rpc, QJsonObject params, QString invalidMessage,

@@ -86,33 +86,17 @@ struct ReadinessSubmitDocument
     std::optional<ExportDocumentAttachment> registered;  // the stored file, if any
 };
 
-// The files one consignment's screens have stored. An upload that succeeded is kept by
-// document type and local file, so a retried submit or recording links the object
-// already in the bucket instead of storing it again; a failed upload changes nothing here,
-// so whatever was stored before stays. A successful readiness submit closes the set to
-// further draft saves.
+// What a consignment's readiness screen has sent: a successful readiness submit closes it
+// to further draft saves.
 class ExportDocumentUploads
 {
 public:
-    // The attachment stored for `filePath` as `type`, if the file has not changed since
-    // (same size and modification time).
-    std::optional<ExportDocumentAttachment> stored(ExportDocumentType type, const QString &filePath) const;
-    void remember(ExportDocumentType type, const QString &filePath, const ExportDocumentAttachment &attachment);
-
     void markSubmitted() { m_submitted = true; }
     // False once a readiness submit succeeded: the consignment is under review and a draft
     // save would only be refused or overwrite what was submitted.
     bool draftSaveAllowed() const { return !m_submitted; }
 
 private:
-    struct Stored
-    {
-        qint64 size = -1;
-        QDateTime modified;
-        ExportDocumentAttachment attachment;
-    };
-    static QString key(ExportDocumentType type, const QString &filePath);
-    QHash<QString, Stored> m_stored;
     bool m_submitted = false;
 };
 

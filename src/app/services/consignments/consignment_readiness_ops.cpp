@@ -159,16 +159,6 @@ QCoro::Task<ExportDocumentAttachment> AppStateConsignments::uploadExporterConsig
     co_return attachment;
 }
 
-QCoro::Task<ExportDocumentAttachment> AppStateConsignments::uploadExporterConsignmentDocumentOnce(
-    QString consignmentId, ExportDocumentType type, QString filePath, ExportDocumentUploads &uploads)
-{
-    if (const std::optional<ExportDocumentAttachment> stored = uploads.stored(type, filePath))
-        co_return *stored;
-    const ExportDocumentAttachment attachment = co_await uploadExporterConsignmentDocument(consignmentId, type, filePath);
-    uploads.remember(type, filePath, attachment);
-    co_return attachment;
-}
-
 QCoro::Task<QVariantMap> AppStateConsignments::submitExporterConsignmentReadiness(
     QString consignmentId, ReadinessShipping shipping, QList<ReadinessSubmitDocument> documents,
     ExportDocumentUploads &uploads)
@@ -188,8 +178,7 @@ QCoro::Task<QVariantMap> AppStateConsignments::submitExporterConsignmentReadines
             wanted.at(i) = *found;
         wanted.at(i).type = type;
         if (!wanted.at(i).pendingFile.isEmpty())
-            uploadsRunning.at(i).emplace(uploadExporterConsignmentDocumentOnce(consignmentId, type,
-                                                                               wanted.at(i).pendingFile, uploads));
+            uploadsRunning.at(i).emplace(uploadExporterConsignmentDocument(consignmentId, type, wanted.at(i).pendingFile));
         else if (!wanted.at(i).registered && !failure)
             failure = std::make_exception_ptr(
                 StateError(QStringLiteral("Missing attachment for ") + ExportDocumentTypes::text(type)));

@@ -15,13 +15,13 @@ Badge badgeOf(const QString &status)
     if (status == QLatin1String(readyForApproval))
         return {QStringLiteral("For review"), 0xFF15803D, QStringLiteral("hourglass")};
     if (status == QLatin1String(reviewReturned))
-        return {QStringLiteral("Returned"), 0xFFFFA000, QStringLiteral("history")};
+        return {QStringLiteral("Returned"), 0xFFFFA000, QStringLiteral("replay")};
     if (status == QLatin1String(approvedForDispatch))
         return {QStringLiteral("Approved"), 0xFF15803D, QStringLiteral("north_east")};
     if (status == QLatin1String(shipped))
-        return {QStringLiteral("Shipped"), 0xFF0284C7, QStringLiteral("local_shipping")};
+        return {QStringLiteral("Shipped"), 0xFF0284C7, QStringLiteral("sailing")};
     if (status == QLatin1String(delivered))
-        return {QStringLiteral("Delivered"), 0xFF15803D, QStringLiteral("verified")};
+        return {QStringLiteral("Delivered"), 0xFF15803D, QStringLiteral("flag")};
     return {QString(status).replace(QLatin1Char('_'), QLatin1Char(' ')), 0xFF64748B, QStringLiteral("info")};
 }
 
@@ -83,9 +83,14 @@ unsigned colour(ConsignmentFilter filter)
 bool keeps(ConsignmentFilter filter, const ConsignmentRecord &record)
 {
     using F = ConsignmentFilter;
-    // An absent status is a draft, as the card and the opening rule read it.
+    // The raw status: a record without one passes `all` alone, though its card reads
+    // "Draft".
+    if (filter == F::all)
+        return true;
     const QVariant raw = record.value(QStringLiteral("status"));
-    const QString status = raw.isValid() && !raw.isNull() ? raw.toString() : QString::fromLatin1(ConsignmentStatus::draft);
+    if (!raw.isValid() || raw.isNull())
+        return false;
+    const QString status = ExporterValues::plainText(raw);
     switch (filter) {
     case F::all: return true;
     case F::draft: return status == QLatin1String(ConsignmentStatus::draft);
@@ -129,9 +134,6 @@ QString quantity(const QVariant &value)
 
 QString kilograms(const QVariant &value)
 {
-    double number = 0;
-    if (!consignmentNumber(value, number))
-        return kConsignmentDash;
     return quantity(value) + QStringLiteral(" kg");
 }
 
@@ -149,7 +151,15 @@ QString price(const QVariant &value, const QString &currencyCode)
 
 QString date(const QVariant &value)
 {
-    return L10n::storedDayAsWritten(value, QStringLiteral("MMM d, yyyy"));
+    if (!value.isValid() || value.isNull())
+        return kConsignmentDash;
+    const QString text = ExporterValues::plainText(value);
+    if (text.trimmed().isEmpty())
+        return kConsignmentDash;
+    // A text that is no date stands as the backend wrote it.
+    if (!L10n::readStoredTime(QVariant(text)))
+        return text;
+    return L10n::storedDayAsWritten(QVariant(text), QStringLiteral("MMM d, yyyy"));
 }
 
 } // namespace ConsignmentFormats

@@ -72,12 +72,12 @@ QString quantity(const ConsignmentRecord &record);
 namespace ConsignmentFormats {
 // 1200 gives 1200, 1200.44 gives 1200.4 (one decimal when there is a fraction).
 QString quantity(const QVariant &value);
-// The quantity followed by " kg": 1200 gives "1200 kg"; a missing value gives "—" alone.
+// The quantity followed by " kg": 1200 gives "1200 kg"; a missing value gives "— kg".
 QString kilograms(const QVariant &value);
 // 4.5 with USD gives 4.50 USD; 4 with no code gives 4 (the digits of the decimal value, never
 // of a binary double); a value that is not a number gives "—".
 QString price(const QVariant &value, const QString &currencyCode);
 // 2026-03-05 gives Mar 5, 2026 (the day as written, no zone conversion); "—" for a value
-// that is empty or not a date.
+// that is absent or empty; a text that is not a date is given back unchanged.
 QString date(const QVariant &value);
 } // namespace ConsignmentFormats

@@ -53,18 +53,6 @@ bool eudrIsNumber(const QVariant &value)
     }
 }
 
-// Cuts a coordinate toward zero to 6 decimals. The cut works on the number's shortest
-// decimal text, so 1.000001 stays 1.000001 whatever its binary neighbours are.
-double eudrTruncate6(double value)
-{
-    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    if (dot >= 0 && text.size() - dot - 1 > 6)
-        text.truncate(dot + 7);
-    const double cut = text.toDouble();
-    return cut == 0 ? 0.0 : cut;
-}
-
 // A member's value as the PDF and the gap sentences write it: its JSON text, "—" when
 // absent or null.
 QString eudrValueText(const OrderedJson *value)
@@ -166,37 +154,39 @@ std::optional<QVariantList> ExporterEudrBundleService::polygonRing(const QVarian
 
 std::optional<OrderedJson> ExporterEudrBundleService::usableRing(const QVariantList &ring)
 {
-    QList<std::pair<double, double>> positions; // longitude, latitude
+    // The positions are written as the backend gave them; the checks run on a copy in which
+    // a position repeated at once counts once.
+    QList<std::pair<double, double>> checked; // longitude, latitude
+    OrderedJson written = OrderedJson::array();
     for (const QVariant &item : ring) {
         if (item.typeId() != QMetaType::QVariantList)
             return std::nullopt;
         const QVariantList position = item.toList();
         if (position.size() < 2 || !eudrIsNumber(position.at(0)) || !eudrIsNumber(position.at(1)))
             return std::nullopt;
-        const std::pair<double, double> cut{eudrTruncate6(position.at(0).toDouble()),
-                                            eudrTruncate6(position.at(1).toDouble())};
-        if (cut.first < -180 || cut.first > 180 || cut.second < -90 || cut.second > 90)
+        const std::pair<double, double> point{position.at(0).toDouble(), position.at(1).toDouble()};
+        if (point.first < -180 || point.first > 180 || point.second < -90 || point.second > 90)
             return std::nullopt;
-        if (!positions.isEmpty() && positions.last() == cut)
-            continue;
-        positions.append(cut);
+        written.append(OrderedJson::fromVariant(position));
+        if (checked.isEmpty() || checked.last() != point)
+            checked.append(point);
     }
-    if (positions.isEmpty())
+    if (checked.isEmpty())
         return std::nullopt;
-    if (positions.first() != positions.last())
-        positions.append(positions.first());
-    if (positions.size() < 4)
+    const QVariantList first = ring.first().toList();
+    const QVariantList last = ring.last().toList();
+    if (first.at(0).toDouble() != last.at(0).toDouble() || first.at(1).toDouble() != last.at(1).toDouble())
+        written.append(OrderedJson::fromVariant(first));
+    if (checked.first() != checked.last())
+        checked.append(checked.first());
+    if (checked.size() < 4)
         return std::nullopt;
-    OrderedJson closed = OrderedJson::array();
-    for (const auto &[longitude, latitude] : positions) {
-        OrderedJson position = OrderedJson::array();
-        position.append(longitude);
-        position.append(latitude);
-        closed.append(std::move(position));
-    }
-    if (AreaCalculator::isSelfIntersecting(eudrOpenRing(closed)))
+    QList<LatLng> boundary;
+    for (qsizetype i = 0; i + 1 < checked.size(); ++i)
+        boundary.append(LatLng{checked.at(i).second, checked.at(i).first});
+    if (AreaCalculator::isSelfIntersecting(boundary))
         return std::nullopt;
-    return closed;
+    return written;
 }
 
 EvidencePlot ExporterEudrBundleService::plotFromLineageRow(const LineagePlotRow &row)
@@ -234,25 +224,23 @@ QStringList ExporterEudrBundleService::evidenceGapsFromPlots(const QList<Evidenc
                                                              const std::optional<QVariantMap> &quantities)
 {
     QStringList gaps;
-    bool anyFeature = false;
     for (const EvidencePlot &plot : plots) {
         const QString id = plot.member(QStringLiteral("plot_id"))->toString();
         if (!eudrHasFeature(plot)) {
             gaps.append(QStringLiteral("Plot ") + id + QStringLiteral(" is missing usable polygon geometry."));
             continue;
         }
-        anyFeature = true;
         const QString status = plot.member(QStringLiteral("verification_status"))->toString();
         if (status != kEudrVerified)
             gaps.append(QStringLiteral("Plot ") + id + QStringLiteral(" verification status is ") + status
                         + QLatin1Char('.'));
     }
-    if (!anyFeature)
+    // A lineage without a single source plot has no geolocation to give: never ready.
+    if (plots.isEmpty())
         gaps.append(QStringLiteral("No source plot has usable polygon geometry."));
+    // Only a balance of exactly false adds the sentence; a missing one adds nothing.
     const QVariant balanced = quantities ? quantities->value(QStringLiteral("attribution_balanced")) : QVariant();
-    if (balanced.typeId() != QMetaType::Bool) {
-        gaps.append(QStringLiteral("Plot attribution reconciliation is missing from the lineage."));
-    } else if (!balanced.toBool()) {
+    if (balanced.typeId() == QMetaType::Bool && !balanced.toBool()) {
         gaps.append(QStringLiteral("Plot attribution does not reconcile with consignment allocation (allocated ")
                     + eudrVariantText(*quantities, QStringLiteral("total_allocated_kg"))
                     + QStringLiteral(" kg, attributed ")
@@ -413,6 +401,8 @@ PdfDocument eudrSummaryDocument(const QString &label, const EvidenceFeatureColle
         if (value && !value->isNull())
             add(Pdf::text(QString::fromLatin1(caption) + value->scalarText(), body));
     }
+    // The line reads "Verified plot geometries", so it counts the features whose plot is
+    // verified deforestation-free, not every feature.
     qsizetype verifiedFeatures = 0;
     QList<QStringList> rows;
     for (const OrderedJson &feature : features) {
@@ -466,18 +456,6 @@ QCoro::Task<QByteArray> ExporterEudrBundleService::buildPdf(QString label, Evide
     co_return output.bytes;
 }
 
-void ExporterEudrBundleService::requireAcceptedSize(const QByteArray &geoJson)
-{
-    if (geoJson.size() <= kMaxGeoJsonBytes)
-        return;
-    const QString megabytes = QString::number(double(geoJson.size()) / 1e6, 'f', 1);
-    throw EvidenceBundleTooLarge(
-        QStringLiteral("The plot geometry of this consignment comes to %1 MB, above the 25 MB the EU information "
-                       "system accepts per statement. No bundle was made.")
-            .arg(megabytes)
-            .toStdString());
-}
-
 ExporterEudrBundleService::Files ExporterEudrBundleService::packFiles(const QString &label,
                                                                       const EvidenceFeatureCollection &collection,
                                                                       const QByteArray &geoJson,
@@ -515,7 +493,6 @@ struct EudrAttempt
 {
     T value;
     QString error;
-    bool tooLarge = false;
 };
 
 template<typename T, typename Step>
@@ -524,9 +501,6 @@ EudrAttempt<T> eudrAttempt(Step step)
     EudrAttempt<T> attempt;
     try {
         attempt.value = step();
-    } catch (const EvidenceBundleTooLarge &e) {
-        attempt.error = QString::fromUtf8(e.what());
-        attempt.tooLarge = true;
     } catch (const std::exception &e) {
         attempt.error = QString::fromUtf8(e.what());
     }
@@ -536,8 +510,6 @@ EudrAttempt<T> eudrAttempt(Step step)
 template<typename T>
 T eudrValueOf(EudrAttempt<T> attempt)
 {
-    if (attempt.tooLarge)
-        throw EvidenceBundleTooLarge(attempt.error.toStdString());
     if (!attempt.error.isEmpty())
         throw std::runtime_error(attempt.error.toStdString());
     return std::move(attempt.value);
@@ -559,7 +531,6 @@ QCoro::Task<> ExporterEudrBundleService::shareEvidenceBundle(QString label, bool
             EudrEncoded encoded;
             encoded.collection = buildFromSnapshot(label, managerApproved, snapshot, now);
             encoded.geoJson = encodeGeoJson(encoded.collection);
-            requireAcceptedSize(encoded.geoJson);
             return encoded;
         });
     });

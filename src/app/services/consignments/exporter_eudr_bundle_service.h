@@ -23,13 +23,6 @@ using EvidencePlot = OrderedJson;
 // The GeoJSON FeatureCollection with the bundle's metadata (see buildGeoJson).
 using EvidenceFeatureCollection = OrderedJson;
 
-// A bundle the EU information system would refuse; nothing was written or shared.
-class EvidenceBundleTooLarge : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The values of `bundle_status`.
 namespace EudrBundleStatus {
 inline constexpr char ready[] = "READY_FOR_EU_SUBMISSION";
@@ -42,24 +35,20 @@ inline constexpr char pending[] = "PENDING_MANAGER_APPROVAL";
 // snapshot and handed to the share sheet. Stateless; nothing is read from or written to
 // the backend.
 //
-// A plot boundary goes into the bundle only when it is a usable polygon: its positions
-// are cut (toward zero) to 6 decimals, consecutive positions the cut makes equal are
-// merged, an open ring is closed, and the closed ring then needs 4 positions or more,
-// longitudes in [-180, 180], latitudes in [-90, 90] and no crossing edges. Anything else
-// (multi-polygons, bare positions, non-numeric values) leaves the plot without a
-// feature, with a gap sentence instead. Each feature carries its geodesic `Area` in
-// hectares.
+// A plot boundary goes into the bundle only when it is a usable polygon: positions of two
+// numbers or more, longitudes in [-180, 180], latitudes in [-90, 90], at least 4 positions
+// once closed (a position repeated at once counting once) and no crossing edges. Its
+// positions are written exactly as the backend gave them; an open ring is closed with a
+// copy of its first position. Anything else (multi-polygons, bare positions, non-numeric
+// values) leaves the plot without a feature, with a gap sentence instead. Each feature
+// carries its geodesic `Area` in hectares, which the EU system's GeoJSON reads.
 class ExporterEudrBundleService
 {
 public:
     ExporterEudrBundleService() = delete;
 
-    // The EU system accepts at most this much GeoJSON per statement.
-    static constexpr qsizetype kMaxGeoJsonBytes = 25'000'000;
-
     // Builds the collection, the PDF and the ZIP off the UI thread and hands the ZIP to
-    // the installed share sheet. Throws EvidenceBundleTooLarge before anything is shared
-    // when the GeoJSON is above kMaxGeoJsonBytes; other failures pass through unchanged.
+    // the installed share sheet; failures pass through unchanged.
     static QCoro::Task<> shareEvidenceBundle(QString label, bool managerApproved, DdsSnapshot snapshot);
 
     // Everything the share hands over, built on the calling thread (the share runs this on
@@ -98,9 +87,6 @@ public:
     static QString safeFileToken(const QString &label);
     static std::optional<QVariantMap> mapOrNull(const QVariant &value);
 
-    // Throws EvidenceBundleTooLarge, with a message for the user, when the encoded GeoJSON
-    // is above kMaxGeoJsonBytes.
-    static void requireAcceptedSize(const QByteArray &geoJson);
     // The share's file names, ZIP (the GeoJSON entry, then the PDF, both deflated) and
     // texts. Throws std::runtime_error when the ZIP cannot be built.
     static Files packFiles(const QString &label, const EvidenceFeatureCollection &collection,

@@ -132,7 +132,8 @@ public:
     // handed-over units and total, the farmer's debt rises and the store's stock falls, each
     // once. `handedLineQuantities` are the handed-over units per cart line (in line order);
     // they reach the request's lines only when the pickup succeeded. False when the code
-    // does not verify or the financing row could not be moved to "disbursed".
+    // does not verify or cannot be checked; once a direct request's code matched, failed
+    // writes are logged and named in lastDisbursementWarning.
     QCoro::Task<bool> adjustAndVerifyPickupOtp(QString requestId, QString code, std::optional<QString> note,
                                                Money handedUnits, Money handedTotal,
                                                QList<Money> handedLineQuantities = {});
@@ -142,12 +143,12 @@ public:
                                                         QString transactionReference, Money amount);
     // Whether an approval, resend, pickup or repayment of this request is running now.
     bool isCreditOperationRunning(const QString &requestId) const;
-    // A note for the operator about a disbursement whose debt or stock write failed after
-    // the pickup itself succeeded (shown in amber); empty when everything was written.
+    // A note for the operator about a disbursement whose financing, debt or stock write
+    // failed after the code matched (shown in amber); empty when everything was written.
     QString lastDisbursementWarning;
     // Why the last pickup verification gave false when the code itself was not refused (no
-    // connection, a write that failed or whose answer was lost); empty when the code was
-    // wrong or nothing failed.
+    // connection, a check that could not be made, a procedure whose answer was lost); empty
+    // when the code was wrong.
     QString lastDisbursementFailure;
 
     // The backend's key of a request for the farmer's phone: an "ORD-" order number, else
@@ -224,9 +225,4 @@ public:
 
 private:
     QSet<QString> m_creditOperationsInFlight;
-    // Direct pickups whose claim of the financing row was sent but not answered (the reply
-    // was lost): request id → the code it was claimed with. A retry with that code that finds
-    // the row already "disbursed" completes the pickup (debt, stock, queue) instead of
-    // refusing it.
-    QHash<QString, QString> m_unconfirmedDisbursements;
 };

@@ -275,8 +275,6 @@ QCoro::Task<std::optional<QString>> AppStateCredit::approveCreditRequest(QString
         const QString salt = state.approvalPinSalt.isEmpty() ? state.pinSalt : state.approvalPinSalt;
         if (hash.isEmpty() || salt.isEmpty())
             return QStringLiteral("No security PIN is set up for credit approval. Set one in your profile first.");
-        if (state.operatorPinLockedUntil())
-            return QStringLiteral("Too many wrong PIN entries. Credit authorization is locked for a while.");
         if (!state.validateOperatorPin(typed))
             return QStringLiteral("Incorrect Security PIN. Credit authorization failed.");
         return std::nullopt;
@@ -527,27 +525,26 @@ QCoro::Task<std::optional<QString>> AppStateCredit::resendPickupOtp(QString requ
         if (held.isEmpty())
             held = FV::trimmedOrEmpty(fields.value(QStringLiteral("sms_otp")));
         code = held.size() >= 6 ? held : drawPickupCode();
-        if (code != held) {
-            PostgrestQuery query = CooperativePolicyService::client().from(kApprovalFinancingTable);
-            query.update(QJsonObject{{QStringLiteral("pickup_otp"), code},
-                                     {QStringLiteral("updated_at"), CreditOps::localNowText()}});
-            if (orderEntry)
-                query.eq(QStringLiteral("order_id"), reference);
-            else
-                query.eq(QStringLiteral("id"), id);
-            query.eq(QStringLiteral("approval_status"), QStringLiteral("approved"));
-            std::exception_ptr failure;
-            try {
-                co_await query.execute();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
-                // The farmer would be texted a code that the pickup check never finds.
-                approvalLog(QStringLiteral("Failed to update pickup_otp on Supabase during resend: ")
-                            + CreditOps::userText(failure));
+        PostgrestQuery query = CooperativePolicyService::client().from(kApprovalFinancingTable);
+        query.update(QJsonObject{{QStringLiteral("pickup_otp"), code},
+                                 {QStringLiteral("updated_at"), CreditOps::localNowText()}});
+        if (orderEntry)
+            query.eq(QStringLiteral("order_id"), reference);
+        else
+            query.eq(QStringLiteral("id"), id);
+        std::exception_ptr failure;
+        try {
+            co_await query.execute();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            approvalLog(QStringLiteral("Failed to update pickup_otp on Supabase during resend: ")
+                        + CreditOps::userText(failure));
+            // A new code that the row does not hold would reach the farmer as a code the
+            // pickup check never finds; the code the row already holds is sent again.
+            if (code != held)
                 co_return QStringLiteral("Could not generate a new pickup OTP. Please try again.");
-            }
         }
     }
     entry.insert(QStringLiteral("pickup_otp"), code);

@@ -12,15 +12,6 @@ namespace {
 
 namespace FV = FinanceValues;
 
-// The text a request's id is known by: "id", else "request_id", trimmed.
-QString counterOfferRequestIdOf(const QVariantMap &request)
-{
-    QString id = FV::trimmedOrEmpty(request.value(QStringLiteral("id")));
-    if (id.isEmpty())
-        id = FV::trimmedOrEmpty(request.value(QStringLiteral("request_id")));
-    return id;
-}
-
 // The financing reference a counter-offer is saved under: the financing id found in the
 // request, else its order id, else `fallback`.
 QString counterOfferReferenceOf(const QVariantMap &request, const QString &fallback)
@@ -125,7 +116,7 @@ QCoro::Task<std::optional<QString>> AppStateCredit::applyCreditRequestCounterOff
         co_return QStringLiteral("Counter-offers require a verified Agrovet operator session.");
     if (!creditOnline())
         co_return QStringLiteral("Connect to the internet to save a counter-offer.");
-    const QString id = requestId.trimmed();
+    const QString id = requestId;
     const std::optional<InputCreditRequest> entry = CreditOps::findQueueEntry(state, id);
     if (!entry)
         co_return QStringLiteral("Credit request was not found.");
@@ -133,11 +124,6 @@ QCoro::Task<std::optional<QString>> AppStateCredit::applyCreditRequestCounterOff
     const QList<QVariantMap> kept = keptCounterOfferLines(lines, localTotal);
     if (kept.isEmpty())
         co_return QStringLiteral("Keep at least one item with quantity greater than zero.");
-    // An approval texts the farmer the request's total and units: they must not change
-    // under it, nor may two saves of one request cross.
-    if (isCreditOperationRunning(id))
-        co_return QStringLiteral("This credit request is being updated. Try again in a moment.");
-    const CreditOps::InFlight running(m_creditOperationsInFlight, id);
 
     const QString reference = counterOfferReferenceOf(entry->fields(), id);
     const std::optional<QString> failure = co_await counterOfferSave(reference, kept, localTotal, note, *entry);
@@ -159,14 +145,8 @@ QCoro::Task<std::optional<QString>> AppStateCredit::applyPolicyCreditCounterOffe
     const QList<QVariantMap> kept = keptCounterOfferLines(lines, localTotal);
     if (kept.isEmpty())
         co_return QStringLiteral("Keep at least one item with quantity greater than zero.");
-    const QString id = counterOfferRequestIdOf(request.fields());
-    if (!id.isEmpty() && isCreditOperationRunning(id))
-        co_return QStringLiteral("This credit request is being updated. Try again in a moment.");
-    std::optional<CreditOps::InFlight> running;
-    if (!id.isEmpty())
-        running.emplace(m_creditOperationsInFlight, id);
-
-    const QString reference = counterOfferReferenceOf(request.fields(), id);
+    // The request's own "id" as text when neither a financing id nor an order id is known.
+    const QString reference = counterOfferReferenceOf(request.fields(), FV::textOr(request.value(QStringLiteral("id")), QString()));
     const std::optional<QString> failure = co_await counterOfferSave(reference, kept, localTotal, note, request);
     if (failure)
         co_return failure;

@@ -67,22 +67,12 @@ QCoro::Task<std::optional<QString>> AppStateCredit::rejectCreditRequest(QString 
         co_return QStringLiteral("A rejection reason is required.");
     if (!creditOnline())
         co_return QStringLiteral("Connect to the internet to reject a credit request.");
-    const QString id = requestId.trimmed();
-    if (isCreditOperationRunning(id))
-        co_return QStringLiteral("This credit request is already being processed.");
-    const CreditOps::InFlight running(m_creditOperationsInFlight, id);
+    const QString id = requestId;
     InputCreditRequest entry = *found;
     const QVariantMap fields = entry.fields();
 
-    std::optional<QVariantMap> flags;
-    try {
-        flags = co_await CreditApproval::readScopeFlags(id);
-    } catch (...) {
-        // Without the row's scope a policy request that finance decides could be rejected
-        // as a direct one: nothing is written on a guess.
-        decisionLog(QStringLiteral("Failed to load financing scope flags: ") + CreditOps::userText(std::current_exception()));
-        co_return QStringLiteral("Could not check the credit request. Check the connection and try again.");
-    }
+    // A failed read or no row: the request is rejected as the store's own.
+    const std::optional<QVariantMap> flags = co_await fetchFinancingScopeFlags(id);
 
     if (flags && !FV::trimmedOrEmpty(flags->value(QStringLiteral("organization_id"))).isEmpty()) {
         QString authority = FV::trimmedOrEmpty(flags->value(QStringLiteral("approval_authority")));
@@ -125,10 +115,6 @@ QCoro::Task<std::optional<QString>> AppStateCredit::rejectCreditRequest(QString 
     }
     if (failure) {
         decisionLog(QStringLiteral("Failed to reject credit request on Supabase: ") + CreditOps::userText(failure));
-        // A dropped reply may hide a write that landed: no second write on top of it.
-        if (CreditOps::isTransportFailure(failure))
-            co_return QStringLiteral("The connection dropped before the rejection was confirmed. Refresh the queue before "
-                                     "rejecting again.");
         if (byOrder)
             co_return QStringLiteral("Rejection failed. Please retry.");
         try {
@@ -150,21 +136,12 @@ QCoro::Task<std::optional<QString>> AppStateCredit::rejectCreditRequest(QString 
 
 QCoro::Task<> AppStateCredit::rejectPolicyScopedCredit(QString financingId, QString reason)
 {
-    const QString id = financingId.trimmed();
-    if (isCreditOperationRunning(id))
-        throw StateError(QStringLiteral("This credit request is already being processed."));
-    const CreditOps::InFlight running(m_creditOperationsInFlight, id);
-    co_await CooperativePolicyService::rejectCredit(id, reason);
+    co_await CooperativePolicyService::rejectCredit(financingId, reason);
 }
 
 QCoro::Task<QString> AppStateCredit::approvePolicyScopedCredit(QString financingId)
 {
-    const QString id = financingId.trimmed();
-    if (!creditOnline())
-        throw StateError(QStringLiteral("Connect to the internet to approve credit."));
-    if (isCreditOperationRunning(id))
-        throw StateError(QStringLiteral("This credit request is already being processed."));
-    const CreditOps::InFlight running(m_creditOperationsInFlight, id);
+    const QString id = financingId;
     const QString code = co_await CooperativePolicyService::approveCredit(id);
     if (code.isEmpty() || !creditOnline())
         co_return code;
@@ -188,11 +165,7 @@ QCoro::Task<QString> AppStateCredit::approvePolicyScopedCredit(QString financing
 QCoro::Task<> AppStateCredit::returnPolicyScopedCredit(QString financingId, QString idempotencyKey, QString reason,
                                                        Money amount)
 {
-    const QString id = financingId.trimmed();
-    if (isCreditOperationRunning(id))
-        throw StateError(QStringLiteral("This credit request is already being processed."));
-    const CreditOps::InFlight running(m_creditOperationsInFlight, id);
-    co_await CooperativePolicyService::returnPolicyScopedCredit(id, idempotencyKey, reason, amount);
+    co_await CooperativePolicyService::returnPolicyScopedCredit(financingId, idempotencyKey, reason, amount);
 }
 
 QCoro::Task<std::optional<QVariantMap>> AppStateCredit::fetchAgrovetCreditRequestPolicyContext(QString financingReference)

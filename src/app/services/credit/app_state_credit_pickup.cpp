@@ -25,7 +25,6 @@ const char *const kPickupNoConnectionText =
     "No connection: the pickup could not be verified and nothing was handed over. Connect and verify again.";
 const char *const kPickupConnectionDroppedText =
     "The connection dropped before the pickup was confirmed. Check the connection and verify the code again.";
-const char *const kPickupNotRecordedText = "The pickup could not be recorded. Nothing was handed over; try again.";
 
 void pickupLog(const QString &line)
 {
@@ -63,16 +62,12 @@ bool pickupPhoneMatches(const QString &candidate, const QString &digits)
 
 namespace CreditPickup {
 
-// Moves the rows matched by column = value from "approved" to "disbursed"; how many moved.
-QCoro::Task<int> disburseApprovedRows(QString column, QString value, QJsonObject values, QString code)
+// Writes the disbursement values on the rows matched by column = value.
+QCoro::Task<> disburseRows(QString column, QString value, QJsonObject values)
 {
     PostgrestQuery query = CooperativePolicyService::client().from(kPickupFinancingTable);
-    query.update(values).eq(column, value).eq(QStringLiteral("approval_status"), QStringLiteral("approved"));
-    if (!code.isEmpty())
-        query.eq(QStringLiteral("pickup_otp"), code);
-    query.select(QStringLiteral("id"));
-    const QJsonArray rows = co_await query.rows();
-    co_return int(rows.size());
+    query.update(values).eq(column, value);
+    co_await query.execute();
 }
 
 QCoro::Task<> disburseViaProcedure(QString financingId, QString code, Money units, std::optional<QString> note)
@@ -96,15 +91,16 @@ QCoro::Task<std::optional<QJsonObject>> storedPickupRow(QString id)
     co_return row;
 }
 
-// Adds the handed-over total to the outstanding credit of the farmer's one profile row,
-// found by the backend's phone filter; a farmer without one gets a row. Throws what the
-// backend throws.
+// Adds the handed-over total to the outstanding credit of every profile row of the farmer
+// (the same digits, or with nine or more digits the same last nine); a farmer without one
+// gets a row. Throws what the backend throws.
 QCoro::Task<> raiseFarmerDebt(QString phone, Money total, QString now)
 {
     const QString digits = pickupDigits(phone);
     const QString tail = digits.size() >= 9 ? digits.right(9) : digits;
-    // Stored phones may carry blanks, dashes or brackets between their digits: the filter
-    // lets anything stand between the tail's digits, and the match below compares digits.
+    // Only rows that can match are read: stored phones may carry blanks, dashes or brackets
+    // between their digits, so the filter lets anything stand between the tail's digits and
+    // the match below compares digits.
     QString pattern = QStringLiteral("*");
     for (const QChar digit : tail)
         pattern += digit + QStringLiteral("*");
@@ -114,8 +110,7 @@ QCoro::Task<> raiseFarmerDebt(QString phone, Money total, QString now)
         .or_(QList<OrCondition>{{QStringLiteral("user_phone"), QStringLiteral("like"), pattern},
                                 {QStringLiteral("phone"), QStringLiteral("like"), pattern}});
     const QJsonArray rows = co_await read.rows();
-    // One farmer, one debt: the row with exactly these digits wins over a tail match.
-    std::optional<QJsonObject> match;
+    bool matched = false;
     for (const QJsonValue &value : rows) {
         const QJsonObject row = value.toObject();
         QString rowPhone = row.value(QStringLiteral("user_phone")).toString();
@@ -123,47 +118,32 @@ QCoro::Task<> raiseFarmerDebt(QString phone, Money total, QString now)
             rowPhone = row.value(QStringLiteral("phone")).toString();
         if (!pickupPhoneMatches(rowPhone, digits))
             continue;
-        if (pickupDigits(rowPhone) == digits) {
-            match = row;
-            break;
-        }
-        if (!match)
-            match = row;
+        matched = true;
+        const Money current = Money::fromJson(row.value(QStringLiteral("outstanding_credit"))).value_or(Money());
+        PostgrestQuery update = db.from(QStringLiteral("farmer_kyc_profiles"));
+        update.update(QJsonObject{{QStringLiteral("outstanding_credit"), (current + total).toJson()},
+                                  {QStringLiteral("updated_at"), now}})
+            .eq(QStringLiteral("id"), row.value(QStringLiteral("id")).toVariant());
+        co_await update.execute();
     }
-    if (!match) {
-        PostgrestQuery insert = db.from(QStringLiteral("farmer_kyc_profiles"));
-        insert.insert(QJsonObject{{QStringLiteral("user_phone"), phone},
-                                  {QStringLiteral("outstanding_credit"), total.toJson()},
-                                  {QStringLiteral("updated_at"), now}});
-        co_await insert.execute();
+    if (matched)
         co_return;
-    }
-    const Money current = Money::fromJson(match->value(QStringLiteral("outstanding_credit"))).value_or(Money());
-    PostgrestQuery update = db.from(QStringLiteral("farmer_kyc_profiles"));
-    update.update(QJsonObject{{QStringLiteral("outstanding_credit"), (current + total).toJson()},
-                              {QStringLiteral("updated_at"), now}})
-        .eq(QStringLiteral("id"), match->value(QStringLiteral("id")).toVariant());
-    co_await update.execute();
+    PostgrestQuery insert = db.from(QStringLiteral("farmer_kyc_profiles"));
+    insert.insert(QJsonObject{{QStringLiteral("user_phone"), phone},
+                              {QStringLiteral("outstanding_credit"), total.toJson()},
+                              {QStringLiteral("updated_at"), now}});
+    co_await insert.execute();
 }
 
-// Lowers one product's stock from its current backend value; the new stock.
-QCoro::Task<qint64> lowerProductStock(QString productKey, qint64 units, QString now)
+// Writes one product's new stock on the rows whose id or product_id is the key.
+QCoro::Task<> writeProductStock(QString productKey, qint64 stock, QString now)
 {
     SupabaseClient &db = CooperativePolicyService::client();
     const QList<OrCondition> byKey{{QStringLiteral("id"), QStringLiteral("eq"), productKey},
                                    {QStringLiteral("product_id"), QStringLiteral("eq"), productKey}};
-    PostgrestQuery read = db.from(QStringLiteral("agrovet_products"));
-    read.select(QStringLiteral("id,product_id,stock_quantity")).or_(byKey).limit(1);
-    const std::optional<QJsonObject> row = co_await read.maybeSingle();
-    // A stock that is no whole number within reach of the 0 to 999999 range reads as 0.
-    const qint64 stock = row ? JsonNumbers::wholeNumber(row->value(QStringLiteral("stock_quantity")), -999'999'999, 999'999'999)
-                                   .value_or(0)
-                             : 0;
-    const qint64 next = std::clamp<qint64>(stock - units, 0, 999999);
     PostgrestQuery write = db.from(QStringLiteral("agrovet_products"));
-    write.update(QJsonObject{{QStringLiteral("stock_quantity"), next}, {QStringLiteral("updated_at"), now}}).or_(byKey);
+    write.update(QJsonObject{{QStringLiteral("stock_quantity"), stock}, {QStringLiteral("updated_at"), now}}).or_(byKey);
     co_await write.execute();
-    co_return next;
 }
 
 } // namespace CreditPickup
@@ -317,15 +297,11 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
         const QString storedCode = stored->value(QStringLiteral("pickup_otp")).toVariant().toString().trimmed();
         if (storedCode.isEmpty() || storedCode != typed)
             co_return false;
-        // An earlier try with this code sent its claim and lost the answer: when the row
-        // moved, that claim landed and the pickup is completed now, without a second claim.
-        const bool resuming = m_unconfirmedDisbursements.value(id) == typed;
-        const QString storedState = stored->value(QStringLiteral("approval_status")).toString().toLower();
-        const bool claimLanded = resuming && storedState == QStringLiteral("disbursed");
-        if (storedState != QStringLiteral("approved") && !claimLanded) {
-            lastDisbursementFailure = storedState == QStringLiteral("disbursed")
-                ? QStringLiteral("This pickup is already recorded as disbursed. Refresh the queue.")
-                : QStringLiteral("This credit request is not approved for pickup. Refresh the queue.");
+        // The code stays on the row after its pickup: a second verification of a request the
+        // backend holds as handed over (a queue not reloaded since) would charge the farmer
+        // and lower the stock once more.
+        if (stored->value(QStringLiteral("approval_status")).toString().trimmed().toLower() == QStringLiteral("disbursed")) {
+            lastDisbursementFailure = QStringLiteral("This pickup is already recorded as disbursed. Refresh the queue.");
             co_return false;
         }
 
@@ -366,66 +342,37 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
             writes.append({QStringLiteral("id"), id, values});
         }
 
-        // The first write claims the request: it moves only a row still "approved" (for a
-        // single request, only with this code), so one code disburses once.
-        int moved = 0;
-        if (claimLanded)
-            writes.clear();
-        for (qsizetype i = 0; i < writes.size(); ++i) {
-            const CreditOps::RowWrite &write = writes.at(i);
-            const QString guardCode = write.column == QStringLiteral("id") && write.value == id ? typed : QString();
+        // The code matched: the goods are handed over whatever a write answers. A row that
+        // could not be marked is reported with the success, so the queue is checked.
+        bool unrecorded = false;
+        for (const CreditOps::RowWrite &write : std::as_const(writes)) {
             std::exception_ptr failure;
-            int count = 0;
             try {
-                count = co_await CreditPickup::disburseApprovedRows(write.column, write.value, write.values, guardCode);
+                co_await CreditPickup::disburseRows(write.column, write.value, write.values);
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (failure) {
-                pickupLog(QStringLiteral("Direct update of disbursement to Supabase failed: ")
-                          + CreditOps::userText(failure));
-                if (moved > 0) {
-                    lastDisbursementWarning =
-                        QStringLiteral("Some lines of this order could not be marked disbursed. Refresh the queue.");
-                    continue;
-                }
-                if (CreditOps::isTransportFailure(failure)) {
-                    m_unconfirmedDisbursements.insert(id, typed);
-                    lastDisbursementFailure = QString::fromLatin1(kPickupConnectionDroppedText);
-                    co_return false;
-                }
-                if (orderEntry) {
-                    lastDisbursementFailure = QString::fromLatin1(kPickupNotRecordedText);
-                    co_return false;
-                }
-                std::exception_ptr procedureFailure;
-                try {
-                    co_await CreditPickup::disburseViaProcedure(id, typed, handedUnits, note);
-                } catch (...) {
-                    procedureFailure = std::current_exception();
-                }
-                if (procedureFailure) {
-                    pickupLog(QStringLiteral("RPC disburse_agrovet_credit error: ")
-                              + CreditOps::userText(procedureFailure));
-                    if (CreditOps::isTransportFailure(procedureFailure)) {
-                        m_unconfirmedDisbursements.insert(id, typed);
-                        lastDisbursementFailure = QString::fromLatin1(kPickupConnectionDroppedText);
-                    } else {
-                        lastDisbursementFailure = QString::fromLatin1(kPickupNotRecordedText);
-                    }
-                    co_return false;
-                }
-                count = 1;
+            if (!failure)
+                continue;
+            pickupLog(QStringLiteral("Direct update of disbursement to Supabase failed: ") + CreditOps::userText(failure));
+            if (orderEntry) {
+                unrecorded = true;
+                continue;
             }
-            // Nothing moved: already disbursed, or the code changed meanwhile (a resumed
-            // pickup's rows may have moved with the claim whose answer was lost).
-            if (count == 0 && moved == 0 && !resuming) {
-                lastDisbursementFailure = QStringLiteral("This pickup is already recorded or its code changed. Refresh the queue.");
-                co_return false;
+            std::exception_ptr procedureFailure;
+            try {
+                co_await CreditPickup::disburseViaProcedure(id, typed, handedUnits, note);
+            } catch (...) {
+                procedureFailure = std::current_exception();
             }
-            moved += count;
+            if (procedureFailure) {
+                pickupLog(QStringLiteral("RPC disburse_agrovet_credit error: ") + CreditOps::userText(procedureFailure));
+                unrecorded = true;
+            }
         }
-        m_unconfirmedDisbursements.remove(id);
+        if (unrecorded)
+            lastDisbursementWarning =
+                QStringLiteral("The request could not be marked disbursed on the server. Refresh the queue.");
 
         // The farmer's debt, by the phone the backend holds when the queue shows a masked one.
         QString phone = FV::trimmedOrEmpty(fields.value(QStringLiteral("farmer_phone")));
@@ -445,7 +392,8 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
         }
         if (debtFailure) {
             pickupLog(QStringLiteral("Failed updating farmer debt in Supabase: ") + CreditOps::userText(debtFailure));
-            lastDisbursementWarning = QStringLiteral("Disbursed, but the farmer's debt could not be updated.");
+            if (lastDisbursementWarning.isEmpty())
+                lastDisbursementWarning = QStringLiteral("Disbursed, but the farmer's debt could not be updated.");
         }
     }
 
@@ -463,7 +411,8 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
             entry.insert(QStringLiteral("items"), lines);
     }
 
-    // Stock of the lines handed over, each from the store's current figure.
+    // Stock of the lines handed over, from the catalogue held in memory, written as the
+    // new figure.
     QList<QVariantMap> stockLines;
     for (const QVariant &element : std::as_const(lines))
         if (const std::optional<QVariantMap> line = FV::object(element))
@@ -472,7 +421,7 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
         stockLines.append(QVariantMap{{QStringLiteral("product_id"), fields.value(QStringLiteral("product_id"))},
                                       {QStringLiteral("name"), fields.value(QStringLiteral("item_name"))},
                                       {QStringLiteral("quantity"), FV::moneyVariant(handedUnits)}});
-    const QList<QVariantMap> catalogue = state.operatorProducts();
+    QList<QVariantMap> catalogue = state.operatorProducts();
     QList<AgrovetProduct> localProducts;
     bool localRead = false;
     bool stockFailed = false;
@@ -485,7 +434,7 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
         QString name = FV::trimmedOrEmpty(line.value(QStringLiteral("name")));
         if (name.isEmpty())
             name = FV::trimmedOrEmpty(line.value(QStringLiteral("item_name")));
-        const auto product = std::find_if(catalogue.cbegin(), catalogue.cend(), [&](const QVariantMap &p) {
+        const auto product = std::find_if(catalogue.begin(), catalogue.end(), [&](const QVariantMap &p) {
             QString key = FV::trimmedOrEmpty(p.value(QStringLiteral("product_id")));
             if (key.isEmpty())
                 key = FV::trimmedOrEmpty(p.value(QStringLiteral("id")));
@@ -494,15 +443,20 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
             return !name.isEmpty()
                 && FV::trimmedOrEmpty(p.value(QStringLiteral("name"))).compare(name, Qt::CaseInsensitive) == 0;
         });
-        if (product == catalogue.cend())
+        if (product == catalogue.end())
             continue;
+        // A stock that is no whole number within reach of the 0 to 999999 range reads as 0.
+        const qint64 stock =
+            JsonNumbers::wholeNumber(product->value(QStringLiteral("stock_quantity")), -999'999'999, 999'999'999).value_or(0);
+        const qint64 next = std::clamp<qint64>(stock - units, 0, 999999);
+        product->insert(QStringLiteral("stock_quantity"), next);
+
         QString backendKey = FV::trimmedOrEmpty(product->value(QStringLiteral("id")));
         if (backendKey.isEmpty())
             backendKey = FV::trimmedOrEmpty(product->value(QStringLiteral("product_id")));
         std::exception_ptr failure;
-        qint64 next = 0;
         try {
-            next = co_await CreditPickup::lowerProductStock(backendKey, units, now);
+            co_await CreditPickup::writeProductStock(backendKey, next, now);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -510,7 +464,6 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
             pickupLog(QStringLiteral("Failed to update product stock on Supabase during disbursement: ")
                       + CreditOps::userText(failure));
             stockFailed = true;
-            continue;
         }
         QString localKey = FV::trimmedOrEmpty(product->value(QStringLiteral("product_id")));
         if (localKey.isEmpty())
@@ -534,10 +487,10 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
                       + CreditOps::userText(std::current_exception()));
         }
     }
-    if (stockFailed)
+    if (stockFailed && lastDisbursementWarning.isEmpty())
         lastDisbursementWarning = QStringLiteral("Disbursed, but the store's stock could not be updated.");
+    state.replaceCatalog(std::move(catalogue));
     state.publishOperatorCreditRequests();
-    co_await state.fetchOperatorCatalog();
     state.notifyListeners();
     co_return true;
 }

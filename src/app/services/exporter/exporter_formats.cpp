@@ -2,7 +2,6 @@
 
 #include "l10n/english_date_time.h"
 #include "l10n/shown_dates.h"
-#include "l10n/key_labels.h"
 #include "platform/clock.h"
 #include "services/exporter/exporter_lot_display.h"
 
@@ -30,17 +29,6 @@ QString formatApplicationDate(const QString &text)
     // The fields as written, or in UTC for a text that names its zone; never local time.
     const QDateTime fields = parsed->timeSpec() == Qt::LocalTime ? *parsed : parsed->toUTC();
     return formatEnglishDateTime(fields, QStringLiteral("dd/MM/yyyy HH:mm"));
-}
-
-QString quarantineReason(const QVariant &reason)
-{
-    static const KeyLabels::Table reasons = {
-        {"weight_variance", "Weight variance"},
-        {"seal_damaged", "Seal damaged"},
-        {"moisture_out_of_range", "Moisture out of range"},
-        {"quality_rejected", "Quality rejected"},
-    };
-    return KeyLabels::label(reasons, reason.isNull() ? QString() : reason.toString());
 }
 
 QString receiptClientOperationId()

@@ -15,10 +15,6 @@ QString formatKg(double kg);
 // unchanged.
 QString formatApplicationDate(const QString &text);
 
-// The reason of a quarantined receipt or a dispute: a stored kind in words
-// ("weight_variance" reads "Weight variance"), a typed reason as written, "—" for none.
-QString quarantineReason(const QVariant &reason);
-
 // "exporter-rcv-", the time in microseconds since the epoch, "-" and a number drawn from
 // the secure random source, 0 to 999998.
 QString receiptClientOperationId();

@@ -2,6 +2,8 @@
 
 #include "services/facility_admin/facility_admin_rules.h"
 
+#include <QtCore/QLocale>
+
 #include <cmath>
 
 namespace AggregatorRegistrationRules {
@@ -12,11 +14,29 @@ std::optional<QString> registrationTextOf(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
-    if (value.metaType().id() == QMetaType::Double) {
-        // 500.0 reads as "500", as the person typed it.
-        return QString::number(value.toDouble(), 'g', 15);
-    }
     return value.toString();
+}
+
+// The text form of a real number column: a whole value keeps its ".0" (a stored 500.0
+// reads "500.0"), others their shortest digits. Qt's JSON reader hands a whole 500.0 over
+// as an integer, so every number of such a column is read as the real it is.
+std::optional<QString> registrationRealTextOf(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e15)
+            return QString::number(qint64(number)) + QStringLiteral(".0");
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    default:
+        return registrationTextOf(value);
+    }
 }
 
 } // namespace
@@ -106,7 +126,7 @@ Prefill prefillFrom(const QVariantMap &application)
     Prefill out;
     out.businessName = registrationTextOf(application.value(QStringLiteral("business_name")));
     out.managerName = registrationTextOf(application.value(QStringLiteral("owner_name")));
-    out.capacity = registrationTextOf(application.value(QStringLiteral("storage_capacity_mt")));
+    out.capacity = registrationRealTextOf(application.value(QStringLiteral("storage_capacity_mt")));
     out.kraPin = registrationTextOf(application.value(QStringLiteral("kra_pin")));
     out.permitNumber = registrationTextOf(application.value(QStringLiteral("permit_number")));
 

@@ -112,7 +112,10 @@ FacilityAdminRules::InvitationCounts FacilityAdminRules::invitationCounts(const 
 
 int FacilityAdminRules::pendingInvitationCount(const QList<QVariantMap> &rows)
 {
-    return invitationCounts(rows).pending;
+    // The status as stored, in any letter case; a row without one is not counted.
+    return int(std::count_if(rows.cbegin(), rows.cend(), [](const QVariantMap &row) {
+        return adminRuleText(row.value(QStringLiteral("status"))).toLower() == QLatin1String("pending");
+    }));
 }
 
 QString FacilityAdminRules::invitationStatusBadge(const QVariantMap &row)
@@ -130,20 +133,9 @@ QString FacilityAdminRules::invitationExpiryText(const QVariantMap &row)
     const QString expires = adminRuleText(row.value(QStringLiteral("expires_at")));
     if (expires.isEmpty())
         return QString();
-    // The stored day (the date part before any time) in the medium style, as every date is
-    // shown; a text that holds no date reads the missing mark.
+    // The stored date part: the text before the first "T", or the whole text without one.
     const qsizetype t = expires.indexOf(QLatin1Char('T'));
-    const QDate day = QDate::fromString((t < 0 ? expires : expires.left(t)).trimmed(), Qt::ISODate);
-    return QStringLiteral("Exp: ") + (day.isValid() ? L10n::formatMediumDate(day) : L10n::missingValue());
-}
-
-QString FacilityAdminRules::disputeObjectLabel(const QString &objectType)
-{
-    static const KeyLabels::Table objectTypes = {
-        {"harvest_batch", "Harvest batch"}, {"aggregate_lot", "Lot"}, {"dispatch", "Dispatch"},
-        {"facility_receipt", "Facility receipt"}, {"settlement", "Settlement"},
-    };
-    return KeyLabels::label(objectTypes, objectType);
+    return QStringLiteral("Exp: ") + (t < 0 ? expires : expires.left(t));
 }
 
 QString FacilityAdminRules::emptyInvitationsTitle(InvitationFilter filter)
@@ -211,23 +203,17 @@ FacilityAdminRules::BinFill FacilityAdminRules::binFill(const QVariantMap &locat
     BinFill out;
     const double capacity = adminRuleNumber(location.value(QStringLiteral("capacity_kg")));
     const double occupancy = adminRuleNumber(location.value(QStringLiteral("current_occupancy_kg")));
-    const QString stored = QString::number(occupancy, 'f', 0);
-    out.hasCapacity = capacity > 0;
-    if (!out.hasCapacity) {
-        out.figures = stored + QStringLiteral(" kg stored · no capacity set");
-        return out;
-    }
-    const double share = std::max(occupancy / capacity, 0.0);
-    out.fill = std::min(share, 1.0);
+    // The share drawn and written, held between 0 and 1; 0 without a capacity above 0.
+    out.fill = capacity > 0 ? std::clamp(occupancy / capacity, 0.0, 1.0) : 0.0;
     out.overThreshold = out.fill > 0.85;
-    out.overCapacity = occupancy > capacity;
-    out.figures = stored + QStringLiteral(" / ") + QString::number(capacity, 'f', 0) + QStringLiteral(" kg (")
-        + QString::number(share * 100.0, 'f', 1) + (out.overCapacity ? QStringLiteral("%, over capacity)") : QStringLiteral("%)"));
+    out.figures = QString::number(occupancy, 'f', 0) + QStringLiteral(" / ") + QString::number(capacity, 'f', 0)
+        + QStringLiteral(" kg (") + QString::number(out.fill * 100.0, 'f', 1) + QStringLiteral("%)");
     return out;
 }
 
 QString FacilityAdminRules::exceptionActiveMessage(const Money &amount, const QString &season)
 {
-    return QStringLiteral("Exception limit of ") + formatFacilityMoney(QStringLiteral("KES"), 0, amount)
-        + QStringLiteral(" is active for ") + season + QLatin1Char('.');
+    // The amount rounded to a whole number, halves away from zero, without grouping.
+    return QStringLiteral("Exception limit of KES ") + amount.toFixed(0) + QStringLiteral(" is active for ") + season
+        + QLatin1Char('.');
 }

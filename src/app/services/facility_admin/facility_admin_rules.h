@@ -43,18 +43,16 @@ struct InvitationCounts {
     int accepted = 0;
 };
 InvitationCounts invitationCounts(const QList<QVariantMap> &rows);
-// Pending invitations (the roster's badge and the alerts).
+// The roster's badge: the rows whose status, lower-cased, is "pending" (a row without a
+// status is not counted).
 int pendingInvitationCount(const QList<QVariantMap> &rows);
 // The badge: the status upper-cased.
 QString invitationStatusBadge(const QVariantMap &row);
 bool invitationRevocable(const QVariantMap &row);
-// "Exp: " and the date part of expires_at in the medium style ("Exp: 22 Dec 2026"), the
-// missing mark for a text that holds no date; empty when absent.
+// "Exp: " and the date part of expires_at (the text before the first "T", the whole text
+// without one); empty when absent.
 QString invitationExpiryText(const QVariantMap &row);
 QString emptyInvitationsTitle(InvitationFilter filter);
-// What a dispute is about, by its object type's label ("aggregate_lot" is "Lot", "harvest_batch"
-// "Harvest batch"), any other type in words; the dispute queue and the operations monitor name it alike.
-QString disputeObjectLabel(const QString &objectType);
 
 // ---- Access review ----
 QStringList accessReviewQuickTags();
@@ -77,14 +75,11 @@ CountyParts splitCounty(const QString &county);
 
 // ---- Operations monitor ----
 struct BinFill {
-    double fill = 0;    // 0..1, what the bar draws
-    // "850 / 1000 kg (85.0%)"; over capacity the true share and "over capacity"
-    // ("650 / 500 kg (130.0%, over capacity)"); without a capacity above 0 the stock alone
-    // ("300 kg stored · no capacity set"), as no share can be given.
+    double fill = 0; // occupancy / capacity held between 0 and 1; 0 without a capacity above 0
+    // "850 / 1000 kg (85.0%)": the share written is the fill ("650 / 500 kg (100.0%)",
+    // "300 / 0 kg (0.0%)").
     QString figures;
     bool overThreshold = false; // above 0.85: drawn red
-    bool hasCapacity = false;   // a capacity above 0: the bar is drawn
-    bool overCapacity = false;
 };
 BinFill binFill(const QVariantMap &location);
 

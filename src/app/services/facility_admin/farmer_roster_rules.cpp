@@ -1,7 +1,5 @@
 #include "services/facility_admin/farmer_roster_rules.h"
 
-#include "l10n/money_format.h"
-
 #include "services/imports/farmer_import_service.h"
 
 namespace FarmerRosterRules {
@@ -94,9 +92,7 @@ bool isPositiveFigure(const QVariant &value)
 
 QString creditFigure(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return formatFacilityMoney(QStringLiteral("KES"), 0, Money());
-    return formatStoredMoney(QStringLiteral("KES"), 0, value);
+    return QStringLiteral("KES ") + figureText(value);
 }
 
 std::optional<Money> creditLimitAmount(const QString &text)

@@ -38,8 +38,8 @@ QString avatarLetter(const QVariant &name);
 QString figureText(const QVariant &value, const QString &absent = QStringLiteral("0"));
 // True when the value is a number above 0.
 bool isPositiveFigure(const QVariant &value);
-// A credit figure of a roster card in Kenyan shillings, whole and grouped ("KES 3,400");
-// "KES 0" when the row holds none, "—" when it holds something that is not a number.
+// A credit figure of a roster card: "KES " and the figure as the backend sent it, without
+// grouping or fixed decimals ("KES 120.5"); "KES 0" when the row holds none.
 QString creditFigure(const QVariant &value);
 
 // The credit limit typed in the dialog: a number of 0 or more, else none.

@@ -391,15 +391,19 @@ void ResponsiveModal::relayout()
         return;
     }
     if (m_form == Form::dialog) {
-        const int width = qMin(m_options.desktopMaxWidth, qMax(200, w - 48));
-        const int maxHeight = int(h * m_options.desktopMaxHeight);
-        const int height = qMin(maxHeight, naturalHeight(width));
+        const int width = qMin(m_options.desktopMaxWidth, qMax(m_options.dialogMinWidth, w - m_options.dialogWindowMargin));
+        int maxHeight = int(h * m_options.desktopMaxHeight);
+        if (m_options.desktopMaxHeightPx > 0)
+            maxHeight = qMin(maxHeight, m_options.desktopMaxHeightPx);
+        const int height = m_options.dialogFullHeight ? maxHeight : qMin(maxHeight, naturalHeight(width));
         if (m_card->size() != QSize(width, height))
             m_card->setFixedSize(width, height);
         m_card->move((w - width) / 2, (h - height) / 2);
     } else {
         // On a desktop window a sheet stands centred at the width of a sheet.
-        const int width = DesktopModalHelper::isDesktopWidth(w) ? qMin(w, kDesktopSheetWidth) : w;
+        int width = DesktopModalHelper::isDesktopWidth(w) ? qMin(w, kDesktopSheetWidth) : w;
+        if (m_options.sheetMaxWidth)
+            width = qMin(width, *m_options.sheetMaxWidth);
         const int x = (w - width) / 2;
         int height = 0;
         int y = 0;

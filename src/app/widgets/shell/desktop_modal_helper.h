@@ -50,8 +50,19 @@ struct ResponsiveModalOptions
     // The dialog's and the sheet's greatest height, as shares of the window's height.
     double desktopMaxHeight = 0.85;
     double sheetMaxHeight = 0.88;
+    // A cap on the dialog's height in pixels besides its share; 0: none.
+    int desktopMaxHeightPx = 0;
+    // The dialog's width is the window's less dialogWindowMargin, at least dialogMinWidth
+    // and at most desktopMaxWidth; dialogFullHeight makes it desktopMaxHeight tall whatever
+    // its content.
+    int dialogWindowMargin = 48;
+    int dialogMinWidth = 200;
+    bool dialogFullHeight = false;
     // A sheet of a set height that is dragged between two; none: as tall as its content.
     std::optional<SheetExtent> sheetExtent;
+    // The sheet's greatest width at any window width; none: the window's width below
+    // 800 px and at most 640 px above.
+    std::optional<int> sheetMaxWidth;
     // The narrowest window that shows the dialog form; `alwaysDialog` shows it at any width
     // (a modal of a desktop workstation), `alwaysSheet` never (a sheet at any width, at
     // most 640 px wide and centred on a desktop window).

@@ -44,7 +44,7 @@ public:
         : QFrame(window)
     {
         setObjectName(QStringLiteral("contractErrorBar"));
-        setStyleSheet(QStringLiteral("QFrame#contractErrorBar { background: #DC2626; border-radius: 12px; }"));
+        setStyleSheet(QStringLiteral("QFrame#contractErrorBar { background: #EF4444; border-radius: 12px; }"));
         AppTheme::applyShadow(this, AppTheme::softShadow());
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 8, 12);

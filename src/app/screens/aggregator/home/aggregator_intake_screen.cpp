@@ -938,7 +938,7 @@ QWidget *AggregatorIntakeScreen::buildQuickActions(bool desktop)
                              V::financeWorkspace, QStringLiteral("/aggregator/finance")),
                         tile(L10n::tr(QStringLiteral("more_facility_duvevor")), QStringLiteral("Growers list"), QStringLiteral("people"),
                              std::nullopt, QStringLiteral("/aggregator/duvevor")),
-                        tile(L10n::tr(QStringLiteral("Add Duvevor")), QStringLiteral("Import roster"), QStringLiteral("person"), std::nullopt,
+                        tile(L10n::tr(QStringLiteral("Add Duvevor")), QStringLiteral("Import roster"), QStringLiteral("person_add"), std::nullopt,
                              QStringLiteral("/aggregator/farmer-roster-import")),
                         tile(L10n::tr(QStringLiteral("more_agrovet_partnerships")), QStringLiteral("Input partners"), QStringLiteral("handshake"),
                              std::nullopt, QStringLiteral("/aggregator/partnerships")),

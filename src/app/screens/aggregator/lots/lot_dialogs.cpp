@@ -230,6 +230,7 @@ GeoJsonDialog::GeoJsonDialog(const QString &json, ResponsiveModal *modal)
     });
     connect(copy, &QPushButton::clicked, this, [this, json] {
         Clipboard::current().setText(json);
-        AppSnackBar::showToned(this, QStringLiteral("Copied EUDR GeoJSON dataset to clipboard!"), AppSnackBar::Tone::success);
+        // A copy is no record: the plain bar, not the green of a completed record.
+        AppSnackBar::showToned(this, QStringLiteral("Copied EUDR GeoJSON dataset to clipboard!"), AppSnackBar::Tone::neutral);
     });
 }

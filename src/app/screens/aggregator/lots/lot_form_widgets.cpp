@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include <QtCore/QEvent>
+#include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QIcon>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -59,6 +61,27 @@ QPlainTextEdit *lines(const QString &hint, const char *name, int rows, QWidget *
     edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8FAFC; border: 1.2px solid #E2E8F0;"
                                        " border-radius: 12px; padding: 4px 8px; font-size: 14px; }"
                                        "QPlainTextEdit:focus { border: 2px solid #22C55E; }"));
+    return edit;
+}
+
+QPlainTextEdit *growingLines(const QString &hint, const char *name, int minRows, int maxRows, QWidget *parent)
+{
+    QPlainTextEdit *edit = lines(hint, name, minRows, parent);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const auto fit = [edit, minRows, maxRows] {
+        // Measured in the field's own font, once its style sheet has set it.
+        edit->ensurePolished();
+        const int held = std::max(1, edit->document()->lineCount());
+        const int rows = std::clamp(held, minRows, maxRows);
+        const int height = rows * edit->fontMetrics().lineSpacing() + 24;
+        if (edit->height() != height || edit->minimumHeight() != height)
+            edit->setFixedHeight(height);
+        edit->setVerticalScrollBarPolicy(held > maxRows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    };
+    // The plain-text layout measures its document in lines, wrapped ones included.
+    QObject::connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, edit,
+                     [fit](const QSizeF &) { fit(); });
+    fit();
     return edit;
 }
 

@@ -18,6 +18,9 @@ QLabel *caption(const QString &text, QWidget *parent);
 QLabel *text(const QString &text, const char *name, QWidget *parent, int px = 13, const char *colour = "#334155");
 QLineEdit *line(const QString &hint, const char *name, QWidget *parent);
 QPlainTextEdit *lines(const QString &hint, const char *name, int rows, QWidget *parent);
+// A multi-line field that is `minRows` lines high while it holds fewer, grows a line at a
+// time with what is typed (wrapped lines count) and scrolls past `maxRows`.
+QPlainTextEdit *growingLines(const QString &hint, const char *name, int minRows, int maxRows, QWidget *parent);
 QPushButton *primary(const QString &text, const char *name, QWidget *parent);
 // The filled green look of `primary`, for a button of another class.
 QString primaryStyle();

@@ -162,8 +162,8 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     m_reason->setCurrentIndex(-1);
     column->addWidget(m_reason);
     column->addWidget(LotForm::caption(QStringLiteral("Evidence references"), this));
-    m_evidence = LotForm::lines(QStringLiteral("Approval reference, incident report, photo ID (one per line)"), "overrideEvidence",
-                                3, this);
+    m_evidence = LotForm::growingLines(QStringLiteral("Approval reference, incident report, photo ID (one per line)"),
+                                       "overrideEvidence", 2, 4, this);
     column->addWidget(m_evidence);
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);

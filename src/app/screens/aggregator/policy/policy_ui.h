@@ -20,6 +20,7 @@ class QLayout;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
+class ResponsiveModal;
 
 // The building blocks the season policy and partnership screens share.
 namespace PolicyUi {
@@ -38,7 +39,8 @@ inline constexpr QRgb kBrandGreen = 0xFF15803D;
 // keeps buttons at its bottom names that area with setSnackBarFloor(); the coloured bars
 // then float above it instead of covering its buttons.
 void setSnackBarFloor(QWidget *page, QWidget *bottomArea);
-void showSuccess(QWidget *context, const QString &text);
+// Returns the bar (none when the context is gone).
+QWidget *showSuccess(QWidget *context, const QString &text);
 // The failure's notice and the plain notice (none without a context), for a caller that ties
 // its life to a condition, such as a refusal that goes once it is met.
 QWidget *showFailure(QWidget *context, const QString &text);
@@ -67,6 +69,10 @@ QScrollArea *sidewaysScroller(QWidget *strip, const QString &objectName, QWidget
 void fitScrolledContent(QScrollArea *area);
 // Deletes every item of a layout (widgets included).
 void clearLayout(QLayout *layout);
+// Once the person types into a text field of `body` or picks in one of its drop-downs, a
+// press outside `modal` (or Escape) no longer closes it: only its own buttons do, so that
+// what was entered is not lost by a stray click.
+void holdWhenEdited(ResponsiveModal *modal, QWidget *body);
 
 // A labelled text field: the label above, the field, and a help line below when given.
 // `prefix` and `suffix` stand inside the field ("KES ", "days").

@@ -133,10 +133,6 @@ void PinConfirmationDialog::validateAndConfirm()
 {
     const QString pin = m_pin->text().trimmed();
     if (!m_state.validateOperatorPin(pin)) {
-        if (const std::optional<QDateTime> until = m_state.operatorPinLockedUntil()) {
-            setError(QStringLiteral("Too many incorrect PINs. Try again after ") + until->toString(QStringLiteral("HH:mm")) + '.');
-            return;
-        }
         setError(QStringLiteral("Incorrect PIN. Please enter correct operator security PIN."));
         return;
     }
