@@ -39,7 +39,9 @@ TEST_F(LocalPinResetTest, TheAccountIsFoundByEqualDigitsOnly)
     runTask(store().deleteFarmerProfile(QStringLiteral("254700000000")));
     runTask(store().saveFarmerProfile(makeProfile(QStringLiteral("0711111111"))));
     EXPECT_EQ(runTask(state().initiatePinReset(QStringLiteral("+254711111111"))),
-              QStringLiteral("No account found for this phone number."))
+              QStringLiteral("No account found for this phone number. No backend is configured, so only the accounts "
+                             "kept on this device can be found: set KAVENDU_SUPABASE_URL and KAVENDU_SUPABASE_ANON_KEY "
+                             "and start Kavendu again."))
         << "0711111111 and +254711111111 have different digits";
 }
 

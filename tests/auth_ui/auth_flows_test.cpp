@@ -143,6 +143,9 @@ TEST_F(AuthFlowTest, NewAccountRegistrationEndsAtTheRolePicker)
     // The sixth digit submits by itself.
     ASSERT_TRUE(Ui::type(m_window, QStringLiteral("registerCodeInput"), m_backend.otpCode()));
     ASSERT_TRUE(waitForView(screen, AuthView::register4)) << errorText(m_window).toStdString();
+    EXPECT_NE(Ui::find<QWidget>(m_window, QStringLiteral("createAccountButton")), nullptr);
+    EXPECT_EQ(Ui::find<QWidget>(m_window, QStringLiteral("biometricPanel")), nullptr)
+        << "this machine has no biometric check: fingerprint login is not offered";
     saveSnapshot(m_window, QStringLiteral("auth_register_pin_step"));
 
     ASSERT_TRUE(Ui::type(m_window, QStringLiteral("registerPinBoxesInput"), QStringLiteral("123")));

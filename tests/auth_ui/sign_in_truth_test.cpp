@@ -2,6 +2,8 @@
 // and answers, what a person can do without one, and in the language they chose.
 #include "auth_ui_fixture.h"
 #include "screens/auth/language_auth_screen.h"
+#include "platform/biometric_auth.h"
+#include "platform/platform_registry.h"
 #include "theme/app_theme.h"
 #include "widgets/auth/auth_frame.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -114,6 +116,55 @@ TEST_F(NoBackendSignInTest, SignInAndRegistrationNameTheTwoSettings)
         EXPECT_EQ(m_view.screen->currentView(), AuthView::register1);
         EXPECT_TRUE(m_ui.state->pendingRegistrations.isEmpty()) << "nothing is kept for a registration that cannot finish";
         saveSnapshot(m_view.screen, QStringLiteral("auth_register_no_backend_%1").arg(width));
+        m_view.close();
+    }
+}
+
+// A platform whose fingerprint check can run and passes.
+class PassingBiometricAuth final : public BiometricAuth
+{
+public:
+    QCoro::Task<bool> canCheckBiometrics() override { co_return true; }
+    QCoro::Task<bool> isDeviceSupported() override { co_return true; }
+    QCoro::Task<bool> authenticate(BiometricPrompt) override { co_return true; }
+};
+
+TEST_F(NoBackendSignInTest, FingerprintLoginIsOfferedOnlyWhereACheckCanRun)
+{
+    for (const int width : {390, 1280}) {
+        m_view.open(*m_ui.state, width);
+        ASSERT_TRUE(Ui::click(m_view.screen, QStringLiteral("welcomeSignInButton")));
+        ASSERT_NE(Ui::find<QWidget>(m_view.screen, QStringLiteral("loginButton")), nullptr);
+        EXPECT_EQ(Ui::find<QWidget>(m_view.screen, QStringLiteral("fingerprintButton")), nullptr) << width;
+        saveSnapshot(m_view.screen, QStringLiteral("auth_login_no_fingerprint_%1").arg(width));
+        m_view.close();
+    }
+
+    PlatformRegistry::install<BiometricAuth>(std::make_unique<PassingBiometricAuth>());
+    m_view.open(*m_ui.state, 390);
+    ASSERT_TRUE(Ui::click(m_view.screen, QStringLiteral("welcomeSignInButton")));
+    m_view.settle();
+    EXPECT_NE(Ui::find<QWidget>(m_view.screen, QStringLiteral("fingerprintButton")), nullptr)
+        << "a machine with a check offers it";
+    PlatformRegistry::uninstall<BiometricAuth>();
+}
+
+TEST_F(NoBackendSignInTest, ResetPinSaysOnlyThisDevicesAccountsCanBeFound)
+{
+    for (const int width : {390, 1280}) {
+        m_view.open(*m_ui.state, width);
+        ASSERT_TRUE(Ui::click(m_view.screen, QStringLiteral("welcomeSignInButton")));
+        ASSERT_TRUE(Ui::click(m_view.screen, QStringLiteral("forgotPinButton")));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_view.screen->currentView() == AuthView::forgotPin1; }, 5000));
+        ASSERT_TRUE(Ui::type(m_view.screen, QStringLiteral("phoneInput"), QStringLiteral("0799999999")));
+        ASSERT_TRUE(Ui::click(m_view.screen, QStringLiteral("sendResetCodeButton")));
+        ASSERT_TRUE(m_view.waitForError());
+        EXPECT_EQ(m_view.label(QStringLiteral("errorAlertText")),
+                  QStringLiteral("No account found for this phone number. No backend is configured, so only the "
+                                 "accounts kept on this device can be found")
+                      + kNoBackendTail);
+        EXPECT_EQ(m_view.screen->currentView(), AuthView::forgotPin1);
+        saveSnapshot(m_view.screen, QStringLiteral("auth_reset_pin_no_backend_%1").arg(width));
         m_view.close();
     }
 }

@@ -171,8 +171,9 @@ TEST_F(BatchScreenTest, TwoPaneSelectionFollowsTheFilterAndTheSearch)
     } cases[] = {
         {BatchFilter::held, "", "HB-HELD", 1},
         {BatchFilter::dispatched, "", "HB-DISP", 1},
-        {BatchFilter::allocated, "", "HB-DISP", 3}, // still shown: the selection stays
-        {BatchFilter::allocated, "LOT-XY", "HB-DISP", 1}, // upper case finds the lot id in lower case
+        // The held and the dispatched batch are counted as what they are, not again by their lot.
+        {BatchFilter::allocated, "", "HB-ALLOC", 1},
+        {BatchFilter::dispatched, "LOT-XY", "HB-DISP", 1}, // upper case finds the lot id in lower case
         {BatchFilter::received, "LOT-XY", "", 0},
         {BatchFilter::all, "", "HB-RECV", 4},
     };
@@ -348,7 +349,9 @@ TEST_F(BatchScreenTest, PhoneListGroupsByDayUnderTheSummaryStrip)
     QStringList values;
     for (QLabel *l : screen->findChildren<QLabel *>(QStringLiteral("batchSummaryValue")))
         values << l->text();
-    EXPECT_EQ(values, (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("250")}));
+    // Received, allocated, dispatched and the kilograms received: the held batch is in none
+    // of them (it was counted as allocated by its lot id).
+    EXPECT_EQ(values, (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("250")}));
     EXPECT_FALSE(shown(screen, QStringLiteral("batchSearch")));
     EXPECT_TRUE(shown(screen, QStringLiteral("batchAggregateFab")));
     EXPECT_EQ(part<QLabel>(screen, QStringLiteral("batchAppBarTitle"))->text(), QStringLiteral("Batch Management"));

@@ -175,14 +175,15 @@ TEST(BatchViewsRules, FiltersSearchAndSummary)
     EXPECT_EQ(ids(QStringLiteral("LOT-ABC"), BatchFilter::all), QStringList{"HB-1"});
     EXPECT_EQ(ids(QStringLiteral("ridge"), BatchFilter::all), QStringList{"HB-1"});
     EXPECT_EQ(ids(QString(), BatchFilter::received), QStringList{"HB-1"});
-    EXPECT_EQ(ids(QString(), BatchFilter::allocated), (QStringList{"HB-2", "HB-1"}));
+    // A dispatched batch is counted as dispatched, not again as allocated by its lot id.
+    EXPECT_EQ(ids(QString(), BatchFilter::allocated), QStringList{"HB-1"});
     EXPECT_EQ(ids(QString(), BatchFilter::held), QStringList{"HB-3"});
     EXPECT_EQ(ids(QString(), BatchFilter::dispatched), (QStringList{"HB-5", "HB-2"}));
     EXPECT_EQ(ids(QStringLiteral("HB-2"), BatchFilter::held), QStringList{});
 
     const BatchSummary s = BatchViews::summary(batches);
     EXPECT_EQ(s.received, 1);
-    EXPECT_EQ(s.allocated, 2);
+    EXPECT_EQ(s.allocated, 1);
     EXPECT_EQ(s.dispatched, 2);
     EXPECT_DOUBLE_EQ(s.availableKg, 100);
     const BatchSummary none = BatchViews::summary({});

@@ -275,6 +275,49 @@ TEST_F(GradeDispatchScreenTest, OneTruckToTheDeclaredWarehouseThenTheScreenReset
 // The cards stood 6 px further in than the controls above them on the left and 14 px on the
 // right: their outer edges keep the controls' gutter on both sides, with the scroll bar shown
 // (700) or not (1000, 1400), one column or several.
+// The truck leaves from the mill that dispatches it: the waybill's origin is the mill's
+// name when it can be read, the generic "Processing Hub" when it cannot, and never the hub
+// that owns the coffee (the cards' "Owner hub"). The weight is the one loaded.
+TEST_F(GradeDispatchScreenTest, TheWaybillLeavesFromTheDispatchingMillWithTheWeightLoaded)
+{
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "mill named" : "mill name unknown");
+        if (named) {
+            m_backend.onRpc(QStringLiteral("trace_current_primary_facility_id"),
+                            [](const QJsonObject &) { return FakeReply::json(200, QJsonValue(QStringLiteral("FAC-MILL-1"))); });
+            m_backend.table(QStringLiteral("trace_facilities"))
+                .insert(QJsonObject{{"facility_id", "FAC-MILL-1"}, {"facility_name", "Karatina Dry Mill"}});
+        } else {
+            m_backend.onRpc(QStringLiteral("trace_current_primary_facility_id"),
+                            [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+        }
+        open(named ? 1000 : 700, {}, 1000);
+        screen->stockModel()->setSelected(QStringLiteral("L1"), true);
+        settle();
+        ASSERT_TRUE(Ui::click(screen, QStringLiteral("gradeContinue")));
+        typeTransport();
+        ASSERT_TRUE(Ui::click(screen, QStringLiteral("gradeGenerate")));
+        WaybillSuccessSheet *sheet = waitSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->facts().originFacilityName,
+                  named ? QStringLiteral("Karatina Dry Mill") : QStringLiteral("Processing Hub"));
+        EXPECT_NE(sheet->facts().originFacilityName, QStringLiteral("Gatundu Hub"));
+        EXPECT_EQ(Ui::find<QLabel>(sheet, QStringLiteral("sheetCargoTotals"))->text(), QStringLiteral("500.0 kg • 10 bags"));
+        EXPECT_DOUBLE_EQ(rpcCalls(QStringLiteral("create_processed_grade_dispatch"))
+                             .last()
+                             .value("p_lines")
+                             .toArray()
+                             .first()
+                             .toObject()
+                             .value("loaded_weight_kg")
+                             .toDouble(),
+                         500);
+        saveSnapshot(window.get(), QStringLiteral("grade_dispatch_result_origin_%1").arg(named ? 1000 : 700));
+        window.reset();
+        settle();
+    }
+}
+
 TEST_F(GradeDispatchScreenTest, TheCardsKeepTheGutterOfTheControlsOnBothSides)
 {
     for (const int width : {700, 1000, 1400}) {

@@ -288,16 +288,17 @@ TEST(MarketingWarehouseRules, CountsFiltersAndCardModes)
                                   row(QStringLiteral("Owned")), row(QStringLiteral("LEASED"))};
     using S = MarketingWarehousesScreen;
     const S::Counts c = S::counts(rows);
+    // Counted as the cards show them: "Owned" is owned, and a missing mode is neither.
     EXPECT_EQ(c.total, 5);
-    EXPECT_EQ(c.owned, 1);
-    EXPECT_EQ(c.leased, 1);
-    EXPECT_EQ(S::shownRows(rows, S::owned).size(), 1);
-    EXPECT_EQ(S::shownRows(rows, S::leased).size(), 1);
+    EXPECT_EQ(c.owned, 2);
+    EXPECT_EQ(c.leased, 2);
+    EXPECT_EQ(S::shownRows(rows, S::owned).size(), 2);
+    EXPECT_EQ(S::shownRows(rows, S::leased).size(), 2);
     EXPECT_EQ(S::shownRows(rows, S::all).size(), 5);
     QStringList modes;
     for (const QVariantMap &r : rows)
         modes << S::cardMode(r);
-    EXPECT_EQ(modes, (QStringList{"owned", "leased", "owned", "owned", "leased"}));
+    EXPECT_EQ(modes, (QStringList{"owned", "leased", "", "owned", "leased"}));
 
     using D = MarketingWarehouseRegistrationDialog;
     EXPECT_EQ(D::nameError(QStringLiteral(" AB ")), QStringLiteral("Enter a valid name (min 3 characters)"));
@@ -319,9 +320,11 @@ TEST_F(DryMillFormsTest, WarehouseCardsFollowTheManagerFlagAndTheActiveFacility)
                       QJsonObject{{"facility_name", "No Id Store"}}});
     auto *screen = host(new MarketingWarehousesScreen(*state));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && screen->rows().size() == 3; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return formsLabelTexts(window.get(), QStringLiteral("modeBadge")).size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return formsLabelTexts(window.get(), QStringLiteral("modeBadge")).size() == 2; }, 5000));
     EXPECT_EQ(window->findChildren<QLabel *>(QStringLiteral("activeBadge")).size(), 1);
-    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("modeBadge")), (QStringList{"OWNED STORE", "LEASED STORE", "OWNED STORE"}));
+    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("activeBadge")), QStringList{"ACTIVE WAREHOUSE"});
+    // The store without a mode is not called owned.
+    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("modeBadge")), (QStringList{"OWNED STORE", "LEASED STORE"}));
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("warehouseCounty")), (QStringList{"Nairobi", "N/A", "N/A"}));
     EXPECT_EQ(Ui::find<QPushButton>(window.get(), QStringLiteral("receiveGreen")) != nullptr, true);
     int receive = 0;
@@ -335,6 +338,12 @@ TEST_F(DryMillFormsTest, WarehouseCardsFollowTheManagerFlagAndTheActiveFacility)
     EXPECT_EQ(receive, 2);   // the row without a facility id has no actions
     EXPECT_EQ(setActive, 1); // the active warehouse has no "Set active"
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("showingCount")), QStringList{QStringLiteral("Showing 3 of 3")});
+    // The tiles count the cards' own badges.
+    QHash<QString, QString> tileValues;
+    for (QLabel *value : screen->findChildren<QLabel *>(QStringLiteral("statValue")))
+        tileValues.insert(value->property("statLabel").toString(), value->text());
+    EXPECT_EQ(tileValues.value(QStringLiteral("Owned Stores")), QStringLiteral("1"));
+    EXPECT_EQ(tileValues.value(QStringLiteral("Leased Facilities")), QStringLiteral("1"));
     EXPECT_TRUE((VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get())).isEmpty())
         << (VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get())).join('\n').toStdString();
     saveSnapshot(window.get(), QStringLiteral("marketing_warehouses_manager"));

@@ -5,6 +5,7 @@
 #include "support/pull_gesture.h"
 
 #include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
+#include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/marketing_warehouses_screen.h"
 #include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
 #include "screens/aggregator/dry_mill/outturn_statements_screen.h"
@@ -332,7 +333,17 @@ TEST_F(DryMillDirectoryScreenTest, FocusedScreenOpensItsLotsStatementOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return directoryLabelTexts(window.get(), QStringLiteral("statementNumber")) == QStringList{QStringLiteral("MOS-1")}; }, 5000));
     EXPECT_EQ(plain->openDialog(), nullptr);
     EXPECT_EQ(directoryLabelTexts(window.get(), QStringLiteral("statementNumber")), QStringList{QStringLiteral("MOS-1")});
-    EXPECT_EQ(OutturnStatementsScreen::summaryTiles(plain->statements())[0].value, QStringLiteral("2"));
+    // The tiles count the one statement the list shows, not the mill's two.
+    auto *tiles = plain->findChild<DryMillDirectory::StatGrid *>();
+    ASSERT_NE(tiles, nullptr);
+    EXPECT_EQ(tiles->valueOf(QStringLiteral("Statements Issued")), QStringLiteral("1"));
+    ASSERT_EQ(plain->statements().size(), 2);
+    const auto lotOnly = OutturnStatementsScreen::summaryTiles(OutturnStatementsScreen::shownStatements(
+        plain->statements(), QStringLiteral("L1"), QString(), OutturnStatementsScreen::all));
+    EXPECT_EQ(tiles->valueOf(QStringLiteral("Clean Green Milled")), lotOnly[2].value);
+    EXPECT_EQ(tiles->valueOf(QStringLiteral("Total Billing")), lotOnly[3].value);
+    EXPECT_NE(tiles->valueOf(QStringLiteral("Total Billing")),
+              OutturnStatementsScreen::summaryTiles(plain->statements())[3].value);
     saveSnapshot(window.get(), QStringLiteral("outturn_statements_list"));
 }
 

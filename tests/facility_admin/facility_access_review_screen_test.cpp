@@ -28,7 +28,9 @@ protected:
         answer(QStringLiteral("list_current_facility_staff_directory"),
                arr(R"([{"member_phone": "+254700000001", "member_name": "Grace Njeri", "member_role": "quality_inspector"},
                        {"member_phone": "+254700000002", "member_role": "receiver"}])"));
-        answer(QStringLiteral("processor_staffing_readiness"), obj(R"({"ready": true, "processing_operators": 3, "quality_approvers": 1})"));
+        // The readiness of these two members: one holds the processing duty, one the
+        // quality approval.
+        answer(QStringLiteral("processor_staffing_readiness"), obj(R"({"ready": true, "processing_operators": 1, "quality_approvers": 1})"));
         window = std::make_unique<QWidget>();
         window->resize(1000, 1100);
         auto *layout = new QVBoxLayout(window.get());
@@ -69,7 +71,8 @@ protected:
 TEST_F(FacilityAccessReviewScreenTest, ReadinessMembersAndTagNotes)
 {
     FacilityAccessReviewScreen *screen = open();
-    EXPECT_EQ(textOf("accessReviewReadinessCounts"), QStringLiteral("Processing Operators: 3 · Quality Approvers: 1"));
+    EXPECT_EQ(textOf("accessReviewReadinessCounts"), QStringLiteral("Processing Operators: 1 · Quality Approvers: 1"));
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("accessReviewReadinessNote")), nullptr);
     QStringList names;
     for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("accessReviewMemberName")))
         names.append(label->text());
@@ -96,12 +99,35 @@ TEST_F(FacilityAccessReviewScreenTest, ReadinessMembersAndTagNotes)
     // The tags survive the reload.
     EXPECT_EQ(screen->selectedTags().size(), 2);
     m_backend.onRpc(QStringLiteral("processor_staffing_readiness"), [](const QJsonObject &) {
-        return FakeReply::json(200, QJsonObject{{"ready", true}, {"processing_operators", 3}, {"quality_approvers", 1}});
+        return FakeReply::json(200, QJsonObject{{"ready", true}, {"processing_operators", 1}, {"quality_approvers", 1}});
     });
     window->findChild<QPushButton *>(QStringLiteral("accessReviewReadinessFailedRetry"))->click();
     ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->readinessLoaded() && screen->staffLoaded(); }, 5000));
     settle();
     EXPECT_EQ(textOf("accessReviewReadinessTitle"), QStringLiteral("Staffing Compliance Valid"));
+}
+
+// Three processing operators over the two members audited here cannot be confirmed: the card
+// does not read valid and says why.
+TEST_F(FacilityAccessReviewScreenTest, CountsAboveTheAuditedMembersAreNotCalledValid)
+{
+    answer(QStringLiteral("processor_staffing_readiness"), obj(R"({"ready": true, "processing_operators": 3, "quality_approvers": 1})"));
+    for (const int width : {390, 1280}) {
+        window->resize(width, 1100);
+        auto *screen = new FacilityAccessReviewScreen(*state, window.get());
+        window->layout()->addWidget(screen);
+        ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->staffLoaded() && screen->readinessLoaded(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !textOf("accessReviewReadinessTitle").isEmpty(); }, 5000));
+        settle();
+        EXPECT_EQ(textOf("accessReviewReadinessTitle"), QStringLiteral("Staffing Cannot Be Confirmed")) << width;
+        EXPECT_EQ(textOf("accessReviewReadinessCounts"), QStringLiteral("Processing Operators: 3 · Quality Approvers: 1"));
+        EXPECT_EQ(textOf("accessReviewReadinessNote"),
+                  QStringLiteral("The readiness check counts 3 processing operators, but 2 members are listed. Reload to "
+                                 "check again."));
+        saveSnapshot(window.get(), QStringLiteral("facility_access_review_counts_beyond_members_%1").arg(width));
+        delete screen;
+        settle();
+    }
 }
 
 TEST_F(FacilityAccessReviewScreenTest, RecordingFailsIntoTheBannerThenSucceeds)

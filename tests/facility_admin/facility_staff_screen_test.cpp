@@ -157,6 +157,23 @@ TEST_F(FacilityStaffScreenTest, MembersReadinessAndThePendingBadge)
     EXPECT_EQ(textOf(QStringLiteral("staffReadinessTitle")), QStringLiteral("Staffing action needed"));
 }
 
+// Four processing operators over the three members listed cannot be confirmed from the
+// roster: the card is not the green "ready" one and says why.
+TEST_F(FacilityStaffScreenTest, ReadinessCountsAboveTheListedMembersAreNotCalledReady)
+{
+    answer(QStringLiteral("processor_staffing_readiness"),
+           obj(R"({"ready": true, "processing_operators": 4, "quality_approvers": 1})"));
+    open();
+    EXPECT_EQ(textOf(QStringLiteral("staffReadinessTitle")), QStringLiteral("Staffing cannot be confirmed"));
+    EXPECT_EQ(textOf(QStringLiteral("staffReadinessCounts")), QStringLiteral("Processing operators: 4 · Quality approvers: 1"));
+    EXPECT_EQ(textOf(QStringLiteral("staffReadinessNote")),
+              QStringLiteral("The readiness check counts 4 processing operators, but 3 members are listed. Reload to check "
+                             "again."));
+    look(QStringLiteral("facility_staff_roster_counts_beyond_members_1000"));
+    host->resize(390, 820);
+    look(QStringLiteral("facility_staff_roster_counts_beyond_members_390"));
+}
+
 TEST_F(FacilityStaffScreenTest, AnEmptyRosterInvitesAWorker)
 {
     staff = QJsonArray();

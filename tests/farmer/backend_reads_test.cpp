@@ -102,7 +102,7 @@ TEST_F(BackendReadsTest, TheStatementIsOrderedByPaymentAndEmptyOffline)
     EXPECT_ANY_THROW(runTask(state->loadDuvevoRettlementStatement()));
 }
 
-TEST_F(BackendReadsTest, TheSummaryIsTheFarmersPaidIncomeAndZeroOtherwise)
+TEST_F(BackendReadsTest, TheSummaryIsTheFarmersPaidIncomeAndUnreadOtherwise)
 {
     m_backend.table(QStringLiteral("farmer_financial_summary")).insert(QJsonObject{{"id", 1}, {"paid_income", 45250.5}, {"other", 3}});
     runTask(state->refreshFarmerFinancialSummary());
@@ -110,20 +110,20 @@ TEST_F(BackendReadsTest, TheSummaryIsTheFarmersPaidIncomeAndZeroOtherwise)
 
     state->currentRole = UserRole::aggregator;
     runTask(state->refreshFarmerFinancialSummary());
-    EXPECT_EQ(state->financialSummary.paidIncome, 0) << "another role gets the zero summary";
+    EXPECT_EQ(state->financialSummary.paidIncome, std::nullopt) << "another role reads no summary";
 
     state->currentRole = UserRole::farmer;
     m_backend.table(QStringLiteral("farmer_financial_summary")).clear();
     LogCapture quiet;
     runTask(state->refreshFarmerFinancialSummary());
-    EXPECT_EQ(state->financialSummary.paidIncome, 0);
+    EXPECT_EQ(state->financialSummary.paidIncome, std::nullopt) << "no row: nothing was read";
     EXPECT_FALSE(quiet.text().contains(QStringLiteral("Failed restoring farmer financial summary")));
 
     m_backend.failNext(FakeReply::json(500, QJsonObject{{"message", "view down"}}), QStringLiteral("/rest/v1/farmer_financial_summary"));
     LogCapture logs;
     state->financialSummary.paidIncome = 10;
     runTask(state->refreshFarmerFinancialSummary());
-    EXPECT_EQ(state->financialSummary.paidIncome, 0);
+    EXPECT_EQ(state->financialSummary.paidIncome, std::nullopt);
     EXPECT_TRUE(logs.text().contains(QStringLiteral("Failed restoring farmer financial summary: ")));
 }
 

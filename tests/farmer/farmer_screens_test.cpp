@@ -506,9 +506,51 @@ TEST_F(FarmerScreenWidths, TheConnectivityChipSaysSyncedOnlyWhenNothingIsPending
     EXPECT_EQ(chipText(), QStringLiteral("Offline"));
 }
 
+// With no summary row the paid income was not read: the card beside a settlements page that
+// lists a paid statement says nothing about it rather than "KES 0", and the share used of no
+// credit line is no figure either. A row read shows its income.
+TEST_F(FarmerScreenWidths, AnIncomeThatWasNotReadIsNotShownAsNought)
+{
+    runTask(state->refreshFarmerFinancialSummary());
+    ASSERT_FALSE(state->financialSummary.paidIncome.has_value()) << "the fixture's summary view holds no row";
+    ASSERT_EQ(state->calculatedCreditLimit().toDouble(), 0.0) << "an unverified farmer has no credit line";
+    const auto cardTexts = [this](const char *card) {
+        QStringList texts;
+        QWidget *found = Ui::waitFor<QWidget>(host.get(), QString::fromLatin1(card));
+        if (found)
+            for (QLabel *label : found->findChildren<QLabel *>())
+                texts << label->text();
+        return texts;
+    };
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new DashboardSummaryScreen(*state, false, host.get()));
+        showAt(width);
+        auto *value = Ui::waitFor<QLabel>(host.get(), QStringLiteral("dashboardIncomeValue"));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->text(), QStringLiteral("\u2014"));
+        EXPECT_TRUE(cardTexts("dashboardCreditCard").contains(QStringLiteral("Line: KES 0 \u2022 Used: \u2014")))
+            << cardTexts("dashboardCreditCard").join(QLatin1Char('|')).toStdString();
+        saveSnapshot(host.get(), QStringLiteral("farmer_dashboard_income_unread_%1").arg(width));
+    }
+
+    m_backend.table(QStringLiteral("farmer_financial_summary")).insert(QJsonObject{{"id", 1}, {"paid_income", 5000}});
+    runTask(state->refreshFarmerFinancialSummary());
+    state->notifyListeners();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        auto *value = Ui::find<QLabel>(host.get(), QStringLiteral("dashboardIncomeValue"));
+        return value && value->isVisible() && value->text() == QLatin1String("KES 5,000");
+    }, 5000));
+    saveSnapshot(host.get(), QStringLiteral("farmer_dashboard_income_read_1280"));
+}
+
 TEST_F(FarmerScreenWidths, TheHiddenIncomeReadsKesWhateverTheOperatingCurrency)
 {
     state->operatingCurrency = QStringLiteral("UGX");
+    state->financialSummary.paidIncome = 1200;
     auto *screen = new DashboardSummaryScreen(*state, false, host.get());
     host->layout()->addWidget(screen);
     showAt(1280);

@@ -12,6 +12,7 @@
 #include <QtCore/QVariantAnimation>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
 class ReceiveProduceScreenTest : public IntakeScreenFixture
@@ -194,9 +195,20 @@ TEST_F(ReceiveProduceScreenTest, ATypedSealedBatchIsReceivedAllocatedAndListed)
     next();
     next();
     ASSERT_TRUE(Ui::waitFor(window.get(), QStringLiteral("coopIntakeResult"), 10000));
+    // The account's data reloads slowly after the intake: the workstation does not hold its
+    // button spinning over that reload, and the received batch's id leaves the field.
+    FakeReply slow = FakeReply::json(404, QJsonObject{{"message", "Could not find the table 'public.profiles' in the schema cache"}});
+    slow.delayMs = 1500;
+    m_backend.failNext(slow, QStringLiteral("/rest/v1/profiles"));
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("coopIntakeDone")));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->count() == 1; }, 8000));
+    auto *verify = Ui::find<PolicyUi::BusyButton>(window.get(), QStringLiteral("receiveVerifyButton"));
+    ASSERT_NE(verify, nullptr);
+    // Well before the slow reload answers.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !verify->isBusy(); }, 1000)) << "the lookup ended when the intake page closed";
+    EXPECT_TRUE(verify->isEnabled());
+    EXPECT_EQ(Ui::find<QLineEdit>(window.get(), QStringLiteral("receiveReferenceInput"))->text(), QString());
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QWidget *row : window->findChildren<QWidget *>(QStringLiteral("receiveRecentRow")))
             if (row->isVisible() && row->property("batchId").toString() == QLatin1String("HB-SEALED-1"))
@@ -205,6 +217,10 @@ TEST_F(ReceiveProduceScreenTest, ATypedSealedBatchIsReceivedAllocatedAndListed)
     }, 8000));
     EXPECT_EQ(rpcCalls(QStringLiteral("complete_facility_intake_v2")).size(), 1);
     EXPECT_EQ(state->recentFacilityReceiptTotal, 1);
+    // The day's figures count the delivery the list shows.
+    EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("receivePaneWeight")), QStringLiteral("100 kg"));
+    EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("receivePaneDeliveries")), QStringLiteral("1"));
+    EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("receivePaneBags")), QStringLiteral("2"));
     // The row names the crop as the batch does.
     QStringList rowTexts;
     for (QWidget *row : window->findChildren<QWidget *>(QStringLiteral("receiveRecentRow")))
@@ -212,6 +228,24 @@ TEST_F(ReceiveProduceScreenTest, ATypedSealedBatchIsReceivedAllocatedAndListed)
             rowTexts << label->text();
     EXPECT_TRUE(rowTexts.contains(QStringLiteral("maize • 2 bags"))) << rowTexts.join(QLatin1Char('|')).toStdString();
     saveSnapshot(window.get(), QStringLiteral("receive_produce_after_intake_1400"));
+
+    // A delivery received at another desk: the deliveries card's refresh lists it and the
+    // day's figures count it with the list.
+    addRow(QStringLiteral("facility_receipts"),
+           QJsonObject{{"receipt_id", "R-2"}, {"facility_id", kIntakeFacility}, {"batch_id", "HB-OTHER-DESK"},
+                       {"received_weight_kg", 50}, {"received_bags", 1}, {"storage_location", "S-1"},
+                       {"received_at", clock().now().toUTC().toString(Qt::ISODateWithMs)}});
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("receiveRefreshDeliveries")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return IntakeUiDriver::labelText(window.get(), QStringLiteral("receiveRecentTotal")) == QLatin1String("2 Total");
+    }, 8000));
+    EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("receivePaneWeight")), QStringLiteral("150 kg"));
+    EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("receivePaneDeliveries")), QStringLiteral("2"));
+    EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("receivePaneBags")), QStringLiteral("3"));
+    saveSnapshot(window.get(), QStringLiteral("receive_produce_two_desks_1400"));
+    window->resize(390, 860);
+    settle(20);
+    saveSnapshot(window.get(), QStringLiteral("receive_produce_two_desks_390"));
 }
 
 // A wedge scanner that types a whole harvest label hands the workstation a text like any

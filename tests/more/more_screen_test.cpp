@@ -7,6 +7,8 @@
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
+#include "platform/biometric_auth.h"
+#include "platform/platform_registry.h"
 #include "screens/more/app_update_dialog.h"
 #include "screens/more/more_components.h"
 #include "screens/more/more_screen.h"
@@ -154,9 +156,10 @@ TEST_P(MoreScreenRoleTest, ShowsTheRolesSectionsLabelsAndSnapshot)
         EXPECT_EQ(labelText("moreCoopLine"), QStringLiteral("Othaya Farmers · #OT-204"));
     }
 
-    for (const char *id : {"settings.language", "settings.biometric", "settings.change_pin", "settings.change_phone",
-                           "about.privacy", "about.terms", "about.check_updates"})
+    for (const char *id : {"settings.language", "settings.change_pin", "settings.change_phone", "about.privacy",
+                           "about.terms", "about.check_updates"})
         EXPECT_NE(tile(QString::fromLatin1(id)), nullptr) << id;
+    EXPECT_EQ(tile("settings.biometric"), nullptr) << "this machine has no biometric check";
     EXPECT_EQ(tile("settings.switch_role"), nullptr);
     EXPECT_EQ(tile("sync.open_center") != nullptr, c.syncRows);
     EXPECT_EQ(find("moreInfo_pending") != nullptr, c.syncRows);
@@ -334,20 +337,51 @@ TEST_F(MoreScreenTest, AnOfficerWithoutPendingApprovalsSeesNoChipAndTheRowOpensA
     EXPECT_EQ(m_navigator->currentRoute(), QStringLiteral("/admin"));
 }
 
-TEST_F(MoreScreenTest, BiometricSwitchTurnsOffAlwaysButOnOnlyWithDeviceSupport)
+// A platform whose fingerprint check can run and passes.
+class PassingBiometricAuth final : public BiometricAuth
 {
+public:
+    QCoro::Task<bool> canCheckBiometrics() override { co_return true; }
+    QCoro::Task<bool> isDeviceSupported() override { co_return true; }
+    QCoro::Task<bool> authenticate(BiometricPrompt) override { co_return true; }
+};
+
+TEST_F(MoreScreenTest, TheBiometricRowIsOfferedOnlyWhereACheckCanRun)
+{
+    // This machine has no biometric check: no switch is offered that could do nothing.
+    for (const int width : {390, 1280}) {
+        auto state = stateFor(UserRole::farmer);
+        open(*state, width, 1400);
+        EXPECT_EQ(tile("settings.biometric"), nullptr) << width;
+        EXPECT_EQ(find("moreBiometricSwitch"), nullptr) << width;
+        EXPECT_NE(tile("settings.change_pin"), nullptr) << width;
+        saveSnapshot(m_window.get(), QStringLiteral("more_settings_no_biometric_%1").arg(width));
+    }
+
+    // A switch left on from before can still be switched off, and then goes.
     auto state = stateFor(UserRole::farmer);
     state->isBiometricEnabled = true;
     open(*state, 700);
+    ASSERT_NE(tile("settings.biometric"), nullptr);
     tile("settings.biometric")->tap();
     settle();
     EXPECT_FALSE(state->isBiometricEnabled);
-    EXPECT_FALSE(find<MoreSwitch>("moreBiometricSwitch")->isOn());
-    // This machine has no biometric hardware: switching on is refused with a notice.
+    EXPECT_EQ(tile("settings.biometric"), nullptr);
+
+    // Where a check can run, the switch is there and switching on asks nothing more.
+    PlatformRegistry::install<BiometricAuth>(std::make_unique<PassingBiometricAuth>());
+    auto supported = stateFor(UserRole::farmer);
+    open(*supported, 390, 1400);
+    settle();
+    ASSERT_NE(tile("settings.biometric"), nullptr);
     tile("settings.biometric")->tap();
     settle();
-    EXPECT_FALSE(state->isBiometricEnabled);
-    EXPECT_TRUE(snackTexts().contains(QStringLiteral("Biometric authentication is not available on this device.")));
+    EXPECT_TRUE(supported->isBiometricEnabled);
+    ASSERT_NE(find<MoreSwitch>("moreBiometricSwitch"), nullptr);
+    EXPECT_TRUE(find<MoreSwitch>("moreBiometricSwitch")->isOn());
+    saveSnapshot(m_window.get(), QStringLiteral("more_settings_biometric_on_390"));
+    m_window.reset();
+    PlatformRegistry::uninstall<BiometricAuth>();
 }
 
 TEST_F(MoreScreenTest, PinAndPhoneRowsOpenTheirSheets)

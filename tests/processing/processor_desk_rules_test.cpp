@@ -61,8 +61,9 @@ TEST(ProcessorDeskRulesTest, DocumentCountsStatesAndCaptions)
         {{"document_type", "environmental"}, {"review_status", "verified"}},
         {{"document_type", "tax_compliance"}, {"review_status", "archived"}},
     };
-    // A rejected required document counts; an additional one does not.
-    EXPECT_EQ(Rules::requiredDocumentsOnFile(rows), 3);
+    // Done are the required documents in review or verified: the licence's first row is
+    // rejected, the tax certificate archived, and an additional document does not count.
+    EXPECT_EQ(Rules::requiredDocumentsOnFile(rows), 1);
     EXPECT_EQ(Rules::requiredDocumentsOnFile({}), 0);
     // Two rows of one type: the first in list order.
     const auto licence = Rules::documentOfType(rows, QStringLiteral("coffee_licence"));

@@ -659,7 +659,8 @@ TEST_F(ProcessorDeskScreensTest, DocumentsUploadThroughThePickerWhateverTheirSiz
     DeskSignals loaded(list, &ComplianceDocuments::loadFinished);
     DeskSignals uploaded(list, &ComplianceDocuments::uploadFinished);
     ASSERT_TRUE(loaded.next());
-    EXPECT_TRUE(showsText(QStringLiteral("1 / 4 Required")));
+    // The rejected licence waits for its re-upload: it is not counted as done.
+    EXPECT_TRUE(showsText(QStringLiteral("0 / 4 Required")));
     EXPECT_TRUE(showsText(QStringLiteral("Rejection Reason: Scan unreadable")));
     bool named = false;
     for (QLabel *file : list->findChildren<QLabel *>(QStringLiteral("documentTileFile")))
@@ -694,7 +695,7 @@ TEST_F(ProcessorDeskScreensTest, DocumentsUploadThroughThePickerWhateverTheirSiz
     ASSERT_TRUE(uploaded.next());
     ASSERT_TRUE(loaded.next());
     EXPECT_EQ(m_backend.objects().size(), 1);
-    EXPECT_TRUE(showsText(QStringLiteral("2 / 4 Required")));
+    EXPECT_TRUE(showsText(QStringLiteral("1 / 4 Required")));
     EXPECT_EQ(tileButton("business_permit")->text(), QStringLiteral("Replace"));
 
     // Files of two types go up side by side, each tile with its own indicator; each
@@ -711,8 +712,13 @@ TEST_F(ProcessorDeskScreensTest, DocumentsUploadThroughThePickerWhateverTheirSiz
     EXPECT_EQ(uploading.size(), 2) << uploading.join(", ").toStdString();
     ASSERT_TRUE(uploaded.next());
     ASSERT_TRUE(uploaded.next());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(QStringLiteral("4 / 4 Required")); }, 5000));
+    // Three in review; the licence is still the rejected one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(QStringLiteral("3 / 4 Required")); }, 5000));
+    EXPECT_FALSE(showsText(QStringLiteral("All required documents uploaded! Central reviews take 1-2 business days.")));
     EXPECT_EQ(rpcCalls(QStringLiteral("register_processor_document")).size(), 3);
+    list->window()->resize(1280, 1100);
+    QCoreApplication::processEvents();
+    saveSnapshot(list, QStringLiteral("compliance_documents_one_rejected_1280"));
 }
 
 TEST_F(ProcessorDeskScreensTest, DocumentsFailedLoadShowsTheErrorNotEmptyTiles)

@@ -354,7 +354,9 @@ TEST_F(IdentityWidgetTest, ExpandedCardFollowsTheState)
     state->coopName.clear();
     state->notifyListeners();
     EXPECT_EQ(strip->verificationText(), QStringLiteral("Verified"));
-    EXPECT_EQ(strip->connectionText(), QStringLiteral("Online"));
+    // With no backend configured the internet alone connects nothing.
+    EXPECT_FALSE(state->isSupabaseActive());
+    EXPECT_EQ(strip->connectionText(), QStringLiteral("Offline"));
     EXPECT_EQ(card.findChild<QLabel *>(QStringLiteral("identityTitle"))->text(), QStringLiteral("Wanjiru Kamau"));
     EXPECT_EQ(card.findChild<QLabel *>(QStringLiteral("identityDetail"))->text(), QStringLiteral("Nyeri"));
 }

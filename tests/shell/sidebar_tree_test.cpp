@@ -104,6 +104,63 @@ TEST_F(SidebarTreeTest, UnverifiedAggregatorIsGatedExceptTheOpenEntries)
     EXPECT_TRUE(gates.events.isEmpty());
 }
 
+// The home's status card says operations unlock after approval: until then every entry
+// that opens only the reason carries the lock, and the open ones do not.
+TEST_F(SidebarTreeTest, AnUnapprovedHomesGatedEntriesCarryTheLock)
+{
+    aggregatorAt("collection_hub", "under_review");
+    state->isFacilityManager = true;
+    state->receiveProduceGroupExpanded = true;
+    state->processingHubGroupExpanded = true;
+    const QList<SidebarEntry> entries = tree();
+    for (const char *label : {"Receive Produce", "Walk-in Intake", "Scan QR Ticket", "Processing Hub", "Incoming Produce",
+                              "Processing Runs", "Quality & QA Release", "Processed Dispatch", "Master Workbench",
+                              "Staff & Duties", "Compliance Docs", "Batch Management", "Aggregate Lots",
+                              "Dispatch History", "Finance Workspace", "Duvevor Directory"}) {
+        const std::optional<SidebarEntry> entry = find(entries, QString::fromUtf8(label));
+        ASSERT_TRUE(entry.has_value()) << label;
+        EXPECT_EQ(entry->trailing, Trailing::lock) << label;
+    }
+    for (const char *label : {"Intake Overview", "QR Tag Scanner", "Sync Center", "Facility Settings"})
+        EXPECT_NE(find(entries, QString::fromUtf8(label))->trailing, Trailing::lock) << label;
+    showShell(1280, 1000);
+    saveSnapshot(host.get(), QStringLiteral("sidebar_hub_under_review_1280"));
+
+    // Approved: no entry of the collection hub is locked by the facility's approval.
+    enrol(UserRole::aggregator, "approved");
+    state->processorApplicationStatus = QStringLiteral("approved");
+    for (const char *label : {"Receive Produce", "Walk-in Intake", "Scan QR Ticket", "Batch Management", "Aggregate Lots",
+                              "Dispatch History", "Staff & Duties", "Compliance Docs"})
+        EXPECT_NE(find(tree(), QString::fromUtf8(label))->trailing, Trailing::lock) << label;
+
+    aggregatorAt("dry_mill", "under_review");
+    state->isFacilityManager = true;
+    const QList<SidebarEntry> mill = tree();
+    for (const char *label : {"Receive Parchment", "Incoming Parchment", "Hulling Runs", "Master Workbench",
+                              "Parchment Silos & Stock", "Quality & QA Release", "Grade Dispatch", "Dispatch History",
+                              "Client Accounts", "Outturn Statements", "Staff & Duties", "Compliance Docs"})
+        EXPECT_EQ(find(mill, QString::fromUtf8(label))->trailing, Trailing::lock) << label;
+    for (const char *label : {"QR Tag Scanner", "Sync Center", "Facility Settings"})
+        EXPECT_NE(find(mill, QString::fromUtf8(label))->trailing, Trailing::lock) << label;
+}
+
+TEST_F(SidebarTreeTest, AnUnapprovedExportersOperationsCarryTheLock)
+{
+    signIn(UserRole::exporter, "under_review");
+    const QList<SidebarEntry> entries = tree();
+    for (const char *label : {"Receive coffee", "Export inventory", "Prepare / blend stock", "Quarantine review",
+                              "Manager review", "Draft consignment", "Consignments", "Record shipment"})
+        EXPECT_EQ(find(entries, QString::fromUtf8(label))->trailing, Trailing::lock) << label;
+    for (const char *label : {"Overview", "Operational alerts", "More"})
+        EXPECT_EQ(find(entries, QString::fromUtf8(label))->trailing, Trailing::none) << label;
+    showShell(1280, 900);
+    saveSnapshot(host.get(), QStringLiteral("sidebar_exporter_under_review_1280"));
+
+    enrol(UserRole::exporter, "verified");
+    for (const SidebarEntry &entry : tree())
+        EXPECT_NE(entry.trailing, Trailing::lock) << entry.label.toStdString();
+}
+
 struct ProcessingCase
 {
     const char *status;

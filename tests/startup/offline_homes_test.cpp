@@ -10,6 +10,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QStackedWidget>
 
 namespace {
@@ -78,6 +79,10 @@ TEST_F(OfflineHomeTest, EveryRoleOpensWholeAndFollowsTheWindowWithoutABackend)
                     EXPECT_TRUE(shell->workstation()->isVisible());
                 }
             }
+            // Nothing was checked without a backend: no home says a right was refused.
+            for (QLabel *label : host->findChildren<QLabel *>())
+                EXPECT_FALSE(label->isVisible() && label->text().contains(QLatin1String("not registered")))
+                    << label->text().toStdString();
             saveSnapshot(host.get(), QStringLiteral("offline_home_%1_%2")
                                          .arg(QString::fromLatin1(home.name).replace(QLatin1Char(' '), QLatin1Char('_')))
                                          .arg(width));

@@ -15,6 +15,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 
 namespace {
@@ -213,12 +214,18 @@ TEST_F(DryMillWalkthrough, TheDispatchedLotIsReceivedStoredIssuedToHullingAndAcc
     ASSERT_NE(silos, nullptr);
     ASSERT_TRUE(hasCard(silos, QStringLiteral("AGG-GC-0101")));
     EXPECT_EQ(silos->model()->index(0, 0).data(DryMillCardDelegate::ChipRole).toString(), QStringLiteral("SILO-A"));
+    // The silo row names no client or sender: the lot is the waybill's, from the hub that sent it.
+    EXPECT_EQ(silos->model()->index(0, 0).data(DryMillCardDelegate::LinesRole).toStringList().value(0),
+              QStringLiteral("Ridge Collection Hub"));
     saveSnapshot(host.get(), QStringLiteral("walkthrough_dry_mill_silo"));
 
     // Issue to Hulling Floor from the lot's card.
     ASSERT_TRUE(pressCardButton(silos, QStringLiteral("AGG-GC-0101"), 0));
     auto *issue = Ui::waitFor<ModalDialog>(host.get(), QStringLiteral("issueToHullingDialog"));
     ASSERT_NE(issue, nullptr);
+    auto *issueClient = Ui::find<QLabel>(Ui::modalOf(issue), QStringLiteral("issueClient"));
+    ASSERT_NE(issueClient, nullptr);
+    EXPECT_EQ(issueClient->text(), QStringLiteral("Client: Ridge Collection Hub"));
     saveSnapshot(host.get(), QStringLiteral("walkthrough_dry_mill_issue_to_hulling"));
     ASSERT_TRUE(Ui::click(Ui::modalOf(issue), QStringLiteral("confirmIssue")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_issued.isEmpty() && console->selectedTab() == 2 && !console->transfers().isEmpty(); }, 5000));

@@ -110,6 +110,9 @@ public:
     // True when the backend client exists and the configured project URL is not the
     // template placeholder. Never throws.
     bool isSupabaseActive() const;
+    // What a screen may call connected: the internet answered and a backend is there to
+    // reach. With no backend the app works on this device alone, however the internet is.
+    bool isBackendOnline() const { return isOnline && isSupabaseActive(); }
 
     // Change notification. A listener that throws an error whose text contains "defunct"
     // (a view that was already torn down) is skipped; any other error reaches the caller.

@@ -841,25 +841,25 @@ QCoro::Task<> ReceiveProduceScreen::proceedWithBatchId()
     }
     if (!self)
         co_return;
-    if (opened) {
-        co_await IntakeNavigation::openRoute(this, QStringLiteral("/aggregator/coop-intake"), row);
-        if (!self)
-            co_return;
-        co_await refreshReceptionSummary();
-    } else if (m_state.isOnline) {
-        IntakeErrors::log(QStringLiteral("RECEIVE PRODUCE BATCH LOOKUP"), failure);
-        AppToast::error(this, IntakeErrors::userMessage(failure));
-    } else {
+    if (opened || !m_state.isOnline) {
         // Offline the intake works from the typed id alone.
         QVariantMap idOnly;
         idOnly.insert(QStringLiteral("batch_id"), batchId);
-        co_await IntakeNavigation::openRoute(this, QStringLiteral("/aggregator/coop-intake"), idOnly);
+        const QVariant outcome =
+            co_await IntakeNavigation::openRoute(this, QStringLiteral("/aggregator/coop-intake"), opened ? row : idOnly);
         if (!self)
             co_return;
+        // The lookup is over once the intake page has closed: the button rests while the figures
+        // reload, and a batch the intake received leaves the field, which asks for the next one.
+        m_busy = false;
+        if (outcome.typeId() == QMetaType::QVariantMap && !outcome.toMap().isEmpty())
+            m_reference.clear();
+        render();
         co_await refreshReceptionSummary();
-    }
-    if (!self)
         co_return;
+    }
+    IntakeErrors::log(QStringLiteral("RECEIVE PRODUCE BATCH LOOKUP"), failure);
+    AppToast::error(this, IntakeErrors::userMessage(failure));
     m_busy = false;
     render();
 }
@@ -942,6 +942,17 @@ QCoro::Task<> ReceiveProduceScreen::refreshReceptionSummary()
     QPointer<ReceiveProduceScreen> self(this);
     AppState *state = &m_state;
     co_await state->refreshBatches();
+    if (!self)
+        co_return;
+    co_await self->reloadDeliveries();
+}
+
+QCoro::Task<> ReceiveProduceScreen::reloadDeliveries()
+{
+    // The day's figures and the recent deliveries come from the same receipts and are read
+    // together: a list read after the figures would show a delivery the figures leave out.
+    QPointer<ReceiveProduceScreen> self(this);
+    AppState *state = &m_state;
     co_await state->loadTodayAggregatorDeliveryCount();
     co_await state->loadRecentFacilityReceipts(true);
     if (self)

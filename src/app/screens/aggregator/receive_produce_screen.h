@@ -43,6 +43,9 @@ public:
     const ReceiptPrinterConfig &shownPrinterConfig() const { return m_printerConfig; }
 
     QCoro::Task<> refreshReceptionSummary();
+    // Reads the day's figures and the recent deliveries again, together (the deliveries card's
+    // refresh button).
+    QCoro::Task<> reloadDeliveries();
     QCoro::Task<> loadReceiptPrinterConfig();
     // The phone card's manual entry opening or closing, and the mode options' change of
     // fill (both run only where the desktop animates).

@@ -209,7 +209,7 @@ QWidget *ReceiveProduceScreen::buildPersistentTelemetryRightPane(QWidget *parent
     QPushButton *refresh = KycUi::iconButton(QStringLiteral("refresh"), QColor::fromRgba(IntakeUi::kGreen),
                                              QStringLiteral("Refresh deliveries"), recent);
     refresh->setObjectName(QStringLiteral("receiveRefreshDeliveries"));
-    connect(refresh, &QPushButton::clicked, this, [this] { m_state.loadRecentFacilityReceipts(true); });
+    connect(refresh, &QPushButton::clicked, this, [this] { reloadDeliveries(); });
     recentHead->addWidget(refresh);
     recentColumn->addLayout(recentHead);
     auto *rows = new QWidget(recent);

@@ -280,11 +280,11 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
                                          " font-weight: 800; font-size: 16px; border: none; }"));
     auto *dot = new QLabel(avatar);
     dot->setObjectName(QStringLiteral("operatorOnlineDot"));
-    dot->setProperty("online", m_state.isOnline);
+    dot->setProperty("online", m_state.isBackendOnline());
     dot->setFixedSize(12, 12);
     dot->move(34, 34);
     dot->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 2px solid white; border-radius: 6px; }")
-                           .arg(AppTheme::cssColor(m_state.isOnline ? AppTheme::Color::online : AppTheme::Color::error)));
+                           .arg(AppTheme::cssColor(m_state.isBackendOnline() ? AppTheme::Color::online : AppTheme::Color::error)));
     connect(avatar, &QToolButton::clicked, this, &AgrovetOperatorDashboardScreen::openLockDialog);
     row->addWidget(avatar);
 
@@ -311,7 +311,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
 
     row->addWidget(new HeaderAlertButton(m_state, HeaderIconButton::Colors{}, {}, band));
     // White words on the band's deepest green: a pale fill over the gradient would not read.
-    auto *pill = new PillLabel(m_state.isOnline ? QStringLiteral("Online") : QStringLiteral("Offline"), Qt::white,
+    auto *pill = new PillLabel(m_state.isBackendOnline() ? QStringLiteral("Online") : QStringLiteral("Offline"), Qt::white,
                                QColor(0x14532D), 11, band);
     pill->setObjectName(QStringLiteral("operatorConnectivity"));
     row->addWidget(pill);
@@ -460,7 +460,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopHeader()
     row->addLayout(texts, 1);
     // "Online Synced" only while nothing waits to be sent; with records queued the pill says
     // no more than that the device is online (the sidebar and the header give the count).
-    PillLabel *pill = !m_state.isOnline ? dashPill(QStringLiteral("Offline Mode"), kDashAmber, header, QStringLiteral("operatorConnectivity"))
+    PillLabel *pill = !m_state.isBackendOnline() ? dashPill(QStringLiteral("Offline Mode"), kDashAmber, header, QStringLiteral("operatorConnectivity"))
                     : m_state.totalUnsyncedCount() == 0
                         ? dashPill(QStringLiteral("Online Synced"), kDashGreen, header, QStringLiteral("operatorConnectivity"))
                         : dashPill(QStringLiteral("Online"), kDashGreen, header, QStringLiteral("operatorConnectivity"));

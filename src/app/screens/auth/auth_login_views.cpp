@@ -317,7 +317,10 @@ AuthPage *LanguageAuthScreen::buildLoginView()
         signUpRow->addStretch();
         sheet->addLayout(signUpRow);
     }
-    page->onRefresh([this] { checkAutoTriggerBiometrics(); });
+    page->onRefresh([this, fingerprint] {
+        fingerprint->setVisible(m_state.isBiometricCheckAvailable());
+        checkAutoTriggerBiometrics();
+    });
     return page;
 }
 

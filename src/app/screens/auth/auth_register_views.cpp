@@ -340,10 +340,11 @@ AuthPage *LanguageAuthScreen::buildRegisterStep4View()
     column->addWidget(create);
     column->addStretch();
     connect(create, &QPushButton::clicked, page, [this] { run(submitRegisterStep3()); });
-    page->onRefresh([this, alert, pins, toggle] {
+    page->onRefresh([this, alert, pins, toggle, panel] {
         alert->setMessage(f.errorMessage);
         pins->setText(f.pin);
         toggle->setChecked(f.enableBiometrics);
+        panel->setVisible(m_state.isBiometricCheckAvailable());
     });
     return page;
 }

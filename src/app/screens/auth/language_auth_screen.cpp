@@ -48,6 +48,9 @@ LanguageAuthScreen::LanguageAuthScreen(AppState &state, QWidget *parent)
     });
     buildPage();
     m_frame->heroPane()->setFooter(connectionFooter());
+    // Fingerprint sign-in is offered only once the platform says a check can run; the
+    // answer rebuilds the page through the listener when it changes.
+    run([](AppState &state) -> QCoro::Task<> { co_await state.canAuthenticateWithBiometrics(); }(m_state));
 }
 
 LanguageAuthScreen::~LanguageAuthScreen()

@@ -199,7 +199,7 @@ void ExporterDashboardShell::refreshHeader()
     const QString name = displayName(m_state);
     auto *avatar = static_cast<HomeAvatarButton *>(m_header->findChild<QAbstractButton *>(QStringLiteral("exporterHomeAvatar")));
     avatar->setText(initials(name));
-    const bool online = m_state.isOnline;
+    const bool online = m_state.isBackendOnline();
     avatar->setOnline(online);
     avatar->setProperty("online", online);
     m_greeting->setText(ExporterHomeText::greeting(Clock::current().now().time().hour()));

@@ -5,6 +5,7 @@
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
+#include "services/facility_admin/staff_floor_rules.h"
 #include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
@@ -174,6 +175,7 @@ QCoro::Task<> FacilityAccessReviewScreen::loadStaff(int generation)
     m_staff = rows;
     m_staffFailure = failure;
     renderMembers();
+    renderReadiness(); // its counts are read against the members
 }
 
 QCoro::Task<> FacilityAccessReviewScreen::loadReadiness(int generation)
@@ -211,7 +213,9 @@ void FacilityAccessReviewScreen::renderReadiness()
         return;
     }
     const QVariant readyValue = m_readiness->value(QStringLiteral("ready"));
-    const bool ready = readyValue.metaType().id() == QMetaType::Bool && readyValue.toBool();
+    // Counts above the members audited here cannot be confirmed: the card is not green then.
+    const QString beyond = m_staff ? StaffFloorRules::readinessBeyondRoster(*m_readiness, int(m_staff->size())) : QString();
+    const bool ready = readyValue.metaType().id() == QMetaType::Bool && readyValue.toBool() && beyond.isEmpty();
     QFrame *card = PolicyUi::card(content, QStringLiteral("accessReviewReadiness"));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
@@ -221,8 +225,10 @@ void FacilityAccessReviewScreen::renderReadiness()
                                     QColor::fromRgba(ready ? PolicyUi::kGreen : PolicyUi::kAmber)));
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
-    QLabel *title = PolicyUi::label(ready ? QStringLiteral("Staffing Compliance Valid") : QStringLiteral("Staffing Attention Needed"), 15,
-                                    700, PolicyUi::kDark, card);
+    QLabel *title = PolicyUi::label(ready             ? QStringLiteral("Staffing Compliance Valid")
+                                    : !beyond.isEmpty() ? QStringLiteral("Staffing Cannot Be Confirmed")
+                                                        : QStringLiteral("Staffing Attention Needed"),
+                                    15, 700, PolicyUi::kDark, card);
     title->setObjectName(QStringLiteral("accessReviewReadinessTitle"));
     texts->addWidget(title);
     QLabel *counts = PolicyUi::label(QStringLiteral("Processing Operators: ")
@@ -232,6 +238,12 @@ void FacilityAccessReviewScreen::renderReadiness()
                                      13, 400, PolicyUi::kSlate, card);
     counts->setObjectName(QStringLiteral("accessReviewReadinessCounts"));
     texts->addWidget(counts);
+    if (!beyond.isEmpty()) {
+        QLabel *note = PolicyUi::label(beyond, 12, 400, PolicyUi::kSlate, card);
+        note->setObjectName(QStringLiteral("accessReviewReadinessNote"));
+        note->setWordWrap(true);
+        texts->addWidget(note);
+    }
     row->addLayout(texts, 1);
     m_readinessBox->addWidget(card);
 }

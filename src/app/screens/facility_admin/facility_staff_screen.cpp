@@ -295,7 +295,7 @@ void FacilityStaffScreen::reload()
     renderReadiness();
     renderMembers();
     renderBadge();
-    settle(generation, m_state.loadFacilityStaff(), &FacilityStaffScreen::m_staff, &FacilityStaffScreen::renderMembers);
+    settle(generation, m_state.loadFacilityStaff(), &FacilityStaffScreen::m_staff, &FacilityStaffScreen::renderStaff);
     settle(generation, m_state.loadProcessorDepartments(), &FacilityStaffScreen::m_departments, nullptr);
     settle(generation, m_state.loadProcessorStaffingReadiness(), &FacilityStaffScreen::m_readiness,
            &FacilityStaffScreen::renderReadiness);
@@ -312,7 +312,10 @@ void FacilityStaffScreen::renderReadiness()
         return;
     }
     const QVariant readyValue = m_readiness.value->value(QStringLiteral("ready"));
-    const bool ready = readyValue.metaType().id() == QMetaType::Bool && readyValue.toBool();
+    // Counts above the members listed cannot be confirmed: the card is not green then.
+    const QString beyond = m_staff.value ? StaffFloorRules::readinessBeyondRoster(*m_readiness.value, int(m_staff.value->size()))
+                                         : QString();
+    const bool ready = readyValue.metaType().id() == QMetaType::Bool && readyValue.toBool() && beyond.isEmpty();
     auto *card = new QFrame(m_content);
     card->setObjectName(QStringLiteral("staffReadinessCard"));
     card->setStyleSheet(ready ? QStringLiteral("QFrame#staffReadinessCard { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 14px; }")
@@ -326,8 +329,10 @@ void FacilityStaffScreen::renderReadiness()
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = PolicyUi::label(ready ? QStringLiteral("Processing staffing ready") : QStringLiteral("Staffing action needed"), 15, 700,
-                                    PolicyUi::kDark, card);
+    QLabel *title = PolicyUi::label(ready             ? QStringLiteral("Processing staffing ready")
+                                    : !beyond.isEmpty() ? QStringLiteral("Staffing cannot be confirmed")
+                                                        : QStringLiteral("Staffing action needed"),
+                                    15, 700, PolicyUi::kDark, card);
     title->setObjectName(QStringLiteral("staffReadinessTitle"));
     texts->addWidget(title);
     QLabel *counts = PolicyUi::label(QStringLiteral("Processing operators: ") + staffRosterCount(*m_readiness.value, "processing_operators")
@@ -336,8 +341,20 @@ void FacilityStaffScreen::renderReadiness()
                                      13, 400, PolicyUi::kSlateDark, card);
     counts->setObjectName(QStringLiteral("staffReadinessCounts"));
     texts->addWidget(counts);
+    if (!beyond.isEmpty()) {
+        QLabel *note = PolicyUi::label(beyond, 12, 400, PolicyUi::kSlateDark, card);
+        note->setObjectName(QStringLiteral("staffReadinessNote"));
+        note->setWordWrap(true);
+        texts->addWidget(note);
+    }
     row->addLayout(texts, 1);
     m_readinessBox->addWidget(card);
+}
+
+void FacilityStaffScreen::renderStaff()
+{
+    renderMembers();
+    renderReadiness();
 }
 
 void FacilityStaffScreen::renderMembers()

@@ -70,6 +70,8 @@ private:
     QCoro::Task<> runSwitchFacility();
     void renderReadiness();
     void renderMembers();
+    // The members and the readiness card, whose counts are read against them.
+    void renderStaff();
     void renderBadge();
     // A failed load's card: the error icon, `prefix` and the failure, and "Retry" (reload).
     QFrame *loadFailureCard(const QString &name, const QString &prefix, const QString &failure);

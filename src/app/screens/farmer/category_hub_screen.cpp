@@ -259,7 +259,7 @@ QWidget *CategoryHubScreen::buildHeader(QWidget *parent)
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(12);
     const QString name = m_state.sessionName;
-    row->addWidget(new HubAvatar(getFarmerInitials(name), m_state.isOnline, [this] { showLogoutDialog(); }, header));
+    row->addWidget(new HubAvatar(getFarmerInitials(name), m_state.isBackendOnline(), [this] { showLogoutDialog(); }, header));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *greeting = FarmerUi::text(FarmerHome::greeting(Clock::current().now().time().hour()), 12, 600, QColor(0xBBF7D0), header);
@@ -301,7 +301,7 @@ QWidget *CategoryHubScreen::buildHeader(QWidget *parent)
     bell->setToolTip(QStringLiteral("Alerts"));
     connect(bell, &QToolButton::clicked, this, [this] { FarmerUi::openRoute(this, QStringLiteral("/alerts")); });
     row->addWidget(bell);
-    const bool online = m_state.isOnline;
+    const bool online = m_state.isBackendOnline();
     QWidget *pill = FarmerUi::dotPill(online ? QStringLiteral("Online") : QStringLiteral("Offline"), online ? QColor(0x15803D) : QColor(0xB91C1C),
                                       online ? QColor(0xDCFCE7) : QColor(0xFEE2E2), header);
     pill->setObjectName(QStringLiteral("hubConnectivityPill"));

@@ -3,6 +3,7 @@
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
+#include "l10n/shown_dates.h"
 #include "navigation/navigator.h"
 #include "platform/clock.h"
 #include "screens/farmer/farmer_ui.h"
@@ -233,7 +234,7 @@ QWidget *DashboardSummaryScreen::buildTopHeader(QWidget *parent)
     if (m_wide) {
         // "Synced" only when nothing waits to be sent: with records pending the chip says no
         // more than that the device is online, and the sync card gives the count.
-        const bool online = m_state.isOnline;
+        const bool online = m_state.isBackendOnline();
         const QString state = !online ? QStringLiteral("Offline")
                             : m_state.totalUnsyncedCount() == 0 ? QStringLiteral("Synced")
                                                                 : QStringLiteral("Online");
@@ -308,7 +309,9 @@ QWidget *DashboardSummaryScreen::buildIncomeCard(QWidget *parent)
     top->addWidget(eye);
     column->addLayout(top);
     // The mask is the same whatever the operating currency.
-    const QString value = m_masked ? QStringLiteral("KES ••••••") : money(m_state.financialSummary.paidIncome);
+    // An income that was not read (no summary row, offline, a failed read) is not shown as 0.
+    const std::optional<double> paid = m_state.financialSummary.paidIncome;
+    const QString value = m_masked ? QStringLiteral("KES ••••••") : paid ? money(*paid) : L10n::missingValue();
     QLabel *amount = FarmerUi::text(value, 26, 800, Qt::white, card);
     amount->setObjectName(QStringLiteral("dashboardIncomeValue"));
     column->addWidget(amount);
@@ -381,7 +384,9 @@ QWidget *DashboardSummaryScreen::buildExecutiveKpiGrid(QWidget *parent)
                                       available > 0 ? QStringLiteral("Active Line") : QStringLiteral("Credit Gate"),
                                       QStringLiteral("wallet"), QColor(0xCCFBF1), QColor(0x0D9488), FarmerDesktopView::inputFinancing,
                                       std::nullopt,
-                                      QStringLiteral("Line: ") + money(limit) + QStringLiteral(" • Used: ") + FarmerHome::percentText(share),
+                                      // The used share of no line at all is not 0 %: there is nothing to share.
+                                      QStringLiteral("Line: ") + money(limit) + QStringLiteral(" • Used: ")
+                                          + (limit > 0 ? FarmerHome::percentText(share) : L10n::missingValue()),
                                       money(available), bar, "dashboardCreditCard", grid);
 
     const int batches = int(m_state.batchList.size());

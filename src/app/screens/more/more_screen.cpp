@@ -133,6 +133,8 @@ MoreScreen::MoreScreen(AppState &state, AppUpdateNotifier *updates, QWidget *par
     if (m_updates)
         connect(m_updates, &AppUpdateNotifier::stateChanged, this, &MoreScreen::stateChanged);
     rebuild();
+    // The fingerprint row is shown once the platform says a check can run.
+    start([](AppState &state) -> QCoro::Task<> { co_await state.canAuthenticateWithBiometrics(); }(m_state));
 }
 
 MoreScreen::~MoreScreen()
@@ -398,7 +400,11 @@ QWidget *MoreScreen::buildSettingsSection(QWidget *parent, const MoreMenuControl
 {
     auto *card = named(new MoreSectionCard(parent), QStringLiteral("moreSettingsCard"));
     card->addRow(new MoreSectionHeader(QStringLiteral("settings"), trKey("settings"), nullptr, card), false);
-    const QList<MoreMenuItem> items = controller.settingsItems();
+    QList<MoreMenuItem> items = controller.settingsItems();
+    // A fingerprint switch does nothing where no biometric check can run; one left on
+    // from before stays so that it can be switched off.
+    if (!m_state.isBiometricCheckAvailable() && !m_state.isBiometricEnabled)
+        items.removeIf([](const MoreMenuItem &item) { return item.id == QLatin1String("settings.biometric"); });
     for (int i = 0; i < items.size(); ++i) {
         const MoreMenuItem &item = items.at(i);
         QWidget *trailing = nullptr;
@@ -459,7 +465,8 @@ QWidget *MoreScreen::buildSyncSection(QWidget *parent, const MoreMenuController 
 {
     auto *card = named(new MoreSectionCard(parent), QStringLiteral("moreSyncCard"));
     card->addRow(new MoreSectionHeader(QStringLiteral("cloud_sync"), trKey("data_and_sync"), nullptr, card), false);
-    const bool online = m_state.isOnline;
+    // With no backend nothing is connected or synced, whatever the internet does.
+    const bool online = m_state.isBackendOnline();
     const bool withSync = controller.showsSyncCenterLink();
     card->addRow(named(new InfoTile(online ? QStringLiteral("wifi") : QStringLiteral("wifi_off"), trKey("more_connection_status"),
                                     online ? QStringLiteral("Online") : QStringLiteral("Offline"),
@@ -468,10 +475,12 @@ QWidget *MoreScreen::buildSyncSection(QWidget *parent, const MoreMenuController 
     if (!withSync)
         return card;
     const int unsynced = m_state.totalUnsyncedCount();
-    card->addRow(named(new InfoTile(QStringLiteral("history"), trKey("pending_sync"),
-                                    unsynced < 1 ? QStringLiteral("All synced")
-                                                  : QString::number(unsynced) + (unsynced == 1 ? QStringLiteral(" item") : QStringLiteral(" items")),
-                                    unsynced < 1 ? MoreColors::green : MoreColors::amber, false, card),
+    const bool backend = m_state.isSupabaseActive();
+    const QString pending = unsynced > 0 ? QString::number(unsynced) + (unsynced == 1 ? QStringLiteral(" item") : QStringLiteral(" items"))
+                            : backend    ? QStringLiteral("All synced")
+                                         : QStringLiteral("No backend to sync with");
+    card->addRow(named(new InfoTile(QStringLiteral("history"), trKey("pending_sync"), pending,
+                                    unsynced > 0 ? MoreColors::amber : backend ? MoreColors::green : MoreColors::grey, false, card),
                        QStringLiteral("moreInfo_pending")));
     const QList<MoreMenuItem> items = controller.syncItems();
     for (const MoreMenuItem &item : items) {

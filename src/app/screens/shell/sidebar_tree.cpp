@@ -173,16 +173,25 @@ QList<SidebarEntry> exporterTree(AppState &state)
         return entry(Kind::item, QString::fromLatin1(icon), label, current == view,
                      [s, view](QWidget *context) { ShellNavigation::openExporterDesktopView(context, *s, view); });
     };
+    // Until the registration is approved every entry but the overview, the alerts and More
+    // opens nothing: each says so with its lock.
+    const bool verified = state.exporterAccessState() == ExporterAccessState::verified;
+    const auto gated = [&](const char *icon, const QString &label, EV view) {
+        SidebarEntry e = item(icon, label, view);
+        if (!verified)
+            withLock(e);
+        return e;
+    };
     QList<SidebarEntry> out;
     out << header(plain("EXPORT WORKSPACE")) << item("dashboard", plain("Overview"), EV::dashboard);
-    out << header(plain("WAREHOUSE INTAKE & QC")) << item("inbox", plain("Receive coffee"), EV::incoming)
-        << item("inventory_box", plain("Export inventory"), EV::inventory)
-        << item("layers", plain("Prepare / blend stock"), EV::stagingLots)
-        << item("assignment_late", plain("Quarantine review"), EV::quarantine)
-        << item("verified_user", plain("Manager review"), EV::managerReview);
-    out << header(plain("CONSIGNMENT LOGISTICS")) << item("description", plain("Draft consignment"), EV::draftConsignment)
-        << item("local_shipping", plain("Consignments"), EV::consignments)
-        << item("history", plain("Record shipment"), EV::recordShipment);
+    out << header(plain("WAREHOUSE INTAKE & QC")) << gated("inbox", plain("Receive coffee"), EV::incoming)
+        << gated("inventory_box", plain("Export inventory"), EV::inventory)
+        << gated("layers", plain("Prepare / blend stock"), EV::stagingLots)
+        << gated("assignment_late", plain("Quarantine review"), EV::quarantine)
+        << gated("verified_user", plain("Manager review"), EV::managerReview);
+    out << header(plain("CONSIGNMENT LOGISTICS")) << gated("description", plain("Draft consignment"), EV::draftConsignment)
+        << gated("local_shipping", plain("Consignments"), EV::consignments)
+        << gated("history", plain("Record shipment"), EV::recordShipment);
     out << header(plain("SYSTEM")) << item("warning", plain("Operational alerts"), EV::alerts)
         << item("more_horiz", looked("More"), EV::settings);
     return out;
@@ -230,8 +239,16 @@ QList<SidebarEntry> aggregatorTree(AppState &state, int pending)
     const auto sub = [&](const char *icon, const QString &label, bool selected, std::function<void(QWidget *)> press) {
         return entry(Kind::subAction, QString::fromLatin1(icon), label, selected, std::move(press));
     };
-    const auto countOrLock = [approved](SidebarEntry &e, int count, const QColor &color) {
-        if (approved)
+    // Until the facility is approved the gated entries open nothing but the reason: they
+    // carry the lock, as the home's status card says.
+    const bool restricted = state.isAggregatorActivityRestricted();
+    const auto locked = [restricted](SidebarEntry e) {
+        if (restricted)
+            withLock(e);
+        return e;
+    };
+    const auto countOrLock = [approved, restricted](SidebarEntry &e, int count, const QColor &color) {
+        if (approved && !restricted)
             withCount(e, count, color);
         else
             withLock(e);
@@ -255,18 +272,21 @@ QList<SidebarEntry> aggregatorTree(AppState &state, int pending)
                                     }
                                     s->setAggregatorDesktopView(AV::receiveProduceWalkin);
                                 });
-    receive.trailing = state.receiveProduceGroupExpanded ? Trailing::chevronOpen : Trailing::chevronClosed;
+    receive.trailing = restricted                         ? Trailing::lock
+                     : state.receiveProduceGroupExpanded ? Trailing::chevronOpen
+                                                         : Trailing::chevronClosed;
     out << receive;
     if (state.receiveProduceGroupExpanded) {
         out << groupLabel(plain("INTAKE PATHWAYS"))
-            << sub("person",
-                   AggregatorPrimaryFacilityType::receiveProduceWalkInNavLabel(
-                       state.activePrimaryFacilityType.isEmpty() ? std::nullopt
-                                                                 : std::optional<QString>(state.activePrimaryFacilityType)),
-                   isOneOf(current, {AV::receiveProduceWalkin, AV::receiveProduce}),
-                   gatedAggregator(s, AV::receiveProduceWalkin))
-            << sub("qr_scanner", plain("Scan QR Ticket"), current == AV::receiveProduceScan,
-                   gatedAggregator(s, AV::receiveProduceScan));
+            << locked(sub("person",
+                          AggregatorPrimaryFacilityType::receiveProduceWalkInNavLabel(
+                              state.activePrimaryFacilityType.isEmpty()
+                                  ? std::nullopt
+                                  : std::optional<QString>(state.activePrimaryFacilityType)),
+                          isOneOf(current, {AV::receiveProduceWalkin, AV::receiveProduce}),
+                          gatedAggregator(s, AV::receiveProduceWalkin)))
+            << locked(sub("qr_scanner", plain("Scan QR Ticket"), current == AV::receiveProduceScan,
+                          gatedAggregator(s, AV::receiveProduceScan)));
     }
     SidebarEntry hub = item("precision_manufacturing", looked("Processing Hub"),
                             isOneOf(current, {AV::processingHub, AV::processingIncoming, AV::processingRuns,
@@ -280,7 +300,9 @@ QList<SidebarEntry> aggregatorTree(AppState &state, int pending)
                                 s->toggleAggregatorProcessingHubExpanded();
                                 s->setAggregatorDesktopView(AV::processingHub);
                             });
-    hub.trailing = state.processingHubGroupExpanded ? Trailing::chevronOpen : Trailing::chevronClosed;
+    hub.trailing = restricted                         ? Trailing::lock
+                 : state.processingHubGroupExpanded ? Trailing::chevronOpen
+                                                    : Trailing::chevronClosed;
     out << hub;
     if (state.processingHubGroupExpanded) {
         out << groupLabel(plain("OPERATIONS"));
@@ -288,7 +310,7 @@ QList<SidebarEntry> aggregatorTree(AppState &state, int pending)
         SidebarEntry incoming = sub("inbox", plain(warehouse ? "Incoming Green" : "Incoming Produce"),
                                     isOneOf(current, {AV::processingIncoming, AV::incomingGreen}),
                                     processing(s, incomingView));
-        if (approved || warehouse)
+        if ((approved || warehouse) && !restricted)
             withCount(incoming, c.incoming, SidebarTree::teal());
         else
             withLock(incoming);
@@ -315,25 +337,26 @@ QList<SidebarEntry> aggregatorTree(AppState &state, int pending)
             out << groupLabel(plain("MANAGEMENT"));
             SidebarEntry workbench = sub("science", plain("Master Workbench"), current == AV::processingWorkbench,
                                          processing(s, AV::processingWorkbench));
-            if (!approved)
+            if (!approved || restricted)
                 withLock(workbench);
             out << workbench
-                << sub("people", plain("Staff & Duties"), current == AV::facilityStaff,
-                       gatedAggregator(s, AV::facilityStaff))
-                << sub("description", plain("Compliance Docs"), current == AV::processingCompliance,
-                       gatedAggregator(s, AV::processingCompliance));
+                << locked(sub("people", plain("Staff & Duties"), current == AV::facilityStaff,
+                              gatedAggregator(s, AV::facilityStaff)))
+                << locked(sub("description", plain("Compliance Docs"), current == AV::processingCompliance,
+                              gatedAggregator(s, AV::processingCompliance)));
         }
     }
-    out << item("inventory_box", looked("Batch Management"), current == AV::batches, gatedAggregator(s, AV::batches))
-        << item("layers", looked("Aggregate Lots"), current == AV::aggregateLots, gatedAggregator(s, AV::aggregateLots))
+    out << locked(item("inventory_box", looked("Batch Management"), current == AV::batches, gatedAggregator(s, AV::batches)))
+        << locked(item("layers", looked("Aggregate Lots"), current == AV::aggregateLots,
+                       gatedAggregator(s, AV::aggregateLots)))
         << item("qr_scanner", looked("QR Tag Scanner"), current == AV::qrScanner, open(s, AV::qrScanner));
     out << header(plain("LOGISTICS & SETTLEMENT"))
-        << item("history", looked("Dispatch History"), current == AV::dispatchHistory,
-                gatedAggregator(s, AV::dispatchHistory))
-        << item("payments", looked("Finance Workspace"), current == AV::financeWorkspace,
-                gatedAggregator(s, AV::financeWorkspace))
-        << item("people", looked("Duvevor Directory"), current == AV::facilityDuvevor,
-                gatedAggregator(s, AV::facilityDuvevor));
+        << locked(item("history", looked("Dispatch History"), current == AV::dispatchHistory,
+                       gatedAggregator(s, AV::dispatchHistory)))
+        << locked(item("payments", looked("Finance Workspace"), current == AV::financeWorkspace,
+                       gatedAggregator(s, AV::financeWorkspace)))
+        << locked(item("people", looked("Duvevor Directory"), current == AV::facilityDuvevor,
+                       gatedAggregator(s, AV::facilityDuvevor)));
     out << header(plain("SYSTEM"));
     SidebarEntry sync = item("cloud_sync", looked("Sync Center"), current == AV::syncCenter, open(s, AV::syncCenter));
     withPending(sync, pending, true);
@@ -363,18 +386,32 @@ QList<SidebarEntry> buildDryMill(AppState &state, int pending)
     const auto item = [&](const char *icon, const char *label, bool selected, std::function<void(QWidget *)> press) {
         return entry(Kind::item, QString::fromLatin1(icon), looked(label), selected, std::move(press));
     };
+    // Until the facility is approved the gated entries open nothing but the reason: they
+    // carry the lock.
+    const bool restricted = state.isAggregatorActivityRestricted();
+    const auto locked = [restricted](SidebarEntry e) {
+        if (restricted)
+            withLock(e);
+        return e;
+    };
+    const auto countOrLock = [restricted](SidebarEntry &e, int count, const QColor &color) {
+        if (restricted)
+            withLock(e);
+        else
+            withCount(e, count, color);
+    };
     QList<SidebarEntry> out;
     out << header(plain("INWARD LOGISTICS"))
-        << item("move_to_inbox", "Receive Parchment", isOneOf(current, {AV::receiveProduceScan, AV::receiveProduce}),
-                gatedAggregator(s, AV::receiveProduceScan));
+        << locked(item("move_to_inbox", "Receive Parchment", isOneOf(current, {AV::receiveProduceScan, AV::receiveProduce}),
+                       gatedAggregator(s, AV::receiveProduceScan)));
     SidebarEntry incoming = item("inbox", "Incoming Parchment", current == AV::processingIncoming,
                                  processing(s, AV::processingIncoming));
-    withCount(incoming, c.incoming, teal());
+    countOrLock(incoming, c.incoming, teal());
     out << incoming;
     out << header(plain("MILLING OPERATIONS"));
     SidebarEntry runs = item("precision_manufacturing", "Hulling Runs",
                              isOneOf(current, {AV::processingRuns, AV::processingHub}), processing(s, AV::processingRuns));
-    if (approved)
+    if (approved && !restricted)
         withCount(runs, c.runsInProgress, amber());
     else
         withLock(runs);
@@ -382,15 +419,16 @@ QList<SidebarEntry> buildDryMill(AppState &state, int pending)
     if (state.isFacilityManager) {
         SidebarEntry workbench = item("science", "Master Workbench", current == AV::processingWorkbench,
                                       processing(s, AV::processingWorkbench));
-        if (!approved)
+        if (!approved || restricted)
             withLock(workbench);
         out << workbench;
     }
-    out << item("layers", "Parchment Silos & Stock", current == AV::aggregateLots, gatedAggregator(s, AV::aggregateLots));
+    out << locked(
+        item("layers", "Parchment Silos & Stock", current == AV::aggregateLots, gatedAggregator(s, AV::aggregateLots)));
     out << header(plain("QUALITY & RELEASES"));
     SidebarEntry quality = item("verified_user", "Quality & QA Release", current == AV::processingQuality,
                                 processing(s, AV::processingQuality));
-    if (approved)
+    if (approved && !restricted)
         withCount(quality, c.awaitingQuality, violet());
     else
         withLock(quality);
@@ -398,18 +436,19 @@ QList<SidebarEntry> buildDryMill(AppState &state, int pending)
     out << header(plain("LOGISTICS & DISPATCH"));
     SidebarEntry grade = item("local_shipping", "Grade Dispatch", current == AV::processingDispatch,
                               processing(s, AV::processingDispatch));
-    withCount(grade, c.gradeStock, blue());
+    countOrLock(grade, c.gradeStock, blue());
     out << grade
-        << item("history", "Dispatch History", current == AV::dispatchHistory, gatedAggregator(s, AV::dispatchHistory));
+        << locked(item("history", "Dispatch History", current == AV::dispatchHistory,
+                       gatedAggregator(s, AV::dispatchHistory)));
     out << header(plain("COMMERCIAL & CLIENTS"))
-        << item("people", "Client Accounts", current == AV::dryMillClients, gatedAggregator(s, AV::dryMillClients))
-        << item("description", "Outturn Statements", current == AV::outturnStatements,
-                gatedAggregator(s, AV::outturnStatements));
+        << locked(item("people", "Client Accounts", current == AV::dryMillClients, gatedAggregator(s, AV::dryMillClients)))
+        << locked(item("description", "Outturn Statements", current == AV::outturnStatements,
+                       gatedAggregator(s, AV::outturnStatements)));
     out << header(plain("FACILITY ADMIN"));
     if (state.isFacilityManager) {
-        out << item("people", "Staff & Duties", current == AV::facilityStaff, gatedAggregator(s, AV::facilityStaff))
-            << item("description", "Compliance Docs", current == AV::processingCompliance,
-                    gatedAggregator(s, AV::processingCompliance));
+        out << locked(item("people", "Staff & Duties", current == AV::facilityStaff, gatedAggregator(s, AV::facilityStaff)))
+            << locked(item("description", "Compliance Docs", current == AV::processingCompliance,
+                           gatedAggregator(s, AV::processingCompliance)));
     }
     SidebarEntry sync = item("cloud_sync", "Sync Center", current == AV::syncCenter, open(s, AV::syncCenter));
     withPending(sync, pending, false);

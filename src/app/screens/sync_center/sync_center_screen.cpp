@@ -202,7 +202,7 @@ void SyncCenterScreen::renderTopBar()
         Navigator *navigator = SafeNavigation::navigatorOf(this);
         m_back->setVisible(!m_embedded && navigator && navigator->canPop());
     }
-    const bool online = m_state.isOnline;
+    const bool online = m_state.isBackendOnline();
     if (m_connection->property("online").isValid() && m_connection->property("online").toBool() == online)
         return;
     const QColor colour = online ? QColor(0x15, 0x80, 0x3D) : QColor(0xDC, 0x26, 0x26);

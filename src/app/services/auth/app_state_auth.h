@@ -95,7 +95,11 @@ public:
     QCoro::Task<Message> unlockSessionWithPin(QString phone, QString pin);
     QCoro::Task<Message> unlockRememberedAccountWithPin(QString pin);
     QCoro::Task<bool> authenticateWithBiometrics();
+    // Asks the platform and remembers the answer (listeners hear when it changes).
     QCoro::Task<bool> canAuthenticateWithBiometrics();
+    // The remembered answer: false until the platform was asked and said yes, so a
+    // fingerprint sign-in is offered only where a check can run.
+    bool isBiometricCheckAvailable() const { return m_biometricCheckAvailable; }
     QCoro::Task<bool> isBiometricEnabledForRememberedAccount();
 
     // ---- PIN reset ----
@@ -180,4 +184,5 @@ public:
 private:
     // Set by initiatePinReset until the reset completes or is cancelled.
     std::optional<QString> m_phoneBeforePinReset;
+    bool m_biometricCheckAvailable = false;
 };

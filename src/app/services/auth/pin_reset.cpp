@@ -75,7 +75,8 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::initiatePinReset(QString phone)
             co_return std::nullopt;
         }
     }
-    co_return QStringLiteral("No account found for this phone number.");
+    co_return QStringLiteral("No account found for this phone number. ")
+        + noBackendMessage(QStringLiteral("only the accounts kept on this device can be found"));
 }
 
 void AppStateAuth::cancelPinReset()

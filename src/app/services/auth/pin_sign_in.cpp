@@ -194,14 +194,20 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::unlockRememberedAccountWithPin(
 
 QCoro::Task<bool> AppStateAuth::canAuthenticateWithBiometrics()
 {
+    bool available = false;
     try {
         BiometricAuth &platform = BiometricAuth::current();
         const bool canCheck = co_await platform.canCheckBiometrics();
         const bool supported = co_await platform.isDeviceSupported();
-        co_return canCheck || supported;
+        available = canCheck || supported;
     } catch (...) {
-        co_return false;
+        available = false;
     }
+    const bool changed = isBiometricCheckAvailable() != available;
+    m_biometricCheckAvailable = available;
+    if (changed)
+        core().notifyListeners();
+    co_return available;
 }
 
 QCoro::Task<bool> AppStateAuth::isBiometricEnabledForRememberedAccount()

@@ -43,6 +43,13 @@ bool isHeldOrRejected(const BatchItem &batch)
     return status == QLatin1String("held") || status == QLatin1String("rejected");
 }
 
+bool isAllocatedNow(const BatchItem &batch)
+{
+    const QString status = batch.effectiveStatus();
+    return countsAsAllocated(batch) && !isHeldOrRejected(batch) && status != QLatin1String("dispatched")
+           && status != QLatin1String("received_destination");
+}
+
 QColor statusColor(const BatchItem &batch)
 {
     const QString s = batch.effectiveStatus();
@@ -91,7 +98,7 @@ bool matchesFilter(const BatchItem &batch, const QString &query, BatchFilter fil
     switch (filter) {
     case BatchFilter::all: return true;
     case BatchFilter::received: return s == QLatin1String("received_at_coop");
-    case BatchFilter::allocated: return countsAsAllocated(batch);
+    case BatchFilter::allocated: return isAllocatedNow(batch);
     case BatchFilter::held: return isHeldOrRejected(batch);
     case BatchFilter::dispatched: return s == QLatin1String("dispatched") || s == QLatin1String("received_destination");
     }
@@ -117,7 +124,7 @@ BatchSummary summary(const QList<BatchItem> &batches)
             ++out.received;
             out.availableKg += batch.weight;
         }
-        if (countsAsAllocated(batch))
+        if (isAllocatedNow(batch))
             ++out.allocated;
         if (s == QLatin1String("dispatched") || s == QLatin1String("received_destination"))
             ++out.dispatched;

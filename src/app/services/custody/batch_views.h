@@ -37,6 +37,9 @@ QString statusLabel(const BatchItem &batch);
 // The label of a stored batch status ("received_at_coop" reads "Received at coop").
 QString batchStatusLabel(const QString &status);
 bool isHeldOrRejected(const BatchItem &batch);
+// Allocated and still so: a held, rejected or dispatched batch is counted and filtered as
+// what it is now, though its lot id keeps its label "Allocated to Lot".
+bool isAllocatedNow(const BatchItem &batch);
 
 // The query (already trimmed) against id, commodity, variety, plot name and lot id, then
 // the status filter.

@@ -39,6 +39,28 @@ double floorRuleNumber(const QVariant &value)
 
 } // namespace
 
+QString StaffFloorRules::readinessBeyondRoster(const QVariantMap &readiness, int listedMembers)
+{
+    const struct {
+        const char *key;
+        const char *one;
+        const char *many;
+    } counts[] = {{"processing_operators", "processing operator", "processing operators"},
+                  {"quality_approvers", "quality approver", "quality approvers"}};
+    for (const auto &c : counts) {
+        const double value = floorRuleNumber(readiness.value(QLatin1String(c.key)));
+        if (value <= listedMembers)
+            continue;
+        const qint64 n = qint64(value);
+        return QStringLiteral("The readiness check counts %1 %2, but %3 %4 listed. Reload to check again.")
+            .arg(n)
+            .arg(QString::fromLatin1(n == 1 ? c.one : c.many))
+            .arg(listedMembers)
+            .arg(listedMembers == 1 ? QStringLiteral("member is") : QStringLiteral("members are"));
+    }
+    return {};
+}
+
 const QList<StaffFloorRules::Choice> &StaffFloorRules::invitationRoles()
 {
     static const QList<Choice> roles{

@@ -46,6 +46,12 @@ QString competencyTitle(const QVariantMap &competency);
 QString competencyDatesLine(const QVariantMap &competency);
 bool competencyExpired(const QVariantMap &competency);
 
+// The staffing readiness against the members listed with it: a count of processing
+// operators or quality approvers above the number of members cannot be confirmed from the
+// list. The sentence saying so ("The readiness check counts 3 processing operators, but 2
+// members are listed. Reload to check again."), or "" when the counts fit the list.
+QString readinessBeyondRoster(const QVariantMap &readiness, int listedMembers);
+
 // ---- Operations monitor ----
 // waybill_number, else dispatch_id, else empty: the name the card, the void dialog, the
 // procedure and the confirmation use.

@@ -42,10 +42,14 @@ QCoro::Task<> AppStateFarmer::refreshFarmerFinancialSummary()
                 co_await client->from(QStringLiteral("farmer_financial_summary")).select().limit(1).rows();
             if (!reply.isEmpty()) {
                 const QJsonValue paid = reply.first().toObject().value(QStringLiteral("paid_income"));
-                if (paid.isDouble())
+                bool read = false;
+                if (paid.isDouble()) {
                     summary.paidIncome = paid.toDouble();
-                else if (paid.isString())
-                    summary.paidIncome = paid.toString().trimmed().toDouble();
+                } else if (paid.isString()) {
+                    const double value = paid.toString().trimmed().toDouble(&read);
+                    if (read)
+                        summary.paidIncome = value;
+                }
             }
         } catch (const std::exception &error) {
             qCWarning(lcFarmer).noquote() << QStringLiteral("Failed restoring farmer financial summary: ")

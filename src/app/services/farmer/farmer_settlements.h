@@ -3,10 +3,13 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
-// The farmer's cumulative paid harvest income (zero until the first refresh).
+#include <optional>
+
+// The farmer's cumulative paid harvest income: none until a refresh has read it (no row, no
+// value, another role, offline or a failed read leave it unread, never a made-up 0).
 struct FarmerFinancialSummary
 {
-    double paidIncome = 0;
+    std::optional<double> paidIncome;
 
     friend bool operator==(const FarmerFinancialSummary &, const FarmerFinancialSummary &) = default;
 };

@@ -242,10 +242,15 @@ std::optional<QVariantMap> documentOfType(const QList<QVariantMap> &documents, c
 
 int requiredDocumentsOnFile(const QList<QVariantMap> &documents)
 {
+    // Counted as the tiles show them: a required type whose document is in review or
+    // verified is done; a rejected one waits for its re-upload, and any other state reads
+    // "not uploaded".
     int n = 0;
-    for (const DocumentType &type : requiredDocumentTypes())
-        if (documentOfType(documents, QLatin1String(type.code)))
+    for (const DocumentType &type : requiredDocumentTypes()) {
+        const QString state = reviewState(documentOfType(documents, QLatin1String(type.code)));
+        if (state == QLatin1String("pending") || state == QLatin1String("verified"))
             ++n;
+    }
     return n;
 }
 

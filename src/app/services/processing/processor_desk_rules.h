@@ -75,7 +75,8 @@ struct DocumentType {
 };
 const QList<DocumentType> &requiredDocumentTypes();
 const QList<DocumentType> &additionalDocumentTypes();
-// How many required types have at least one row, whatever its review.
+// How many required types have a document in review ("pending") or verified: a rejected
+// one, or one in any other state, is not done.
 int requiredDocumentsOnFile(const QList<QVariantMap> &documents);
 // The first row of a type, in list order.
 std::optional<QVariantMap> documentOfType(const QList<QVariantMap> &documents, const QString &code);

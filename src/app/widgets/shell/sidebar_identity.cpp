@@ -231,7 +231,7 @@ DesktopSidebarIdentity::DesktopSidebarIdentity(AppState &state, UserRole role, b
         lines->addWidget(m_title);
         top->addLayout(lines, 1);
         column->addLayout(top);
-        m_strip = new DesktopSidebarStatusStrip(false, m_state.isOnline, this);
+        m_strip = new DesktopSidebarStatusStrip(false, m_state.isBackendOnline(), this);
         column->addWidget(m_strip);
         m_detail = new QLabel(this);
         m_detail->setObjectName(QStringLiteral("identityDetail"));
@@ -302,7 +302,7 @@ void DesktopSidebarIdentity::refresh()
         return;
     m_greeting->setText(greetingText());
     m_title->setText(shown.title);
-    m_strip->setFlags(shown.verified, m_state.isOnline);
+    m_strip->setFlags(shown.verified, m_state.isBackendOnline());
     m_detail->setText(shown.detail);
     m_detail->setVisible(!shown.detail.isEmpty());
 }

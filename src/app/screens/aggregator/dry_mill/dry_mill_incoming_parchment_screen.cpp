@@ -464,6 +464,14 @@ QList<QVariantMap> DryMillIncomingParchmentScreen::shownDispatches() const
     return out;
 }
 
+QString DryMillIncomingParchmentScreen::lotSender(const QVariantMap &lot) const
+{
+    const QString origin = DryMillRows::text(lot.value(QStringLiteral("origin_facility_name")));
+    if (!origin.isEmpty())
+        return origin;
+    return m_senderByWaybill.value(DryMillRows::text(lot.value(QStringLiteral("waybill_number"))));
+}
+
 QList<QVariantMap> DryMillIncomingParchmentScreen::shownLots() const
 {
     QList<QVariantMap> out;
@@ -471,6 +479,7 @@ QList<QVariantMap> DryMillIncomingParchmentScreen::shownLots() const
         QStringList fields;
         for (const char *key : {"lot_code", "storage_location", "client_name", "origin_facility_name", "waybill_number"})
             fields << DryMillRows::text(row.value(QString::fromLatin1(key)));
+        fields << lotSender(row);
         if (consoleMatches(m_query[1], fields))
             out.append(row);
     }
@@ -531,6 +540,12 @@ QCoro::Task<> DryMillIncomingParchmentScreen::reload()
     } else {
         m_loadError = nullptr;
         m_incoming = incoming;
+        for (const QVariantMap &row : m_incoming) {
+            const QString waybill = DryMillRows::text(row.value(QStringLiteral("waybill_number")));
+            const QString sender = DryMillRows::text(row.value(QStringLiteral("origin_facility_name")));
+            if (!waybill.isEmpty() && !sender.isEmpty())
+                m_senderByWaybill.insert(waybill, sender);
+        }
         m_stored = stored;
         m_transfers = transfers;
     }
@@ -653,8 +668,14 @@ void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const 
                           DryMillCardDelegate::ButtonsRole);
         } else if (tab == parchmentSilos) {
             const bool pending = row.value(QStringLiteral("processing_state")).toString() == QLatin1String("pending_processing_acceptance");
-            QStringList lines{DryMillRows::first(row, {"client_name"}, QStringLiteral("Client Account")) + QStringLiteral(" • ")
-                              + DryMillRows::first(row, {"origin_facility_name"}, QStringLiteral("Washing Station"))};
+            // The client and the sender; a lot whose row names no client is the sender's, and
+            // the sender is named once.
+            const QString sender = lotSender(row);
+            const QString client = DryMillRows::text(row.value(QStringLiteral("client_name")));
+            QStringList lines{client.isEmpty() && !sender.isEmpty()
+                                  ? sender
+                                  : (client.isEmpty() ? QStringLiteral("Client Account") : client) + QStringLiteral(" • ")
+                                        + (sender.isEmpty() ? QStringLiteral("Washing Station") : sender)};
             QString meta = QStringLiteral("Silo Weight: ")
                 + consoleOneDecimal(IntakeNumbers::numberOr(row.value(QStringLiteral("weight_kg")), 0)) + QStringLiteral(" kg");
             const int bags = IntakeNumbers::wholeOr(row.value(QStringLiteral("bag_count")), 0);
@@ -871,7 +892,12 @@ void DryMillIncomingParchmentScreen::openIssueDialog(const QVariantMap &lot)
     codeRow->addWidget(chip);
     codeRow->addStretch(1);
     summaryColumn->addLayout(codeRow);
-    auto *client = new QLabel(QStringLiteral("Client: ") + DryMillRows::first(lot, {"client_name"}, QStringLiteral("Client Account")));
+    const QString clientName = DryMillRows::text(lot.value(QStringLiteral("client_name")));
+    const QString sender = lotSender(lot);
+    auto *client = new QLabel(QStringLiteral("Client: ")
+                              + (!clientName.isEmpty() ? clientName
+                                 : !sender.isEmpty()   ? sender
+                                                       : QStringLiteral("Client Account")));
     client->setObjectName(QStringLiteral("issueClient"));
     summaryColumn->addWidget(client);
     auto *available = new QLabel(QStringLiteral("Available: ")

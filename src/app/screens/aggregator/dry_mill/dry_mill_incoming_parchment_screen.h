@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -56,6 +57,9 @@ public:
     // The rows of each tab's list after its search.
     QList<QVariantMap> shownDispatches() const;
     QList<QVariantMap> shownLots() const;
+    // Who sent a stored lot: its own origin_facility_name, else the sender of the waybill it
+    // came on as the incoming list showed it; "" when neither is known.
+    QString lotSender(const QVariantMap &lot) const;
     QList<QVariantMap> shownTransfers() const;
     void setSearch(int tab, const QString &text);
 
@@ -95,6 +99,9 @@ private:
     std::exception_ptr m_loadError;
     QList<QVariantMap> m_incoming;
     QList<QVariantMap> m_stored;
+    // The sender of each waybill the incoming list showed: a lot received from it names its
+    // sender when its own row does not.
+    QHash<QString, QString> m_senderByWaybill;
     QList<QVariantMap> m_transfers;
     QString m_query[3];
     std::optional<QVariantMap> m_active;

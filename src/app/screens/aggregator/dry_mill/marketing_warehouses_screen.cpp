@@ -496,7 +496,7 @@ MarketingWarehousesScreen::Counts MarketingWarehousesScreen::counts(const QList<
     Counts out;
     out.total = int(rows.size());
     for (const QVariantMap &row : rows) {
-        const QString mode = warehouseText(row, "operating_mode");
+        const QString mode = cardMode(row);
         out.owned += mode == QLatin1String("owned");
         out.leased += mode == QLatin1String("leased");
     }
@@ -510,7 +510,7 @@ QList<QVariantMap> MarketingWarehousesScreen::shownRows(const QList<QVariantMap>
     const QLatin1String wanted = filter == owned ? QLatin1String("owned") : QLatin1String("leased");
     QList<QVariantMap> out;
     for (const QVariantMap &row : rows) {
-        if (warehouseText(row, "operating_mode") == wanted)
+        if (cardMode(row) == wanted)
             out.append(row);
     }
     return out;
@@ -518,7 +518,7 @@ QList<QVariantMap> MarketingWarehousesScreen::shownRows(const QList<QVariantMap>
 
 QString MarketingWarehousesScreen::cardMode(const QVariantMap &row)
 {
-    return warehouseText(row, "operating_mode", QStringLiteral("owned")).toLower();
+    return warehouseText(row, "operating_mode").trimmed().toLower();
 }
 
 std::optional<QString> MarketingWarehousesScreen::loadError() const
@@ -621,15 +621,19 @@ QWidget *MarketingWarehousesScreen::warehouseCard(const QVariantMap &row)
                                    QStringLiteral("warehouseName")),
                     1);
     if (active) {
-        QLabel *badge = DryMillDirectory::badge(QStringLiteral("ACTIVE HUB"), QColor(0x15803d));
+        QLabel *badge = DryMillDirectory::badge(QStringLiteral("ACTIVE WAREHOUSE"), QColor(0x15803d));
         badge->setObjectName(QStringLiteral("activeBadge"));
         head->addWidget(badge);
     }
-    QLabel *mode = DryMillDirectory::badge(cardMode(row) == QLatin1String("owned") ? QStringLiteral("OWNED STORE")
+    // A mode the row does not give is not shown as one: the card says only what is known.
+    const QString shownMode = cardMode(row);
+    if (shownMode == QLatin1String("owned") || shownMode == QLatin1String("leased")) {
+        QLabel *mode = DryMillDirectory::badge(shownMode == QLatin1String("owned") ? QStringLiteral("OWNED STORE")
                                                                                    : QStringLiteral("LEASED STORE"),
-                                           QColor(0x1d4ed8));
-    mode->setObjectName(QStringLiteral("modeBadge"));
-    head->addWidget(mode);
+                                               QColor(0x1d4ed8));
+        mode->setObjectName(QStringLiteral("modeBadge"));
+        head->addWidget(mode);
+    }
     head->addWidget(DryMillDirectory::badge(QStringLiteral("MARKETING WAREHOUSE"), QColor(0x7c3aed)));
     column->addLayout(head);
     column->addWidget(DryMillDirectory::text(warehouseText(row, "county", QStringLiteral("N/A")), QStringLiteral("color: #475569;"),

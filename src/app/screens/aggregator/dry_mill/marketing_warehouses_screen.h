@@ -95,11 +95,11 @@ public:
         int owned = 0;
         int leased = 0;
     };
-    // Counted on the raw operating_mode: a missing or differently written mode counts in
-    // the total only.
+    // Counted on the card's mode, as the cards show it ("Owned" is owned); a missing or
+    // unknown mode counts in the total only.
     static Counts counts(const QList<QVariantMap> &rows);
     static QList<QVariantMap> shownRows(const QList<QVariantMap> &rows, Filter filter);
-    // The card's mode: operating_mode lower-cased, "owned" when missing.
+    // The card's mode: operating_mode trimmed and lower-cased, "" when missing.
     static QString cardMode(const QVariantMap &row);
 
     QCoro::Task<> reload();

@@ -276,7 +276,9 @@ void OutturnStatementsScreen::render()
     m_pages->showContent();
     // Figures of a list that could not be read would claim there is nothing.
     m_tiles->setVisible(!m_statements->error());
-    m_tiles->setTiles(summaryTiles(m_statements->value()));
+    // The figures count what the list shows on "All" with no search: a screen opened for one
+    // lot counts that lot's statements only.
+    m_tiles->setTiles(summaryTiles(shownStatements(m_statements->value(), m_focusLotId, QString(), Chip::all)));
     renderList();
 }
 

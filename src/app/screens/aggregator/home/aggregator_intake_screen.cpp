@@ -492,7 +492,7 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
     const QString first = m_state.sessionName.trimmed().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
     const QString name = first.isEmpty() ? L10n::tr(QStringLiteral("Operator")) : first;
 
-    auto *avatar = new HomeAvatarButton(HomeRules::initials(name), m_state.isOnline, header);
+    auto *avatar = new HomeAvatarButton(HomeRules::initials(name), m_state.isBackendOnline(), header);
     QPointer<AggregatorIntakeScreen> self(this);
     connect(avatar, &QAbstractButton::clicked, this, [self] {
         if (self)
@@ -526,7 +526,7 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
     texts->addLayout(nameRow);
     h->addLayout(texts, 1);
     h->addWidget(HeaderAlertButton::forWorkstationHeader(m_state, {}, header));
-    h->addWidget(homeConnectivityPill(m_state.isOnline, header), 0, Qt::AlignVCenter);
+    h->addWidget(homeConnectivityPill(m_state.isBackendOnline(), header), 0, Qt::AlignVCenter);
     return header;
 }
 
@@ -603,9 +603,9 @@ QWidget *AggregatorIntakeScreen::buildDesktopHeader()
     parts.append(QStringLiteral("Facility intake, grading & custody aggregation"));
     texts->addWidget(HomeUi::text(parts.join(QStringLiteral(" • ")), 13, HomeUi::kMuted, false, header));
     h->addLayout(texts, 1);
-    h->addWidget(new PillLabel(m_state.isOnline ? QStringLiteral("Online Synced") : QStringLiteral("Offline Mode"),
-                               m_state.isOnline ? HomeUi::kGreen : QColor(0xDC, 0x26, 0x26),
-                               m_state.isOnline ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xFE, 0xE2, 0xE2), 12, header));
+    h->addWidget(new PillLabel(m_state.isBackendOnline() ? QStringLiteral("Online Synced") : QStringLiteral("Offline Mode"),
+                               m_state.isBackendOnline() ? HomeUi::kGreen : QColor(0xDC, 0x26, 0x26),
+                               m_state.isBackendOnline() ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xFE, 0xE2, 0xE2), 12, header));
     auto *refresh = new QToolButton(header);
     refresh->setObjectName(QStringLiteral("homeRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh Hub Data"));
