@@ -53,7 +53,8 @@ protected:
         ASSERT_TRUE(Ui::click(dialog, QStringLiteral("handoverSubmit")));
         ASSERT_TRUE(QTest::qWaitFor([&] {
             settle();
-            return finished || !dialog->isSubmitting();
+            // A dispatch that went closes the dialog, which is then deleted.
+            return finished || !dialog || !dialog->isSubmitting();
         }, 5000));
     }
     QString banner() const
@@ -64,7 +65,7 @@ protected:
     }
 
     std::unique_ptr<QWidget> window;
-    SendSelectedLotsToProcessingDialog *dialog = nullptr;
+    QPointer<SendSelectedLotsToProcessingDialog> dialog;
     bool finished = false;
     bool result = false;
     int issuedSignals = 0;

@@ -145,13 +145,25 @@ public:
     {
         m_entriesLeft -= count;
         if (m_entriesLeft < 0)
-            throw XlsxReadError(QStringLiteral("The workbook holds more than %L1 cells and other entries; split the roster "
-                                               "into smaller files.")
-                                    .arg(m_limits.maxEntries)
-                                    .toStdString());
+            throw tooManyEntries();
+    }
+
+    // Refuses, before any of them is read, a part that declares more entries than are left.
+    void expectEntries(qint64 declared) const
+    {
+        if (declared > m_entriesLeft)
+            throw tooManyEntries();
     }
 
 private:
+    XlsxReadError tooManyEntries() const
+    {
+        return XlsxReadError(QStringLiteral("The workbook holds more than %L1 cells and other entries; split the roster "
+                                            "into smaller files.")
+                                 .arg(m_limits.maxEntries)
+                                 .toStdString());
+    }
+
     XlsxWorkbook::Limits m_limits;
     qint64 m_bytesLeft;
     qint64 m_entriesLeft;
@@ -318,7 +330,17 @@ QStringList readSharedStrings(const QByteArray &bytes, XlsxBudget &budget)
     QStringList strings;
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("sst")) {
+            // The table says how many strings it holds (uniqueCount; count is how often they
+            // are used, never fewer): too many are refused before one of them is held.
+            const QStringView unique = xml.attributes().value(QLatin1String("uniqueCount"));
+            bool ok = false;
+            const qint64 declared = (unique.isEmpty() ? xml.attributes().value(QLatin1String("count")) : unique).toLongLong(&ok);
+            if (ok)
+                budget.expectEntries(declared);
+        } else if (xml.name() == QLatin1String("si")) {
             budget.takeEntries(1);
             strings.append(readStringItem(xml));
         }
