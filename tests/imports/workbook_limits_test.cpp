@@ -194,9 +194,9 @@ TEST(WorkbookLimits, MoreEntriesThanTheLimitAreRefusedWithTheirReason)
 }
 
 // The string table says how many strings it holds: a table declaring more than a roster can
-// hold is refused by its count, before one string is read or held (4,194,304 declared
-// empty strings took 16.6 s and +515 MB before the running count refused them). A count
-// that lies low is still caught by the running count.
+// hold is refused by its count, before the table is unpacked or one string held (4,194,304
+// declared empty strings took 16.6 s and +515 MB before the running count refused them). A
+// count that lies low is still caught by the running count.
 TEST(WorkbookLimits, AStringTableDeclaringTooManyStringsIsRefusedByItsCount)
 {
     const QString tooMany = QStringLiteral("The workbook holds more than 1,500,000 cells and other entries; split the "
