@@ -188,6 +188,7 @@ void RemoteImageLoader::fetch(const QString &address)
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, reply, [reply] { reply->abort(); });
+    connect(reply, &HttpReply::finished, deadline, &QTimer::stop);
     deadline->start(m_limits.deadlineMs);
     connect(reply, &HttpReply::finished, this, [this, reply, address] { onReplyFinished(reply, address); });
 }
