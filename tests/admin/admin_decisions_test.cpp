@@ -182,7 +182,8 @@ TEST_F(AdminDecisionsTest, InspectionLinksUseTheTicketElseASignedUrlInTheCategor
         const QString link = runTask(state->createDocumentInspectionUrl(QString::fromLatin1(category), path));
         EXPECT_TRUE(link.contains(QStringLiteral("/object/sign/%1/%2").arg(QString::fromLatin1(bucket), path)))
             << category << " " << link.toStdString();
-        EXPECT_TRUE(link.contains(QStringLiteral("signed-900"))) << link.toStdString();
+        const QJsonObject claims = FakeBackend::signedLinkClaims(link);
+        EXPECT_EQ(claims.value("exp").toInteger() - claims.value("iat").toInteger(), 900) << link.toStdString();
     }
     try {
         runTask(state->createDocumentInspectionUrl(QStringLiteral("exporter"), QString()));

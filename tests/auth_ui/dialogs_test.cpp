@@ -2,6 +2,7 @@
 #include "navigation/navigator.h"
 #include "screens/auth/pin_confirmation_dialog.h"
 #include "widgets/auth/gate_dialogs.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -120,6 +121,7 @@ TEST_F(PinConfirmationDialogTest, HandsBackWhatWasTyped)
         std::optional<QString> result;
     };
     QWidget host;
+    host.resize(390, 700);
     host.show();
     for (const Case &c : {Case{QStringLiteral("123"), QStringLiteral("unlock"), QStringLiteral("123")},
                           Case{QStringLiteral("12345"), QStringLiteral("enter"), QStringLiteral("1234")},
@@ -131,6 +133,15 @@ TEST_F(PinConfirmationDialogTest, HandsBackWhatWasTyped)
         auto *dialog = Ui::waitFor<LanguageAuthScreenPinConfirmationDialog>(&host, QStringLiteral("pinConfirmationDialog"));
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->pinInput()->echoMode(), QLineEdit::Password);
+        // A small dialog even on a narrow window, left only by its two actions: no close
+        // cross, no sheet to drag away, and a tap outside does nothing.
+        ResponsiveModal *modal = ResponsiveModal::of(dialog);
+        ASSERT_TRUE(modal);
+        EXPECT_EQ(modal->form(), ResponsiveModal::Form::dialog);
+        EXPECT_FALSE(modal->findChild<QWidget *>(QStringLiteral("modalCloseButton")));
+        modal->pressBarrier();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(done) << "a tap outside answers nothing";
         QTest::keyClicks(dialog->pinInput(), c.typed);
         if (c.action == QLatin1String("unlock"))
             ASSERT_TRUE(Ui::click(dialog, QStringLiteral("pinConfirmationUnlock")));

@@ -4,6 +4,7 @@
 #include "screens/auth/language_auth_screen.h"
 #include "theme/app_theme.h"
 #include "widgets/auth/auth_frame.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -159,6 +160,29 @@ TEST_F(NoBackendSignInTest, ChoosingKiswahiliSetsTheLanguageAndKeepsTheSignInTex
     m_view.settle();
     for (const LanguageTextCase &c : kSignInTexts)
         EXPECT_EQ(shown(c), QString::fromUtf8(c.english)) << c.objectName;
+}
+
+// The selector is a dialog of the two rows at any width: no close cross, no sheet; a tap
+// outside closes it and changes nothing.
+TEST_F(NoBackendSignInTest, TheLanguageSelectorIsADialogOfItsRowsAtAnyWidth)
+{
+    m_view.open(*m_ui.state, 390);
+    m_view.screen->showLanguageSelector();
+    m_view.settle();
+    auto *modal = m_view.screen->window()->findChild<ResponsiveModal *>();
+    ASSERT_TRUE(modal);
+    EXPECT_EQ(modal->form(), ResponsiveModal::Form::dialog);
+    EXPECT_FALSE(modal->findChild<QWidget *>(QStringLiteral("modalCloseButton")));
+    EXPECT_EQ(modal->findChildren<QPushButton *>().size(), 2) << "the two language rows and no other button";
+    QStringList rows;
+    for (QPushButton *row : modal->findChildren<QPushButton *>(QStringLiteral("languageRow")))
+        rows << row->property("language").toString() + (row->property("marked").toBool() ? QStringLiteral("*") : QString());
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("English*"), QStringLiteral("Kiswahili")}));
+
+    QPointer<ResponsiveModal> shown(modal);
+    modal->pressBarrier();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 5000));
+    EXPECT_EQ(m_ui.state->language, QStringLiteral("English"));
 }
 
 // A backend client pointed at the fake backend.

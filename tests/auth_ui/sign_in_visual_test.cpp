@@ -2,6 +2,7 @@
 // width the sign-in frame supports, captions without mnemonic underscores, drop-downs
 // with their arrow, and fields of one height that show their errors alike.
 #include "auth_ui_fixture.h"
+#include "screens/auth/auth_page.h"
 #include "screens/auth/language_auth_screen.h"
 #include "support/test_environment.h"
 #include "support/visual_checks.h"
@@ -124,6 +125,43 @@ TEST_F(SignInVisualTest, TheFoundAccountCardShowsItsBadgeTheWholeFirstCharacterA
     const QStringList clipped = VisualChecks::clippedTexts(m_screen);
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QLatin1Char('\n')).toStdString();
     saveSnapshot(m_screen, QStringLiteral("signin_registerExisting_card_900"));
+}
+
+// "Verify & choose role" and "Use another number" keep their captions on one line, drawn
+// smaller when the button is too narrow for them.
+TEST_F(SignInVisualTest, TheExistingAccountButtonsShrinkTheirLabelsToFit)
+{
+    AuthViewBuilder::showExistingAccount(*m_screen, AuthenticatedAccountPreview{QStringLiteral("Wanjiru"),
+                                                                                QStringLiteral("+254***001"), 1});
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    for (const char *name : {"verifyExistingButton", "useAnotherNumberButton"}) {
+        auto *button = dynamic_cast<SingleLineLabelButton *>(Ui::find<QPushButton>(m_screen, QString::fromLatin1(name)));
+        ASSERT_NE(button, nullptr) << name;
+        const QString caption = button->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+        EXPECT_EQ(button->labelFont(), button->font()) << name << ": a label that fits keeps its font";
+        // Narrower than the caption: one line in a smaller font that fits.
+        const int wide = QFontMetrics(button->font()).horizontalAdvance(caption);
+        button->setMinimumWidth(0);
+        button->setFixedWidth(wide / 2 + 40);
+        QCoreApplication::processEvents();
+        const QFont fitted = button->labelFont();
+        EXPECT_LT(QFontInfo(fitted).pixelSize(), QFontInfo(button->font()).pixelSize()) << name;
+        EXPECT_LE(QFontMetricsF(fitted).horizontalAdvance(caption), button->width()) << name;
+        EXPECT_FALSE(button->grab().isNull()) << name;
+    }
+    // The font is made just small enough, whatever the width.
+    QFont font;
+    font.setPixelSize(16);
+    font.setBold(true);
+    const QString caption = QStringLiteral("Verify && choose role");
+    const qreal full = QFontMetricsF(font).horizontalAdvance(QStringLiteral("Verify & choose role"));
+    EXPECT_EQ(AuthPageParts::buildSingleLineButtonLabel(caption, font, int(full) + 1), font);
+    for (const int width : {40, 90, 140}) {
+        const QFont fitted = AuthPageParts::buildSingleLineButtonLabel(caption, font, width);
+        EXPECT_LE(QFontMetricsF(fitted).horizontalAdvance(QStringLiteral("Verify & choose role")), width) << width;
+        EXPECT_LT(fitted.pixelSize(), 16) << width;
+    }
 }
 
 TEST_F(SignInVisualTest, CaptionsArrowsGlyphsAndHints)

@@ -253,6 +253,7 @@ TEST_F(RealtimeTest, RemovingChannelFromItsOwnSignalIsSafe)
     });
     server().pushError(QStringLiteral("realtime:lots"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(ChannelStatus::CHANNEL_ERROR) == 1; }, 3000));
+    clock().advance(1s); // past the rejoin step: the removed channel is not joined again
     QTest::qWait(50);
     EXPECT_EQ(server().framesWith(QStringLiteral("phx_join")).size(), 1);
     EXPECT_TRUE(realtime().isConnected());
@@ -294,10 +295,17 @@ TEST_F(RealtimeTest, JoinErrorGivesChannelError)
     EXPECT_EQ(log.statuses.first().first, ChannelStatus::CHANNEL_ERROR);
     EXPECT_EQ(log.statuses.first().second, reason);
     EXPECT_FALSE(ch->isJoined());
-    // The join time-out no longer applies once the server answered.
-    clock().advance(11s);
+    // The back-off's first step joins again; the join time-out no longer applies once the
+    // server answered.
+    clock().advance(900ms);
     QTest::qWait(20);
     EXPECT_EQ(log.statuses.size(), 1);
+    clock().advance(100ms);
+    waitJoined(QStringLiteral("realtime:lots"), log);
+    clock().advance(11s);
+    QTest::qWait(20);
+    EXPECT_EQ(log.count(ChannelStatus::TIMED_OUT), 0);
+    EXPECT_EQ(log.statuses.size(), 2);
 }
 
 TEST_F(RealtimeTest, ServerErrorRejoinsAndServerCloseCloses)
@@ -306,9 +314,18 @@ TEST_F(RealtimeTest, ServerErrorRejoinsAndServerCloseCloses)
     RealtimeChannel *ch = open(QStringLiteral("lots"), lots(), log);
     waitJoined(QStringLiteral("realtime:lots"), log);
 
+    // A crashed channel is joined again on the back-off, not at once: a channel that
+    // crashes on every join is not joined in a loop.
     server().pushError(QStringLiteral("realtime:lots"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(ChannelStatus::CHANNEL_ERROR) == 1; }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(server().framesWith(QStringLiteral("phx_join")).size(), 1);
+    clock().advance(1s);
     waitJoined(QStringLiteral("realtime:lots"), log, 2);
-    EXPECT_EQ(log.count(ChannelStatus::CHANNEL_ERROR), 1);
+    server().pushError(QStringLiteral("realtime:lots"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(ChannelStatus::CHANNEL_ERROR) == 2; }, 3000));
+    clock().advance(1s);
+    waitJoined(QStringLiteral("realtime:lots"), log, 3);
 
     server().pushClose(QStringLiteral("realtime:lots"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(ChannelStatus::CLOSED) == 1; }, 3000));
@@ -439,7 +456,8 @@ namespace {
 
 // A websocket server of a few lines, for what the fake backend never does: take the TCP
 // connection and leave the handshake unanswered, or answer it and then send bytes of the
-// test's choosing while it reads the client's frames back.
+// test's choosing (right after the handshake, or later) while it reads the client's frames
+// back, or stop reading altogether.
 class RawRealtimeServer
 {
 public:
@@ -452,6 +470,8 @@ public:
                 m_current = socket;
                 m_request.clear();
                 m_frames.clear();
+                m_received.clear();
+                m_answered = false;
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
             }
         });
@@ -459,16 +479,20 @@ public:
 
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     int connections() const { return m_connections; }
+    // Text frames of the client (all connections) that carried a join.
+    int joins() const { return m_joins; }
     void send(const QByteArray &bytes) { m_current->write(bytes); }
+    // Bytes written in the same breath as the handshake's answer.
+    void setAfterHandshake(QByteArray bytes) { m_afterHandshake = std::move(bytes); }
+    // After the handshake nothing more is read: the client's bytes pile up on its side.
+    void setReading(bool reading) { m_reading = reading; }
     // The close code of the client's close frame, once one has come.
     std::optional<int> clientCloseCode() const
     {
-        if (m_frames.size() < 8 || quint8(m_frames.at(0)) != 0x88)
-            return std::nullopt;
-        const QByteArray mask = m_frames.mid(2, 4);
-        const int high = quint8(m_frames.at(6) ^ mask.at(0));
-        const int low = quint8(m_frames.at(7) ^ mask.at(1));
-        return high * 256 + low;
+        for (const auto &[opcode, payload] : m_received)
+            if (opcode == 0x8 && payload.size() >= 2)
+                return quint8(payload.at(0)) * 256 + quint8(payload.at(1));
+        return std::nullopt;
     }
 
 private:
@@ -477,7 +501,10 @@ private:
         if (socket != m_current)
             return;
         if (m_answered) {
+            if (!m_reading)
+                return;
             m_frames += socket->readAll();
+            parseFrames();
             return;
         }
         m_request += socket->readAll();
@@ -491,17 +518,61 @@ private:
         const QByteArray accept =
             QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
         socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                      "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+                      "Sec-WebSocket-Accept: " + accept + "\r\n\r\n" + m_afterHandshake);
         m_answered = true;
+        if (!m_reading) {
+            // Qt stops taking bytes from the system once this little is buffered, and a small
+            // system buffer fills at once.
+            socket->setReadBufferSize(1024);
+            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        }
+    }
+    // Client frames are masked: each is unmasked and kept as (opcode, payload).
+    void parseFrames()
+    {
+        for (;;) {
+            if (m_frames.size() < 2)
+                return;
+            const int opcode = quint8(m_frames.at(0)) & 0x0F;
+            qsizetype length = quint8(m_frames.at(1)) & 0x7F;
+            qsizetype at = 2;
+            if (length == 126) {
+                if (m_frames.size() < 4)
+                    return;
+                length = quint8(m_frames.at(2)) * 256 + quint8(m_frames.at(3));
+                at = 4;
+            } else if (length == 127) {
+                if (m_frames.size() < 10)
+                    return;
+                length = 0;
+                for (int i = 2; i < 10; ++i)
+                    length = length * 256 + quint8(m_frames.at(i));
+                at = 10;
+            }
+            if (m_frames.size() < at + 4 + length)
+                return;
+            const QByteArray mask = m_frames.mid(at, 4);
+            QByteArray payload = m_frames.mid(at + 4, length);
+            for (qsizetype i = 0; i < payload.size(); ++i)
+                payload[i] = char(payload[i] ^ mask[i % 4]);
+            m_frames.remove(0, at + 4 + length);
+            if (opcode == 0x1 && payload.contains("\"phx_join\""))
+                ++m_joins;
+            m_received.append({opcode, payload});
+        }
     }
 
     QTcpServer m_server;
     QPointer<QTcpSocket> m_current;
     QByteArray m_request;
     QByteArray m_frames;
+    QByteArray m_afterHandshake;
+    QList<QPair<int, QByteArray>> m_received;
     bool m_answers;
     bool m_answered = false;
+    bool m_reading = true;
     int m_connections = 0;
+    int m_joins = 0;
 };
 
 } // namespace
@@ -562,4 +633,97 @@ TEST_F(RealtimeTest, AReservedCloseCodeOrABrokenReasonIsAnsweredWithAnError)
         EXPECT_TRUE(QTest::qWaitFor([&] { return raw.connections() == 2; }, 3000)) << c.name;
         rt.disconnectSocket();
     }
+}
+
+// A peer that sends pings and never reads the answers: every pong queued in memory without
+// limit (64 MiB of pings took the app from 108 to 777 MB). Once the unsent bytes pass the
+// bound the link is dropped and the back-off reconnects.
+TEST_F(RealtimeTest, APeerThatNeverReadsIsDroppedOnceTheUnsentBytesPassTheBound)
+{
+    RawRealtimeServer flood(true);
+    flood.setReading(false);
+    SupabaseClient other(flood.url(), QStringLiteral("key"));
+    RealtimeClient &rt = other.realtime();
+    rt.connectSocket();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rt.isConnected(); }, 5000));
+    const QByteArray ping = QByteArray("\x89\x7D", 2) + QByteArray(125, 'p');
+    flood.send(ping.repeated(64 * 1024 * 1024 / ping.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rt.isConnected(); }, 60000)) << "still connected under the flood";
+    EXPECT_TRUE(rt.isReconnectPending());
+    clock().advance(1s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return flood.connections() == 2; }, 5000));
+    rt.disconnectSocket();
+}
+
+// A server that breaks every connection right after the handshake was reconnected and
+// re-joined about once a second for ever: each handshake reset the back-off. It now sees the
+// steps of one that refuses the handshake: 1, 2, 5, 10, 10 s.
+TEST_F(RealtimeTest, AServerThatBreaksEveryConnectionAfterTheHandshakeIsRetriedOnTheGrowingSteps)
+{
+    RawRealtimeServer breaking(true);
+    breaking.setAfterHandshake(QByteArray("\x83\x00", 2)); // reserved opcode 3
+    SupabaseClient other(breaking.url(), QStringLiteral("key"));
+    RealtimeClient &rt = other.realtime();
+    RealtimeChannel *ch = other.channel(QStringLiteral("lots"));
+    ch->onPostgresChanges(lots());
+    ch->subscribe();
+    QList<int> connectedAt;
+    for (int second = 0; second <= 30; ++second) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rt.isReconnectPending(); }, 5000)) << second;
+        while (connectedAt.size() < breaking.connections())
+            connectedAt.append(second);
+        if (second < 30)
+            clock().advance(1s);
+    }
+    EXPECT_EQ(connectedAt, (QList<int>{0, 1, 3, 8, 18, 28}));
+    EXPECT_LE(breaking.joins(), connectedAt.size()) << "joins: " << breaking.joins();
+    rt.disconnectSocket();
+}
+
+TEST_F(RealtimeTest, TheBackOffStartsAgainOnlyOnceAConnectionStayedUpJoined)
+{
+    ChannelLog log;
+    open(QStringLiteral("lots"), lots(), log);
+    waitJoined(QStringLiteral("realtime:lots"), log);
+    server().dropConnections();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !realtime().isConnected(); }, 3000));
+    clock().advance(1s);
+    waitJoined(QStringLiteral("realtime:lots"), log, 2);
+
+    // Joined, but dropped again at once: the next step, 2 s.
+    server().dropConnections();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !realtime().isConnected(); }, 3000));
+    clock().advance(1s);
+    QTest::qWait(50);
+    EXPECT_EQ(server().acceptedConnections(), 2);
+    clock().advance(1s);
+    waitJoined(QStringLiteral("realtime:lots"), log, 3);
+
+    // Up and joined for 30 s: the first step again.
+    clock().advance(RealtimeClient::kStableConnection);
+    server().dropConnections();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !realtime().isConnected(); }, 3000));
+    clock().advance(1s);
+    waitJoined(QStringLiteral("realtime:lots"), log, 4);
+    EXPECT_EQ(server().acceptedConnections(), 4);
+}
+
+// A join the server never answers was reported TIMED_OUT and never sent again: rows stopped
+// arriving until the next start. It is joined again on the back-off.
+TEST_F(RealtimeTest, AnUnansweredJoinIsSentAgainOnTheBackOff)
+{
+    RawRealtimeServer silent(true);
+    SupabaseClient other(silent.url(), QStringLiteral("key"));
+    RealtimeChannel *ch = other.channel(QStringLiteral("lots"));
+    ch->onPostgresChanges(lots());
+    QList<ChannelStatus> statuses;
+    QObject::connect(ch, &RealtimeChannel::statusChanged, ch, [&statuses](ChannelStatus s) { statuses << s; });
+    ch->subscribe();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.joins() == 1; }, 3000));
+    clock().advance(10s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statuses == QList<ChannelStatus>{ChannelStatus::TIMED_OUT}; }, 3000));
+    clock().advance(1s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return silent.joins() == 2; }, 3000));
+    EXPECT_EQ(silent.connections(), 1) << "the connection itself stays";
+    other.realtime().disconnectSocket();
 }

@@ -5,6 +5,11 @@
 #include "platform/backend/supabase_storage.h"
 #include "services/farmer/kyc_documents.h"
 
+#include <QtTest/QTest>
+
+#include <memory>
+#include <utility>
+
 namespace {
 
 using StorageFunctionsTest = BackendFixture;
@@ -59,6 +64,63 @@ TEST_F(StorageFunctionsTest, FunctionsParsedByContentType)
         EXPECT_EQ(e.status(), 500);
         EXPECT_TRUE(e.body.contains("WORKER_ERROR"));
     }
+}
+
+// A plain GET of an address, as a browser or the picture loader opens a link.
+std::pair<int, QByteArray> fetch(SupabaseClient &client, const QUrl &address)
+{
+    HttpRequest request;
+    request.url = address;
+    std::unique_ptr<HttpReply> reply(client.http().send(request));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000)) << address.toString().toStdString();
+    return {reply->status().value_or(0), reply->readAll()};
+}
+
+// The storage server signs the path of the sign request after decodeURI() and checks the
+// link by the path its router decodes: a name whose "+" or "," went as "%2B" / "%2C" signed
+// and then failed to open (400 InvalidSignature), as every KYC document named by its phone did.
+TEST_F(StorageFunctionsTest, SignedAndPublicLinksOpenWhateverTheObjectIsNamed)
+{
+    const QStringList names{"ids/id_front_+254712345678_1700000000.jpg",
+                            "ids/a,b.jpg",
+                            "ids/a b.jpg",
+                            "ids/x;y:z@w&v=u$t(1)!'*~.jpg",
+                            "ids/caf\u00e9 \u00fc.jpg",
+                            "ids/50%.jpg",
+                            "ids/100%20.jpg",
+                            "ids/[a].jpg"};
+    const StorageBucket bucket = client().storage().from("kyc-documents");
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        m_backend.objects().insert("kyc-documents/" + name, name.toUtf8());
+        m_backend.clearRequests();
+        const QUrl link = runTask(bucket.createSignedUrl(name, 60));
+        const FakeRequest sign = m_backend.requests().last();
+        EXPECT_EQ(sign.path, "/storage/v1/object/sign/kyc-documents/" + name);
+        for (const char kept : QByteArrayLiteral("+,;:@&=$()"))
+            EXPECT_FALSE(sign.rawPath.contains(QUrl::toPercentEncoding(QString(QLatin1Char(kept))))) << sign.rawPath.toStdString();
+        EXPECT_EQ(fetch(client(), link), std::make_pair(200, name.toUtf8())) << link.toString(QUrl::FullyEncoded).toStdString();
+        EXPECT_EQ(FakeBackend::signedLinkClaims(link.toString()).value("url").toString(), "kyc-documents/" + name);
+        EXPECT_EQ(fetch(client(), bucket.getPublicUrl(name)), std::make_pair(200, name.toUtf8()));
+        // Uploads and downloads name the same object.
+        runTask(bucket.update(name, "NEW"));
+        EXPECT_EQ(runTask(bucket.download(name)), "NEW");
+    }
+}
+
+// A link of the fake backend opens only for the path it was signed for, and only until it
+// expires, as the storage server's links do.
+TEST_F(StorageFunctionsTest, ASignedLinkHoldsForItsPathAndItsLifetimeOnly)
+{
+    m_backend.objects().insert("docs/a.pdf", "A");
+    m_backend.objects().insert("docs/b.pdf", "B");
+    const QUrl link = runTask(client().storage().from("docs").createSignedUrl("a.pdf", 60));
+    EXPECT_EQ(fetch(client(), link).first, 200);
+    QUrl other = link;
+    other.setPath(link.path().replace("a.pdf", "b.pdf"));
+    EXPECT_EQ(fetch(client(), other).first, 400);
+    clock().setNow(clock().now().addSecs(61));
+    EXPECT_EQ(fetch(client(), link).first, 400);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "screens/aggregator/home/aggregator_intake_screen.h"
 #include "widgets/shell/quick_actions.h"
 #include "support/fake_clock.h"
+#include "support/pull_gesture.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
@@ -20,6 +21,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -125,14 +127,14 @@ TEST_F(AggregatorHomeTest, StatusTimerRunsOnlyWhileUnderReviewAndApprovalEnables
     EXPECT_FALSE(screen->hasDashboardTimer());
     EXPECT_EQ(dashboardLoads(), 0);
     EXPECT_TRUE(Ui::find<QWidget>(screen, QStringLiteral("applicationWorkspace")));
-    // A wet mill's application names the wet mill, not a collection hub, in its last step and its closing note.
+    // A wet mill's application keeps the workspace's own last step and closing note.
     QStringList shown;
     for (QLabel *label : screen->findChildren<QLabel *>())
         shown << label->text();
-    EXPECT_TRUE(shown.contains(QStringLiteral("Wet mill activated"))) << shown.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(shown.contains(QStringLiteral("Collection hub activated")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Collection hub activated"))) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Wet mill activated")));
     EXPECT_EQ(Ui::find<QLabel>(screen, QStringLiteral("applicationClosingNote"))->text(),
-              QStringLiteral("Live facility inventory, batch metrics, and operational actions will appear after facility approval."));
+              QStringLiteral("Live collection-hub inventory, batch metrics, and operational actions will appear after facility approval."));
     saveSnapshot(window.get(), QStringLiteral("home_under_review_700"));
 
     EXPECT_FALSE(screen->lastStatusCheck().has_value()) << "access was checked moments ago";
@@ -185,6 +187,30 @@ TEST_F(AggregatorHomeTest, TheWorkspaceShowsTheSubmissionClockAndTheCheckingSpin
     settle();
     EXPECT_TRUE(Ui::find<QLabel>(screen, QStringLiteral("applicationSubmitted")));
     EXPECT_FALSE(Ui::find<QLabel>(screen, QStringLiteral("applicationSubmittedClock")));
+}
+
+// The desktop layout can be pulled down: the overview loads again, then the application
+// status is checked. The phone layout has no pull.
+TEST_F(AggregatorHomeTest, PullingTheDesktopDashboardRefreshesItAndTheStatus)
+{
+    AggregatorIntakeScreen *screen = open(1000);
+    ASSERT_TRUE(spinUntil([&] { return screen->dashboard().has_value(); }));
+    settle();
+    ASSERT_TRUE(screen->isDesktopLayout());
+    auto *scroll = screen->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(PullToRefresh::of(scroll));
+    EXPECT_FALSE(screen->lastStatusCheck().has_value());
+    const int loads = dashboardLoads();
+    PullGesture::pull(scroll);
+    ASSERT_TRUE(spinUntil([&] { return dashboardLoads() == loads + 1; }));
+    EXPECT_TRUE(spinUntil([&] { return screen->lastStatusCheck().has_value(); }));
+    delete screen;
+
+    screen = open(700);
+    ASSERT_TRUE(spinUntil([&] { return screen->dashboard().has_value(); }));
+    EXPECT_FALSE(screen->isDesktopLayout());
+    EXPECT_FALSE(PullToRefresh::of(screen->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)));
 }
 
 TEST_F(AggregatorHomeTest, OfflineFirstLoadShowsTheOfflineErrorAndNoCall)
@@ -283,8 +309,8 @@ TEST_F(AggregatorHomeTest, KeyFigureCardsAndRecentRowsOpenTheirViews)
     EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::batches);
 }
 
-// The desktop header's badge names the facility's type; a marketing warehouse is not
-// called a collection hub.
+// The desktop header's badge names a wet or a dry mill; every other facility reads
+// "Collection hub".
 TEST_F(AggregatorHomeTest, TheHeaderBadgeNamesTheFacilityType)
 {
     state->isOnline = false;
@@ -294,7 +320,8 @@ TEST_F(AggregatorHomeTest, TheHeaderBadgeNamesTheFacilityType)
     } cases[] = {{"", "Collection hub"},
                  {"collection_hub", "Collection hub"},
                  {"wet_mill", "Wet mill"},
-                 {"marketing_warehouse", "Marketing warehouse"}};
+                 {"dry_mill", "Dry mill"},
+                 {"marketing_warehouse", "Collection hub"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
         state->activePrimaryFacilityType = QString::fromLatin1(c.type);
@@ -339,24 +366,29 @@ QList<BatchItem> homeTwoDeliveries(const QDateTime &now)
     return {a, b};
 }
 
-// The hub card's figures and the desktop tiles come from one value: the facility's inventory
-// summary when the backend has one, otherwise the batches at the facility that Recent Intake
-// lists.
-TEST_F(AggregatorHomeTest, TheOverviewFiguresAgreeWithTheDeliveriesListed)
+// The hub card shows the facility's inventory summary, 0 without one; the desktop tiles fall
+// back to the local batches: the count of those at the facility, the weight of them all.
+TEST_F(AggregatorHomeTest, TheOverviewFiguresReadTheInventorySummary)
 {
     state->batchList = homeTwoDeliveries(clock().now());
+    BatchItem gone = state->batchList.first();
+    gone.batchId = QStringLiteral("HB-0003");
+    gone.weight = 100;
+    gone.batchStatus = QStringLiteral("dispatched");
+    state->batchList.append(gone);
     struct Case
     {
         const char *name;
         std::optional<QJsonObject> summary;
-        const char *batches;
+        const char *phoneBatches;
         const char *phoneWeight;
+        const char *desktopBatches;
         const char *desktopWeight;
     };
     const Case cases[] = {
-        {"no inventory summary", std::nullopt, "2", "640 KG", "640 KG"},
+        {"no inventory summary", std::nullopt, "0", "0 KG", "2", "740 KG"},
         {"inventory summary", QJsonObject{{"facility_id", kAdminFacility}, {"received_batch_count", 5}, {"received_weight_kg", 1500}},
-         "5", "1500 KG", "1.50 MT"},
+         "5", "1500 KG", "5", "1.50 MT"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +400,7 @@ TEST_F(AggregatorHomeTest, TheOverviewFiguresAgreeWithTheDeliveriesListed)
         QMap<QString, QString> figures;
         for (QLabel *figure : phone->findChildren<QLabel *>(QStringLiteral("homeOverviewFigure")))
             figures.insert(figure->property("figure").toString(), figure->text());
-        EXPECT_EQ(figures.value(QStringLiteral("Received Batches")), QString::fromLatin1(c.batches));
+        EXPECT_EQ(figures.value(QStringLiteral("Received Batches")), QString::fromLatin1(c.phoneBatches));
         EXPECT_EQ(figures.value(QStringLiteral("Received Weight")), QString::fromLatin1(c.phoneWeight));
         delete phone;
 
@@ -379,7 +411,7 @@ TEST_F(AggregatorHomeTest, TheOverviewFiguresAgreeWithTheDeliveriesListed)
         for (QLabel *value : desktop->findChildren<QLabel *>(QStringLiteral("kpiValue")))
             kpis.append(value->text());
         ASSERT_GE(kpis.size(), 2);
-        EXPECT_EQ(kpis[0], QString::fromLatin1(c.batches));
+        EXPECT_EQ(kpis[0], QString::fromLatin1(c.desktopBatches));
         EXPECT_EQ(kpis[1], QString::fromLatin1(c.desktopWeight));
         delete desktop;
     }
@@ -412,12 +444,18 @@ TEST_F(AggregatorHomeTest, RecentDeliveriesShowTheirTimeAndBagsAsWords)
     EXPECT_FALSE(texts(phone).contains(QStringLiteral("1 bags"))) << texts(phone).toStdString();
     delete phone;
 
+    // The desktop table is written in English: its counts stay English in a Swahili session.
+    struct Swahili {
+        Swahili() { AppState::instance().language = QStringLiteral("Kiswahili"); }
+        ~Swahili() { AppState::instance().language = QStringLiteral("English"); }
+    } swahili;
     AggregatorIntakeScreen *desktop = open(1000);
     ASSERT_TRUE(spinUntil([&] { return desktop->dashboard().has_value(); }));
     settle();
     EXPECT_TRUE(texts(desktop).contains(QStringLiteral("1 bag"))) << texts(desktop).toStdString();
     EXPECT_TRUE(texts(desktop).contains(QStringLiteral("6 bags")));
     EXPECT_FALSE(texts(desktop).contains(QStringLiteral("1 bags")));
+    EXPECT_TRUE(texts(desktop).contains(QStringLiteral("2 deliveries currently received at facility"))) << texts(desktop).toStdString();
     delete desktop;
 }
 

@@ -40,19 +40,19 @@ TEST(BatchResolutionRules, OnlyNumbersThatDoNotReadStopTheRequest)
         const char *foreignMatter;
         const char *gross;
         const char *tare;
-        const char *problem; // "" when the request goes out
+        bool sent;
     } cases[] = {
-        {" 11.5 ", "0.5", "120", "1.5", ""},
-        {"100.1", "0", "120", "0", ""},
-        {"-0.1", "0", "120", "0", ""},
-        {"12", "0", "120", "-1", ""},
-        {"12", "0", "120", "121", ""},
-        {"12", "", "120", "0", "Enter valid moisture and foreign-matter readings."},
-        {"12,5", "0", "120", "0", "Enter valid moisture and foreign-matter readings."},
-        {"12", "0", "inf", "0", "Enter valid gross and tare weights."},
-        {"12", "0", "nan", "0", "Enter valid gross and tare weights."},
-        {"12", "0", "120", "a", "Enter valid gross and tare weights."},
-        {"", "", "", "", "Enter valid moisture and foreign-matter readings."},
+        {" 11.5 ", "0.5", "120", "1.5", true},
+        {"100.1", "0", "120", "0", true},
+        {"-0.1", "0", "120", "0", true},
+        {"12", "0", "120", "-1", true},
+        {"12", "0", "120", "121", true},
+        {"12", "", "120", "0", false},
+        {"12,5", "0", "120", "0", false},
+        {"12", "0", "inf", "0", false},
+        {"12", "0", "nan", "0", false},
+        {"12", "0", "120", "a", false},
+        {"", "", "", "", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.moisture) + "|" + c.foreignMatter + "|" + c.gross + "|" + c.tare);
@@ -61,13 +61,7 @@ TEST(BatchResolutionRules, OnlyNumbersThatDoNotReadStopTheRequest)
         f.foreignMatter = QLatin1String(c.foreignMatter);
         f.grossWeight = QLatin1String(c.gross);
         f.tareWeight = QLatin1String(c.tare);
-        const auto prepared = BatchResolution::prepare(f);
-        if (QLatin1String(c.problem).isEmpty())
-            EXPECT_TRUE(std::holds_alternative<BatchExceptionResolution>(prepared)) << std::get<QString>(prepared).toStdString();
-        else
-            ASSERT_TRUE(std::holds_alternative<QString>(prepared)) << "sent although refused";
-        if (const QString *problem = std::get_if<QString>(&prepared))
-            EXPECT_EQ(*problem, QLatin1String(c.problem));
+        EXPECT_EQ(BatchResolution::prepare(f).has_value(), c.sent);
     }
     EXPECT_EQ(BatchResolution::uploadedText(3), QStringLiteral("3 evidence file(s) uploaded."));
 }
@@ -79,8 +73,8 @@ TEST(BatchResolutionRules, EvidenceIsTypedLinesThenUploadsAndMustNotBeEmpty)
     f.uploadedEvidence = {QStringLiteral("fac-7/harvest_batch/HB-9/1-a.jpg")};
     f.reason = QStringLiteral("  re-dried ");
     const auto prepared = BatchResolution::prepare(f);
-    ASSERT_TRUE(std::holds_alternative<BatchExceptionResolution>(prepared));
-    const BatchExceptionResolution &r = std::get<BatchExceptionResolution>(prepared);
+    ASSERT_TRUE(prepared.has_value());
+    const BatchExceptionResolution &r = *prepared;
     EXPECT_EQ(r.evidence, (QStringList{QStringLiteral("REF-1"), QStringLiteral("REF-2"), QStringLiteral("fac-7/harvest_batch/HB-9/1-a.jpg")}));
     EXPECT_EQ(r.batchId, QStringLiteral("HB-9"));
     EXPECT_EQ(r.resolutionReason, QStringLiteral("re-dried"));
@@ -89,9 +83,16 @@ TEST(BatchResolutionRules, EvidenceIsTypedLinesThenUploadsAndMustNotBeEmpty)
 
     f.evidenceText = QStringLiteral(" \n \n");
     f.uploadedEvidence.clear();
-    const auto empty = BatchResolution::prepare(f);
-    ASSERT_TRUE(std::holds_alternative<QString>(empty));
-    EXPECT_EQ(std::get<QString>(empty), BatchResolution::kNoEvidence);
+    EXPECT_FALSE(BatchResolution::prepare(f).has_value());
+
+    // A photo's content type is read from its name as written: what follows its last ".",
+    // else the whole name.
+    const struct {
+        const char *path;
+        const char *type;
+    } types[] = {{"/tmp/a/first.JPG", "image/JPG"}, {"/tmp/a/x.y.png", "image/png"}, {"/tmp/a/second", "image/second"}};
+    for (const auto &t : types)
+        EXPECT_EQ(BatchResolution::evidenceContentType(QLatin1String(t.path)), QLatin1String(t.type)) << t.path;
 }
 
 TEST(BatchResolutionRules, SuccessTextFollowsTheReplyStatus)
@@ -116,6 +117,8 @@ TEST(BatchInspectorRules, EventLinesNameTypeActorAndTime)
          QStringLiteral("WEIGHBRIDGE CHECK"), QStringLiteral("Facility Manager • ") + local},
         {{}, QStringLiteral("EVENT"), QStringLiteral("System")},
         {{{QStringLiteral("occurred_at"), QStringLiteral("yesterday")}}, QStringLiteral("EVENT"), QStringLiteral("System • yesterday")},
+        // A role that is present but empty stays empty (only an absent one reads "System").
+        {{{QStringLiteral("actor_role"), QString()}}, QStringLiteral("EVENT"), QString()},
     };
     for (const auto &c : cases) {
         const auto lines = CustodyText::inspectorEventLines(c.event);

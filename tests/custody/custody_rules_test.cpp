@@ -115,6 +115,11 @@ TEST(CustodyText, AuditCertificateMatchesItsGolden)
     QFile golden(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("golden/audit_certificate.txt")));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     EXPECT_EQ(text, QString::fromUtf8(golden.readAll()));
+    // The certificate is English in a Swahili session too ("5 bags", not "mifuko 5").
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    const QString inSwahiliSession = CustodyText::auditCertificate(batch, events, QDateTime(QDate(2026, 3, 4), QTime(14, 7, 9)));
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(inSwahiliSession, text);
     EXPECT_EQ(CustodyText::shortestDecimal(0.1 + 0.2), QStringLiteral("0.30000000000000004"));
     EXPECT_EQ(CustodyText::shortestDecimal(12), QStringLiteral("12.0"));
 }
@@ -249,13 +254,14 @@ TEST(HomeRulesTest, FiguresStorageAndCompliance)
     for (const auto &c : bars)
         EXPECT_EQ(HomeRules::storageBarColor(c.fill), c.color) << c.fill;
 
-    // Only what the facility holds now is stored: dispatched and sealed batches are not.
+    // Stored and (without the record's figure) received weight sum every local batch,
+    // whatever its status; the batch count without the record's counts those at the facility.
     const QList<BatchItem> batches{custodyBatch(QStringLiteral("a"), QStringLiteral("received_at_coop")),
                                    custodyBatch(QStringLiteral("b"), QStringLiteral("allocated")),
                                    custodyBatch(QStringLiteral("c"), QStringLiteral("dispatched")),
                                    custodyBatch(QStringLiteral("d"), std::nullopt)};
-    EXPECT_DOUBLE_EQ(HomeRules::storedKg(batches), 200);
-    EXPECT_DOUBLE_EQ(HomeRules::receivedWeightKg({}, batches), 200);
+    EXPECT_DOUBLE_EQ(HomeRules::storedKg(batches), 400);
+    EXPECT_DOUBLE_EQ(HomeRules::receivedWeightKg({}, batches), 400);
     EXPECT_EQ(HomeRules::receivedBatchCount({}, batches), 2);
     EXPECT_DOUBLE_EQ(HomeRules::receivedWeightKg(custodyMap(R"({"received_weight_kg": 5})"), batches), 5);
 
@@ -305,23 +311,13 @@ TEST(HomeRulesTest, ApplicationStatusCardPerAccessState)
     EXPECT_EQ(HomeRules::statusCard(S::underReview, HomeRules::facilityRoleLabel(QStringLiteral("dry_mill"))).message,
               QStringLiteral("County officers are verifying your registration as a Dry mill. Operations unlock automatically after approval."));
     EXPECT_FALSE(HomeRules::facilityRoleLabel(QString()).has_value());
-    // The last step and the closing note name the facility that was registered.
-    const struct {
-        const char *type;
-        const char *step;
-        const char *note;
-    } roles[] = {
-        {"wet_mill", "Wet mill activated", "Live facility inventory, batch metrics, and operational actions will appear after facility approval."},
-        {"dry_mill", "Dry mill activated", "Live facility inventory, batch metrics, and operational actions will appear after facility approval."},
-        {"collection_hub", "Collection hub activated",
-         "Live collection-hub inventory, batch metrics, and operational actions will appear after facility approval."},
-        {"", "Collection hub activated",
-         "Live collection-hub inventory, batch metrics, and operational actions will appear after facility approval."},
-    };
-    for (const auto &r : roles) {
-        const std::optional<QString> label = HomeRules::facilityRoleLabel(QString::fromLatin1(r.type));
-        EXPECT_EQ(HomeRules::progressSteps(S::underReview, label).at(3).label, QLatin1String(r.step)) << r.type;
-        EXPECT_EQ(HomeRules::applicationClosingNote(label), QLatin1String(r.note)) << r.type;
+    // The last step reads the same whatever facility was registered.
+    for (const S state : {S::notStarted, S::underReview, S::rejected}) {
+        const QList<ApplicationProgressStep> steps = HomeRules::progressSteps(state);
+        ASSERT_EQ(steps.size(), 4);
+        EXPECT_EQ(steps.at(3).label, QStringLiteral("Collection hub activated"));
+        EXPECT_FALSE(steps.at(3).done);
+        EXPECT_EQ(steps.at(3).status, QStringLiteral("Pending"));
     }
     EXPECT_EQ(HomeRules::facilityRoleLabel(QStringLiteral("hub")), QStringLiteral("Collection hub"));
     ReadinessZone nairobi("Africa/Nairobi");

@@ -4,9 +4,11 @@
 
 #include "screens/aggregator/home/owner_coffee_custody_screen.h"
 #include "support/log_capture.h"
+#include "support/pull_gesture.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
 #include "widgets/modal_dialog.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
@@ -17,6 +19,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
@@ -65,6 +68,14 @@ TEST_F(OwnerCoffeeScreenTest, ListsHoldingsAndShowsTheGuardOffline)
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.first().value(QStringLiteral("p_aggregate_lot_id")).toString(), QStringLiteral("AL-1"));
     window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet"))->reject();
+
+    // Pulling the list down loads it again.
+    auto *list = screen->findChild<QScrollArea *>(QStringLiteral("millList"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(spinUntil([&] { return !window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet")); }));
+    PullGesture::pull(list);
+    EXPECT_TRUE(spinUntil([&] { return rpcCalls(QStringLiteral("list_owner_coffee_custody_at_mills")).size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return !screen->isLoading(); }));
 
     state->isOnline = false;
     screen->reload();

@@ -2,6 +2,7 @@
 // them: their text through pdftotext against golden texts written from the layout, the
 // file names the share sheet gets, the page sizes and the QR codes decoded back.
 #include "device_fixture.h"
+#include "services/app_state.h"
 #include "services/dispatch/waybill_pdf_service.h"
 #include "support/fake_clock.h"
 #include "support/recording_document_sink.h"
@@ -142,6 +143,13 @@ Kavendu Supply Chain System Blockchain & Trust Registry Secured
     EXPECT_EQ(harvestDocText(devicePageText(shared.writtenPath, 1)), golden);
     harvestDocSnapshot(shared.writtenPath, QStringLiteral("harvest_receipt"));
     EXPECT_EQ(deviceDecodedTexts(deviceRenderPage(shared.writtenPath, 1, 150)), QStringList{kDeviceHarvestLabel});
+
+    // The receipt is English in a Swahili session too: its bag count reads "2 Bags".
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    const QString swahiliPath = deviceWritePdf(m_tempDir.path(), runTask(WaybillPdfService::generateReceiptPdf(harvestDocCoffeeReceipt())),
+                                               QStringLiteral("receipt_sw.pdf"));
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(harvestDocText(devicePageText(swahiliPath, 1)), golden);
 }
 
 TEST_F(HarvestDocumentsTest, OptionalTilesFollowTheirInputs)

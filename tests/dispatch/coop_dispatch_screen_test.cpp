@@ -4,6 +4,7 @@
 #include "screens/aggregator/truck_dispatch/coop_dispatch_screen.h"
 #include "screens/aggregator/truck_dispatch/dispatch_lot_skeleton.h"
 #include "screens/aggregator/truck_dispatch/waybill_ticket_card.h"
+#include "services/app_state.h"
 #include "support/recording_document_sink.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
@@ -181,6 +182,16 @@ TEST_F(CoopDispatchScreenTest, CargoListsFilterSelectAndCountInTheBar)
     // A typed weight that is not a number counts the batch's own weight.
     screen->setLoadedWeight(QStringLiteral("HB-2025-0002"), QStringLiteral("2,5"));
     EXPECT_EQ(text("coopBarLoad"), QStringLiteral("840 kg • 16 bags"));
+    // The bar and the cards count in English in a Swahili session too.
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    screen->setLoadedWeight(QStringLiteral("HB-2025-0002"), QStringLiteral("2,5"));
+    const QString loadInSwahiliSession = text("coopBarLoad");
+    const QString lotLineInSwahiliSession = screen->lotModel()->index(0).data(CoopCargo::lineTwoRole).toString();
+    const QString batchBagsInSwahiliSession = screen->batchModel()->index(0).data(CoopCargo::rightBottomRole).toString();
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(loadInSwahiliSession, QStringLiteral("840 kg • 16 bags"));
+    EXPECT_EQ(lotLineInSwahiliSession, QStringLiteral("600 kg (12 bags) • Store 2"));
+    EXPECT_EQ(batchBagsInSwahiliSession, QStringLiteral("10 bags"));
     // Deselecting drops the typed quantities; selecting again starts from the batch.
     screen->toggleBatchSelection(QStringLiteral("HB-2025-0002"));
     EXPECT_FALSE(screen->hasLoadedTexts(QStringLiteral("HB-2025-0002")));
@@ -295,10 +306,11 @@ TEST_F(CoopDispatchScreenTest, RefusalsKeepWhatWasTypedAndSendNothing)
     settle();
     fillTransport();
 
-    // Clearing the destination chip clears the destination itself.
+    // Clearing the destination chip empties the field: the form refuses although the
+    // stored destination stays as it was.
     screen->destinationField()->clearSelection();
     settle();
-    EXPECT_FALSE(screen->destinationFacilityId().has_value());
+    EXPECT_EQ(screen->destinationFacilityId(), std::optional<QString>(QStringLiteral("FAC-MILL-9")));
     ASSERT_TRUE(submitAndWait());
     EXPECT_TRUE(rpcCalls(QStringLiteral("create_confirmed_mixed_dispatch")).isEmpty());
     EXPECT_TRUE(screen->isTransportStep());
@@ -320,6 +332,18 @@ TEST_F(CoopDispatchScreenTest, RefusalsKeepWhatWasTypedAndSendNothing)
     EXPECT_TRUE(screen->isTransportStep());
     EXPECT_FALSE(screen->isIssuing());
     EXPECT_TRUE(button("coopBarMain")->isEnabled());
+
+    // The database's own refusal is shown in words for people, never as the client's
+    // exception text.
+    state->isOnline = true;
+    m_backend.onRpc(QStringLiteral("create_confirmed_mixed_dispatch"), [](const QJsonObject &) {
+        return FakeReply::json(403, QJsonObject{{"message", "permission denied for table dispatches"}, {"code", "42501"}});
+    });
+    ASSERT_TRUE(submitAndWait());
+    EXPECT_FALSE(shownNotice(window.get()).isEmpty());
+    EXPECT_FALSE(shownNotice(window.get()).contains(QLatin1String("Exception")));
+    EXPECT_FALSE(shownNotice(window.get()).contains(QLatin1String("permission denied")));
+    EXPECT_TRUE(screen->isTransportStep());
 }
 
 TEST_F(CoopDispatchScreenTest, AHandOverToProcessingDropsTheHandedLotsAndReloads)

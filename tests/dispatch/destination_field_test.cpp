@@ -301,12 +301,12 @@ TEST_F(DestinationFieldTest, DropdownPreselectionGetsTheAllowedTypeAndThePickerC
     auto *sheet = modal->findChild<DispatchDestinationPickerSheet *>();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return sheet->results().size() == 2; }, 3000));
-    // A bottom sheet on a desktop-wide window too, as tall as its two results (both whole in
-    // view), far short of its 72 % cap.
+    // A bottom sheet on a desktop-wide window too, a panel of 72 % of the window's height
+    // with its two results whole in view.
     EXPECT_EQ(modal->form(), ResponsiveModal::Form::sheet);
     settle();
     const int fitted = modal->card()->height();
-    EXPECT_LT(fitted, int(window->height() * 0.6));
+    EXPECT_EQ(fitted, int(window->height() * 0.72));
     EXPECT_EQ(modal->card()->geometry().bottom(), window->height() - 1);
     for (auto *tile : sheet->findChildren<DestinationResultTile *>()) {
         const QRect onCard(tile->mapTo(modal->card(), QPoint(0, 0)), tile->size());
@@ -333,7 +333,7 @@ TEST_F(DestinationFieldTest, DropdownPreselectionGetsTheAllowedTypeAndThePickerC
     EXPECT_TRUE(cleared);
 }
 
-TEST_F(DestinationFieldTest, ThePickerGrowsWithItsResultsUpTo72PercentOfTheWindow)
+TEST_F(DestinationFieldTest, ThePickerIsSeventyTwoPercentOfTheWindowWithManyResultsToo)
 {
     for (int i = 0; i < 20; ++i)
         catalogue.append(fieldFacility(QByteArray("M") + QByteArray::number(i), "Mathira Dry Mill", "dry_mill"));

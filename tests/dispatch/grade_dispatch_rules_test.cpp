@@ -1,3 +1,4 @@
+#include "services/app_state.h"
 #include "services/dispatch/grade_dispatch_rules.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,10 @@ TEST(GradeDispatchRules, FiltersGradesAndStockTexts)
     EXPECT_FALSE(GD::rowMatches(a, QStringLiteral("AA"), QString()));
     EXPECT_FALSE(GD::rowMatches(b, GD::kAllGrades, QStringLiteral("bay")));
     EXPECT_EQ(GD::stockPill({a, b}), QStringLiteral("2 Lots (2.50 MT stock)"));
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    const QString pillInSwahiliSession = GD::stockPill({a, b});
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(pillInSwahiliSession, QStringLiteral("2 Lots (2.50 MT stock)"));
     EXPECT_EQ(GD::massText(999.9), QStringLiteral("999.9 kg"));
     EXPECT_EQ(GD::selectionPill(0, 0), QStringLiteral("None selected"));
     EXPECT_EQ(GD::selectionPill(2, 750.24), QStringLiteral("2 Selected (750.2 kg)"));
@@ -146,7 +151,9 @@ TEST(GradeDispatchRules, FiltersGradesAndStockTexts)
               QStringLiteral("MST-7 · 2 truck(s) · 1500 kg"));
     EXPECT_EQ(GD::shipmentLabel({{"master_manifest_number", "MST-8"}, {"trucks_issued", 1}, {"weight_dispatched_kg", 600}}),
               QStringLiteral("MST-8 · 1 truck(s) · 600 kg"));
-    EXPECT_EQ(GD::emptyStateHint(1).left(25), QStringLiteral("The hub shows 1 lot ready"));
+    EXPECT_EQ(GD::emptyStateHint(1), QStringLiteral("The hub shows 1 lot(s) ready, but this list did not load them. Tap "
+                                                    "Refresh stock or switch facility if you operate more than one mill."));
+    EXPECT_EQ(GD::emptyStateHint(4).left(29), QStringLiteral("The hub shows 4 lot(s) ready,"));
     EXPECT_EQ(GD::destinationLabel(gradeRulesDestination("E", "export_warehouse", true)),
               QStringLiteral("Name E · Declared return · Exporter warehouse"));
     EXPECT_EQ(GD::destinationLabel({{"facility_id", "X"}}), QStringLiteral("Facility"));

@@ -6,6 +6,7 @@
 #include "screens/aggregator/truck_dispatch/grade_stock_model.h"
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"
 #include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
+#include "services/app_state.h"
 #include "services/state_error.h"
 #include "support/manual_animation_clock.h"
 #include "support/recording_clipboard.h"
@@ -190,8 +191,8 @@ TEST_F(GradeDispatchScreenTest, OneTruckToTheDeclaredWarehouseThenTheScreenReset
     tapCard(QStringLiteral("L1"));
     ASSERT_EQ(screen->stockModel()->selection(), QStringList{"L1"});
     EXPECT_EQ(label("gradeBarCount"), QStringLiteral("1 lot selected"));
-    // The step counts its lots in the count's own form.
-    EXPECT_EQ(child<StepBadge>("gradeStepOne")->subtitle(), QStringLiteral("1 lot"));
+    // The bar counts "1 lot"; the step always says "lots".
+    EXPECT_EQ(child<StepBadge>("gradeStepOne")->subtitle(), QStringLiteral("1 lots"));
     // The selection's custody group re-queries the destinations with its declared warehouse.
     EXPECT_TRUE(QTest::qWaitFor([&] {
         settle();
@@ -207,6 +208,16 @@ TEST_F(GradeDispatchScreenTest, OneTruckToTheDeclaredWarehouseThenTheScreenReset
     QTest::keyClicks(weight, QStringLiteral("499.5"));
     settle();
     EXPECT_EQ(label("gradeBarTotals"), QStringLiteral("499.5 kg • 10 bags"));
+    // English in a Swahili session too.
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    weight->selectAll();
+    QTest::keyClicks(weight, QStringLiteral("499.5"));
+    settle();
+    const QString totalsInSwahiliSession = label("gradeBarTotals");
+    const QString pillInSwahiliSession = label("gradeStockPill");
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(totalsInSwahiliSession, QStringLiteral("499.5 kg • 10 bags"));
+    EXPECT_EQ(pillInSwahiliSession, QStringLiteral("3 Lots (2.80 MT stock)"));
     saveSnapshot(window.get(), QStringLiteral("grade_dispatch_lots_1000"));
     ASSERT_TRUE(Ui::click(screen, QStringLiteral("gradeContinue")));
     ASSERT_EQ(screen->step(), 1);
@@ -215,9 +226,13 @@ TEST_F(GradeDispatchScreenTest, OneTruckToTheDeclaredWarehouseThenTheScreenReset
     EXPECT_FALSE(child<QPlainTextEdit>("gradeOverrideReason")->isVisible());
     typeTransport();
     saveSnapshot(window.get(), QStringLiteral("grade_dispatch_transport_1000"));
+    // The result counts in English in a Swahili session too.
+    AppState::instance().language = QStringLiteral("Kiswahili");
     ASSERT_TRUE(Ui::click(screen, QStringLiteral("gradeGenerate")));
     WaybillSuccessSheet *sheet = waitSheet();
+    AppState::instance().language = QStringLiteral("English");
     ASSERT_TRUE(sheet);
+    EXPECT_EQ(Ui::find<QLabel>(sheet, QStringLiteral("sheetCargoTotals"))->text(), QStringLiteral("499.5 kg • 10 bags"));
     const QJsonObject sent = rpcCalls(QStringLiteral("create_processed_grade_dispatch")).first();
     EXPECT_EQ(sent.value("p_destination_facility_id"), QJsonValue("MW-1"));
     EXPECT_FALSE(sent.contains("p_dispatching_facility_id")); // a dry mill sends none
@@ -467,6 +482,17 @@ TEST_F(GradeDispatchScreenTest, StepCheckAndOverrideRefusalsKeepWhatWasTyped)
         return !screen->isSubmitting();
     }, 3000));
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Seal already used"));
+    // The database's own refusal is never shown in its words.
+    m_backend.failNext(FakeReply::json(409, QJsonObject{{"message", "duplicate key value violates unique constraint \"dispatch_seal_key\""},
+                                                        {"code", "23505"}}),
+                       QStringLiteral("/rest/v1/rpc/create_processed_grade_dispatch"));
+    ASSERT_TRUE(Ui::click(screen, QStringLiteral("gradeGenerate")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return !screen->isSubmitting() && shownNotice(window.get()) != QStringLiteral("Seal already used");
+    }, 3000));
+    EXPECT_FALSE(shownNotice(window.get()).isEmpty());
+    EXPECT_FALSE(shownNotice(window.get()).contains(QLatin1String("violates")));
     EXPECT_EQ(rpcCalls(QStringLiteral("create_processed_grade_dispatch")).first().value("p_custody_override_reason"),
               QJsonValue("Owner asked for Nyeri"));
     EXPECT_EQ(screen->step(), 1);
@@ -563,7 +589,7 @@ TEST_F(GradeDispatchScreenTest, OnlyTheNewestLoadAppliesAndTheCounterReloads)
     stock = QJsonArray();
     screen->reload();
     ASSERT_TRUE(waitLoaded());
-    EXPECT_TRUE(label("gradeEmptyText").startsWith(QStringLiteral("The hub shows 4 lots ready")));
+    EXPECT_TRUE(label("gradeEmptyText").startsWith(QStringLiteral("The hub shows 4 lot(s) ready")));
     EXPECT_TRUE(child<QPushButton>("gradeEmptyRefresh"));
 }
 
@@ -714,4 +740,11 @@ TEST(GradeDispatchDisplay, MissingValuesOfACardAndASheetLineShowAHyphen)
                                               {QStringLiteral("loaded_weight_kg"), 60},
                                               {QStringLiteral("loaded_bag_count"), 2.9}}),
               (QStringList{QStringLiteral("Grade AB"), QStringLiteral("L-2"), QStringLiteral("60.0 kg"), QStringLiteral("(2 bags)")}));
+    // The card and the sheet count in English in a Swahili session too.
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    const QStringList chips = ReleasedGradeOutputCardDelegate::chipLabels({{QStringLiteral("available_bag_count"), 12}});
+    const QStringList line = WaybillSuccessSheet::lineTexts({{QStringLiteral("loaded_bag_count"), 3}});
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(chips.value(1), QStringLiteral("12 bags"));
+    EXPECT_EQ(line.value(3), QStringLiteral("(3 bags)"));
 }

@@ -112,25 +112,22 @@ TEST_F(HistoryLoaderTest, FiltersFollowWhatIsKnown)
     }
 }
 
-TEST_F(HistoryLoaderTest, AFailedFilteredReadFallsBackToTheSimplerKnownFilter)
+TEST_F(HistoryLoaderTest, AFailedFilteredReadFallsBackToAFullSelect)
 {
     m_backend.failNext(FakeReply::json(500, QJsonObject{{"message", "or-filter timeout"}}), QStringLiteral("/rest/v1/coop_dispatches"));
     LogCapture log;
     const QList<DispatchRecord> rows = runTask(state->loadFacilityDispatchHistory());
-    EXPECT_EQ(ids(rows), (QStringList{"D-2", "D-1", "D-3"}));
     const auto dispatchReads = reads(QStringLiteral("coop_dispatches"));
     ASSERT_EQ(dispatchReads.size(), 2);
-    EXPECT_EQ(param(dispatchReads[1], QStringLiteral("origin_facility_id")), QStringLiteral("eq.FAC-HUB-1"));
+    // The same columns and order, with no filter at all: whatever the backend lets the operator read.
+    EXPECT_TRUE(param(dispatchReads[1], QStringLiteral("or")).isEmpty());
+    EXPECT_TRUE(param(dispatchReads[1], QStringLiteral("origin_facility_id")).isEmpty());
+    EXPECT_TRUE(param(dispatchReads[1], QStringLiteral("dispatcher_phone")).isEmpty());
+    EXPECT_EQ(param(dispatchReads[1], QStringLiteral("select")), param(dispatchReads[0], QStringLiteral("select")));
+    EXPECT_EQ(param(dispatchReads[1], QStringLiteral("order")), param(dispatchReads[0], QStringLiteral("order")));
+    EXPECT_EQ(rows.size(), 4);
     EXPECT_TRUE(log.text().contains(QStringLiteral("[DispatchHistory] Direct filtered query failed: ")));
-    EXPECT_TRUE(log.text().contains(QStringLiteral("falling back to the origin facility filter")));
-
-    // Without a facility the phone is the fallback.
-    m_backend.clearRequests();
-    answerFacility(QString());
-    m_backend.failNext(FakeReply::json(500, QJsonObject{{"message", "x"}}), QStringLiteral("/rest/v1/coop_dispatches"));
-    runTask(state->loadFacilityDispatchHistory());
-    EXPECT_EQ(param(reads(QStringLiteral("coop_dispatches")).last(), QStringLiteral("dispatcher_phone")),
-              QStringLiteral("eq.+254711000222"));
+    EXPECT_TRUE(log.text().contains(QStringLiteral(", falling back to full select")));
 }
 
 TEST_F(HistoryLoaderTest, AHistoryThatCannotBeReadIsAFailureNotAnEmptyList)

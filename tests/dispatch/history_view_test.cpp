@@ -1,4 +1,5 @@
 #include "l10n/english_date_time.h"
+#include "services/app_state.h"
 #include "services/dispatch/dispatch_history_view.h"
 #include "services/dispatch/waybill_share_request.h"
 
@@ -113,6 +114,10 @@ TEST(DispatchHistoryView, CardTextsAndFallbacks)
     EXPECT_EQ(View::driverText(full), QStringLiteral("Peter (0712)"));
     EXPECT_EQ(View::loadWeightText(full), QStringLiteral("1200.5 kg"));
     EXPECT_EQ(View::loadBagsText(full), QStringLiteral("20 bags"));
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    const QString bagsInSwahiliSession = View::loadBagsText(full);
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(bagsInSwahiliSession, QStringLiteral("20 bags"));
 
     const DispatchRecord bare;
     EXPECT_EQ(View::waybillHeading(bare), QStringLiteral("WAYBILL #"));

@@ -5,6 +5,7 @@
 #include "screens/aggregator/truck_dispatch/mill_dispatch_waybill_sheet.h"
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_screen.h"
 #include "screens/aggregator/truck_dispatch/parchment_lot_list.h"
+#include "services/app_state.h"
 #include "services/dispatch/parchment_dispatch_rules.h"
 #include "services/state_error.h"
 #include "support/log_capture.h"
@@ -171,7 +172,17 @@ TEST(ParchmentDispatchRules, ResultAndFailureTexts)
     EXPECT_EQ(failure(StateError(QStringLiteral("Bad state: Mixed batch and lot dispatch requires a verified, online "
                                                 "collection-hub operator."))),
               QStringLiteral("Mixed batch and lot dispatch requires a verified, online collection-hub operator."));
-    EXPECT_EQ(failure(std::runtime_error("broken")), QStringLiteral("broken"));
+    // Texts not written for people are shown as their classification.
+    for (const QString &shown :
+         {failure(std::runtime_error("broken")),
+          failure(PostgrestException(QStringLiteral("42501"), QStringLiteral("permission denied for table dispatches"), QString(),
+                                     QString(), 403)),
+          failure(NetworkException(QStringLiteral("Connection refused"), NetworkException::Kind::connection))}) {
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_FALSE(shown.contains(QLatin1String("broken"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QLatin1String("permission denied"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QLatin1String("Exception"))) << shown.toStdString();
+    }
 }
 
 namespace {
@@ -297,6 +308,16 @@ TEST_F(ParchmentScreenTest, WizardStepsBadgesAndBackHandling)
     screen->toggleLot(QStringLiteral("LOT-P1"));
     EXPECT_EQ(text("millBarCount"), QStringLiteral("1 lot selected"));
     EXPECT_EQ(text("millBarTotals"), QStringLiteral("480.0 kg · 10 bags"));
+    EXPECT_EQ(text("millCountPill"), QStringLiteral("2 lots"));
+    // English in a Swahili session too.
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    screen->toggleLot(QStringLiteral("LOT-P1"));
+    screen->toggleLot(QStringLiteral("LOT-P1"));
+    const QString totalsInSwahiliSession = text("millBarTotals");
+    const QString countInSwahiliSession = text("millCountPill");
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(totalsInSwahiliSession, QStringLiteral("480.0 kg · 10 bags"));
+    EXPECT_EQ(countInSwahiliSession, QStringLiteral("2 lots"));
     // The return hub is preselected (another collection hub); the dry mill never is.
     EXPECT_EQ(screen->returnHub().id, std::optional<QString>(QStringLiteral("FAC-HUB-2")));
     EXPECT_FALSE(screen->dryMill().chosen());

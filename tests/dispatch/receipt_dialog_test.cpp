@@ -1,5 +1,6 @@
 #include "dispatch_fixture.h"
 
+#include "platform/backend/backend_errors.h"
 #include "services/dispatch/dispatch_evidence.h"
 #include "support/scripted_file_picker.h"
 #include "support/ui_driver.h"
@@ -190,12 +191,12 @@ TEST_F(ReceiptDialogTest, AFailedReceiptKeepsEverythingForAnotherTry)
     EXPECT_EQ(runTask(std::move(task)), std::optional<bool>(false));
 }
 
-TEST_F(ReceiptDialogTest, PhotosAreTypedByTheirContentAndJoinTheEvidence)
+TEST_F(ReceiptDialogTest, PhotosAreTypedByTheirNameAndJoinTheEvidence)
 {
     RecordingDocumentActions *actions = nullptr;
     installUploads(actions);
     actions->pickedFiles = {writeImage(QStringLiteral("gate.png"), "PNG"), writeImage(QStringLiteral("seal.PNG"), "JPG"),
-                            writeImage(QStringLiteral("truck"), "PNG")};
+                            writeImage(QStringLiteral("truck"), "PNG"), writeText(QStringLiteral("notes.jpg"))};
     auto task = openDialog();
     auto *photo = part<QPushButton>("receiptPhotoButton");
     EXPECT_EQ(photo->text(), QStringLiteral("Upload receipt evidence photo"));
@@ -203,35 +204,64 @@ TEST_F(ReceiptDialogTest, PhotosAreTypedByTheirContentAndJoinTheEvidence)
     EXPECT_FALSE(photo->isEnabled());
     EXPECT_FALSE(part<QPushButton>("receiptConfirm")->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return photo->isEnabled(); }, 5000));
-    ASSERT_EQ(uploads.size(), 3);
-    EXPECT_EQ(uploads[0].type, QStringLiteral("image/png"));
-    EXPECT_EQ(uploads[1].type, QStringLiteral("image/jpeg")); // a JPEG whatever its name says
-    EXPECT_EQ(uploads[2].type, QStringLiteral("image/png"));  // no "." in the name
+    ASSERT_EQ(uploads.size(), 4);
+    QStringList types;
+    for (const Upload &u : uploads)
+        types << u.type;
+    // What the name says after its last ".", as written; the whole name without one.
+    EXPECT_EQ(types, (QStringList{"image/png", "image/PNG", "image/truck", "image/jpg"}));
     EXPECT_EQ(uploads[0].objectType, QStringLiteral("dispatch"));
     EXPECT_EQ(uploads[0].objectId, QStringLiteral("D-1"));
-    EXPECT_EQ(photo->text(), QStringLiteral("3 evidence photo(s) uploaded"));
-    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("3 evidence file(s) uploaded."));
+    EXPECT_EQ(photo->text(), QStringLiteral("4 evidence photo(s) uploaded"));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("4 evidence file(s) uploaded."));
     EXPECT_EQ(shownNoticeTone(window.get()), int(AppSnackBar::Tone::success));
     part<QPlainTextEdit>("receiptReferences")->setPlainText(QStringLiteral("REF-9"));
     ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptConfirm")));
     runTask(std::move(task));
     EXPECT_EQ(rpcCalls(QStringLiteral("receive_dispatch_with_reconciliation")).first().value("p_evidence").toArray(),
-              (QJsonArray{"REF-9", "fac/dispatch/D-1/gate.png", "fac/dispatch/D-1/seal.PNG", "fac/dispatch/D-1/truck"}));
+              (QJsonArray{"REF-9", "fac/dispatch/D-1/gate.png", "fac/dispatch/D-1/seal.PNG", "fac/dispatch/D-1/truck",
+                          "fac/dispatch/D-1/notes.jpg"}));
 }
 
-TEST_F(ReceiptDialogTest, AFileThatIsNotAPhotoStopsTheUploadAndKeepsTheEarlierOnes)
+TEST_F(ReceiptDialogTest, AFailedUploadStopsTheRestAndKeepsTheEarlierOnes)
 {
     RecordingDocumentActions *actions = nullptr;
     installUploads(actions);
-    actions->pickedFiles = {writeImage(QStringLiteral("gate.jpg"), "JPG"), writeText(QStringLiteral("notes.jpg")),
+    const auto stored = state->dispatchNeighbours.uploadTraceEvidence;
+    state->dispatchNeighbours.uploadTraceEvidence = [this, stored](QString path, QString type, QString objectId,
+                                                                  QString objectType) -> QCoro::Task<QString> {
+        if (!uploads.isEmpty())
+            throw StorageException(QStringLiteral("new row violates row-level security policy"), 403,
+                                   QStringLiteral("403"), QStringLiteral("Unauthorized"));
+        co_return co_await stored(path, type, objectId, objectType);
+    };
+    actions->pickedFiles = {writeImage(QStringLiteral("gate.jpg"), "JPG"), writeImage(QStringLiteral("seal.jpg"), "JPG"),
                             writeImage(QStringLiteral("later.png"), "PNG")};
     auto task = openDialog();
     ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptPhotoButton")));
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !shownNotice(window.get()).isEmpty(); }, 5000));
-    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("notes.jpg is not a photo (JPEG, PNG or another image)."));
+    const QString notice = shownNotice(window.get());
+    EXPECT_FALSE(notice.isEmpty());
+    EXPECT_FALSE(notice.contains(QLatin1String("Exception")));
+    EXPECT_FALSE(notice.contains(QLatin1String("violates")));
+    EXPECT_EQ(shownNoticeTone(window.get()), int(AppSnackBar::Tone::error));
     EXPECT_EQ(uploads.size(), 1);
-    EXPECT_EQ(form->uploadedEvidence().size(), 1);
+    EXPECT_EQ(form->uploadedEvidence(), (QStringList{"fac/dispatch/D-1/gate.jpg"}));
     EXPECT_EQ(part<QPushButton>("receiptPhotoButton")->text(), QStringLiteral("1 evidence photo(s) uploaded"));
+    ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptCancel")));
+    EXPECT_FALSE(runTask(std::move(task)));
+}
+
+TEST_F(ReceiptDialogTest, AClickBesideTheDialogKeepsWhatWasTyped)
+{
+    auto task = openDialog();
+    part<QLineEdit>("receiptWeight")->setText(QStringLiteral("598"));
+    auto *modal = window->findChild<ResponsiveModal *>();
+    ASSERT_TRUE(modal);
+    modal->pressBarrier();
+    settle();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(part<QLineEdit>("receiptWeight")->text(), QStringLiteral("598"));
     ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptCancel")));
     EXPECT_FALSE(runTask(std::move(task)));
 }
@@ -324,7 +354,7 @@ TEST_F(DeviceReceiptDialogTest, PhotosArePickedOnTheImagePickerAndUploadedOneAft
     QStringList order;
     for (const Upload &u : uploads)
         order << QFileInfo(u.path).fileName() + QLatin1Char(' ') + u.type;
-    EXPECT_EQ(order, (QStringList{"gate.jpg image/jpeg", "seal.png image/png", "bags.jpg image/jpeg"}));
+    EXPECT_EQ(order, (QStringList{"gate.jpg image/jpg", "seal.png image/png", "bags.jpg image/jpg"}));
     EXPECT_EQ(form->uploadedEvidence(),
               (QStringList{"fac/dispatch/D-1/gate.jpg", "fac/dispatch/D-1/seal.png", "fac/dispatch/D-1/bags.jpg"}));
     EXPECT_EQ(photo->text(), QStringLiteral("3 evidence photo(s) uploaded"));
@@ -334,23 +364,6 @@ TEST_F(DeviceReceiptDialogTest, PhotosArePickedOnTheImagePickerAndUploadedOneAft
     EXPECT_EQ(runTask(std::move(task)), std::optional<bool>(false));
     EXPECT_EQ(rpcCalls(QStringLiteral("receive_dispatch_with_reconciliation")).first().value("p_evidence").toArray(),
               (QJsonArray{"fac/dispatch/D-1/gate.jpg", "fac/dispatch/D-1/seal.png", "fac/dispatch/D-1/bags.jpg"}));
-}
-
-TEST_F(DeviceReceiptDialogTest, APickedFileThatIsNotAnImageIsRefused)
-{
-    installSlowUploads();
-    picker().scriptImages({writeText(QStringLiteral("gate.jpg"))});
-    auto task = openDialog();
-    ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptPhotoButton")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !shownNotice(window.get()).isEmpty(); }, 5000));
-    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("gate.jpg is not a photo (JPEG, PNG or another image)."));
-    EXPECT_EQ(shownNoticeTone(window.get()), int(AppSnackBar::Tone::error));
-    EXPECT_TRUE(uploads.isEmpty());
-    EXPECT_TRUE(form->uploadedEvidence().isEmpty());
-    EXPECT_TRUE(part<QPushButton>("receiptPhotoButton")->isEnabled());
-    EXPECT_EQ(part<QPushButton>("receiptPhotoButton")->text(), QStringLiteral("Upload receipt evidence photo"));
-    ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptCancel")));
-    EXPECT_FALSE(runTask(std::move(task)));
 }
 
 TEST_F(DeviceReceiptDialogTest, ACancelledOrFailedPickLeavesTheButtonUsable)
@@ -394,7 +407,8 @@ TEST(DispatchEvidence, ContentTypesAndListsCaseTable)
 {
     EXPECT_EQ(DispatchEvidence::evidenceList(QStringLiteral(" A \n\n  \nB"), {QStringLiteral("p1")}),
               (QStringList{"A", "B", "p1"}));
-    EXPECT_FALSE(DispatchEvidence::imageContentType(QStringLiteral("/nonexistent/photo.jpg")));
+    EXPECT_EQ(DispatchEvidence::photoContentType(QStringLiteral("/store/v1.2/photo.JPEG")), QStringLiteral("image/JPEG"));
+    EXPECT_EQ(DispatchEvidence::photoContentType(QStringLiteral("/store/v1.2/photo")), QStringLiteral("image/photo"));
     EXPECT_EQ(DispatchEvidence::receivedWeight(QStringLiteral(" 12.5 ")), 12.5);
     EXPECT_FALSE(DispatchEvidence::receivedWeight(QStringLiteral("nan")));
     EXPECT_TRUE(DispatchEvidence::isDisputed({{QStringLiteral("status"), QStringLiteral("disputed")}}));

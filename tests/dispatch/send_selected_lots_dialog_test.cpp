@@ -1,6 +1,7 @@
 #include "dispatch_fixture.h"
 
 #include "screens/aggregator/truck_dispatch/send_selected_lots_to_processing_dialog.h"
+#include "services/app_state.h"
 #include "support/scripted_file_picker.h"
 #include "support/ui_driver.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -83,6 +84,13 @@ TEST(SendSelectedLotsTexts, TitleAndSummary)
     EXPECT_EQ(D::summaryCodes(five), QStringLiteral("A, Lot, C +2 more"));
     EXPECT_EQ(D::summaryTotals(five), QStringLiteral("160.2 kg (4 bags) · Reception → Processing"));
     EXPECT_EQ(D::summaryCodes({five[0]}), QStringLiteral("A"));
+    // English in a Swahili session too.
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    const QString titleInSwahiliSession = D::title(5);
+    const QString totalsInSwahiliSession = D::summaryTotals(five);
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(titleInSwahiliSession, QStringLiteral("Dispatch 5 Lots to Processing"));
+    EXPECT_EQ(totalsInSwahiliSession, QStringLiteral("160.2 kg (4 bags) · Reception → Processing"));
 }
 
 TEST_F(SendSelectedLotsDialogTest, ARefusalReportsWhatWentAndARetrySendsOnlyTheRest)
@@ -165,4 +173,18 @@ TEST_F(SendSelectedLotsDialogTest, NoLotIdsIsRefusedAndACancelledPickerSendsNoth
     EXPECT_TRUE(result);
     EXPECT_EQ(rpcCalls(QStringLiteral("issue_lot_to_processing")).first().value("p_handover_note_path"), QJsonValue("HND-2026-1"));
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Lot sent to Processing for acceptance."));
+}
+
+TEST_F(SendSelectedLotsDialogTest, ADatabaseRefusalIsShownInWordsForPeople)
+{
+    m_backend.onRpc(QStringLiteral("issue_lot_to_processing"), [](const QJsonObject &) {
+        return FakeReply::json(403, QJsonObject{{"message", "permission denied for table aggregate_lots"}, {"code", "42501"}});
+    });
+    open({selectedLot("L-1", "AGG-1", 10, 1)});
+    Ui::find<QLineEdit>(dialog, QStringLiteral("handoverReference"))->setText(QStringLiteral("HND-2026-1"));
+    submitAndWait();
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(banner().isEmpty());
+    EXPECT_FALSE(banner().contains(QLatin1String("permission denied")));
+    EXPECT_FALSE(shownNotice(window.get()).contains(QLatin1String("aggregate_lots")));
 }

@@ -153,10 +153,10 @@ TEST(DryMillClientRules, ShownClientsTilesAndBadges)
     EXPECT_EQ(S::typeBadge(QStringLiteral("dealer_trader")), QStringLiteral("Licensed Trader"));
     EXPECT_EQ(S::termsText(45), QStringLiteral("Terms: 45 days"));
     EXPECT_EQ(S::termsText(1), QStringLiteral("Terms: 1 day"));
-    EXPECT_EQ(S::termsText(QVariant()), QStringLiteral("Terms: not set"));
+    EXPECT_EQ(S::termsText(QVariant()), QStringLiteral("Terms: 30 days"));
 }
 
-TEST_F(DryMillFormsTest, PlaceholderClientsAreShownAsNotRegistered)
+TEST_F(DryMillFormsTest, PlaceholderClientsStandForTheOrigins)
 {
     answer("list_dry_mill_clients", QJsonArray());
     answer("list_incoming_parchment_dispatches",
@@ -168,9 +168,9 @@ TEST_F(DryMillFormsTest, PlaceholderClientsAreShownAsNotRegistered)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && screen->clients().size() == 2; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return formsLabelTexts(window.get(), QStringLiteral("clientName")).size() == 2; }, 5000));
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientName")), (QStringList{"Gatanga FCS", "Othaya FCS"}));
-    EXPECT_EQ(window->findChildren<QLabel *>(QStringLiteral("notRegisteredBadge")).size(), 2);
-    // A stand-in shows no made-up code, and the contact with the phone it has (none).
-    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientCodeLine")), (QStringList{"", ""}));
+    // A stand-in reads as an account of the origin: the "FCS-" code, and the contact with
+    // the phone it has (none).
+    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientCodeLine")), (QStringList{"Code: FCS- · ", "Code: FCS- · "}));
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientContact")), (QStringList{"Peter ()", "Society Manager ()"}));
     // Every tile and every card carries its icon in its tinted square, never an empty square.
     const QList<QWidget *> squares = [&] {
@@ -212,12 +212,11 @@ TEST_F(DryMillFormsTest, ClientCardsShowTheAccountsOwnTerms)
     auto *screen = host(new DryMillClientsScreen(*state, false), 560);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && screen->clients().size() == 2; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return formsLabelTexts(window.get(), QStringLiteral("clientTerms")).size() == 2; }, 5000));
-    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientTerms")), (QStringList{"Terms: 45 days", "Terms: not set"}));
+    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientTerms")), (QStringList{"Terms: 45 days", "Terms: 30 days"}));
     // The code is followed by " · " whether or not a county comes after it.
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientCodeLine")), (QStringList{"Code: EST-9 · ", "Nyeri"}));
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientContact")), (QStringList{"Tom (+254700111222)", "Contact ()"}));
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientLots")), (QStringList{"2 lots", "0 lots"}));
-    EXPECT_TRUE(window->findChildren<QLabel *>(QStringLiteral("notRegisteredBadge")).isEmpty());
     EXPECT_EQ(window->findChild<DryMillDirectory::StatGrid *>(QStringLiteral("statGrid"))->columns(), 2);
 
     formsSetText(window.get(), "clientSearch", QStringLiteral("zzz"));

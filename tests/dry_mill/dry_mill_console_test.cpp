@@ -17,6 +17,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -82,6 +83,11 @@ TEST_F(DryMillConsoleTest, LayoutByWidthAndTabClamping)
         auto *screen = open(c.width, c.embedded);
         EXPECT_EQ(screen->isWideLayout(), c.wide) << c.width;
         EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("receptionConsole"))->isVisible(), c.wide);
+        // The narrow list does not search the vehicle's driver and says so in its hint.
+        EXPECT_EQ(window->findChild<QLineEdit *>(QStringLiteral("consoleSearch0"))->placeholderText(),
+                  c.wide ? QStringLiteral("Search waybills, co-ops, vehicle, driver...")
+                         : QStringLiteral("Search waybills, co-ops, vehicle..."))
+            << c.width;
         if (c.wide)
             EXPECT_TRUE(QTest::qWaitFor([&] {
                 auto *next = window->findChild<QWidget *>(QStringLiteral("startNextWaybill"));

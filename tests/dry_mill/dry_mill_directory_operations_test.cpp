@@ -140,7 +140,8 @@ TEST_F(DryMillDirectoryOpsTest, PlaceholderClientsStandForOriginsAndInventNothin
         EXPECT_FALSE(client.contains(QStringLiteral("contact_phone")));
         EXPECT_FALSE(client.contains(QStringLiteral("contact_email")));
         EXPECT_FALSE(client.contains(QStringLiteral("county")));
-        EXPECT_EQ(client.value(QStringLiteral("registered")), false);
+        EXPECT_EQ(client.value(QStringLiteral("registration_code")), QStringLiteral("FCS-"));
+        EXPECT_EQ(client.value(QStringLiteral("credit_terms_days")), 30);
         EXPECT_EQ(client.value(QStringLiteral("client_type")), QStringLiteral("cooperative_society"));
     }
     EXPECT_EQ(rpcCalls(QStringLiteral("list_incoming_parchment_dispatches")).first(), (QJsonObject{{"p_limit", 25}}));

@@ -20,8 +20,9 @@ TEST_F(DryMillReceptionTest, LookupCleansLinesAndDefaultsTheStatus)
     const Case cases[] = {
         {"list of maps and others", QJsonObject{{"dispatch_id", "D1"}, {"lines", mixed}},
          QVariantList{QVariantMap{{QStringLiteral("origin_aggregate_lot_id"), QStringLiteral("L1")}}}, QStringLiteral("dispatched")},
-        {"json text", QJsonObject{{"dispatch_id", "D1"}, {"status", QJsonValue::Null}, {"lines", R"([{"lot_code":"C1"}])"}},
-         QVariantList{QVariantMap{{QStringLiteral("lot_code"), QStringLiteral("C1")}}}, QStringLiteral("dispatched")},
+        // JSON text comes back as its decoding, whatever its elements are.
+        {"json text", QJsonObject{{"dispatch_id", "D1"}, {"status", QJsonValue::Null}, {"lines", R"([{"lot_code":"C1"},5])"}},
+         QVariantList{QVariantMap{{QStringLiteral("lot_code"), QStringLiteral("C1")}}, 5}, QStringLiteral("dispatched")},
         {"broken text", QJsonObject{{"dispatch_id", "D1"}, {"status", "received"}, {"lines", "[{"}}, QVariantList(),
          QStringLiteral("received")},
     };
@@ -156,7 +157,7 @@ TEST_F(DryMillStoredLotsTest, ProcedureRowsComeAsTheyAre)
     EXPECT_TRUE(reads(QStringLiteral("aggregate_lots")).isEmpty());
 }
 
-TEST_F(DryMillStoredLotsTest, FallbackReadsTheSilosParchmentAndInventsNothing)
+TEST_F(DryMillStoredLotsTest, FallbackReadsTheSilosParchmentAndInventsNoMoisture)
 {
     failRpc("list_dry_mill_stored_parchment_lots");
     auto lot = [](const char *id, const char *facility, const char *form, const char *stateName, const char *created) {
@@ -184,8 +185,9 @@ TEST_F(DryMillStoredLotsTest, FallbackReadsTheSilosParchmentAndInventsNothing)
     EXPECT_EQ(lots[1].value(QStringLiteral("intake_grade")), QStringLiteral("Standard"));
     for (const QVariantMap &row : lots) {
         EXPECT_FALSE(row.contains(QStringLiteral("moisture_percent")));
-        EXPECT_FALSE(row.contains(QStringLiteral("client_name")));
-        EXPECT_FALSE(row.contains(QStringLiteral("origin_facility_name")));
+        EXPECT_FALSE(row.contains(QStringLiteral("waybill_number")));
+        EXPECT_EQ(row.value(QStringLiteral("client_name")), QStringLiteral("Cooperative Client"));
+        EXPECT_EQ(row.value(QStringLiteral("origin_facility_name")), QStringLiteral("Registered Cooperative"));
     }
     EXPECT_TRUE(log.text().contains(QStringLiteral("[loadDryMillStoredParchmentLots] RPC failed, falling back to direct query: ")));
 

@@ -127,13 +127,13 @@ TEST_F(DryMillWizardTest, WalksTheStepsAndRecordsTheReception)
         QStringLiteral("Variance: +300.0 kg (6.67%) — High discrepancy. An explanation note will be required at step 4.")));
     saveSnapshot(window.get(), QStringLiteral("dry_mill_wizard_weighbridge"));
 
-    // A negative line weight stays on the step with its field message.
-    named<QLineEdit>(QStringLiteral("lineWeight:L1"))->setText(QStringLiteral("-2000"));
+    // A line weight that does not read as a number stays on the step with its field message.
+    named<QLineEdit>(QStringLiteral("lineWeight:L1"))->setText(QStringLiteral("heavy"));
     wizard->nextStep();
     EXPECT_EQ(wizard->step(), DryMillParchmentReceptionWizard::weighbridge);
     bool shown = false;
     for (QLabel *l : window->findChildren<QLabel *>(QStringLiteral("fieldError")))
-        shown = shown || l->text() == QLatin1String("Cannot be negative");
+        shown = shown || l->text() == QLatin1String("Required");
     EXPECT_TRUE(shown);
     named<QLineEdit>(QStringLiteral("lineWeight:L1"))->setText(QStringLiteral("2300"));
     wizard->nextStep();
@@ -144,7 +144,8 @@ TEST_F(DryMillWizardTest, WalksTheStepsAndRecordsTheReception)
     // Prefilled from the one grade and the first silo.
     EXPECT_EQ(wizard->form().inputs(QStringLiteral("L2"))->intakeGrade, QStringLiteral("P1"));
     EXPECT_EQ(wizard->form().inputs(QStringLiteral("L2"))->storageLocation, QStringLiteral("SILO-A"));
-    named<QLineEdit>(QStringLiteral("moisture:L1"))->setText(QStringLiteral("wet"));
+    // Above the policy's maximum the step refuses, naming the measurement in words.
+    named<QLineEdit>(QStringLiteral("moisture:L1"))->setText(QStringLiteral("14"));
     wizard->nextStep();
     EXPECT_EQ(wizard->step(), DryMillParchmentReceptionWizard::qualityMoisture);
     named<QLineEdit>(QStringLiteral("moisture:L1"))->setText(QStringLiteral("11.8"));

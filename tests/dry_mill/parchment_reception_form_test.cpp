@@ -115,24 +115,27 @@ TEST(ParchmentReceptionForm, LineWeightsMustSumToTheTotal)
     EXPECT_EQ(form.lineSumError(), QStringLiteral("Line weights must sum to the total received weight (4400.0 kg)."));
 }
 
-TEST(ParchmentReceptionForm, WeighbridgeFieldsRefuseMissingAndNegativeFigures)
+TEST(ParchmentReceptionForm, WeighbridgeFieldsRefuseOnlyWhatDoesNotRead)
 {
     ParchmentReceptionForm form;
     form.initFromDispatch(twoLineWaybill());
     EXPECT_TRUE(form.weighbridgeErrors().isEmpty());
+    // A line's weight must read as a number and its bags as a whole number; nothing more.
     form.inputs(QStringLiteral("A"))->receivedWeight = QStringLiteral("-5");
     form.inputs(QStringLiteral("A"))->bags = QStringLiteral("2.5");
+    form.inputs(QStringLiteral("B"))->receivedWeight = QStringLiteral("heavy");
     form.inputs(QStringLiteral("B"))->bags = QStringLiteral("-1");
     form.totalReceived = QStringLiteral("0");
     const auto errors = form.weighbridgeErrors();
-    ASSERT_EQ(errors.size(), 4);
+    ASSERT_EQ(errors.size(), 3);
     EXPECT_EQ(errors[0].field, QStringLiteral("total"));
+    EXPECT_EQ(errors[0].message, QStringLiteral("Enter valid total weight"));
     EXPECT_EQ(errors[1].lotId, QStringLiteral("A"));
-    EXPECT_EQ(errors[1].message, QStringLiteral("Cannot be negative"));
+    EXPECT_EQ(errors[1].field, QStringLiteral("bags"));
+    EXPECT_EQ(errors[1].message, QStringLiteral("Required"));
+    EXPECT_EQ(errors[2].lotId, QStringLiteral("B"));
+    EXPECT_EQ(errors[2].field, QStringLiteral("weight"));
     EXPECT_EQ(errors[2].message, QStringLiteral("Required"));
-    EXPECT_EQ(errors[3].lotId, QStringLiteral("B"));
-    EXPECT_EQ(errors[3].field, QStringLiteral("bags"));
-    EXPECT_EQ(errors[3].message, QStringLiteral("Cannot be negative"));
 }
 
 TEST(ParchmentReceptionForm, QualityStepChecksPolicyNumbersAndSilo)
@@ -148,11 +151,23 @@ TEST(ParchmentReceptionForm, QualityStepChecksPolicyNumbersAndSilo)
     EXPECT_EQ(form.inputs(QStringLiteral("B"))->storageLocation, QStringLiteral("SILO-1"));
     EXPECT_FALSE(form.qualityStepError(policy));
 
-    // Text in a measurement is refused, never replaced by its default.
+    // A figure that does not read as a number goes with its default and passes.
     form.inputs(QStringLiteral("B"))->insectDamage = QStringLiteral("some");
-    // The measurement is named as the step shows it, never by its stored key.
-    EXPECT_EQ(form.qualityStepError(policy), QStringLiteral("Measurement \"Insect damage\" must be numeric."));
+    form.inputs(QStringLiteral("B"))->moisture = QStringLiteral("wet");
+    EXPECT_FALSE(form.qualityStepError(policy));
+    const QVariantMap sample = form.qualityMeasurementsForLine(QStringLiteral("B")).values;
+    EXPECT_EQ(sample.value(QStringLiteral("insect_damage_percent")).toDouble(), 0.0);
+    EXPECT_EQ(sample.value(QStringLiteral("moisture_percent")).toDouble(), 11.5);
     form.inputs(QStringLiteral("B"))->insectDamage = QStringLiteral("0");
+    form.inputs(QStringLiteral("B"))->moisture = QStringLiteral("11.5");
+
+    // A measurement is named as the step shows it, never by its stored key.
+    QVariantMap noColour = policy;
+    QVariantMap rules = noColour.value(QStringLiteral("measurements")).toMap();
+    rules.remove(QStringLiteral("colour_condition"));
+    noColour.insert(QStringLiteral("measurements"), rules);
+    EXPECT_EQ(form.qualityStepError(noColour),
+              QStringLiteral("Measurement \"Colour condition\" is not defined by the active Coffee form policy."));
 
     form.inputs(QStringLiteral("A"))->moisture = QStringLiteral("14");
     EXPECT_EQ(form.qualityStepError(policy), QStringLiteral("Measurement \"Moisture\" is above the active policy maximum."));

@@ -8,11 +8,13 @@
 #include "support/visual_checks.h"
 #include "widgets/exporter/header_alert_slot.h"
 #include "widgets/role_alerts/header_alert_button.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/quick_actions.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
 namespace {
 
@@ -234,6 +236,19 @@ TEST_F(DashboardTest, TheNarrowHomeHeaderCarriesTheLightBell)
     EXPECT_FALSE(QRect(bell->mapTo(host.get(), QPoint(0, 0)), bell->size())
                      .intersects(QRect(pill->mapTo(host.get(), QPoint(0, 0)), pill->size())));
     saveSnapshot(host.get(), QStringLiteral("exporter_home_bell_799"));
+
+    // The avatar's lock dialog is a dialog on this narrow window too, closed by its Cancel.
+    auto *avatar = named<QAbstractButton>(QStringLiteral("exporterHomeAvatar"));
+    ASSERT_NE(avatar, nullptr);
+    avatar->click();
+    QWidget *lock = Ui::waitFor<QWidget>(host.get(), QStringLiteral("exporterLockDialog"));
+    ASSERT_NE(lock, nullptr);
+    ResponsiveModal *modal = ResponsiveModal::of(lock);
+    ASSERT_NE(modal, nullptr);
+    EXPECT_EQ(modal->form(), ResponsiveModal::Form::dialog);
+    EXPECT_EQ(modal->findChild<QToolButton *>(QStringLiteral("modalCloseButton")), nullptr);
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("exporterLockCancel")));
+    EXPECT_TRUE(waitUntil([&] { return named(QStringLiteral("exporterLockDialog")) == nullptr; }));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "screens/exporter/receive_dispatch_screen.h"
 #include "support/visual_checks.h"
 #include "utils/user_facing_error.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QCheckBox>
@@ -289,7 +290,7 @@ TEST_F(ReceiptScreenTest, AnAcceptedReceiptAndADispatchWithoutLines)
 {
     DispatchRecord bare{{"dispatch_id", 77}, {"waybill_number", "WB-77"}};
     auto *screen = new ReceiveDispatchScreen(*state, bare);
-    hostInNavigator(screen, 800);
+    hostInNavigator(screen, 700);
     EXPECT_TRUE(screen->lines().isEmpty());
     primary();
     EXPECT_EQ(screen->step(), ReceiveDispatchScreen::measure);
@@ -298,7 +299,11 @@ TEST_F(ReceiptScreenTest, AnAcceptedReceiptAndADispatchWithoutLines)
     ASSERT_EQ(screen->step(), ReceiveDispatchScreen::confirmation);
     answer(QStringLiteral("receive_exporter_dispatch"), QJsonObject{{"receipt_number", "WR-1"}});
     primary();
-    ASSERT_NE(Ui::waitFor<QWidget>(host.get(), QStringLiteral("receiptResultDialog")), nullptr);
+    QWidget *dialog = Ui::waitFor<QWidget>(host.get(), QStringLiteral("receiptResultDialog"));
+    ASSERT_NE(dialog, nullptr);
+    // A dialog on a narrow window too.
+    ASSERT_NE(ResponsiveModal::of(dialog), nullptr);
+    EXPECT_EQ(ResponsiveModal::of(dialog)->form(), ResponsiveModal::Form::dialog);
     EXPECT_EQ(labelText(QStringLiteral("receiptResultTitle")), QStringLiteral("Receipt accepted"));
     const QJsonObject sent = calls.value(QStringLiteral("receive_exporter_dispatch")).first();
     EXPECT_EQ(sent.value("p_dispatch_id").toString(), QStringLiteral("77"));

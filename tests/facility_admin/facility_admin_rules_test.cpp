@@ -61,7 +61,8 @@ TEST(FacilityAdminRulesTest, InvitationFiltersCountsAndCards)
     // badge, so each is counted as pending.
     EXPECT_EQ(counts.pending, 3);
     EXPECT_EQ(counts.accepted, 1);
-    EXPECT_EQ(R::pendingInvitationCount(rows), 3);
+    // The roster's badge counts the stored status only.
+    EXPECT_EQ(R::pendingInvitationCount(rows), 2);
 
     const struct {
         R::InvitationFilter filter;
@@ -147,17 +148,17 @@ TEST(FacilityAdminRulesTest, BinFill)
         QVariant occupancy;
         const char *figures;
         bool red;
-        bool bar;
+        double fill;
     } cases[] = {
-        // No capacity: no share is claimed and no bar drawn.
-        {0, 500, "500 kg stored · no capacity set", false, false},
-        {1000, 850, "850 / 1000 kg (85.0%)", false, true},
-        {1000, 851, "851 / 1000 kg (85.1%)", true, true},
-        {1000, 1000, "1000 / 1000 kg (100.0%)", true, true},
-        // Over capacity: the true share, said in words; the bar is full.
-        {500, 650, "650 / 500 kg (130.0%, over capacity)", true, true},
-        {QVariant(), QVariant(), "0 kg stored · no capacity set", false, false},
-        {2000, -10, "-10 / 2000 kg (0.0%)", false, true},
+        // No capacity: a fill of 0 whatever the occupancy, drawn green.
+        {0, 500, "500 / 0 kg (0.0%)", false, 0.0},
+        {1000, 850, "850 / 1000 kg (85.0%)", false, 0.85},
+        {1000, 851, "851 / 1000 kg (85.1%)", true, 0.851},
+        {1000, 1000, "1000 / 1000 kg (100.0%)", true, 1.0},
+        // Over capacity: the fill is held at 100 %, a full red bar.
+        {500, 650, "650 / 500 kg (100.0%)", true, 1.0},
+        {QVariant(), QVariant(), "0 / 0 kg (0.0%)", false, 0.0},
+        {2000, -10, "-10 / 2000 kg (0.0%)", false, 0.0},
     };
     for (const auto &c : cases) {
         QVariantMap location;
@@ -168,9 +169,7 @@ TEST(FacilityAdminRulesTest, BinFill)
         const R::BinFill fill = R::binFill(location);
         EXPECT_EQ(fill.figures, QString::fromUtf8(c.figures));
         EXPECT_EQ(fill.overThreshold, c.red) << c.figures;
-        EXPECT_EQ(fill.hasCapacity, c.bar) << c.figures;
-        EXPECT_GE(fill.fill, 0.0);
-        EXPECT_LE(fill.fill, 1.0);
+        EXPECT_DOUBLE_EQ(fill.fill, c.fill) << c.figures;
     }
 }
 

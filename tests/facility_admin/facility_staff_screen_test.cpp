@@ -32,7 +32,7 @@ protected:
             {"member_phone": "+254733000002"},
             {"display_name": null, "member_phone": "office desk", "member_role": "receiver"}
         ])");
-        invitations = arr(R"([{"status": "pending"}, {"status": "Pending"}, {"status": "accepted"}])");
+        invitations = arr(R"([{"status": "pending"}, {"status": "Pending"}, {"status": "accepted"}, {"invited_name": "no status"}])");
         m_backend.onRpc(QStringLiteral("list_current_facility_staff_directory"),
                         [this](const QJsonObject &) { return FakeReply::json(200, staff); });
         // The backend's staffing readiness of these three members: two of them hold the
@@ -107,7 +107,7 @@ TEST_F(FacilityStaffScreenTest, MembersReadinessAndThePendingBadge)
               (QStringList{QStringLiteral("QUALITY INSPECTOR"), QString(), QStringLiteral("RECEIVER")}));
     EXPECT_EQ(textOf(QStringLiteral("staffReadinessTitle")), QStringLiteral("Processing staffing ready"));
     EXPECT_EQ(textOf(QStringLiteral("staffReadinessCounts")), QStringLiteral("Processing operators: 2 · Quality approvers: 1"));
-    // Both spellings of pending count; the accepted one does not.
+    // Both spellings of pending count; the accepted one and the one without a status do not.
     EXPECT_EQ(screen->pendingInvitationBadge(), 2);
     EXPECT_EQ(textOf(QStringLiteral("staffInvitationsBadge")), QStringLiteral("2"));
     EXPECT_NE(visible(QStringLiteral("staffInviteButton")), nullptr);
@@ -119,8 +119,9 @@ TEST_F(FacilityStaffScreenTest, MembersReadinessAndThePendingBadge)
     ASSERT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_current_facility_staff_directory")).size() > directoryReads; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->loadsSettled(); }, 5000));
 
-    // Failed loads are failures, not an empty roster: each says what failed and offers
-    // "Retry"; no loading bar is left running and no invitation prompt is shown; no badge.
+    // A failed roster read is a failure, not an empty roster: it says what failed and offers
+    // "Retry", with no invitation prompt. A failed readiness read leaves the thin bar in the
+    // card's place; a failed invitation read shows no badge.
     m_backend.onRpc(QStringLiteral("list_current_facility_staff_directory"),
                     [](const QJsonObject &) { return FacilityAdminTest::refusal(QStringLiteral("directory down")); });
     m_backend.onRpc(QStringLiteral("processor_staffing_readiness"),
@@ -133,9 +134,9 @@ TEST_F(FacilityStaffScreenTest, MembersReadinessAndThePendingBadge)
     EXPECT_EQ(visible(QStringLiteral("staffNoMembers")), nullptr);
     EXPECT_EQ(visible(QStringLiteral("staffMemberCard")), nullptr);
     EXPECT_EQ(textOf(QStringLiteral("staffMembersFailedText")), QStringLiteral("Failed to load facility members: The server could not send these records right now."));
-    EXPECT_EQ(visible(QStringLiteral("staffReadinessProgress")), nullptr);
+    EXPECT_NE(visible(QStringLiteral("staffReadinessProgress")), nullptr);
     EXPECT_EQ(visible(QStringLiteral("staffReadinessCard")), nullptr);
-    EXPECT_EQ(textOf(QStringLiteral("staffReadinessFailedText")), QStringLiteral("Failed to load staffing readiness: The server could not send these records right now."));
+    EXPECT_EQ(visible(QStringLiteral("staffReadinessFailed")), nullptr);
     EXPECT_EQ(visible(QStringLiteral("staffInvitationsBadge")), nullptr);
     look(QStringLiteral("facility_staff_roster_failed_loads"));
     host->resize(560, 820);

@@ -6,6 +6,7 @@
 #include "screens/farmer/farm_activity_ledger_screen.h"
 #include "support/visual_checks.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPropertyAnimation>
 #include <QtTest/QTest>
 #include <QtWidgets/QListView>
@@ -223,4 +224,71 @@ TEST_F(ActivityLedgerLayoutTest, TheWindowDecidesTheLayoutTheBodyTheDossier)
         EXPECT_EQ(shown(screen, "ledgerLogActivityFab"), !c.wide);
         EXPECT_EQ(shown(screen, "ledgerDossier"), c.dossier);
     }
+}
+
+// A chosen chip turns green over 200 ms (and the chip it replaces turns light again), and a
+// tapped card opens over 250 ms: partly open on the way, whole at the end, and closes the same
+// way.
+TEST_F(ActivityLedgerLayoutTest, ChipsChangeColourAndCardsOpenOverTheirTimes)
+{
+    FarmActivityLedgerScreen *screen = open(false);
+    showAt(560);
+    auto *row = screen->findChild<QScrollArea *>(QStringLiteral("ledgerChipRow"));
+    QPushButton *all = nullptr;
+    QPushButton *pruning = nullptr;
+    for (QPushButton *chip : row->widget()->findChildren<QPushButton *>(QStringLiteral("ledgerFilterChip"))) {
+        if (chip->text() == QLatin1String("All"))
+            all = chip;
+        else if (chip->text() == QLatin1String("Pruning"))
+            pruning = chip;
+    }
+    ASSERT_TRUE(all && pruning);
+    EXPECT_TRUE(all->styleSheet().contains(QLatin1String("background: #15803d")));
+    QElapsedTimer clock;
+    clock.start();
+    pruning->click();
+    EXPECT_EQ(screen->selectedFilter(), QStringLiteral("Pruning"));
+    EXPECT_TRUE(pruning->styleSheet().contains(QLatin1String("background: #f8fafc"))) << "not yet green";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pruning->styleSheet().contains(QLatin1String("background: #15803d")); }, 2000));
+    EXPECT_GE(clock.elapsed(), 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return all->styleSheet().contains(QLatin1String("background: #f8fafc")); }, 2000));
+    all->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all->styleSheet().contains(QLatin1String("background: #15803d")); }, 2000));
+
+    QListView *list = screen->view();
+    ActivityLedgerModel *model = screen->model();
+    int cardRow = -1;
+    for (int r = 0; r < model->rowCount() && cardRow < 0; ++r)
+        if (!model->row(r).isHeader)
+            cardRow = r;
+    ASSERT_GE(cardRow, 0);
+    const QString id = model->entryAt(cardRow).id;
+    const auto height = [&] {
+        QCoreApplication::processEvents();
+        return list->visualRect(model->index(cardRow)).height();
+    };
+    const int collapsed = height();
+    clock.restart();
+    screen->toggleExpanded(id);
+    EXPECT_TRUE(model->isExpanded(id));
+    EXPECT_LT(model->openness(id), 1.0) << "opening, not yet open";
+    std::optional<int> partway;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const double open = model->openness(id);
+            if (open > 0.05 && open < 0.95)
+                partway = height();
+            return open >= 1.0;
+        },
+        2000));
+    EXPECT_GE(clock.elapsed(), 200);
+    const int expanded = height();
+    EXPECT_GT(expanded, collapsed + 40);
+    ASSERT_TRUE(partway.has_value());
+    EXPECT_GT(*partway, collapsed);
+    EXPECT_LT(*partway, expanded);
+    screen->toggleExpanded(id);
+    EXPECT_FALSE(model->isExpanded(id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->openness(id) <= 0.0; }, 2000));
+    EXPECT_EQ(height(), collapsed);
 }

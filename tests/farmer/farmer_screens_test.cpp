@@ -268,12 +268,31 @@ TEST_F(FarmerScreenWidths, OneSealPerPressTheButtonRestsWhileTheSealRuns)
     ASSERT_NE(Ui::waitFor<QWidget>(host.get(), QStringLiteral("harvestCertificate")), nullptr);
     EXPECT_EQ(state->batches().size(), 1);
     EXPECT_EQ(sentBatches.size(), 1) << "one procedure call for one seal";
+    // The certificate's batch id carries a copy mark.
+    auto *copyId = Ui::waitFor<QPushButton>(host.get(), QStringLiteral("harvestCopyBatchId"));
+    ASSERT_NE(copyId, nullptr);
+    EXPECT_EQ(copyId->property("iconName").toString(), QStringLiteral("content_copy"));
+}
+
+// The passport's batch id carries a copy mark.
+TEST_F(FarmerScreenWidths, ThePassportsBatchIdCarriesACopyMark)
+{
+    auto *screen = new SealedHarvestBatchesScreen(*state, false, QString(), host.get());
+    host->layout()->addWidget(screen);
+    showAt(900);
+    screen->showQr(state->batchList.first());
+    auto *copy = Ui::waitFor<QPushButton>(host.get(), QStringLiteral("passportCopyId"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), state->batchList.first().batchId);
+    EXPECT_EQ(copy->property("iconName").toString(), QStringLiteral("content_copy"));
 }
 
 } // namespace
 
 #include "screens/farmer/add_activity_sheet.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 
@@ -325,6 +344,52 @@ TEST_F(FarmerScreenWidths, TheSheetSaysWhereTheActivityWent)
         if (!c.backend)
             Backend::initialize(m_backend.url(), m_backend.anonKey());
         QTest::qWait(50); // the case's own background work ends before the next case starts
+    }
+}
+
+// An untouched sheet closes on a press beside it; once something is typed, picked or ticked
+// a stray press or Escape loses nothing, while dragging the sheet down still closes it.
+TEST_F(FarmerScreenWidths, AStrayPressKeepsWhatWasEnteredInTheActivitySheet)
+{
+    showAt(700);
+    const auto openSheet = [&]() -> ResponsiveModal * {
+        showAddActivityModal(host.get(), *state, QStringLiteral("Fertilizer"));
+        QWidget *sheet = Ui::waitFor<QWidget>(host->window(), QStringLiteral("addActivityNotesField"));
+        return sheet ? ResponsiveModal::of(sheet) : nullptr;
+    };
+    const auto isOpen = [&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return host->window()->findChild<ResponsiveModal *>() != nullptr;
+    };
+
+    ResponsiveModal *modal = openSheet();
+    ASSERT_NE(modal, nullptr);
+    modal->pressBarrier();
+    EXPECT_FALSE(isOpen()) << "nothing entered yet";
+
+    const std::function<void(ResponsiveModal *)> entries[] = {
+        [](ResponsiveModal *m) {
+            auto *notes = Ui::find<QPlainTextEdit>(m, QStringLiteral("addActivityNotesField"));
+            notes->setFocus();
+            QTest::keyClicks(notes, QStringLiteral("Top dressing"));
+        },
+        [](ResponsiveModal *m) {
+            auto *check = m->findChild<QCheckBox *>(QStringLiteral("addActivityChecklistItem"));
+            ASSERT_NE(check, nullptr);
+            check->click();
+        },
+    };
+    for (const auto &enter : entries) {
+        modal = openSheet();
+        ASSERT_NE(modal, nullptr);
+        enter(modal);
+        modal->pressBarrier();
+        ASSERT_TRUE(isOpen()) << "a press beside the sheet";
+        QTest::keyClick(modal, Qt::Key_Escape);
+        ASSERT_TRUE(isOpen()) << "Escape";
+        modal->releaseDrag(600);
+        EXPECT_FALSE(isOpen()) << "dragged down";
     }
 }
 

@@ -3,8 +3,11 @@
 #include "finance_fixture.h"
 #include "navigation/page_registry.h"
 #include "screens/aggregator/finance/finance_credit_approvals_screen.h"
+#include "screens/aggregator/finance/finance_credit_disputes_screen.h"
+#include "screens/aggregator/finance/finance_guarantee_shortfalls_screen.h"
 #include "screens/aggregator/finance/finance_legacy_credit_attribution_screen.h"
 #include "screens/aggregator/finance/finance_purchase_contracts_screen.h"
+#include "screens/aggregator/finance/finance_remittance_batches_screen.h"
 #include "screens/aggregator/finance/finance_workspace_screen.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "support/pull_gesture.h"
@@ -397,4 +400,27 @@ TEST_F(CreditApprovalsUiTest, QueuePagesReloadWhenPulledDown)
     PullGesture::pull(list);
     EXPECT_TRUE(FinanceTest::waitUntil([&] { return m_backend.requests().size() > before; }));
     waitLoaded(page);
+}
+
+// The queue pages' top bars: the title, and on the approvals page only the legacy
+// attribution button; pulling the list down reloads.
+TEST_F(CreditApprovalsUiTest, QueuePageBarsHoldOnlyTheirTitleAndOwnButtons)
+{
+    const auto barButtons = [](QWidget *page) {
+        QStringList names;
+        if (QWidget *bar = page->findChild<QWidget *>(QStringLiteral("policyTopBar")))
+            for (QAbstractButton *button : bar->findChildren<QAbstractButton *>())
+                if (button->objectName() != QLatin1String("topBarBackButton"))
+                    names.append(button->objectName());
+        return names;
+    };
+    EXPECT_EQ(barButtons(openPage<FinanceCreditApprovalsScreen>(QStringLiteral("FinanceCreditApprovalsScreen"))),
+              QStringList{QStringLiteral("legacyAttributionButton")});
+    EXPECT_EQ(barButtons(openPage<FinanceCreditDisputesScreen>(QStringLiteral("FinanceCreditDisputesScreen"))), QStringList());
+    EXPECT_EQ(barButtons(openPage<FinanceGuaranteeShortfallsScreen>(QStringLiteral("FinanceGuaranteeShortfallsScreen"))),
+              QStringList());
+    EXPECT_EQ(barButtons(openPage<FinanceLegacyCreditAttributionScreen>(QStringLiteral("FinanceLegacyCreditAttributionScreen"))),
+              QStringList());
+    EXPECT_EQ(barButtons(openPage<FinanceRemittanceBatchesScreen>(QStringLiteral("FinanceRemittanceBatchesScreen"))),
+              QStringList());
 }

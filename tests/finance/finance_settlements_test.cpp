@@ -11,6 +11,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,30 @@ TEST_F(FinanceSettlementsTest, AdjustmentDialogSendsOnlyAValidRequest)
     EXPECT_EQ(sent.first().value("p_reason").toString(), QStringLiteral("Levy"));
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return !noticeText().isEmpty(); }));
     EXPECT_EQ(noticeText(), QStringLiteral("Adjustment request submitted for finance approval."));
+}
+
+TEST_F(FinanceSettlementsTest, APressOutsideKeepsADialogOnceSomethingIsTyped)
+{
+    openScreen();
+    button(QStringLiteral("s-new"), QStringLiteral("adjustButton"))->click();
+    QCoreApplication::processEvents();
+    ResponsiveModal *untouched = modal();
+    ASSERT_NE(untouched, nullptr);
+    untouched->pressBarrier();
+    ASSERT_TRUE(FinanceTest::waitUntil([&] { return modal() == nullptr; })) << "nothing typed: a press outside closes it";
+
+    button(QStringLiteral("s-new"), QStringLiteral("adjustButton"))->click();
+    QCoreApplication::processEvents();
+    ResponsiveModal *dialog = modal();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("deductionAmountField")), QStringLiteral("12.5"));
+    dialog->pressBarrier();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(modal(), dialog) << "what was typed stays";
+    EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("deductionAmountField"))->text(), QStringLiteral("12.5"));
+    dialog->findChild<QPushButton *>(QStringLiteral("dialogCancelButton"))->click();
+    EXPECT_TRUE(FinanceTest::waitUntil([&] { return modal() == nullptr; })) << "\"Cancel\" still closes it";
+    EXPECT_TRUE(calls(QStringLiteral("request_farmer_settlement_adjustment")).isEmpty());
 }
 
 TEST_F(FinanceSettlementsTest, NewSettlementOffersOnlyActiveContractsAndEligibleBatches)

@@ -144,8 +144,8 @@ TEST_F(FinanceWorkspaceTest, BusyHubListsItsAttentionInOrder)
                                   QStringLiteral("2 settlements in queue"), QStringLiteral("1 open dispute"),
                                   QStringLiteral("2 remittance batches"), QStringLiteral("1 guarantee draw"),
                                   QStringLiteral("1 adjustment")}));
-    // Seven chips standing for nine things: the header says nine, as the chips add up.
-    EXPECT_EQ(text(QStringLiteral("attentionHeader")), QStringLiteral("9 items need attention"));
+    // The header counts the chips, not the things they stand for.
+    EXPECT_EQ(text(QStringLiteral("attentionHeader")), QStringLiteral("7 items need attention"));
     // The chips stand whole above the row's scroll bar.
     auto *rail = find<QScrollArea>(QStringLiteral("attentionScroll"));
     ASSERT_NE(rail, nullptr);

@@ -114,11 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         AttentionCase{"plurals", hubOf(R"({"counts": {"pending_review": 2}})", 3, 2, 4, 2, 5, 6),
                       {"2 season policies in review", "3 credit approvals", "2 settlements in queue", "4 open disputes",
                        "2 remittance batches", "5 guarantee draws", "6 adjustments"},
-                      "24 items need attention"},
+                      "7 items need attention"},
         AttentionCase{"no_active_policy", hubOf(R"({"partnerships": {"approved": 2}})"), {"No active season policy"},
                       "1 item need attention"},
         AttentionCase{"no_active_policy_and_credit", hubOf(R"({"partnerships": {"approved": 2}})", 2),
-                      {"No active season policy", "2 credit approvals"}, "3 items need attention"},
+                      {"No active season policy", "2 credit approvals"}, "2 items need attention"},
         AttentionCase{"no_active_policy_without_partners", hubOf(R"({"partnerships": {"approved": 0}})"), {},
                       "0 items need attention"}),
     [](const auto &info) { return std::string(info.param.name); });

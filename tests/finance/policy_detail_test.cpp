@@ -112,12 +112,12 @@ protected:
     bool m_readinessFails = false;
 };
 
-// The partner count reads " approved partner store(s)" after the count as sent; one store
-// reads in the singular.
+// The partner count reads " approved partner store(s)" after the count as sent, one store
+// included.
 TEST(PolicyReadinessViewTest, PartnerStoresAreCountedInTheirForm)
 {
     const struct { QVariant count; const char *line; } cases[] = {{0, "0 approved partner store(s)"},
-                                                                {1, "1 approved partner store"},
+                                                                {1, "1 approved partner store(s)"},
                                                                 {2, "2 approved partner store(s)"},
                                                                 {2.5, "2.5 approved partner store(s)"}};
     for (const auto &c : cases) {

@@ -163,28 +163,22 @@ TEST_F(PolicyEditorTest, OpensFromTheRowAndSavesInPlace)
     snapshot(QStringLiteral("finance_editor_saved_390"));
 }
 
-TEST_F(PolicyEditorTest, NegativeBaseGoesOutAsTypedAndUnreadableFiguresStayInTheForm)
+TEST_F(PolicyEditorTest, NegativeBaseGoesOutAsTypedAndUnreadableFiguresAsTheirDefaults)
 {
     PolicyDraftEditorForm *form = openEditor();
     field(form, "editorSlaField")->setText(QStringLiteral("48.5"));
-    save(form);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(form->findChild<QFrame *>(QStringLiteral("validationBox"))->isVisible());
-    EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("validationText"))->text(),
-              QStringLiteral("Dispute SLA (hours) must be a whole number of hours."));
-    EXPECT_TRUE(field(form, "editorSlaField")->property("kvError").toBool()) << "the field is marked";
-    EXPECT_TRUE(updates().isEmpty());
-    EXPECT_NE(Ui::find<PolicyDraftEditorForm>(m_window, QStringLiteral("policyDraftEditor")), nullptr) << "the form stays open";
-    snapshot(QStringLiteral("finance_editor_refused_figure"));
-
-    field(form, "editorSlaField")->setText(QStringLiteral("24"));
     field(form, "editorBaseField")->setText(QStringLiteral("-10"));
     field(form, "editorCashField")->setText(QString());
+    field(form, "editorCapField")->setText(QString());
+    field(form, "editorGuaranteeField")->setText(QStringLiteral("lots"));
     save(form);
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return updates().size() == 1 && !m_detail->isBusy(); }));
-    EXPECT_EQ(updates().first().value(QStringLiteral("p_new_member_base_limit")).toDouble(), -10) << "no lower bound";
-    EXPECT_EQ(updates().first().value(QStringLiteral("p_offline_cash_limit")).toDouble(), 0);
-    EXPECT_EQ(updates().first().value(QStringLiteral("p_dispute_sla_hours")), QJsonValue(24));
+    const QJsonObject sent = updates().first();
+    EXPECT_EQ(sent.value(QStringLiteral("p_new_member_base_limit")).toDouble(), -10) << "no lower bound";
+    EXPECT_EQ(sent.value(QStringLiteral("p_offline_cash_limit")).toDouble(), 0);
+    EXPECT_EQ(sent.value(QStringLiteral("p_deduction_cap_percentage")).toDouble(), 70);
+    EXPECT_EQ(sent.value(QStringLiteral("p_guarantee_exposure_limit")).toDouble(), 500000);
+    EXPECT_EQ(sent.value(QStringLiteral("p_dispute_sla_hours")), QJsonValue(72));
 }
 
 TEST_F(PolicyEditorTest, BackendRefusalKeepsTheRow)

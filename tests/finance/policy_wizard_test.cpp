@@ -176,49 +176,56 @@ TEST_F(PolicyWizardTest, DefaultAssignedLimitIsHeldBetweenZeroAndTheCeiling)
     }
 }
 
-TEST_F(PolicyWizardTest, FiguresThatCannotBeReadStopTheCreation)
+TEST_F(PolicyWizardTest, FiguresThatDoNotReadGoOutAsTheirDefaults)
 {
     const struct {
         const char *field;
         const char *text;
-        const char *message;
+        const char *parameter;
+        double sent;
     } cases[] = {
-        {"ceilingField", "100,000", "Enter a number for Policy ceiling per farmer (KES) (digits only, no commas)."},
-        {"ceilingField", "-5", "Policy ceiling per farmer (KES) cannot be negative."},
-        {"offlineCashField", "lots", "Enter a number for Offline cash limit (KES) (digits only, no commas)."},
-        {"disputeSlaField", "48.5", "Dispute SLA (hours) must be a whole number of hours."},
+        {"ceilingField", "100,000", "p_max_credit_per_farmer", 50000},
+        {"ceilingField", "100,000", "p_new_member_base_limit", 50000},
+        {"deductionCapField", "", "p_deduction_cap_percentage", 70},
+        {"deductionCapField", "seventy", "p_deduction_cap_percentage", 70},
+        {"guaranteeField", "half a million", "p_guarantee_exposure_limit", 500000},
+        {"offlineCashField", "lots", "p_offline_cash_limit", 0},
+        {"offlineCashField", "", "p_offline_cash_limit", 0},
+        {"disputeSlaField", "48.5", "p_dispute_sla_hours", 72},
+        {"disputeSlaField", "", "p_dispute_sla_hours", 72},
     };
-    CreateCooperativePolicyScreen *wizard = openWizard();
     for (const auto &c : cases) {
-        QLineEdit *edit = field(c.field);
-        const QString kept = edit->text();
-        edit->setText(QString::fromLatin1(c.text));
+        CreateCooperativePolicyScreen *wizard = openWizard();
+        field(c.field)->setText(QString::fromLatin1(c.text));
         goToReview(wizard);
+        if (QLatin1String(c.field) == QLatin1String("ceilingField")) {
+            EXPECT_EQ(review(QStringLiteral("Policy ceiling / farmer")), QStringLiteral("—"));
+            snapshot(QStringLiteral("finance_wizard_unread_ceiling"));
+        }
+        const qsizetype before = sent().size();
         next()->click();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(noticeText(), QString::fromLatin1(c.message)) << c.field;
-        EXPECT_EQ(noticeColour(), QStringLiteral("#b91c1c"));
-        EXPECT_EQ(wizard->currentStep(), 3) << "the page stays with every value";
-        EXPECT_EQ(edit->text(), QString::fromLatin1(c.text));
-        EXPECT_TRUE(edit->property("kvError").toBool()) << c.field;
-        EXPECT_FALSE(wizard->isSubmitting());
-        if (QLatin1String(c.field) == QLatin1String("ceilingField"))
-            snapshot(QStringLiteral("finance_wizard_refused_figure"));
-        edit->setText(kept);
-        wizard->previousStep();
+        ASSERT_TRUE(FinanceTest::waitUntil([&] { return sent().size() == before + 1; })) << c.field << " " << c.text;
+        EXPECT_EQ(sent().last().value(QLatin1String(c.parameter)).toDouble(), c.sent) << c.field << " " << c.text;
+        ASSERT_TRUE(FinanceTest::waitUntil([&] { return m_navigator->count() == 1; }));
     }
-    EXPECT_TRUE(sent().isEmpty());
-    // Empty fields keep their defaults.
-    field("deductionCapField")->setText(QString());
-    field("disputeSlaField")->setText(QString());
-    field("offlineCashField")->setText(QString());
+    EXPECT_EQ(sent().last().value(QStringLiteral("p_dispute_sla_hours")), QJsonValue(72)) << "an integer";
+}
+
+TEST_F(PolicyWizardTest, NegativeCeilingStopsTheCreation)
+{
+    CreateCooperativePolicyScreen *wizard = openWizard();
+    QLineEdit *ceiling = field("ceilingField");
+    ceiling->setText(QStringLiteral("-5"));
     goToReview(wizard);
-    EXPECT_EQ(review(QStringLiteral("Deduction cap")), QStringLiteral("%"));
     next()->click();
-    ASSERT_TRUE(FinanceTest::waitUntil([&] { return sent().size() == 1; }));
-    EXPECT_EQ(sent().first().value(QStringLiteral("p_deduction_cap_percentage")).toDouble(), 70);
-    EXPECT_EQ(sent().first().value(QStringLiteral("p_dispute_sla_hours")), QJsonValue(72));
-    EXPECT_EQ(sent().first().value(QStringLiteral("p_offline_cash_limit")).toDouble(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(noticeText(), QStringLiteral("Policy ceiling per farmer (KES) cannot be negative."));
+    EXPECT_EQ(noticeColour(), QStringLiteral("#b91c1c"));
+    EXPECT_EQ(wizard->currentStep(), 3) << "the page stays with every value";
+    EXPECT_EQ(ceiling->text(), QStringLiteral("-5"));
+    EXPECT_TRUE(ceiling->property("kvError").toBool());
+    EXPECT_FALSE(wizard->isSubmitting());
+    EXPECT_TRUE(sent().isEmpty());
 }
 
 TEST_F(PolicyWizardTest, FiguresThatReadGoOutAsTypedForTheBackendToJudge)

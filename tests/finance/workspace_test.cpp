@@ -201,13 +201,13 @@ TEST_F(WorkspaceTest, FailedReadShowsItsReasonWithoutBadges)
     EXPECT_TRUE(VisualChecks::internalErrorTexts(top()).isEmpty())
         << VisualChecks::internalErrorTexts(top()).join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(screen->badgeCount(PolicyWorkspaceTab::active).has_value());
-    // An account refused the policies is not offered a new one.
+    // "New policy" stays on offer whatever the read did.
     auto *newPolicy = screen->findChild<QPushButton *>(QStringLiteral("newPolicyButton"));
     ASSERT_NE(newPolicy, nullptr);
-    EXPECT_FALSE(newPolicy->isVisible());
+    EXPECT_TRUE(newPolicy->isVisible());
     snapshot(QStringLiteral("finance_workspace_failed"));
     snapshotNarrowAndWide(QStringLiteral("finance_workspace_refused"));
-    // "Refresh" reads again; read, the list and "New policy" are back.
+    // "Refresh" reads again; read, the list is back.
     ASSERT_TRUE(Ui::click(top(), QStringLiteral("refreshPoliciesButton")));
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return screen->badgeCount(PolicyWorkspaceTab::active).has_value(); }));
     EXPECT_TRUE(newPolicy->isVisible());

@@ -8,6 +8,7 @@
 #include "widgets/imports/plot_import_modal.h"
 #include "widgets/map/tile_map_view.h"
 #include "widgets/map/tile_provider.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "platform/build_settings.h"
 #include "widgets/toast_widget.h"
 
@@ -194,9 +195,9 @@ TEST_F(PlotImportModalTest, AFileThatCannotBeReadGivesOneRedEntry)
     EXPECT_EQ(submitText(), "Import 0 Plot(s) to GIS");
 }
 
-// A long read shows "Cancel" beside its progress; cancelling leaves the sheet as a
-// cancelled pick does: nothing shown, the source's name kept, nothing processing.
-TEST_F(PlotImportModalTest, ALongReadCanBeCancelled)
+// A long read shows its progress and no button of its own: the sheet's close button is the
+// way out, and closing the sheet stops the read.
+TEST_F(PlotImportModalTest, ALongReadShowsItsProgressAndClosingTheSheetStopsIt)
 {
     QTemporaryDir folder;
     QFile kml(folder.filePath(QStringLiteral("estate.kml")));
@@ -209,14 +210,16 @@ TEST_F(PlotImportModalTest, ALongReadCanBeCancelled)
         kml.write(tuples);
     kml.write("</coordinates></Placemark></kml>");
     kml.close();
-    const QString before = pickText();
 
     m_picker->scriptFile(kml.fileName());
     QCoro::Task<> reading = modal->pickAndParseFile();
-    QPushButton *cancel = Ui::find<QPushButton>(modal.get(), QStringLiteral("plotImportCancelRead"));
-    ASSERT_NE(cancel, nullptr);
-    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_TRUE(modal->findChild<QProgressBar *>(QStringLiteral("plotImportReadProgress"))->isVisible());
     EXPECT_TRUE(modal->isProcessing());
+    for (QPushButton *button : modal->findChildren<QPushButton *>())
+        EXPECT_FALSE(button->isVisible() && button->text() == QLatin1String("Cancel"));
+    auto *close = Ui::find<QPushButton>(modal.get(), QStringLiteral("plotImportClose"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isEnabled());
     for (const int width : {380, 900}) {
         modal->resize(width, 900);
         QCoreApplication::processEvents();
@@ -235,14 +238,27 @@ TEST_F(PlotImportModalTest, ALongReadCanBeCancelled)
             << "at " << width;
         saveSnapshot(modal.get(), QStringLiteral("plot_import_reading_%1").arg(width));
     }
-    ASSERT_TRUE(Ui::click(modal.get(), QStringLiteral("plotImportCancelRead")));
+    // The sheet's end stops the read at its next check.
+    modal.reset();
     runTask(std::move(reading));
+
+    // Opened over a screen, the sheet's close button closes it while the read runs.
+    QWidget host;
+    host.resize(420, 800);
+    host.show();
+    ResponsiveModal *sheet = PlotImportModal::open(&host, *state);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->form(), ResponsiveModal::Form::sheet);
+    auto *body = sheet->findChild<PlotImportModal *>();
+    ASSERT_NE(body, nullptr);
+    m_picker->scriptFile(kml.fileName());
+    QCoro::Task<> again = body->pickAndParseFile();
+    EXPECT_TRUE(body->isProcessing());
+    ASSERT_TRUE(Ui::click(sheet, QStringLiteral("plotImportClose")));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(modal->parsedPlots().isEmpty());
-    EXPECT_FALSE(modal->isProcessing());
-    EXPECT_FALSE(cancel->isVisible());
-    EXPECT_FALSE(modal->findChild<QProgressBar *>(QStringLiteral("plotImportReadProgress"))->isVisible());
-    EXPECT_EQ(pickText(), before);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(host.findChild<ResponsiveModal *>(), nullptr);
+    runTask(std::move(again));
 }
 
 // Each tab asks for room only while it is shown: the file picker, shorter than the paste

@@ -121,8 +121,7 @@ TEST_F(RosterImportScreenTest, StagesThePickedFileInFiveStepsPreviewsItAndCommit
         pills.append(pill->text());
     EXPECT_EQ(pills, (QStringList{"Insert: 5", "Update: 1", "Errors: 1", "Reception-Ready: 1"}));
     EXPECT_EQ(Ui::find<QLabel>(window.get(), QStringLiteral("rosterPreviewTitle"))->text(), "Validation Preview (7 rows)");
-    EXPECT_EQ(Ui::find<QLabel>(window.get(), QStringLiteral("rosterPreviewShowing"))->text(), "Showing all 7");
-    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("rosterBatchMismatch")), nullptr);
+    EXPECT_EQ(Ui::find<QLabel>(window.get(), QStringLiteral("rosterPreviewShowing"))->text(), "Showing first 7");
 
     // Seven rows on a wide page: 0, 2, 4, 6 on the left, 1, 3, 5 on the right.
     auto *grid = Ui::find<ColumnStackGrid>(window.get(), QStringLiteral("rosterPreviewGrid"));
@@ -167,29 +166,27 @@ TEST_F(RosterImportScreenTest, StagesThePickedFileInFiveStepsPreviewsItAndCommit
     EXPECT_EQ(notice().colour, kRosterGreen);
 }
 
-// What the file card and the preview head say follows the rows the preview lists: counts the
-// cards below can check come from those cards, "Showing first" only heads a preview of the
-// first rows, and a batch holding more rows than the file brought says so.
-TEST_F(RosterImportScreenTest, TheCountsAndThePreviewHeadAgreeWithTheRowsListed)
+// The pills carry the backend's counts over the batch as it gives them (the errors pill red
+// above 0, grey at 0), and the preview head says "Showing first" with the number of rows it
+// lists, however many rows the file brought.
+TEST_F(RosterImportScreenTest, ThePillsCarryTheBackendCountsAndThePreviewHeadShowsTheFirstRows)
 {
     struct Case
     {
         const char *name;
         int previewRows;
-        int errorCount; // the backend's counts over the whole batch
+        int errorCount;
         int readyCount;
         const char *errorsPill;
+        QRgb errorsColour;
         const char *readyPill;
         const char *showing;
-        bool mismatch;
     };
     const Case cases[] = {
-        // Every row listed, but the backend counts disagree with the cards: the cards hold.
-        {"whole batch", 7, 3, 4, "Errors: 1", "Reception-Ready: 1", "Showing all 7", false},
-        // Only the first rows listed: the backend's counts over the whole batch.
-        {"first rows", 4, 3, 2, "Errors: 3", "Reception-Ready: 2", "Showing first 4", false},
-        // The batch holds rows the file did not bring.
-        {"larger batch", 9, 1, 1, "Errors: 1", "Reception-Ready: 1", "Showing all 9", true},
+        {"every row listed", 7, 3, 4, "Errors: 3", 0xFFDC2626, "Reception-Ready: 4", "Showing first 7"},
+        {"no errors", 7, 0, 1, "Errors: 0", 0xFF64748B, "Reception-Ready: 1", "Showing first 7"},
+        {"first rows", 4, 3, 2, "Errors: 3", 0xFFDC2626, "Reception-Ready: 2", "Showing first 4"},
+        {"larger batch", 9, 1, 1, "Errors: 1", 0xFFDC2626, "Reception-Ready: 1", "Showing first 9"},
     };
     auto *screen = open<FarmerRosterImportScreen>(1100, 1500);
     for (const Case &c : cases) {
@@ -198,46 +195,36 @@ TEST_F(RosterImportScreenTest, TheCountsAndThePreviewHeadAgreeWithTheRowsListed)
         pick(screen, writeFile(QStringLiteral("roster.csv"), kSevenRowCsv));
         ASSERT_TRUE(screen->previewResult().has_value());
         QStringList pills;
+        QList<QWidget *> pillWidgets = window->findChildren<QWidget *>(QStringLiteral("rosterSummaryPill"));
         for (QLabel *pill : window->findChildren<QLabel *>(QStringLiteral("rosterSummaryPillText")))
             pills.append(pill->text());
         ASSERT_EQ(pills.size(), 4);
+        ASSERT_EQ(pillWidgets.size(), 4);
         EXPECT_EQ(pills[2], QString::fromLatin1(c.errorsPill));
+        EXPECT_EQ(pillWidgets[2]->property("colour").value<QColor>(), QColor::fromRgba(c.errorsColour));
         EXPECT_EQ(pills[3], QString::fromLatin1(c.readyPill));
         EXPECT_EQ(Ui::find<QLabel>(window.get(), QStringLiteral("rosterPreviewShowing"))->text(), QString::fromLatin1(c.showing));
-        auto *mismatch = window->findChild<QLabel *>(QStringLiteral("rosterBatchMismatch"));
-        EXPECT_EQ(mismatch != nullptr, c.mismatch);
-        if (mismatch) {
-            EXPECT_EQ(mismatch->text(), "The staged batch holds 9 rows, more than this file brought.");
-            for (int width : {1100, 640}) {
-                window->resize(width, 1500);
-                settle();
-                EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty())
-                    << VisualChecks::pageFaults(window.get()).join("\n").toStdString();
-                ToastWidget::dismissAll(window.get());
-                settle();
-                saveSnapshot(window.get(), QStringLiteral("roster_import_batch_mismatch_%1").arg(width));
-            }
-        }
+        EXPECT_EQ(fileLine(), "File: roster.csv (7 rows parsed)");
+        for (QLabel *label : window->findChildren<QLabel *>())
+            EXPECT_FALSE(label->text().contains(QLatin1String("more than this file"))) << label->text().toStdString();
     }
 }
 
-// A badge says why it was given: an error's or a warning's checks beside it (red for an
-// error, amber for a warning), and a warning the validation gave no reason for says so; a
-// row that passed shows no box.
-TEST_F(RosterImportScreenTest, EveryWarningOrErrorBadgeShowsItsReason)
+// A card's checks stand, joined by "; ", in a red box with an error icon whenever the
+// validation listed any, whatever the badge; a row with no checks shows no box, and no
+// reason is made up for a warning that came without one.
+TEST_F(RosterImportScreenTest, ACardsChecksStandInARedBoxWhateverItsBadge)
 {
     struct Row {
         const char *status;
         QJsonArray checks;
-        const char *errorText;   // the red box's text; none: no red box
-        const char *warningText; // the amber box's text; none: no amber box
+        const char *errorText; // the red box's text; none: no box
     };
     const Row table[] = {
-        {"ok", {}, nullptr, nullptr},
-        {"error", {"national_id missing"}, "National ID missing", nullptr},
-        {"warning", {"duplicate phone"}, nullptr, "Duplicate phone"},
-        {"warning", {}, nullptr,
-         "The validation flagged this row without giving a reason. Check its details before you commit."},
+        {"ok", {}, nullptr},
+        {"error", {"national_id missing"}, "National ID missing"},
+        {"warning", {"duplicate phone", "national_id missing"}, "Duplicate phone; National ID missing"},
+        {"warning", {}, nullptr},
     };
     answerAllSteps(QStringLiteral("batch-reasons"));
     QJsonArray rows;
@@ -257,11 +244,14 @@ TEST_F(RosterImportScreenTest, EveryWarningOrErrorBadgeShowsItsReason)
         const Row &row = table[card->property("rowNumber").toInt() - 1];
         SCOPED_TRACE(std::string(row.status) + " " + std::to_string(row.checks.size()));
         auto *errorText = card->findChild<QLabel *>(QStringLiteral("rosterPreviewErrorText"));
-        auto *warningText = card->findChild<QLabel *>(QStringLiteral("rosterPreviewWarningText"));
         EXPECT_EQ(errorText ? errorText->text() : QString(), QString::fromUtf8(row.errorText ? row.errorText : ""));
-        EXPECT_EQ(warningText ? warningText->text() : QString(), QString::fromUtf8(row.warningText ? row.warningText : ""));
-        if (warningText)
-            EXPECT_TRUE(warningText->isVisible());
+        auto *box = card->findChild<QWidget *>(QStringLiteral("rosterPreviewErrors"));
+        EXPECT_EQ(box != nullptr, row.errorText != nullptr);
+        if (box)
+            EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(card->findChild<QWidget *>(QStringLiteral("rosterPreviewWarnings")), nullptr);
+        for (QLabel *label : card->findChildren<QLabel *>())
+            EXPECT_FALSE(label->text().contains(QLatin1String("without giving a reason"))) << label->text().toStdString();
     }
     EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join("\n").toStdString();
     ToastWidget::dismissAll(window.get());

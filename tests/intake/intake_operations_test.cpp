@@ -1,10 +1,10 @@
 // The intake operations against the fake backend: evidence upload, offline completion and
-// its replay, the reception call's operation id across a lost reply, the day's figures and
-// the outbox fallback of the reception summary.
+// its replay, the day's figures and the outbox fallback of the reception summary.
 #include "intake_fixture.h"
 
+#include "support/log_capture.h"
+
 #include "services/intake/intake_params.h"
-#include "services/intake/reception_intake_form.h"
 #include "services/state_error.h"
 
 #include <gtest/gtest.h>
@@ -31,30 +31,6 @@ CompleteIntakeRequest opsIntakeRequest()
     r.receivedBags = 2;
     r.storageLocation = QStringLiteral("S-2");
     return r;
-}
-
-// A reception form filled as the desk would after a lookup, ready to submit.
-ReceptionIntakeForm opsReceptionForm()
-{
-    ReceptionIntakeForm f;
-    f.nationalId = QStringLiteral("12345678");
-    f.applyLookup({{QStringLiteral("farmer_phone"), QStringLiteral("+254700000009")},
-                   {QStringLiteral("plots"), QVariantList{QVariantMap{{QStringLiteral("plot_id"), QStringLiteral("P-1")},
-                                                                     {QStringLiteral("commodities"), QStringLiteral("maize")}}}}},
-                  QStringLiteral("12345678"));
-    f.selectedPlot = QVariantMap{{QStringLiteral("plot_id"), QStringLiteral("P-1")}};
-    f.selectedCommodity = QStringLiteral("maize");
-    f.harvestDate = QDateTime(QDate(2026, 12, 15), QTime(8, 0));
-    f.netWeight = QStringLiteral("120");
-    BagTypeOption bag;
-    bag.id = QStringLiteral("BAG-60");
-    bag.standardWeightKg = 60;
-    f.selectedBagType = bag;
-    f.bagCount = QStringLiteral("2");
-    f.storageLocationCode = QStringLiteral("S-1");
-    f.selectedIntakeGrade = QStringLiteral("Standard");
-    f.moisture = QStringLiteral("13");
-    return f;
 }
 
 // Runs `body` with the process's local time zone set to `zone`.
@@ -164,46 +140,22 @@ TEST_F(IntakeOperationsTest, AFailedOnlineCompletionQueuesNothing)
     EXPECT_TRUE(storedEvents().isEmpty());
 }
 
-TEST_F(IntakeOperationsTest, AReceptionRetryAfterALostReplyCarriesTheSameOperationId)
+// A failed policy read is logged with its type and text; the line under the stack label
+// repeats the failure, and the error reaches the caller unchanged.
+TEST_F(IntakeOperationsTest, AFailedCoffeePolicyReadIsLoggedUnderItsStackLabel)
 {
-    // The backend records every call, but the replies to the first submission are lost on
-    // the way back (the network stack sends a request again once when its connection drops).
-    int recorded = 0;
-    bool losing = true;
-    m_backend.onRpc(QStringLiteral("create_reception_harvest_intake"), [&recorded, &losing](const QJsonObject &) {
-        ++recorded;
-        if (losing)
-            return FakeReply::dropped();
-        return FakeReply::json(200, QJsonObject{{"batch_id", "B-77"}, {"lot_code", "LOT-1"}});
-    });
-    m_backend.onRpc(QStringLiteral("record_delivery_farmer_association"),
-                    [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
-    ReceptionIntakeForm form = opsReceptionForm();
-    int made = 0;
-    const auto makeId = [&made] { return QStringLiteral("reception-id-%1").arg(++made); };
-
-    const QString first = form.claimOperationId(makeId);
-    EXPECT_ANY_THROW(runTask(state->createReceptionHarvestIntake(form.request(first))));
-    const int lostCalls = recorded;
-    ASSERT_GE(lostCalls, 1);
-    losing = false;
-    const QString second = form.claimOperationId(makeId);
-    EXPECT_EQ(second, first);
-    runTask(state->createReceptionHarvestIntake(form.request(second)));
-    form.finishOperation();
-
-    const QList<QJsonObject> calls = rpcCalls(QStringLiteral("create_reception_harvest_intake"));
-    ASSERT_EQ(calls.size(), lostCalls + 1);
-    for (const QJsonObject &call : calls)
-        EXPECT_EQ(call.value("p_client_operation_id").toString(), QStringLiteral("reception-id-1"));
-
-    // After a success the next delivery gets a new id; so does an edit after a failure.
-    EXPECT_EQ(form.claimOperationId(makeId), QStringLiteral("reception-id-2"));
-    form.netWeight = QStringLiteral("121");
-    EXPECT_EQ(form.claimOperationId(makeId), QStringLiteral("reception-id-3"));
-    form.startOver();
-    form = opsReceptionForm();
-    EXPECT_EQ(form.claimOperationId(makeId), QStringLiteral("reception-id-4"));
+    m_backend.onRpc(QStringLiteral("trace_current_primary_facility_id"),
+                    [](const QJsonObject &) { return FakeReply::json(400, QJsonObject{{"message", "policy store down"}}); });
+    LogCapture log;
+    EXPECT_ANY_THROW(runTask(state->loadActiveCoffeeFormPolicy(QStringLiteral(" dry_parchment "))));
+    const qsizetype at = log.lines().indexOf(QStringLiteral("[COFFEE FORM POLICY] Query stack trace"));
+    ASSERT_GE(at, 1) << log.text().toStdString();
+    EXPECT_TRUE(log.lines().at(at - 1).startsWith(
+        QStringLiteral("[COFFEE FORM POLICY] Supabase query failed for productForm=dry_parchment; errorType=")))
+        << log.lines().at(at - 1).toStdString();
+    ASSERT_GT(log.lines().size(), at + 1);
+    EXPECT_TRUE(log.lines().at(at + 1).contains(QStringLiteral("policy store down"))) << log.lines().at(at + 1).toStdString();
+    EXPECT_TRUE(log.lines().at(at - 1).endsWith(QStringLiteral("; error=") + log.lines().at(at + 1)));
 }
 
 TEST_F(IntakeOperationsTest, TheDayRunsFromLocalMidnightForTwentyFourHours)

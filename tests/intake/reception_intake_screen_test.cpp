@@ -114,7 +114,7 @@ protected:
     int completed = 0;
 };
 
-TEST_F(ReceptionIntakeScreenTest, ADuplicateDeliveryAsksForItsReasonThenPrintsAndStartsOverClean)
+TEST_F(ReceptionIntakeScreenTest, ADuplicateDeliveryAsksForItsReasonThenPrintsAndStartsOverForTheNextFarmer)
 {
     requireDuplicateReason = true;
     ReceptionHarvestIntakeScreen *screen = openEmbedded();
@@ -142,7 +142,7 @@ TEST_F(ReceptionIntakeScreenTest, ADuplicateDeliveryAsksForItsReasonThenPrintsAn
 
     const QList<QJsonObject> calls = rpcCalls(QStringLiteral("create_reception_harvest_intake"));
     ASSERT_EQ(calls.size(), 2);
-    // The entries changed between the two submissions (the reason was added): a new id.
+    // Each submission that reaches the call carries its own operation id.
     EXPECT_NE(calls.at(0).value("p_client_operation_id").toString(), calls.at(1).value("p_client_operation_id").toString());
     EXPECT_TRUE(calls.at(1).value("p_client_operation_id").toString().startsWith(QStringLiteral("reception-")));
     // A crop that is not coffee: the override reason is the duplicate reason the backend reads.
@@ -159,26 +159,33 @@ TEST_F(ReceptionIntakeScreenTest, ADuplicateDeliveryAsksForItsReasonThenPrintsAn
     EXPECT_EQ(link->connectCalls.value(0), kReceptionPrinterMac);
     EXPECT_TRUE(link->written.first().contains("HB-900"));
 
-    // Embedded, the wizard starts over with nothing of the last farmer.
+    // Embedded, the wizard starts over without the last farmer, plot and weights; the
+    // representative, the bag-count override and the duplicate request stay for the next one.
     EXPECT_EQ(screen->currentStep(), 0);
     const ReceptionIntakeForm &form = screen->form();
     EXPECT_FALSE(form.lookupResult.has_value());
     EXPECT_FALSE(form.selectedPlot.has_value());
+    EXPECT_FALSE(form.selectedCommodity.has_value());
     EXPECT_TRUE(form.nationalId.isEmpty());
     EXPECT_TRUE(form.netWeight.isEmpty());
-    EXPECT_FALSE(form.deliveredByRepresentative);
-    EXPECT_TRUE(form.representativeName.isEmpty());
-    EXPECT_TRUE(form.representativePhone.isEmpty());
-    EXPECT_TRUE(form.representativeIdNumber.isEmpty());
-    EXPECT_FALSE(form.bagCountOverride);
-    EXPECT_TRUE(form.overrideReason.isEmpty());
-    EXPECT_FALSE(form.duplicateReasonRequested);
-    EXPECT_TRUE(form.duplicateReason.isEmpty());
+    EXPECT_TRUE(form.bagCount.isEmpty());
+    EXPECT_TRUE(form.moisture.isEmpty());
+    EXPECT_EQ(form.foreignMatter, QStringLiteral("0"));
+    EXPECT_FALSE(form.storageLocationCode.has_value());
+    EXPECT_FALSE(form.selectedIntakeGrade.has_value());
+    EXPECT_TRUE(form.deliveredByRepresentative);
+    EXPECT_EQ(form.representativeName, QStringLiteral("Peter Kamau"));
+    EXPECT_EQ(form.representativePhone, QStringLiteral("0722000111"));
+    EXPECT_EQ(form.representativeIdNumber, QStringLiteral("29876543"));
+    EXPECT_TRUE(form.bagCountOverride);
+    EXPECT_EQ(form.overrideReason, QStringLiteral("Partial bag topped up"));
+    EXPECT_TRUE(form.duplicateReasonRequested);
+    EXPECT_EQ(form.duplicateReason, QStringLiteral("Second picking round"));
     EXPECT_TRUE(Ui::find<QLineEdit>(window.get(), QStringLiteral("receptionNationalIdInput"))->text().isEmpty());
     saveSnapshot(window.get(), QStringLiteral("reception_intake_start_over_1200"));
 }
 
-TEST_F(ReceptionIntakeScreenTest, AFailedSubmissionKeepsEveryEntryAndItsOperationId)
+TEST_F(ReceptionIntakeScreenTest, AFailedSubmissionKeepsEveryEntryAndTheNextPressTakesANewOperationId)
 {
     ReceptionHarvestIntakeScreen *screen = openEmbedded();
     fillToReview(screen);
@@ -193,7 +200,8 @@ TEST_F(ReceptionIntakeScreenTest, AFailedSubmissionKeepsEveryEntryAndItsOperatio
     ASSERT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("create_reception_harvest_intake")).size() == 2; }, 8000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isSubmitting(); }, 8000));
     const QList<QJsonObject> calls = rpcCalls(QStringLiteral("create_reception_harvest_intake"));
-    EXPECT_EQ(calls.at(0).value("p_client_operation_id"), calls.at(1).value("p_client_operation_id"));
+    EXPECT_NE(calls.at(0).value("p_client_operation_id"), calls.at(1).value("p_client_operation_id"));
+    EXPECT_TRUE(calls.at(1).value("p_client_operation_id").toString().startsWith(QStringLiteral("reception-")));
     EXPECT_EQ(screen->currentStep(), 4);
     EXPECT_EQ(screen->form().netWeight, QStringLiteral("121"));
     EXPECT_EQ(screen->form().representativeName, QStringLiteral("Peter Kamau"));

@@ -321,6 +321,9 @@ TEST_F(FarmerProfileSaveTest, AFailedUploadNeverSendsTheLocalPathAsTheDocumentAd
     const QList<FakeRequest> kyc = writesTo(QStringLiteral("farmer_kyc_profiles"));
     ASSERT_EQ(kyc.size(), 1);
     EXPECT_FALSE(kyc.first().json().contains(QStringLiteral("id_front_url")));
+    // A document never captured is sent as its empty text.
+    EXPECT_TRUE(kyc.first().json().value(QStringLiteral("id_back_url")).isString());
+    EXPECT_EQ(kyc.first().json().value(QStringLiteral("id_back_url")).toString(), QString());
     EXPECT_FALSE(QString::fromUtf8(kyc.first().body).contains(local));
     EXPECT_TRUE(kyc.first().json().value(QStringLiteral("submitted_at")).isNull());
     EXPECT_TRUE(logs.text().contains(QStringLiteral("Failed to upload file to Supabase Storage: ")));

@@ -357,6 +357,8 @@ TEST_F(KycWizardTest, AVerifiedFarmerSeesTheProfileAndEditsOnlyAfterTheWarning)
 
     click("kycEditProfileButton");
     ASSERT_TRUE(child<QWidget>("kycEditPromptDialog"));
+    // Its two buttons are its only ways to answer: no close cross beside the title.
+    EXPECT_FALSE(child<QWidget>("modalCloseButton"));
     click("kycEditPromptCancel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QWidget>("kycEditPromptDialog"); }, 5000));
     EXPECT_FALSE(screen->isEditing());

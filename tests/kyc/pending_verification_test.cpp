@@ -105,9 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "Commercial Account Verification", "Application Needs Revision", true, true, false},
                       LookCase{"rejectedWithoutNote", UserRole::agrovet, "rejected", nullptr, "Agrovet Store Verification",
                                "Application Needs Revision", false, true, false},
-                      // Nothing was sent: nothing is ticked.
+                      // Without a row the application counts as under review.
                       LookCase{"noRow", UserRole::agrovet, std::nullopt, nullptr, "Agrovet Store Verification",
-                               "Application Not Submitted", false, false, false},
+                               "Verification Under Review", false, true, true},
+                      // A row still in draft was never sent: nothing is ticked.
                       LookCase{"draft", UserRole::aggregator, "draft", nullptr, "Aggregator Facility Verification",
                                "Application Not Submitted", false, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -126,11 +127,15 @@ TEST_F(PendingVerificationCheckTest, ACheckThatFindsActiveOpensTheDashboardOther
     const CheckCase cases[] = {{"approved", "approved", false, "Status checked: Application is still under review."},
                                {"active", "active", true, nullptr},
                                {"rejected", "REJECTED", false, "Status checked: Application still needs revision."},
-                               {"draft", "draft", false, "Status checked: No application has been submitted yet."}};
+                               {"draft", "draft", false, "Status checked: No application has been submitted yet."},
+                               {"noRow", nullptr, false, "Status checked: Application is still under review."}};
     for (const CheckCase &c : cases) {
         navigator->resetTo(QStringLiteral("/pending-verification"));
         state->currentRole = UserRole::agrovet;
-        state->enrollmentsByRole.insert(QStringLiteral("agrovet"), {{QStringLiteral("status"), QString::fromUtf8(c.status)}});
+        if (c.status)
+            state->enrollmentsByRole.insert(QStringLiteral("agrovet"), {{QStringLiteral("status"), QString::fromUtf8(c.status)}});
+        else
+            state->enrollmentsByRole.remove(QStringLiteral("agrovet"));
         auto *screen = navigator->findChild<PendingVerificationScreen *>();
         ASSERT_TRUE(screen);
         runTask(screen->checkVerificationStatus());

@@ -182,7 +182,7 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsynced)
     open();
     ASSERT_EQ(queue()->rowCount(), 2); // listed twice: its event and itself
     EXPECT_EQ(cell(0, SyncQueueRoles::kind).toInt(), int(SyncQueueRoles::Kind::event));
-    EXPECT_EQ(cell(0, SyncQueueRoles::title).toString(), QStringLiteral("New farm activity"));
+    EXPECT_EQ(cell(0, SyncQueueRoles::title).toString(), QStringLiteral("ActivityItem (CREATE)"));
     EXPECT_EQ(cell(0, SyncQueueRoles::badge).toString(), QStringLiteral("Attempt #1"));
     EXPECT_EQ(cell(0, SyncQueueRoles::lines).toStringList(),
               (QStringList{QStringLiteral("Record ID: ACT-7"),
@@ -192,13 +192,12 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsynced)
     EXPECT_EQ(cell(1, SyncQueueRoles::lines).toStringList(), (QStringList{QStringLiteral("Rows 1-4"), QStringLiteral("Created: 5/3 09:07")}));
     EXPECT_EQ(cell(1, SyncQueueRoles::glyph).toString(), QStringLiteral("pending_actions"));
     ASSERT_EQ(visible<QLabel>("syncSwipeHint").size(), 1);
-    EXPECT_EQ(visible<QLabel>("syncSwipeHint").first()->text(), QStringLiteral("Tap the trash icon to remove")) << "no swipe on a desktop";
+    EXPECT_EQ(visible<QLabel>("syncSwipeHint").first()->text(), QStringLiteral("Swipe or tap trash icon to remove"));
     EXPECT_TRUE(visible<QWidget>("syncAllSyncedCard").isEmpty());
     EXPECT_EQ(visible<QLabel>("syncUnsyncedCount").first()->text(), QStringLiteral("1 Unsynced Item"));
     EXPECT_EQ(visible<QLabel>("syncUnsyncedLogsChip").first()->text(), QStringLiteral("1 Unsynced Log"));
     saveSnapshot(navigator, QStringLiteral("sync_center_queue"));
-    // Outbox events read as words ("New farm activity", not "ActivityItem (CREATE)") and
-    // every text reads at its contrast ratio.
+    // Every text reads at its contrast ratio.
     EXPECT_EQ(VisualChecks::readingFaults(navigator), QStringList());
 
     const qint64 id = state->pendingOutboxEvents.first().id;
@@ -214,7 +213,7 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsynced)
     EXPECT_EQ(cell(0, SyncQueueRoles::kind).toInt(), int(SyncQueueRoles::Kind::activity));
 }
 
-// The hint says "Tap the trash icon to remove": the button each card draws is that icon
+// The hint names the trash icon: the button each card draws is that icon
 // (the bundled bin, in red on its light red circle), not another mark.
 TEST_F(SyncCenterTest, TheRemoveButtonIsTheTrashIconTheHintNames)
 {
@@ -265,7 +264,7 @@ TEST_F(SyncCenterTest, RemovingAnUnsyncedActivityQueuesItsDeletion)
     EXPECT_TRUE(QTest::qWaitFor([this] { return !state->pendingOutboxEvents.isEmpty(); }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return queue()->rowCount() == 1; }, 5000));
     ASSERT_EQ(queue()->rowCount(), 1);
-    EXPECT_EQ(cell(0, SyncQueueRoles::title).toString(), QStringLiteral("Farm activity removal"));
+    EXPECT_EQ(cell(0, SyncQueueRoles::title).toString(), QStringLiteral("ActivityItem (DELETE)"));
     EXPECT_FALSE(runTask(store->getActivityItem(QStringLiteral("ACT-2"))));
 }
 

@@ -122,7 +122,7 @@ TEST(SyncEventListModelTest, AnAttemptRepaintsOnlyItsRow)
     EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 1);
     EXPECT_EQ(model.index(1, 0).data(SyncQueueRoles::badge).toString(), QStringLiteral("Attempt #2"));
     EXPECT_EQ(model.index(0, 0).data(SyncQueueRoles::badge).toString(), QString());
-    EXPECT_EQ(model.index(0, 0).data(SyncQueueRoles::title).toString(), QStringLiteral("New farm plot"));
+    EXPECT_EQ(model.index(0, 0).data(SyncQueueRoles::title).toString(), QStringLiteral("Plot (CREATE)"));
     EXPECT_EQ(model.index(0, 0).data(SyncQueueRoles::glyph).toString(), QStringLiteral("landscape"));
     EXPECT_EQ(model.index(1, 0).data(SyncQueueRoles::glyph).toString(), QStringLiteral("inventory_box"));
 }

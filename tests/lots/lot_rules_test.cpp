@@ -224,8 +224,12 @@ TEST(LotRules, WaybillLinesAndRequest)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[1].value("lot_code").toString(), QStringLiteral("BATCH-2"));
     EXPECT_DOUBLE_EQ(lines[1].value("loaded_weight_kg").toDouble(), 55.5);
-    // The lot row read by the desk has no target_grade or grade column: its quality grade.
-    EXPECT_EQ(lines[0].value("grade").toString(), QStringLiteral("AA"));
+    // The lines carry the lot's target grade, else its grade; its intake grade is not one.
+    EXPECT_TRUE(lines[0].value("grade").isNull());
+    lot.insert(QStringLiteral("grade"), QStringLiteral("AB"));
+    EXPECT_EQ(LotDesk::waybillLineItems(lot)[2].value("grade").toString(), QStringLiteral("AB"));
+    lot.insert(QStringLiteral("target_grade"), QStringLiteral("PB"));
+    EXPECT_EQ(LotDesk::waybillLineItems(lot)[0].value("grade").toString(), QStringLiteral("PB"));
     EXPECT_EQ(lines[0].value("commodity").toString(), QStringLiteral("Coffee"));
 
     QVariantMap bare = lotsRow("L2", {}, {});

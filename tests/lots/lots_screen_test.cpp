@@ -28,6 +28,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "utils/user_error_text.h"
 
+#include <QtGui/QHelpEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
@@ -40,6 +41,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
 
 namespace {
 
@@ -169,6 +171,27 @@ TEST_F(LotsScreenTest, HeaderChipsAndColumnsFollowTheWidth)
     }
 }
 
+// Hovering a card's actions button names it; the rest of the card has no tip.
+TEST_F(LotsScreenTest, TheCardsActionsButtonIsNamedOnHover)
+{
+    open(1000);
+    SyncListView *view = screen->cardList()->columnViews().first();
+    const QModelIndex index = view->model()->index(0, 0);
+    auto *delegate = qobject_cast<LotCardDelegate *>(view->itemDelegate());
+    ASSERT_TRUE(delegate);
+    const LotCardDelegate::Geometry g = LotCardDelegate::geometry(view->visualRect(index), screen->lotModel()->rows().first(),
+                                                                  false, view->font(), delegate->property("cardGap").toInt());
+    const auto hover = [&](const QPoint &pos) {
+        QHelpEvent event(QEvent::ToolTip, pos, view->viewport()->mapToGlobal(pos));
+        QCoreApplication::sendEvent(view->viewport(), &event);
+    };
+    hover(g.menuButton.center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Lot actions"));
+    hover(g.header.topLeft() + QPoint(60, 30));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+}
+
 TEST_F(LotsScreenTest, EveryStageChipCanBeReachedAtANarrowWidth)
 {
     // A chip row wider than the page shows its scroll bar (a mouse has no swipe), and is no
@@ -282,11 +305,17 @@ TEST_F(LotsScreenTest, ACardCountsAndListsEveryAllocationItsWeightIsSummedFrom)
     }
 }
 
-TEST_F(LotsScreenTest, CreateIsDisabledWhileItsRequestRuns)
+// The dialog keeps its buttons while the request runs; closing it then does not lose the
+// lot: the desk still reloads and says it was created.
+TEST_F(LotsScreenTest, CreateKeepsItsButtonsWhileItsRequestRunsAndTheDeskHearsTheLot)
 {
     addRow("facility_storage_location_occupancy", {{"location_code", "WH-A"}, {"active", true}, {"capacity_kg", 20000},
                                                    {"current_occupancy_kg", 1500.4}});
-    m_backend.onRpc("create_aggregate_lot", [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"lot_code", "N"}}); });
+    m_backend.onRpc("create_aggregate_lot", [](const QJsonObject &) {
+        FakeReply reply = FakeReply::json(200, QJsonObject{{"lot_code", "N"}});
+        reply.delayMs = 300;
+        return reply;
+    });
     open(1000);
     screen->createLot();
     auto *create = Ui::waitFor<QPushButton>(window.get(), "createLotCreate");
@@ -295,14 +324,19 @@ TEST_F(LotsScreenTest, CreateIsDisabledWhileItsRequestRuns)
     Ui::find<QLineEdit>(window.get(), "createLotCode")->setText(" LOT-NEW ");
     saveSnapshot(window.get(), QStringLiteral("lots_create_dialog"));
     create->click();
-    EXPECT_FALSE(create->isEnabled());
-    create->click();
+    EXPECT_TRUE(create->isEnabled());
+    auto *cancel = Ui::find<QPushButton>(window.get(), "createLotCancel");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(cancel->isEnabled());
+    int loads = 0;
+    QObject::connect(screen, &AggregateLotsScreen::loadFinished, [&loads] { ++loads; });
+    cancel->click();
     ASSERT_TRUE(QTest::qWaitFor([this] { settle(); return !Ui::find<QWidget>(window.get(), "createLotDialog"); }, 5000));
-    EXPECT_EQ(rpcCalls("create_aggregate_lot").size(), 1);
-    EXPECT_EQ(rpcCalls("create_aggregate_lot").first().value("p_lot_code").toString(), QStringLiteral("LOT-NEW"));
-    // The screen hears the outcome through a queued call after the dialog has gone.
-    EXPECT_TRUE(QTest::qWaitFor([this] { settle(); return !shownNotice(window.get()).isEmpty(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { settle(); return !shownNotice(window.get()).isEmpty(); }, 5000));
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Aggregate lot created."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return loads == 1; }, 5000));
+    ASSERT_EQ(rpcCalls("create_aggregate_lot").size(), 1);
+    EXPECT_EQ(rpcCalls("create_aggregate_lot").first().value("p_lot_code").toString(), QStringLiteral("LOT-NEW"));
 }
 
 TEST_F(LotsScreenTest, DispatchDialogStacksItsFieldsAtFourHundredTwentyAndRequiresADestination)
@@ -346,6 +380,21 @@ TEST_F(LotsScreenTest, DispatchDialogStacksItsFieldsAtFourHundredTwentyAndRequir
     EXPECT_EQ(dialog->findChild<QLabel *>("dispatchLotWeight")->text(), QStringLiteral("60.4 KG"));
     // One bag is written in the count's form.
     EXPECT_EQ(dialog->findChild<QLabel *>("dispatchLotBags")->text(), QStringLiteral("1 Bag"));
+    {
+        // The lot card is English in a Swahili session too.
+        const SwahiliSession swahili;
+        DispatchLotDialog *wide = nullptr;
+        auto *modal = DesktopModalHelper::open(window.get(), [&](ResponsiveModal *m) -> QWidget * {
+            wide = new DispatchLotDialog(*state, lotsRow("L-8", "open", "available_reception", "green_coffee_beans",
+                                                         {{"BATCH-2", 10, 2}, {"BATCH-3", 5, 1}}),
+                                         window.get(), m);
+            return LotForm::scrolling(wide, m);
+        });
+        settle();
+        EXPECT_EQ(wide->findChild<QLabel *>("dispatchLotBags")->text(), QStringLiteral("3 Bags"));
+        modal->closeDismissed();
+        settle();
+    }
     // The destination search failed (the backend lacks the search): the field says so in
     // words a person reads, never the client's exception with its codes.
     const auto visibleSearchError = [dialog] {
@@ -381,7 +430,7 @@ TEST_F(LotsScreenTest, DispatchDialogStacksItsFieldsAtFourHundredTwentyAndRequir
     EXPECT_TRUE(rpcCalls("dispatch_aggregate_lot").isEmpty());
 }
 
-TEST_F(LotsScreenTest, DispatchResultNamesTheFacilityAndTheLogLeavesTheDriverOut)
+TEST_F(LotsScreenTest, DispatchResultNamesTheCollectionHubAndTheLogLeavesTheDriverOut)
 {
     addRow("trace_facilities", {{"facility_id", kDispatchFacility}, {"facility_name", "Gatundu Hub"}});
     m_backend.onRpc("dispatch_aggregate_lot", [](const QJsonObject &) {
@@ -404,7 +453,10 @@ TEST_F(LotsScreenTest, DispatchResultNamesTheFacilityAndTheLogLeavesTheDriverOut
         result = value;
         done = true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return dialog->originName() == QStringLiteral("Gatundu Hub"); }, 5000));
+    // The origin facility's id is loaded to leave it out of the search; the origin reads
+    // "Collection Hub" whatever the facility is called.
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return dialog->originFacilityId().has_value(); }, 5000));
+    EXPECT_EQ(Ui::find<QLabel>(dialog, "dispatchLotOrigin")->text(), QStringLiteral("Collection Hub"));
     dialog->findChild<QLineEdit *>("dispatchLotTruck")->setText(" KDA 123A ");
     dialog->findChild<QLineEdit *>("dispatchLotSeal")->setText("SEAL-1");
     dialog->findChild<QLineEdit *>("dispatchLotDriver")->setText("Peter Mwangi");
@@ -425,7 +477,7 @@ TEST_F(LotsScreenTest, DispatchResultNamesTheFacilityAndTheLogLeavesTheDriverOut
     ASSERT_TRUE(result.has_value());
     const QVariantMap map = result->toMap();
     EXPECT_EQ(map.value("destination").toString(), QStringLiteral("Karatina Dry Mill"));
-    EXPECT_EQ(map.value("origin_facility_name").toString(), QStringLiteral("Gatundu Hub"));
+    EXPECT_EQ(map.value("origin_facility_name").toString(), QStringLiteral("Collection Hub"));
     EXPECT_EQ(rpcCalls("dispatch_aggregate_lot").first().value("p_truck_number").toString(), QStringLiteral("KDA 123A"));
     EXPECT_TRUE(log.text().contains("[UI ACTION] Submitting dispatch for lot LOT-L-9. Facility: FAC-MILL"));
     EXPECT_FALSE(log.text().contains("Peter Mwangi"));
@@ -647,7 +699,12 @@ TEST_F(LotsScreenTest, OverrideLoadsAScannedLabelsBatchAndMapsRefusals)
     EXPECT_FALSE(Ui::find<QPushButton>(window.get(), "overrideRecord")->isEnabled());
     Ui::find<QLineEdit>(window.get(), "overrideBatchId")->setText("BATCH-OV-1");
     runTask(dialog->loadBatch());
-    Ui::find<QComboBox>(window.get(), "overrideReason")->setCurrentIndex(1);
+    // The five reasons and none chosen at first.
+    auto *reasons = Ui::find<QComboBox>(window.get(), "overrideReason");
+    ASSERT_EQ(reasons->count(), 5);
+    EXPECT_EQ(reasons->currentIndex(), -1);
+    EXPECT_EQ(reasons->itemText(0), QStringLiteral("Approved quality segregation"));
+    reasons->setCurrentIndex(0);
     Ui::find<QPlainTextEdit>(window.get(), "overrideEvidence")->setPlainText(" \n APR-7 \n");
     runTask(dialog->record());
     settle();

@@ -118,6 +118,9 @@ TEST_F(AppUpdateDialogTest, AFailedDownloadShowsItsErrorAndOffersARetryThatCanSu
     button->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isDownloading(); }, 5000));
     EXPECT_EQ(text(dialog, "updateError"), QStringLiteral("Download failed with HTTP 503"));
+    QWidget *errorIcon = dialog->findChild<QWidget *>("updateErrorIcon");
+    ASSERT_NE(errorIcon, nullptr) << "the failure's text stands beside an error icon";
+    EXPECT_TRUE(errorIcon->isVisible());
     EXPECT_EQ(button->text(), QStringLiteral("Retry Update"));
     EXPECT_TRUE(dialog->window()->findChild<QPushButton *>("updateLaterButton")->isVisible());
     EXPECT_EQ(m_launches, 0);

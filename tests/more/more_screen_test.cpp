@@ -463,6 +463,55 @@ TEST_F(MoreScreenTest, LegalSheetsShowTheRolesTexts)
     }
 }
 
+TEST_F(MoreScreenTest, PickersAndNoticesAreSheetsAtEveryWidthTheSignOutChoiceADialog)
+{
+    auto state = stateFor(UserRole::farmer);
+    const QImage gavel = MoreIcon::label(QStringLiteral("gavel"), 22, MoreColors::green)->pixmap().toImage();
+    const QImage logout = AppIcon::icon(QStringLiteral("logout"), 18, MoreColors::red).pixmap(18, 18).toImage();
+    auto sheetShown = [this] { return find("modalSheetCard") != nullptr && find("modalDialogCard") == nullptr; };
+    auto dialogShown = [this] { return find("modalDialogCard") != nullptr && find("modalSheetCard") == nullptr; };
+    for (int width : {420, 1280}) {
+        SCOPED_TRACE(width);
+        MoreScreen *screen = open(*state, width);
+        settle();
+        auto *lock = find<QPushButton>("moreLockButton");
+        ASSERT_NE(lock, nullptr);
+        EXPECT_EQ(lock->icon().pixmap(18, 18).toImage(), logout);
+        const QRect lockRect(lock->mapTo(screen, QPoint(0, 0)), lock->size());
+        if (width >= 600) {
+            // Centred, 380 px wide.
+            EXPECT_EQ(lock->width(), 380);
+            EXPECT_NEAR(lockRect.center().x(), screen->width() / 2, 30);
+        } else {
+            EXPECT_GT(lock->width(), screen->width() - 100); // the full width
+        }
+
+        tile("about.privacy")->tap();
+        settle();
+        EXPECT_TRUE(sheetShown());
+        ASSERT_NE(find<QLabel>("legalIcon"), nullptr);
+        EXPECT_EQ(find<QLabel>("legalIcon")->pixmap().toImage(), gavel);
+        saveSnapshot(m_window.get(), QStringLiteral("more_legal_sheet_%1").arg(width));
+        find<QPushButton>("legalClose")->click();
+        settle();
+
+        tile("settings.language")->tap();
+        settle();
+        ASSERT_NE(find("moreLanguageSheet"), nullptr);
+        EXPECT_TRUE(sheetShown());
+        find<QPushButton>("languageOption_EN")->click();
+        settle();
+
+        find<QPushButton>("moreLockButton")->click();
+        settle();
+        ASSERT_NE(find("moreLogoutDialog"), nullptr);
+        EXPECT_TRUE(dialogShown());
+        saveSnapshot(m_window.get(), QStringLiteral("more_logout_dialog_%1").arg(width));
+        find<QPushButton>("logoutCancel")->click();
+        settle();
+    }
+}
+
 TEST_F(MoreScreenTest, LockAndSignOutEndOnTheStartRouteAlone)
 {
     for (const char *action : {"logoutLock", "logoutSignOut"}) {

@@ -61,7 +61,7 @@ protected:
     std::unique_ptr<KavenduApp> root;
 };
 
-TEST_F(RootUpdateWatchTest, ACriticalResultOpensTheDialogOnceASoftOneNothing)
+TEST_F(RootUpdateWatchTest, EachCriticalResultOpensTheDialogOnceASoftOneNothing)
 {
     publish(42, false);
     runTask(updates->check());
@@ -77,10 +77,12 @@ TEST_F(RootUpdateWatchTest, ACriticalResultOpensTheDialogOnceASoftOneNothing)
     EXPECT_EQ(dialogs().first()->findChild<QLabel *>(QStringLiteral("updateTitle"))->text(),
               QStringLiteral("Critical Update Required"));
 
-    // The same news delivered again (a feed change) does not stack a second dialog.
+    EXPECT_TRUE(root->isUpdateDialogOpen());
+
+    // Each critical result delivered opens the dialog once more (a later check or a feed change).
     runTask(updates->check());
     settle();
-    EXPECT_EQ(dialogs().size(), 1);
+    EXPECT_EQ(dialogs().size(), 2);
 }
 
 } // namespace

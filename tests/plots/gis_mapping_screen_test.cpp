@@ -15,7 +15,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
@@ -160,6 +162,11 @@ TEST_F(GisMappingScreenTest, SaveDialogRefusesEmptyAndDuplicateNamesThenSavesOne
     ASSERT_TRUE(Ui::click(dialog, QStringLiteral("savePlotSubmit")));
     EXPECT_EQ(error->text(), QStringLiteral("Please enter plot name"));
     ASSERT_TRUE(Ui::type(dialog, QStringLiteral("savePlotName"), QStringLiteral("north HILL ")));
+    // A typed name is not lost to a stray press beside the dialog.
+    ResponsiveModal::of(dialog)->pressBarrier();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Ui::find(screen->window(), QStringLiteral("savePlotDialog")), dialog);
     ASSERT_TRUE(Ui::click(dialog, QStringLiteral("savePlotSubmit")));
     EXPECT_EQ(error->text(), QStringLiteral("A plot with this name already exists"));
     EXPECT_EQ(state->plotList.size(), 1);
@@ -283,5 +290,47 @@ TEST_F(GisMappingScreenTest, MappingGuideIsASheetAtThreeQuartersDraggedBetweenHa
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(screen->window()->findChild<ResponsiveModal *>(), nullptr);
+    }
+}
+
+// "Upload / Paste Coordinates" opens the import sheet over the screen: a bottom sheet with a
+// grab handle at most nine tenths of the window high on a narrow window, a dialog on a wide
+// one; its close button closes it and leaves the screen as it was.
+TEST_F(GisMappingScreenTest, UploadOpensTheImportSheetOverTheScreen)
+{
+    open(true, true);
+    for (const int width : {420, 900}) {
+        screen->resize(width, 720);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisUploadAction")));
+        QWidget *sheet = Ui::waitFor(screen->window(), QStringLiteral("plotImportModal"));
+        ASSERT_NE(sheet, nullptr);
+        auto *modal = ResponsiveModal::of(sheet);
+        ASSERT_NE(modal, nullptr) << width;
+        EXPECT_EQ(modal->form(), width >= 800 ? ResponsiveModal::Form::dialog : ResponsiveModal::Form::sheet);
+        EXPECT_LE(modal->card()->height(), int(720 * 0.9)) << width;
+        if (width < 800) {
+            EXPECT_NE(Ui::find(modal, QStringLiteral("modalDragHandle")), nullptr);
+            EXPECT_EQ(modal->card()->geometry().bottom(), 719);
+        }
+        saveSnapshot(screen->window(), QStringLiteral("gis_mapping_import_sheet_%1").arg(width));
+        // A parsed record's card grows the sheet up to its cap; its import button stays on the card.
+        Ui::find<QTabWidget>(sheet, QStringLiteral("plotImportTabs"))->setCurrentIndex(1);
+        Ui::find<QPlainTextEdit>(sheet, QStringLiteral("plotImportPasteBox"))
+            ->setPlainText(QStringLiteral("-1.2890, 36.8200\n-1.2895, 36.8210\n-1.2905, 36.8190"));
+        ASSERT_TRUE(Ui::click(sheet, QStringLiteral("plotImportParse")));
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        auto *submit = Ui::find<QPushButton>(sheet, QStringLiteral("plotImportSubmit"));
+        ASSERT_NE(submit, nullptr);
+        EXPECT_EQ(submit->text(), QStringLiteral("Import 1 Plot(s) to GIS"));
+        EXPECT_LE(modal->card()->height(), int(720 * 0.9)) << width;
+        EXPECT_TRUE(modal->card()->rect().contains(QRect(submit->mapTo(modal->card(), QPoint(0, 0)), submit->size()))) << width;
+        saveSnapshot(screen->window(), QStringLiteral("gis_mapping_import_sheet_parsed_%1").arg(width));
+        ASSERT_TRUE(Ui::click(sheet, QStringLiteral("plotImportClose")));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(screen->window()->findChild<ResponsiveModal *>(), nullptr) << width;
+        EXPECT_TRUE(screen->isVisible());
     }
 }

@@ -304,9 +304,20 @@ TEST(FinalQualityFormTest, OutputLinesAndLabelRecords)
     EXPECT_EQ(paired[0].value("storage_location").toString(), QStringLiteral("B-01"));
     EXPECT_EQ(paired[1].value("storage_location").toString(), QStringLiteral("SILO-2"));
 
-    // Counts that differ: the rows alone, nothing paired with the wrong line.
-    const QList<QVariantMap> unpaired = form.labelRecords(rows.mid(0, 2), sent);
-    EXPECT_EQ(unpaired, rows.mid(0, 2));
+    // Fewer rows than lines: each row still takes the line at its position.
+    const QList<QVariantMap> fewer = form.labelRecords(rows.mid(0, 2), sent);
+    ASSERT_EQ(fewer.size(), 2);
+    EXPECT_EQ(fewer[0].value("grade").toString(), QStringLiteral("AA"));
+    EXPECT_EQ(fewer[0].value("storage_location").toString(), QStringLiteral("B-01"));
+    EXPECT_EQ(fewer[1].value("grade").toString(), QStringLiteral("PB"));
+    EXPECT_EQ(fewer[1].value("storage_location").toString(), QStringLiteral("SILO-2"));
+    // A row past the last line keeps its own values and has no storage location.
+    const QList<QVariantMap> more = form.labelRecords(rows, sent.mid(0, 1));
+    ASSERT_EQ(more.size(), 3);
+    EXPECT_EQ(more[0].value("grade").toString(), QStringLiteral("AA"));
+    EXPECT_EQ(more[2].value("output_lot_code").toString(), QStringLiteral("G-3"));
+    EXPECT_FALSE(more[2].contains("grade"));
+    EXPECT_EQ(more[2].value("storage_location").typeId(), QMetaType::Nullptr);
 }
 
 } // namespace

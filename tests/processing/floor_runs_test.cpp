@@ -596,6 +596,41 @@ TEST_F(FloorRunsTest, MillDispatchReleaseAndAFailedProgressLoad)
     }
 }
 
+TEST_F(FloorRunsTest, OpenMillDispatchGoesOverTheSheetAndComesBackToIt)
+{
+    progressByLot.insert("L-R", QJsonObject{{"processing_state", "parchment_ready_for_dispatch"},
+                                            {"profile_code", "parchment_mill_dispatch"},
+                                            {"history", QJsonArray{}}});
+    Navigator navigator;
+    navigator.registerRoute(QStringLiteral("/home"), [](const QVariant &, QWidget *parent) { return new QLabel(parent); });
+    navigator.registerRoute(QStringLiteral("/aggregator/mill-dispatch"),
+                            [](const QVariant &, QWidget *parent) { return new QLabel(QStringLiteral("mill dispatch"), parent); });
+    navigator.resetTo(QStringLiteral("/home"));
+    QPointer<QObject> previous = AppState::instance().navigatorKey;
+    AppState::instance().navigatorKey = &navigator;
+    std::optional<QVariant> result;
+    ProcessingStepSheet *sheet = openSheet(1280, "L-R", &result);
+    ASSERT_NE(sheet, nullptr);
+    QPointer<ResponsiveModal> modal(window->findChild<ResponsiveModal *>());
+    ASSERT_NE(modal, nullptr);
+    auto *open = sheet->findChild<QPushButton *>("stepOpenMillDispatch");
+    ASSERT_NE(open, nullptr);
+    open->click();
+    EXPECT_EQ(navigator.routeStack(), (QStringList{QStringLiteral("/home"), QStringLiteral("/aggregator/mill-dispatch")}));
+    // The sheet is not closed: it waits under the pushed screen and is back when that is left.
+    QTest::qWait(100);
+    EXPECT_FALSE(result.has_value());
+    ASSERT_TRUE(modal);
+    EXPECT_FALSE(modal->isVisible());
+    navigator.pop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal && modal->isVisible(); }, 3000));
+    EXPECT_FALSE(result.has_value());
+    EXPECT_NE(sheet->findChild<QPushButton *>("stepOpenMillDispatch"), nullptr);
+    modal->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
+    AppState::instance().navigatorKey = previous;
+}
+
 // ---- The runs screen ----
 
 class FloorRunsScreenTest : public FloorRunsTest
@@ -793,6 +828,33 @@ TEST_F(FloorRunsScreenTest, DryParchmentAtAWetMillPromptsForMillDispatch)
                                 3000));
 }
 
+TEST_F(FloorRunsScreenTest, DryParchmentPromptIsADialogOnANarrowWindow)
+{
+    addRun("L-WM", "drying", 640);
+    ProcessingRunsScreen *screen = showRuns(700);
+    ASSERT_EQ(screen->shownCards().size(), 1);
+    m_backend.onRpc(QStringLiteral("complete_primary_processing_stage"), [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonObject{{"processing_state", "parchment_ready_for_dispatch"}});
+    });
+    bool prompted = false;
+    QObject::connect(screen, &ProcessingRunsScreen::dryParchmentPromptOpened, screen, [&prompted] { prompted = true; });
+    screen->shownCards().first()->actionButton()->click();
+    ProcessingStepSheet *sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<ProcessingStepSheet *>()) != nullptr
+                                          && sheet->findChild<QLineEdit *>("stepOutputWeight"); },
+                                5000));
+    sheet->findChild<QLineEdit *>("stepOutputWeight")->setText(QStringLiteral("600"));
+    sheet->findChild<QPushButton *>("stepComplete")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompted; }, 5000));
+    auto *later = Ui::waitFor<QPushButton>(window.get(), QStringLiteral("dryParchmentLater"));
+    ASSERT_NE(later, nullptr);
+    ResponsiveModal *prompt = ResponsiveModal::of(later);
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->form(), ResponsiveModal::Form::dialog);
+    later->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<QPushButton *>("dryParchmentLater") == nullptr; }, 3000));
+}
+
 // ---- The quality releases queue ----
 
 class QualityReleasesScreenTest : public FloorRunsTest
@@ -964,7 +1026,8 @@ TEST_F(FloorRunsTest, AFailedCorrectionKeepsTheSheetAndTheDialog)
                                                            QJsonObject{{"stage", "washing"}, {"processing_run_id", "RUN-W"},
                                                                        {"output_weight_kg", 900}}}}});
     std::optional<QVariant> result;
-    ProcessingStepSheet *sheet = openSheet(1280, "L-W", &result);
+    // Over the bottom sheet of a narrow window the correction is still a dialog.
+    ProcessingStepSheet *sheet = openSheet(700, "L-W", &result);
     ASSERT_NE(sheet, nullptr);
     QWidget *dialog = nullptr;
     QObject::connect(sheet, &ProcessingStepSheet::correctionShown, sheet, [&dialog](QWidget *d) { dialog = d; });
@@ -973,6 +1036,8 @@ TEST_F(FloorRunsTest, AFailedCorrectionKeepsTheSheetAndTheDialog)
     EXPECT_EQ(correct->text(), QStringLiteral("Correct latest measurement"));
     correct->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog != nullptr; }, 3000));
+    ASSERT_NE(ResponsiveModal::of(dialog), nullptr);
+    EXPECT_EQ(ResponsiveModal::of(dialog)->form(), ResponsiveModal::Form::dialog);
     // The latest checkpoint run is the drying one, not the later washing.
     EXPECT_EQ(dialog->findChild<QLabel *>("correctionOriginal")->text(), QStringLiteral("Original drying output: 500 kg"));
     failRpc("correct_primary_processing_measurement", 400);

@@ -137,6 +137,45 @@ TEST_F(FloorSheetsTest, FormFollowsTheWindowWidthAndTheCardFollowsTheWeights)
     }
 }
 
+// The lot's form reads in the active language on both forms; the units stand inside their
+// fields after what is typed.
+TEST_F(FloorSheetsTest, TheSourceFormIsTranslatedAndTheUnitsAreSuffixes)
+{
+    const QString language = AppState::instance().language;
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    FinalQualitySheet *sheet = openSheet(799);
+    ASSERT_NE(sheet, nullptr);
+    QStringList lines;
+    for (QLabel *label : sheet->findChildren<QLabel *>())
+        if (label->text().startsWith(QLatin1String("Source form: ")))
+            lines.append(label->text());
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Source form: Kahawa Mbichi ya Ganda")});
+    const auto suffix = [sheet](const char *field) {
+        auto *edit = sheet->findChild<QLineEdit *>(QLatin1String(field));
+        EXPECT_NE(edit, nullptr) << field;
+        if (!edit)
+            return QStringLiteral("?");
+        EXPECT_TRUE(edit->placeholderText().isEmpty()) << field;
+        auto *label = edit->findChild<QLabel *>(QStringLiteral("fieldSuffix"));
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(suffix("finalMoisture"), QStringLiteral("%"));
+    EXPECT_EQ(suffix("gradeLineWeight"), QStringLiteral("kg"));
+    EXPECT_EQ(suffix("gradeLineBags"), QStringLiteral("bags"));
+    EXPECT_EQ(suffix("rejectedCoffee"), QString());
+    window->findChild<ResponsiveModal *>()->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 3000));
+
+    sheet = openSheet(800);
+    ASSERT_NE(sheet, nullptr);
+    auto *modal = window->findChild<ResponsiveModal *>();
+    EXPECT_EQ(modal->findChild<QLabel *>(QStringLiteral("modalTitle"))->text(),
+              QStringLiteral("WM-2026-009  • Kahawa Mbichi ya Ganda"));
+    modal->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 3000));
+    AppState::instance().language = language;
+}
+
 TEST_F(FloorSheetsTest, APressBesideTheSheetKeepsWhatWasTyped)
 {
     // Nothing typed yet: a press beside the dialog closes it without a result.
@@ -204,11 +243,18 @@ TEST_F(FloorSheetsTest, ReleaseShowsLabelsAndPrintsThem)
     EXPECT_EQ(qrs[0]->size(), QSize(144, 144));
     // Not a dry mill: no outturn statement.
     EXPECT_EQ(success->findChild<QPushButton *>("gradeLabelsOutturn"), nullptr);
-    // Headed by the shared modal: its title and close button, as every dialog.
+    // Headed by its icon and title; its own buttons close it, no close cross.
     ResponsiveModal *labels = ResponsiveModal::of(success);
     ASSERT_NE(labels, nullptr);
     EXPECT_TRUE(labels->hasHeader());
     EXPECT_EQ(labels->options().title, QStringLiteral("Grade labels created"));
+    EXPECT_EQ(labels->findChild<QToolButton *>(QStringLiteral("modalCloseButton")), nullptr);
+    // Each entry names its grade and its quality status.
+    QStringList entries;
+    for (QLabel *label : success->findChildren<QLabel *>())
+        if (label->text().startsWith(QLatin1String("Grade ")))
+            entries.append(label->text());
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Grade AA • Released"), QStringLiteral("Grade PB • On quality hold")}));
     QTest::qWait(50);
     saveSnapshot(window.get(), QStringLiteral("final_quality_labels_1280"));
 
@@ -217,6 +263,45 @@ TEST_F(FloorSheetsTest, ReleaseShowsLabelsAndPrintsThem)
     ASSERT_TRUE(QTest::qWaitFor([&] { return RecordingDocumentSink::installed().shared().size() == sharedBefore + 1; }, 5000));
     EXPECT_EQ(RecordingDocumentSink::installed().shared().last().fileName,
               QStringLiteral("Kavendu_Grade_Labels_WM-2026-009.pdf"));
+    success->findChild<QPushButton *>("gradeLabelsDone")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 3000));
+    EXPECT_TRUE(**result);
+}
+
+// Under a bottom sheet too the labels come as a dialog, at most 480 wide and 600 high, with
+// the dry mill's three buttons whole inside it.
+TEST_F(FloorSheetsTest, TheLabelsDialogKeepsItsSizeOnANarrowWindowAtADryMill)
+{
+    state->activePrimaryFacilityType = QStringLiteral("dry_mill");
+    FinalQualitySheet *sheet = openSheet(799);
+    ASSERT_NE(sheet, nullptr);
+    QJsonArray rows;
+    for (int i = 1; i <= 5; ++i)
+        rows.append(QJsonObject{{"output_lot_code", QStringLiteral("GO-%1").arg(i)}, {"quality_status", "on_hold"}});
+    m_backend.onRpc(QStringLiteral("complete_final_quality_and_release"),
+                    [rows](const QJsonObject &) { return FakeReply::json(200, rows); });
+    sheet->findChild<QLineEdit *>("finalMoisture")->setText(QStringLiteral("11"));
+    fillLine(sheet, 0, 1, "998", 1, "");
+    QWidget *success = nullptr;
+    QObject::connect(sheet, &FinalQualitySheet::successShown, sheet, [&success](QWidget *d) { success = d; });
+    sheet->findChild<QPushButton *>("finalQualitySubmit")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return success != nullptr; }, 5000));
+    ResponsiveModal *labels = ResponsiveModal::of(success);
+    ASSERT_NE(labels, nullptr);
+    EXPECT_EQ(labels->form(), ResponsiveModal::Form::dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labels->card()->height() > 0; }, 2000));
+    QTest::qWait(50);
+    EXPECT_LE(labels->card()->width(), 480);
+    EXPECT_EQ(labels->card()->height(), 600);
+    EXPECT_EQ(success->findChildren<QrView *>("gradeLabelQr").size(), 5);
+    for (const char *name : {"gradeLabelsPrint", "gradeLabelsOutturn", "gradeLabelsDone"}) {
+        auto *button = success->findChild<QPushButton *>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(labels->card()->rect().contains(QRect(button->mapTo(labels->card(), QPoint(0, 0)), button->size())))
+            << name;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+    }
+    saveSnapshot(window.get(), QStringLiteral("final_quality_labels_799_dry_mill"));
     success->findChild<QPushButton *>("gradeLabelsDone")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 3000));
     EXPECT_TRUE(**result);

@@ -179,6 +179,22 @@ TEST_F(ProcessingCountersTest, ChannelKeptForTheSameFacilityAndReplacedForAnothe
     EXPECT_FALSE(state->processingHubChannelFacilityId.has_value());
 }
 
+TEST_F(ProcessingCountersTest, ClosingTheChannelLeavesThePendingRefreshToRun)
+{
+    runTask(state->ensureProcessingHubRealtimeSubscription(kProcessingFacility));
+    state->scheduleProcessingHubCountsRefresh();
+    ASSERT_TRUE(debounce() && debounce()->isActive());
+
+    const int before = refreshes();
+    state->tearDownProcessingHubRealtime();
+    EXPECT_EQ(state->processingHubChannel, nullptr);
+    EXPECT_FALSE(state->processingHubChannelFacilityId.has_value());
+    EXPECT_TRUE(debounce()->isActive());
+    clock().advance(250ms);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refreshes() == before + 1; }, 5000));
+    EXPECT_TRUE(waitCounts(kFloorCounts));
+}
+
 TEST_F(ProcessingCountersTest, SignOutResetsStatusAndCountersAndCancelsThePendingRefresh)
 {
     runTask(state->refreshProcessingHubCounts());

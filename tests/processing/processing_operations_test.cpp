@@ -290,10 +290,10 @@ TEST_F(ProcessingOperationsTest, LossAndQuarantineListsDropItemsThatAreNotMaps)
               QStringLiteral("Processing loss report requires a verified, online collection-hub operator."));
 }
 
-TEST_F(ProcessingOperationsTest, AtMostFourProgressCallsAreOutstanding)
+TEST_F(ProcessingOperationsTest, ProgressCallsAreNotHeldBackByABound)
 {
     constexpr int kLots = 12;
-    constexpr int kReplyMs = 40;
+    constexpr int kReplyMs = 200;
     for (int i = 0; i < kLots; ++i) {
         QJsonObject lot = floorLot(QStringLiteral("W-%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "processing_wip");
         lot.insert("created_at", QStringLiteral("2026-03-01T08:%1:00Z").arg(59 - i, 2, 10, QLatin1Char('0')));
@@ -320,8 +320,9 @@ TEST_F(ProcessingOperationsTest, AtMostFourProgressCallsAreOutstanding)
     const QList<QVariantMap> lots = runTask(state->loadProcessingLots());
     ASSERT_EQ(lots.size(), kLots);
     EXPECT_EQ(arrivals.size(), kLots);
-    EXPECT_GE(mostOutstanding, 2); // the calls do overlap
-    EXPECT_LE(mostOutstanding, AppState::kProgressLoadsAtOnce);
+    // Every call is started at once: more than four overlap (the HTTP connections to one
+    // host are the only limit left).
+    EXPECT_GT(mostOutstanding, 4);
     // Every lot got its own progress, in the table's order.
     for (int i = 0; i < kLots; ++i) {
         const QString id = QStringLiteral("W-%1").arg(i, 2, 10, QLatin1Char('0'));

@@ -232,23 +232,46 @@ TEST_F(ProcessorDeskScreensTest, DisposalDialogByWidthRefusesShortReasonsAndSend
         // The header's pills are never cut short at the narrowest wide window.
         for (HeaderPill *pill : page->findChildren<HeaderPill *>())
             EXPECT_EQ(pill->shownLabel(), pill->label());
+        if (width >= 800) {
+            // They stand in the title's row, right of it, not on a line of their own.
+            auto *title = page->findChild<QLabel *>(QStringLiteral("quarantineTitle"));
+            ASSERT_NE(title, nullptr);
+            const QRect titleBox(title->mapTo(page, QPoint(0, 0)), title->size());
+            const QList<HeaderPill *> pills = {page->findChild<HeaderPill *>(QStringLiteral("quarantineCountPill")),
+                                               page->findChild<HeaderPill *>(QStringLiteral("quarantineProtocolPill"))};
+            ASSERT_TRUE(pills[0] && pills[1]);
+            for (HeaderPill *pill : pills) {
+                const QRect box(pill->mapTo(page, QPoint(0, 0)), pill->size());
+                EXPECT_GE(box.left(), titleBox.right()) << pill->label().toStdString();
+                EXPECT_TRUE(box.center().y() >= titleBox.top() && box.center().y() <= titleBox.bottom())
+                    << pill->label().toStdString();
+            }
+        }
         const qsizetype before = rpcCalls(QStringLiteral("dispose_rejected_coffee")).size();
 
         page->findChild<QPushButton *>(QStringLiteral("quarantineDispose"))->click();
         ResponsiveModal *modal = openModal();
         ASSERT_NE(modal, nullptr);
-        EXPECT_EQ(modal->form(), width >= 800 ? ResponsiveModal::Form::dialog : ResponsiveModal::Form::sheet);
+        // A dialog at any width; its Cancel is the way out, no close cross.
+        EXPECT_EQ(modal->form(), ResponsiveModal::Form::dialog);
+        EXPECT_TRUE(modal->hasHeader());
+        EXPECT_TRUE(modal->findChildren<QToolButton *>().isEmpty());
         modal->findChild<QPlainTextEdit *>(QStringLiteral("disposalReason"))->setPlainText(QStringLiteral("  ab  "));
+        // The typed reason survives a press beside the dialog.
+        QPointer<ResponsiveModal> typed(modal);
+        modal->pressBarrier();
+        QTest::qWait(150);
+        ASSERT_TRUE(typed && typed->isVisible());
         modal->findChild<QPushButton *>(QStringLiteral("disposalConfirm"))->click();
         ASSERT_TRUE(done.next());
         EXPECT_EQ(shownNotice(), QStringLiteral("Enter a disposal reason of at least 3 characters."));
         EXPECT_EQ(rpcCalls(QStringLiteral("dispose_rejected_coffee")).size(), before);
 
-        // Dismissed: nothing sent.
+        // Dismissed by a press beside it before anything is typed: nothing sent.
         page->findChild<QPushButton *>(QStringLiteral("quarantineDispose"))->click();
         modal = openModal();
         ASSERT_NE(modal, nullptr);
-        modal->dismiss();
+        modal->pressBarrier();
         ASSERT_TRUE(done.next());
         EXPECT_EQ(rpcCalls(QStringLiteral("dispose_rejected_coffee")).size(), before);
 
@@ -399,13 +422,33 @@ TEST_F(ProcessorDeskScreensTest, HoldResolutionChecksTheInputAndSendsOneReferenc
         const auto open = [heldRow] { QTest::mouseClick(heldRow, Qt::LeftButton, {}, QPoint(20, heldRow->height() / 2)); };
 
         // Closed by its close control: nothing sent, nothing shown.
+        // A dialog at any width, with its close cross.
         open();
         ResponsiveModal *modal = openModal();
         ASSERT_NE(modal, nullptr);
-        EXPECT_EQ(modal->form(), width >= 800 ? ResponsiveModal::Form::dialog : ResponsiveModal::Form::sheet);
+        EXPECT_EQ(modal->form(), ResponsiveModal::Form::dialog);
+        EXPECT_TRUE(modal->hasHeader());
         modal->dismiss();
         ASSERT_TRUE(done.next());
         EXPECT_TRUE(shownNotice().isEmpty());
+
+        // A press beside the untouched dialog closes it; once something is typed it does not.
+        open();
+        modal = openModal();
+        ASSERT_NE(modal, nullptr);
+        modal->pressBarrier();
+        ASSERT_TRUE(done.next());
+        open();
+        QPointer<ResponsiveModal> typed(openModal());
+        ASSERT_NE(typed, nullptr);
+        QTest::keyClicks(typed->findChild<QLineEdit *>(QStringLiteral("holdEvidence")), QStringLiteral("QA-9"));
+        typed->pressBarrier();
+        QTest::qWait(150);
+        ASSERT_TRUE(typed && typed->isVisible());
+        EXPECT_EQ(typed->findChild<QLineEdit *>(QStringLiteral("holdEvidence"))->text(), QStringLiteral("QA-9"));
+        typed->dismiss();
+        ASSERT_TRUE(done.next());
+        EXPECT_EQ(rpcCalls(QStringLiteral("resolve_processed_lot_hold")).size(), before);
 
         // Two characters in blanks: refused.
         open();

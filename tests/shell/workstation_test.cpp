@@ -180,6 +180,32 @@ TEST_F(WorkstationTest, TitlesAndBellPerRole)
     EXPECT_EQ(label("workstationViewLabel")->text(), QStringLiteral("Operational Alerts"));
 }
 
+TEST_F(WorkstationTest, DryMillHeaderNamesTheShownViewWithTheViewTables)
+{
+    signIn(UserRole::aggregator, "approved");
+    state->activePrimaryFacilityType = QStringLiteral("dry_mill");
+    showShell(1280);
+    // The starting dashboard is shown as the hulling runs: the header names that view.
+    EXPECT_EQ(label("workstationSection")->text(), QStringLiteral("FACILITY OPERATIONS"));
+    EXPECT_EQ(label("workstationViewLabel")->text(), QStringLiteral("Processing Runs"));
+    const struct
+    {
+        AV view;
+        const char *section;
+        const char *label;
+    } cases[] = {{AV::aggregateLots, "FACILITY OPERATIONS", "Aggregate Lots"},
+                 {AV::receiveProduceScan, "FACILITY OPERATIONS", "Scan QR Ticket"},
+                 {AV::processingDispatch, "FACILITY OPERATIONS", "Processed Dispatch"},
+                 {AV::syncCenter, "SYSTEM", "Sync Center"},
+                 {AV::dryMillClients, "COMMERCIAL & CLIENTS", "Client Accounts"}};
+    for (const auto &c : cases) {
+        state->setAggregatorDesktopView(c.view);
+        settle();
+        EXPECT_EQ(label("workstationSection")->text(), QString::fromLatin1(c.section));
+        EXPECT_EQ(label("workstationViewLabel")->text(), QString::fromLatin1(c.label));
+    }
+}
+
 TEST_F(WorkstationTest, RefusedProcessingViewShowsTheHubUnderTheChosenLabel)
 {
     signIn(UserRole::aggregator, "approved");

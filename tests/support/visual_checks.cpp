@@ -38,6 +38,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTabBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -653,7 +654,10 @@ QStringList modalFaults(QWidget *window)
         const int windowHeight = window->height();
         const double share = modal->form() == ResponsiveModal::Form::dialog ? modal->options().desktopMaxHeight
                                                                                : modal->options().sheetMaxHeight;
-        const bool capped = card->height() >= int(windowHeight * share) - 2;
+        int cap = int(windowHeight * share);
+        if (modal->form() == ResponsiveModal::Form::dialog && modal->options().desktopMaxHeightPx > 0)
+            cap = std::min(cap, modal->options().desktopMaxHeightPx);
+        const bool capped = card->height() >= cap - 2;
         if (!capped && !modal->options().sheetExtent) {
             for (QAbstractScrollArea *area : card->findChildren<QAbstractScrollArea *>()) {
                 if (!area->isVisible() || qobject_cast<QAbstractItemView *>(area) || qobject_cast<QTextEdit *>(area)
@@ -663,7 +667,7 @@ QStringList modalFaults(QWidget *window)
                 if (range > 0 && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
                     out.append(name + QStringLiteral(": %1 px tall below its cap of %2 px while ")
                                           .arg(card->height())
-                                          .arg(int(windowHeight * share))
+                                          .arg(cap)
                                + visualName(area) + QStringLiteral(" scrolls %1 px").arg(range));
             }
         }

@@ -7,6 +7,8 @@
 
 #include <QtCore/QJsonArray>
 
+#include <sqlite3.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -149,6 +151,36 @@ TEST_F(RestoreTest, PlotsAreDeduplicatedDefaultedAndDeviceOnlyPlotsStay)
 
     const QList<Plot> storedPlots = runTask(store->getPlotsForPhoneVariations({kSyncPhone}));
     EXPECT_EQ(storedPlots.size(), 3) << "the device-only plot is saved again";
+}
+
+TEST_F(RestoreTest, ARefusedSaveOfADeviceOnlyPlotEndsTheRestore)
+{
+    table("plots").insert({{QStringLiteral("plot_id"), QStringLiteral("P-1")}, {QStringLiteral("farmer_phone"), kSyncPhone}});
+    table("harvest_batches").insert({{QStringLiteral("batch_id"), QStringLiteral("B-1")}, {QStringLiteral("farmer_phone"), kSyncPhone}});
+    PlotItem deviceOnly;
+    deviceOnly.id = QStringLiteral("LOCAL-1");
+    state->plotList = {deviceOnly};
+    // The store refuses this one plot, as a full or damaged disk would.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(store->storePath().toUtf8().constData(), &db), SQLITE_OK);
+    const char *sql = "CREATE TRIGGER refuse_local BEFORE INSERT ON \"Plot\" WHEN NEW.\"plotId\" = 'LOCAL-1' "
+                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END;";
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    int notifications = 0;
+    QObject::connect(state.get(), &AppState::changed, [&] { ++notifications; });
+    LogCapture logs;
+
+    runTask(state->restoreUserDataFromCloud(kSyncPhone));
+
+    EXPECT_EQ(logs.lines().filter(QStringLiteral("Error during cloud data restoration: ")).size(), 1) << logs.text().toStdString();
+    EXPECT_TRUE(logs.lines().filter(QStringLiteral("Full cloud data restoration complete")).isEmpty());
+    EXPECT_EQ(ids(state->plots()), (QStringList{QStringLiteral("P-1"), QStringLiteral("LOCAL-1")}));
+    const QList<Plot> storedPlots = runTask(store->getPlotsForPhoneVariations({kSyncPhone}));
+    ASSERT_EQ(storedPlots.size(), 1) << "the backend's plot is kept, the refused one is not";
+    EXPECT_EQ(storedPlots.first().plotId.value(), QStringLiteral("P-1"));
+    EXPECT_TRUE(state->batches().isEmpty()) << "the later steps do not run";
+    EXPECT_EQ(notifications, 0);
 }
 
 TEST_F(RestoreTest, BatchRowsGetTheirDefaults)

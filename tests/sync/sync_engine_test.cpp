@@ -56,6 +56,13 @@ protected:
         return {};
     }
 
+    void clearQueue()
+    {
+        for (const OutboxEvent &e : stored())
+            runTask(store->deleteOutboxEvent(e.id));
+        state->pendingOutboxEvents.clear();
+    }
+
     QStringList pushedBatches;
 };
 
@@ -334,9 +341,8 @@ TEST_F(SyncEngineTest, PushedActivityIsUpsertedWithTheSessionPhoneAndMarkedSynce
     EXPECT_TRUE(stored().isEmpty());
 }
 
-TEST_F(SyncEngineTest, AnEventWithoutReplayStaysQueuedWithItsAttemptCounted)
+TEST_F(SyncEngineTest, AnEventWithoutABackendCallMakesNoneAndCountsAsPushed)
 {
-    LogCapture logs;
     acceptBatches();
     queue(QStringLiteral("LegacyThing"), QStringLiteral("L-1"), QStringLiteral("CREATE"), {});
     queue(QStringLiteral("ActivityItem"), QStringLiteral("A-9"), QStringLiteral("UPDATE"), {});
@@ -345,25 +351,35 @@ TEST_F(SyncEngineTest, AnEventWithoutReplayStaysQueuedWithItsAttemptCounted)
     runSync();
 
     EXPECT_EQ(pushedBatches, QStringList{QStringLiteral("B-1")});
-    ASSERT_EQ(stored().size(), 2);
-    for (const OutboxEvent &e : stored())
-        EXPECT_EQ(e.attempts, 1) << e.tableName.value().toStdString();
-    EXPECT_TRUE(logs.text().contains(QStringLiteral("no backend replay for LegacyThing CREATE")));
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(requestsTo(QStringLiteral("/rest/v1/activity_items")), 0);
+    EXPECT_TRUE(state->pendingOutboxEvents.isEmpty());
+    EXPECT_FALSE(state->syncLogs.first().startsWith(QStringLiteral("Sync Error")));
 }
 
-TEST_F(SyncEngineTest, APayloadThatIsNotAnObjectDoesNotBlockTheQueue)
+TEST_F(SyncEngineTest, APayloadThatIsNotAnObjectEndsTheLoopWithoutCountingAnAttempt)
 {
-    acceptBatches();
-    storeRaw(kSyncPhone, QStringLiteral("HarvestBatch"), QStringLiteral("BROKEN"), QStringLiteral("[1, 2"));
-    storeRaw(kSyncPhone, QStringLiteral("HarvestBatch"), QStringLiteral("ARRAY"), QStringLiteral("[1, 2]"));
-    queueBatch(QStringLiteral("B-1"));
+    for (const char *broken : {"[1, 2", "[1, 2]"}) {
+        SCOPED_TRACE(broken);
+        clearQueue();
+        pushedBatches.clear();
+        LogCapture logs;
+        acceptBatches();
+        queueBatch(QStringLiteral("B-0"));
+        storeRaw(kSyncPhone, QStringLiteral("HarvestBatch"), QStringLiteral("BROKEN"), QLatin1String(broken));
+        queueBatch(QStringLiteral("B-1"));
 
-    runSync();
-    runSync();
+        runSync();
 
-    EXPECT_EQ(pushedBatches, QStringList{QStringLiteral("B-1")});
-    EXPECT_EQ(storedEvent(QStringLiteral("BROKEN")).attempts, 2);
-    EXPECT_EQ(storedEvent(QStringLiteral("ARRAY")).attempts, 2);
+        EXPECT_EQ(pushedBatches, QStringList{QStringLiteral("B-0")});
+        ASSERT_EQ(stored().size(), 2);
+        EXPECT_EQ(storedEvent(QStringLiteral("BROKEN")).attempts, 0);
+        EXPECT_EQ(storedEvent(QStringLiteral("B-1")).attempts, 0);
+        EXPECT_EQ(logs.lines().filter(QStringLiteral("Sync engine error: ")).size(), 1);
+        EXPECT_TRUE(state->syncLogs.first().endsWith(QStringLiteral("]: Sync finished successfully.")));
+        EXPECT_FALSE(state->isSyncing);
+        EXPECT_EQ(state->pendingOutboxEvents.size(), 2);
+    }
 }
 
 TEST_F(SyncEngineTest, AnEventStoredUnderARawSpellingOfThePhoneIsPushed)
@@ -457,17 +473,25 @@ TEST_F(SyncEngineTest, APushedPlotRecordsASubmissionNotAPassedSatelliteCheck)
     EXPECT_TRUE(stored().isEmpty());
 }
 
-TEST_F(SyncEngineTest, AProfileEventForAnotherNumberIsSkippedAndKept)
+TEST_F(SyncEngineTest, AProfileEventWhosePayloadPhoneHasOtherDigitsIsSkippedAndKept)
 {
-    LogCapture logs;
-    queue(QStringLiteral("FarmerProfile"), kSyncPhone, QStringLiteral("UPDATE"), {{QStringLiteral("phone"), QStringLiteral("+254799000000")}});
-    const qint64 id = stored().first().id;
-    runSync();
-    runSync();
-    ASSERT_EQ(stored().size(), 1);
-    EXPECT_EQ(stored().first().attempts, 0);
-    EXPECT_EQ(requestsTo(QStringLiteral("/rest/v1/profiles")), 0);
-    EXPECT_EQ(logs.lines().filter(QStringLiteral("[Outbox] Ignoring profile event %1: payload phone does not match its owner.").arg(id)).size(), 2);
+    // The payload's phone is compared digit for digit as written: a local spelling of the
+    // account's number has other digits and would key another profile row.
+    for (const char *payloadPhone : {"+254799000000", "0712345678"}) {
+        SCOPED_TRACE(payloadPhone);
+        clearQueue();
+        m_backend.clearRequests();
+        LogCapture logs;
+        queue(QStringLiteral("FarmerProfile"), kSyncPhone, QStringLiteral("UPDATE"),
+              {{QStringLiteral("phone"), QLatin1String(payloadPhone)}});
+        const qint64 id = stored().first().id;
+        runSync();
+        runSync();
+        ASSERT_EQ(stored().size(), 1);
+        EXPECT_EQ(stored().first().attempts, 0);
+        EXPECT_EQ(requestsTo(QStringLiteral("/rest/v1/profiles")), 0);
+        EXPECT_EQ(logs.lines().filter(QStringLiteral("[Outbox] Ignoring profile event %1: payload phone does not match its owner.").arg(id)).size(), 2);
+    }
 }
 
 struct StatusCase {

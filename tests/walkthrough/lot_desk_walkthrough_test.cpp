@@ -51,7 +51,11 @@ protected:
             return FakeReply::json(200, QJsonArray{QJsonObject{{"facility_id", "FAC-MILL"}, {"facility_name", "Karatina Dry Mill"},
                                                                {"facility_type", "dry_mill"}}});
         });
-        m_backend.onRpc("dispatch_aggregate_lot", [](const QJsonObject &) {
+        // The dispatch procedure marks the lot as gone with its truck.
+        m_backend.onRpc("dispatch_aggregate_lot", [this](const QJsonObject &params) {
+            for (QJsonObject &row : m_backend.table("aggregate_lots").rows())
+                if (row.value("aggregate_lot_id") == params.value("p_aggregate_lot_id"))
+                    row.insert("status", "dispatched");
             return FakeReply::json(200, QJsonObject{{"dispatch_id", "D-W1"}, {"waybill_number", "WB-2026-0101"},
                                                     {"qr_token", "tok-walk-0101"}, {"truck_number", "KDA 123A"},
                                                     {"total_weight_kg", 240.5}, {"total_bags", 4},
@@ -142,12 +146,13 @@ TEST_F(LotDeskWalkthrough, TheIntakeLotLeavesByDispatchLotAndItsWaybillCarriesTh
     EXPECT_EQ(codes, QStringList{QStringLiteral("KV1:D:tok-walk-0101")});
     saveSnapshot(host.get(), QStringLiteral("walkthrough_lot_waybill_issued"));
 
-    // Behind the waybill the desk agrees with "Dispatched Lot … successfully!", though the
-    // backend's lot list (this fake's table) still has the lot open when the desk reloads.
+    // Behind the waybill the desk has reloaded its lots and shows the lot as dispatched.
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("issuedWaybillDone")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return screen->lotModel()->rowCount() == 1; }, 5000));
-    ASSERT_EQ(m_backend.table("aggregate_lots").rows().first().value("status").toString(), QStringLiteral("open"));
-    EXPECT_EQ(screen->lotModel()->rows().first().chipText, QStringLiteral("DISPATCHED"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return screen->lotModel()->rowCount() == 1
+               && screen->lotModel()->rows().first().chipText == QStringLiteral("DISPATCHED");
+    }, 5000));
     EXPECT_EQ(Ui::find<QLabel>(host->findChild<QWidget *>(QStringLiteral("lotsStat3")), QStringLiteral("lotsStatValue"))->text(),
               QStringLiteral("1"));
     EXPECT_EQ(Ui::find<QPushButton>(host.get(), QStringLiteral("lotsChip_intake"))->text(), QStringLiteral("Open Intake (0)"));
@@ -159,4 +164,13 @@ TEST_F(LotDeskWalkthrough, TheIntakeLotLeavesByDispatchLotAndItsWaybillCarriesTh
         settle();
         saveSnapshot(host.get(), QStringLiteral("walkthrough_lot_desk_dispatched_%1").arg(width));
     }
+
+    // The cards are what the backend last said: a lot its list has open again reads open.
+    m_backend.table("aggregate_lots").rows().first().insert("status", "open");
+    screen->reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return screen->lotModel()->rowCount() == 1 && screen->lotModel()->rows().first().chipText == QStringLiteral("OPEN");
+    }, 5000));
+    EXPECT_EQ(Ui::find<QPushButton>(host.get(), QStringLiteral("lotsChip_intake"))->text(), QStringLiteral("Open Intake (1)"));
 }

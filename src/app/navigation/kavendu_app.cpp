@@ -53,19 +53,16 @@ void KavenduApp::onUpdateStateChanged()
     if (m_updates->phase() != AppUpdateNotifier::Phase::data || !result
         || result->status != UpdateCheckStatus::criticalUpdateRequired)
         return;
-    // A critical dialog cannot be closed, so a later delivery of the same news (a
-    // realtime change of the feed) must not stack a second one on top of it.
-    if (m_updateDialogOpen)
-        return;
-    m_updateDialogOpen = true;
-    // After the current frame, over the page the navigator shows then.
+    // Every critical result delivered opens its dialog, after the current frame, over the
+    // page the navigator shows then.
+    ++m_openUpdateDialogs;
     QTimer::singleShot(0, this, [this, critical = *result] {
         QWidget *page = m_navigator->currentWidget();
         QCoro::Task<> shown = AppUpdateDialog::show(page ? page : m_navigator, critical, m_updates->service());
         QPointer<KavenduApp> self(this);
         QCoro::connect(std::move(shown), this, [self] {
             if (self)
-                self->m_updateDialogOpen = false;
+                --self->m_openUpdateDialogs;
         });
     });
 }

@@ -17,7 +17,7 @@ public:
 
     Navigator *navigator() const { return m_navigator; }
     QString locale() const { return m_locale; }
-    bool isUpdateDialogOpen() const { return m_updateDialogOpen; }
+    bool isUpdateDialogOpen() const { return m_openUpdateDialogs > 0; }
 
 Q_SIGNALS:
     void localeRebuilt(const QString &locale);
@@ -29,5 +29,5 @@ private:
     Navigator *m_navigator = nullptr;
     AppUpdateNotifier *m_updates = nullptr;
     QString m_locale;
-    bool m_updateDialogOpen = false;
+    int m_openUpdateDialogs = 0;
 };

@@ -727,15 +727,14 @@ QJsonObject AppState::kycRowForBackend() const
     row.insert(QStringLiteral("county"), county);
     row.insert(QStringLiteral("coop_name"), coopName);
     row.insert(QStringLiteral("coop_member_no"), coopMemberNo);
-    // A document that is not uploaded yet has no address: the device's local path is
-    // never sent in its place, and the backend keeps what it holds.
+    // A document column takes the field's address, or its empty text; a document that is
+    // not uploaded yet has no address: the device's local path is never sent in its place,
+    // and the backend keeps what it holds.
     const QList<QPair<const char *, const QString *>> documents{
         {"id_front_url", &idFrontPath}, {"id_back_url", &idBackPath}, {"deed_document_url", &deedDocumentPath}};
     for (const auto &[column, value] : documents) {
-        if (KycDocuments::isUploaded(*value))
+        if (KycDocuments::isUploaded(*value) || value->isEmpty())
             row.insert(QLatin1String(column), *value);
-        else if (value->isEmpty())
-            row.insert(QLatin1String(column), QJsonValue(QJsonValue::Null));
     }
     row.insert(QStringLiteral("primary_commodity"), primaryCommodity);
     row.insert(QStringLiteral("soil_type"), soilType);

@@ -2,6 +2,7 @@
 
 #include "services/phone_text.h"
 #include "services/record_codec.h"
+#include "services/record_functions.h"
 
 #include <QtCore/QHash>
 
@@ -479,7 +480,7 @@ struct StoreOps
     {
         QList<R> out;
         while (b.step())
-            out.append(decodeRecordAs<R>(b.columnI64(0), b.columnBlob(1)));
+            out.append(RecordFunctions<R>::deserialize(b.columnI64(0), b.columnBlob(1), collectionOffsets<R>()));
         return out;
     }
 };
@@ -487,14 +488,17 @@ struct StoreOps
 template <typename R>
 void IsarDatabase::put(R &record)
 {
-    const QByteArray bytes = encodeRecord(record); // refuses unset properties before any write
-    writeTxn([&] { StoreOps<R>::write(*this, record.id, bytes, StoreTraits<R>::timestamp(record), StoreTraits<R>::keys(record)); });
+    // The writer refuses unset properties before any write.
+    const QByteArray bytes = RecordFunctions<R>::serialize(record, collectionOffsets<R>());
+    qint64 id = RecordFunctions<R>::getId(record);
+    writeTxn([&] { StoreOps<R>::write(*this, id, bytes, StoreTraits<R>::timestamp(record), StoreTraits<R>::keys(record)); });
+    RecordFunctions<R>::attach(record, id);
 }
 
 template <typename R>
 void IsarDatabase::putRaw(const RawRecord &raw)
 {
-    R decoded = decodeRecordAs<R>(raw.id, raw.bytes);
+    R decoded = RecordFunctions<R>::deserialize(raw.id, raw.bytes, collectionOffsets<R>());
     qint64 id = raw.id;
     writeTxn([&] { StoreOps<R>::write(*this, id, raw.bytes, StoreTraits<R>::timestamp(decoded), StoreTraits<R>::keys(decoded)); });
 }
@@ -507,7 +511,7 @@ std::optional<R> IsarDatabase::get(qint64 id)
     b.i64(1, id);
     if (!b.step())
         return std::nullopt;
-    return decodeRecordAs<R>(b.columnI64(0), b.columnBlob(1));
+    return RecordFunctions<R>::deserialize(b.columnI64(0), b.columnBlob(1), collectionOffsets<R>());
 }
 
 template <typename R>

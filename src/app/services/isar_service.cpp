@@ -5,6 +5,7 @@
 #include "services/isar_database.h"
 #include "services/phone_text.h"
 #include "services/record_codec.h"
+#include "services/store_collections.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -286,10 +287,8 @@ QCoro::Task<std::optional<FarmerProfile>> IsarService::getFarmerProfile(QString 
     if (!m_initialized)
         co_return std::nullopt;
     try {
-        const QList<FarmerProfile> found = m_database->where<FarmerProfile>("phoneNumber", phone);
-        if (found.isEmpty())
-            co_return std::nullopt;
-        co_return found.first();
+        co_return FarmerProfileQueryFilter::phoneNumberEqualTo(GetFarmerProfileCollection::farmerProfiles(*m_database), phone)
+            .findFirst();
     } catch (const std::exception &e) {
         qCWarning(lcIsar).noquote() << "[Isar] Corrupted farmer profile cache for " + phone + QStringLiteral(": ") + errorText(e);
     }
@@ -301,17 +300,15 @@ QCoro::Task<QList<FarmerProfile>> IsarService::getAllFarmerProfiles()
 {
     if (!m_initialized)
         co_return {};
-    co_return m_database->all<FarmerProfile>();
+    co_return GetFarmerProfileCollection::farmerProfiles(*m_database).findAll();
 }
 
 QCoro::Task<std::optional<ActivityItem>> IsarService::getActivityItem(QString activityId)
 {
     if (!m_database)
         co_return std::nullopt;
-    const QList<ActivityItem> found = m_database->where<ActivityItem>("activityId", activityId);
-    if (found.isEmpty())
-        co_return std::nullopt;
-    co_return found.first();
+    co_return ActivityItemQueryFilter::activityIdEqualTo(GetActivityItemCollection::activityItems(*m_database), activityId)
+        .findFirst();
 }
 
 QCoro::Task<QList<ActivityItem>> IsarService::getActivityItemsForUser(QString phone)
@@ -319,7 +316,9 @@ QCoro::Task<QList<ActivityItem>> IsarService::getActivityItemsForUser(QString ph
     if (!m_initialized)
         co_return {};
     try {
-        co_return m_database->where<ActivityItem>("userPhone", phone, StoreSort::timestampDesc);
+        co_return ActivityItemQuerySortBy::sortByTimestampDesc(
+                      ActivityItemQueryFilter::userPhoneEqualTo(GetActivityItemCollection::activityItems(*m_database), phone))
+            .findAll();
     } catch (const std::exception &e) {
         qCWarning(lcIsar).noquote() << "[Isar] Corrupted activity cache for " + phone + QStringLiteral(": ") + errorText(e);
     }
@@ -331,7 +330,9 @@ QCoro::Task<QList<HarvestBatch>> IsarService::getHarvestBatchesForUser(QString p
     if (!m_initialized)
         co_return {};
     try {
-        co_return m_database->where<HarvestBatch>("userPhone", phone, StoreSort::timestampDesc);
+        co_return HarvestBatchQuerySortBy::sortByTimestampDesc(
+                      HarvestBatchQueryFilter::userPhoneEqualTo(GetHarvestBatchCollection::harvestBatchs(*m_database), phone))
+            .findAll();
     } catch (const std::exception &e) {
         qCWarning(lcIsar).noquote() << "[Isar] Corrupted batch cache for " + phone + QStringLiteral(": ") + errorText(e);
     }
@@ -353,7 +354,7 @@ QCoro::Task<QList<Plot>> IsarService::getPlotsForPhoneVariations(QStringList spe
     try {
         QList<Plot> out;
         QSet<QString> seen;
-        for (Plot &plot : m_database->all<Plot>()) {
+        for (Plot &plot : GetPlotCollection::plots(*m_database).findAll()) {
             const QString d = digitsOf(plot.userPhone);
             if (d.isEmpty() || !wanted.contains(d) || plot.plotId->isEmpty() || seen.contains(plot.plotId))
                 continue;
@@ -373,7 +374,9 @@ QCoro::Task<QList<SyncLog>> IsarService::getSyncLogsForUser(QString phone)
     if (!m_initialized)
         co_return {};
     try {
-        co_return m_database->where<SyncLog>("userPhone", phone, StoreSort::timestampDesc);
+        co_return SyncLogQuerySortBy::sortByTimestampDesc(
+                      SyncLogQueryFilter::userPhoneEqualTo(GetSyncLogCollection::syncLogs(*m_database), phone))
+            .findAll();
     } catch (const std::exception &e) {
         qCWarning(lcIsar).noquote() << "[Isar] Corrupted sync log cache for " + phone + QStringLiteral(": ") + errorText(e);
     }
@@ -386,7 +389,10 @@ QCoro::Task<QList<OutboxEvent>> IsarService::getPendingOutboxEventsForUser(QStri
         co_return {};
     try {
         // The owner column holds the canonical phone.
-        co_return m_database->where<OutboxEvent>("userPhone", PhoneText::normalize(phone), StoreSort::timestampAsc);
+        co_return OutboxEventQuerySortBy::sortByTimestamp(
+                      OutboxEventQueryFilter::userPhoneEqualTo(GetOutboxEventCollection::outboxEvents(*m_database),
+                                                               PhoneText::normalize(phone)))
+            .findAll();
     } catch (const std::exception &e) {
         qCWarning(lcIsar).noquote() << "[Isar] Corrupted outbox cache for " + phone + QStringLiteral(": ") + errorText(e);
     }
@@ -397,14 +403,14 @@ QCoro::Task<QList<AgrovetStore>> IsarService::getAllAgrovetStores()
 {
     if (!m_initialized)
         co_return {};
-    co_return m_database->all<AgrovetStore>();
+    co_return GetAgrovetStoreCollection::agrovetStores(*m_database).findAll();
 }
 
 QCoro::Task<QList<AgrovetStore>> IsarService::getAgrovetStoresForCategory(QString category)
 {
     if (!m_initialized)
         co_return {};
-    QList<AgrovetStore> stores = m_database->all<AgrovetStore>();
+    QList<AgrovetStore> stores = GetAgrovetStoreCollection::agrovetStores(*m_database).findAll();
     if (category.isEmpty() || category == QLatin1String("All"))
         co_return stores;
     QList<AgrovetStore> out;
@@ -421,7 +427,8 @@ QCoro::Task<QList<AgrovetProduct>> IsarService::getProductsForStore(QString stor
 {
     if (!m_initialized)
         co_return {};
-    co_return m_database->where<AgrovetProduct>("agrovetStoreId", storeId);
+    co_return AgrovetProductQueryFilter::agrovetStoreIdEqualTo(GetAgrovetProductCollection::agrovetProducts(*m_database), storeId)
+        .findAll();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -470,7 +477,7 @@ QCoro::Task<> IsarService::deleteFarmerProfile(QString phone)
     if (!m_initialized || phone.isEmpty())
         co_return;
     try {
-        m_database->removeWhere<FarmerProfile>("phoneNumber", phone);
+        FarmerProfileQueryFilter::phoneNumberEqualTo(GetFarmerProfileCollection::farmerProfiles(*m_database), phone).deleteAll();
     } catch (const std::exception &e) {
         qCWarning(lcIsar).noquote() << "[Isar] Failed to delete farmer profile for " + phone + QStringLiteral(": ") + errorText(e);
     }
@@ -481,7 +488,7 @@ QCoro::Task<> IsarService::clearPlotsForUser(QString phone)
     if (!m_initialized)
         co_return;
     try {
-        m_database->removeWhere<Plot>("userPhone", phone);
+        PlotQueryFilter::userPhoneEqualTo(GetPlotCollection::plots(*m_database), phone).deleteAll();
     } catch (const std::exception &e) {
         qCWarning(lcIsar).noquote() << "[Isar] clearPlotsForUser failed for " + phone + QStringLiteral(": ") + errorText(e);
     }
@@ -492,7 +499,7 @@ QCoro::Task<> IsarService::clearHarvestBatchesForUser(QString phone)
     if (!m_initialized)
         co_return;
     try {
-        m_database->removeWhere<HarvestBatch>("userPhone", phone);
+        HarvestBatchQueryFilter::userPhoneEqualTo(GetHarvestBatchCollection::harvestBatchs(*m_database), phone).deleteAll();
     } catch (const std::exception &e) {
         qCWarning(lcIsar).noquote() << "[Isar] clearHarvestBatchesForUser failed for " + phone + QStringLiteral(": ") +
                                            errorText(e);
@@ -504,7 +511,7 @@ QCoro::Task<> IsarService::clearActivityItemsForUser(QString phone)
     if (!m_initialized)
         co_return;
     try {
-        m_database->removeWhere<ActivityItem>("userPhone", phone);
+        ActivityItemQueryFilter::userPhoneEqualTo(GetActivityItemCollection::activityItems(*m_database), phone).deleteAll();
     } catch (const std::exception &e) {
         qCWarning(lcIsar).noquote() << "[Isar] clearActivityItemsForUser failed for " + phone + QStringLiteral(": ") +
                                            errorText(e);

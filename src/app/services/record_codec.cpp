@@ -1214,3 +1214,39 @@ void decodeRecord(QByteArrayView bytes, AgrovetRepayment &o)
     o.repaymentId = r.string(6);
     o.transactionRef = r.optString(7);
 }
+
+// ---- embedded records on their own ----
+qsizetype estimateRecordSize(const MapPoint &r)
+{
+    return estimateEmbedded(r);
+}
+
+QByteArray encodeRecord(const MapPoint &r)
+{
+    return encodeWith<MapPoint>(kMapPoint, estimateEmbedded(r), [&](Writer &w) { writeMapPoint(w, r); });
+}
+
+void decodeRecord(QByteArrayView bytes, MapPoint &o)
+{
+    const Reader r(kMapPoint, bytes);
+    o = readMapPoint(r);
+}
+
+qsizetype estimateRecordSize(const InputCreditLog &r)
+{
+    return estimateEmbedded(r);
+}
+
+QByteArray encodeRecord(const InputCreditLog &r)
+{
+    return encodeWith<InputCreditLog>(kInputCreditLog, estimateEmbedded(r), [&](Writer &w) { writeInputCreditLog(w, r); });
+}
+
+void decodeRecord(QByteArrayView bytes, InputCreditLog &o)
+{
+    const Reader r(kInputCreditLog, bytes);
+    o = readInputCreditLog(r);
+}
+
+template <> const RecordLayout &layoutOf<MapPoint>() { return kMapPoint; }
+template <> const RecordLayout &layoutOf<InputCreditLog>() { return kInputCreditLog; }

@@ -94,6 +94,8 @@ qsizetype estimateRecordSize(const AgrovetProduct &r);
 qsizetype estimateRecordSize(const AgrovetOperator &r);
 qsizetype estimateRecordSize(const AgrovetCreditRequest &r);
 qsizetype estimateRecordSize(const AgrovetRepayment &r);
+qsizetype estimateRecordSize(const MapPoint &r);
+qsizetype estimateRecordSize(const InputCreditLog &r);
 
 // Writers: throw UninitializedFieldError naming the property that was never set.
 QByteArray encodeRecord(const FarmerProfile &r);
@@ -107,6 +109,8 @@ QByteArray encodeRecord(const AgrovetProduct &r);
 QByteArray encodeRecord(const AgrovetOperator &r);
 QByteArray encodeRecord(const AgrovetCreditRequest &r);
 QByteArray encodeRecord(const AgrovetRepayment &r);
+QByteArray encodeRecord(const MapPoint &r);        // an embedded record on its own
+QByteArray encodeRecord(const InputCreditLog &r);
 
 // Readers: fill every property of `out` (its id is left as it is); throw RecordFormatError.
 void decodeRecord(QByteArrayView bytes, FarmerProfile &out);
@@ -120,6 +124,8 @@ void decodeRecord(QByteArrayView bytes, AgrovetProduct &out);
 void decodeRecord(QByteArrayView bytes, AgrovetOperator &out);
 void decodeRecord(QByteArrayView bytes, AgrovetCreditRequest &out);
 void decodeRecord(QByteArrayView bytes, AgrovetRepayment &out);
+void decodeRecord(QByteArrayView bytes, MapPoint &out);
+void decodeRecord(QByteArrayView bytes, InputCreditLog &out);
 
 template <typename R>
 R decodeRecordAs(qint64 id, QByteArrayView bytes)
@@ -143,6 +149,8 @@ template <> const RecordLayout &layoutOf<AgrovetProduct>();
 template <> const RecordLayout &layoutOf<AgrovetOperator>();
 template <> const RecordLayout &layoutOf<AgrovetCreditRequest>();
 template <> const RecordLayout &layoutOf<AgrovetRepayment>();
+template <> const RecordLayout &layoutOf<MapPoint>();
+template <> const RecordLayout &layoutOf<InputCreditLog>();
 
 // Whether stored bytes read as a record of `layout`, without reading it: throws the
 // RecordFormatError the record's reader would throw (truncated entries, bad UTF-8).

@@ -3,14 +3,13 @@
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_evidence.h"
-#include "services/state_error.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 #include "theme/app_theme.h"
+#include "utils/user_error_text.h"
 
-#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtGui/QDoubleValidator>
 #include <QtWidgets/QBoxLayout>
@@ -193,7 +192,8 @@ QCoro::Task<> DestinationDispatchReceiptForm::confirm()
         co_return;
     setBusy(false);
     if (failure) {
-        AppSnackBar::showToned(this, DispatchErrorText::message(failure), AppSnackBar::Tone::error);
+        AppSnackBar::showToned(this, UserErrorText::ownWordsOrClassified(failure, QStringLiteral("Destination receipt")),
+                               AppSnackBar::Tone::error);
         co_return;
     }
     Q_EMIT recorded(DispatchEvidence::isDisputed(reply));
@@ -235,11 +235,7 @@ QCoro::Task<> DestinationDispatchReceiptForm::uploadPhotos()
     }
     for (const QString &path : picked) {
         try {
-            // The type comes from the file's content, not from what its name claims.
-            const std::optional<QString> type = DispatchEvidence::imageContentType(path);
-            if (!type)
-                throw StateError(QFileInfo(path).fileName() + QStringLiteral(" is not a photo (JPEG, PNG or another image)."));
-            const QString contentType = *type;
+            const QString contentType = DispatchEvidence::photoContentType(path);
             const QString stored = co_await upload(path, contentType, dispatchId, objectType);
             if (!self)
                 co_return;
@@ -255,7 +251,8 @@ QCoro::Task<> DestinationDispatchReceiptForm::uploadPhotos()
     setBusy(false);
     renderPhotoButton();
     if (failure) {
-        AppSnackBar::showToned(this, DispatchErrorText::full(failure), AppSnackBar::Tone::error);
+        AppSnackBar::showToned(this, UserErrorText::ownWordsOrClassified(failure, QStringLiteral("Evidence upload")),
+                               AppSnackBar::Tone::error);
         co_return;
     }
     AppSnackBar::showToned(this, QString::number(m_uploaded.size()) + QStringLiteral(" evidence file(s) uploaded."),
@@ -278,6 +275,8 @@ QCoro::Task<std::optional<bool>> showDestinationDispatchReceiptDialog(QWidget *c
     options.titleIcon = QStringLiteral("local_shipping");
     options.desktopMaxWidth = 560;
     options.expandBody = false;
+    // A click beside the dialog must not throw away a typed weight, notes or uploaded photos.
+    options.isDismissible = false;
     const std::optional<QVariant> value = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
     if (!value || value->metaType().id() != QMetaType::Bool)
         co_return std::nullopt;

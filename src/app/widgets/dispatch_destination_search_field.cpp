@@ -253,10 +253,11 @@ QCoro::Task<> DispatchDestinationSearchField::openDropdownPicker()
     ResponsiveModalOptions options;
     options.title = title;
     options.titleIcon = QStringLiteral("store");
-    // A bottom sheet at any width, as tall as its results up to 72 % of the window, that is
-    // dragged down to close.
+    // A bottom sheet at any width, a panel of 72 % of the window's height, that is dragged
+    // down to close.
     options.alwaysSheet = true;
     options.sheetMaxHeight = 0.72;
+    options.sheetExtent = SheetExtent{0.72, 0.72, 0.72};
     AppState *statePointer = &state;
     const ResponsiveModal::BodyBuilder body = [statePointer, hint, excluded, types, title](ResponsiveModal *modal) {
         auto *sheet = new DispatchDestinationPickerSheet(*statePointer, title, hint, excluded, types, modal);

@@ -4,9 +4,12 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QMessageAuthenticationCode>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
+#include <QtCore/QUrlQuery>
 #include <QtCore/QUuid>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -44,6 +47,58 @@ QByteArray reason(int status)
 QByteArray base64Url(const QByteArray &data)
 {
     return data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// The key the fake storage signs links with.
+const QByteArray kLinkSigningKey = QByteArrayLiteral("fake-storage-link-key");
+
+// JavaScript's decodeURI(): every escape is decoded except those of the characters a URI
+// reserves (; / ? : @ & = + $ , #), which stay as they were written.
+QString decodeUri(const QByteArray &raw)
+{
+    static const QByteArray reserved = QByteArrayLiteral(";/?:@&=+$,#");
+    QByteArray out;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '%' && i + 2 < raw.size()) {
+            bool ok = false;
+            const char c = char(raw.mid(i + 1, 2).toInt(&ok, 16));
+            if (ok) {
+                if (uchar(c) < 0x80 && reserved.contains(c))
+                    out += raw.mid(i, 3);
+                else
+                    out += c;
+                i += 2;
+                continue;
+            }
+        }
+        out += raw[i];
+    }
+    return QString::fromUtf8(out);
+}
+
+QByteArray signLink(const QJsonObject &claims)
+{
+    const QByteArray head = base64Url(R"({"alg":"HS256","typ":"JWT"})") + '.'
+        + base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+    return head + '.' + base64Url(QMessageAuthenticationCode::hash(head, kLinkSigningKey, QCryptographicHash::Sha256));
+}
+
+// The claims of a link token whose signature holds.
+std::optional<QJsonObject> verifiedLinkClaims(const QByteArray &token)
+{
+    const QList<QByteArray> parts = token.split('.');
+    if (parts.size() != 3)
+        return std::nullopt;
+    const QByteArray head = parts[0] + '.' + parts[1];
+    if (base64Url(QMessageAuthenticationCode::hash(head, kLinkSigningKey, QCryptographicHash::Sha256)) != parts[2])
+        return std::nullopt;
+    return QJsonDocument::fromJson(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding)).object();
+}
+
+QByteArray bearerOf(const FakeRequest &request)
+{
+    const QByteArray authorization = request.header("authorization");
+    return authorization.startsWith("Bearer ") ? authorization.mid(7) : QByteArray();
 }
 
 FakeReply pgError(int status, const QString &code, const QString &message, const QString &details = {})
@@ -184,6 +239,23 @@ bool evalCondition(const QJsonObject &row, const QString &column, QString expr)
 
 } // namespace
 
+std::optional<qint64> fakeJwtExpiry(const QByteArray &token)
+{
+    const QList<QByteArray> parts = token.split('.');
+    if (parts.size() != 3)
+        return std::nullopt;
+    const QJsonObject claims = QJsonDocument::fromJson(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding)).object();
+    if (!claims.value(QLatin1String("exp")).isDouble())
+        return std::nullopt;
+    return claims.value(QLatin1String("exp")).toInteger();
+}
+
+QJsonObject FakeBackend::signedLinkClaims(const QString &link)
+{
+    const QString token = QUrlQuery(QUrl(link)).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    return verifiedLinkClaims(token.toUtf8()).value_or(QJsonObject());
+}
+
 bool fakeRowMatchesFilter(const QJsonObject &row, const QString &filter)
 {
     if (filter.isEmpty())
@@ -256,7 +328,7 @@ FakeReply FakeReply::truncated(QByteArray body)
 
 FakeBackend::FakeBackend() : m_server(std::make_unique<QTcpServer>()), m_realtime(std::make_unique<FakeRealtime>())
 {
-    m_now = [] { return QDateTime::currentSecsSinceEpoch(); };
+    setNow([] { return QDateTime::currentSecsSinceEpoch(); });
     connect(m_server.get(), &QTcpServer::newConnection, this, [this] { onNewConnection(); });
 }
 
@@ -266,6 +338,12 @@ FakeBackend::~FakeBackend()
         s->disconnect(this);
         s->deleteLater();
     }
+}
+
+void FakeBackend::setNow(std::function<qint64()> now)
+{
+    m_now = now;
+    m_realtime->setNow(std::move(now));
 }
 
 bool FakeBackend::start() { return m_server->listen(QHostAddress::LocalHost, 0); }
@@ -334,7 +412,8 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
         request.method = first[0];
         const QByteArray target = first[1];
         const int q = target.indexOf('?');
-        request.path = QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
+        request.rawPath = q < 0 ? target : target.left(q);
+        request.path = QUrl::fromPercentEncoding(request.rawPath);
         request.query = q < 0 ? QByteArray() : target.mid(q + 1);
         for (int i = 1; i < lines.size(); ++i) {
             const int colon = lines[i].indexOf(':');
@@ -384,7 +463,8 @@ bool FakeBackend::takeUpgrade(QTcpSocket *socket)
     FakeRequest request;
     request.method = first[0];
     const int q = first[1].indexOf('?');
-    request.path = QUrl::fromPercentEncoding(q < 0 ? first[1] : first[1].left(q));
+    request.rawPath = q < 0 ? first[1] : first[1].left(q);
+    request.path = QUrl::fromPercentEncoding(request.rawPath);
     request.query = q < 0 ? QByteArray() : first[1].mid(q + 1);
     for (int i = 1; i < lines.size(); ++i) {
         const int colon = lines[i].indexOf(':');
@@ -492,12 +572,27 @@ FakeReply FakeBackend::route(const FakeRequest &request)
         reply.headers.append(qMakePair(QByteArray("Last-Modified"), QByteArray("Mon, 14 Dec 2026 08:00:00 GMT")));
         return reply;
     }
-    // A public bucket's objects are read by their address alone, as the hosted storage serves them.
-    if (request.method == "GET" && request.path.startsWith(QLatin1String("/storage/v1/object/public/")))
+    // A public bucket's objects, and a signed link, are read by their address alone, as the
+    // hosted storage serves them.
+    if (request.method == "GET"
+        && (request.path.startsWith(QLatin1String("/storage/v1/object/public/"))
+            || request.path.startsWith(QLatin1String("/storage/v1/object/sign/"))))
         return handleStorage(request, request.path.mid(12));
     if (request.header("apikey") != m_anonKey.toUtf8())
         return FakeReply::json(401, QJsonObject{{"message", "No API key found in request"}});
     const QString path = request.path;
+    // An access token past its expiry is refused by every service that reads it.
+    const std::optional<qint64> expiry = fakeJwtExpiry(bearerOf(request));
+    if (expiry && *expiry <= m_now()) {
+        if (path.startsWith(QLatin1String("/rest/v1/")))
+            return FakeReply::json(401, QJsonObject{{"code", "PGRST303"}, {"message", "JWT expired"},
+                                                    {"details", QJsonValue()}, {"hint", QJsonValue()}});
+        if (path.startsWith(QLatin1String("/storage/v1/")))
+            return FakeReply::json(400, QJsonObject{{"statusCode", "403"}, {"code", "AccessDenied"},
+                                                    {"error", "Unauthorized"}, {"message", "jwt expired"}});
+        if (path.startsWith(QLatin1String("/functions/v1/")))
+            return FakeReply::json(401, QJsonObject{{"msg", "Invalid JWT"}});
+    }
     if (path.startsWith(QLatin1String("/rest/v1/rpc/"))) {
         const QString name = path.mid(13);
         auto it = m_rpc.constFind(name);
@@ -799,6 +894,9 @@ FakeReply FakeBackend::handleAuth(const FakeRequest &request, const QString &rou
         return FakeReply::json(200, issueSession(m_phone));
     }
     const QByteArray bearer = request.header("authorization").mid(7);
+    const std::optional<qint64> expiry = fakeJwtExpiry(bearer);
+    if ((route == QLatin1String("user") || route == QLatin1String("logout")) && expiry && *expiry <= m_now())
+        return error(403, "bad_jwt", "invalid JWT: unable to parse or verify signature, token has invalid claims: token is expired");
     if (route == QLatin1String("user")) {
         if (m_accessToken.isEmpty() || bearer != m_accessToken.toUtf8())
             return error(403, "bad_jwt", "invalid JWT: unable to parse or verify signature");
@@ -823,14 +921,37 @@ FakeReply FakeBackend::handleStorage(const FakeRequest &request, const QString &
         return FakeReply::json(400, QJsonObject{{"statusCode", statusCode}, {"code", code}, {"error", err}, {"message", message}});
     };
     if (rest.startsWith(QLatin1String("object/sign/"))) {
+        // The router's reading: the path fully decoded.
         const QString key = rest.mid(12);
+        if (request.method == "GET") {
+            // Following a signed address reads the object once its token holds for this path.
+            QByteArray token;
+            for (const auto &p : request.params())
+                if (p.first == QLatin1String("token"))
+                    token = p.second.toUtf8();
+            const std::optional<QJsonObject> claims = verifiedLinkClaims(token);
+            if (!claims)
+                return FakeReply::json(400, QJsonObject{{"statusCode", "400"}, {"error", "Invalid JWT"}, {"message", "invalid signature"}});
+            if (claims->value(QLatin1String("exp")).toInteger() <= m_now())
+                return FakeReply::json(400, QJsonObject{{"statusCode", "400"}, {"error", "Invalid JWT"}, {"message", "jwt expired"}});
+            const QString signedFor = claims->value(QLatin1String("url")).toString();
+            if (signedFor != key)
+                return error("400", "InvalidSignature", "InvalidSignature", "The url do not match the signature");
+            // The object is the one the token names, as the storage server looks it up.
+            if (!m_objects.contains(signedFor))
+                return error("404", "NoSuchKey", "not_found", "Object not found");
+            return FakeReply::text(200, m_objects.value(signedFor), "application/octet-stream");
+        }
         if (!m_objects.contains(key))
             return error("404", "NoSuchKey", "not_found", "Object not found");
-        // Following a signed address reads the object.
-        if (request.method == "GET")
-            return FakeReply::text(200, m_objects.value(key), "application/octet-stream");
-        return FakeReply::json(200, QJsonObject{{"signedURL", QStringLiteral("/object/sign/%1?token=signed-%2").arg(key).arg(
-                                                                  request.json().value("expiresIn").toInt())}});
+        // What is signed: the path as sent after decodeURI(), which keeps "%2B" and the like.
+        const QByteArray prefix = QByteArrayLiteral("/storage/v1/object/sign/");
+        const QString urlToSign = decodeUri(request.rawPath.mid(prefix.size()));
+        const qint64 now = m_now();
+        const QByteArray token = signLink(QJsonObject{{"url", urlToSign}, {"iat", now},
+                                                      {"exp", now + request.json().value("expiresIn").toInteger()}});
+        return FakeReply::json(200, QJsonObject{{"signedURL", QStringLiteral("/object/sign/") + urlToSign
+                                                                  + QStringLiteral("?token=") + QString::fromLatin1(token)}});
     }
     if (rest.startsWith(QLatin1String("object/public/"))) {
         const QString key = rest.mid(14);

@@ -28,6 +28,7 @@ class FakeRealtime;
 struct FakeRequest {
     QByteArray method;
     QString path;      // decoded path
+    QByteArray rawPath; // the path as sent
     QByteArray query;  // raw query string as sent
     QHash<QByteArray, QByteArray> headers;  // lower-case names
     QByteArray body;
@@ -103,13 +104,24 @@ public:
 
     // Storage objects by "<bucket>/<path>".
     QMap<QString, QByteArray> &objects() { return m_objects; }
+    // Signed links are signed as the storage server signs them: over the path of the sign
+    // request after decodeURI() (so "%2B" stays "%2B" in what is signed), and checked against
+    // the path of the link as the router decodes it (400 "InvalidSignature" when the two
+    // differ). The claims ({"url", "iat", "exp"}) of a signed link's token, empty when the
+    // link carries none.
+    static QJsonObject signedLinkClaims(const QString &link);
 
     // Auth: the one code that verifies; token lifetime in seconds.
     void setOtpCode(const QString &code) { m_otpCode = code; }
     QString otpCode() const { return m_otpCode; }
     void setTokenLifetime(int seconds) { m_tokenLifetime = seconds; }
     // The current clock of the server (seconds since the epoch); tests pass the fake clock's.
-    void setNow(std::function<qint64()> now) { m_now = std::move(now); }
+    // Like the real servers, it refuses an access token past its "exp": REST with 401
+    // "PGRST303" "JWT expired", storage with AccessDenied "jwt expired", functions with 401
+    // "Invalid JWT", /auth/v1/user with 403 "bad_jwt", and realtime joins with
+    // "InvalidJWTToken: Token expiration time is invalid". Signed storage links expire by it.
+    void setNow(std::function<qint64()> now);
+    qint64 now() const { return m_now(); }
     QString currentRefreshToken() const { return m_refreshToken; }
     QString currentAccessToken() const { return m_accessToken; }
     void revokeSession() { m_refreshToken.clear(); m_accessToken.clear(); }

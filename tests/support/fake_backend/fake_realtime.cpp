@@ -142,6 +142,13 @@ void FakeRealtime::onJoin(Connection *connection, const QJsonObject &frame)
     const QString topic = frame.value(QLatin1String("topic")).toString();
     const QString ref = frame.value(QLatin1String("ref")).toString();
     const QJsonObject payload = frame.value(QLatin1String("payload")).toObject();
+    // The realtime server refuses a token whose expiry has come ("exp" - now <= 0).
+    const std::optional<qint64> expiry = fakeJwtExpiry(payload.value(QLatin1String("access_token")).toString().toUtf8());
+    if (expiry && m_now && *expiry - m_now() <= 0) {
+        reply(connection, topic, ref, QStringLiteral("error"),
+              {{QStringLiteral("reason"), QStringLiteral("InvalidJWTToken: Token expiration time is invalid")}});
+        return;
+    }
     for (int i = 0; i < m_joinFailures.size(); ++i) {
         if (m_joinFailures[i].first.isEmpty() || m_joinFailures[i].first == topic) {
             const QString reason = m_joinFailures.takeAt(i).second;

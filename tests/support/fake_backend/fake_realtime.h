@@ -8,7 +8,9 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTcpSocket;
@@ -30,6 +32,9 @@ public:
 
     // Heartbeat replies are on by default.
     void setHeartbeatReplies(bool on) { m_heartbeatReplies = on; }
+    // The server's clock (seconds since the epoch): a join whose access token is a JWT past
+    // its "exp" is refused, as the realtime server refuses it.
+    void setNow(std::function<qint64()> now) { m_now = std::move(now); }
     // The next join of `topic` ("realtime:<name>"; empty for any) is refused with `reason`.
     void failNextJoin(const QString &topic, const QString &reason);
 
@@ -100,9 +105,12 @@ private:
     QList<QPair<QString, QString>> m_tokens;
     QList<QPair<QString, QString>> m_joinFailures;
     bool m_heartbeatReplies = true;
+    std::function<qint64()> m_now;
     qint64 m_nextId = 31339675;
     int m_accepted = 0;
 };
 
 // True when `row` passes a realtime filter "column=op.value" (empty passes).
 bool fakeRowMatchesFilter(const QJsonObject &row, const QString &filter);
+// The "exp" claim of a JWT, if `token` is one and carries it.
+std::optional<qint64> fakeJwtExpiry(const QByteArray &token);

@@ -1,6 +1,5 @@
 #include "models/sync_center/sync_queue_models.h"
 
-#include "l10n/key_labels.h"
 #include "services/app_state.h"
 #include "services/sync/outbox.h"
 
@@ -35,27 +34,10 @@ SyncEventLook syncEventLookFor(const QString &tableName)
     return {QStringLiteral("cloud_upload"), 0xFF166534};
 }
 
-// The words of an outbox event: the kind of record and what is done to it.
+// The title of an outbox event: its table name and its action, as queued.
 QString syncEventTitle(const QString &tableName, const QString &action)
 {
-    static const KeyLabels::Table kinds = {
-        {"plot", "Farm plot"},
-        {"activityitem", "Farm activity"},
-        {"harvestbatch", "Harvest batch"},
-        {"agrovetinputfinancing", "Input credit request"},
-        {"farmerprofile", "Farmer profile"},
-        {"completefacilityintake", "Facility intake"},
-        {"verifiedfacilityreceipt", "Verified facility receipt"},
-    };
-    const QString kind = KeyLabels::label(kinds, tableName);
-    const QString verb = action.trimmed().toUpper();
-    if (verb == QLatin1String(OutboxAction::create))
-        return QStringLiteral("New ") + kind.left(1).toLower() + kind.mid(1);
-    if (verb == QLatin1String(OutboxAction::update))
-        return kind + QStringLiteral(" update");
-    if (verb == QLatin1String(OutboxAction::remove))
-        return kind + QStringLiteral(" removal");
-    return kind + QStringLiteral(" · ") + KeyLabels::label({}, action);
+    return tableName + QStringLiteral(" (") + action + QLatin1Char(')');
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/backend/realtime_client.h"
 
+#include "platform/backend/supabase_auth.h"
 #include "platform/backend/supabase_client.h"
 #include "platform/build_settings.h"
 #include "platform/clock.h"
@@ -25,8 +26,19 @@ RealtimeChannel::RealtimeChannel(RealtimeClient *client, QString name) : m_clien
     m_joinTimeout = TimerFactory::current().createTimer();
     m_joinTimeout->setSingleShot(true);
     connect(m_joinTimeout.get(), &Timer::timeout, this, [this] {
-        if (!m_joined && m_wanted)
-            Q_EMIT statusChanged(ChannelStatus::TIMED_OUT, QStringLiteral("no reply to the join"));
+        if (m_joined || !m_wanted)
+            return;
+        QPointer<RealtimeChannel> guard(this);
+        Q_EMIT statusChanged(ChannelStatus::TIMED_OUT, QStringLiteral("no reply to the join"));
+        // Unanswered is handled as refused: joined again on the back-off.
+        if (guard && m_wanted && !m_joined)
+            scheduleRejoin(false);
+    });
+    m_rejoin = TimerFactory::current().createTimer();
+    m_rejoin->setSingleShot(true);
+    connect(m_rejoin.get(), &Timer::timeout, this, [this] {
+        if (m_wanted && !m_joined && m_client->isConnected())
+            join(m_rejoinRefreshes);
     });
 }
 
@@ -40,7 +52,7 @@ void RealtimeChannel::subscribe()
 {
     m_wanted = true;
     if (m_client->isConnected())
-        sendJoin();
+        join();
     else
         m_client->connectSocket();
 }
@@ -50,6 +62,9 @@ void RealtimeChannel::unsubscribe()
     const bool wasWanted = m_wanted;
     m_wanted = false;
     m_joinTimeout->stop();
+    m_rejoin->stop();
+    m_awaitingToken = false;
+    m_rejoinAttempt = 0;
     // A join still in flight is left too, so the server does not keep it.
     if (!m_joinRef.isEmpty() && m_client->isConnected())
         m_client->push(topic(), QStringLiteral("phx_leave"), {}, m_joinRef);
@@ -58,6 +73,33 @@ void RealtimeChannel::unsubscribe()
     if (!wasWanted)
         return;
     Q_EMIT statusChanged(ChannelStatus::CLOSED, QString());
+}
+
+void RealtimeChannel::join(bool refreshFirst)
+{
+    if (refreshFirst || m_client->tokenDue()) {
+        m_awaitingToken = true;
+        m_client->refreshTokenForJoins(refreshFirst);
+        return;
+    }
+    sendJoin();
+}
+
+void RealtimeChannel::scheduleRejoin(bool refreshFirst)
+{
+    if (m_client->m_backoff.isEmpty())
+        return;
+    m_rejoinRefreshes = refreshFirst;
+    m_rejoin->start(m_client->backoffStep(m_rejoinAttempt++));
+}
+
+void RealtimeChannel::resetForReconnect()
+{
+    m_joined = false;
+    m_joinRef.clear();
+    m_joinTimeout->stop();
+    m_rejoin->stop();
+    m_awaitingToken = false;
 }
 
 void RealtimeChannel::sendJoin()
@@ -87,14 +129,24 @@ void RealtimeChannel::handle(const QString &event, const QJsonObject &payload, c
         m_joinTimeout->stop();
         if (payload.value(QLatin1String("status")).toString() == QLatin1String("ok")) {
             m_joined = true;
+            m_rejoinAttempt = 0;
             m_bindingIds.clear();
             for (const QJsonValue &b : payload.value(QLatin1String("response")).toObject().value(QLatin1String("postgres_changes")).toArray())
                 m_bindingIds.append(b.toObject().value(QLatin1String("id")).toInteger());
             qCInfo(lcRealtime).noquote() << "[Realtime] joined" << topic();
+            m_client->onChannelJoined();
             Q_EMIT statusChanged(ChannelStatus::SUBSCRIBED, QString());
         } else {
             const QString reason = payload.value(QLatin1String("response")).toObject().value(QLatin1String("reason")).toString();
+            // A refusal of the token ("InvalidJWTToken: Token has expired ...") is met with a
+            // fresh one; any refusal is tried again on the back-off steps.
+            const bool tokenRefused = reason.contains(QLatin1String("token"), Qt::CaseInsensitive)
+                || reason.contains(QLatin1String("jwt"), Qt::CaseInsensitive);
+            qCInfo(lcRealtime).noquote() << "[Realtime] join of" << topic() << "refused:" << reason;
+            QPointer<RealtimeChannel> guard(this);
             Q_EMIT statusChanged(ChannelStatus::CHANNEL_ERROR, reason);
+            if (guard && m_wanted && !m_joined)
+                scheduleRejoin(tokenRefused);
         }
     } else if (event == QLatin1String("postgres_changes")) {
         const QJsonObject data = payload.value(QLatin1String("data")).toObject();
@@ -123,8 +175,10 @@ void RealtimeChannel::handle(const QString &event, const QJsonObject &payload, c
         m_joined = false;
         QPointer<RealtimeChannel> guard(this);
         Q_EMIT statusChanged(ChannelStatus::CHANNEL_ERROR, QStringLiteral("channel error"));
+        // Joined again on the back-off, so a channel that crashes on every join is not
+        // joined again and again at once.
         if (guard && m_wanted && m_client->isConnected())
-            sendJoin();
+            scheduleRejoin(false);
     } else if (event == QLatin1String("phx_close")) {
         if (ref != m_joinRef)
             return;
@@ -148,6 +202,12 @@ RealtimeClient::RealtimeClient(SupabaseClient *client) : m_client(client)
     m_reconnect = TimerFactory::current().createTimer();
     m_reconnect->setSingleShot(true);
     connect(m_reconnect.get(), &Timer::timeout, this, &RealtimeClient::connectSocket);
+    m_stable = TimerFactory::current().createTimer();
+    m_stable->setSingleShot(true);
+    connect(m_stable.get(), &Timer::timeout, this, [this] {
+        if (m_connected)
+            m_attempt = 0;
+    });
     m_handshakeTimeout = TimerFactory::current().createTimer();
     m_handshakeTimeout->setSingleShot(true);
     connect(m_handshakeTimeout.get(), &Timer::timeout, this, [this] {
@@ -216,6 +276,7 @@ void RealtimeClient::connectSocket()
     }
     m_socket = NetworkModule::webSocket();
     m_socket->setMaxIncomingSize(qint64(BuildSettings::maxRealtimeFrameBytes()));
+    m_socket->setMaxUnsentBytes(kMaxUnsentBytes);
     connect(m_socket.get(), &WebSocketLink::connected, this, &RealtimeClient::onConnected);
     connect(m_socket.get(), &WebSocketLink::textMessageReceived, this, &RealtimeClient::onText);
     // A socket that never opened reports an error and then its end; one that was open
@@ -229,6 +290,8 @@ void RealtimeClient::connectSocket()
     connect(m_socket.get(), &WebSocketLink::errorOccurred, this, [this] {
         if (!m_connected)
             onOpenFailed(m_socket ? m_socket->errorString() : QString());
+        else if (m_socket)
+            qCInfo(lcRealtime).noquote() << "[Realtime] connection failed:" << m_socket->errorString();
     });
     m_handshakeTimeout->start(kRealtimeHandshakeTimeout);
     m_socket->open(url);
@@ -256,6 +319,7 @@ void RealtimeClient::disconnectSocket()
     m_reconnect->stop();
     m_heartbeat->stop();
     m_handshakeTimeout->stop();
+    m_stable->stop();
     if (m_socket)
         m_socket->close();
 }
@@ -276,13 +340,20 @@ void RealtimeClient::onConnected()
 {
     m_handshakeTimeout->stop();
     m_connected = true;
-    m_attempt = 0;
+    // The back-off is not reset here: only a connection that stays up with its channels
+    // joined resets it (onChannelJoined).
     m_pendingHeartbeat.clear();
     m_heartbeat->start(m_heartbeatInterval);
     qCInfo(lcRealtime) << "[Realtime] connected";
-    for (auto &[name, ch] : m_channels)
-        if (ch->m_wanted)
-            ch->sendJoin();
+    bool anyWanted = false;
+    for (auto &[name, ch] : m_channels) {
+        if (ch->m_wanted) {
+            anyWanted = true;
+            ch->join();
+        }
+    }
+    if (!anyWanted)
+        onChannelJoined();
     Q_EMIT connected();
 }
 
@@ -291,11 +362,9 @@ void RealtimeClient::onDisconnected()
     const bool was = m_connected;
     m_connected = false;
     m_heartbeat->stop();
-    for (auto &[name, ch] : m_channels) {
-        ch->m_joined = false;
-        ch->m_joinRef.clear();
-        ch->m_joinTimeout->stop();
-    }
+    m_stable->stop();
+    for (auto &[name, ch] : m_channels)
+        ch->resetForReconnect();
     if (was) {
         qCInfo(lcRealtime) << "[Realtime] disconnected";
         Q_EMIT disconnected();
@@ -306,13 +375,60 @@ void RealtimeClient::onDisconnected()
 
 bool RealtimeClient::isReconnectPending() const { return m_reconnect->isActive(); }
 
+std::chrono::milliseconds RealtimeClient::backoffStep(int attempt) const
+{
+    return m_backoff.at(std::min<int>(attempt, int(m_backoff.size()) - 1));
+}
+
 void RealtimeClient::scheduleReconnect()
 {
     if (m_backoff.isEmpty() || m_reconnect->isActive())
         return;
-    const auto delay = m_backoff.at(std::min<int>(m_attempt, int(m_backoff.size()) - 1));
+    m_reconnect->start(backoffStep(m_attempt));
     ++m_attempt;
-    m_reconnect->start(delay);
+}
+
+void RealtimeClient::onChannelJoined()
+{
+    if (m_connected && !m_stable->isActive())
+        m_stable->start(kStableConnection);
+}
+
+bool RealtimeClient::tokenDue() const { return m_client->auth().tokenNeedsRefresh(); }
+
+void RealtimeClient::refreshTokenForJoins(bool force)
+{
+    // One refresh serves every channel waiting for it.
+    if (m_tokenRefreshing)
+        return;
+    m_tokenRefreshing = true;
+    m_tokenTask.emplace(refreshThenJoin(force));
+}
+
+QCoro::Task<> RealtimeClient::refreshThenJoin(bool force)
+{
+    QPointer<RealtimeClient> guard(this);
+    SupabaseAuth &auth = m_client->auth();
+    try {
+        if (force && auth.currentSession())
+            co_await auth.refreshSession();
+        else
+            co_await auth.ensureFreshSession();
+    } catch (const std::exception &) {
+        // Logged by the auth; the join goes with the token at hand, and a refusal is tried
+        // again on the back-off.
+    }
+    if (!guard)
+        co_return;
+    m_tokenRefreshing = false;
+    // A new token has reached setAuth() through the auth's TOKEN_REFRESHED by now.
+    for (auto &[name, ch] : m_channels) {
+        if (!ch->m_awaitingToken)
+            continue;
+        ch->m_awaitingToken = false;
+        if (ch->m_wanted && m_connected)
+            ch->sendJoin();
+    }
 }
 
 void RealtimeClient::sendHeartbeat()

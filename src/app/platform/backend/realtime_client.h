@@ -6,8 +6,12 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 
 class WebSocketLink;
 class SupabaseClient;
@@ -51,8 +55,15 @@ Q_SIGNALS:
 
 private:
     friend class RealtimeClient;
+    // Joins now, or once the session's token has been refreshed when it is due (or when
+    // `refreshFirst`, after the server refused the token).
+    void join(bool refreshFirst = false);
     void sendJoin();
     void handle(const QString &event, const QJsonObject &payload, const QString &ref);
+    // A refused join is tried again on the client's back-off steps.
+    void scheduleRejoin(bool refreshFirst);
+    // The connection ended: no join of this one is pending any more.
+    void resetForReconnect();
 
     RealtimeClient *m_client;
     QString m_name;
@@ -60,8 +71,13 @@ private:
     QList<qint64> m_bindingIds;
     bool m_wanted = false;
     bool m_joined = false;
+    // Waiting for a token refresh before joining.
+    bool m_awaitingToken = false;
+    bool m_rejoinRefreshes = false;
+    int m_rejoinAttempt = 0;
     QString m_joinRef;
     std::unique_ptr<Timer> m_joinTimeout;
+    std::unique_ptr<Timer> m_rejoin;
 };
 
 // The one websocket to /realtime/v1/websocket (the network layer's websocket): heartbeats, reconnect with
@@ -69,11 +85,21 @@ private:
 // standard gives them: a frame or message over the realtime size limit (build setting
 // KAVENDU_MAX_REALTIME_FRAME_BYTES), a text message that is not UTF-8, a reserved close
 // code or a frame no server may send ends the connection, and the client reconnects. An
-// opening handshake that does not finish within 10 s is abandoned and retried the same way.
+// opening handshake that does not finish within 10 s is abandoned and retried the same way,
+// and so is a connection whose unsent bytes pass kMaxUnsentBytes (a peer that never reads).
+// The back-off starts again from its first step only once a connection has stayed up for
+// kStableConnection with its channels joined: a server that breaks every connection right
+// after the handshake is retried as slowly as one that refuses it.
+// Joins carry the session's token, refreshed first when it has expired or is about to; a
+// refused or unanswered join, and a channel the server reports crashed (phx_error), are
+// joined again on the same back-off steps.
 class RealtimeClient : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr qint64 kMaxUnsentBytes = 4LL * 1024 * 1024;
+    static constexpr std::chrono::seconds kStableConnection{30};
+
     explicit RealtimeClient(SupabaseClient *client);
     ~RealtimeClient() override;
 
@@ -107,6 +133,15 @@ private:
     void onOpenFailed(const QString &reason);
     void sendHeartbeat();
     void scheduleReconnect();
+    std::chrono::milliseconds backoffStep(int attempt) const;
+    // A channel joined: once the connection has been up this long, the back-off resets.
+    void onChannelJoined();
+    // Whether a join must wait for a token refresh first.
+    bool tokenDue() const;
+    // Refreshes the session's token (one refresh for every channel waiting) and then sends
+    // the joins of the channels that wait for it.
+    void refreshTokenForJoins(bool force);
+    QCoro::Task<> refreshThenJoin(bool force);
 
     SupabaseClient *m_client;
     std::unique_ptr<WebSocketLink> m_socket;
@@ -114,6 +149,9 @@ private:
     std::map<QString, std::unique_ptr<RealtimeChannel>> m_channels;
     std::unique_ptr<Timer> m_heartbeat;
     std::unique_ptr<Timer> m_reconnect;
+    std::unique_ptr<Timer> m_stable;
+    std::optional<QCoro::Task<>> m_tokenTask;
+    bool m_tokenRefreshing = false;
     std::chrono::milliseconds m_heartbeatInterval{25000};
     QList<std::chrono::milliseconds> m_backoff{std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(5),
                                                std::chrono::seconds(10)};

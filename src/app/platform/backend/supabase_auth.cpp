@@ -12,6 +12,8 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRandomGenerator>
 
+#include <qcoro/qcorosignal.h>
+
 Q_LOGGING_CATEGORY(lcAuth, "kavendu.backend.auth")
 
 namespace {
@@ -84,7 +86,8 @@ std::optional<AuthSession> SupabaseAuth::currentSession() const
 QCoro::Task<HttpResponse> SupabaseAuth::post(QString pathAndQuery, QJsonObject body)
 {
     const QUrl url = m_client->serviceUrl(QStringLiteral("/auth/v1") + pathAndQuery);
-    const HttpHeaders headers{hdr("Content-Type", "application/json"), hdr("X-Supabase-Api-Version", "2024-01-01")};
+    const HttpHeaders headers{hdr("Content-Type", "application/json"), hdr("X-Supabase-Api-Version", "2024-01-01"),
+                              hdr("Authorization", "Bearer " + m_client->anonKey().toUtf8())};
     const QByteArray data = QJsonDocument(body).toJson(QJsonDocument::Compact);
     co_return co_await m_client->send(QByteArray("POST"), url, headers, data);
 }
@@ -227,6 +230,9 @@ QCoro::Task<> SupabaseAuth::signOut()
                 qCWarning(lcAuth) << "[Auth] sign-out answered" << reply.status << "- the local session is cleared anyway";
         } catch (const NetworkException &) {
             qCWarning(lcAuth) << "[Auth] sign-out could not reach the server - the local session is cleared anyway";
+        } catch (const BackendException &) {
+            // The expired token could not be refreshed first; the session ends here anyway.
+            qCWarning(lcAuth) << "[Auth] sign-out found no valid token - the local session is cleared anyway";
         }
     }
     co_await clearSession();
@@ -260,9 +266,68 @@ QCoro::Task<> SupabaseAuth::restoreSession()
 
 QCoro::Task<AuthSession> SupabaseAuth::refreshSession()
 {
+    if (m_refreshing) {
+        // The outcome is held before waiting: it is filled in before the signal comes.
+        const std::shared_ptr<RefreshOutcome> outcome = m_refreshOutcome;
+        co_await qCoro(this, &SupabaseAuth::refreshFinished);
+        if (outcome->error)
+            std::rethrow_exception(outcome->error);
+        co_return outcome->session;
+    }
     if (!m_session.isValid() || m_session.refreshToken.isEmpty())
         throw AuthException(QStringLiteral("There is no session to refresh"), 0, QStringLiteral("session_missing"));
+    const auto outcome = std::make_shared<RefreshOutcome>();
+    m_refreshOutcome = outcome;
     m_refreshing = true;
+    try {
+        outcome->session = co_await runRefresh();
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    m_refreshing = false;
+    m_refreshOutcome.reset();
+    Q_EMIT refreshFinished();
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    co_return outcome->session;
+}
+
+bool SupabaseAuth::tokenNeedsRefresh() const
+{
+    return m_session.isValid() && !m_session.refreshToken.isEmpty() && m_session.expiresAt > 0
+        && m_session.expiresAt - nowSeconds() < m_refreshMargin;
+}
+
+QCoro::Task<> SupabaseAuth::ensureFreshSession()
+{
+    if (!tokenNeedsRefresh())
+        co_return;
+    try {
+        co_await refreshSession();
+    } catch (const BackendException &) {
+        // refreshSession() decided whether the session survives; a token still valid serves.
+        if (m_session.isValid() && m_session.expiresAt > nowSeconds())
+            co_return;
+        throw;
+    }
+}
+
+QCoro::Task<bool> SupabaseAuth::refreshAfterExpiredToken(QString usedToken)
+{
+    if (!m_session.isValid() || m_session.refreshToken.isEmpty())
+        co_return false;
+    if (m_session.accessToken != usedToken && !m_refreshing)
+        co_return true;
+    try {
+        co_await refreshSession();
+    } catch (const BackendException &) {
+        co_return false;
+    }
+    co_return m_session.isValid() && m_session.accessToken != usedToken;
+}
+
+QCoro::Task<AuthSession> SupabaseAuth::runRefresh()
+{
     const QString usedToken = m_session.refreshToken;
     HttpResponse reply;
     try {
@@ -274,11 +339,9 @@ QCoro::Task<AuthSession> SupabaseAuth::refreshSession()
         }
         reply = postReply;
     } catch (...) {
-        m_refreshing = false;
         qCWarning(lcAuth) << "[Auth] token refresh could not reach the server; the session is kept";
         throw;
     }
-    m_refreshing = false;
     if (reply.status != 200) {
         AuthException error = authError(reply);
         if (!error.isRetryable() && m_session.expiresAt <= nowSeconds()) {

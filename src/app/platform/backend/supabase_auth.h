@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -60,8 +61,17 @@ public:
     // Reads the stored session (refreshing it when close to expiry) and announces
     // INITIAL_SESSION. Call once at start.
     QCoro::Task<> restoreSession();
-    // The refresh_token grant. Retryable failures keep the session.
+    // The refresh_token grant. Retryable failures keep the session. One refresh runs at a
+    // time: a call made while one is under way waits for it and shares its outcome.
     QCoro::Task<AuthSession> refreshSession();
+    // Whether the session's access token has expired or expires within the refresh margin.
+    bool tokenNeedsRefresh() const;
+    // Refreshes the session first when tokenNeedsRefresh(). When that refresh fails, a token
+    // that is still valid goes on being used; otherwise the refresh's failure is thrown.
+    QCoro::Task<> ensureFreshSession();
+    // A server refused `usedToken` as expired: refreshes once, unless the session has moved
+    // on to another token meanwhile. False when no new token came of it.
+    QCoro::Task<bool> refreshAfterExpiredToken(QString usedToken);
 
     std::optional<AuthSession> currentSession() const;
     QString accessToken() const { return m_session.accessToken; }
@@ -79,9 +89,19 @@ public:
 
 Q_SIGNALS:
     void authStateChanged(AuthChangeEvent event, const AuthSession &session);
+    // The refresh under way ended, well or not.
+    void refreshFinished();
 
 private:
+    struct RefreshOutcome {
+        AuthSession session;
+        std::exception_ptr error;
+    };
+
+    // POSTs to the auth service with the project key as the bearer: these calls act on no
+    // signed-in user, so an expired token never goes with them.
     QCoro::Task<HttpResponse> post(QString pathAndQuery, QJsonObject body);
+    QCoro::Task<AuthSession> runRefresh();
     QCoro::Task<> adopt(AuthSession session, AuthChangeEvent event);
     QCoro::Task<> clearSession();
     QCoro::Task<> persist();
@@ -96,6 +116,7 @@ private:
     std::unique_ptr<Timer> m_ticker;
     int m_refreshMargin = 90;
     bool m_refreshing = false;
+    std::shared_ptr<RefreshOutcome> m_refreshOutcome;
     std::optional<QCoro::Task<>> m_tickTask;
 };
 

@@ -14,6 +14,8 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcBackend, "kavendu.backend")
 
 namespace Backend {
@@ -86,7 +88,45 @@ QUrl SupabaseClient::serviceUrl(const QString &pathAndQuery) const
     return QUrl(m_url + pathAndQuery, QUrl::TolerantMode);
 }
 
+namespace {
+
+// PostgREST's answer to a token past its expiry: 401 with "PGRST303" (PGRST301 before
+// version 13), "JWT expired".
+bool isExpiredTokenReply(const HttpResponse &reply)
+{
+    if (reply.status != 401)
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(reply.body).object();
+    return o.value(QLatin1String("code")).toString() == QLatin1String("PGRST303")
+        || o.value(QLatin1String("message")).toString().contains(QLatin1String("JWT expired"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 QCoro::Task<HttpResponse> SupabaseClient::send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body)
+{
+    const bool hasAuthorization = std::any_of(headers.cbegin(), headers.cend(), [](const auto &h) {
+        return h.first.compare("authorization", Qt::CaseInsensitive) == 0;
+    });
+    if (hasAuthorization || !m_auth)
+        co_return co_await exchange(method, url, headers, body, QByteArray());
+    // A token that has expired, or is about to, is refreshed before it is sent (one refresh
+    // for every request waiting on it), whatever the 30 s tick has managed so far.
+    SupabaseAuth *auth = m_auth.get();
+    co_await auth->ensureFreshSession();
+    const QString sessionToken = auth->accessToken();
+    HttpResponse response = co_await exchange(method, url, headers, body, "Bearer " + bearerToken().toUtf8());
+    // The server's clock may put the token past its expiry when ours does not: refreshed once,
+    // sent once more.
+    if (!sessionToken.isEmpty() && isExpiredTokenReply(response) && co_await auth->refreshAfterExpiredToken(sessionToken)) {
+        qCInfo(lcBackend).noquote() << "[Backend]" << method << url.path() << "sent again with a refreshed token";
+        response = co_await exchange(method, url, headers, body, "Bearer " + bearerToken().toUtf8());
+    }
+    co_return response;
+}
+
+QCoro::Task<HttpResponse> SupabaseClient::exchange(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
+                                                   QByteArray authorization)
 {
     HttpRequest request;
     request.method = method;
@@ -94,15 +134,11 @@ QCoro::Task<HttpResponse> SupabaseClient::send(QByteArray method, QUrl url, Http
     request.body = body;
     request.transferTimeout = m_timeout;
     request.redirects = HttpRequest::Redirects::manual;
-    bool hasAuthorization = false;
-    for (const auto &h : headers) {
+    for (const auto &h : headers)
         request.headers.append(h);
-        if (h.first.compare("authorization", Qt::CaseInsensitive) == 0)
-            hasAuthorization = true;
-    }
     request.headers.append(hdr("apikey", m_anonKey.toUtf8()));
-    if (!hasAuthorization)
-        request.headers.append(hdr("Authorization", "Bearer " + bearerToken().toUtf8()));
+    if (!authorization.isEmpty())
+        request.headers.append(hdr("Authorization", authorization));
     request.headers.append(hdr("X-Client-Info", "kavendu-qt/" + BuildSettings::appVersion().toUtf8()));
 
     std::unique_ptr<HttpReply> reply(http().send(request));

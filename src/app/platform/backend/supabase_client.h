@@ -79,7 +79,11 @@ public:
 
     // One HTTP exchange with the standard headers added. Transport failures, the idle
     // time-out and the overall deadline throw NetworkException; a body over the limit
-    // throws ReplyTooLargeException; any HTTP status is returned.
+    // throws ReplyTooLargeException; any HTTP status is returned. Without an Authorization
+    // header of the caller's, the session's token goes as the bearer: refreshed first when
+    // it has expired or is about to (a refresh that fails with the token expired throws its
+    // failure), and refreshed once more, with the request sent again, when the server
+    // answers 401 "JWT expired".
     QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body = {});
 
     QUrl serviceUrl(const QString &pathAndQuery) const;
@@ -87,6 +91,9 @@ public:
     HttpClient &http();
 
 private:
+    // The request as it goes, with `authorization` as the Authorization header when given.
+    QCoro::Task<HttpResponse> exchange(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
+                                       QByteArray authorization);
     // POSTs the call; a status outside 2xx throws the backend's error.
     QCoro::Task<HttpResponse> postRpc(const QString &name, const QJsonObject &params);
 

@@ -39,12 +39,36 @@ QString StorageBucket::objectPath(const QString &path)
     return *checked;
 }
 
+namespace {
+
+// What a path segment carries as it is: the unreserved characters and the sub-delimiters
+// with ":" and "@". The storage server signs a path after decodeURI(), which leaves an
+// encoded "+", ",", ";", ":", "@", "&", "=" or "$" encoded, while its router decodes them
+// before the link is checked: a name with "%2B" would sign and then never open.
+const QByteArray kPathCharacters = QByteArrayLiteral("!$&'()*+,;=:@");
+
+} // namespace
+
 QString StorageBucket::encodePath(const QString &path)
 {
     QStringList out;
     for (const QString &segment : path.trimmed().split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        out << QString::fromLatin1(QUrl::toPercentEncoding(segment));
+        out << QString::fromLatin1(QUrl::toPercentEncoding(segment, kPathCharacters));
     return out.join(QLatin1Char('/'));
+}
+
+QUrl StorageBucket::signedLink(const QString &baseUrl, const QString &signedPath)
+{
+    // The server hands the path back as it signed it, decoded once ("a b.jpg", "50%.jpg"):
+    // it is encoded once more, "%" included, so that its router decodes it back to exactly
+    // that text. The query (the token) goes as it came.
+    const qsizetype query = signedPath.indexOf(QLatin1Char('?'));
+    const QString path = query < 0 ? signedPath : signedPath.left(query);
+    QByteArray encoded = baseUrl.toUtf8() + QByteArrayLiteral("/storage/v1")
+        + QUrl::toPercentEncoding(path, kPathCharacters + QByteArrayLiteral("/"));
+    if (query >= 0)
+        encoded += signedPath.mid(query).toUtf8();
+    return QUrl::fromEncoded(encoded, QUrl::TolerantMode);
 }
 
 QCoro::Task<QJsonObject> StorageBucket::send(QByteArray method, QString path, QByteArray data, StorageUploadOptions options) const
@@ -118,7 +142,7 @@ QCoro::Task<QUrl> StorageBucket::createSignedUrl(QString path, int expiresInSeco
     const QString signedUrl = QJsonDocument::fromJson(reply.body).object().value(QLatin1String("signedURL")).toString();
     if (signedUrl.isEmpty())
         throw StorageException(QStringLiteral("The file service returned no signed address"), reply.status, QString(), QString());
-    co_return QUrl(client->url() + QStringLiteral("/storage/v1") + signedUrl, QUrl::TolerantMode);
+    co_return signedLink(client->url(), signedUrl);
 }
 
 QUrl StorageBucket::getPublicUrl(const QString &path) const

@@ -40,8 +40,12 @@ public:
     // An empty address for a path objectPath() refuses.
     QUrl getPublicUrl(const QString &path) const;
 
-    // Each segment percent-encoded, slashes kept, duplicate slashes collapsed.
+    // Each segment percent-encoded as the storage server reads it back (spaces, non-ASCII,
+    // "%", "?", "#" and the like; "+ , ; : @ & = $ ( )" stay as they are), slashes kept,
+    // duplicate slashes collapsed.
     static QString encodePath(const QString &path);
+    // The address of a signed link from the "signedURL" the server returned.
+    static QUrl signedLink(const QString &baseUrl, const QString &signedPath);
     // The object path as the bucket names it: segments joined by single slashes. A "." or
     // ".." segment (the server would resolve it, possibly into another bucket) or a path
     // with no segment at all is refused with a StorageException; no request is sent.

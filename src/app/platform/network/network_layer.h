@@ -121,6 +121,10 @@ public:
 
     // Frames and messages larger than this are refused (the socket closes).
     virtual void setMaxIncomingSize(qint64 bytes) = 0;
+    // A connection whose bytes waiting to be sent pass this bound (a peer that does not
+    // read, while the socket goes on answering its pings) is aborted: errorOccurred(), then
+    // disconnected(). Zero: no bound.
+    virtual void setMaxUnsentBytes(qint64 bytes) = 0;
     virtual void open(const QUrl &url) = 0;
     virtual void sendTextMessage(const QString &message) = 0;
     virtual void close() = 0;

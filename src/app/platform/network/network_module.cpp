@@ -63,6 +63,7 @@ class UnavailableWebSocket final : public WebSocketLink
 {
 public:
     void setMaxIncomingSize(qint64) override {}
+    void setMaxUnsentBytes(qint64) override {}
     void open(const QUrl &) override
     {
         QMetaObject::invokeMethod(this, [this] {

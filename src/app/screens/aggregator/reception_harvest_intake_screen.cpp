@@ -286,38 +286,15 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::submit()
         co_await m_state.assertReceptionFarmerMemberEligible(farmerPhone);
         if (!self)
             co_return;
-        // A retry of entries whose reply was lost keeps its operation id, so the backend
-        // recognises the delivery instead of recording it twice.
-        const QString operationId = m_form.claimOperationId(receptionNewOperationId);
-        const ReceptionIntakeRequest request = m_form.request(operationId);
+        // Every submission that reaches the call carries an operation id of its own.
+        const ReceptionIntakeRequest request = m_form.request(receptionNewOperationId());
         result = co_await m_state.createReceptionHarvestIntake(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        IntakeErrors::log(QStringLiteral("RECEPTION HARVEST INTAKE"), failure);
-        // The backend's refusals this form knows read in its own words; any other failure as
-        // the reception screens show it.
-        const QString quoted = IntakeErrors::quotedMessage(failure);
-        const QPair<QString, bool> shown = ReceptionIntakeForm::failureMessage(quoted);
-        if (shown.second)
-            m_form.duplicateReasonRequested = true;
-        message(shown.first == quoted ? IntakeErrors::userMessage(failure) : shown.first, true);
-        m_submitting = false;
-        refresh();
-        co_return;
-    }
-
-    // The intake is recorded: whatever fails from here on is logged, never reported as a
-    // failed submission.
-    m_form.finishOperation();
-    const bool online = m_state.isOnline;
-    message(ReceptionIntakeForm::successText(result, online), false, true);
-    const QDateTime receivedAt = Clock::current().now();
-    const ReceptionIntakeForm recorded = m_form;
-    try {
+        if (!self)
+            co_return;
+        const bool online = m_state.isOnline;
+        message(ReceptionIntakeForm::successText(result, online), false, true);
+        const QDateTime receivedAt = Clock::current().now();
+        const ReceptionIntakeForm recorded = m_form;
         const std::optional<QString> facilityId = co_await m_state.loadCurrentPrimaryFacilityId();
         if (!self)
             co_return;
@@ -342,17 +319,26 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::submit()
                                options);
             }
         }
-    } catch (const std::exception &error) {
-        qCWarning(lcReceptionScreen).noquote()
-            << QStringLiteral("[RECEPTION HARVEST INTAKE] After the intake was recorded: ") + QString::fromUtf8(error.what());
+        if (m_onCompleted)
+            m_onCompleted();
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
-    if (m_onCompleted)
-        m_onCompleted();
-    if (!self)
-        co_return;
     m_submitting = false;
+    if (failure) {
+        IntakeErrors::log(QStringLiteral("RECEPTION HARVEST INTAKE"), failure);
+        // The backend's refusals this form knows read in its own words; any other failure as
+        // the reception screens show it. The wizard stays on the review with every entry.
+        const QString quoted = IntakeErrors::quotedMessage(failure);
+        const QPair<QString, bool> shown = ReceptionIntakeForm::failureMessage(quoted);
+        if (shown.second)
+            m_form.duplicateReasonRequested = true;
+        message(shown.first == quoted ? IntakeErrors::userMessage(failure) : shown.first, true);
+        refresh();
+        co_return;
+    }
     if (m_embedded) {
         m_form.startOver();
         m_nationalIdEdit->clear();

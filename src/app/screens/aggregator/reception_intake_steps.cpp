@@ -715,8 +715,9 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::loadCoffeePolicy()
     qCWarning(lcReceptionSteps).noquote() << QStringLiteral("[COFFEE FORM POLICY] Failed to load active policy for productForm=")
                                                  + form + QStringLiteral("; errorType=") + IntakeErrors::typeName(failure)
                                                  + QStringLiteral("; error=") + IntakeErrors::text(failure);
-    qCWarning(lcReceptionSteps).noquote() << QStringLiteral("[COFFEE FORM POLICY] Stack trace for productForm=") + form
-                                          << QStringLiteral("ReceptionHarvestIntakeScreen::loadCoffeePolicy");
+    // A C++ exception carries no stack trace: the line under its label repeats the failure.
+    qCWarning(lcReceptionSteps).noquote() << QStringLiteral("[COFFEE FORM POLICY] Stack trace for productForm=") + form;
+    qCWarning(lcReceptionSteps).noquote() << IntakeErrors::text(failure);
     if (self)
         message(IntakeErrors::userMessage(failure), true);
 }

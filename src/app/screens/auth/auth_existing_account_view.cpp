@@ -184,10 +184,10 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
     content->addWidget(forgot, 0, Qt::AlignHCenter);
     connect(forgot, &QPushButton::clicked, page, [this] { goToForgotPin(); });
     auto *verify = filledButton(QStringLiteral("Verify & choose role"), QStringLiteral("verifyExistingButton"), card,
-                                QStringLiteral("#15803D"));
+                                QStringLiteral("#15803D"), true);
     content->addWidget(verify);
     connect(verify, &QPushButton::clicked, page, [this] { run(submitExistingAccountVerification()); });
-    auto *another = outlinedButton(QStringLiteral("Use another number"), QStringLiteral("useAnotherNumberButton"), card);
+    auto *another = outlinedButton(QStringLiteral("Use another number"), QStringLiteral("useAnotherNumberButton"), card, true);
     content->addWidget(another);
     connect(another, &QPushButton::clicked, page, [this] { run(useAnotherNumber()); });
     auto *signInInstead = textButton(QStringLiteral("Sign in instead"), QStringLiteral("signInInsteadButton"), card);

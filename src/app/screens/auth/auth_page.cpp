@@ -5,12 +5,56 @@
 #include "widgets/button_caption.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QFontMetricsF>
+#include <QtWidgets/QStyleOptionButton>
+#include <QtWidgets/QStylePainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+// A caption as it reads: "&&" stands for one ampersand.
+QString singleLineShownCaption(QString text)
+{
+    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+} // namespace
+
+QRect SingleLineLabelButton::labelArea() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+}
+
+QFont SingleLineLabelButton::labelFont() const
+{
+    return AuthPageParts::buildSingleLineButtonLabel(text(), font(), labelArea().width());
+}
+
+void SingleLineLabelButton::paintEvent(QPaintEvent *event)
+{
+    const QFont fitted = labelFont();
+    if (text().isEmpty() || fitted == font()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    // The button without its label, then the label in the smaller font.
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    painter.setFont(fitted);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, singleLineShownCaption(text()));
+}
 
 AuthPage::AuthPage(const QString &objectName, QWidget *parent)
     : QWidget(parent)
@@ -114,9 +158,32 @@ QPushButton *topBar(QVBoxLayout *into, QWidget *parent, std::function<void()> on
     return back;
 }
 
-QPushButton *filledButton(const QString &text, const QString &objectName, QWidget *parent, const QString &colour)
+QFont buildSingleLineButtonLabel(const QString &text, const QFont &font, int width)
 {
-    auto *button = new QPushButton(buttonCaption(text), parent);
+    const QString shown = singleLineShownCaption(text);
+    const qreal needed = QFontMetricsF(font).horizontalAdvance(shown);
+    if (shown.isEmpty() || width <= 0 || needed <= width)
+        return font;
+    QFont fitted(font);
+    const bool pixels = font.pixelSize() > 0;
+    qreal size = pixels ? font.pixelSize() : font.pointSizeF();
+    size = std::max<qreal>(1, size * width / needed);
+    for (;;) {
+        if (pixels)
+            fitted.setPixelSize(std::max(1, int(size)));
+        else
+            fitted.setPointSizeF(size);
+        if (size <= 1 || QFontMetricsF(fitted).horizontalAdvance(shown) <= width)
+            return fitted;
+        size = std::max<qreal>(1, size - (pixels ? 1 : 0.5));
+    }
+}
+
+QPushButton *filledButton(const QString &text, const QString &objectName, QWidget *parent, const QString &colour,
+                          bool singleLineLabel)
+{
+    QPushButton *button = singleLineLabel ? new SingleLineLabelButton(buttonCaption(text), parent)
+                                          : new QPushButton(buttonCaption(text), parent);
     button->setObjectName(objectName);
     button->setMinimumHeight(54);
     button->setCursor(Qt::PointingHandCursor);
@@ -128,9 +195,10 @@ QPushButton *filledButton(const QString &text, const QString &objectName, QWidge
     return button;
 }
 
-QPushButton *outlinedButton(const QString &text, const QString &objectName, QWidget *parent)
+QPushButton *outlinedButton(const QString &text, const QString &objectName, QWidget *parent, bool singleLineLabel)
 {
-    auto *button = new QPushButton(buttonCaption(text), parent);
+    QPushButton *button = singleLineLabel ? new SingleLineLabelButton(buttonCaption(text), parent)
+                                          : new QPushButton(buttonCaption(text), parent);
     button->setObjectName(objectName);
     button->setMinimumHeight(54);
     button->setCursor(Qt::PointingHandCursor);

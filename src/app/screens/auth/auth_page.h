@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QtGui/QFont>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
 #include <functional>
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QVBoxLayout;
 
 // One page of the sign-in screen. A page is built once when its view opens; every
@@ -32,6 +33,22 @@ private:
     bool m_opened = false;
 };
 
+// A button whose label is one line, centred, drawn smaller when the button is too narrow
+// for it instead of wrapping or being cut.
+class SingleLineLabelButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    // The font the label is drawn in at the button's present width.
+    QFont labelFont() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QRect labelArea() const;
+};
+
 // Building blocks of the pages.
 namespace AuthPageParts {
 
@@ -40,8 +57,12 @@ QVBoxLayout *scrollColumn(QWidget *page, int left, int top, int right, int botto
 // A top bar with a back arrow (object name "backButton") and, when `logo`, the brand
 // logo centred. `onBack` may be empty: no arrow.
 QPushButton *topBar(QVBoxLayout *into, QWidget *parent, std::function<void()> onBack, bool logo, bool dark = false);
-QPushButton *filledButton(const QString &text, const QString &objectName, QWidget *parent, const QString &colour = {});
-QPushButton *outlinedButton(const QString &text, const QString &objectName, QWidget *parent);
+QPushButton *filledButton(const QString &text, const QString &objectName, QWidget *parent, const QString &colour = {},
+                          bool singleLineLabel = false);
+QPushButton *outlinedButton(const QString &text, const QString &objectName, QWidget *parent, bool singleLineLabel = false);
+// `font` made just small enough for `text` (a caption, "&&" for an ampersand) to fit in
+// `width` px on one line; `font` itself when the text fits.
+QFont buildSingleLineButtonLabel(const QString &text, const QFont &font, int width);
 QPushButton *textButton(const QString &text, const QString &objectName, QWidget *parent);
 QLabel *title(const QString &text, QWidget *parent, int pixelSize = 26);
 QLabel *bodyText(const QString &text, QWidget *parent, bool centred = true);

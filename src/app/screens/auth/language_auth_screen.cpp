@@ -233,6 +233,9 @@ void LanguageAuthScreen::showLanguageSelector()
     options.titleIcon = QStringLiteral("language");
     options.desktopMaxWidth = 420;
     options.expandBody = false;
+    // A dialog at any width, holding only the rows; a tap outside closes it.
+    options.alwaysDialog = true;
+    options.closeButton = false;
     QPointer<LanguageAuthScreen> self(this);
     DesktopModalHelper::open(this, [self](ResponsiveModal *modal) -> QWidget * {
         auto *body = new QWidget;

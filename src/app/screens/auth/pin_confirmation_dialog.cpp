@@ -18,6 +18,9 @@ ResponsiveModalOptions pinConfirmationOptions()
     options.title = QStringLiteral("Confirm your PIN");
     options.titleIcon = QStringLiteral("lock");
     options.isDismissible = false;
+    // A small dialog at any width whose only ways out are "Cancel" and "Unlock".
+    options.alwaysDialog = true;
+    options.closeButton = false;
     options.desktopMaxWidth = 440;
     options.expandBody = false;
     return options;

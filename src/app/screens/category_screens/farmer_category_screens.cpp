@@ -10,6 +10,7 @@
 #include "services/farmer/farmer_home_rules.h"
 #include "theme/app_theme.h"
 #include "widgets/auth/gate_dialogs.h"
+#include "widgets/imports/plot_import_modal.h"
 #include "widgets/shell/category_feature_tile.h"
 #include "widgets/scroll_slack.h"
 
@@ -276,7 +277,7 @@ void LandMappingCategoryScreen::handleUploadPlots()
         showKycGateDialog(this, QStringLiteral("Upload Plot Records"));
         return;
     }
-    FarmerUi::pushPage(this, QStringLiteral("PlotImportModal"));
+    PlotImportModal::open(this, m_state);
 }
 
 void LandMappingCategoryScreen::build(QVBoxLayout *column)

@@ -272,6 +272,9 @@ QCoro::Task<> ExporterDashboardShell::showLockDialog()
     options.titleIcon = QStringLiteral("lock");
     options.desktopMaxWidth = 420;
     options.expandBody = false;
+    // A dialog at any width; its Cancel is the way out.
+    options.alwaysDialog = true;
+    options.closeButton = false;
     const std::optional<QVariant> choice = co_await DesktopModalHelper::showResponsiveModal(
         this,
         &ExporterDashboardShell::buildLockDialogBody,

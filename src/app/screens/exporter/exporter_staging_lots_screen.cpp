@@ -7,6 +7,7 @@
 #include "services/exporter/exporter_formats.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_lot_headers.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_responsive_row.h"
@@ -57,7 +58,8 @@ ExporterStagingLotsScreen::ExporterStagingLotsScreen(AppState &state, QWidget *p
     , m_state(state)
 {
     // The floating "New blend" of narrow windows.
-    m_floatingButton = ExporterUi::primaryButton(QStringLiteral("+  New blend"), this);
+    m_floatingButton = ExporterUi::primaryButton(QStringLiteral("New blend"), this);
+    m_floatingButton->setIcon(AppIcon::icon(QStringLiteral("add"), 18, Qt::white));
     m_floatingButton->setObjectName(QStringLiteral("newBlendFloatingButton"));
     m_floatingButton->hide();
     QPointer<ExporterStagingLotsScreen> self(this);
@@ -96,7 +98,8 @@ QList<QWidget *> ExporterStagingLotsScreen::buildBody()
     const bool desktop = m_renderedDesktop;
     QPointer<ExporterStagingLotsScreen> self(this);
     auto newBlendButton = [self] {
-        QPushButton *button = ExporterUi::primaryButton(QStringLiteral("+  New blend"));
+        QPushButton *button = ExporterUi::primaryButton(QStringLiteral("New blend"));
+        button->setIcon(AppIcon::icon(QStringLiteral("add"), 18, Qt::white));
         button->setObjectName(QStringLiteral("newBlendButton"));
         QObject::connect(button, &QPushButton::clicked, button, [self] {
             if (self)

@@ -475,6 +475,7 @@ QCoro::Task<> ReceiveDispatchScreen::showResultDialog(bool quarantined)
     ResponsiveModalOptions options;
     options.desktopMaxWidth = 440;
     options.expandBody = false;
+    options.alwaysDialog = true;
     ResponsiveModal::BodyBuilder body = &receiptAcceptedBody;
     if (quarantined)
         body = &receiptQuarantinedBody;

@@ -430,6 +430,7 @@ QCoro::Task<> FacilityStaffDetailScreen::runAddCompetency()
             if (guard)
                 guard->closeWith(form->entry());
         });
+        PolicyUi::holdWhenEdited(modal, form);
         return form;
     };
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);

@@ -306,12 +306,7 @@ void FacilityStaffScreen::reload()
 void FacilityStaffScreen::renderReadiness()
 {
     PolicyUi::clearLayout(m_readinessBox);
-    if (m_readiness.done && !m_readiness.value) {
-        // Failed: say so rather than leave the loading bar running.
-        m_readinessBox->addWidget(loadFailureCard(QStringLiteral("staffReadinessFailed"),
-                                                  QStringLiteral("Failed to load staffing readiness: "), m_readiness.failure));
-        return;
-    }
+    // Still loading, or the read failed: the thin bar stands in the card's place.
     if (!m_readiness.value) {
         m_readinessBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("staffReadinessProgress")));
         return;
@@ -497,6 +492,7 @@ QCoro::Task<> FacilityStaffScreen::runAssignDuty(QVariantMap member)
             guard->closeWith(QVariantMap{{QStringLiteral("department"), PolicyUi::choiceCode(formGuard->departmentCombo)},
                                          {QStringLiteral("duty"), PolicyUi::choiceCode(formGuard->dutyCombo)}});
         });
+        PolicyUi::holdWhenEdited(modal, form);
         return form;
     };
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
@@ -549,6 +545,7 @@ QCoro::Task<> FacilityStaffScreen::runRevoke(QVariantMap member)
             if (guard && formGuard)
                 guard->closeWith(QVariant(formGuard->reason->toPlainText()));
         });
+        PolicyUi::holdWhenEdited(modal, form);
         return form;
     };
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);

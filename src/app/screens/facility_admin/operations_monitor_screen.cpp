@@ -1,6 +1,5 @@
 #include "screens/facility_admin/operations_monitor_screen.h"
 
-#include "l10n/shown_dates.h"
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/facility_admin/staff_floor_widgets.h"
@@ -63,6 +62,16 @@ QFrame *monitorLine(QWidget *parent)
     line->setMinimumWidth(12);
     line->setStyleSheet(QStringLiteral("background: #CBD5E1;"));
     return line;
+}
+
+// One end of the route line.
+QFrame *monitorDot(QWidget *parent)
+{
+    auto *dot = new QFrame(parent);
+    dot->setObjectName(QStringLiteral("monitorRouteDot"));
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("QFrame#monitorRouteDot { background: #94A3B8; border-radius: 4px; }"));
+    return dot;
 }
 
 // The body of "Void Dispatch …": the warning, the reason, "Keep Active" and "Void Dispatch".
@@ -255,24 +264,16 @@ QCoro::Task<> OperationsMonitorScreen::loadStorage(int generation)
     QPointer<OperationsMonitorScreen> self(this);
     AppState *state = &m_state;
     std::optional<QList<QVariantMap>> rows;
-    QString failure;
     try {
         rows = co_await state->loadFacilityStorageLocations();
     } catch (...) {
-        failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Storage bins"));
+        // No result: the section keeps its thin bar.
+        UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Storage bins"));
     }
-    // Only the latest redraw's answer counts; a failure keeps what was shown, and says why
-    // where nothing was.
+    // Only the latest redraw's answer counts.
     if (!self || generation != m_redrawGeneration)
         co_return;
-    if (!rows) {
-        if (m_storage)
-            co_return;
-        m_storageFailure = failure;
-    } else {
-        m_storage = rows;
-        m_storageFailure.clear();
-    }
+    m_storage = rows;
     renderStorage();
     Q_EMIT loadSettled();
 }
@@ -282,22 +283,15 @@ QCoro::Task<> OperationsMonitorScreen::loadDisputes(int generation)
     QPointer<OperationsMonitorScreen> self(this);
     AppState *state = &m_state;
     std::optional<QList<QVariantMap>> rows;
-    QString failure;
     try {
         rows = co_await state->loadFacilityDisputes();
     } catch (...) {
-        failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Open disputes"));
+        // No result: the section keeps its thin bar.
+        UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Open disputes"));
     }
     if (!self || generation != m_redrawGeneration)
         co_return;
-    if (!rows) {
-        if (m_disputes)
-            co_return;
-        m_disputesFailure = failure;
-    } else {
-        m_disputes = rows;
-        m_disputesFailure.clear();
-    }
+    m_disputes = rows;
     renderDisputes();
     Q_EMIT loadSettled();
 }
@@ -307,12 +301,10 @@ void OperationsMonitorScreen::renderMetrics()
     PolicyUi::clearLayout(m_metricsBox);
     const QList<BatchItem> batches = m_state.batches();
     m_metricsBox->addWidget(monitorMetric(m_content, QStringLiteral("monitorHeldMetric"), QStringLiteral("Held or rejected"),
-                                          QString::number(StaffFloorRules::heldOrRejectedCount(batches)), QStringLiteral("block"),
+                                          QString::number(StaffFloorRules::heldOrRejectedCount(batches)), QStringLiteral("pause_circle"),
                                           PolicyUi::kRed));
-    // "..." while the read runs; a failed one has no count to give ("—"), its reason stands below.
-    const QString awaiting = m_dispatches.value ? QString::number(m_dispatches.value->size())
-        : m_dispatches.done                     ? L10n::missingValue()
-                                                : QStringLiteral("...");
+    // "..." while the read has no result, running or failed (its reason stands below).
+    const QString awaiting = m_dispatches.value ? QString::number(m_dispatches.value->size()) : QStringLiteral("...");
     m_metricsBox->addWidget(monitorMetric(m_content, QStringLiteral("monitorAwaitingMetric"), QStringLiteral("Awaiting destination receipt"),
                                           awaiting, QStringLiteral("local_shipping"), PolicyUi::kAmber));
     if (!m_summary.done) {
@@ -382,14 +374,20 @@ void OperationsMonitorScreen::renderDispatches()
         first->addWidget(title, 1);
         first->addWidget(StaffFloorWidgets::chip(QStringLiteral("IN TRANSIT"), PolicyUi::kAmber, card, QStringLiteral("monitorInTransitBadge")));
         lines->addLayout(first);
+        // "Hub", a line with the truck on it between two dots, the destination.
         auto *route = new QHBoxLayout;
-        route->setSpacing(6);
+        route->setSpacing(0);
         route->addWidget(PolicyUi::label(QStringLiteral("Hub"), 12, 600, PolicyUi::kSlateDark, card));
-        route->addWidget(monitorLine(card), 1);
+        route->addSpacing(6);
+        route->addWidget(monitorDot(card), 0, Qt::AlignVCenter);
+        route->addWidget(monitorLine(card), 1, Qt::AlignVCenter);
         auto *truck = new QLabel(card);
         truck->setPixmap(AppIcon::pixmap(QStringLiteral("local_shipping"), 16, QColor::fromRgba(PolicyUi::kAmber)));
+        truck->setContentsMargins(4, 0, 4, 0);
         route->addWidget(truck);
-        route->addWidget(monitorLine(card), 1);
+        route->addWidget(monitorLine(card), 1, Qt::AlignVCenter);
+        route->addWidget(monitorDot(card), 0, Qt::AlignVCenter);
+        route->addSpacing(6);
         QLabel *destination = PolicyUi::label(StaffFloorRules::dispatchDestination(dispatch), 12, 600, PolicyUi::kSlateDark, card);
         destination->setObjectName(QStringLiteral("monitorDispatchDestination"));
         destination->setWordWrap(false);
@@ -423,14 +421,6 @@ void OperationsMonitorScreen::renderDispatches()
 void OperationsMonitorScreen::renderStorage()
 {
     PolicyUi::clearLayout(m_storageBox);
-    if (!m_storage && !m_storageFailure.isEmpty()) {
-        QLabel *error = PolicyUi::label(QStringLiteral("Could not load storage locations: ") + m_storageFailure, 13, 500,
-                                        PolicyUi::kRed, m_content);
-        error->setObjectName(QStringLiteral("monitorStorageError"));
-        error->setWordWrap(true);
-        m_storageBox->addWidget(error);
-        return;
-    }
     if (!m_storage) {
         m_storageBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("monitorStorageProgress")));
         return;
@@ -454,7 +444,7 @@ void OperationsMonitorScreen::renderStorage()
         QLabel *title = PolicyUi::label(code, 14, 700, PolicyUi::kDark, card);
         title->setObjectName(QStringLiteral("monitorBinTitle"));
         top->addWidget(title, 1);
-        QLabel *figures = PolicyUi::label(fill.figures, 13, 600, fill.overCapacity ? PolicyUi::kRed : PolicyUi::kSlateDark, card);
+        QLabel *figures = PolicyUi::label(fill.figures, 13, 600, PolicyUi::kSlateDark, card);
         figures->setObjectName(QStringLiteral("monitorBinFigures"));
         figures->setWordWrap(false);
         top->addWidget(figures);
@@ -468,8 +458,6 @@ void OperationsMonitorScreen::renderStorage()
         bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #E2E8F0; border-radius: 4px; }"
                                           "QProgressBar::chunk { background: %1; border-radius: 4px; }")
                                .arg(AppTheme::cssColor(fill.overThreshold ? AppTheme::Color::error : AppTheme::Color::online)));
-        // Without a capacity there is no share to draw: the figures say so instead.
-        bar->setVisible(fill.hasCapacity);
         column->addWidget(bar);
         m_storageBox->addWidget(card);
     }
@@ -478,14 +466,6 @@ void OperationsMonitorScreen::renderStorage()
 void OperationsMonitorScreen::renderDisputes()
 {
     PolicyUi::clearLayout(m_disputeBox);
-    if (!m_disputes && !m_disputesFailure.isEmpty()) {
-        QLabel *error = PolicyUi::label(QStringLiteral("Could not load open disputes: ") + m_disputesFailure, 13, 500,
-                                        PolicyUi::kRed, m_content);
-        error->setObjectName(QStringLiteral("monitorDisputeError"));
-        error->setWordWrap(true);
-        m_disputeBox->addWidget(error);
-        return;
-    }
     if (!m_disputes) {
         m_disputeBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("monitorDisputeProgress")));
         return;
@@ -549,6 +529,7 @@ void OperationsMonitorScreen::showVoidDialog(const QString &reference)
             formGuard->setVoiding(true);
             self->runVoid(reference, reason, QPointer<QWidget>(guard.data()), QPointer<QWidget>(formGuard.data()));
         });
+        PolicyUi::holdWhenEdited(modal, form);
         return form;
     };
     DesktopModalHelper::showResponsiveModal(this, body, options);

@@ -72,12 +72,10 @@ private:
     bool m_voiding = false;
     Load<QVariantMap> m_summary;
     Load<QList<QVariantMap>> m_dispatches;
-    std::optional<QList<QVariantMap>> m_storage;  // none until a storage read answered
-    std::optional<QList<QVariantMap>> m_disputes; // none until a dispute read answered
-    // Why the last read failed while none had answered yet (shown instead of the progress
-    // bar); empty while reading or once one answered.
-    QString m_storageFailure;
-    QString m_disputesFailure;
+    // The last storage and dispute reads' rows: none until one answered, and after a failed
+    // read (the section then shows its thin bar). A running read keeps the rows shown.
+    std::optional<QList<QVariantMap>> m_storage;
+    std::optional<QList<QVariantMap>> m_disputes;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_metricsBox = nullptr;
     QVBoxLayout *m_dispatchBox = nullptr;

@@ -6,10 +6,13 @@
 #include "widgets/app_icon.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QEasingCurve>
 #include <QtCore/QUrl>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractItemView>
+
+#include <cmath>
 
 namespace {
 
@@ -107,16 +110,50 @@ void ActivityLedgerModel::setSelectedId(const std::optional<QString> &id)
     }
 }
 
+double ActivityLedgerModel::openness(const QString &id) const
+{
+    const auto it = m_opening.constFind(id);
+    if (it != m_opening.constEnd())
+        return *it;
+    return isExpanded(id) ? 1.0 : 0.0;
+}
+
 void ActivityLedgerModel::toggleExpanded(const QString &id)
 {
+    const double from = openness(id);
     if (!m_expanded.remove(id))
         m_expanded.insert(id);
-    const int row = rowOfEntry(id);
-    if (row >= 0) {
-        // The row's height changes: the view lays it out again.
+    const double to = isExpanded(id) ? 1.0 : 0.0;
+    if (QPointer<QVariantAnimation> running = m_openings.take(id))
+        running->stop();
+    // The row's height changes at every step: the view lays it out again.
+    const auto relayout = [this] {
         Q_EMIT layoutAboutToBeChanged();
         Q_EMIT layoutChanged();
-    }
+    };
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(int(kExpandMs * std::abs(to - from)));
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    m_opening.insert(id, from);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, id, animation, relayout](const QVariant &value) {
+        if (m_openings.value(id) != animation)
+            return;
+        m_opening.insert(id, value.toDouble());
+        if (rowOfEntry(id) >= 0)
+            relayout();
+    });
+    connect(animation, &QAbstractAnimation::finished, this, [this, id, animation, relayout] {
+        if (m_openings.value(id) != animation)
+            return;
+        m_openings.remove(id);
+        m_opening.remove(id);
+        if (rowOfEntry(id) >= 0)
+            relayout();
+    });
+    m_openings.insert(id, animation);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 int ActivityLedgerModel::rowCount(const QModelIndex &parent) const
@@ -238,8 +275,9 @@ QSize ActivityLedgerDelegate::sizeHint(const QStyleOptionViewItem &option, const
     if (r.isHeader)
         return QSize(width, kHeaderHeight);
     const ActivityEntry &e = model->entryAt(index.row());
-    if (!model->wide() && model->isExpanded(e.id))
-        return QSize(width, expandedHeight(e, width) + 8);
+    const double open = model->wide() ? 0.0 : model->openness(e.id);
+    if (open > 0)
+        return QSize(width, kCardHeight + int(std::lround((expandedHeight(e, width) - kCardHeight) * open)) + 8);
     return QSize(width, kCardHeight + 8);
 }
 
@@ -316,7 +354,9 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
     ledgerMarks(p, left + tw + 4, card.top() + 50, e, true);
     AppIcon::paint(*p, QRectF(card.right() - pad - 18, card.top() + 28, 18, 18),
                    expanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), QColor(0x64748B));
-    if (expanded) {
+    // An opening or closing card shows as much of its details as its height has room for.
+    if (model->openness(e.id) > 0) {
+        p->setClipPath(path);
         int y = card.top() + kCardHeight;
         p->setPen(QPen(QColor(0xF1F5F9), 1));
         p->drawLine(card.left() + pad, y, card.right() - pad, y);
@@ -349,7 +389,7 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
             QPainterPath clip;
             clip.addRoundedRect(QRectF(photo), 12, 12);
             p->save();
-            p->setClipPath(clip);
+            p->setClipPath(clip, Qt::IntersectClip);
             const QPixmap picture = ActivityPhotoCache::instance().picture(*e.photoPath);
             if (picture.isNull()) {
                 p->fillRect(photo, QColor(0xF1F5F9));

@@ -4,6 +4,8 @@
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QVariantAnimation>
 #include <QtCore/QSet>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QStyledItemDelegate>
@@ -31,6 +33,10 @@ public:
     void setSelectedId(const std::optional<QString> &id);
     const std::optional<QString> &selectedId() const { return m_selectedId; }
     bool isExpanded(const QString &id) const { return m_expanded.contains(id); }
+    // How far the card is open, from 0 (collapsed) to 1 (expanded): a toggled card opens or
+    // closes over 250 ms.
+    double openness(const QString &id) const;
+    static constexpr int kExpandMs = 250;
     void toggleExpanded(const QString &id);
     const QSet<QString> &expandedIds() const { return m_expanded; }
 
@@ -41,6 +47,8 @@ private:
     QList<ActivityEntry> m_visible;
     QList<ActivityLedger::Row> m_rows;
     QSet<QString> m_expanded;
+    QHash<QString, double> m_opening; // cards on their way open or closed
+    QHash<QString, QPointer<QVariantAnimation>> m_openings;
     std::optional<QString> m_selectedId;
     bool m_wide = false;
 };

@@ -163,6 +163,7 @@ AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, Respons
             m_plotCombo->addItem(plot.name, plot.id);
         connect(m_plotCombo, &QComboBox::activated, this, [this](int index) {
             m_plot = m_state.plotById(m_plotCombo->itemData(index).toString());
+            holdEntries();
         });
         column->addWidget(m_plotCombo);
     }
@@ -176,7 +177,10 @@ AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, Respons
         m_optionCombo->setObjectName(QStringLiteral("addActivityOptionCombo"));
         m_optionCombo->setMinimumHeight(44);
         m_optionCombo->addItems(choices);
-        connect(m_optionCombo, &QComboBox::activated, this, [this](int index) { m_option = m_optionCombo->itemText(index); });
+        connect(m_optionCombo, &QComboBox::activated, this, [this](int index) {
+            m_option = m_optionCombo->itemText(index);
+            holdEntries();
+        });
         column->addWidget(m_optionCombo);
     }
 
@@ -196,6 +200,8 @@ AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, Respons
     m_notesError = FarmerFields::errorLabel(QStringLiteral("addActivityNotesError"), this);
     column->addWidget(m_notesError);
     connect(m_notes, &QPlainTextEdit::textChanged, m_notesError, &QWidget::hide);
+    connect(m_summary, &QLineEdit::textEdited, this, [this] { holdEntries(); });
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { holdEntries(); });
 
     column->addWidget(sheetCaption(QStringLiteral("Photo Evidence"), this));
     m_photoBlock = new QWidget(this);
@@ -222,7 +228,10 @@ AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, Respons
             auto *check = new QCheckBox(item, panel);
             check->setObjectName(QStringLiteral("addActivityChecklistItem"));
             check->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 24px; height: 24px; }"));
-            connect(check, &QCheckBox::toggled, this, [this] { renderChecklist(); });
+            connect(check, &QCheckBox::toggled, this, [this] {
+                renderChecklist();
+                holdEntries();
+            });
             m_checks.append(check);
             panelColumn->addWidget(check);
         }
@@ -278,7 +287,15 @@ void AddActivitySheet::addPhotos(const QStringList &paths)
             break;
         m_photos.append(path);
     }
+    if (!paths.isEmpty())
+        holdEntries();
     renderPhotos();
+}
+
+void AddActivitySheet::holdEntries()
+{
+    if (m_modal)
+        m_modal->setDismissible(false);
 }
 
 void AddActivitySheet::removeLastPhoto()

@@ -61,6 +61,9 @@ Q_SIGNALS:
     void saved(bool uploaded);
 
 private:
+    // Once something is entered or picked, a stray press beside the sheet (or Escape) no
+    // longer closes it and loses it; dragging the sheet down or its close button still do.
+    void holdEntries();
     void renderPhotos();
     void renderChecklist();
     void renderSaveButton();

@@ -14,6 +14,7 @@
 #include "widgets/scroll_slack.h"
 
 #include <QtCore/QPropertyAnimation>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -28,14 +29,32 @@
 
 namespace {
 
-QString ledgerChipStyle(bool selected)
+struct LedgerChipColours
+{
+    QColor background;
+    QColor text;
+    QColor border;
+};
+
+LedgerChipColours ledgerChipColours(bool selected)
+{
+    return selected ? LedgerChipColours{QColor(0x15803D), QColor(Qt::white), QColor(0x15803D)}
+                    : LedgerChipColours{QColor(0xF8FAFC), QColor(0x334155), QColor(0xE2E8F0)};
+}
+
+QColor ledgerBlend(const QColor &from, const QColor &to, double t)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t), float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t));
+}
+
+QString ledgerChipStyle(const LedgerChipColours &c, bool selected)
 {
     // A chip is as tall as its text and padding: the application's button height is for
     // actions, not for filters.
-    return selected ? QStringLiteral("QPushButton { background: #15803D; color: white; border: 1px solid #15803D; border-radius: 14px; "
-                                     "min-height: 0; padding: 6px 14px; font-size: 13px; font-weight: 700; }")
-                    : QStringLiteral("QPushButton { background: #F8FAFC; color: #334155; border: 1px solid #E2E8F0; border-radius: 14px; "
-                                     "min-height: 0; padding: 6px 14px; font-size: 13px; font-weight: 600; }");
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; "
+                          "min-height: 0; padding: 6px 14px; font-size: 13px; font-weight: %4; }")
+        .arg(c.background.name(), c.text.name(), c.border.name(), selected ? QStringLiteral("700") : QStringLiteral("600"));
 }
 
 QToolButton *ledgerChipCue(const QString &icon, const QString &name, const QString &tip, QWidget *parent)
@@ -303,8 +322,33 @@ void FarmActivityLedgerScreen::renderChips()
 {
     for (QPushButton *chip : std::as_const(m_chips)) {
         const bool selected = chip->property("filter").toString() == m_filter;
+        const QVariant was = chip->property("selected");
         chip->setProperty("selected", selected);
-        chip->setStyleSheet(ledgerChipStyle(selected));
+        if (!was.isValid()) {
+            chip->setStyleSheet(ledgerChipStyle(ledgerChipColours(selected), selected));
+            continue;
+        }
+        if (was.toBool() == selected)
+            continue;
+        // A chip that is chosen or left changes colour over 200 ms.
+        const LedgerChipColours from = ledgerChipColours(!selected);
+        const LedgerChipColours to = ledgerChipColours(selected);
+        auto *fade = new QVariantAnimation(chip);
+        fade->setDuration(200);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        connect(fade, &QVariantAnimation::valueChanged, chip, [chip, fade, from, to, selected](const QVariant &value) {
+            if (chip->property("selected").toBool() != selected) {
+                fade->stop(); // chosen or left again meanwhile: the newer fade takes over
+                return;
+            }
+            const double t = value.toDouble();
+            chip->setStyleSheet(ledgerChipStyle({ledgerBlend(from.background, to.background, t), ledgerBlend(from.text, to.text, t),
+                                                 ledgerBlend(from.border, to.border, t)},
+                                                selected));
+        });
+        chip->setStyleSheet(ledgerChipStyle(from, selected));
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
     // The row is as tall as its chips once they carry their style, so none is cut.
     int height = 0;

@@ -209,6 +209,7 @@ QPushButton *button(const QString &caption, const char *role, QWidget *parent, c
     AppTheme::setRole(b, role);
     b->setCursor(Qt::PointingHandCursor);
     if (!icon.isEmpty()) {
+        b->setProperty("iconName", icon);
         const bool filled = QByteArray(role) == AppTheme::Role::primaryButton;
         b->setIcon(AppIcon::icon(icon, 18, filled ? QColor(Qt::white) : AppTheme::color(AppTheme::Color::primary)));
     }

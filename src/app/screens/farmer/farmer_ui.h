@@ -53,6 +53,8 @@ QLabel *text(const QString &text, int pixelSize, int weight, const QColor &color
 QWidget *dotPill(const QString &text, const QColor &foreground, const QColor &background, QWidget *parent);
 // A flat link: the caption with a forward arrow after it.
 QPushButton *link(const QString &caption, const QColor &color, QWidget *parent);
+// A themed button; with `icon`, that icon before the caption (its name kept in the
+// button's "iconName" property).
 QPushButton *button(const QString &caption, const char *role, QWidget *parent, const QString &icon = {});
 QColor tint(const QColor &color, double alpha = 0.12);
 

@@ -113,6 +113,9 @@ void GisPlotMappingScreen::showSavePlotDialog()
             tenure->addItems({QStringLiteral("Owner"), QStringLiteral("Leased"), QStringLiteral("Customary")});
             tenure->setCurrentIndex(0);
             column->addWidget(FarmerFields::labelled(QStringLiteral("Tenure Status"), tenure, body));
+            // A typed name or a changed tenure is not lost to a stray press beside the dialog.
+            QObject::connect(name, &QLineEdit::textEdited, modal, [modal] { modal->setDismissible(false); });
+            QObject::connect(tenure, &QComboBox::activated, modal, [modal] { modal->setDismissible(false); });
 
             auto *summary = new QFrame(body);
             summary->setObjectName(QStringLiteral("savePlotSummary"));

@@ -5,7 +5,6 @@
 
 #include "l10n/counted_nouns.h"
 #include "navigation/navigator.h"
-#include "navigation/page_registry.h"
 #include "platform/build_settings.h"
 #include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
@@ -17,6 +16,7 @@
 #include "utils/app_error_handler.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/imports/plot_import_modal.h"
 #include "widgets/map/tile_map_view.h"
 #include "widgets/safe_navigation.h"
 
@@ -207,9 +207,7 @@ void GisPlotMappingScreen::buildAppBar(QVBoxLayout *root)
     upload->setToolTip(QStringLiteral("Upload / Paste Coordinates"));
     upload->setAutoRaise(true);
     connect(upload, &QToolButton::clicked, this, [this] {
-        // The import sheet is a page of its own; the registry shows the unavailable page
-        // while it is not part of the build.
-        FarmerUi::pushPage(this, QStringLiteral("PlotImportModal"));
+        PlotImportModal::open(this, m_state);
     });
     row->addWidget(upload);
 

@@ -296,7 +296,7 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     QLabel *enlarge = FarmerUi::text(QStringLiteral("Tap to enlarge QR code"), 12, 500, QColor(0x64748B), actions);
     enlarge->setAlignment(Qt::AlignCenter);
     actionColumn->addWidget(enlarge);
-    QPushButton *id = FarmerUi::button(batch.batchId, AppTheme::Role::textButton, actions, QStringLiteral("description"));
+    QPushButton *id = FarmerUi::button(batch.batchId, AppTheme::Role::textButton, actions, QStringLiteral("content_copy"));
     id->setObjectName(QStringLiteral("harvestCopyBatchId"));
     id->setToolTip(QStringLiteral("Copy batch ID"));
     const QString batchId = batch.batchId;

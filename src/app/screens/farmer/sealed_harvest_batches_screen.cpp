@@ -415,7 +415,7 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
             leftBox->setLayout(left);
             left->setContentsMargins(0, 0, 0, 0);
             left->addWidget(FarmerUi::qrCode(batch.qrCodeData, 200, leftBox), 0, Qt::AlignHCenter);
-            QPushButton *copy = FarmerUi::button(batch.batchId, AppTheme::Role::textButton, leftBox, QStringLiteral("description"));
+            QPushButton *copy = FarmerUi::button(batch.batchId, AppTheme::Role::textButton, leftBox, QStringLiteral("content_copy"));
             copy->setObjectName(QStringLiteral("passportCopyId"));
             const QString id = batch.batchId;
             QObject::connect(copy, &QPushButton::clicked, modal, [modal, id] {

@@ -299,33 +299,13 @@ QWidget *FarmerRosterImportScreen::buildFileCard(QWidget *parent)
     line->setObjectName(QStringLiteral("rosterFileLine"));
     line->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #0F172A;"));
     column->addWidget(line);
-    const QVariantList previewRows = m_preview ? m_preview->value(QStringLiteral("rows")).toList() : QVariantList();
-    if (previewRows.size() > m_rows.size()) {
-        // The backend's batch holds rows this file did not bring: say so rather than let the
-        // two counts stand side by side unexplained.
-        column->addWidget(rosterImportWrapped(QStringLiteral("The staged batch holds %1 rows, more than this file brought.")
-                                                  .arg(previewRows.size()),
-                                              12, 600, kAmber, frame, "rosterBatchMismatch"));
-    }
     if (m_preview) {
         auto *pills = new QWidget(frame);
         pills->setObjectName(QStringLiteral("rosterSummaryPills"));
         auto *flow = new FlowLayout(pills, 8, 8);
         flow->setContentsMargins(0, 0, 0, 0);
-        // When the preview lists every staged row, the error and reception-ready counts are
-        // those of the cards below, so the pills and the cards never disagree; a preview of the
-        // first rows only keeps the backend's counts over the whole batch.
-        qint64 errors = count(*m_preview, "error_count");
-        qint64 ready = count(*m_preview, "reception_ready_count");
-        if (!previewRows.isEmpty() && previewRows.size() >= m_rows.size()) {
-            errors = 0;
-            ready = 0;
-            for (const QVariant &row : previewRows) {
-                const QVariantMap fields = row.toMap();
-                errors += text(fields.value(QStringLiteral("validation_status"))) == QLatin1String("error") ? 1 : 0;
-                ready += fields.value(QStringLiteral("reception_ready")).toBool() ? 1 : 0;
-            }
-        }
+        const qint64 errors = count(*m_preview, "error_count");
+        const qint64 ready = count(*m_preview, "reception_ready_count");
         flow->addWidget(buildSummaryPill(QStringLiteral("add_circle"),
                                          QStringLiteral("Insert: %1").arg(count(*m_preview, "insert_count")), kGreen, pills));
         flow->addWidget(buildSummaryPill(QStringLiteral("sync"),
@@ -388,10 +368,8 @@ void FarmerRosterImportScreen::build()
         title->setObjectName(QStringLiteral("rosterPreviewTitle"));
         title->setWordWrap(false);
         headRow->addWidget(title, 1);
-        // "Showing first" only when the backend previewed fewer rows than were staged.
-        const QString shown = previewRows.size() < m_rows.size() ? QStringLiteral("Showing first %1").arg(previewRows.size())
-                                                                 : QStringLiteral("Showing all %1").arg(previewRows.size());
-        QLabel *showing = PolicyUi::label(shown, 12, 500, PolicyUi::kSlate, head);
+        QLabel *showing = PolicyUi::label(QStringLiteral("Showing first %1").arg(previewRows.size()), 12, 500,
+                                          PolicyUi::kSlate, head);
         showing->setObjectName(QStringLiteral("rosterPreviewShowing"));
         headRow->addWidget(showing);
         m_sections->addWidget(head);
@@ -445,25 +423,16 @@ QWidget *FarmerRosterImportScreen::buildPreviewCard(const QVariantMap &row, QWid
     for (const QVariant &error : row.value(QStringLiteral("validation_errors")).toList())
         errors.append(FarmerRosterTemplate::describeRowCheck(text(error)));
     errors.removeAll(QString());
-    // A warning says why beside its badge: its checks in amber, or, when the validation
-    // listed none, that it gave no reason (the badge alone would leave the person guessing).
-    const bool isWarning = status == QLatin1String("warning");
-    if (!errors.isEmpty() || isWarning) {
-        const bool red = !isWarning;
-        QFrame *box = card(frame, red ? QStringLiteral("rosterPreviewErrors") : QStringLiteral("rosterPreviewWarnings"),
-                           red ? 0xFFFECACA : 0xFFFDE68A, 1, red ? 0xFFFEF2F2 : 0xFFFFFBEB);
+    if (!errors.isEmpty()) {
+        QFrame *box = card(frame, QStringLiteral("rosterPreviewErrors"), 0xFFFECACA, 1, 0xFFFEF2F2);
         auto *boxRow = new QHBoxLayout(box);
         boxRow->setContentsMargins(10, 8, 10, 8);
         boxRow->setSpacing(8);
         auto *icon = new QLabel(box);
-        icon->setPixmap(AppIcon::pixmap(red ? QStringLiteral("error") : QStringLiteral("warning"), 16,
-                                        QColor::fromRgba(red ? kRed : kAmber)));
+        icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 16, QColor::fromRgba(kRed)));
         boxRow->addWidget(icon, 0, Qt::AlignTop);
-        const QString reasons = !errors.isEmpty()
-            ? errors.join(QStringLiteral("; "))
-            : QStringLiteral("The validation flagged this row without giving a reason. Check its details before you commit.");
-        QLabel *reasonText = rosterImportWrapped(reasons, 12, 500, red ? 0xFFB91C1C : 0xFF92400E, box,
-                                                 red ? "rosterPreviewErrorText" : "rosterPreviewWarningText");
+        QLabel *reasonText = rosterImportWrapped(errors.join(QStringLiteral("; ")), 12, 500, 0xFFB91C1C, box,
+                                                 "rosterPreviewErrorText");
         boxRow->addWidget(reasonText, 1);
         column->addWidget(box);
     }

@@ -1,6 +1,6 @@
 #include "screens/kyc/facility_invitation_acceptance_screen.h"
 
-#include "l10n/shown_dates.h"
+#include "theme/app_theme.h"
 #include "services/facility_admin/facility_staff_errors.h"
 
 #include "navigation/navigator.h"
@@ -116,11 +116,11 @@ void FacilityInvitationAcceptanceScreen::render()
                                     13, 400, KycUi::dark, card);
         role->setObjectName(QStringLiteral("invitationRole"));
         cardColumn->addWidget(role);
-        // The expiry in the one medium style of dates (no ISO time on a screen); a value that
-        // is no date reads as missing.
-        QLabel *expires = KycUi::label(QStringLiteral("Expires: ") + L10n::storedDate(invitation.value(QStringLiteral("expires_at"))),
+        // The expiry exactly as the backend sent it; nothing after the colon when it is missing.
+        QLabel *expires = KycUi::label(QStringLiteral("Expires: ") + invitation.value(QStringLiteral("expires_at")).toString(),
                                        12, 400, KycUi::grey, card);
         expires->setObjectName(QStringLiteral("invitationExpiry"));
+        AppTheme::setVerbatim(expires);
         cardColumn->addWidget(expires);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);

@@ -517,6 +517,9 @@ void KycOnboardingScreen::promptEditProfile()
     options.iconColor = QColor::fromRgba(KycUi::amber);
     options.desktopMaxWidth = 480;
     options.expandBody = false;
+    // A dialog at any width answered by its two buttons; a tap outside answers nothing.
+    options.alwaysDialog = true;
+    options.closeButton = false;
     auto *dialog = new ModalDialog(this, options);
     dialog->setObjectName(QStringLiteral("kycEditPromptDialog"));
     auto *column = new QVBoxLayout(dialog);

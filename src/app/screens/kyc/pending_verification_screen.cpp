@@ -69,13 +69,14 @@ QString PendingVerificationScreen::roleLabel(const AppState &state)
 
 PendingVerificationScreen::Look PendingVerificationScreen::look(const AppState &state)
 {
+    // Without a row the application counts as under review.
     const std::optional<QVariantMap> row = state.enrollmentFor(state.currentRole);
     if (!row)
-        return Look::notSubmitted;
+        return Look::underReview;
     const QString status = row->value(QStringLiteral("status")).toString().trimmed().toLower();
     static const QStringList revision{QStringLiteral("rejected"), QStringLiteral("declined"),
                                       QStringLiteral("changes_requested"), QStringLiteral("action_required")};
-    static const QStringList unsent{QString(), QStringLiteral("draft"), QStringLiteral("in_progress")};
+    static const QStringList unsent{QStringLiteral("draft"), QStringLiteral("in_progress")};
     if (revision.contains(status))
         return Look::needsRevision;
     if (unsent.contains(status))

@@ -21,7 +21,8 @@ public:
     static QString roleLabel(const AppState &state);
 
     // Where the current role's application stands. The status word is read without regard
-    // to case or blanks; no row, or a row still in draft, is an application not submitted.
+    // to case or blanks; a row still in draft is an application not submitted, and no row at
+    // all counts as under review.
     enum class Look { underReview, needsRevision, notSubmitted };
     static Look look(const AppState &state);
     static bool isRejected(const AppState &state) { return look(state) == Look::needsRevision; }

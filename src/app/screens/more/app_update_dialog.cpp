@@ -3,6 +3,7 @@
 #include "screens/more/more_components.h"
 #include "services/update/app_update_service.h"
 #include "theme/app_theme.h"
+#include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 
 #include <QtCore/QPointer>
@@ -124,8 +125,18 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
     m_downloadingText = textLabel(QStringLiteral("Downloading update package..."), "updateDownloadingText",
                                   QStringLiteral("color: #64748B;"), this);
     layout->addWidget(m_downloadingText);
-    m_errorLabel = textLabel({}, "updateError", QStringLiteral("color: #DC2626; font-weight: 600;"), this);
-    layout->addWidget(m_errorLabel);
+    // A failure shows its text beside an error icon.
+    m_errorRow = new QWidget(this);
+    m_errorRow->setObjectName(QStringLiteral("updateErrorRow"));
+    auto *errorRow = new QHBoxLayout(m_errorRow);
+    errorRow->setContentsMargins(0, 0, 0, 0);
+    errorRow->setSpacing(8);
+    QLabel *errorIcon = AppIcon::label(QStringLiteral("error"), 18, QColor(0xDC, 0x26, 0x26), m_errorRow);
+    errorIcon->setObjectName(QStringLiteral("updateErrorIcon"));
+    errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
+    m_errorLabel = textLabel({}, "updateError", QStringLiteral("color: #DC2626; font-weight: 600;"), m_errorRow);
+    errorRow->addWidget(m_errorLabel, 1);
+    layout->addWidget(m_errorRow);
 
     m_later = new QPushButton(QStringLiteral("Later"), this);
     m_later->setObjectName(QStringLiteral("updateLaterButton"));
@@ -157,7 +168,7 @@ void AppUpdateDialog::render()
     m_bytes->setVisible(m_downloading && m_total > 0);
     m_bytes->setText(formatMegabytes(m_received) + QStringLiteral(" / ") + formatMegabytes(m_total));
     m_downloadingText->setVisible(m_downloading);
-    m_errorLabel->setVisible(m_error.has_value());
+    m_errorRow->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error ? *m_error : QString());
     m_later->setVisible(!isCritical() && !m_downloading);
     m_main->setEnabled(!m_downloading);

@@ -59,6 +59,7 @@ private:
     QLabel *m_percent = nullptr;
     QLabel *m_bytes = nullptr;
     QLabel *m_downloadingText = nullptr;
+    QWidget *m_errorRow = nullptr;
     QLabel *m_errorLabel = nullptr;
     QPushButton *m_later = nullptr;
     QPushButton *m_main = nullptr;

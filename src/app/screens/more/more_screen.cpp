@@ -551,7 +551,7 @@ QWidget *MoreScreen::buildLockButton(QWidget *parent)
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 6, 0, 0);
     m_lockButton = named(new QPushButton(QStringLiteral("Lock / Sign out"), holder), QStringLiteral("moreLockButton"));
-    m_lockButton->setIcon(AppIcon::icon(QStringLiteral("lock"), 18, MoreColors::red));
+    m_lockButton->setIcon(AppIcon::icon(QStringLiteral("logout"), 18, MoreColors::red));
     m_lockButton->setIconSize(QSize(18, 18));
     m_lockButton->setCursor(Qt::PointingHandCursor);
     m_lockButton->setStyleSheet(QStringLiteral("QPushButton { color: #DC2626; background: white; border: 1.5px solid #FCA5A5; "
@@ -565,7 +565,13 @@ void MoreScreen::updateLockButtonWidth()
 {
     if (!m_lockButton)
         return;
-    m_lockButton->setMaximumWidth(width() >= 600 ? 380 : QWIDGETSIZE_MAX);
+    // From 600 px of room it stands centred, at most 380 px wide; below, it spans the width.
+    const bool roomy = width() >= 600;
+    m_lockButton->setMaximumWidth(roomy ? 380 : QWIDGETSIZE_MAX);
+    if (QLayout *row = m_lockButton->parentWidget() ? m_lockButton->parentWidget()->layout() : nullptr) {
+        row->setAlignment(m_lockButton, roomy ? Qt::AlignHCenter : Qt::Alignment());
+        m_lockButton->setMinimumWidth(roomy ? 380 : 0);
+    }
 }
 
 void MoreScreen::resizeEvent(QResizeEvent *event)

@@ -67,6 +67,15 @@ QVBoxLayout *panelColumn(QWidget *panel)
 
 } // namespace
 
+// The More screen's notices and pickers are bottom sheets at every width (at most 640 px
+// wide and centred on a wide window); its lock / sign-out choice is a dialog at every width.
+static ResponsiveModalOptions moreSheetOptions()
+{
+    ResponsiveModalOptions options;
+    options.alwaysSheet = true;
+    return options;
+}
+
 void showLockNotice(QWidget *context, const QString &title, const QString &body, bool approved)
 {
     DesktopModalHelper::open(context, [=](ResponsiveModal *modal) -> QWidget * {
@@ -89,13 +98,12 @@ void showLockNotice(QWidget *context, const QString &title, const QString &body,
         QObject::connect(ok, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
         column->addWidget(ok);
         return panel;
-    });
+    }, moreSheetOptions());
 }
 
 void showLegal(QWidget *context, const QString &title, const QString &text)
 {
-    ResponsiveModalOptions options;
-    options.desktopMaxWidth = 640;
+    ResponsiveModalOptions options = moreSheetOptions();
     DesktopModalHelper::open(
         context,
         [=](ResponsiveModal *modal) -> QWidget * {
@@ -106,7 +114,9 @@ void showLegal(QWidget *context, const QString &title, const QString &text)
             auto *column = panelColumn(panel);
             column->setSpacing(12);
             auto *row = new QHBoxLayout();
-            row->addWidget(MoreIcon::label(QStringLiteral("shield"), 22, MoreColors::green, panel));
+            QLabel *icon = MoreIcon::label(QStringLiteral("gavel"), 22, MoreColors::green, panel);
+            icon->setObjectName(QStringLiteral("legalIcon"));
+            row->addWidget(icon);
             auto *heading = new QLabel(title, panel);
             heading->setObjectName(QStringLiteral("legalTitle"));
             heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"));
@@ -174,7 +184,7 @@ void showLanguagePicker(QWidget *context, const QString &current, std::function<
             column->addWidget(button);
         }
         return panel;
-    });
+    }, moreSheetOptions());
 }
 
 void showLogoutDialog(QWidget *context, std::function<void(LogoutChoice)> onChoice)
@@ -189,6 +199,7 @@ void showLogoutDialog(QWidget *context, std::function<void(LogoutChoice)> onChoi
     };
     ResponsiveModalOptions options;
     options.desktopMaxWidth = 480;
+    options.alwaysDialog = true;
     ResponsiveModal *modal = DesktopModalHelper::open(
         context,
         [=](ResponsiveModal *modal) -> QWidget * {

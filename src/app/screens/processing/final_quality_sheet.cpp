@@ -1,12 +1,14 @@
 #include "screens/processing/final_quality_sheet.h"
 
 #include "domain/processing_checkpoint.h"
+#include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
 #include "services/dispatch/waybill_pdf_service.h"
 #include "services/processing/processing_runs_view.h"
 #include "theme/app_theme.h"
+#include "widgets/affix_line_edit.h"
 #include "widgets/app_snack_bar.h"
 #include "utils/user_error_text.h"
 #include "widgets/qr_view.h"
@@ -80,11 +82,11 @@ void fqsHideFieldError(QLabel *error)
         error->hide();
 }
 
-QLineEdit *fqsNumberEdit(const char *name, const QString &suffixHint, QWidget *parent)
+// A number field; a unit, when given, stands inside it after what is typed.
+QLineEdit *fqsNumberEdit(const char *name, const QString &suffix, QWidget *parent)
 {
-    auto *edit = new QLineEdit(parent);
+    auto *edit = new AffixLineEdit(QString(), suffix, parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setPlaceholderText(suffixHint);
     edit->setMinimumHeight(36);
     return edit;
 }
@@ -283,7 +285,7 @@ FinalQualitySheet::FinalQualitySheet(AppState &state, QVariantMap lot, QList<QVa
         column->addWidget(title);
         const QVariant productForm = m_form.lot().value(QStringLiteral("product_form"));
         if (isCoffeeProductForm(productForm)) {
-            column->addWidget(fqsLabel(QStringLiteral("Source form: ") + coffeeProductFormLabel(productForm.toString()),
+            column->addWidget(fqsLabel(QStringLiteral("Source form: ") + localizedCoffeeProductFormLabel(L10n::current(), productForm),
                                        "color: #0F766E; font-size: 13px;", content));
         }
         column->addWidget(fqsLabel(QStringLiteral("Final Quality & Release"), "color: #334155; font-size: 15px; font-weight: 600;",
@@ -310,7 +312,7 @@ FinalQualitySheet::FinalQualitySheet(AppState &state, QVariantMap lot, QList<QVa
     connect(m_addLine, &QPushButton::clicked, this, [this] { addLine(); });
     column->addWidget(m_addLine);
 
-    m_rejected = fqsNumberEdit("rejectedCoffee", QStringLiteral("kg"), content);
+    m_rejected = fqsNumberEdit("rejectedCoffee", QString(), content);
     m_rejected->setText(m_form.rejectedText);
     column->addWidget(fqsField(QStringLiteral("Rejected coffee to quarantine (kg)"), m_rejected, content));
     connect(m_rejected, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -373,7 +375,7 @@ QCoro::Task<bool> FinalQualitySheet::open(QWidget *context, AppState &state, QVa
         const QVariant productForm = lot.value(QStringLiteral("product_form"));
         options.title = lotCode.isEmpty() ? QStringLiteral("Processing Lot") : lotCode;
         if (isCoffeeProductForm(productForm))
-            options.title += QStringLiteral("  • ") + coffeeProductFormLabel(productForm.toString());
+            options.title += QStringLiteral("  • ") + localizedCoffeeProductFormLabel(L10n::current(), productForm);
         options.subtitle = QStringLiteral("Final Quality & Release Inspection");
     }
     AppState *statePtr = &state;
@@ -585,8 +587,7 @@ QCoro::Task<> FinalQualitySheet::showSuccess(QList<QVariantMap> records)
         rows->addStretch(1);
         scroll->setWidget(list);
         column->addWidget(scroll, 1);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
+        QList<QPushButton *> actions;
         auto *print = new QPushButton(QStringLiteral("Print Labels"), dialog);
         print->setObjectName(QStringLiteral("gradeLabelsPrint"));
         AppTheme::setRole(print, AppTheme::Role::secondaryButton);
@@ -594,20 +595,44 @@ QCoro::Task<> FinalQualitySheet::showSuccess(QList<QVariantMap> records)
             if (self)
                 self->printLabels(dialog, records);
         });
-        buttons->addWidget(print);
+        actions.append(print);
         if (atDryMill) {
             auto *outturn = new QPushButton(QStringLiteral("Outturn Statement"), dialog);
             outturn->setObjectName(QStringLiteral("gradeLabelsOutturn"));
             AppTheme::setRole(outturn, AppTheme::Role::secondaryButton);
             QObject::connect(outturn, &QPushButton::clicked, modal, [modal] { modal->closeWith(QStringLiteral("outturn")); });
-            buttons->addWidget(outturn);
+            actions.append(outturn);
         }
         auto *done = new QPushButton(QStringLiteral("Done"), dialog);
         done->setObjectName(QStringLiteral("gradeLabelsDone"));
         AppTheme::setRole(done, AppTheme::Role::primaryButton);
         QObject::connect(done, &QPushButton::clicked, modal, [modal] { modal->closeWith(QStringLiteral("done")); });
-        buttons->addWidget(done);
-        column->addLayout(buttons);
+        actions.append(done);
+        // The buttons share one row at the right when their captions fit the card's width;
+        // otherwise they stand one under the other, each at the right, in the same order.
+        constexpr int kSpacing = 8;
+        int needed = -kSpacing;
+        for (QPushButton *button : actions) {
+            button->ensurePolished();
+            needed += button->sizeHint().width() + kSpacing;
+        }
+        const QWidget *window = modal->parentWidget();
+        const int cardWidth = qMin(modal->options().desktopMaxWidth, qMax(200, (window ? window->width() : 0) - 48));
+        const int room = cardWidth - column->contentsMargins().left() - column->contentsMargins().right();
+        if (needed <= room) {
+            auto *buttons = new QHBoxLayout;
+            buttons->setSpacing(kSpacing);
+            buttons->addStretch(1);
+            for (QPushButton *button : actions)
+                buttons->addWidget(button);
+            column->addLayout(buttons);
+        } else {
+            auto *buttons = new QVBoxLayout;
+            buttons->setSpacing(kSpacing);
+            for (QPushButton *button : actions)
+                buttons->addWidget(button, 0, Qt::AlignRight);
+            column->addLayout(buttons);
+        }
         if (self)
             Q_EMIT self->successShown(dialog);
         return dialog;
@@ -615,8 +640,11 @@ QCoro::Task<> FinalQualitySheet::showSuccess(QList<QVariantMap> records)
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Grade labels created");
     options.titleIcon = QStringLiteral("qr_code");
-    // Wide enough for its three buttons at a dry mill.
-    options.desktopMaxWidth = atDryMill ? 580 : 480;
+    options.desktopMaxWidth = 480;
+    options.desktopMaxHeightPx = 600;
+    options.alwaysDialog = true;
+    // Its own buttons close it.
+    options.closeButton = false;
     const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
     if (self && closed && closed->toString() == QLatin1String("outturn"))
         openOutturnStatement();

@@ -480,6 +480,7 @@ QCoro::Task<> ProcessingRunsScreen::showDryParchmentPrompt()
     ResponsiveModalOptions options;
     options.desktopMaxWidth = 440;
     options.expandBody = false;
+    options.alwaysDialog = true;
     Q_EMIT dryParchmentPromptOpened();
     const ResponsiveModal::BodyBuilder body = runsDryParchmentBody();
     const std::optional<QVariant> choice = co_await DesktopModalHelper::showResponsiveModal(this, body, options);

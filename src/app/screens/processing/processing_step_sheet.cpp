@@ -511,13 +511,7 @@ void ProcessingStepSheet::buildCompletion(QVBoxLayout *column, QWidget *content)
         } else {
             QPushButton *open = KycUi::primaryButton(QStringLiteral("Open Mill Dispatch"), content);
             open->setObjectName(QStringLiteral("stepOpenMillDispatch"));
-            connect(open, &QPushButton::clicked, this, [this] {
-                // The route opens over the screen below; the sheet gives way to it.
-                QPointer<Navigator> navigator = SafeNavigation::navigatorOf(parentWidget());
-                closeWith(QVariant());
-                if (navigator)
-                    navigator->pushNamed(QStringLiteral("/aggregator/mill-dispatch"));
-            });
+            connect(open, &QPushButton::clicked, this, [this] { openMillDispatchOverSheet(); });
             column->addWidget(open);
         }
     }
@@ -554,6 +548,29 @@ void ProcessingStepSheet::keepTypedValues()
     // longer throws it away; the close button and dragging the sheet down still close it.
     if (m_modal)
         m_modal->setDismissible(false);
+}
+
+void ProcessingStepSheet::openMillDispatchOverSheet()
+{
+    Navigator *navigator = SafeNavigation::navigatorOf(parentWidget());
+    if (!navigator)
+        return;
+    // The sheet stands over the window's pages: it steps aside while the mill dispatch is
+    // on top and comes back, as it was, when that page is left.
+    QPointer<ResponsiveModal> modal(m_modal);
+    if (modal)
+        modal->hide();
+    const bool pushed = navigator->pushNamed(QStringLiteral("/aggregator/mill-dispatch"), QVariant(),
+                                             [modal](const QVariant &) {
+                                                 if (!modal)
+                                                     return;
+                                                 modal->show();
+                                                 modal->raise();
+                                             });
+    if (!pushed && modal) {
+        modal->show();
+        modal->raise();
+    }
 }
 
 void ProcessingStepSheet::showError(const QString &text)
@@ -660,6 +677,7 @@ QCoro::Task<> ProcessingStepSheet::correctLatestMeasurement()
     ResponsiveModalOptions options;
     options.desktopMaxWidth = 440;
     options.expandBody = false;
+    options.alwaysDialog = true;
     options.title = QStringLiteral("Correct Latest Measurement");
     options.titleIcon = QStringLiteral("edit");
     ResponsiveModal *modal = DesktopModalHelper::open(this, stepCorrectionBody(target), options);

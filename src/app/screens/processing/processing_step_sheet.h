@@ -70,6 +70,7 @@ private:
     void setSaving(bool saving);
     void updateWeightVisibility();
     void keepTypedValues();
+    void openMillDispatchOverSheet();
     void showError(const QString &text);
     void closeWith(const QVariant &value);
     QCoro::Task<> saveCorrection(QWidget *dialog, ResponsiveModal *correctionModal, QString runId);

@@ -85,11 +85,14 @@ ResponsiveModal::BodyBuilder workbenchHoldBody(std::shared_ptr<WorkbenchHoldInpu
         column->addWidget(label(QStringLiteral("Reason"), "holdReasonLabel", 13, 600, "#0F172A", body));
         QLineEdit *reason = workbenchField("holdReason", body);
         QObject::connect(reason, &QLineEdit::textChanged, reason, [input](const QString &t) { input->reason = t; });
+        // Once something is typed a stray press outside the dialog does not throw it away.
+        QObject::connect(reason, &QLineEdit::textEdited, modal, [modal] { modal->setDismissible(false); });
         column->addWidget(reason);
         column->addWidget(label(QStringLiteral("Evidence reference or file link"), "holdEvidenceLabel", 13, 600,
                                 "#0F172A", body));
         QLineEdit *evidence = workbenchField("holdEvidence", body);
         QObject::connect(evidence, &QLineEdit::textChanged, evidence, [input](const QString &t) { input->evidence = t; });
+        QObject::connect(evidence, &QLineEdit::textEdited, modal, [modal] { modal->setDismissible(false); });
         column->addWidget(evidence);
         auto *buttons = new QHBoxLayout();
         buttons->addStretch(1);
@@ -481,6 +484,7 @@ QCoro::Task<> ProcessingWorkbenchScreen::resolveHold(QVariantMap lot)
     ResponsiveModalOptions options;
     options.desktopMaxWidth = 460;
     options.expandBody = false;
+    options.alwaysDialog = true;
     options.title = QStringLiteral("Resolve Quality Hold");
     options.titleIcon = QStringLiteral("hourglass");
     options.iconColor = QColor(0xD9, 0x77, 0x06);

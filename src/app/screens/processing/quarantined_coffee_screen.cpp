@@ -9,7 +9,6 @@
 #include "services/processing/processor_desk_rules.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
-#include "widgets/flow_layout.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/processing/header_pill.h"
 #include "utils/user_error_text.h"
@@ -67,6 +66,8 @@ ResponsiveModal::BodyBuilder quarantineDisposalBody(std::shared_ptr<QString> rea
         field->setMinimumHeight(2 * line + 20);
         field->setMaximumHeight(4 * line + 20);
         QObject::connect(field, &QPlainTextEdit::textChanged, field, [field, reason] { *reason = field->toPlainText(); });
+        // Once a reason is typed a stray press outside the dialog does not throw it away.
+        QObject::connect(field, &QPlainTextEdit::textChanged, modal, [modal] { modal->setDismissible(false); });
         column->addWidget(field);
         auto *buttons = new QHBoxLayout();
         buttons->addStretch(1);
@@ -181,27 +182,27 @@ void QuarantinedCoffeeScreen::buildBody()
         top->setSpacing(12);
         top->addWidget(KycUi::iconBadge(QStringLiteral("warning"), QColor(0xDC, 0x26, 0x26), QColor(0xFE, 0xE2, 0xE2),
                                         40, header));
-        // The title and its two pills share the row; where the row is too narrow for all
-        // three, the pills wrap under the title rather than being cut short.
-        auto *titled = new QWidget(header);
-        titled->setObjectName(QStringLiteral("quarantineTitleRow"));
-        auto *flow = new FlowLayout(titled, 10, 8);
-        flow->addWidget(label(QStringLiteral("Quarantined & Rejected Inventory"), "quarantineTitle", 18, 700, "#0F172A",
-                              titled));
+        // The title and its two pills share the row; where the row is short of room the
+        // title wraps, so the pills keep their whole labels.
+        QLabel *title = label(QStringLiteral("Quarantined & Rejected Inventory"), "quarantineTitle", 18, 700, "#0F172A",
+                              header);
+        title->setWordWrap(true);
+        top->addWidget(title, 1);
         auto *count = new HeaderPill(QColor(0xFE, 0xF2, 0xF2), QColor(0xB9, 0x1C, 0x1C), QStringLiteral("inventory"),
-                                     Rules::quarantineCountText(rows), titled);
+                                     Rules::quarantineCountText(rows), header);
         count->setObjectName(QStringLiteral("quarantineCountPill"));
-        flow->addWidget(count);
+        count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        top->addWidget(count, 0, Qt::AlignVCenter);
         const bool clear = rows.isEmpty();
         auto *protocol = new HeaderPill(clear ? QColor(0xF0, 0xFD, 0xFA) : QColor(0xEF, 0xF6, 0xFF),
                                         clear ? QColor(0x0F, 0x76, 0x6E) : QColor(0x1D, 0x4E, 0xD8),
                                         clear ? QStringLiteral("verified_user") : QStringLiteral("checklist"),
                                         clear ? QStringLiteral("Disposal Protocol: Clear")
                                               : QStringLiteral("Disposal Protocol: Action Pending"),
-                                        titled);
+                                        header);
         protocol->setObjectName(QStringLiteral("quarantineProtocolPill"));
-        flow->addWidget(protocol);
-        top->addWidget(titled, 1);
+        protocol->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        top->addWidget(protocol, 0, Qt::AlignVCenter);
         auto *refresh = new QToolButton(header);
         refresh->setObjectName(QStringLiteral("quarantineRefresh"));
         refresh->setToolTip(QStringLiteral("Refresh Quarantine"));
@@ -405,6 +406,8 @@ QCoro::Task<> QuarantinedCoffeeScreen::disposeLot(QVariantMap row)
     ResponsiveModalOptions options;
     options.desktopMaxWidth = 480;
     options.expandBody = false;
+    options.alwaysDialog = true;
+    options.closeButton = false;
     options.title = QStringLiteral("Record Lot Disposal");
     options.subtitle = quarantineText(row, "rejected_lot_code", "Quarantined Lot");
     options.titleIcon = QStringLiteral("delete");

@@ -36,8 +36,11 @@ CurrentView currentView(const AppState &state, UserRole role)
         return {WorkstationViews::agrovetInfo(state.agrovetDesktopView),
                 WorkstationViews::agrovetPage(state.agrovetDesktopView), int(state.agrovetDesktopHistory.size())};
     case UserRole::aggregator:
-        return {state.isPrimaryDryMillFacility() ? WorkstationViews::dryMillInfo(state.aggregatorDesktopView)
-                                                 : WorkstationViews::aggregatorInfo(state.aggregatorDesktopView),
+        // At a dry mill the pane shows the hulling runs for the views a dry mill has none
+        // of (the starting dashboard among them); the header names the view shown.
+        return {WorkstationViews::aggregatorInfo(state.isPrimaryDryMillFacility()
+                                                     ? DesktopViews::dryMillReplacement(state.aggregatorDesktopView)
+                                                     : state.aggregatorDesktopView),
                 WorkstationViews::aggregatorPage(state.aggregatorDesktopView, state.aggregatorDesktopViewArguments,
                                                  state.activePrimaryFacilityType, state.isProcessorApproved()),
                 int(state.aggregatorDesktopHistory.size())};

@@ -166,33 +166,6 @@ ViewInfo aggregatorInfo(AggregatorDesktopView view)
     return info("FACILITY OPERATIONS", "Intake Overview");
 }
 
-ViewInfo dryMillInfo(AggregatorDesktopView requested)
-{
-    using V = AggregatorDesktopView;
-    const V view = DesktopViews::dryMillReplacement(requested);
-    switch (view) {
-    case V::receiveProduce:
-    case V::receiveProduceScan:
-    case V::receiveProduceWalkin: return info("INWARD LOGISTICS", "Receive Parchment");
-    case V::processingIncoming:
-    case V::incomingGreen: return info("INWARD LOGISTICS", "Incoming Parchment");
-    case V::processingRuns:
-    case V::processingHub: return info("MILLING OPERATIONS", "Hulling Runs");
-    case V::processingWorkbench: return info("MILLING OPERATIONS", "Master Workbench");
-    case V::aggregateLots: return info("MILLING OPERATIONS", "Parchment Silos & Stock");
-    case V::processingQuality: return info("QUALITY & RELEASES", "Quality & QA Release");
-    case V::qrScanner: return info("QUALITY & RELEASES", "QR Tag Scanner");
-    case V::processingDispatch: return info("LOGISTICS & DISPATCH", "Grade Dispatch");
-    case V::dispatchHistory: return info("LOGISTICS & DISPATCH", "Dispatch History");
-    case V::facilityStaff: return info("FACILITY ADMIN", "Staff & Duties");
-    case V::processingCompliance: return info("FACILITY ADMIN", "Compliance Docs");
-    case V::syncCenter: return info("FACILITY ADMIN", "Sync Center");
-    case V::facilitySettings: return info("FACILITY ADMIN", "Facility Settings");
-    default: break;
-    }
-    return aggregatorInfo(view);
-}
-
 ShellPage aggregatorPage(AggregatorDesktopView view, const QVariant &arguments, const QString &facilityType,
                          bool approved)
 {

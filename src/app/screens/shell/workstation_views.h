@@ -23,10 +23,6 @@ ViewInfo agrovetInfo(AgrovetDesktopView view);
 ShellPage agrovetPage(AgrovetDesktopView view);
 
 ViewInfo aggregatorInfo(AggregatorDesktopView view);
-// At a dry mill: the section and label of the view the workstation shows (the starting
-// view and a few others are shown as the hulling runs), named as the dry mill's sidebar
-// names them, so the header, the sidebar and the pane agree.
-ViewInfo dryMillInfo(AggregatorDesktopView view);
 // `facilityType` is AppState::activePrimaryFacilityType; `approved` the processor approval.
 ShellPage aggregatorPage(AggregatorDesktopView view, const QVariant &arguments, const QString &facilityType,
                          bool approved);

@@ -91,8 +91,7 @@ SyncCenterScreen::SyncCenterScreen(AppState &state, bool embedded, QWidget *pare
     // 3. Queue heading.
     auto *heading = new QHBoxLayout;
     heading->addWidget(KycUi::label(QStringLiteral("Pending Upload Queue"), 16, 700, KycUi::dark, content), 1);
-    // A desktop has no swipe: the trash button is the one way.
-    m_hint = KycUi::label(QStringLiteral("Tap the trash icon to remove"), 12, 400, KycUi::grey, content);
+    m_hint = KycUi::label(QStringLiteral("Swipe or tap trash icon to remove"), 12, 400, KycUi::grey, content);
     m_hint->setObjectName(QStringLiteral("syncSwipeHint"));
     heading->addWidget(m_hint);
     body->addLayout(heading);

@@ -4,6 +4,8 @@
 #include "services/dispatch/dispatch_evidence.h"
 #include "services/farmer/batch_item.h"
 
+#include <QtCore/QFileInfo>
+
 #include <cmath>
 
 namespace BatchResolution {
@@ -28,7 +30,7 @@ double decimal(const QString &typed)
     return ok && std::isfinite(value) ? value : std::nan("");
 }
 
-std::variant<BatchExceptionResolution, QString> prepare(const BatchResolutionForm &form)
+std::optional<BatchExceptionResolution> prepare(const BatchResolutionForm &form)
 {
     BatchExceptionResolution r;
     r.batchId = form.batchId.trimmed();
@@ -40,14 +42,20 @@ std::variant<BatchExceptionResolution, QString> prepare(const BatchResolutionFor
     r.grossWeightKg = decimal(form.grossWeight);
     r.tareWeightKg = decimal(form.tareWeight);
     // Only what is no number is stopped here; the backend judges the values themselves.
-    if (std::isnan(r.moisturePercent) || std::isnan(r.foreignMatterPercent))
-        return kUnreadableReadings;
-    if (std::isnan(r.grossWeightKg) || std::isnan(r.tareWeightKg))
-        return kUnreadableWeights;
+    if (std::isnan(r.moisturePercent) || std::isnan(r.foreignMatterPercent) || std::isnan(r.grossWeightKg)
+        || std::isnan(r.tareWeightKg))
+        return std::nullopt;
     r.evidence = DispatchEvidence::evidenceList(form.evidenceText, form.uploadedEvidence);
     if (r.evidence.isEmpty())
-        return kNoEvidence;
+        return std::nullopt;
     return r;
+}
+
+QString evidenceContentType(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return QStringLiteral("image/") + (dot < 0 ? name : name.mid(dot + 1));
 }
 
 QString uploadedText(qsizetype uploaded)

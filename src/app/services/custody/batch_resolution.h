@@ -6,7 +6,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 
-#include <variant>
+#include <optional>
 
 struct BatchItem;
 
@@ -28,18 +28,17 @@ struct BatchResolutionForm
 // The rules of the batch exception resolution, apart from its dialog.
 namespace BatchResolution {
 
-inline const QString kNoEvidence = QStringLiteral("Add at least one evidence reference or upload an evidence photo.");
-inline const QString kUnreadableReadings = QStringLiteral("Enter valid moisture and foreign-matter readings.");
-inline const QString kUnreadableWeights = QStringLiteral("Enter valid gross and tare weights.");
-
 // The fields as the dialog opens for `batch`.
 BatchResolutionForm initialForm(const BatchItem &batch);
 // A typed decimal (blanks around it allowed); NaN when it is not a finite number.
 double decimal(const QString &typed);
-// The request to send, or why nothing is sent: a reading or a weight that is no number, or
-// no evidence at all (typed lines first, then uploaded paths). Grade, variety, reason and
-// the values of the numbers are the backend's to judge.
-std::variant<BatchExceptionResolution, QString> prepare(const BatchResolutionForm &form);
+// The request to send; none (and nothing is sent or said) when a reading or a weight is no
+// number, or there is no evidence at all (typed lines first, then uploaded paths). Grade,
+// variety, reason and the values of the numbers are the backend's to judge.
+std::optional<BatchExceptionResolution> prepare(const BatchResolutionForm &form);
+// The content type of an evidence photo by its file name: "image/" and what follows the
+// name's last "." as written, the whole name when it has no ".".
+QString evidenceContentType(const QString &path);
 // The notice after uploads: every photo this dialog has uploaded so far.
 QString uploadedText(qsizetype uploaded);
 // The confirmation after a recorded resolution, by the reply's batch_status.

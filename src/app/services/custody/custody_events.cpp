@@ -1,6 +1,7 @@
 #include "services/custody/custody_events.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "l10n/key_labels.h"
 #include "services/farmer/batch_item.h"
 
@@ -113,7 +114,17 @@ QPair<QString, QString> inspectorEventLines(const QVariantMap &event)
     const QVariant type = event.value(QStringLiteral("event_type"));
     const QString title = (type.isNull() ? QStringLiteral("Event") : type.toString()).replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper();
     const QVariant role = event.value(QStringLiteral("actor_role"));
-    QString subtitle = role.isNull() ? QStringLiteral("System") : formatActorRole(role);
+    QString subtitle;
+    if (role.isNull()) {
+        subtitle = QStringLiteral("System");
+    } else {
+        // Each word capitalised; an empty role stays empty.
+        QStringList words = role.toString().replace(QLatin1Char('_'), QLatin1Char(' ')).split(QLatin1Char(' '));
+        for (QString &word : words)
+            if (!word.isEmpty())
+                word = word.left(1).toUpper() + word.mid(1).toLower();
+        subtitle = words.join(QLatin1Char(' '));
+    }
     const QVariant at = event.value(QStringLiteral("occurred_at"));
     if (!at.isNull())
         subtitle += QStringLiteral(" • ") + formatShortDateTime(at.toString());
@@ -187,8 +198,9 @@ QString auditCertificate(const BatchItem &batch, const QList<QVariantMap> &event
     line(QStringLiteral("Batch ID: ") + batch.batchId);
     line(QStringLiteral("Commodity: ") + batch.commodity + QStringLiteral(" (") + batch.variety + QLatin1Char(')'));
     line(QStringLiteral("Origin Plot: ") + batch.plotName);
-    line(QStringLiteral("Net Weight: ") + shortestDecimal(batch.weight) + QStringLiteral(" kg (") + L10n::countOf(batch.bags, L10n::Noun::bag)
-         + QLatin1Char(')'));
+    // The certificate is written in English: its bag count too.
+    line(QStringLiteral("Net Weight: ") + shortestDecimal(batch.weight) + QStringLiteral(" kg (")
+         + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch.bags, L10n::Noun::bag) + QLatin1Char(')'));
     line(QStringLiteral("Quality Grade: ") + batch.grade + QStringLiteral(" | Moisture: ") + QString::number(batch.moisture, 'f', 1)
          + QLatin1Char('%'));
     line(QStringLiteral("Generated: ") + generatedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));

@@ -90,8 +90,7 @@ double storedKg(const QList<BatchItem> &batches)
 {
     double kg = 0;
     for (const BatchItem &batch : batches)
-        if (BatchViews::isAtFacility(batch))
-            kg += batch.weight;
+        kg += batch.weight;
     return kg;
 }
 
@@ -213,17 +212,8 @@ ApplicationStatusCard statusCard(AggregatorAccessState state, const std::optiona
             QStringLiteral("lock_clock"), red};
 }
 
-namespace {
 
-// A registration for a wet or dry mill: the hub's own words would name the wrong facility.
-bool registersAMill(const std::optional<QString> &roleLabel)
-{
-    return roleLabel && !roleLabel->isEmpty() && *roleLabel != QLatin1String("Collection hub");
-}
-
-} // namespace
-
-QList<ApplicationProgressStep> progressSteps(AggregatorAccessState state, const std::optional<QString> &roleLabel)
+QList<ApplicationProgressStep> progressSteps(AggregatorAccessState state)
 {
     using S = AggregatorAccessState;
     const bool submitted = state != S::notStarted && state != S::draft;
@@ -237,17 +227,7 @@ QList<ApplicationProgressStep> progressSteps(AggregatorAccessState state, const 
     return {{QStringLiteral("Complete registration"), submitted, {}},
             {QStringLiteral("Submit application"), submitted, {}},
             {QStringLiteral("Admin review"), false, review},
-            {registersAMill(roleLabel) ? *roleLabel + QStringLiteral(" activated") : QStringLiteral("Collection hub activated"),
-             false, QStringLiteral("Pending")}};
-}
-
-QString applicationClosingNote(const std::optional<QString> &roleLabel)
-{
-    return registersAMill(roleLabel)
-               ? QStringLiteral("Live facility inventory, batch metrics, and operational actions will appear after facility "
-                                "approval.")
-               : QStringLiteral("Live collection-hub inventory, batch metrics, and operational actions will appear after "
-                                "facility approval.");
+            {QStringLiteral("Collection hub activated"), false, QStringLiteral("Pending")}};
 }
 
 bool isEditableApplication(AggregatorAccessState state)

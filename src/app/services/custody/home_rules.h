@@ -43,7 +43,7 @@ double headerFontSize(const QString &nameLine);
 QString capacityText(double mt);
 QString overviewTitle(const QVariantMap &dashboard);
 QString overviewSubtitle(const QVariantMap &dashboard);
-// The facility's received weight: the record's, else the batches held at the facility.
+// The facility's received weight: the record's, else the weights of all local batches.
 double receivedWeightKg(const QVariantMap &dashboard, const QList<BatchItem> &batches);
 int receivedBatchCount(const QVariantMap &dashboard, const QList<BatchItem> &batches);
 // "1.00 MT" from 1000 kg on, else "999 KG".
@@ -52,7 +52,7 @@ QString weightFigure(double kg);
 double capacityMt(const QVariantMap &dashboard);
 // Received tonnes against capacity in percent, 0..100 (0 without capacity).
 double utilisationPercent(double receivedKg, double capacityMt);
-// Kilograms of the batches held at the facility now (received or allocated).
+// Kilograms of all local batches, whatever their status.
 double storedKg(const QList<BatchItem> &batches);
 // Fill 0..1 (0 without capacity).
 double storageFill(double storedKg, double capacityMt);
@@ -66,13 +66,8 @@ QString complianceValue(const QVariantMap &dashboard, const QString &key);
 // "Wet mill", "Dry mill", "Collection hub" or none.
 std::optional<QString> facilityRoleLabel(const QString &primaryFacilityType);
 ApplicationStatusCard statusCard(AggregatorAccessState state, const std::optional<QString> &roleLabel);
-// The four approval steps; the last names the facility registered ("Wet mill activated"),
-// a collection hub or an unknown role reading "Collection hub activated".
-QList<ApplicationProgressStep> progressSteps(AggregatorAccessState state,
-                                             const std::optional<QString> &roleLabel = std::nullopt);
-// The workspace's closing line: the hub's inventory for a hub (or an unknown role), the
-// facility's for a mill.
-QString applicationClosingNote(const std::optional<QString> &roleLabel);
+// The four approval steps.
+QList<ApplicationProgressStep> progressSteps(AggregatorAccessState state);
 bool isEditableApplication(AggregatorAccessState state);
 // "3/3/2026 09:05" in local time; a text that does not parse is given back unchanged.
 QString formatApplicationDate(const QString &text);

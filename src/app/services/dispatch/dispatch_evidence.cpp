@@ -3,7 +3,6 @@
 #include "services/dispatch/dispatch_records.h"
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QMimeDatabase>
 
 #include <cmath>
 
@@ -30,15 +29,11 @@ QStringList evidenceList(const QString &typedReferences, const QStringList &uplo
     return out;
 }
 
-std::optional<QString> imageContentType(const QString &path)
+QString photoContentType(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable())
-        return std::nullopt;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
-    if (!type.isValid() || !type.name().startsWith(QLatin1String("image/")))
-        return std::nullopt;
-    return type.name();
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return QStringLiteral("image/") + (dot < 0 ? name : name.mid(dot + 1));
 }
 
 bool isDisputed(const QVariantMap &reply)

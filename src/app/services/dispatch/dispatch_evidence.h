@@ -18,9 +18,9 @@ std::optional<double> receivedWeight(const QString &typed);
 // paths of the uploaded photos.
 QStringList evidenceList(const QString &typedReferences, const QStringList &uploadedPaths);
 
-// The image type of a file as its content shows it ("image/jpeg" for a JPEG whatever its
-// name says); none when the content is not an image or the file cannot be read.
-std::optional<QString> imageContentType(const QString &path);
+// The content type of an evidence photo by its file name: "image/" and what follows the
+// name's last "." as written, the whole name when it has no ".".
+QString photoContentType(const QString &path);
 
 // True when the receipt reply's status is "disputed".
 bool isDisputed(const QVariantMap &reply);

@@ -115,21 +115,12 @@ QCoro::Task<QList<DispatchRecord>> AppStateDispatch::loadFacilityDispatchHistory
         failure = std::current_exception();
     }
     if (failure) {
-        // The simpler filter that is known, never more rows than the operator's own.
-        HistoryFilter fallback;
-        QString described = QStringLiteral("full select");
-        if (!primary.facilityId.isEmpty()) {
-            fallback.facilityId = primary.facilityId;
-            described = QStringLiteral("the origin facility filter");
-        } else if (!primary.phone.isEmpty()) {
-            fallback.phone = primary.phone;
-            described = QStringLiteral("the dispatcher phone filter");
-        }
+        // The same columns without any filter: the backend decides which rows the operator reads.
         logHistory(QStringLiteral("[DispatchHistory] Direct filtered query failed: ") + DispatchErrorText::full(failure)
-                   + QStringLiteral(", falling back to ") + described);
+                   + QStringLiteral(", falling back to full select"));
         std::exception_ptr fallbackFailure;
         try {
-            rows = co_await readDispatchRows(fallback);
+            rows = co_await readDispatchRows(HistoryFilter());
         } catch (...) {
             fallbackFailure = std::current_exception();
         }

@@ -2,6 +2,7 @@
 
 #include "l10n/counted_nouns.h"
 #include "l10n/english_date_time.h"
+#include "l10n/l10n.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -138,7 +139,9 @@ QString loadWeightText(const DispatchRecord &row)
 
 QString loadBagsText(const DispatchRecord &row)
 {
-    return L10n::countOf(DispatchFields::whole(row, QStringLiteral("total_bags")), L10n::Noun::bag);
+    // The card is English whatever the application's language.
+    return L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), DispatchFields::whole(row, QStringLiteral("total_bags")),
+                         L10n::Noun::bag);
 }
 
 QString dispatchTimeText(const DispatchRecord &row)

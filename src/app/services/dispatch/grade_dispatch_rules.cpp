@@ -1,5 +1,6 @@
 #include "services/dispatch/grade_dispatch_rules.h"
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 
 #include <QtCore/QSet>
 
@@ -329,7 +330,7 @@ QString stockPill(const QList<QVariantMap> &rows)
     double total = 0;
     for (const QVariantMap &row : rows)
         total += DispatchFields::real(row, QStringLiteral("available_weight_kg"));
-    return L10n::titledCountOf(rows.size(), L10n::Noun::lot) + QStringLiteral(" (") + massText(total) + QStringLiteral(" stock)");
+    return L10n::titledCountOf(L10n::forLocale(QStringLiteral("en_KE")), rows.size(), L10n::Noun::lot) + QStringLiteral(" (") + massText(total) + QStringLiteral(" stock)");
 }
 
 QString selectionPill(int selected, double weightKg)
@@ -371,8 +372,7 @@ QString shipmentLabel(const OpenGradeShipmentRecord &row)
 QString emptyStateHint(int gradeStockCounter)
 {
     return QStringLiteral("The hub shows ") + QString::number(gradeStockCounter)
-           + (gradeStockCounter == 1 ? QStringLiteral(" lot ready") : QStringLiteral(" lots ready"))
-           + QStringLiteral(", but this list did not load them. Tap Refresh stock or switch facility if you "
+           + QStringLiteral(" lot(s) ready, but this list did not load them. Tap Refresh stock or switch facility if you "
                             "operate more than one mill.");
 }
 

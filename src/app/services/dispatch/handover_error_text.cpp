@@ -3,6 +3,7 @@
 #include "platform/backend/backend_errors.h"
 #include "services/dispatch/coop_dispatch_rules.h"
 #include "services/dispatch/dispatch_error_text.h"
+#include "utils/user_error_text.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -39,7 +40,12 @@ QString shown(const std::exception_ptr &failure, const QString &logPrefix)
         message = CoopDispatch::errorText(DispatchErrorText::message(failure));
     }
     qCWarning(lcHandover).noquote() << QStringLiteral("   [issueLotToProcessing UI ERROR STACK] rethrown to the dialog");
-    return mapped(message);
+    const QString text = mapped(message);
+    if (text != message)
+        return text;
+    // Words a person may read are shown as they are; a database's or a transport's own text
+    // is shown as its classification.
+    return UserErrorText::quotedOrClassified(failure, message, QStringLiteral("Processing hand-over"));
 }
 
 } // namespace HandoverErrorText

@@ -4,6 +4,7 @@
 #include "services/dispatch/harvest_document_pdfs.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "platform/clock.h"
 #include "platform/documents/document_sink.h"
 #include "services/dispatch/waybill_pdf_service.h"
@@ -153,7 +154,9 @@ PdfDocument WaybillPdfService::receiptDocument(const HarvestReceiptInputs &in, c
         harvestDocTile(QStringLiteral("Bag Standard"), in.bagStandard),
         harvestDocTile(QStringLiteral("Full Bags / Partial"), QString::number(in.fullBags) + QStringLiteral(" Full / ")
                                                                   + harvestDocDecimals(in.partialBagWeightKg, 1) + QStringLiteral(" KG")),
-        harvestDocTile(QStringLiteral("Total Bags Count"), L10n::titledCountOf(in.totalBags, L10n::Noun::bag)),
+        // The receipt is written in English: its bag count too.
+        harvestDocTile(QStringLiteral("Total Bags Count"),
+                       L10n::titledCountOf(L10n::forLocale(QStringLiteral("en_KE")), in.totalBags, L10n::Noun::bag)),
     };
     doc.add(Pdf::row({Pdf::expanded(harvestDocSection(QStringLiteral("QUALITY SPECIFICATIONS"), quality)),
                       Pdf::expanded(harvestDocSection(QStringLiteral("WEIGHT & PACKAGING"), weights))},

@@ -4,6 +4,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_records.h"
 #include "services/dispatch/waybill_pdf_service.h"
+#include "utils/user_error_text.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -225,6 +226,9 @@ QList<QVariantMap> waybillLines(const QList<QVariantMap> &lots)
 
 QString failureMessage(const std::exception_ptr &error)
 {
+    // The words the failure carries; shown only where a person may read them (a database
+    // function's refusal, the application's own guards), else the failure's classification.
+    const QString context = QStringLiteral("Parchment dispatch");
     try {
         std::rethrow_exception(error);
     } catch (const PostgrestException &e) {
@@ -232,7 +236,7 @@ QString failureMessage(const std::exception_ptr &error)
             QString text = e.message();
             if (!e.details.trimmed().isEmpty())
                 text += QStringLiteral(" (") + e.details + QLatin1Char(')');
-            return text;
+            return UserErrorText::quotedOrClassified(error, text, context);
         }
     } catch (...) {
     }
@@ -242,7 +246,7 @@ QString failureMessage(const std::exception_ptr &error)
         if (at >= 0)
             text.remove(at, prefix.size());
     }
-    return text;
+    return UserErrorText::quotedOrClassified(error, text, context);
 }
 
 QStringList failureBlock(const std::exception_ptr &error, const Choice &dryMill, const Choice &returnHub,

@@ -47,9 +47,10 @@ public:
 
     // The parchment lots held in the mill's silos or issued to hulling, at most 50
     // (list_dry_mill_stored_parchment_lots). When that call fails or answers something
-    // other than a list, the active facility's dry parchment lots of aggregate_lots are
-    // read instead, with weight and bags summed from their allocations; a failing table
-    // read gives no rows. Guard "Dry mill stored parchment".
+    // other than a list, the dry parchment lots of aggregate_lots in the silo or issued to
+    // hulling are read instead (the backend decides which the reader sees), with weight and
+    // bags summed from their allocations; a failing table read gives no rows. Guard "Dry
+    // mill stored parchment".
     QCoro::Task<QList<QVariantMap>> loadDryMillStoredParchmentLots();
 
     static constexpr int kStoredLotsLimit = 50;
@@ -77,8 +78,8 @@ public:
     // incoming parchment dispatches (see dryMillPlaceholderClient). Never fails.
     QCoro::Task<QList<QVariantMap>> loadDryMillClients();
     // The stand-in account for the origin of one incoming dispatch: its name and id, the
-    // driver as contact, the expected weight (0 when the dispatch has none) and
-    // `registered` false. It carries no phone, e-mail or county it does not know.
+    // driver as contact, the "FCS-" code and the expected weight (0 when the dispatch has
+    // none). It carries no phone, e-mail or county it does not know.
     static QVariantMap dryMillPlaceholderClient(const QVariantMap &dispatch);
     // Registers a client account (register_dry_mill_client, texts trimmed, blank optional
     // texts as null, the phone as typed), notifies listeners and gives the reply as text.

@@ -52,12 +52,10 @@ QVariantMap AppStateDryMill::dryMillPlaceholderClient(const QVariantMap &dispatc
         {QStringLiteral("client_id"), clientsTextOr(dispatch.value(QStringLiteral("origin_facility_id")), QStringLiteral("client-"))},
         {QStringLiteral("client_name"), clientsTextOr(dispatch.value(QStringLiteral("origin_facility_name")), QStringLiteral("Origin FCS"))},
         {QStringLiteral("client_type"), QStringLiteral("cooperative_society")},
-        // A stand-in has no registration code of its own: none is made up for it.
-        {QStringLiteral("registration_code"), QString()},
+        {QStringLiteral("registration_code"), QStringLiteral("FCS-")},
         {QStringLiteral("contact_person"), clientsTextOr(dispatch.value(QStringLiteral("driver_name")), QStringLiteral("Society Manager"))},
         {QStringLiteral("credit_terms_days"), 30},
         {QStringLiteral("active"), true},
-        {QStringLiteral("registered"), false},
         {QStringLiteral("total_parchment_received_kg"), weight.isValid() && !weight.isNull() ? weight : QVariant(0.0)},
         {QStringLiteral("active_lots_count"), 1},
     };

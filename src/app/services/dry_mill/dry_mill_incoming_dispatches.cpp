@@ -38,15 +38,16 @@ QJsonObject dryMillLimitParams(int limit)
     return params;
 }
 
-// `lines` of a dispatch looked up for reception: decoded like the list's, and of a list
-// only the map elements are kept.
+// `lines` of a dispatch looked up for reception: JSON text is decoded like the list's; of
+// a list only the map elements are kept.
 QVariant dryMillReceptionLines(const QVariant &lines)
 {
-    const QVariant decoded = dryMillDecodedLines(lines);
-    if (decoded.metaType().id() != QMetaType::QVariantList)
-        return decoded;
+    if (lines.metaType().id() == QMetaType::QString)
+        return dryMillDecodedLines(lines);
+    if (lines.metaType().id() != QMetaType::QVariantList)
+        return lines;
     QVariantList kept;
-    for (const QVariant &line : decoded.toList()) {
+    for (const QVariant &line : lines.toList()) {
         if (line.metaType().id() == QMetaType::QVariantMap)
             kept.append(line.toMap());
     }

@@ -58,11 +58,11 @@ inline Money amount(const QVariant &value)
     return Money::fromVariant(value).value_or(Money());
 }
 
-// An amount in Kenyan shillings whatever the facility's currency, grouped, with `decimals`
-// decimals: "KES 12,500".
+// An amount in Kenyan shillings whatever the facility's currency, with exactly `decimals`
+// decimals and no thousands separator: "KES 12500".
 inline QString kes(Money amount, int decimals)
 {
-    return formatFacilityMoney(QStringLiteral("KES"), decimals, amount);
+    return QStringLiteral("KES ") + amount.toFixed(decimals);
 }
 
 } // namespace DryMillFigures

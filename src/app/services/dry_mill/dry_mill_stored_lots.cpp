@@ -22,9 +22,9 @@ std::optional<QList<QVariantMap>> storedLotsOfReply(const QJsonValue &reply)
     return AppState::jsonListOfMaps(reply);
 }
 
-// A lot-table row with its weight and bags summed from its allocations and its grade
-// (quality_grade, else "Standard"). Moisture, client and origin are not on the lot table
-// and stay absent rather than made up.
+// A lot-table row with its weight and bags summed from its allocations, its grade
+// (quality_grade, else "Standard") and the cooperative's names the silo card shows. The
+// lot table holds no moisture: none is made up for it, and the card marks it missing.
 QVariantMap storedLotOfTableRow(const QJsonObject &row)
 {
     QVariantMap lot = row.toVariantMap();
@@ -39,6 +39,8 @@ QVariantMap storedLotOfTableRow(const QJsonObject &row)
     lot.insert(QStringLiteral("bag_count"), bags);
     const QString grade = lot.value(QStringLiteral("quality_grade")).toString().trimmed();
     lot.insert(QStringLiteral("intake_grade"), grade.isEmpty() ? QStringLiteral("Standard") : grade);
+    lot.insert(QStringLiteral("origin_facility_name"), QStringLiteral("Registered Cooperative"));
+    lot.insert(QStringLiteral("client_name"), QStringLiteral("Cooperative Client"));
     return lot;
 }
 

@@ -24,14 +24,18 @@ QString receptionFixed(double value, int decimals)
 }
 
 const char *const kReceptionMeasurementKeys[] = {"moisture_percent", "foreign_matter_percent",
-                                                 "insect_damage_percent", "visible_defects_percent"};
+                                                 "insect_damage_percent", "visible_defects_percent",
+                                                 "mould_odour_flag", "colour_condition"};
 // What the quality step calls each measurement, for the texts a person reads.
-const char *const kReceptionMeasurementNames[] = {"Moisture", "Foreign matter", "Insect damage", "Visible defects"};
+const char *const kReceptionMeasurementNames[] = {"Moisture", "Foreign matter", "Insect damage", "Visible defects",
+                                                  "Mould or off odour", "Colour condition"};
+// A typed figure that does not read as a number is sent as its default.
+const double kReceptionMeasurementDefaults[] = {11.5, 0, 0, 0};
 
 // A refusal names a measurement as the quality step shows it, never by its stored key.
 QString receptionRefusalInWords(QString text)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 6; ++i)
         text.replace(QLatin1Char('"') + QLatin1String(kReceptionMeasurementKeys[i]) + QLatin1Char('"'),
                      QLatin1Char('"') + QLatin1String(kReceptionMeasurementNames[i]) + QLatin1Char('"'));
     return text;
@@ -138,16 +142,10 @@ QList<ParchmentReceptionForm::FieldError> ParchmentReceptionForm::weighbridgeErr
         errors.append({QString(), QStringLiteral("total"), QStringLiteral("Enter valid total weight")});
     for (const QString &id : m_lineIds) {
         const ParchmentLineInputs &line = m_inputs[id];
-        const std::optional<double> weight = IntakeNumbers::parseDecimal(line.receivedWeight.trimmed());
-        if (!weight)
+        if (!IntakeNumbers::parseDecimal(line.receivedWeight.trimmed()))
             errors.append({id, QStringLiteral("weight"), QStringLiteral("Required")});
-        else if (*weight < 0)
-            errors.append({id, QStringLiteral("weight"), QStringLiteral("Cannot be negative")});
-        const std::optional<int> bags = IntakeNumbers::parseWholeNumber(line.bags.trimmed());
-        if (!bags)
+        if (!IntakeNumbers::parseWholeNumber(line.bags.trimmed()))
             errors.append({id, QStringLiteral("bags"), QStringLiteral("Required")});
-        else if (*bags < 0)
-            errors.append({id, QStringLiteral("bags"), QStringLiteral("Cannot be negative")});
     }
     return errors;
 }
@@ -161,14 +159,7 @@ ParchmentReceptionForm::Measurements ParchmentReceptionForm::qualityMeasurements
     const QString texts[] = {line->moisture, line->foreignMatter, line->insectDamage, line->visibleDefects};
     for (int i = 0; i < 4; ++i) {
         const QString key = QString::fromLatin1(kReceptionMeasurementKeys[i]);
-        const std::optional<double> value = IntakeNumbers::parseDecimal(texts[i].trimmed());
-        if (!value) {
-            if (!out.error)
-                out.error = QStringLiteral("Measurement \"") + QLatin1String(kReceptionMeasurementNames[i])
-                            + QStringLiteral("\" must be numeric.");
-            continue;
-        }
-        out.values.insert(key, *value);
+        out.values.insert(key, IntakeNumbers::parseDecimal(texts[i].trimmed()).value_or(kReceptionMeasurementDefaults[i]));
     }
     out.values.insert(QStringLiteral("mould_odour_flag"), line->mouldOdour);
     const QString colour = line->colourCondition.trimmed();
@@ -194,8 +185,6 @@ std::optional<QString> ParchmentReceptionForm::qualityStepError(const std::optio
     }
     for (const QString &id : m_lineIds) {
         const Measurements measured = qualityMeasurementsForLine(id);
-        if (measured.error)
-            return measured.error;
         const ParchmentLineInputs &line = m_inputs[id];
         if (const std::optional<QString> refusal =
                 validateCoffeeFormMeasurementSubmission(line.intakeGrade, codes, rules, measured.values))

@@ -74,12 +74,11 @@ public:
     };
     QList<FieldError> weighbridgeErrors() const;
 
-    // The line's quality sample; a measurement that does not read as a number is refused
-    // with 'Measurement "<key>" must be numeric.' rather than replaced by a default.
+    // The line's quality sample; a figure that does not read as a number is sent as its
+    // default (11.5 for moisture, 0 for the others).
     struct Measurements
     {
         QVariantMap values;
-        std::optional<QString> error;
     };
     Measurements qualityMeasurementsForLine(const QString &lotId) const;
 

@@ -112,7 +112,10 @@ FacilityAdminRules::InvitationCounts FacilityAdminRules::invitationCounts(const 
 
 int FacilityAdminRules::pendingInvitationCount(const QList<QVariantMap> &rows)
 {
-    return invitationCounts(rows).pending;
+    // The status as stored, in any letter case; a row without one is not counted.
+    return int(std::count_if(rows.cbegin(), rows.cend(), [](const QVariantMap &row) {
+        return adminRuleText(row.value(QStringLiteral("status"))).toLower() == QLatin1String("pending");
+    }));
 }
 
 QString FacilityAdminRules::invitationStatusBadge(const QVariantMap &row)
@@ -211,18 +214,11 @@ FacilityAdminRules::BinFill FacilityAdminRules::binFill(const QVariantMap &locat
     BinFill out;
     const double capacity = adminRuleNumber(location.value(QStringLiteral("capacity_kg")));
     const double occupancy = adminRuleNumber(location.value(QStringLiteral("current_occupancy_kg")));
-    const QString stored = QString::number(occupancy, 'f', 0);
-    out.hasCapacity = capacity > 0;
-    if (!out.hasCapacity) {
-        out.figures = stored + QStringLiteral(" kg stored · no capacity set");
-        return out;
-    }
-    const double share = std::max(occupancy / capacity, 0.0);
-    out.fill = std::min(share, 1.0);
+    // The share drawn and written, held between 0 and 1; 0 without a capacity above 0.
+    out.fill = capacity > 0 ? std::clamp(occupancy / capacity, 0.0, 1.0) : 0.0;
     out.overThreshold = out.fill > 0.85;
-    out.overCapacity = occupancy > capacity;
-    out.figures = stored + QStringLiteral(" / ") + QString::number(capacity, 'f', 0) + QStringLiteral(" kg (")
-        + QString::number(share * 100.0, 'f', 1) + (out.overCapacity ? QStringLiteral("%, over capacity)") : QStringLiteral("%)"));
+    out.figures = QString::number(occupancy, 'f', 0) + QStringLiteral(" / ") + QString::number(capacity, 'f', 0)
+        + QStringLiteral(" kg (") + QString::number(out.fill * 100.0, 'f', 1) + QStringLiteral("%)");
     return out;
 }
 

@@ -43,7 +43,8 @@ struct InvitationCounts {
     int accepted = 0;
 };
 InvitationCounts invitationCounts(const QList<QVariantMap> &rows);
-// Pending invitations (the roster's badge and the alerts).
+// The roster's badge: the rows whose status, lower-cased, is "pending" (a row without a
+// status is not counted).
 int pendingInvitationCount(const QList<QVariantMap> &rows);
 // The badge: the status upper-cased.
 QString invitationStatusBadge(const QVariantMap &row);
@@ -77,14 +78,11 @@ CountyParts splitCounty(const QString &county);
 
 // ---- Operations monitor ----
 struct BinFill {
-    double fill = 0;    // 0..1, what the bar draws
-    // "850 / 1000 kg (85.0%)"; over capacity the true share and "over capacity"
-    // ("650 / 500 kg (130.0%, over capacity)"); without a capacity above 0 the stock alone
-    // ("300 kg stored · no capacity set"), as no share can be given.
+    double fill = 0; // occupancy / capacity held between 0 and 1; 0 without a capacity above 0
+    // "850 / 1000 kg (85.0%)": the share written is the fill ("650 / 500 kg (100.0%)",
+    // "300 / 0 kg (0.0%)").
     QString figures;
     bool overThreshold = false; // above 0.85: drawn red
-    bool hasCapacity = false;   // a capacity above 0: the bar is drawn
-    bool overCapacity = false;
 };
 BinFill binFill(const QVariantMap &location);
 

@@ -28,7 +28,7 @@ QList<AttentionItem> priorityActions(const FinanceHubSummary &summary)
     if (policy.pendingReviewCount > 0) {
         items.append({hubNumber(policy.pendingReviewCount) + QStringLiteral(" season polic")
                           + hubPlural(policy.pendingReviewCount, "y", "ies") + QStringLiteral(" in review"),
-                      QStringLiteral("gavel"), QColor(0xFF, 0xA0, 0x00), Action::seasonPolicies, policy.pendingReviewCount});
+                      QStringLiteral("gavel"), QColor(0xFF, 0xA0, 0x00), Action::seasonPolicies});
     } else if (!policy.hasActivePolicy && policy.approvedPartnershipCount > 0) {
         items.append({QStringLiteral("No active season policy"), QStringLiteral("warning"), QColor(0x7A, 0x52, 0x30),
                       Action::seasonPolicies});
@@ -36,35 +36,34 @@ QList<AttentionItem> priorityActions(const FinanceHubSummary &summary)
     if (summary.pendingCreditCount > 0)
         items.append({hubNumber(summary.pendingCreditCount) + QStringLiteral(" credit approval")
                           + hubPlural(summary.pendingCreditCount, "", "s"),
-                      QStringLiteral("credit_card"), QColor(0xFF, 0xA0, 0x00), Action::creditApprovals, summary.pendingCreditCount});
+                      QStringLiteral("credit_card"), QColor(0xFF, 0xA0, 0x00), Action::creditApprovals});
     if (summary.settlementsDueCount > 0)
         items.append({hubNumber(summary.settlementsDueCount) + QStringLiteral(" settlement")
                           + hubPlural(summary.settlementsDueCount, "", "s") + QStringLiteral(" in queue"),
-                      QStringLiteral("payments"), QColor(0x16, 0xA3, 0x4A), Action::settlements, summary.settlementsDueCount});
+                      QStringLiteral("payments"), QColor(0x16, 0xA3, 0x4A), Action::settlements});
     if (summary.openDisputeCount > 0)
         items.append({hubNumber(summary.openDisputeCount) + QStringLiteral(" open dispute")
                           + hubPlural(summary.openDisputeCount, "", "s"),
-                      QStringLiteral("gavel"), QColor(0xEF, 0x44, 0x44), Action::deductionDisputes, summary.openDisputeCount});
+                      QStringLiteral("gavel"), QColor(0xEF, 0x44, 0x44), Action::deductionDisputes});
     if (summary.draftRemittanceBatchCount > 0)
         items.append({hubNumber(summary.draftRemittanceBatchCount) + QStringLiteral(" remittance batch")
                           + hubPlural(summary.draftRemittanceBatchCount, "", "es"),
-                      QStringLiteral("account_balance"), QColor(0x3B, 0x82, 0xF6), Action::remittanceBatches, summary.draftRemittanceBatchCount});
+                      QStringLiteral("account_balance"), QColor(0x3B, 0x82, 0xF6), Action::remittanceBatches});
     if (summary.guaranteeShortfallCount > 0)
         items.append({hubNumber(summary.guaranteeShortfallCount) + QStringLiteral(" guarantee draw")
                           + hubPlural(summary.guaranteeShortfallCount, "", "s"),
-                      QStringLiteral("savings"), QColor(0x7A, 0x52, 0x30), Action::guaranteeShortfalls, summary.guaranteeShortfallCount});
+                      QStringLiteral("savings"), QColor(0x7A, 0x52, 0x30), Action::guaranteeShortfalls});
     if (summary.pendingAdjustmentCount > 0)
         items.append({hubNumber(summary.pendingAdjustmentCount) + QStringLiteral(" adjustment")
                           + hubPlural(summary.pendingAdjustmentCount, "", "s"),
-                      QStringLiteral("price_check"), QColor(0xFF, 0xA0, 0x00), Action::settlementAdjustments, summary.pendingAdjustmentCount});
+                      QStringLiteral("price_check"), QColor(0xFF, 0xA0, 0x00), Action::settlementAdjustments});
     return items;
 }
 
 QString attentionHeader(const QList<AttentionItem> &items)
 {
-    qint64 count = 0;
-    for (const AttentionItem &item : items)
-        count += item.count;
+    // One per action chip of the rail.
+    const qsizetype count = items.size();
     return QString::number(count) + QStringLiteral(" item") + (count == 1 ? QString() : QStringLiteral("s"))
            + QStringLiteral(" need attention");
 }

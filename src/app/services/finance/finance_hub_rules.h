@@ -31,16 +31,15 @@ struct AttentionItem {
     QString icon;
     QColor accent;
     Action action;
-    qint64 count = 1; // the things the chip stands for ("2 settlements in queue": 2)
 };
 
 // In the hub's order: policies in review (or, without one, "No active season policy"
 // when partners are approved), credit approvals, settlements, disputes, remittance
 // batches, guarantee draws, adjustments.
 QList<AttentionItem> priorityActions(const FinanceHubSummary &summary);
-// The rail's header over `items`: the number of things their chips count, " item", "s"
-// unless it is 1, " need attention" ("3 items need attention" over "1 credit approval" and
-// "2 settlements in queue"). Where every chip counts one thing it is the number of chips.
+// The rail's header over `items`: the number of items (one per chip), " item", "s" unless
+// it is 1, " need attention" ("2 items need attention" over "1 credit approval" and
+// "2 settlements in queue").
 QString attentionHeader(const QList<AttentionItem> &items);
 // The colour in HSL with its lightness lowered by 0.15 (not below 0).
 QColor darken(const QColor &color);

@@ -9,15 +9,14 @@
 // The figures of a season policy draft as the wizard and the draft editor read them from
 // their text fields before anything is sent.
 //
-// An empty field keeps its default (ceiling 50000, deduction cap 70, guarantee 500000,
-// finance threshold 0, offline cash limit 0, dispute SLA 72 hours; the default assigned
-// limit follows the ceiling). A field that holds something is read as a decimal number
-// (the SLA as a whole number, a sign allowed); a text that does not read as one is refused,
-// naming the field, rather than replaced by the default the user did not type. The
-// default assigned limit is then held at most at the ceiling and, for the wizard (a new
-// draft: `newDraft`), at least at 0; the wizard also refuses a negative ceiling, as the
-// range of a default assigned limit is then empty. Nothing else is judged here: the
-// backend judges the whole set.
+// Each field is read as a decimal number (the SLA as a whole number, a sign allowed); a
+// field that does not read as one, an empty one included, gives its default (ceiling
+// 50000, deduction cap 70, guarantee 500000, finance threshold 0, offline cash limit 0,
+// dispute SLA 72 hours; the default assigned limit follows the ceiling). The default
+// assigned limit is then held at most at the ceiling and, for the wizard (a new draft:
+// `newDraft`), at least at 0; the wizard refuses a negative ceiling, as the range of a
+// default assigned limit is then empty. Nothing else is judged here: the backend judges
+// the whole set.
 struct PolicyDraftTexts {
     QString deductionCap;
     QString ceiling;

@@ -128,9 +128,9 @@ QCoro::Task<std::optional<QVariantMap>> AppStateIntake::loadActiveCoffeeFormPoli
                                          + productForm.trimmed() + QStringLiteral("; errorType=")
                                          + IntakeErrors::typeName(failure) + QStringLiteral("; error=")
                                          + IntakeErrors::text(failure);
-    // A C++ exception carries no stack trace; the label marks where it was rethrown.
-    qCWarning(lcIntake).noquote() << QStringLiteral("[COFFEE FORM POLICY] Query stack trace")
-                                  << QStringLiteral("AppState::loadActiveCoffeeFormPolicy");
+    // A C++ exception carries no stack trace: the line under its label repeats the failure.
+    qCWarning(lcIntake).noquote() << QStringLiteral("[COFFEE FORM POLICY] Query stack trace");
+    qCWarning(lcIntake).noquote() << IntakeErrors::text(failure);
     std::rethrow_exception(failure);
 }
 

@@ -555,23 +555,6 @@ ReceptionIntakeRequest ReceptionIntakeForm::request(const QString &clientOperati
     return r;
 }
 
-QString ReceptionIntakeForm::claimOperationId(const std::function<QString()> &makeId)
-{
-    const QString entries =
-        QString::fromUtf8(QJsonDocument(IntakeParams::receptionIntake(request(QString()))).toJson(QJsonDocument::Compact));
-    if (m_pendingOperationId && entries == m_pendingOperationEntries)
-        return *m_pendingOperationId;
-    m_pendingOperationId = makeId();
-    m_pendingOperationEntries = entries;
-    return *m_pendingOperationId;
-}
-
-void ReceptionIntakeForm::finishOperation()
-{
-    m_pendingOperationId.reset();
-    m_pendingOperationEntries.clear();
-}
-
 QString ReceptionIntakeForm::successText(const QVariantMap &result, bool online)
 {
     const QString batch = receptionText(result, "batch_id").value_or(QStringLiteral("new batch"));
@@ -656,16 +639,6 @@ void ReceptionIntakeForm::startOver()
     foreignMatter = QStringLiteral("0");
     storageLocationCode.reset();
     selectedIntakeGrade.reset();
-    // Nothing of the last farmer's delivery may carry over to the next farmer's.
-    deliveredByRepresentative = false;
-    representativeName.clear();
-    representativePhone.clear();
-    representativeIdNumber.clear();
-    bagCountOverride = false;
-    overrideReason.clear();
-    duplicateReasonRequested = false;
-    duplicateReason.clear();
-    finishOperation();
 }
 
 // ---- Review texts ----

@@ -122,28 +122,18 @@ struct ReceptionIntakeForm
     QVariantMap qualityMeasurements() const;
     // The call's arguments with `clientOperationId`.
     ReceptionIntakeRequest request(const QString &clientOperationId) const;
-    // The operation id of a submission of these entries: the id of the last submission
-    // that did not succeed while the entries it sent are unchanged (its reply may have
-    // been lost after the backend recorded it), else a new one from `makeId`.
-    QString claimOperationId(const std::function<QString()> &makeId);
-    // The entries were recorded (or the wizard starts over): the next submission gets a new id.
-    void finishOperation();
     // The success text of a recorded intake.
     static QString successText(const QVariantMap &result, bool online);
     // The toast of a failed submission and whether the backend asks for a duplicate reason.
     static QPair<QString, bool> failureMessage(const QString &userMessage);
     IntakeReceiptDocument receipt(const QVariantMap &result, const std::optional<QString> &facilityName,
                                   const QDateTime &receivedAt, bool online) const;
-    // The embedded panel starts over for the next delivery: the farmer, origin and the
-    // weights go; so do the last farmer's representative, the override and the duplicate
-    // request. The harvest date, variety, product form, policy and other readings stay.
+    // The embedded panel starts over for the next delivery: the farmer, plot, commodity,
+    // weights, ripeness, storage and grade go; the representative, harvest date, variety,
+    // product form, policy, bag-count override, other readings and the duplicate request stay.
     void startOver();
 
     // ---- Review texts ----
     QList<QPair<QString, QString>> summaryRows() const;
     static QString dateText(const QDateTime &date);
-
-private:
-    std::optional<QString> m_pendingOperationId;
-    QString m_pendingOperationEntries;
 };

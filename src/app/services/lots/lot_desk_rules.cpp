@@ -383,7 +383,7 @@ QList<QVariantMap> waybillLineItems(const QVariantMap &lot)
 {
     const QString commodity = lotDeskOr(lot.value(QStringLiteral("commodity")), QStringLiteral("Coffee"));
     QVariant grade;
-    for (const char *key : {"target_grade", "grade", "quality_grade"}) {
+    for (const char *key : {"target_grade", "grade"}) {
         const QVariant value = lot.value(QLatin1String(key));
         if (!text(value).isEmpty()) {
             grade = value;

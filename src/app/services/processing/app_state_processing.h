@@ -50,7 +50,7 @@ public:
     // closed offline, without a backend client or without a facility. Never fails.
     QCoro::Task<> ensureProcessingHubRealtimeSubscription(QString facilityId);
     // Removes the channel from the client and forgets it; a pending debounced refresh is
-    // cancelled with it (it would count the floor the channel no longer watches).
+    // left to run (resetProcessingHubSession drops it with the figures).
     void tearDownProcessingHubRealtime();
     // The counters and processorApplicationStatus as for nobody signed in ("not_started",
     // all 0), notifying when something changed; refreshes still running are dropped. Run
@@ -108,12 +108,11 @@ public:
 
     // ---- Floor lots and the transfer queue ----
 
-    // Guard "Processing workbench". The active facility's aggregate lots in the five floor
-    // states, newest first; each lot in "processing_wip" gets processing_progress and a
-    // total_weight_kg (its own, else the progress's accepted input). At most
-    // kProgressLoadsAtOnce progress calls run at once; a failed one leaves its lot as it
-    // came. At a dry mill only dry parchment lots are kept. Without an active facility
-    // nothing is read: StateError "No active facility is assigned.".
+    // Guard "Processing workbench". The aggregate lots in the five floor states that the
+    // backend lets the reader see, newest first; each lot in "processing_wip" gets
+    // processing_progress and a total_weight_kg (its own, else the progress's accepted
+    // input). All progress calls run at once; a failed one leaves its lot as it came. At a
+    // dry mill only dry parchment lots are kept.
     QCoro::Task<QList<QVariantMap>> loadProcessingLots();
     // Guard "Processing progress"; get_primary_processing_lot_progress with p_lot. A reply
     // that is not a map fails with "The processing progress service returned invalid data.".
@@ -124,7 +123,6 @@ public:
     // their lot, newest issue first.
     QCoro::Task<QList<QVariantMap>> loadIncomingProcessingTransfers();
 
-    static constexpr int kProgressLoadsAtOnce = 4;
     static constexpr int kQueueLimit = 25;
 
     // ---- Lot handoff ----

@@ -221,13 +221,12 @@ QVariantList FinalQualityForm::outputLines() const
 
 QList<QVariantMap> FinalQualityForm::labelRecords(const QList<QVariantMap> &rows, const QVariantList &sentLines) const
 {
-    if (rows.size() != sentLines.size())
-        return rows;
+    // Row j goes with line j; a row past the last line has none to take from.
     QList<QVariantMap> records;
     records.reserve(rows.size());
     for (int j = 0; j < rows.size(); ++j) {
         QVariantMap record = rows.at(j);
-        const QVariantMap line = sentLines.at(j).toMap();
+        const QVariantMap line = j < sentLines.size() ? sentLines.at(j).toMap() : QVariantMap();
         for (auto it = line.cbegin(); it != line.cend(); ++it)
             record.insert(it.key(), it.value());
         const std::optional<QString> code =

@@ -80,9 +80,9 @@ public:
     // One map per line in order: grade, weight_kg, bag_count (null for a bulk line without
     // a readable count), storage_location_id, release, grade_conformance_confirmed, notes.
     QVariantList outputLines() const;
-    // The records the labels and the success list show. Reply rows are paired with the sent
-    // lines by position only when there are as many rows as lines: each row with its line
-    // written over it and the line's storage location code. Otherwise the rows alone.
+    // The records the labels and the success list show, one per reply row: row j with sent
+    // line j written over it and the line's storage location code (none when the line has
+    // no known location, or there is no line j).
     QList<QVariantMap> labelRecords(const QList<QVariantMap> &rows, const QVariantList &sentLines) const;
 
     // A text trimmed and parsed as a real number; none when blank or unreadable.

@@ -133,20 +133,9 @@ void hubSyncChannel(AppStateProcessing &hub, AppState &s, const QString &facilit
         && *hub.processingHubChannelFacilityId == facilityId)
         return;
 
-    const bool otherFacility = !hub.processingHubChannelFacilityId || *hub.processingHubChannelFacilityId != facilityId;
-    // The old channel goes; a pending debounced refresh stays only when it was for this facility.
-    if (otherFacility) {
-        hub.tearDownProcessingHubRealtime();
-    } else if (hub.processingHubChannel) {
-        if (SupabaseClient *client = Backend::client()) {
-            QObject::disconnect(hub.processingHubChannel, nullptr, &s, nullptr);
-            try {
-                client->realtime().removeChannel(hub.processingHubChannel);
-            } catch (...) {
-            }
-        }
-        hub.processingHubChannel = nullptr;
-    }
+    // The old channel goes (a pending debounced refresh stays; a change of facility has
+    // already dropped it with the facility's figures).
+    hub.tearDownProcessingHubRealtime();
     hub.processingHubChannelFacilityId = facilityId;
 
     try {
@@ -370,6 +359,4 @@ void AppStateProcessing::tearDownProcessingHubRealtime()
     }
     processingHubChannel = nullptr;
     processingHubChannelFacilityId.reset();
-    if (processingHubCountsTimer)
-        processingHubCountsTimer->stop();
 }

@@ -132,10 +132,10 @@ QCoro::Task<QList<QVariantMap>> AppStateProcessing::loadProcessingLots()
         if (lotsText(work->lots.at(i).value(QStringLiteral("processing_state"))) == QLatin1String("processing_wip"))
             work->pending.append(i);
     }
-    // A few progress calls at a time: a floor of hundreds of lots in work must not open
-    // hundreds of requests at once. Each worker fills its lots in place, so the order stays.
+    // Every progress call starts at once and all are awaited. Each worker fills its lot in
+    // place, so the order stays.
     std::vector<QCoro::Task<>> workers;
-    const qsizetype count = std::min<qsizetype>(kProgressLoadsAtOnce, work->pending.size());
+    const qsizetype count = work->pending.size();
     for (qsizetype w = 0; w < count; ++w)
         workers.push_back(lotsProgressWorker(&s, work));
     for (QCoro::Task<> &worker : workers)

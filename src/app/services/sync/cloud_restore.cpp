@@ -132,16 +132,35 @@ const char *const kKycTextColumns[] = {"national_id",  "id_type",     "gender", 
                                        "county",       "coop_name",   "coop_member_no",   "id_front_url",
                                        "id_back_url",  "deed_document_url", "primary_commodity"};
 
-// One page of restored rows is written in one transaction: one commit instead of one per
-// row. A row that fails is skipped inside and the others still commit; a commit that fails
-// is logged and the restore goes on with the next kind.
-void inOneTransaction(AppState &state, const char *what, const std::function<void()> &body)
+// A kind's restored rows are written in one transaction: one commit instead of one per
+// row. A row that fails is skipped alone ("Skipped restoring …") and the others still
+// commit. When the commit itself fails, the rows are written once more one by one, so
+// that again only the rows the store refuses are skipped.
+template <typename Entry>
+void saveRestored(AppState &state, QList<Entry> &list, const Gathered &gathered, const char *keyColumn,
+                  const QString &skippedPrefix, const std::function<Entry(const QString &, const QJsonObject &)> &save)
 {
+    const qsizetype start = list.size();
+    QStringList skipped;
+    auto pass = [&] {
+        for (const QString &key : gathered.order) {
+            const QJsonObject row = gathered.rows.value(key);
+            try {
+                list.append(save(key, row));
+            } catch (const std::exception &e) {
+                skipped.append(skippedPrefix + textOr(row, keyColumn, QString()) + QStringLiteral(": ") + errorText(e));
+            }
+        }
+    };
     try {
-        state.isar().writeBatch(body);
-    } catch (const std::exception &e) {
-        log(QStringLiteral("Failed saving restored %1 locally: ").arg(QLatin1String(what)) + errorText(e));
+        state.isar().writeBatch(pass);
+    } catch (const std::exception &) {
+        list.remove(start, list.size() - start);
+        skipped.clear();
+        pass();
     }
+    for (const QString &line : std::as_const(skipped))
+        log(line);
 }
 
 // ---- steps -----------------------------------------------------------------------------
@@ -228,30 +247,25 @@ QCoro::Task<> restorePlots(AppState &state, QStringList variations, QString owne
         plots.add(co_await selectIn(QStringLiteral("plots"), QStringLiteral("user_phone"), variations), "plot_id");
     } catch (...) {
     }
+    saveRestored<PlotItem>(state, state.plotList, plots, "plot_id", QStringLiteral("Skipped restoring plot "),
+                           [&](const QString &key, const QJsonObject &row) {
+                               const PlotItem entry = plotEntry(key, row);
+                               Plot record = state.mapPlotToIsar(entry);
+                               record.userPhone = owner;
+                               state.isar().upsertPlot(record);
+                               return entry;
+                           });
+    // Plots that exist only on this device stay after the backend's. A failure here is
+    // not a row's: it ends the restore.
     const QSet<QString> restored(plots.order.begin(), plots.order.end());
-    inOneTransaction(state, "plots", [&] {
-        for (const QString &key : std::as_const(plots.order)) {
-            const QJsonObject row = plots.rows.value(key);
-            try {
-                const PlotItem entry = plotEntry(key, row);
-                Plot record = state.mapPlotToIsar(entry);
-                record.userPhone = owner;
-                state.isar().upsertPlot(record);
-                state.plotList.append(entry);
-            } catch (const std::exception &e) {
-                log(QStringLiteral("Skipped restoring plot ") + textOr(row, "plot_id", QString()) + QStringLiteral(": ") + errorText(e));
-            }
-        }
-        // Plots that exist only on this device stay after the backend's.
-        for (const PlotItem &entry : previous) {
-            if (restored.contains(entry.id))
-                continue;
-            state.plotList.append(entry);
-            Plot record = state.mapPlotToIsar(entry);
-            record.userPhone = owner;
-            state.isar().upsertPlot(record);
-        }
-    });
+    for (const PlotItem &entry : previous) {
+        if (restored.contains(entry.id))
+            continue;
+        state.plotList.append(entry);
+        Plot record = state.mapPlotToIsar(entry);
+        record.userPhone = owner;
+        state.isar().upsertPlot(record);
+    }
     co_return;
 }
 
@@ -280,20 +294,14 @@ QCoro::Task<> restoreBatches(AppState &state, QStringList variations, QString ow
         }
     }
     state.batchList.reserve(batches.order.size());
-    inOneTransaction(state, "harvest batches", [&] {
-        for (const QString &key : std::as_const(batches.order)) {
-            const QJsonObject row = batches.rows.value(key);
-            try {
-                BatchItem entry = batchEntry(key, row);
-                HarvestBatch record = state.mapBatchToIsar(entry);
-                record.userPhone = owner;
-                state.isar().upsertHarvestBatch(record);
-                state.batchList.append(std::move(entry));
-            } catch (const std::exception &e) {
-                log(QStringLiteral("Skipped restoring batch ") + textOr(row, "batch_id", QString()) + QStringLiteral(": ") + errorText(e));
-            }
-        }
-    });
+    saveRestored<BatchItem>(state, state.batchList, batches, "batch_id", QStringLiteral("Skipped restoring batch "),
+                            [&](const QString &key, const QJsonObject &row) {
+                                BatchItem entry = batchEntry(key, row);
+                                HarvestBatch record = state.mapBatchToIsar(entry);
+                                record.userPhone = owner;
+                                state.isar().upsertHarvestBatch(record);
+                                return entry;
+                            });
 }
 
 QCoro::Task<QHash<QString, QStringList>> evidenceUrls(QStringList activityIds)
@@ -340,21 +348,14 @@ QCoro::Task<> restoreActivities(AppState &state, QStringList variations, QString
     QHash<QString, QStringList> urls;
     if (!activities.order.isEmpty() && state.hasCurrentSupabasePhoneSession())
         urls = co_await evidenceUrls(activities.order);
-    inOneTransaction(state, "activities", [&] {
-        for (const QString &key : std::as_const(activities.order)) {
-            const QJsonObject row = activities.rows.value(key);
-            try {
-                const ActivityEntry entry = activityEntry(key, row, urls.value(key));
-                ActivityItem record = state.mapActivityToIsar(entry);
-                record.userPhone = owner;
-                state.isar().upsertActivityItem(record);
-                state.activityList.append(entry);
-            } catch (const std::exception &e) {
-                log(QStringLiteral("Skipped restoring activity ") + textOr(row, "activity_id", QString()) + QStringLiteral(": ")
-                    + errorText(e));
-            }
-        }
-    });
+    saveRestored<ActivityEntry>(state, state.activityList, activities, "activity_id", QStringLiteral("Skipped restoring activity "),
+                                [&](const QString &key, const QJsonObject &row) {
+                                    const ActivityEntry entry = activityEntry(key, row, urls.value(key));
+                                    ActivityItem record = state.mapActivityToIsar(entry);
+                                    record.userPhone = owner;
+                                    state.isar().upsertActivityItem(record);
+                                    return entry;
+                                });
 }
 
 QCoro::Task<> restoreCreditLogs(AppState &state, QStringList variations)

@@ -467,7 +467,7 @@ QCoro::Task<Outcome> replay(AppState &state, OutboxEvent event, QJsonObject payl
     } else if (kind == QLatin1String(OutboxKind::farmerProfile) && action == QLatin1String(OutboxAction::update)) {
         co_await replayProfile(state, payload);
     } else {
-        throw NoReplayError(QStringLiteral("no backend replay for %1 %2; the event stays queued").arg(kind, action).toStdString());
+        qCInfo(lcSync).noquote() << QStringLiteral("[Sync] No backend call for %1 %2 (event #%3).").arg(kind, action).arg(event.id);
     }
     co_return Outcome::pushed;
 }

@@ -13,7 +13,8 @@
 class AppState;
 
 // The backend call of one outbox event, by its kind and action. A replay throws on any
-// failure (the engine then counts an attempt); an event with no replay throws too.
+// failure (the engine then counts an attempt); a kind and action with no backend call
+// make none and count as pushed.
 namespace EventReplay {
 
 enum class Outcome { pushed, conflict, creditSkipped };
@@ -21,12 +22,6 @@ enum class Outcome { pushed, conflict, creditSkipped };
 struct Conflict {
     QMap<QString, QString> local;
     QMap<QString, QString> cloud;
-};
-
-class NoReplayError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // `payload` is the decoded copy the engine already adjusted; the stored event is never

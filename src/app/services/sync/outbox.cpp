@@ -4,6 +4,7 @@
 #include "services/isar_database.h"
 #include "services/isar_service.h"
 #include "services/phone_text.h"
+#include "services/store_collections.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -58,7 +59,7 @@ QList<OutboxEvent> allEvents(IsarService &store)
     if (!store.isReady() || !store.isar())
         return {};
     // Oldest first; the id keeps the queueing order among events of the same moment.
-    return store.isar()->all<OutboxEvent>(StoreSort::timestampAsc);
+    return OutboxEventQuerySortBy::sortByTimestamp(GetOutboxEventCollection::outboxEvents(*store.isar())).findAll();
 }
 
 QList<OutboxEvent> eventsOf(IsarService &store, const QString &ownerPhone)
@@ -68,7 +69,9 @@ QList<OutboxEvent> eventsOf(IsarService &store, const QString &ownerPhone)
         return {};
     // The owner column holds the canonical phone, so an event stored under another
     // spelling of the same number is found by the same indexed look-up.
-    return store.isar()->where<OutboxEvent>("userPhone", owner, StoreSort::timestampAsc);
+    return OutboxEventQuerySortBy::sortByTimestamp(
+               OutboxEventQueryFilter::userPhoneEqualTo(GetOutboxEventCollection::outboxEvents(*store.isar()), owner))
+        .findAll();
 }
 
 QCoro::Task<QList<OutboxEvent>> pendingFor(IsarService &store, QString ownerPhone)
@@ -93,7 +96,7 @@ int reassignOwner(IsarService &store, const QString &fromPhone, const QString &t
     int moved = 0;
     IsarDatabase &db = *store.isar();
     db.writeTxn([&] {
-        QList<OutboxEvent> events = db.where<OutboxEvent>("userPhone", from);
+        QList<OutboxEvent> events = OutboxEventQueryFilter::userPhoneEqualTo(GetOutboxEventCollection::outboxEvents(db), from).findAll();
         for (OutboxEvent &event : events) {
             if (event.userPhone == target)
                 continue;
@@ -125,7 +128,7 @@ int countFor(IsarService &store, const QString &ownerPhone)
     const QString owner = PhoneText::normalize(ownerPhone);
     if (owner.isEmpty() || !store.isReady() || !store.isar())
         return 0;
-    return int(store.isar()->countWhere<OutboxEvent>("userPhone", owner));
+    return int(OutboxEventQueryFilter::userPhoneEqualTo(GetOutboxEventCollection::outboxEvents(*store.isar()), owner).count());
 }
 
 QCoro::Task<> remove(IsarService &store, qint64 id)

@@ -74,17 +74,19 @@ QCoro::Task<Step> pushOne(AppState &state, OutboxEvent event, QString sessionPho
         co_return Step::next;
     }
 
+    // A payload that does not decode ends the run's loop here (the caller's handler): the
+    // events behind it wait for the next run, and no attempt is counted.
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(event.serializedData->toUtf8(), &parseError);
+    if (!doc.isObject())
+        throw std::runtime_error(QStringLiteral("the payload of event #%1 is not a JSON object").arg(event.id).toStdString());
+    QJsonObject payload = doc.object();
+
     QString failure;
     try {
-        QJsonParseError parseError{};
-        const QJsonDocument doc = QJsonDocument::fromJson(event.serializedData->toUtf8(), &parseError);
-        if (!doc.isObject())
-            throw std::runtime_error("the queued payload is not a JSON object");
-        QJsonObject payload = doc.object();
-
+        // The payload's phone keys the backend's profile rows, so it is compared as written.
         if (kind == QLatin1String(OutboxKind::farmerProfile)
-            && PhoneText::digits(PhoneText::normalize(payload.value(QStringLiteral("phone")).toString()))
-                   != PhoneText::digits(sessionPhone)) {
+            && PhoneText::digits(payload.value(QStringLiteral("phone")).toString()) != PhoneText::digits(sessionPhone)) {
             qCInfo(lcSync).noquote()
                 << QStringLiteral("[Outbox] Ignoring profile event %1: payload phone does not match its owner.").arg(event.id);
             co_return Step::next;

@@ -15,6 +15,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/map/tile_map_view.h"
 #include "widgets/map/tile_provider.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 #include "widgets/stack_page.h"
 
@@ -67,7 +68,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     QPushButton *close = FarmerUi::button(QString(), AppTheme::Role::textButton, this, QStringLiteral("close"));
     close->setObjectName(QStringLiteral("plotImportClose"));
     close->setToolTip(QStringLiteral("Close"));
-    connect(close, &QPushButton::clicked, this, [this] { FarmerUi::popIfPossible(this); });
+    connect(close, &QPushButton::clicked, this, [this] { leave(); });
     header->addWidget(close, 0, Qt::AlignTop);
     outer->addLayout(header);
 
@@ -116,19 +117,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     m_progressBar->setTextVisible(false);
     m_progressBar->setFixedHeight(6);
     m_progressBar->hide();
-    m_cancelRead = FarmerUi::button(QStringLiteral("Cancel"), AppTheme::Role::textButton, fileTab, QStringLiteral("close"));
-    m_cancelRead->setObjectName(QStringLiteral("plotImportCancelRead"));
-    m_cancelRead->setToolTip(QStringLiteral("Stop reading the file"));
-    m_cancelRead->hide();
-    connect(m_cancelRead, &QPushButton::clicked, this, [this] {
-        if (m_progress)
-            m_progress->cancelled = true;
-        m_cancelRead->setEnabled(false);
-    });
-    auto *readRow = new QHBoxLayout;
-    readRow->addWidget(m_progressBar, 1, Qt::AlignVCenter);
-    readRow->addWidget(m_cancelRead, 0, Qt::AlignVCenter);
-    fileLayout->addLayout(readRow);
+    fileLayout->addWidget(m_progressBar);
     m_tabs->addTab(fileTab, QStringLiteral("File Import"));
 
     // Paste Coordinates
@@ -214,6 +203,37 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
 
     showSourceName();
     rebuildPreview();
+}
+
+ResponsiveModal *PlotImportModal::open(QWidget *context, AppState &state)
+{
+    ResponsiveModalOptions options;
+    // The sheet heads itself (icon, title, subtitle and its close button) under the handle.
+    options.closeButton = false;
+    options.sheetMaxHeight = 0.9;
+    options.desktopMaxWidth = 640;
+    PlotImportModal *body = nullptr;
+    ResponsiveModal *modal = DesktopModalHelper::open(
+        context,
+        [&state, &body](ResponsiveModal *) -> QWidget * {
+            body = new PlotImportModal(state);
+            // The preview scrolls in its own area between the tabs and the import button, so
+            // the modal fits the sheet as it is rather than scrolling it whole (which would
+            // carry the button out of view); the modal sees that area only while it is shown.
+            body->m_scroll->show();
+            return body;
+        },
+        options);
+    body->m_scroll->setVisible(!body->m_parsedPlots.isEmpty());
+    return modal;
+}
+
+void PlotImportModal::leave()
+{
+    if (ResponsiveModal *modal = ResponsiveModal::of(this))
+        modal->closeDismissed();
+    else
+        FarmerUi::popIfPossible(this);
 }
 
 PlotImportModal::~PlotImportModal()
@@ -404,8 +424,6 @@ QCoro::Task<> PlotImportModal::pickAndParseFile()
         if (picked) {
             m_progressBar->setRange(0, 0);
             m_progressBar->show();
-            m_cancelRead->setEnabled(true);
-            m_cancelRead->show();
             m_progressPoll->start();
             result = co_await PlotImportService::parseFile(*picked, progress);
         }
@@ -418,7 +436,6 @@ QCoro::Task<> PlotImportModal::pickAndParseFile()
         co_return;
     m_progressPoll->stop();
     m_progressBar->hide();
-    m_cancelRead->hide();
     if (m_progress == progress)
         m_progress.reset();
     if (cancelled) {
@@ -482,11 +499,13 @@ QCoro::Task<> PlotImportModal::saveImportedPlots()
     if (!self)
         co_return;
     if (failure.isEmpty()) {
-        QWidget *context = parentWidget() ? parentWidget() : this;
+        // The notice stands over what the sheet leaves in view.
+        ResponsiveModal *sheet = ResponsiveModal::of(this);
+        QWidget *context = sheet && sheet->parentWidget() ? sheet->parentWidget() : parentWidget() ? parentWidget() : this;
+        setProcessing(false);
+        leave();
         FarmerUi::snack(context, QStringLiteral("Successfully imported %1 plot record(s) into GIS Mapping!").arg(saved),
                         AppSnackBar::Tone::success);
-        setProcessing(false);
-        FarmerUi::popIfPossible(this);
         co_return;
     }
     // The plots saved before the failure leave the preview, so a retry does not add them twice.

@@ -18,18 +18,23 @@ class QTabWidget;
 class QTimer;
 class QVBoxLayout;
 class QLineEdit;
+class ResponsiveModal;
 
 // "Upload Plot Records": plot boundaries from a KML, GeoJSON, CSV, TXT or GPX file or from
 // pasted coordinate pairs, previewed one card per candidate (map, area, points, name) and
 // saved through AppState::addPlotsBatch with one tenure for all. Files are read off the UI
-// thread with a progress bar and a "Cancel" beside it (closing the sheet cancels too); a
-// save reports "n of m" and a failed one keeps what was not saved on the cards.
+// thread under a progress bar (closing the sheet stops the read); a save reports "n of m"
+// and a failed one keeps what was not saved on the cards.
 class PlotImportModal : public QWidget
 {
     Q_OBJECT
 public:
     explicit PlotImportModal(AppState &state, QWidget *parent = nullptr);
     ~PlotImportModal() override;
+
+    // Opens the sheet over `context`'s window: a bottom sheet with a grab handle (at most
+    // 90 % of the window's height), a dialog on a wide window. It closes itself.
+    static ResponsiveModal *open(QWidget *context, AppState &state);
 
     static QStringList tenureOptions();
     static QStringList fileExtensions();
@@ -46,6 +51,8 @@ public:
     QCoro::Task<> saveImportedPlots();
 
 private:
+    // Closes the sheet (or leaves the page it stands on as one).
+    void leave();
     void setProcessing(bool processing);
     void setParsedPlots(QList<ParsedPlotData> plots);
     void rebuildPreview();
@@ -68,7 +75,6 @@ private:
     QPlainTextEdit *m_paste = nullptr;
     QPushButton *m_parseButton = nullptr;
     QProgressBar *m_progressBar = nullptr;
-    QPushButton *m_cancelRead = nullptr;
     QTimer *m_progressPoll = nullptr;
     std::shared_ptr<PlotImportProgress> m_progress;
     QScrollArea *m_scroll = nullptr;

@@ -392,7 +392,9 @@ void ResponsiveModal::relayout()
     }
     if (m_form == Form::dialog) {
         const int width = qMin(m_options.desktopMaxWidth, qMax(200, w - 48));
-        const int maxHeight = int(h * m_options.desktopMaxHeight);
+        int maxHeight = int(h * m_options.desktopMaxHeight);
+        if (m_options.desktopMaxHeightPx > 0)
+            maxHeight = qMin(maxHeight, m_options.desktopMaxHeightPx);
         const int height = qMin(maxHeight, naturalHeight(width));
         if (m_card->size() != QSize(width, height))
             m_card->setFixedSize(width, height);

@@ -50,6 +50,8 @@ struct ResponsiveModalOptions
     // The dialog's and the sheet's greatest height, as shares of the window's height.
     double desktopMaxHeight = 0.85;
     double sheetMaxHeight = 0.88;
+    // A cap on the dialog's height in pixels besides its share; 0: none.
+    int desktopMaxHeightPx = 0;
     // A sheet of a set height that is dragged between two; none: as tall as its content.
     std::optional<SheetExtent> sheetExtent;
     // The narrowest window that shows the dialog form; `alwaysDialog` shows it at any width

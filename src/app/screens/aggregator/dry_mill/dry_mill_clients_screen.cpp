@@ -418,8 +418,9 @@ QString DryMillClientsScreen::typeBadge(const QVariant &clientType)
 
 QString DryMillClientsScreen::termsText(const QVariant &creditTermsDays)
 {
+    // The account's own terms; the usual 30 days where it records none.
     if (!creditTermsDays.isValid() || creditTermsDays.isNull() || !IntakeNumbers::readDecimal(creditTermsDays))
-        return QStringLiteral("Terms: not set");
+        return QStringLiteral("Terms: 30 days");
     const qint64 days = IntakeNumbers::wholeOr(creditTermsDays, 0);
     return QStringLiteral("Terms: ") + QString::number(days) + (days == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
 }
@@ -506,12 +507,6 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     QLabel *badge = DryMillDirectory::badge(typeBadge(type), clientTypeColour(type));
     badge->setObjectName(QStringLiteral("clientTypeBadge"));
     nameRow->addWidget(badge, 0, Qt::AlignTop);
-    // A stand-in for an origin is no account of the mill's until it is registered.
-    if (c.value(QStringLiteral("registered")).metaType().id() == QMetaType::Bool && !c.value(QStringLiteral("registered")).toBool()) {
-        QLabel *unregistered = DryMillDirectory::badge(QStringLiteral("Not registered"), QColor(0xb45309));
-        unregistered->setObjectName(QStringLiteral("notRegisteredBadge"));
-        nameRow->addWidget(unregistered, 0, Qt::AlignTop);
-    }
     titles->addLayout(nameRow);
     const QString code = clientText(c, "registration_code");
     const QString county = clientText(c, "county");

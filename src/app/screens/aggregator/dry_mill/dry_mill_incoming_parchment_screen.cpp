@@ -199,6 +199,8 @@ double consoleTransferKg(const QVariantMap &transfer)
 
 const char *const kConsoleWideLabels[] = {"Weighbridge Intake", "Parchment Silos", "Milling Handoffs"};
 const char *const kConsoleNarrowLabels[] = {"Waybills", "Silos", "Handoffs"};
+// The waybills' hint of the narrow layout, which does not search the vehicle.
+const char *const kConsoleNarrowWaybillHint = "Search waybills, co-ops, vehicle...";
 const char *const kConsoleSearchHints[] = {"Search waybills, co-ops, vehicle, driver...",
                                            "Search stored lots, silo location, client coop, waybill...",
                                            "Search transfer number, lot code, line notes..."};
@@ -584,6 +586,8 @@ void DryMillIncomingParchmentScreen::render()
         m_tabButtons[i]->layout()->activate();
         m_tabButtons[i]->setMinimumWidth(m_tabButtons[i]->layout()->sizeHint().width());
     }
+    if (auto *waybills = findChild<QLineEdit *>(QStringLiteral("consoleSearch0")))
+        waybills->setPlaceholderText(QString::fromLatin1(wide ? kConsoleSearchHints[0] : kConsoleNarrowWaybillHint));
     const bool beside = wide && width() >= 980;
     if (beside != m_tabsBesideTitle)
         arrangeHeader(beside);

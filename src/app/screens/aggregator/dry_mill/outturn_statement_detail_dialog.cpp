@@ -1,6 +1,7 @@
 #include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
 
 #include "l10n/shown_dates.h"
+#include "theme/app_theme.h"
 #include "platform/clipboard.h"
 #include "services/custody/custody_events.h"
 #include "services/dry_mill/dry_mill_rows.h"
@@ -370,6 +371,8 @@ void OutturnStatementDetailDialog::feeRow(QVBoxLayout *box, const QString &label
     auto *value = new QLabel(DryMillFigures::kes(amount, 0));
     value->setObjectName(strong ? QStringLiteral("grandTotal") : QStringLiteral("feeAmount"));
     value->setProperty("feeLabel", label);
+    AppTheme::setVerbatim(value); // shillings ungrouped, as the statement carries them
+    AppTheme::setVerbatim(name);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (strong) {
         name->setStyleSheet(QStringLiteral("font-weight: 800;"));

@@ -8,6 +8,7 @@
 #include "services/dry_mill/dry_mill_log.h"
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
+#include "theme/app_theme.h"
 #include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
@@ -113,6 +114,7 @@ OutturnStatementsScreen::OutturnStatementsScreen(AppState &state, bool embeddedI
             DryMillDirectory::refreshButton(QStringLiteral("refreshStatements"), [this] { reload(); })));
     }
     m_tiles = new DryMillDirectory::StatGrid;
+    AppTheme::setVerbatim(m_tiles); // the billing in shillings as the statements carry it, ungrouped
     content->addWidget(m_tiles);
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("statementSearch"));
@@ -395,6 +397,7 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
     foot->addWidget(DryMillDirectory::text(DryMillFigures::kes(DryMillFigures::amount(s.value(QStringLiteral("total_invoice_amount"))), 0),
                                    QStringLiteral("font-weight: 800; color: #0f172a;"), QStringLiteral("serviceBilling")),
                     1);
+    AppTheme::setVerbatim(foot->itemAt(foot->count() - 1)->widget());
     auto *view = new QPushButton(QStringLiteral("View Statement"));
     view->setObjectName(QStringLiteral("viewStatement"));
     connect(view, &QPushButton::clicked, this, [this, s] { openStatementDetail(s); });

@@ -86,6 +86,7 @@ QCoro::Task<> FinanceCreditDisputesScreen::resolve(QVariantMap row, QPointer<QPu
             if (guard)
                 guard->closeWith(true);
         });
+        PolicyUi::holdWhenEdited(modal, form);
         return form;
     };
     ResponsiveModalOptions options;

@@ -322,5 +322,7 @@ QWidget *FinanceQueuePage::dialogBody(ResponsiveModal *modal, const QString &bod
         if (guard)
             guard->closeWith(true);
     });
+    PolicyUi::holdWhenEdited(modal, form);
+
     return form;
 }

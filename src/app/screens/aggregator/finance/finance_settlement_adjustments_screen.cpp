@@ -97,6 +97,7 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
             FinanceSettlementAdjustmentsScreen::decide(self, QPointer<QWidget>(guard.data()), confirmGuard, adjustmentId,
                                                        note->toPlainText(), decision->isChecked());
         });
+        PolicyUi::holdWhenEdited(modal, form);
         return form;
     };
     ResponsiveModalOptions options;

@@ -504,6 +504,7 @@ QCoro::Task<> FinanceSettlementsScreen::runCreate()
                     self->refresh();
             });
         });
+        PolicyUi::holdWhenEdited(modal, form.body);
         return form.body;
     };
     DesktopModalHelper::open(self, builder, settlementModalOptions(QStringLiteral("Create provisional settlement"),
@@ -541,6 +542,7 @@ void FinanceSettlementsScreen::approveSettlement(const QVariantMap &settlement)
                     self->refresh();
             });
         });
+        PolicyUi::holdWhenEdited(modal, form.body);
         return form.body;
     };
     DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Approve buyer-sale settlement"),
@@ -605,6 +607,7 @@ void FinanceSettlementsScreen::paySettlement(const QVariantMap &settlement)
                     self->refresh();
             });
         });
+        PolicyUi::holdWhenEdited(modal, form.body);
         return form.body;
     };
     DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Record payment"), QStringLiteral("payments")));
@@ -658,6 +661,7 @@ void FinanceSettlementsScreen::requestAdjustment(const QVariantMap &settlement)
                     PolicyUi::showSuccess(self, QStringLiteral("Adjustment request submitted for finance approval."));
             });
         });
+        PolicyUi::holdWhenEdited(modal, form.body);
         return form.body;
     };
     DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Request settlement adjustment"),

@@ -44,6 +44,7 @@ public:
         : QFrame(window)
     {
         setObjectName(QStringLiteral("contractErrorBar"));
+        // One shade under the error red #EF4444, on which white text reads at only 3.8:1.
         setStyleSheet(QStringLiteral("QFrame#contractErrorBar { background: #DC2626; border-radius: 12px; }"));
         AppTheme::applyShadow(this, AppTheme::softShadow());
         auto *row = new QHBoxLayout(this);

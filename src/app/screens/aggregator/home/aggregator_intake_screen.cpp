@@ -21,6 +21,7 @@
 #include "widgets/auth/gate_dialogs.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/pill_label.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/role_alerts/header_alert_button.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -341,6 +342,7 @@ void AggregatorIntakeScreen::rebuild()
         return;
     ++m_buildCount;
     m_lastDesktop = isDesktopLayout();
+    applyPullToRefresh();
     QWidget *content = m_lastDesktop ? buildDesktop() : buildPhone();
     const int scrollY = m_scroll->verticalScrollBar()->value();
     if (m_content)
@@ -349,6 +351,26 @@ void AggregatorIntakeScreen::rebuild()
     m_holder->addWidget(content);
     m_scroll->verticalScrollBar()->setValue(scrollY);
     scheduleAfterFrame();
+}
+
+void AggregatorIntakeScreen::applyPullToRefresh()
+{
+    PullToRefresh *pull = PullToRefresh::of(m_scroll);
+    if (m_lastDesktop && !pull) {
+        PullToRefresh::attach(m_scroll, [this] { return pullToRefresh(); });
+    } else if (!m_lastDesktop && pull) {
+        delete pull->indicator();
+        delete pull;
+    }
+}
+
+QCoro::Task<> AggregatorIntakeScreen::pullToRefresh()
+{
+    QPointer<AggregatorIntakeScreen> self(this);
+    co_await refreshDashboard(false);
+    if (!self)
+        co_return;
+    co_await self->refreshApplicationStatus(false, false);
 }
 
 // ---- Layouts ----
@@ -492,16 +514,13 @@ QWidget *AggregatorIntakeScreen::buildOverviewCard()
     subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 4);
     box->addWidget(subtitle);
     auto *figures = new QHBoxLayout;
-    // Without the facility's inventory summary the figures are those of the batches at the
-    // facility, as on the desktop tiles, so the card never reads 0 above the deliveries that
-    // Recent Intake lists.
-    const QList<BatchItem> batches = m_state.batches();
+    // The facility's inventory summary as recorded; a missing figure reads 0.
     const struct {
         const char *label;
         QString value;
     } stats[] = {
-        {"Received Batches", QString::number(HomeRules::receivedBatchCount(d, batches))},
-        {"Received Weight", QString::number(HomeRules::receivedWeightKg(d, batches), 'f', 0) + QStringLiteral(" KG")},
+        {"Received Batches", QString::number(d.value(QStringLiteral("received_batch_count")).toInt())},
+        {"Received Weight", QString::number(d.value(QStringLiteral("received_weight_kg")).toDouble(), 'f', 0) + QStringLiteral(" KG")},
         {"Open Lots", QString::number(d.value(QStringLiteral("open_lot_count")).toInt())},
     };
     for (const auto &s : stats) {
@@ -538,11 +557,9 @@ QWidget *AggregatorIntakeScreen::buildDesktopHeader()
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Intake Overview")), 24, HomeUi::kInk, true, header));
     const QString type = m_state.activePrimaryFacilityType;
-    // A marketing warehouse is not called a collection hub.
-    const QString badge = type == QLatin1String("wet_mill")              ? QStringLiteral("Wet mill")
-                          : type == QLatin1String("dry_mill")            ? QStringLiteral("Dry mill")
-                          : type == QLatin1String("marketing_warehouse") ? QStringLiteral("Marketing warehouse")
-                                                                         : QStringLiteral("Collection hub");
+    const QString badge = type == QLatin1String("wet_mill")   ? QStringLiteral("Wet mill")
+                          : type == QLatin1String("dry_mill") ? QStringLiteral("Dry mill")
+                                                              : QStringLiteral("Collection hub");
     auto *badgePill = new PillLabel(badge, HomeUi::kGreen, QColor(0xDC, 0xFC, 0xE7), 12, header);
     badgePill->setObjectName(QStringLiteral("homeFacilityTypeBadge"));
     titleRow->addWidget(badgePill);
@@ -706,7 +723,8 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->addWidget(HomeUi::text(QStringLiteral("Recent Produce Intake"), 16, HomeUi::kInk, true, card));
-    titles->addWidget(HomeUi::text(L10n::countOf(batches.size(), L10n::Noun::delivery) + QStringLiteral(" currently received at facility"), 12,
+    const AppLocalizations *english = L10n::forLocale(QStringLiteral("en_KE"));
+    titles->addWidget(HomeUi::text(L10n::countOf(english, batches.size(), L10n::Noun::delivery) + QStringLiteral(" currently received at facility"), 12,
                                    HomeUi::kMuted, false, card));
     head->addLayout(titles, 1);
     auto *all = new QPushButton(QStringLiteral("View all in Batches"), card);
@@ -716,7 +734,7 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
     QPointer<AggregatorIntakeScreen> self(this);
     auto openBatches = [self] {
         if (self)
-            self->runGated([self] { self->m_state.setAggregatorDesktopView(AggregatorDesktopView::batches); });
+            self->m_state.setAggregatorDesktopView(AggregatorDesktopView::batches);
     };
     connect(all, &QPushButton::clicked, this, openBatches);
     head->addWidget(all, 0, Qt::AlignTop);
@@ -745,7 +763,7 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
         };
         grid->addWidget(two(b.batchId, b.plotName.isEmpty() ? QStringLiteral("Primary Plot") : b.plotName), r, 0);
         grid->addWidget(HomeUi::text(b.commodity + QStringLiteral(" • ") + b.variety, 13, HomeUi::kInk, false, card), r, 1);
-        grid->addWidget(two(QString::number(b.weight, 'f', 1) + QStringLiteral(" kg"), L10n::countOf(b.bags, L10n::Noun::bag)), r, 2);
+        grid->addWidget(two(QString::number(b.weight, 'f', 1) + QStringLiteral(" kg"), L10n::countOf(english, b.bags, L10n::Noun::bag)), r, 2);
         grid->addWidget(two(b.grade, QString::number(b.moisture, 'f', 1) + QLatin1Char('%'),
                             b.moisture > 12.5 ? QColor::fromRgba(AppTheme::Color::warningText) : HomeUi::kGreen),
                         r, 3);
@@ -980,7 +998,7 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
     QBoxLayout *progressBox = nullptr;
     QFrame *progress = HomeUi::card(page, &progressBox);
     progressBox->addWidget(HomeUi::text(QStringLiteral("Approval progress"), 15, HomeUi::kInk, true, progress));
-    for (const ApplicationProgressStep &step : HomeRules::progressSteps(access, role)) {
+    for (const ApplicationProgressStep &step : HomeRules::progressSteps(access)) {
         auto *h = new QHBoxLayout;
         h->addWidget(AppIcon::label(step.done ? QStringLiteral("check_circle") : QStringLiteral("radio_unchecked"), 18,
                                     step.done ? HomeUi::kGreen : QColor(0x94, 0xA3, 0xB8), progress));
@@ -1055,7 +1073,9 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
     if (!m_state.isOnline)
         col->addWidget(HomeUi::text(QStringLiteral("Offline — showing the last saved application status. Connect to check for approval."), 12,
                                     QColor(0xB4, 0x53, 0x09), false, page));
-    QLabel *closing = HomeUi::text(HomeRules::applicationClosingNote(role), 12, HomeUi::kMuted, false, page);
+    QLabel *closing = HomeUi::text(QStringLiteral("Live collection-hub inventory, batch metrics, and operational actions will appear after "
+                                                  "facility approval."),
+                                   12, HomeUi::kMuted, false, page);
     closing->setObjectName(QStringLiteral("applicationClosingNote"));
     col->addWidget(closing);
     return page;

@@ -48,6 +48,8 @@ public:
     bool isStatusRefreshing() const { return m_statusRefreshing; }
     std::optional<QDateTime> lastStatusCheck() const { return m_lastStatusCheck; }
     bool isDesktopLayout() const;
+    // The desktop layout's pull-to-refresh: the dashboard, then the application status.
+    QCoro::Task<> pullToRefresh();
     // How often the content was built (a test can tell an unchanged refresh rebuilt nothing).
     int buildCount() const { return m_buildCount; }
 
@@ -71,6 +73,8 @@ private:
     QWidget *buildStoragePanel();
     QWidget *buildQuickActions(bool desktop);
     void runGated(const std::function<void()> &action);
+    // Only the desktop layout can be pulled to refresh.
+    void applyPullToRefresh();
 
     AppState &m_state;
     bool m_inWorkstation;

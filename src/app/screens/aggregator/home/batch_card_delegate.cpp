@@ -1,6 +1,7 @@
 #include "screens/aggregator/home/batch_card_delegate.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "screens/aggregator/home/batch_list_model.h"
 #include "services/custody/batch_views.h"
 #include "widgets/app_icon.h"
@@ -162,7 +163,8 @@ void BatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
                   batchCardFont(base, 14, true), kCardInk);
     y += 20 + 2;
     batchCardText(p, QRect(innerLeft, y, innerWidth, 18),
-                  QString::number(batch->weight, 'f', 1) + QStringLiteral(" kg - ") + L10n::countOf(batch->bags, L10n::Noun::bag),
+                  QString::number(batch->weight, 'f', 1) + QStringLiteral(" kg - ")
+                      + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch->bags, L10n::Noun::bag),
                   batchCardFont(base, 13, false), QColor(0x33, 0x41, 0x55));
     y += 18 + 10;
     p->setPen(QPen(QColor(0xF1, 0xF5, 0xF9), 1));

@@ -1,6 +1,7 @@
 #include "screens/aggregator/home/batch_custody_history_dialog.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "theme/app_theme.h"
 
 #include "platform/clipboard.h"
@@ -9,6 +10,7 @@
 #include "services/app_state.h"
 #include "services/custody/custody_events.h"
 #include "services/exporter/exporter_errors.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
@@ -63,13 +65,17 @@ BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem 
     root->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
     root->setSpacing(12);
 
-    // Context chips, after the ledger's mark.
-    auto *chips = new QWidget(this);
-    auto *flow = new FlowLayout(chips, 6, 6);
+    // Context chips, after the ledger's mark, in one row that scrolls sideways.
+    auto *chips = new QWidget;
+    auto *flow = new QHBoxLayout(chips);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->setSpacing(6);
     flow->addWidget(new PillLabel(QStringLiteral("Verified Ledger"), HomeUi::kGreen, QColor(0xDC, 0xFC, 0xE7), 12, chips));
+    // The chips are written in English: the bag count too.
     const QStringList chipTexts{
         m_batch.commodity + QStringLiteral(" (") + m_batch.variety + QLatin1Char(')'),
-        QString::number(m_batch.weight, 'f', 1) + QStringLiteral(" kg (") + L10n::countOf(m_batch.bags, L10n::Noun::bag) + QLatin1Char(')'),
+        QString::number(m_batch.weight, 'f', 1) + QStringLiteral(" kg (")
+            + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), m_batch.bags, L10n::Noun::bag) + QLatin1Char(')'),
         QStringLiteral("Grade ") + m_batch.grade,
         QString::number(m_batch.moisture, 'f', 1) + QStringLiteral("% moisture"),
         m_batch.plotName.isEmpty() ? QStringLiteral("Primary Plot") : m_batch.plotName,
@@ -79,7 +85,20 @@ BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem 
         chip->setObjectName(QStringLiteral("custodyChip"));
         flow->addWidget(chip);
     }
-    root->addWidget(chips);
+    flow->addStretch(1);
+    auto *chipRow = new QScrollArea(this);
+    chipRow->setObjectName(QStringLiteral("custodyChipRow"));
+    chipRow->setWidget(chips);
+    chipRow->setWidgetResizable(true);
+    chipRow->setFrameShape(QFrame::NoFrame);
+    chipRow->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipRow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipRow->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    chipRow->viewport()->setAutoFillBackground(false);
+    chips->setAutoFillBackground(false);
+    chipRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    chipRow->setFixedHeight(chips->sizeHint().height());
+    root->addWidget(chipRow);
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("custodyScroll"));
@@ -160,7 +179,9 @@ void BatchCustodyHistoryDialog::render()
         return;
     }
     if (m_error) {
-        const QString text = ExporterErrors::shortText(m_error);
+        // A sentence written for people as it stands (without "Bad state: "); an internal
+        // failure in its classified words.
+        const QString text = UserErrorText::ownWordsOrClassified(m_error, QStringLiteral("Batch custody history"));
         const bool restricted = ExporterErrors::fullText(m_error).contains(QLatin1String("batch is not in this facility custody"));
         QBoxLayout *box = nullptr;
         QFrame *panel = HomeUi::card(host, &box, restricted ? QColor(0xFF, 0xFB, 0xEB) : QColor(0xFE, 0xF2, 0xF2),

@@ -167,18 +167,9 @@ QCoro::Task<> BatchExceptionResolutionDialog::uploadEvidence()
     const QStringList picked = co_await FilePicker::current().pickImages(QStringLiteral("Evidence photos"), PickedImages::kMaxDimension);
     if (!self)
         co_return;
-    // Each file's type is read from its content, not from its name; a file that is no
-    // picture stops the choice before anything is uploaded.
     QStringList types;
-    for (const QString &path : picked) {
-        const std::optional<QString> type = DispatchEvidence::imageContentType(path);
-        if (!type) {
-            setBusy(false);
-            AppToast::error(this, QFileInfo(path).fileName() + QStringLiteral(" is not a photo (JPEG, PNG or another image)."));
-            co_return;
-        }
-        types.append(*type);
-    }
+    for (const QString &path : picked)
+        types.append(BatchResolution::evidenceContentType(path));
     std::exception_ptr failure;
     for (qsizetype i = 0; i < picked.size() && !failure; ++i) {
         const QString path = picked.at(i);
@@ -207,12 +198,11 @@ QCoro::Task<> BatchExceptionResolutionDialog::resolve()
 {
     if (m_busy)
         co_return;
-    const std::variant<BatchExceptionResolution, QString> prepared = BatchResolution::prepare(form());
-    if (const QString *problem = std::get_if<QString>(&prepared)) {
-        AppToast::error(this, *problem);
+    // A number that does not read or no evidence at all: nothing is sent, the dialog stays.
+    const std::optional<BatchExceptionResolution> prepared = BatchResolution::prepare(form());
+    if (!prepared)
         co_return;
-    }
-    const BatchExceptionResolution request = std::get<BatchExceptionResolution>(prepared);
+    const BatchExceptionResolution request = *prepared;
     QPointer<BatchExceptionResolutionDialog> self(this);
     AppState *state = &m_state;
     setBusy(true);

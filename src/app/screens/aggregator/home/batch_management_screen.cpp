@@ -12,6 +12,7 @@
 #include "services/app_state.h"
 #include "services/custody/batch_resolution.h"
 #include "services/exporter/exporter_errors.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
 #include "widgets/auth/gate_dialogs.h"
@@ -479,7 +480,7 @@ void BatchManagementScreen::resizeEvent(QResizeEvent *event)
 void BatchManagementScreen::shownChanged()
 {
     const int shown = m_filtered->rowCount();
-    m_counter->setText(L10n::titledCountOf(shown, L10n::Noun::batch) + QStringLiteral(" • ") + QString::number(m_filtered->shownWeightKg(), 'f', 1)
+    m_counter->setText(QString::number(shown) + QStringLiteral(" Batches • ") + QString::number(m_filtered->shownWeightKg(), 'f', 1)
                        + QStringLiteral(" KG"));
     m_phoneBody->setCurrentIndex(shown == 0 ? 1 : 0);
     m_deskList->setCurrentIndex(shown == 0 ? 1 : 0);
@@ -589,7 +590,7 @@ QCoro::Task<> BatchManagementScreen::runCustodyLoad(QString batchId, quint64 ser
     view.loading = false;
     if (failure) {
         view.events.reset();
-        view.error = ExporterErrors::shortText(failure);
+        view.error = UserErrorText::ownWordsOrClassified(failure, QStringLiteral("Batch custody history"));
     } else {
         view.events = events;
         view.error.clear();

@@ -10,6 +10,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/pill_label.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QLoggingCategory>
@@ -64,6 +65,8 @@ OwnerCoffeeCustodyScreen::OwnerCoffeeCustodyScreen(AppState &state, QWidget *par
     m_body->setSpacing(12);
     scroll->setWidget(host);
     root->addWidget(scroll, 1);
+    scroll->setObjectName(QStringLiteral("millList"));
+    PullToRefresh::attach(scroll, [this] { return reload(); });
     reload();
 }
 

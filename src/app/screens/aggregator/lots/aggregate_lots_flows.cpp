@@ -72,16 +72,18 @@ QCoro::Task<> AggregateLotsScreen::createLot()
         lotsFlowRed(self, QStringLiteral("Add an active storage location before creating an aggregate lot."));
         co_return;
     }
-    const ResponsiveModal::BodyBuilder body = [&state, locations](ResponsiveModal *modal) -> QWidget * {
-        return new CreateLotDialog(state, locations, modal);
+    // A lot that is created reloads the desk even when its dialog was closed meanwhile.
+    const auto created = [self] {
+        if (!self)
+            return;
+        self->reload();
+        AppSnackBar::showToned(self, QStringLiteral("Aggregate lot created."), AppSnackBar::Tone::success);
+        Q_EMIT self->actionFinished();
     };
-    const std::optional<QVariant> created =
-        co_await DesktopModalHelper::showResponsiveModal(this, body, lotsModalOptions(QStringLiteral("New green-coffee lot"), 480));
-    if (!self || !created || !created->toBool())
-        co_return;
-    self->reload();
-    AppSnackBar::showToned(self, QStringLiteral("Aggregate lot created."), AppSnackBar::Tone::success);
-    Q_EMIT self->actionFinished();
+    const ResponsiveModal::BodyBuilder body = [&state, locations, created](ResponsiveModal *modal) -> QWidget * {
+        return new CreateLotDialog(state, locations, created, modal);
+    };
+    co_await DesktopModalHelper::showResponsiveModal(this, body, lotsModalOptions(QStringLiteral("New green-coffee lot"), 480));
 }
 
 QCoro::Task<> AggregateLotsScreen::blendLots(QVariantMap lot)
@@ -160,7 +162,6 @@ QCoro::Task<> AggregateLotsScreen::dispatchLot(QVariantMap lot)
     const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
     if (!self || !result || result->typeId() != QMetaType::QVariantMap)
         co_return;
-    self->noteDispatched(LotDesk::text(lot.value(QStringLiteral("aggregate_lot_id"))));
     self->reload();
     co_await self->showIssuedWaybill(lot, result->toMap());
 }

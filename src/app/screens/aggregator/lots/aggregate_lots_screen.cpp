@@ -310,25 +310,8 @@ QCoro::Task<> AggregateLotsScreen::runLoad(quint64 serial)
 
 void AggregateLotsScreen::showLots(const QList<QVariantMap> &lots)
 {
-    QList<QVariantMap> shown = lots;
-    const QString dispatchedStatus = QStringLiteral("dispatched");
-    for (QVariantMap &lot : shown) {
-        if (m_dispatchedHere.contains(LotDesk::text(lot.value(QStringLiteral("aggregate_lot_id")))))
-            lot.insert(QStringLiteral("status"), dispatchedStatus);
-    }
-    m_model->setLots(shown, m_state.batches());
+    m_model->setLots(lots, m_state.batches());
     render();
-}
-
-void AggregateLotsScreen::noteDispatched(const QString &lotId)
-{
-    if (lotId.isEmpty())
-        return;
-    m_dispatchedHere.insert(lotId);
-    QList<QVariantMap> lots;
-    for (const LotCardRow &row : m_model->rows())
-        lots.append(row.lot);
-    showLots(lots);
 }
 
 void AggregateLotsScreen::showFailure(const std::exception_ptr &error)
@@ -454,7 +437,6 @@ void AggregateLotsScreen::showMenu(const QModelIndex &index, const QPoint &globa
     const QVariantMap lot = index.data(LotCardModel::LotRole).toMap();
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("lotActionsMenu"));
-    menu->setToolTip(QStringLiteral("Lot actions"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const LotDesk::MenuEntry &entry : LotDesk::menuEntries(lot, m_state.activePrimaryFacilityType)) {
         QAction *action = menu->addAction(entry.text);

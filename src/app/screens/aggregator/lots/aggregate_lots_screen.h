@@ -3,7 +3,6 @@
 #include "services/lots/lot_desk_rules.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QSet>
 #include <QtWidgets/QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -72,8 +71,6 @@ protected:
 private:
     QCoro::Task<> runLoad(quint64 serial);
     void showLots(const QList<QVariantMap> &lots);
-    // Records that the lot left on a dispatch this screen issued and shows it dispatched at once.
-    void noteDispatched(const QString &lotId);
     void showFailure(const std::exception_ptr &error);
     void render();
     void applyLayout();
@@ -84,9 +81,6 @@ private:
     bool m_embedded;
     quint64 m_loadSerial = 0;
     quint64 m_stateListener = 0;
-    // Lots dispatched from this screen: a read that still has them open (the backend's lists
-    // can lag behind its dispatch) does not undo what the dispatch message said.
-    QSet<QString> m_dispatchedHere;
     LotCardModel *m_model;
     LotStageFilterModel *m_filtered;
     LotCardDelegate *m_delegate;

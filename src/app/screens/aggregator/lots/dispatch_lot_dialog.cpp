@@ -1,11 +1,13 @@
 #include "screens/aggregator/lots/dispatch_lot_dialog.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
 #include "services/state_error.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
@@ -120,7 +122,9 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     QString commodity = LotDesk::text(lot.value(QStringLiteral("commodity")));
     badges->addWidget(dispatchLotBadge(commodity.isEmpty() ? QStringLiteral("Coffee") : commodity, "dispatchLotCommodity", lotCard));
     badges->addWidget(dispatchLotBadge(QString::number(weight, 'f', 1) + QStringLiteral(" KG"), "dispatchLotWeight", lotCard));
-    badges->addWidget(dispatchLotBadge(L10n::titledCountOf(bags, L10n::Noun::bag), "dispatchLotBags", lotCard));
+    // The card is written in English: its bag count too.
+    badges->addWidget(dispatchLotBadge(L10n::titledCountOf(L10n::forLocale(QStringLiteral("en_KE")), bags, L10n::Noun::bag),
+                                       "dispatchLotBags", lotCard));
     badges->addStretch(1);
     lotColumn->addLayout(badges);
     column->addWidget(lotCard);
@@ -198,7 +202,7 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
 
 QString DispatchLotDialog::originName() const
 {
-    return m_originFacilityName.isEmpty() ? QStringLiteral("Collection Hub") : m_originFacilityName;
+    return QStringLiteral("Collection Hub");
 }
 
 void DispatchLotDialog::pushInputs()
@@ -238,18 +242,14 @@ QCoro::Task<> DispatchLotDialog::loadOrigin()
     QPointer<DispatchLotDialog> self(this);
     AppState &state = m_state;
     std::optional<QString> id;
-    std::optional<QString> name;
     try {
         id = co_await state.loadCurrentPrimaryFacilityId();
-        name = co_await state.loadCurrentPrimaryFacilityName();
     } catch (const std::exception &) {
-        // The dispatch works without them: nothing is excluded, the origin reads the default.
+        // The dispatch works without it: nothing is excluded from the search.
     }
     if (!self)
         co_return;
     self->m_originFacilityId = id;
-    self->m_originFacilityName = name.value_or(QString()).trimmed();
-    self->m_origin->setText(self->originName());
     self->pushInputs();
 }
 
@@ -350,10 +350,9 @@ QCoro::Task<> DispatchLotDialog::submit()
         if (!self)
             co_return;
         self->setSubmitting(false);
-        QString text = DispatchErrorText::message(failure);
-        if (text.startsWith(QLatin1String("Bad state: ")))
-            text = text.mid(11);
-        LotForm::setBanner(self->m_banner, text);
+        // The guard's, the dialog's and the backend function's own words; a database or
+        // transport failure in its classified words.
+        LotForm::setBanner(self->m_banner, UserErrorText::ownWordsOrClassified(failure, QStringLiteral("Aggregate lot dispatch")));
         co_return;
     }
     if (!self)

@@ -20,9 +20,8 @@ class ResponsiveModal;
 // "Issue Lot Dispatch": one whole aggregate lot on one truck to a facility chosen by
 // search. Validates the destination and the four transport fields when submitted, sends
 // the dispatch through AppState::dispatchAggregateLot and closes with the reply plus
-// `destination` (the chosen facility's name) and `origin_facility_name` (the dispatching
-// facility's name, "Collection Hub" while it is not known). Clearing the destination in
-// the field clears the choice.
+// `destination` (the chosen facility's name) and `origin_facility_name` ("Collection Hub",
+// whatever the facility's type). Clearing the destination in the field clears the choice.
 class DispatchLotDialog : public QWidget
 {
     Q_OBJECT
@@ -58,7 +57,6 @@ private:
     std::optional<QString> m_destinationId;
     QString m_destinationName;
     std::optional<QString> m_originFacilityId;
-    QString m_originFacilityName;
     bool m_submitting = false;
     bool m_singleColumn = false;
     QWidget *m_banner;

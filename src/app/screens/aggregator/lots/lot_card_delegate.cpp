@@ -5,9 +5,12 @@
 #include "screens/aggregator/lots/lot_card_model.h"
 #include "widgets/app_icon.h"
 
+#include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QToolTip>
 
 #include <algorithm>
 
@@ -325,4 +328,21 @@ bool LotCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QSt
         return true;
     }
     return false;
+}
+
+bool LotCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    if (!event || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const LotCardRow *row = lotCardRowOf(index);
+    if (!row)
+        return false;
+    const Geometry g = geometry(option.rect, *row, index.data(LotCardModel::ExpandedRole).toBool(), option.font, gap());
+    if (g.menuButton.contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), QStringLiteral("Lot actions"), view, g.menuButton);
+        return true;
+    }
+    QToolTip::hideText();
+    return true;
 }

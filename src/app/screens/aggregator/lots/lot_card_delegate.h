@@ -35,6 +35,9 @@ public:
     int batchScroll(const QString &lotId) const { return m_scroll.value(lotId); }
     // Scrolls the box by `delta` px; true when it moved.
     bool scrollBatches(const QString &lotId, int delta, int contentHeight, int boxHeight);
+    // The actions button names itself on hover.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 Q_SIGNALS:
     void menuRequested(const QModelIndex &index, const QPoint &globalPos);

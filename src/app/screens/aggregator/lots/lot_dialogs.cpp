@@ -59,9 +59,11 @@ QString lotLocationEntry(const QVariantMap &location)
 
 } // namespace
 
-CreateLotDialog::CreateLotDialog(AppState &state, const QList<QVariantMap> &locations, ResponsiveModal *modal)
+CreateLotDialog::CreateLotDialog(AppState &state, const QList<QVariantMap> &locations, std::function<void()> onCreated,
+                                 ResponsiveModal *modal)
     : QWidget(modal)
     , m_state(state)
+    , m_onCreated(std::move(onCreated))
     , m_modal(modal)
 {
     setObjectName(QStringLiteral("createLotDialog"));
@@ -85,7 +87,7 @@ CreateLotDialog::CreateLotDialog(AppState &state, const QList<QVariantMap> &loca
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_create);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (m_modal && !m_pending)
+        if (m_modal)
             m_modal->dismiss();
     });
     connect(m_create, &QPushButton::clicked, this, [this] { submit(); });
@@ -93,34 +95,29 @@ CreateLotDialog::CreateLotDialog(AppState &state, const QList<QVariantMap> &loca
 
 QCoro::Task<> CreateLotDialog::submit()
 {
-    if (m_pending)
-        co_return;
     QPointer<CreateLotDialog> self(this);
+    QPointer<ResponsiveModal> modal = m_modal;
+    const std::function<void()> onCreated = m_onCreated;
     AppState &state = m_state;
     const QString code = m_code->text();
     const QString buyerTerms = m_buyerTerms->text();
     const QString location = m_location->currentData().toString();
-    m_pending = true;
-    m_create->setEnabled(false);
-    m_cancel->setEnabled(false);
     std::exception_ptr failure;
     try {
         co_await state.createAggregateLot(code, buyerTerms, location);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    m_pending = false;
-    m_create->setEnabled(true);
-    m_cancel->setEnabled(true);
     if (failure) {
         qCWarning(lcLots).noquote() << QStringLiteral("[AggregateLots] Lot creation failed: ") + DispatchErrorText::full(failure);
-        AppSnackBar::showToned(this, DispatchErrorText::message(failure), AppSnackBar::Tone::error);
+        if (self)
+            AppSnackBar::showToned(self, DispatchErrorText::message(failure), AppSnackBar::Tone::error);
         co_return;
     }
-    if (m_modal)
-        m_modal->closeWith(true);
+    if (modal)
+        modal->closeWith(true);
+    if (onCreated)
+        onCreated();
 }
 
 BlendLotsDialog::BlendLotsDialog(const QVariantMap &lot, ResponsiveModal *modal)

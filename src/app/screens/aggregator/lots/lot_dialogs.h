@@ -15,26 +15,26 @@ class QPlainTextEdit;
 class QPushButton;
 class ResponsiveModal;
 
-// "New green-coffee lot": code, buyer terms and an active storage location. Create
-// stays disabled while its request runs, so one tap makes one lot; a failure keeps the
-// dialog open with what was typed. Closes with true once the lot exists.
+// "New green-coffee lot": code, buyer terms and an active storage location. Its buttons
+// stay enabled while a request runs; a failure keeps the dialog open with what was typed.
+// A created lot closes the dialog (when it is still open) and then calls `onCreated`.
 class CreateLotDialog : public QWidget
 {
     Q_OBJECT
 public:
-    CreateLotDialog(AppState &state, const QList<QVariantMap> &locations, ResponsiveModal *modal);
+    CreateLotDialog(AppState &state, const QList<QVariantMap> &locations, std::function<void()> onCreated,
+                    ResponsiveModal *modal);
     QCoro::Task<> submit();
-    bool isPending() const { return m_pending; }
 
 private:
     AppState &m_state;
+    std::function<void()> m_onCreated;
     QPointer<ResponsiveModal> m_modal;
     QLineEdit *m_code;
     QLineEdit *m_buyerTerms;
     QComboBox *m_location;
     QPushButton *m_create;
     QPushButton *m_cancel;
-    bool m_pending = false;
 };
 
 // "Blend lots": closes with a map of other_codes, target_storage and reason on "Blend".

@@ -156,9 +156,10 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     m_reason = new QComboBox(this);
     m_reason->setObjectName(QStringLiteral("overrideReason"));
     m_reason->setMinimumHeight(42);
-    m_reason->addItem(QStringLiteral("Select a reason"));
     for (const QString &reason : LotDesk::overrideReasons())
         m_reason->addItem(reason, reason);
+    // No reason is chosen until the manager picks one.
+    m_reason->setCurrentIndex(-1);
     column->addWidget(m_reason);
     column->addWidget(LotForm::caption(QStringLiteral("Evidence references"), this));
     m_evidence = LotForm::lines(QStringLiteral("Approval reference, incident report, photo ID (one per line)"), "overrideEvidence",
@@ -273,6 +274,8 @@ QCoro::Task<> ManagerOverrideDialog::takeScannedText(QString text)
         } catch (const std::exception &error) {
             qCWarning(lcLots).noquote() << QStringLiteral("[AggregateLots] Override QR verification failed: ")
                                                    + QString::fromUtf8(error.what());
+            // A C++ exception carries no stack trace: the next line repeats the failure.
+            qCWarning(lcLots).noquote() << QString::fromUtf8(error.what());
         }
     } else {
         batchId = LotDesk::batchIdIn(trimmed);
@@ -326,8 +329,10 @@ QCoro::Task<> ManagerOverrideDialog::loadBatch()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
+    if (failure) {
         qCWarning(lcLots).noquote() << QStringLiteral("[AggregateLots] Override batch lookup failed: ") + DispatchErrorText::full(failure);
+        qCWarning(lcLots).noquote() << DispatchErrorText::full(failure);
+    }
     if (!self || !self->alive())
         co_return;
     if (failure) {
@@ -382,11 +387,14 @@ QCoro::Task<> ManagerOverrideDialog::record()
     } catch (...) {
         failure = std::current_exception();
     }
+    if (failure) {
+        qCWarning(lcLots).noquote() << QStringLiteral("[AggregateLots] Manager override failed: ") + DispatchErrorText::full(failure);
+        qCWarning(lcLots).noquote() << DispatchErrorText::full(failure);
+    }
     if (!self || !self->m_open)
         co_return;
     self->m_saving = false;
     if (failure) {
-        qCWarning(lcLots).noquote() << QStringLiteral("[AggregateLots] Manager override failed: ") + DispatchErrorText::full(failure);
         self->render();
         overrideShowErrorToast(self, LotDesk::overrideErrorMessage(DispatchErrorText::message(failure)));
         co_return;

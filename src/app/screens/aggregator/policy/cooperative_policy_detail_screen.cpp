@@ -362,6 +362,7 @@ QCoro::Task<std::optional<QString>> CooperativePolicyDetailScreen::promptReferen
             if (guard)
                 guard->closeWith(QVariant(*typed));
         });
+        PolicyUi::holdWhenEdited(modal, box);
         return box;
     };
     const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(context, body, options);

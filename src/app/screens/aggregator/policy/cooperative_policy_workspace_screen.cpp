@@ -296,14 +296,9 @@ void CooperativePolicyWorkspaceScreen::render()
             m_body->addWidget(line);
         }
         m_body->addStretch(1);
-        // An account refused the policies cannot draft one either: "New policy" is not offered.
-        const bool refused = failure.category() == ErrorCategory::permission || failure.category() == ErrorCategory::auth
-                             || failure.category() == ErrorCategory::notVerified || failure.category() == ErrorCategory::noBackend;
-        m_newPolicy->setVisible(!refused);
         placeFloatingButton();
         return;
     }
-    m_newPolicy->setVisible(true);
     m_pages->showContent();
     const PolicyWorkspaceTab tab = currentTab();
     auto *content = new QWidget;

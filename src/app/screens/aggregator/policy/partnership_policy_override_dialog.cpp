@@ -275,6 +275,7 @@ QCoro::Task<std::optional<QVariantMap>> showPartnershipPolicyOverrideDialog(QWid
             if (guard)
                 guard->closeWith(QVariant(true));
         });
+        PolicyUi::holdWhenEdited(modal, form);
         return form;
     };
     const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(context, body, options);

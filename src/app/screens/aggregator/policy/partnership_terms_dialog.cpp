@@ -368,6 +368,7 @@ QCoro::Task<std::optional<QVariantMap>> showPartnershipTermsDialog(QWidget *cont
             if (guard)
                 guard->closeWith(QVariant(true));
         });
+        PolicyUi::holdWhenEdited(modal, form);
         return form;
     };
     const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(context, body, options);

@@ -134,12 +134,6 @@ PolicyDraftEditorForm::PolicyDraftEditorForm(const SeasonPolicyRecord &policy, Q
     for (QLineEdit *edit : {m_cap, m_ceiling, m_base, m_guarantee, m_threshold, m_cash, m_sla})
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     column->addStretch(1);
-    // The refusal stays in sight above the scrolling fields.
-    auto *refusalRow = new QHBoxLayout;
-    refusalRow->setContentsMargins(24, 0, 24, 8);
-    m_refusal = PolicyUi::validationBox(this);
-    refusalRow->addWidget(m_refusal);
-    outer->addLayout(refusalRow);
     m_scroller = PolicyUi::scroller(content, this);
     outer->addWidget(m_scroller, 1);
 
@@ -209,30 +203,10 @@ std::optional<CooperativePolicyDraft> PolicyDraftEditorForm::submit()
     texts.disputeSlaHours = m_sla->text();
     // An edited draft has no lower bound on its default assigned limit: the backend judges it.
     texts.newDraft = false;
+    // The editor refuses nothing: a figure that does not read goes out as its default.
     const PolicyDraftFiguresReading reading = readPolicyDraftFigures(texts);
-    QLineEdit *const byField[] = {nullptr, m_cap, m_ceiling, m_base, m_guarantee, m_threshold, m_cash, m_sla};
-    for (QLineEdit *edit : byField)
-        if (edit)
-            AppTheme::setError(edit, false);
-    if (!reading.figures) {
-        PolicyUi::setValidationText(m_refusal, reading.refusal);
-        if (QLineEdit *edit = byField[int(reading.field)]) {
-            AppTheme::setError(edit, true);
-            edit->setFocus();
-            // Once the layout has taken the message box in.
-            QPointer<QScrollArea> scroller(m_scroller);
-            QPointer<QLineEdit> target(edit);
-            QMetaObject::invokeMethod(
-                this,
-                [scroller, target] {
-                    if (scroller && target)
-                        scroller->ensureWidgetVisible(target, 0, 60);
-                },
-                Qt::QueuedConnection);
-        }
+    if (!reading.figures)
         return std::nullopt;
-    }
-    PolicyUi::setValidationText(m_refusal, std::nullopt);
     CooperativePolicyDraft draft;
     draft.settlementSchedule = PolicyUi::choiceCode(m_schedule);
     draft.deductionCapPercentage = reading.figures->deductionCap;
@@ -267,6 +241,7 @@ QCoro::Task<std::optional<CooperativePolicyDraft>> showPolicyDraftEditor(QWidget
             *outcome = std::move(draft);
             guard->closeWith(QVariant(true));
         });
+        PolicyUi::holdWhenEdited(modal, form);
         return form;
     };
     const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(context, body, options);

@@ -16,10 +16,9 @@ class QLineEdit;
 class QVBoxLayout;
 
 // The form of "Edit policy draft": every setting of a draft at once, taken from the
-// policy row when it opens. submit() reads the figures (an empty field keeps its default;
-// a figure that cannot be read is refused with a message naming the field, shown in the
-// form, and nothing is given); the default assigned limit is held between 0 and the
-// ceiling.
+// policy row when it opens. submit() reads the figures (a field that does not read as a
+// number gives its default) and refuses nothing; the default assigned limit is held at
+// most at the ceiling.
 class PolicyDraftEditorForm : public QWidget
 {
     Q_OBJECT
@@ -52,7 +51,6 @@ private:
     QComboBox *m_channel = nullptr;
     QLineEdit *m_cash = nullptr;
     QLineEdit *m_sla = nullptr;
-    QFrame *m_refusal = nullptr;
     class QScrollArea *m_scroller = nullptr;
 };
 

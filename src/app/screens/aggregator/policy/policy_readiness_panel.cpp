@@ -74,12 +74,9 @@ PolicyReadinessView PolicyReadinessView::of(const QString &status, const std::op
     view.mark = approvedLike ? readinessFlag(readiness, "ready") : readinessFlag(validation, "valid");
     if (readiness && readiness->contains(QStringLiteral("approved_partnership_count"))
         && policyValuePresent(readiness->value(QStringLiteral("approved_partnership_count")))) {
-        // The count as the backend gave it and " approved partner store(s)"; one store
-        // reads in the singular.
+        // The count as the backend gave it; "store(s)" reads for one store as for many.
         const QVariant count = readiness->value(QStringLiteral("approved_partnership_count"));
-        const QString n = policyValueText(count);
-        view.partnerLine = n + (n == QLatin1String("1") ? QStringLiteral(" approved partner store")
-                                                        : QStringLiteral(" approved partner store(s)"));
+        view.partnerLine = policyValueText(count) + QStringLiteral(" approved partner store(s)");
     }
     return view;
 }

@@ -8,6 +8,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
@@ -245,6 +247,27 @@ void fitScrolledContent(QScrollArea *area)
     area->widget()->layout()->activate();
     QEvent request(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(area, &request);
+}
+
+void holdWhenEdited(ResponsiveModal *modal, QWidget *body)
+{
+    if (!modal || !body)
+        return;
+    QPointer<ResponsiveModal> guard(modal);
+    auto hold = [guard] {
+        if (guard)
+            guard->setDismissible(false);
+    };
+    for (QLineEdit *edit : body->findChildren<QLineEdit *>()) {
+        // A drop-down's own line edit reports through the drop-down.
+        if (!qobject_cast<QComboBox *>(edit->parentWidget()))
+            QObject::connect(edit, &QLineEdit::textEdited, modal, hold);
+    }
+    // Connected once the form has put in its own starting texts.
+    for (QPlainTextEdit *edit : body->findChildren<QPlainTextEdit *>())
+        QObject::connect(edit, &QPlainTextEdit::textChanged, modal, hold);
+    for (QComboBox *box : body->findChildren<QComboBox *>())
+        QObject::connect(box, &QComboBox::activated, modal, hold);
 }
 
 void clearLayout(QLayout *layout)

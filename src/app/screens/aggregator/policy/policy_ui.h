@@ -20,6 +20,7 @@ class QLayout;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
+class ResponsiveModal;
 
 // The building blocks the season policy and partnership screens share.
 namespace PolicyUi {
@@ -67,6 +68,10 @@ QScrollArea *sidewaysScroller(QWidget *strip, const QString &objectName, QWidget
 void fitScrolledContent(QScrollArea *area);
 // Deletes every item of a layout (widgets included).
 void clearLayout(QLayout *layout);
+// Once the person types into a text field of `body` or picks in one of its drop-downs, a
+// press outside `modal` (or Escape) no longer closes it: only its own buttons do, so that
+// what was entered is not lost by a stray click.
+void holdWhenEdited(ResponsiveModal *modal, QWidget *body);
 
 // A labelled text field: the label above, the field, and a help line below when given.
 // `prefix` and `suffix` stand inside the field ("KES ", "days").

@@ -117,7 +117,11 @@ QCoro::Task<> readinessDialogShow(QWidget *context, std::function<QWidget *(Resp
     ResponsiveModalOptions options;
     options.expandBody = false;
     options.desktopMaxWidth = 520;
-    ResponsiveModal::BodyBuilder body = [make](ResponsiveModal *modal) -> QWidget * { return make(modal); };
+    ResponsiveModal::BodyBuilder body = [make](ResponsiveModal *modal) -> QWidget * {
+        QWidget *form = make(modal);
+        PolicyUi::holdWhenEdited(modal, form);
+        return form;
+    };
     co_await DesktopModalHelper::showResponsiveModal(context, body, options);
 }
 
@@ -429,6 +433,7 @@ QCoro::Task<bool> runReadinessForm(QWidget *context, QString title, QString conf
         form->modal = modal;
         if (build)
             build(form);
+        PolicyUi::holdWhenEdited(modal, form);
         return form;
     };
     const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(context, body, options);

@@ -1,6 +1,7 @@
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "services/dispatch/coop_dispatch_rules.h"
 #include "services/dispatch/dispatch_records.h"
 #include "widgets/shell/shell_icon.h"
@@ -107,7 +108,7 @@ QVariant CoopBatchListModel::data(const QModelIndex &index, int role) const
     case CoopCargo::lineTwoRole: return QStringLiteral("ID: ") + batch.batchId;
     case CoopCargo::monoLineTwoRole: return true;
     case CoopCargo::rightTopRole: return QString::number(batch.weight, 'f', 0) + QStringLiteral(" kg");
-    case CoopCargo::rightBottomRole: return L10n::countOf(batch.bags, L10n::Noun::bag);
+    case CoopCargo::rightBottomRole: return L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch.bags, L10n::Noun::bag);
     case CoopCargo::iconRole:
         return CoopDispatch::commodityIconName(CoopDispatch::commodityIcon(batch.commodity));
     case CoopCargo::selectedRole: return m_selection->contains(batch.batchId);
@@ -210,7 +211,7 @@ QVariant CoopLotListModel::data(const QModelIndex &index, int role) const
                + cargoText(lot, "quality_grade", QStringLiteral("—"));
     case CoopCargo::lineTwoRole:
         return QString::number(CoopDispatch::lotWeight(lot), 'f', 0) + QStringLiteral(" kg (")
-               + L10n::countOf(CoopDispatch::lotBags(lot), L10n::Noun::bag) + QStringLiteral(") • ")
+               + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), CoopDispatch::lotBags(lot), L10n::Noun::bag) + QStringLiteral(") • ")
                + cargoText(lot, "storage_location", QStringLiteral("No storage location"));
     case CoopCargo::monoLineTwoRole: return false;
     case CoopCargo::iconRole: return QStringLiteral("layers");

@@ -1,6 +1,7 @@
 #include "screens/aggregator/truck_dispatch/coop_dispatch_screen.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
 #include "screens/aggregator/truck_dispatch/dispatch_lot_skeleton.h"
@@ -693,7 +694,7 @@ void CoopDispatchScreen::renderBar()
         return;
     const CoopDispatch::CargoTotals totals = CoopDispatch::cargoTotals(batches, lots);
     m_barLoad->setText(QString::number(totals.weightKg, 'f', 0) + QStringLiteral(" kg • ")
-                       + L10n::countOf(totals.bags, L10n::Noun::bag));
+                       + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), totals.bags, L10n::Noun::bag));
     const int n = int(batches.size());
     const int m = int(lots.size());
     m_barCounts->setText(CoopDispatch::countsText(n, m));

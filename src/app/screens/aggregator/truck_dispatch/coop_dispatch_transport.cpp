@@ -3,6 +3,7 @@
 #include "screens/aggregator/truck_dispatch/coop_dispatch_screen.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "platform/clock.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
@@ -10,6 +11,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/field_errors.h"
@@ -142,11 +144,8 @@ QWidget *CoopDispatchScreen::buildTransportStep()
         m_destinationId = DispatchFields::optionalText(row, QStringLiteral("facility_id"));
         m_destinationName = DispatchFields::text(row, QStringLiteral("facility_name"));
     };
-    // Clearing the chip clears the stored destination too: no chip, no destination.
-    inputs.onCleared = [this] {
-        m_destinationId.reset();
-        m_destinationName.clear();
-    };
+    // Clearing the chip empties the field's value: its validator refuses until a
+    // destination is chosen again.
     inputs.validator = [](const std::optional<QString> &value) -> std::optional<QString> {
         if (!value || value->isEmpty())
             return QStringLiteral("Select destination facility");
@@ -267,7 +266,7 @@ void CoopDispatchScreen::rebuildTransportCards()
                                        "coopSelectedLotLine", 12, 400, 0xFF64748B, row));
         rowLayout->addLayout(texts, 1);
         rowLayout->addWidget(coopStepLabel(QString::number(CoopDispatch::lotWeight(lot), 'f', 0) + QStringLiteral(" kg / ")
-                                               + L10n::countOf(CoopDispatch::lotBags(lot), L10n::Noun::bag),
+                                               + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), CoopDispatch::lotBags(lot), L10n::Noun::bag),
                                            "coopSelectedLotFigures", 13, 600, 0xFF334155, row));
         m_lotsColumn->addWidget(row);
     }
@@ -293,7 +292,7 @@ void CoopDispatchScreen::rebuildTransportCards()
         id->setFont(idFont);
         head->addWidget(id, 1);
         head->addWidget(coopStepLabel(QStringLiteral("Stock: ") + QString::number(batch.weight, 'f', 1)
-                                          + QStringLiteral(" kg / ") + L10n::countOf(batch.bags, L10n::Noun::bag),
+                                          + QStringLiteral(" kg / ") + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch.bags, L10n::Noun::bag),
                                       "coopQuantityStock", 12, 500, 0xFF64748B, block));
         blockColumn->addLayout(head);
         auto *fields = new QHBoxLayout;
@@ -433,7 +432,10 @@ QCoro::Task<> CoopDispatchScreen::submitDispatch()
             << QStringLiteral("❌ [coop_dispatch_screen] Mixed dispatch waybill generation failed: ")
                    + DispatchErrorText::full(failure);
         qCWarning(lcCoopDispatchScreen).noquote() << QStringLiteral("   [coop_dispatch_screen STACK] caught by the screen");
-        notice(CoopDispatch::errorText(DispatchErrorText::withoutExceptionPrefix(failure)), int(AppSnackBar::Tone::error));
+        // The failure's own words without a leading "Bad state: ", where a person may read them.
+        notice(UserErrorText::quotedOrClassified(failure, CoopDispatch::errorText(DispatchErrorText::message(failure)),
+                                                 QStringLiteral("Cooperative dispatch")),
+               int(AppSnackBar::Tone::error));
     } else {
         m_ticket = CoopDispatch::issuedTicket(reply, plan, Clock::current().now());
         // The manifest takes the quantities as the fields hold them now.

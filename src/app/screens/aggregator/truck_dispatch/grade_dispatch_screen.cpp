@@ -1,6 +1,7 @@
 #include "screens/aggregator/truck_dispatch/grade_dispatch_screen.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "platform/clock.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
@@ -51,9 +52,17 @@ constexpr int kGradeContentMax = 1440;
 // The space between the page's edge and its header, controls and cards.
 constexpr int kGradeGutter = 16;
 
+// The failure's own words without a leading "Bad state: ", where a person may read them.
 QString gradeFailureText(const std::exception_ptr &failure)
 {
-    return CoopDispatch::errorText(DispatchErrorText::message(failure));
+    return UserErrorText::quotedOrClassified(failure, CoopDispatch::errorText(DispatchErrorText::message(failure)),
+                                             QStringLiteral("Grade dispatch"));
+}
+
+// Counts of this screen are English whatever the application's language.
+const AppLocalizations *gradeEnglish()
+{
+    return L10n::forLocale(QStringLiteral("en_KE"));
 }
 
 // A failed read in words: never a database's refusal or a client exception.
@@ -1064,7 +1073,7 @@ void GradeDispatchScreen::render()
     }
     m_body->setCurrentIndex(m_loading ? 0 : 1);
     const int selected = static_cast<int>(m_stock->selection().size());
-    m_stepOneBadge->setState(L10n::countOf(selected, L10n::Noun::lot), m_step == 0, m_step == 1 && selected > 0);
+    m_stepOneBadge->setState(QString::number(selected) + QStringLiteral(" lots"), m_step == 0, m_step == 1 && selected > 0);
     m_stepTwoBadge->setState(m_destination ? QStringLiteral("Ready") : QStringLiteral("Assign details"), m_step == 1, false);
     m_stepTwoBadge->setEnabled(selected > 0);
 
@@ -1139,7 +1148,7 @@ void GradeDispatchScreen::renderStep0()
 
     m_barCount->setText(GD::bottomBarCount(selected));
     m_barTotals->setText(QString::number(totals.weightKg, 'f', 1) + QStringLiteral(" kg • ")
-                         + L10n::countOf(totals.bags, L10n::Noun::bag));
+                         + L10n::countOf(gradeEnglish(), totals.bags, L10n::Noun::bag));
     m_continue->setEnabled(selected > 0);
 }
 
@@ -1248,7 +1257,7 @@ void GradeDispatchScreen::renderSummary()
     const GD::LoadTotals totals = m_stock->totals();
     m_statLots->setValue(QString::number(rows.size()));
     m_statWeight->setValue(QString::number(totals.weightKg, 'f', 1) + QStringLiteral(" kg"));
-    m_statBags->setValue(L10n::countOf(totals.bags, L10n::Noun::bag));
+    m_statBags->setValue(L10n::countOf(gradeEnglish(), totals.bags, L10n::Noun::bag));
     KycUi::clearLayout(m_summaryLines);
     QWidget *host = m_summaryLines->parentWidget();
     for (const QVariantMap &row : rows) {
@@ -1265,7 +1274,7 @@ void GradeDispatchScreen::renderSummary()
         QString amount = m_stock->weightFor(id).trimmed() + QStringLiteral(" kg");
         const QString bags = m_stock->bagsFor(id).trimmed();
         if (!bags.isEmpty())
-            amount += QStringLiteral(" • ") + L10n::countOfText(bags, L10n::Noun::bag);
+            amount += QStringLiteral(" • ") + L10n::countOfText(gradeEnglish(), bags, L10n::Noun::bag);
         line->addWidget(gradeText(amount, "gradeSummaryAmount", host, 13, "#334155"));
         m_summaryLines->addLayout(line);
     }

@@ -1,6 +1,7 @@
 #include "screens/aggregator/truck_dispatch/mill_dispatch_waybill_sheet.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "l10n/shown_dates.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/dispatch/dispatch_error_text.h"
@@ -63,7 +64,7 @@ MillDispatchWaybillSheet::MillDispatchWaybillSheet(Facts facts, QWidget *parent)
     number->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bannerColumn->addWidget(number);
     QLabel *totals = millSheetLabel(QString::number(m_facts.result.totalWeightKg, 'f', 1) + QStringLiteral(" kg · ")
-                                        + L10n::countOf(m_facts.result.totalBags, L10n::Noun::bag),
+                                        + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), m_facts.result.totalBags, L10n::Noun::bag),
                                     "millSheetTotals", 14, 600, 0xFF0F766E, banner);
     totals->setAlignment(Qt::AlignCenter);
     bannerColumn->addWidget(totals);

@@ -3,6 +3,7 @@
 #include "screens/aggregator/lots/lot_form_widgets.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "platform/clock.h"
 #include "screens/aggregator/truck_dispatch/mill_dispatch_waybill_sheet.h"
@@ -740,7 +741,7 @@ void ParchmentDispatchScreen::renderLots()
                                          : QStringLiteral("Send dry parchment to a dry mill for hulling and export grading."));
     m_lotsPills->setVisible(wide);
     m_readyPill->setText(ParchmentDispatch::readyText(ParchmentDispatch::totalWeightKg(m_loadedLots)));
-    m_countPill->setText(L10n::countOf(m_loadedLots.size(), L10n::Noun::lot));
+    m_countPill->setText(L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), m_loadedLots.size(), L10n::Noun::lot));
     const QList<QVariantMap> &visible = m_lotModel->visibleLots();
     bool allSelected = !visible.isEmpty();
     for (const QVariantMap &lot : visible)
@@ -825,7 +826,7 @@ void ParchmentDispatchScreen::renderBar()
     case 0:
         m_barCount->setText(ParchmentDispatch::selectionText(int(m_selection.size())));
         m_barTotals->setText(QString::number(totalSelectedWeight(), 'f', 1) + QStringLiteral(" kg · ")
-                             + L10n::countOf(totalSelectedBags(), L10n::Noun::bag));
+                             + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), totalSelectedBags(), L10n::Noun::bag));
         m_barMain->setText(QStringLiteral("Continue to destinations"));
         m_barMain->setIcon({});
         m_barMain->setEnabled(!m_selection.isEmpty());

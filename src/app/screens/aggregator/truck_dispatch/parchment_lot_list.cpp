@@ -70,7 +70,7 @@ QVariant ParchmentLotListModel::data(const QModelIndex &index, int role) const
                           + QStringLiteral(": ") + QString::number(ParchmentDispatch::dispatchWeightKg(lot), 'f', 1)
                           + QStringLiteral(" kg")};
         if (DispatchFields::present(lot, QStringLiteral("available_bags")))
-            chips.append(L10n::countOf(ParchmentDispatch::lotBags(lot), L10n::Noun::bag));
+            chips.append(L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), ParchmentDispatch::lotBags(lot), L10n::Noun::bag));
         for (const char *key : {"quality_grade", "variety"}) {
             const QString text = DispatchFields::text(lot, QLatin1String(key));
             if (!text.isEmpty())

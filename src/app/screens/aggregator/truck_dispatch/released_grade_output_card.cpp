@@ -155,7 +155,8 @@ QStringList ReleasedGradeOutputCardDelegate::chipLabels(const QVariantMap &row)
     const bool hasBags = DispatchFields::number(row, QStringLiteral("available_bag_count")).has_value();
     return {QString::number(DispatchFields::real(row, QStringLiteral("available_weight_kg")), 'f', 1)
                 + QStringLiteral(" kg available"),
-            hasBags ? L10n::countOf(DispatchFields::whole(row, QStringLiteral("available_bag_count")), L10n::Noun::bag)
+            hasBags ? L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")),
+                                    DispatchFields::whole(row, QStringLiteral("available_bag_count")), L10n::Noun::bag)
                     : QStringLiteral("Bulk"),
             cardText(row, "location_code", QStringLiteral("-"))};
 }

@@ -1,6 +1,7 @@
 #include "screens/aggregator/truck_dispatch/send_selected_lots_to_processing_dialog.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "platform/files/file_picker.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/app_state.h"
@@ -34,7 +35,7 @@ QString SendSelectedLotsToProcessingDialog::title(int lotCount)
 {
     if (lotCount == 1)
         return QStringLiteral("Dispatch to Processing");
-    return QStringLiteral("Dispatch ") + L10n::titledCountOf(lotCount, L10n::Noun::lot) + QStringLiteral(" to Processing");
+    return QStringLiteral("Dispatch ") + QString::number(lotCount) + QStringLiteral(" Lots to Processing");
 }
 
 QString SendSelectedLotsToProcessingDialog::summaryCodes(const QList<QVariantMap> &lots)
@@ -58,7 +59,7 @@ QString SendSelectedLotsToProcessingDialog::summaryTotals(const QList<QVariantMa
         kg += DispatchFields::real(lot, QStringLiteral("available_weight_kg"));
         bags += DispatchFields::whole(lot, QStringLiteral("available_bags"));
     }
-    return QString::number(kg, 'f', 1) + QStringLiteral(" kg (") + L10n::countOf(qint64(bags), L10n::Noun::bag)
+    return QString::number(kg, 'f', 1) + QStringLiteral(" kg (") + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), qint64(bags), L10n::Noun::bag)
            + QStringLiteral(") · Reception → Processing");
 }
 

@@ -1,6 +1,7 @@
 #include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "l10n/shown_dates.h"
 #include "platform/clipboard.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
@@ -93,7 +94,7 @@ QStringList WaybillSuccessSheet::lineTexts(const QVariantMap &line)
     const qint64 bags = DispatchFields::whole(line, QStringLiteral("loaded_bag_count"));
     return {QStringLiteral("Grade ") + grade, code,
             QString::number(DispatchFields::real(line, QStringLiteral("loaded_weight_kg")), 'f', 1) + QStringLiteral(" kg"),
-            bags > 0 ? QStringLiteral("(") + L10n::countOf(bags, L10n::Noun::bag) + QLatin1Char(')') : QString()};
+            bags > 0 ? QStringLiteral("(") + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), bags, L10n::Noun::bag) + QLatin1Char(')') : QString()};
 }
 
 QString WaybillSuccessSheet::manifestLine(const std::optional<QString> &number, const std::optional<qint64> &sequence)
@@ -211,9 +212,11 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
     // The cargo.
     auto *cargoHead = new QHBoxLayout;
     cargoHead->addWidget(sheetText(QStringLiteral("Manifested Cargo"), "sheetCargoTitle", content, 14, "#0F172A", true), 1);
-    cargoHead->addWidget(new PillLabel(QString::number(m_facts.totalWeightKg, 'f', 1) + QStringLiteral(" kg • ")
-                                           + L10n::countOf(m_facts.totalBags, L10n::Noun::bag),
-                                       QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), 11, content));
+    auto *cargoTotals = new PillLabel(QString::number(m_facts.totalWeightKg, 'f', 1) + QStringLiteral(" kg • ")
+                                          + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), m_facts.totalBags, L10n::Noun::bag),
+                                      QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), 11, content);
+    cargoTotals->setObjectName(QStringLiteral("sheetCargoTotals"));
+    cargoHead->addWidget(cargoTotals);
     column->addLayout(cargoHead);
     for (const QVariantMap &line : m_facts.lines) {
         const QStringList texts = lineTexts(line);
