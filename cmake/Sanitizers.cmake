@@ -4,6 +4,13 @@
 set(KAVENDU_SANITIZE "" CACHE STRING "Sanitizers for every target (e.g. address,undefined); empty for none")
 if(KAVENDU_SANITIZE)
     add_compile_options(-fsanitize=${KAVENDU_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # clang 14 cannot emit the function-type check of -fsanitize=undefined for some of the
+    # coroutines ("Cannot represent a difference across sections"), so no batch holding one
+    # would compile; that one check is left out, every other check of the group stays.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15
+       AND KAVENDU_SANITIZE MATCHES "undefined")
+        add_compile_options(-fno-sanitize=function)
+    endif()
     add_link_options(-fsanitize=${KAVENDU_SANITIZE})
     # Qt keeps a few process-lifetime allocations that the leak checker would report at exit;
     # what the tests look for are invalid accesses and undefined behaviour.

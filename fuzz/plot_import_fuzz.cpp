@@ -21,7 +21,7 @@ void checkPlots(const QList<ParsedPlotData> &plots)
             KV_FUZZ_CHECK(BoundaryCrossing::edgesTouchByPairs(plot.points));
         if (!plot.error && plot.points.size() <= 256)
             KV_FUZZ_CHECK(!BoundaryCrossing::edgesTouchByPairs(plot.points) || plot.isSelfIntersecting);
-        (void)plot.blockingReason();
+        KV_FUZZ_CHECK(!plot.isImportable() || (!plot.error && plot.points.size() >= 3));
     }
 }
 

@@ -1,6 +1,8 @@
 // HTTP over Qt's QNetworkAccessManager.
 #include "network/network_layers.h"
 
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkDiskCache>
@@ -99,6 +101,18 @@ private:
     QPointer<QNetworkReply> m_reply;
 };
 
+// The cache lays out its folders when it is given its directory; what they hold (files
+// named by hashes of the addresses fetched) is the user's alone, folders included.
+void ownerOnlyFolders(const QString &directory)
+{
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QFile::setPermissions(directory, ownerOnly);
+    QDirIterator folders(directory, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                         QDirIterator::Subdirectories);
+    while (folders.hasNext())
+        QFile::setPermissions(folders.next(), ownerOnly);
+}
+
 QNetworkRequest::RedirectPolicy policyOf(HttpRequest::Redirects redirects)
 {
     switch (redirects) {
@@ -134,9 +148,12 @@ public:
 
     void setDiskCache(const QString &directory, qint64 maximumBytes) override
     {
+        if (directory.isEmpty())
+            return;
         auto *cache = new QNetworkDiskCache(&m_network);
         cache->setCacheDirectory(directory);
         cache->setMaximumCacheSize(maximumBytes);
+        ownerOnlyFolders(directory);
         m_network.setCache(cache);
     }
 

@@ -9,6 +9,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
 #include <QtCore/QStandardPaths>
+#include <QtWidgets/QFileDialog>
 #include <gtest/gtest.h>
 
 #ifdef Q_OS_UNIX
@@ -61,6 +62,57 @@ TEST_F(PrivateFilesTest, TheRunsFolderIsOwnerOnlyAndItsFilesAreNew)
     b.close();
     QFile::remove(first);
     QFile::remove(second);
+}
+
+// The caches hold what a user looked at (tiles named by hashes of their addresses,
+// pictures): the cache location and each cache folder are owner-only, also where an older
+// build left them open.
+TEST_F(PrivateFilesTest, CacheFoldersAreOwnerOnly)
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    ASSERT_FALSE(cache.isEmpty());
+    const QFileDevice::Permissions wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QDir().mkpath(QDir(cache).filePath(QStringLiteral("map_tiles"))));
+    QFile::setPermissions(cache, wide);
+    QFile::setPermissions(QDir(cache).filePath(QStringLiteral("map_tiles")), wide);
+    for (const QString &name : {QStringLiteral("map_tiles"), QStringLiteral("map_tiles_import_preview")}) {
+        const QString folder = PrivateFiles::cacheDirectory(name);
+        EXPECT_EQ(folder, QDir(cache).filePath(name));
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_EQ(QFile::permissions(folder) & others(), QFileDevice::Permissions()) << name.toStdString();
+    }
+    EXPECT_EQ(QFile::permissions(cache) & others(), QFileDevice::Permissions());
+}
+
+// Qt's file dialog remembers the folders it was in. Not in the QtProject.conf of the user's
+// config root, which every program (and, at 0644, every user) can read: in an owner-only
+// file of the application's config folder.
+TEST_F(PrivateFilesTest, TheFileDialogsHistoryStaysInAnOwnerOnlyFile)
+{
+    const QString shared =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("QtProject.conf"));
+    QFile::remove(shared);
+    registerNativePlugins(); // as at start
+    const QString visited = tempPath(QStringLiteral("visited-coop-folder"));
+    ASSERT_TRUE(QDir().mkpath(visited));
+    {
+        QFileDialog dialog(nullptr, QStringLiteral("Pick"), visited);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setHistory({visited});
+    } // the dialog writes its settings as it goes
+    if (QFile::exists(shared)) {
+        QFile file(shared);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("visited-coop-folder")) << "the folders visited stay out of the shared file";
+    }
+    const QString kept = QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+                             .filePath(QStringLiteral("qt/QtProject.conf"));
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << kept.toStdString();
+    EXPECT_TRUE(file.readAll().contains("visited-coop-folder")) << "the dialog still finds its way back";
+    EXPECT_EQ(QFile::permissions(kept) & others(), QFileDevice::Permissions());
+    EXPECT_EQ(QFile::permissions(QFileInfo(kept).absolutePath()) & others(), QFileDevice::Permissions());
 }
 
 #ifdef Q_OS_UNIX

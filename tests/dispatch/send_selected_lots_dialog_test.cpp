@@ -36,25 +36,32 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(1000, 900);
         window->show();
-        finished = false;
-        issuedSignals = 0;
-        run(std::move(lots));
+        outcome = std::make_shared<Outcome>();
+        run(window.get(), *state, std::move(lots), outcome);
         dialog = Ui::waitFor<SendSelectedLotsToProcessingDialog>(window.get(), QStringLiteral("sendSelectedLotsDialog"));
         ASSERT_TRUE(dialog);
     }
-    QCoro::Task<> run(QList<QVariantMap> lots)
+    // What the dialog's run gave. The run may end after its test (a dialog left open goes
+    // with the window at tear-down and answers later): it holds this, never the fixture.
+    struct Outcome {
+        bool finished = false;
+        bool result = false;
+        int issuedSignals = 0;
+    };
+    static QCoro::Task<> run(QWidget *window, AppState &state, QList<QVariantMap> lots, std::shared_ptr<Outcome> outcome)
     {
-        const bool ok = co_await SendSelectedLotsToProcessingDialog::show(window.get(), *state, std::move(lots),
-                                                                           [this] { ++issuedSignals; });
-        result = ok;
-        finished = true;
+        const bool ok = co_await SendSelectedLotsToProcessingDialog::show(window, state, std::move(lots),
+                                                                           [outcome] { ++outcome->issuedSignals; });
+        outcome->result = ok;
+        outcome->finished = true;
     }
     void submitAndWait()
     {
         ASSERT_TRUE(Ui::click(dialog, QStringLiteral("handoverSubmit")));
         ASSERT_TRUE(QTest::qWaitFor([&] {
             settle();
-            return finished || !dialog->isSubmitting();
+            // A dispatch that went closes the dialog, which is then deleted.
+            return outcome->finished || !dialog || !dialog->isSubmitting();
         }, 5000));
     }
     QString banner() const
@@ -65,10 +72,8 @@ protected:
     }
 
     std::unique_ptr<QWidget> window;
-    SendSelectedLotsToProcessingDialog *dialog = nullptr;
-    bool finished = false;
-    bool result = false;
-    int issuedSignals = 0;
+    QPointer<SendSelectedLotsToProcessingDialog> dialog;
+    std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
 };
 
 } // namespace
@@ -118,11 +123,11 @@ TEST_F(SendSelectedLotsDialogTest, ARefusalReportsWhatWentAndARetrySendsOnlyTheR
     Ui::find<QPlainTextEdit>(dialog, QStringLiteral("handoverReason"))->setPlainText(QStringLiteral("  Covering for Mary  "));
     Ui::find<QPlainTextEdit>(dialog, QStringLiteral("handoverNotes"))->setPlainText(QStringLiteral("   "));
     submitAndWait();
-    ASSERT_FALSE(finished);
+    ASSERT_FALSE(outcome->finished);
     // One lot went before the refusal: the explanation, how many went, and the screen behind reloads.
     EXPECT_TRUE(banner().startsWith(QStringLiteral("This lot cannot be sent to Processing because it is no longer in Reception.")));
     EXPECT_TRUE(banner().contains(QStringLiteral("1 of 2 lots already went to Processing")));
-    EXPECT_EQ(issuedSignals, 1);
+    EXPECT_EQ(outcome->issuedSignals, 1);
     QList<QJsonObject> calls = rpcCalls(QStringLiteral("issue_lot_to_processing"));
     ASSERT_EQ(calls.size(), 2); // the lot without an id is skipped
     EXPECT_EQ(calls[0].value("p_manager_override_reason"), QJsonValue("Covering for Mary"));
@@ -133,14 +138,14 @@ TEST_F(SendSelectedLotsDialogTest, ARefusalReportsWhatWentAndARetrySendsOnlyTheR
 
     // The retry: the uploaded note again, only the lot that had not gone.
     submitAndWait();
-    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return finished; }, 3000));
-    EXPECT_TRUE(result);
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return outcome->finished; }, 3000));
+    EXPECT_TRUE(outcome->result);
     calls = rpcCalls(QStringLiteral("issue_lot_to_processing"));
     ASSERT_EQ(calls.size(), 3);
     EXPECT_EQ(calls[2].value("p_lot"), QJsonValue("L-3"));
     EXPECT_EQ(calls[2].value("p_handover_note_path").toString(), stored);
     EXPECT_EQ(picker.calls().size(), pickerCalls + 1);
-    EXPECT_EQ(issuedSignals, 2);
+    EXPECT_EQ(outcome->issuedSignals, 2);
     EXPECT_EQ(shownNotice(window.get()),
               QStringLiteral("1 lot(s) sent to processing. 1 dry parchment lot(s) are ready for mill dispatch."));
 }
@@ -151,7 +156,7 @@ TEST_F(SendSelectedLotsDialogTest, NoLotIdsIsRefusedAndACancelledPickerSendsNoth
                     [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"status", "pending_acceptance"}}); });
     open({selectedLot(nullptr, "AGG-9", 10, 1)});
     submitAndWait();
-    EXPECT_FALSE(finished);
+    EXPECT_FALSE(outcome->finished);
     EXPECT_FALSE(banner().isEmpty());
     EXPECT_TRUE(rpcCalls(QStringLiteral("issue_lot_to_processing")).isEmpty());
     window.reset();
@@ -161,15 +166,15 @@ TEST_F(SendSelectedLotsDialogTest, NoLotIdsIsRefusedAndACancelledPickerSendsNoth
     open({selectedLot("L-1", "AGG-1", 10, 1)});
     Ui::find<QPlainTextEdit>(dialog, QStringLiteral("handoverReason"))->setPlainText(QStringLiteral("Covering"));
     submitAndWait();
-    EXPECT_FALSE(finished);
+    EXPECT_FALSE(outcome->finished);
     EXPECT_TRUE(banner().startsWith(QStringLiteral("💡 Manager coverage requires")));
     EXPECT_TRUE(rpcCalls(QStringLiteral("issue_lot_to_processing")).isEmpty());
     // A typed reference: no picker, one lot sent.
     Ui::find<QLineEdit>(dialog, QStringLiteral("handoverReference"))->setText(QStringLiteral("HND-2026-1"));
     EXPECT_TRUE(banner().isEmpty());
     submitAndWait();
-    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return finished; }, 3000));
-    EXPECT_TRUE(result);
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return outcome->finished; }, 3000));
+    EXPECT_TRUE(outcome->result);
     EXPECT_EQ(rpcCalls(QStringLiteral("issue_lot_to_processing")).first().value("p_handover_note_path"), QJsonValue("HND-2026-1"));
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Lot sent to Processing for acceptance."));
 }
@@ -182,7 +187,7 @@ TEST_F(SendSelectedLotsDialogTest, ADatabaseRefusalIsShownInWordsForPeople)
     open({selectedLot("L-1", "AGG-1", 10, 1)});
     Ui::find<QLineEdit>(dialog, QStringLiteral("handoverReference"))->setText(QStringLiteral("HND-2026-1"));
     submitAndWait();
-    EXPECT_FALSE(finished);
+    EXPECT_FALSE(outcome->finished);
     EXPECT_FALSE(banner().isEmpty());
     EXPECT_FALSE(banner().contains(QLatin1String("permission denied")));
     EXPECT_FALSE(shownNotice(window.get()).contains(QLatin1String("aggregate_lots")));

@@ -193,6 +193,40 @@ TEST(WorkbookLimits, MoreEntriesThanTheLimitAreRefusedWithTheirReason)
               QStringLiteral("The sheet has more than 50,000 rows; split the roster into smaller files."));
 }
 
+// The string table says how many strings it holds: a table declaring more than a roster can
+// hold is refused by its count, before the table is unpacked or one string held (4,194,304
+// declared empty strings took 16.6 s and +515 MB before the running count refused them). A
+// count that lies low is still caught by the running count.
+TEST(WorkbookLimits, AStringTableDeclaringTooManyStringsIsRefusedByItsCount)
+{
+    const QString tooMany = QStringLiteral("The workbook holds more than 1,500,000 cells and other entries; split the "
+                                           "roster into smaller files.");
+    struct CountCase
+    {
+        const char *name;
+        QByteArray sstStart;
+        int held;
+        bool refused;
+    };
+    const CountCase cases[] = {
+        {"uniqueCount past the limit, one string held", "<sst count=\"4194304\" uniqueCount=\"4194304\">", 1, true},
+        {"count past the limit, no uniqueCount", "<sst count=\"1500001\">", 1, true},
+        {"uniqueCount within the limit, count (uses) past it", "<sst count=\"9000000\" uniqueCount=\"3\">", 3, false},
+        {"uniqueCount low, more held than the limit", "<sst uniqueCount=\"1\">", 1'500'001, true},
+        {"a count that is no number", "<sst uniqueCount=\"many\">", 2, false},
+    };
+    for (const CountCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkbookParts parts = inlineWorkbook(inlineRosterSheet(1));
+        QByteArray sst = c.sstStart;
+        sst.reserve(sst.size() + qsizetype(c.held) * 5 + 16);
+        for (int i = 0; i < c.held; ++i)
+            sst += "<si/>";
+        parts.append({QStringLiteral("xl/sharedStrings.xml"), sst + "</sst>"});
+        EXPECT_EQ(readError(zipOfParts(parts)), c.refused ? tooMany : QStringLiteral("(no error)"));
+    }
+}
+
 // A date cell holding 1e300 was cast to a day count (undefined behaviour); a serial that
 // names no day of the years 1900 to 9999 stays the number it is.
 TEST(WorkbookLimits, DateSerialsOutsideTheCalendarStayNumbers)

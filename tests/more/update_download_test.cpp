@@ -3,6 +3,7 @@
 #include "platform/private_files.h"
 #include "services/update/app_update_service.h"
 #include "support/backend_fixture.h"
+#include "support/endless_body_server.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
@@ -10,6 +11,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -220,6 +222,66 @@ TEST_F(UpdateDownloadTest, ACancelledDownloadNeverStartsTheInstaller)
     }
     EXPECT_TRUE(failed);
     EXPECT_TRUE(m_launcher->launched.isEmpty());
+}
+
+// A host that sends more than the release declares fills no disk: the download stops as
+// soon as it passes the declared size (a release declaring none: a fixed bound), nothing
+// past the bound is written, no file stays and nothing is started. A reply declaring a
+// longer body is refused before its body is read.
+TEST_F(UpdateDownloadTest, ADownloadPastItsBoundIsStoppedAndRefused)
+{
+    EndlessBodyServer host;
+    ASSERT_TRUE(host.start());
+    const qint64 undeclaredBound = 256 * 1024;
+    m_service.setMaxUndeclaredDownloadBytes(undeclaredBound);
+    const QString pastDeclared = QStringLiteral(
+        "The download is larger than the update's declared size, so it was stopped and nothing was installed.");
+    struct Case
+    {
+        const char *name;
+        std::optional<qint64> feedSize;
+        std::optional<qint64> declaredLength;
+        qint64 bound;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"the feed declares 1,000 bytes, the host sends without end", 1000, std::nullopt, 1000, pastDeclared},
+        {"the feed declares 1,000 bytes, the host declares 400 MiB", 1000, qint64(400) * 1024 * 1024, 0, pastDeclared},
+        {"no size anywhere, the host sends without end", std::nullopt, std::nullopt, undeclaredBound,
+         QStringLiteral("The download is larger than an update can be, so it was stopped and nothing was installed.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.setReply({200, "application/octet-stream", c.declaredLength, -1, QByteArray()});
+        AppReleaseInfo r = release(sha256Hex(m_payload));
+        r.downloadUrl = host.url(QStringLiteral("/downloads/setup.exe"));
+        r.fileSizeBytes = c.feedSize;
+        const qint64 sentBefore = host.bodyBytesSent();
+        qint64 written = 0;
+        QString failure;
+        try {
+            runTask(m_service.downloadAndInstall(r, [&written](double, qint64 received, qint64) { written = received; }));
+        } catch (const UpdateError &e) {
+            failure = e.message();
+        }
+        EXPECT_EQ(failure, c.message);
+        EXPECT_LE(written, c.bound);
+        // The transfer stopped: what the host got out is the bound and what sockets buffer.
+        EXPECT_LT(host.bodyBytesSent() - sentBefore, c.bound + 24 * 1024 * 1024);
+        EXPECT_TRUE(QTest::qWaitFor([&host] { return host.openConnections() == 0; }, 5000));
+        EXPECT_TRUE(savedDownloads().isEmpty());
+        EXPECT_TRUE(m_launcher->launched.isEmpty());
+    }
+
+    // Within its bound a download goes as before.
+    host.setReply({200, "application/octet-stream", std::nullopt, 4096, QByteArray()});
+    const QByteArray body = QByteArray(4096, 'k');
+    AppReleaseInfo fits = release(sha256Hex(body));
+    fits.downloadUrl = host.url(QStringLiteral("/downloads/setup.exe"));
+    fits.fileSizeBytes = body.size();
+    runTask(m_service.downloadAndInstall(fits, {}));
+    ASSERT_EQ(m_launcher->launched.size(), 1);
+    EXPECT_EQ(m_launcher->contents, body);
 }
 
 TEST(UpdateDownloadRules, OnlyHttpsAddressesOrAnAllowedLoopbackHostQualify)

@@ -158,6 +158,28 @@ TEST_F(RemoteImageLoaderTest, ASlowServerLeavesTheEventLoopRunningAndANetworkFai
     EXPECT_EQ(load(loader, unreachable), std::optional<bool>(false));
 }
 
+// The transfer time-out starts again with every byte, so a server dripping one byte at a
+// time kept a picture loading for ever. The deadline ends the fetch, which fails as the
+// network failing does: asked for again a minute later.
+TEST_F(RemoteImageLoaderTest, APictureThatTricklesInFailsAtItsDeadline)
+{
+    RemoteImageLimits limits = m_limits;
+    limits.deadlineMs = 1500;
+    RemoteImageLoader loader(m_cacheDir.path(), limits);
+    const QByteArray picture = bytes({120, 90}, Qt::darkGreen, "JPG");
+    ASSERT_GT(picture.size(), 200); // longer than the wait below, one byte at a time
+    const QString address = serve(QStringLiteral("products/drip.jpg"), picture);
+    FakeReply drip = FakeReply::text(200, picture, "image/jpeg");
+    drip.trickleMs = 50;
+    m_backend.failNext(drip, QStringLiteral("/storage/v1/object/public/agrovet_product_images/products/drip.jpg"));
+    EXPECT_EQ(load(loader, address, 8000), std::optional<bool>(false));
+    EXPECT_EQ(loader.status(address), RemoteImageLoader::Status::failed);
+    clock().advance(std::chrono::seconds(61));
+    EXPECT_EQ(loader.status(address), RemoteImageLoader::Status::unknown);
+    // The next fetch is answered at once and arrives.
+    EXPECT_EQ(load(loader, address), std::optional<bool>(true));
+}
+
 TEST_F(RemoteImageLoaderTest, ASecondViewIsServedByTheDiskCache)
 {
     const QString address = serve(QStringLiteral("products/cached.png"), bytes({24, 24}, Qt::darkCyan));

@@ -2,12 +2,14 @@
 // the disk cache, failed tiles, the plain ground, the fly-to, taps and switched-off gestures.
 #include "platform/build_settings.h"
 #include "support/backend_fixture.h"
+#include "support/endless_body_server.h"
 #include "support/test_environment.h"
 #include "widgets/map/tile_map_view.h"
 #include "widgets/map/tile_math.h"
 #include "widgets/map/tile_provider.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
 #include <QtCore/QVariantAnimation>
 #include <QtTest/QTest>
@@ -132,6 +134,60 @@ TEST_F(TileMapViewTest, FixtureTilesRenderAndASecondViewComesFromTheDiskCache)
     show(second);
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.loadedTiles() == second.tileRequests(); }, 5000));
     EXPECT_EQ(tileRequests(), 0);
+
+    // The cached files are named by hashes of the tile addresses: no folder of the cache
+    // lets another user of the machine list them.
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QStringList folders{cache};
+    QDirIterator below(cache, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (below.hasNext())
+        folders.append(below.next());
+    EXPECT_GT(folders.size(), 1);
+    int files = 0;
+    QDirIterator stored(cache, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    for (; stored.hasNext(); ++files)
+        EXPECT_EQ(QFile::permissions(stored.next()) & others, QFileDevice::Permissions()) << stored.filePath().toStdString();
+    EXPECT_GT(files, 0);
+    for (const QString &folder : folders)
+        EXPECT_EQ(QFile::permissions(folder) & others, QFileDevice::Permissions()) << folder.toStdString();
+}
+
+// A tile is tens of kilobytes. A server sending hundreds of megabytes, declared or not, is
+// cut off once the body passes the limit: the tile fails as any failed tile does, and the
+// connection is let go.
+TEST_F(TileMapViewTest, AnOversizedTileIsCutOffAndFailsLikeAFailedOne)
+{
+    EndlessBodyServer server;
+    ASSERT_TRUE(server.start());
+    NetworkTileProvider provider(tempPath(QStringLiteral("oversized_tiles")));
+    QStringList failed, loaded;
+    QObject::connect(&provider, &TileProvider::tileFailed, [&failed](const QString &url) { failed.append(url); });
+    QObject::connect(&provider, &TileProvider::tileLoaded, [&loaded](const QString &url, const QImage &) { loaded.append(url); });
+    struct Case
+    {
+        const char *name;
+        std::optional<qint64> declaredLength;
+    };
+    const Case cases[] = {{"300 MiB declared", qint64(300) * 1024 * 1024}, {"no length, no end", std::nullopt}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setReply({200, "image/png", c.declaredLength, -1, QByteArray("\x89PNG\r\n\x1a\n", 8)});
+        const QString url = server.url(QStringLiteral("/tiles/huge/15/%1/0.png").arg(n++));
+        const qint64 sentBefore = server.bodyBytesSent();
+        provider.fetch(url);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failed.contains(url) || loaded.contains(url); }, 20000));
+        EXPECT_TRUE(failed.contains(url));
+        EXPECT_FALSE(loaded.contains(url));
+        // What the client took before it stopped: the limit and what the sockets buffer.
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, NetworkTileProvider::kMaxTileBytes + 24 * 1024 * 1024);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, 5000));
+    }
+    // A failed tile may be asked for again.
+    const QString again = server.url(QStringLiteral("/tiles/huge/15/0/0.png"));
+    provider.fetch(again);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failed.count(again) == 2; }, 20000));
 }
 
 TEST_F(TileMapViewTest, FailedTilesDrawNeutralSquaresAndAreAskedForAgainAfterAMove)

@@ -29,6 +29,8 @@ void registerNativePlugins()
     Logging::installMessageHandler();
     // Photos, opened documents and installers of runs that have ended go now.
     PrivateFiles::removeStaleScratch();
+    // Qt's file dialog remembers the folders it visited; not in a file others can read.
+    PrivateFiles::keepQtSettingsPrivate();
 
     // Connectivity and lifecycle.
     installIfMissing<Lifecycle>([] { return std::make_unique<QtLifecycle>(); });

@@ -6,6 +6,7 @@
 #include <QtCore/QLockFile>
 #include <QtCore/QMutex>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
@@ -27,12 +28,14 @@ constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevic
 const QString kScratchPrefix = QStringLiteral("run-");
 const QString kScratchLock = QStringLiteral(".held");
 
+const QString kScratchFolder = QStringLiteral("private");
+
 QString scratchRoot()
 {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (cache.isEmpty())
         return {};
-    return QDir(cache).filePath(QStringLiteral("private"));
+    return QDir(cache).filePath(kScratchFolder);
 }
 
 // This run's folder and the lock that tells other runs it is in use.
@@ -110,6 +113,31 @@ void restrictFilesIn(const QString &directory)
         restrictFile(entry.absoluteFilePath());
 }
 
+QString cacheDirectory(const QString &name)
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty())
+        return {};
+    ensureDirectory(cache);
+    const QString path = QDir(cache).filePath(name);
+    ensureDirectory(path);
+    return path;
+}
+
+void keepQtSettingsPrivate()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (config.isEmpty())
+        return;
+    const QString folder = QDir(config).filePath(QStringLiteral("qt"));
+    if (!ensureDirectory(config) || !ensureDirectory(folder))
+        return;
+    // The file is there, private, before Qt first writes it; its rewrites keep its permissions.
+    ensureFile(QDir(folder).filePath(QStringLiteral("QtProject.conf")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}
+
 } // namespace PrivateFiles
 
 namespace PrivateFiles {
@@ -120,7 +148,7 @@ QString scratchDirectory()
     QMutexLocker lock(&s.mutex);
     if (s.folder && s.folder->isValid() && QFileInfo(s.folder->path()).isDir())
         return s.folder->path();
-    const QString root = scratchRoot();
+    const QString root = cacheDirectory(kScratchFolder);
     if (root.isEmpty() || !ensureDirectory(root))
         return {};
     if (!s.swept) {

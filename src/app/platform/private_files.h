@@ -24,6 +24,17 @@ bool ensureFile(const QString &path);
 // restrictFile() for every plain file directly inside `directory`.
 void restrictFilesIn(const QString &directory);
 
+// The folder `name` of the application's cache location (the map tiles, the pictures, the
+// run folders), made when missing; the cache location and the folder are both owner-only,
+// since what the caches hold tells where a user has been. Empty when the platform names
+// no cache location.
+QString cacheDirectory(const QString &name);
+
+// Qt keeps its own settings, among them its file dialog's history and last folder, in a
+// file of the user's config root that every program reads (QtProject.conf). From this
+// call on they are kept in an owner-only file of the application's config folder instead.
+void keepQtSettingsPrivate();
+
 // The folder of this run for the files the app writes outside its data folder: photos
 // prepared for an upload, documents handed to another program, a downloaded installer.
 // Owner-only, made afresh (under a name no one could have chosen before) in the user's

@@ -5,6 +5,7 @@
 #include "platform/build_settings.h"
 #include "platform/clock.h"
 #include "platform/network/network_layer.h"
+#include "platform/private_files.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QBuffer>
@@ -12,6 +13,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QImageReader>
 
@@ -53,8 +55,7 @@ QImage decodeRemoteImage(const QByteArray &body, qint64 maxPixels, int longestSi
 
 RemoteImageLoader &RemoteImageLoader::shared()
 {
-    static RemoteImageLoader *loader = new RemoteImageLoader(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("pictures")));
+    static RemoteImageLoader *loader = new RemoteImageLoader(PrivateFiles::cacheDirectory(QStringLiteral("pictures")));
     return *loader;
 }
 
@@ -182,6 +183,13 @@ void RemoteImageLoader::fetch(const QString &address)
             reply->abort();
         }
     });
+    // The transfer time-out starts again with every byte; the deadline does not. The timer
+    // goes with the reply.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply] { reply->abort(); });
+    connect(reply, &HttpReply::finished, deadline, &QTimer::stop);
+    deadline->start(m_limits.deadlineMs);
     connect(reply, &HttpReply::finished, this, [this, reply, address] { onReplyFinished(reply, address); });
 }
 

@@ -20,6 +20,7 @@ struct RemoteImageLimits
     qint64 maxPixels = 24'000'000;         // width × height the picture declares, before decoding
     int longestSide = 1024;                // larger pictures are decoded scaled down to this
     int transferTimeoutMs = 20000;         // without a byte for this long the fetch fails
+    int deadlineMs = 60000;                // however its bytes trickle, a fetch ends by then
     qint64 diskCacheBytes = 64LL * 1024 * 1024;
     int memoryCacheBytes = 48 * 1024 * 1024; // decoded pictures kept in memory
 };
@@ -30,7 +31,8 @@ struct RemoteImageLimits
 // pictures declaring more pixels than allowed and replies that are not pictures fail
 // without being decoded; decoding runs off the UI thread. Only https addresses are
 // fetched, and the backend project's own origin (a local project may serve plain http);
-// a redirect has to stay within the same rule. Each address is fetched once at a time;
+// a redirect has to stay within the same rule. A fetch that has not finished by its
+// deadline fails as a network failure does. Each address is fetched once at a time;
 // a failure of the network itself (or a server error) is tried again when the picture is
 // asked for a minute later, a refused or unusable picture is not.
 class RemoteImageLoader : public QObject

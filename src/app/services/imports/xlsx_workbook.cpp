@@ -145,13 +145,25 @@ public:
     {
         m_entriesLeft -= count;
         if (m_entriesLeft < 0)
-            throw XlsxReadError(QStringLiteral("The workbook holds more than %L1 cells and other entries; split the roster "
-                                               "into smaller files.")
-                                    .arg(m_limits.maxEntries)
-                                    .toStdString());
+            throw tooManyEntries();
+    }
+
+    // Refuses, before any of them is read, a part that declares more entries than are left.
+    void expectEntries(qint64 declared) const
+    {
+        if (declared > m_entriesLeft)
+            throw tooManyEntries();
     }
 
 private:
+    XlsxReadError tooManyEntries() const
+    {
+        return XlsxReadError(QStringLiteral("The workbook holds more than %L1 cells and other entries; split the roster "
+                                            "into smaller files.")
+                                 .arg(m_limits.maxEntries)
+                                 .toStdString());
+    }
+
     XlsxWorkbook::Limits m_limits;
     qint64 m_bytesLeft;
     qint64 m_entriesLeft;
@@ -246,6 +258,24 @@ public:
         return out;
     }
 
+    // The first `bytes` unpacked bytes of the part (fewer when it is shorter), or none when
+    // the package lacks it: enough to read what a part declares of itself before the whole
+    // of it is unpacked.
+    std::optional<QByteArray> partStart(const QString &name, int bytes)
+    {
+        const QByteArray entry = name.toUtf8();
+        if (m_unzip.unzLocateFile(m_zip, entry.constData(), 2) != UNZ_OK || m_unzip.unzOpenCurrentFile(m_zip) != UNZ_OK)
+            return std::nullopt;
+        QByteArray out(bytes, Qt::Uninitialized);
+        int filled = 0;
+        int got = 0;
+        while (filled < bytes && (got = m_unzip.unzReadCurrentFile(m_zip, out.data() + filled, unsigned(bytes - filled))) > 0)
+            filled += got;
+        m_unzip.unzCloseCurrentFile(m_zip);
+        out.truncate(filled);
+        return out;
+    }
+
 private:
     XlsxReadError tooLarge(const QString &name) const
     {
@@ -313,12 +343,41 @@ QString readStringItem(QXmlStreamReader &xml)
     return text;
 }
 
+// The string table says how many strings it holds (uniqueCount; count is how often they are
+// used, never fewer): a table declaring more than the read may still take is refused.
+void expectDeclaredStrings(const QXmlStreamReader &sst, const XlsxBudget &budget)
+{
+    const QStringView unique = sst.attributes().value(QLatin1String("uniqueCount"));
+    bool ok = false;
+    const qint64 declared = (unique.isEmpty() ? sst.attributes().value(QLatin1String("count")) : unique).toLongLong(&ok);
+    if (ok)
+        budget.expectEntries(declared);
+}
+
+// Reads the start of the string table only, so that a table declaring too many strings is
+// refused before the part is unpacked, let alone its strings held.
+void expectDeclaredStrings(const QByteArray &partStart, const XlsxBudget &budget)
+{
+    QXmlStreamReader xml(partStart);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement) {
+            if (xml.name() == QLatin1String("sst"))
+                expectDeclaredStrings(xml, budget);
+            return;
+        }
+    }
+}
+
 QStringList readSharedStrings(const QByteArray &bytes, XlsxBudget &budget)
 {
     QStringList strings;
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("sst")) {
+            expectDeclaredStrings(xml, budget);
+        } else if (xml.name() == QLatin1String("si")) {
             budget.takeEntries(1);
             strings.append(readStringItem(xml));
         }
@@ -765,6 +824,8 @@ QList<XlsxSheet> XlsxWorkbook::read(const QByteArray &bytes, const Limits &limit
     // Both parts are optional: a workbook of inline strings has no shared strings, and one
     // without styles shows every cell in the default style.
     QStringList sharedStrings;
+    if (const std::optional<QByteArray> start = package.partStart(QStringLiteral("xl/sharedStrings.xml"), 64 * 1024))
+        expectDeclaredStrings(*start, budget);
     if (const std::optional<QByteArray> part = package.part(QStringLiteral("xl/sharedStrings.xml")))
         sharedStrings = readSharedStrings(*part, budget);
     XlsxStyleSheet styles;

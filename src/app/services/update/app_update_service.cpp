@@ -250,31 +250,46 @@ QCoro::Task<> AppUpdateService::downloadAndInstall(AppReleaseInfo release, Progr
     HttpReply *raw = reply.get();
 
     const qint64 feedSize = release.fileSizeBytes.value_or(0);
+    // The file may not grow past what the release declares (else a fixed bound), whatever
+    // the host sends: a hostile host cannot fill the disk.
+    const qint64 bound = feedSize >= 1 ? feedSize : m_maxUndeclaredDownloadBytes;
     qint64 received = 0;
     qint64 total = 0;
     bool headersRead = false;
     bool accepted = false;
+    bool tooLarge = false;
     QString writeError;
+    // Aborting from inside the reply's own signal would resume this coroutine there; the
+    // abort is queued instead.
+    auto stop = [raw](QString &why, const QString &reason) {
+        why = reason;
+        QMetaObject::invokeMethod(raw, [raw] { raw->abort(); }, Qt::QueuedConnection);
+    };
     auto readChunk = [&] {
         if (!headersRead) {
             headersRead = true;
             accepted = raw->status() == 200;
             const qint64 length = raw->declaredLength().value_or(0);
             total = length >= 1 ? length : (feedSize >= 1 ? feedSize : 0);
+            if (accepted && length > bound) {
+                tooLarge = true;
+                stop(writeError, QStringLiteral("too large"));
+            }
         }
         const QByteArray chunk = raw->readAll();
         if (!accepted || !writeError.isEmpty())
             return;
-        // Aborting from inside the reply's own signal would resume this coroutine there;
-        // the abort is queued instead.
         if (cancellation && cancellation->cancelled) {
-            QMetaObject::invokeMethod(raw, [raw] { raw->abort(); }, Qt::QueuedConnection);
-            writeError = QStringLiteral("cancelled");
+            stop(writeError, QStringLiteral("cancelled"));
+            return;
+        }
+        if (received + chunk.size() > bound) {
+            tooLarge = true;
+            stop(writeError, QStringLiteral("too large"));
             return;
         }
         if (file.write(chunk) != chunk.size()) {
-            writeError = file.errorString();
-            QMetaObject::invokeMethod(raw, [raw] { raw->abort(); }, Qt::QueuedConnection);
+            stop(writeError, file.errorString());
             return;
         }
         received += chunk.size();
@@ -292,6 +307,12 @@ QCoro::Task<> AppUpdateService::downloadAndInstall(AppReleaseInfo release, Progr
 
     if (cancellation && cancellation->cancelled)
         throw UpdateError(QStringLiteral("The update download was cancelled."));
+    if (tooLarge)
+        throw UpdateError(feedSize >= 1
+                              ? QStringLiteral("The download is larger than the update's declared size, so it was "
+                                               "stopped and nothing was installed.")
+                              : QStringLiteral("The download is larger than an update can be, so it was stopped and "
+                                               "nothing was installed."));
     if (!writeError.isEmpty())
         throw UpdateError(QStringLiteral("Could not save the update: ") + writeError);
     const std::optional<int> status = raw->status();

@@ -75,6 +75,12 @@ public:
     QCoro::Task<> downloadAndInstall(AppReleaseInfo release, ProgressCallback onProgress,
                                      std::shared_ptr<UpdateCancellation> cancellation = {});
 
+    // The most a download may bring when its release declares no size; one whose release
+    // declares a size may bring no more than that. A download that passes its bound (or a
+    // reply that declares a longer body) is stopped there and refused.
+    static constexpr qint64 kMaxUndeclaredDownloadBytes = qint64(1) << 30;
+    void setMaxUndeclaredDownloadBytes(qint64 bytes) { m_maxUndeclaredDownloadBytes = bytes; }
+
     // Installers come from HTTPS addresses only. Tests that serve the file from a local
     // server may allow plain HTTP to a loopback host; off unless set.
     void setAllowLoopbackHttp(bool allow) { m_allowLoopbackHttp = allow; }
@@ -95,4 +101,5 @@ private:
     QPointer<QObject> m_channel; // the RealtimeChannel, owned by the backend client
     QMetaObject::Connection m_channelConnection;
     bool m_allowLoopbackHttp = false;
+    qint64 m_maxUndeclaredDownloadBytes = kMaxUndeclaredDownloadBytes;
 };

@@ -26,13 +26,16 @@ Q_SIGNALS:
 
 // Tiles over HTTP with a disk cache, identifying the application in the user agent by a
 // package name. One request per address at a time; a cached tile is answered from the
-// cache without a request.
+// cache without a request. A tile is tens of kilobytes: its body is read as it arrives and
+// one that passes kMaxTileBytes (or declares more) is dropped as a failed tile, before it
+// is held whole. Tiles are decoded on a worker thread, never on the UI thread.
 class NetworkTileProvider final : public TileProvider
 {
     Q_OBJECT
 public:
     static constexpr const char *kAppPackage = "com.kavendu.app";
     static constexpr const char *kImportPreviewPackage = "com.duvevor.kavendu";
+    static constexpr qint64 kMaxTileBytes = 4 * 1024 * 1024;
 
     // `cacheDirectory` empty: the application's cache folder, "map_tiles".
     explicit NetworkTileProvider(QString cacheDirectory = {}, QByteArray userAgentPackage = kAppPackage,
@@ -51,7 +54,9 @@ public:
     static NetworkTileProvider &importPreview();
 
 private:
-    void onFinished(HttpReply *reply, const QString &url);
+    struct Transfer;
+    void onFinished(HttpReply *reply, const QString &url, const std::shared_ptr<Transfer> &transfer);
+    void decode(const QString &url, QByteArray body);
     HttpClient &network();
 
     QByteArray m_package;
