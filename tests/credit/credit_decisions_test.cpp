@@ -108,7 +108,7 @@ TEST_F(CreditDecisionsTest, FinanceApprovalTextsTheBackendsCodeOnceAndNeverLogsI
     ASSERT_EQ(m_sms.size(), 1);
     const QString message = QStringLiteral("Kavendu Credit Approved! Your request for Urea 50kg (2 unit(s)) at Tumaini Agrovet "
                                            "is APPROVED by Cooperative Finance. Present 6-digit Pickup OTP: 604218 to store "
-                                           "operator. Total: KES 1,000.");
+                                           "operator. Total: KES 1000.");
     EXPECT_EQ(m_sms.first(), AppState::pickupSmsBody(QStringLiteral("+254711000111"), message, code));
     EXPECT_FALSE(log.text().contains(code));
 }

@@ -49,7 +49,7 @@ TEST(CreditOperationRules, SmsTextsKeysAndNotes)
     EXPECT_EQ(AppState::pickupApprovalSmsText(QStringLiteral("Urea"), creditMoney("2.0"), QStringLiteral("Tumaini"),
                                               QStringLiteral("482913"), creditMoney("1500.4"), false),
               QStringLiteral("Kavendu Credit Approved! Your request for Urea (2 unit(s)) at Tumaini is APPROVED. Present "
-                             "6-digit Pickup OTP: 482913 to store operator. Total: KES 1,500."));
+                             "6-digit Pickup OTP: 482913 to store operator. Total: KES 1500."));
     EXPECT_EQ(AppState::pickupApprovalSmsText(QStringLiteral("Urea"), Money(), QStringLiteral("Tumaini"),
                                               QStringLiteral("482913"), creditMoney("10"), true),
               QStringLiteral("Kavendu Credit Approved! Your request for Urea () at Tumaini is APPROVED by Cooperative "
@@ -57,7 +57,7 @@ TEST(CreditOperationRules, SmsTextsKeysAndNotes)
     EXPECT_EQ(AppState::pickupReminderSmsText(QStringLiteral("DAP"), creditMoney("3"), QStringLiteral("Tumaini"),
                                               QStringLiteral("100000"), creditMoney("999.5")),
               QStringLiteral("Kavendu Pickup Reminder: Your credit for DAP (3 unit(s)) at Tumaini is READY! Present "
-                             "6-digit Pickup OTP: 100000 to collect items. Total: KES 1,000."));
+                             "6-digit Pickup OTP: 100000 to collect items. Total: KES 1000."));
 
     struct KeyCase {
         const char *id;
@@ -194,6 +194,14 @@ TEST_F(CreditOperationsTest, DirectApprovalIssuesOneCodeAndTextsIt)
     ASSERT_EQ(approve(), std::nullopt);
     const QString code = entry().value("pickup_otp").toString();
     ASSERT_EQ(code.size(), 6);
+    // The scope of the row is read with its cooperative and partnership.
+    QStringList scopeReads;
+    for (const FakeRequest &request : m_backend.requestsTo(QStringLiteral("/rest/v1/agrovet_input_financing")))
+        if (request.method == QByteArray("GET"))
+            scopeReads << AgrovetTest::param(request, QStringLiteral("select"));
+    EXPECT_TRUE(scopeReads.contains(
+        QStringLiteral("organization_id,partnership_id,approval_status,approval_authority,quantity,cart_line_items")))
+        << scopeReads.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(financingRow().value("approval_status").toString(), QStringLiteral("approved"));
     EXPECT_EQ(financingRow().value("pickup_otp").toString(), code);
     EXPECT_EQ(financingRow().value("approved_by").toString(), QStringLiteral("+254722600100"));
@@ -364,6 +372,18 @@ TEST_F(CreditOperationsTest, RepaymentFallsBackOnlyAfterARefusal)
     ASSERT_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("record_credit_repayment")).size(), 1);
     EXPECT_DOUBLE_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("record_credit_repayment")).first().value("p_amount").toDouble(),
                      1000.01);
+
+    // A second tap while the first recording still waits is refused: one payment, not two.
+    m_backend.clearRequests();
+    m_backend.loseNextReply(QStringLiteral("/rest/v1/rpc/record_credit_repayment"), 3);
+    QCoro::Task<std::optional<QString>> waiting = state().recordRepayment(
+        QStringLiteral("+2547****0111"), id, QStringLiteral("Cash"), QStringLiteral("R-2"), creditMoney("100"));
+    EXPECT_EQ(record("100"), QStringLiteral("A repayment for this credit request is already being recorded."));
+    EXPECT_TRUE(runTask(std::move(waiting)));
+    m_backend.clearLostReplies();
+    for (const QJsonObject &body : AgrovetTest::rpcBodies(m_backend, QStringLiteral("record_credit_repayment")))
+        EXPECT_EQ(body.value("p_transaction_ref").toString(), QStringLiteral("R-2")) << "the refused tap sent nothing";
+    EXPECT_EQ(record("100"), std::nullopt) << "once the first has ended the next payment goes through";
 
     state().isOnline = false;
     EXPECT_EQ(record("100"), QStringLiteral("Connect to the internet to record a repayment."));

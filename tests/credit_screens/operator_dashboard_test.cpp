@@ -282,7 +282,7 @@ TEST_F(OperatorDashboardTest, GreetingReadsTheAppClockAndThePillSaysSyncedOnlyWi
     EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return text(screen, "operatorGreeting") == expected; }, 5000));
     EXPECT_EQ(text(screen, "operatorGreeting"), expected);
 
-    // Everything sent: the Part's "Online Synced" is true again.
+    // Everything sent: the pill reads "Online Synced" again.
     m_state->activityList.clear();
     m_window->resize(1440, 900);
     m_state->notifyListeners();

@@ -435,7 +435,7 @@ TEST_F(CreditRoadWalkthrough, CheckoutApprovalPickupWithTheSmsCodeRepaymentAndTh
     const QString code = found.captured(1);
     EXPECT_EQ(financingRows().first().value("pickup_otp").toVariant().toString(), code) << "the SMS carries the row's code";
     EXPECT_TRUE(message.contains(QStringLiteral("Urea 50kg (3 unit(s)) at Tumaini Agrovet is APPROVED"))) << message.toStdString();
-    EXPECT_TRUE(message.endsWith(QStringLiteral("Total: KES 3,000."))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("Total: KES 3000."))) << message.toStdString();
     EXPECT_EQ(farmerDebt(), 0) << "no debt before the goods are handed over";
     EXPECT_EQ(ureaStock(), 10);
 
@@ -547,7 +547,7 @@ TEST_F(CreditRoadWalkthrough, ATwoProductCheckoutIsDecidedAndCollectedRowByRow)
     const QString code = urea.value("pickup_otp").toVariant().toString();
     EXPECT_EQ(copper.value("pickup_otp").toVariant().toString(), code) << "one code for the checkout";
     ASSERT_EQ(sms.size(), 1);
-    EXPECT_TRUE(sms.first().value("message").toString().endsWith(QStringLiteral("Total: KES 4,200.")));
+    EXPECT_TRUE(sms.first().value("message").toString().endsWith(QStringLiteral("Total: KES 4200.")));
 
     // Two of the three bags and the fungicide: each row disbursed with what it handed over.
     const QVariantMap approved = storeOperator->operatorCreditRequestRecords().first().fields();

@@ -2,7 +2,6 @@
 // approval issues and the SMS that carries it to the farmer.
 #include "services/app_state.h"
 
-#include "l10n/money_format.h"
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
@@ -21,7 +20,7 @@ namespace FV = FinanceValues;
 
 const QString kApprovalFinancingTable = QStringLiteral("agrovet_input_financing");
 const QString kApprovalScopeColumns =
-    QStringLiteral("id,order_id,organization_id,approval_status,approval_authority,quantity,cart_line_items");
+    QStringLiteral("organization_id,partnership_id,approval_status,approval_authority,quantity,cart_line_items");
 const QString kApprovalDefaultStore = QStringLiteral("Kavendu Agrovet");
 
 void approvalLog(const QString &line)
@@ -157,8 +156,8 @@ QString AppStateCredit::pickupApprovalSmsText(const QString &itemName, Money qua
     return QStringLiteral("Kavendu Credit Approved! Your request for ") + itemName + QStringLiteral(" (")
         + approvalUnitsText(quantity) + QStringLiteral(") at ") + storeName + QStringLiteral(" is APPROVED")
         + (approvedByCooperativeFinance ? QStringLiteral(" by Cooperative Finance") : QString())
-        + QStringLiteral(". Present 6-digit Pickup OTP: ") + code + QStringLiteral(" to store operator. Total: ")
-        + formatFacilityMoney(QStringLiteral("KES"), 0, total) + QStringLiteral(".");
+        + QStringLiteral(". Present 6-digit Pickup OTP: ") + code + QStringLiteral(" to store operator. Total: KES ")
+        + total.toFixed(0) + QStringLiteral(".");
 }
 
 QString AppStateCredit::pickupReminderSmsText(const QString &itemName, Money quantity, const QString &storeName,
@@ -167,8 +166,7 @@ QString AppStateCredit::pickupReminderSmsText(const QString &itemName, Money qua
     return QStringLiteral("Kavendu Pickup Reminder: Your credit for ") + itemName + QStringLiteral(" (")
         + approvalUnitsText(quantity) + QStringLiteral(") at ") + storeName
         + QStringLiteral(" is READY! Present 6-digit Pickup OTP: ") + code
-        + QStringLiteral(" to collect items. Total: ") + formatFacilityMoney(QStringLiteral("KES"), 0, total)
-        + QStringLiteral(".");
+        + QStringLiteral(" to collect items. Total: KES ") + total.toFixed(0) + QStringLiteral(".");
 }
 
 QJsonObject AppStateCredit::pickupSmsBody(const QString &phone, const QString &message, const QString &code)
