@@ -8,6 +8,7 @@
 #include "screens/aggregator/home/batch_list_model.h"
 #include "screens/aggregator/home/batch_management_screen.h"
 #include "services/custody/batch_resolution.h"
+#include "services/custody/batch_views.h"
 #include "support/fake_clock.h"
 #include "support/recording_clipboard.h"
 #include "support/scripted_file_picker.h"
@@ -16,6 +17,8 @@
 #include "widgets/modal_dialog.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
+
+#include <algorithm>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -281,10 +284,10 @@ TEST_F(BatchScreenTest, InspectorShowsTheBatchAndItsActions)
     EXPECT_TRUE(shown(inspector, QStringLiteral("inspectorAggregate")));
     saveSnapshot(window.get(), QStringLiteral("batch_management_1000"));
 
-    // Held with a lot: "Allocated to Lot" in red (the lot code also in the details), resolution
-    // offered, nothing to aggregate.
+    // Held with a lot: "HELD" in red (the lot code in the details), resolution offered, nothing
+    // to aggregate.
     screen->selectBatch(QStringLiteral("HB-HELD"));
-    EXPECT_EQ(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->text(), QStringLiteral("Allocated to Lot"));
+    EXPECT_EQ(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->text(), QStringLiteral("HELD"));
     // Red: the tint is the status red, and the text is that red darkened until it reads on it.
     const QString badgeSheet = part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->styleSheet();
     EXPECT_TRUE(badgeSheet.contains(QStringLiteral("ef4444"))) << badgeSheet.toStdString();
@@ -311,9 +314,13 @@ TEST_F(BatchScreenTest, InspectorShowsTheBatchAndItsActions)
     settle();
     saveSnapshot(window.get(), QStringLiteral("batch_management_held_1000"));
 
-    // Dispatched with a lot: "Allocated to Lot" in brown, nothing to resolve or aggregate.
+    // Dispatched with a lot: "DISPATCHED" in brown, nothing to resolve or aggregate.
     screen->selectBatch(QStringLiteral("HB-DISP"));
+    EXPECT_EQ(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->text(), QStringLiteral("DISPATCHED"));
+    // The one batch still allocated is the one the Allocated tile counts.
+    screen->selectBatch(QStringLiteral("HB-ALLOC"));
     EXPECT_EQ(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->text(), QStringLiteral("Allocated to Lot"));
+    screen->selectBatch(QStringLiteral("HB-DISP"));
     EXPECT_TRUE(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->styleSheet().contains(QStringLiteral("7a5230")));
     EXPECT_FALSE(shown(inspector, QStringLiteral("inspectorResolve")));
     EXPECT_FALSE(shown(inspector, QStringLiteral("inspectorAggregate")));
@@ -352,6 +359,17 @@ TEST_F(BatchScreenTest, PhoneListGroupsByDayUnderTheSummaryStrip)
     // Received, allocated, dispatched and the kilograms received: the held batch is in none
     // of them (it was counted as allocated by its lot id).
     EXPECT_EQ(values, (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("250")}));
+    // The cards under the tiles say the same: as many read "Allocated to Lot" as the Allocated
+    // tile counts, and the held and the dispatched batch read their own status.
+    QHash<QString, QString> labels;
+    for (int row = 0; row < screen->dayModel()->rowCount(); ++row)
+        if (!screen->dayModel()->isHeading(row)) {
+            const BatchItem &batch = screen->dayModel()->batchAt(row);
+            labels.insert(batch.batchId, BatchViews::statusLabel(batch));
+        }
+    EXPECT_EQ(QString::number(std::count(labels.cbegin(), labels.cend(), QStringLiteral("Allocated to Lot"))), values.value(1));
+    EXPECT_EQ(labels.value(QStringLiteral("HB-HELD")), QStringLiteral("held"));
+    EXPECT_EQ(labels.value(QStringLiteral("HB-DISP")), QStringLiteral("dispatched"));
     EXPECT_FALSE(shown(screen, QStringLiteral("batchSearch")));
     EXPECT_TRUE(shown(screen, QStringLiteral("batchAggregateFab")));
     EXPECT_EQ(part<QLabel>(screen, QStringLiteral("batchAppBarTitle"))->text(), QStringLiteral("Batch Management"));

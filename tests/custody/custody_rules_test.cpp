@@ -134,12 +134,15 @@ TEST(BatchViewsRules, StatusColoursAndLabels)
         {custodyBatch(QStringLiteral("a"), QStringLiteral("received_at_coop")), QColor(0x3B, 0x82, 0xF6), "received at coop"},
         {custodyBatch(QStringLiteral("b"), std::nullopt), QColor(0x15, 0x80, 0x3D), "sealed"},
         {custodyBatch(QStringLiteral("c"), std::nullopt, std::nullopt, false), QColor(0x64, 0x74, 0x8B), "active"},
-        // Label and colour are decided apart: a lot id reads "Allocated to Lot" in the colour
-        // of what happened to the batch.
+        // A batch that left its lot's allocation (held, rejected, dispatched) reads what it is
+        // now, lot id or not, as the tiles count it; an allocated one reads "Allocated to Lot".
         {custodyBatch(QStringLiteral("d"), QStringLiteral("dispatched"), QStringLiteral("LOT-1")), QColor(0x7A, 0x52, 0x30),
-         "Allocated to Lot"},
+         "dispatched"},
         {custodyBatch(QStringLiteral("d2"), QStringLiteral("dispatched")), QColor(0x7A, 0x52, 0x30), "dispatched"},
-        {custodyBatch(QStringLiteral("e"), QStringLiteral("held"), QStringLiteral("LOT-1")), QColor(0xEF, 0x44, 0x44), "Allocated to Lot"},
+        {custodyBatch(QStringLiteral("e"), QStringLiteral("held"), QStringLiteral("LOT-1")), QColor(0xEF, 0x44, 0x44), "held"},
+        {custodyBatch(QStringLiteral("e1"), QStringLiteral("rejected"), QStringLiteral("LOT-1")), QColor(0xEF, 0x44, 0x44), "rejected"},
+        {custodyBatch(QStringLiteral("e5"), QStringLiteral("received_destination"), QStringLiteral("LOT-1")),
+         QColor(0x7A, 0x52, 0x30), "received destination"},
         {custodyBatch(QStringLiteral("e2"), QStringLiteral("rejected")), QColor(0xEF, 0x44, 0x44), "rejected"},
         {custodyBatch(QStringLiteral("e3"), QStringLiteral("received_destination")), QColor(0x7A, 0x52, 0x30),
          "received destination"},

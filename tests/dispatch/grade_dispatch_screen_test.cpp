@@ -272,9 +272,6 @@ TEST_F(GradeDispatchScreenTest, OneTruckToTheDeclaredWarehouseThenTheScreenReset
     EXPECT_FALSE(screen->isSubmitting());
 }
 
-// The cards stood 6 px further in than the controls above them on the left and 14 px on the
-// right: their outer edges keep the controls' gutter on both sides, with the scroll bar shown
-// (700) or not (1000, 1400), one column or several.
 // The truck leaves from the mill that dispatches it: the waybill's origin is the mill's
 // name when it can be read, the generic "Processing Hub" when it cannot, and never the hub
 // that owns the coffee (the cards' "Owner hub"). The weight is the one loaded.
@@ -318,6 +315,9 @@ TEST_F(GradeDispatchScreenTest, TheWaybillLeavesFromTheDispatchingMillWithTheWei
     }
 }
 
+// The cards stood 6 px further in than the controls above them on the left and 14 px on the
+// right: their outer edges keep the controls' gutter on both sides, with the scroll bar shown
+// (700) or not (1000, 1400), one column or several.
 TEST_F(GradeDispatchScreenTest, TheCardsKeepTheGutterOfTheControlsOnBothSides)
 {
     for (const int width : {700, 1000, 1400}) {

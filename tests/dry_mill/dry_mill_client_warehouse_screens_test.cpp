@@ -347,6 +347,14 @@ TEST_F(DryMillFormsTest, WarehouseCardsFollowTheManagerFlagAndTheActiveFacility)
     EXPECT_TRUE((VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get())).isEmpty())
         << (VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get())).join('\n').toStdString();
     saveSnapshot(window.get(), QStringLiteral("marketing_warehouses_manager"));
+    // Narrow, the tiles and the badges tell the same.
+    const QSize wide = window->size();
+    window->resize(390, wide.height());
+    Ui::settle();
+    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("modeBadge")), (QStringList{"OWNED STORE", "LEASED STORE"}));
+    saveSnapshot(window.get(), QStringLiteral("marketing_warehouses_manager_390"));
+    window->resize(wide);
+    Ui::settle();
 
     // The filter narrows without a reload; a filter that matches nothing shows the empty state.
     const auto loads = rpcCalls(QStringLiteral("list_org_marketing_warehouses")).size();

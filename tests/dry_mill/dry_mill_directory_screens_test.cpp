@@ -345,6 +345,10 @@ TEST_F(DryMillDirectoryScreenTest, FocusedScreenOpensItsLotsStatementOnce)
     EXPECT_NE(tiles->valueOf(QStringLiteral("Total Billing")),
               OutturnStatementsScreen::summaryTiles(plain->statements())[3].value);
     saveSnapshot(window.get(), QStringLiteral("outturn_statements_list"));
+    window->resize(390, window->height());
+    Ui::settle();
+    EXPECT_EQ(tiles->valueOf(QStringLiteral("Statements Issued")), QStringLiteral("1"));
+    saveSnapshot(window.get(), QStringLiteral("outturn_statements_list_390"));
 }
 
 TEST_F(DryMillDirectoryScreenTest, StatementDocumentShowsTheInvoiceAndCopiesItsSummary)

@@ -124,6 +124,13 @@ TEST_F(FacilityAccessReviewScreenTest, CountsAboveTheAuditedMembersAreNotCalledV
         EXPECT_EQ(textOf("accessReviewReadinessNote"),
                   QStringLiteral("The readiness check counts 3 processing operators, but 2 members are listed. Reload to "
                                  "check again."));
+        // The page fits its window: no text or chip runs past the right edge, narrow either.
+        for (QWidget *part : window->findChildren<QWidget *>()) {
+            if (!part->isVisible() || (!qobject_cast<QLabel *>(part) && !qobject_cast<QPushButton *>(part)))
+                continue;
+            const int right = part->mapTo(window.get(), QPoint(part->width(), 0)).x();
+            EXPECT_LE(right, window->width()) << width << " px: " << part->objectName().toStdString();
+        }
         saveSnapshot(window.get(), QStringLiteral("facility_access_review_counts_beyond_members_%1").arg(width));
         delete screen;
         settle();

@@ -199,15 +199,17 @@ TEST_F(ReadinessScreenTest, AFreshScreenScoresThePrinterAndTheLoadedHubReachesFu
     EXPECT_NEAR(bar->fill(), 0.86, 1e-9);
     EXPECT_EQ(bar->colour(), ReadinessRules::kMissingRed);
     EXPECT_EQ(find<QLabel>(QStringLiteral("readinessStorageOccupancy"))->text(), QStringLiteral("4300 / 5000 kg"));
-    // The word under the percentage is the fixed "Ready", with every coffee form off too.
+    // Every coffee form is off, so the six passed checks do not make the hub ready.
     EXPECT_EQ(screen->coffeeForms().size(), 4);
-    EXPECT_EQ(screen->heroCard()->indicator()->caption(), QStringLiteral("Ready"));
+    EXPECT_EQ(screen->heroCard()->indicator()->caption(), QStringLiteral("Forms off"));
+    // The full ring of the six checks is amber, not the green of a ready hub.
+    EXPECT_TRUE(screen->heroCard()->indicator()->warns());
     snapshotBoth(QStringLiteral("readiness_hub_forms_off"));
 }
 
-// The ring shows the six checks only: the coffee forms, enabled or not, with a policy or
-// not, change neither its percentage nor the word under it.
-TEST_F(ReadinessScreenTest, TheHeroRingFollowsTheSixChecksOnly)
+// The word under the percentage follows the coffee forms: a hub reads "Ready" once one form
+// is enabled with an active policy, not while forms are only enabled or only have a policy.
+TEST_F(ReadinessScreenTest, TheHeroCallsAHubReadyOnlyWhenACoffeeFormTakesCoffeeIn)
 {
     seedReadyHub();
     struct Case
@@ -215,11 +217,12 @@ TEST_F(ReadinessScreenTest, TheHeroRingFollowsTheSixChecksOnly)
         const char *name;
         bool enabled;
         bool policy;
+        const char *caption;
     };
     const Case cases[] = {
-        {"enabled without policy", true, false},
-        {"policy on a disabled form", false, true},
-        {"enabled with its policy", true, true},
+        {"enabled without policy", true, false, "Forms off"},
+        {"policy on a disabled form", false, true, "Forms off"},
+        {"enabled with its policy", true, true, "Ready"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,8 +236,10 @@ TEST_F(ReadinessScreenTest, TheHeroRingFollowsTheSixChecksOnly)
                                     {"version", 3}, {"active", true}});
         FacilityReadinessScreen *screen = openLoaded();
         EXPECT_EQ(screen->heroCard()->indicator()->percentText(), QStringLiteral("100%"));
-        EXPECT_EQ(screen->heroCard()->indicator()->caption(), QStringLiteral("Ready"));
-        if (c.enabled && c.policy)
+        EXPECT_EQ(screen->heroCard()->indicator()->caption(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(screen->heroCard()->indicator()->warns(), QLatin1String(c.caption) != QLatin1String("Ready"))
+            << "amber ring and word unless ready";
+        if (QLatin1String(c.caption) == QLatin1String("Ready"))
             snapshotBoth(QStringLiteral("readiness_hub_ready"));
         delete screen;
     }

@@ -10,6 +10,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
+#include "widgets/flow_layout.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
@@ -300,29 +301,23 @@ void FacilityAccessReviewScreen::renderTags()
 {
     PolicyUi::clearLayout(m_tagsBox);
     QWidget *content = m_notes ? m_notes->parentWidget() : this;
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
-    int inRow = 0;
+    // The chips wrap onto as many lines as the width needs: at phone width a fixed three to a
+    // line pushed the page wider than the window and cut its texts at the right edge.
+    auto *tags = new QWidget(content);
+    tags->setObjectName(QStringLiteral("accessReviewTags"));
+    auto *flow = new FlowLayout(tags, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
     for (const QString &tag : FacilityAdminRules::accessReviewQuickTags()) {
-        if (inRow == 3) {
-            row->addStretch(1);
-            m_tagsBox->addLayout(row);
-            row = new QHBoxLayout;
-            row->setSpacing(8);
-            inRow = 0;
-        }
-        auto *chip = new QPushButton(buttonCaption(tag), content);
+        auto *chip = new QPushButton(buttonCaption(tag), tags);
         chip->setObjectName(QStringLiteral("accessReviewTag"));
         chip->setCheckable(true);
         const bool selected = m_selectedTags.contains(tag);
         chip->setChecked(selected);
         chip->setStyleSheet(PolicyUi::compactButtonStyle(selected));
         connect(chip, &QPushButton::clicked, this, [this, tag] { toggleQuickTag(tag); });
-        row->addWidget(chip);
-        ++inRow;
+        flow->addWidget(chip);
     }
-    row->addStretch(1);
-    m_tagsBox->addLayout(row);
+    m_tagsBox->addWidget(tags);
 }
 
 void FacilityAccessReviewScreen::toggleQuickTag(const QString &tag)

@@ -68,8 +68,10 @@ QColor statusColor(const BatchItem &batch)
 
 QString statusLabel(const BatchItem &batch)
 {
-    // Label and colour are decided apart: a held batch in a lot reads "Allocated to Lot" in red.
-    if (countsAsAllocated(batch))
+    // "Allocated to Lot" only while the batch is allocated: a held, rejected or dispatched
+    // batch reads what it is now, as the tiles and the filters count it, though it keeps its
+    // lot id (shown beside it as "Lot: ...").
+    if (isAllocatedNow(batch))
         return QStringLiteral("Allocated to Lot");
     return batch.effectiveStatus().replace(QLatin1Char('_'), QLatin1Char(' '));
 }

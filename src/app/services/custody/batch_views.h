@@ -31,14 +31,14 @@ bool countsAsAllocated(const BatchItem &batch);
 // Received at the facility or allocated there: the batches the facility holds now.
 bool isAtFacility(const BatchItem &batch);
 QColor statusColor(const BatchItem &batch);
-// "Allocated to Lot" whenever the batch counts as allocated (its colour still says held or
-// dispatched), else the effective status with its underscores as blanks ("received at coop").
+// "Allocated to Lot" while the batch is allocated now (isAllocatedNow), else the effective
+// status with its underscores as blanks ("received at coop", "held", "dispatched").
 QString statusLabel(const BatchItem &batch);
 // The label of a stored batch status ("received_at_coop" reads "Received at coop").
 QString batchStatusLabel(const QString &status);
 bool isHeldOrRejected(const BatchItem &batch);
-// Allocated and still so: a held, rejected or dispatched batch is counted and filtered as
-// what it is now, though its lot id keeps its label "Allocated to Lot".
+// Allocated and still so: a held, rejected or dispatched batch is counted, filtered and
+// labelled as what it is now, though it keeps its lot id.
 bool isAllocatedNow(const BatchItem &batch);
 
 // The query (already trimmed) against id, commodity, variety, plot name and lot id, then

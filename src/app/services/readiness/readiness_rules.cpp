@@ -304,6 +304,18 @@ QString coffeeFormsSubtitle(const QList<QVariantMap> &forms)
     return readinessPlural(enabled, "form", "s") + QStringLiteral(" enabled for reception");
 }
 
+bool anyCoffeeFormReceives(const QList<QVariantMap> &forms)
+{
+    return std::any_of(forms.cbegin(), forms.cend(), [](const QVariantMap &form) {
+        return isTrue(form.value(QStringLiteral("enabled"))) && coffeeFormPolicy(form).has_value();
+    });
+}
+
+QString readinessCaption(bool formsReceive)
+{
+    return formsReceive ? QStringLiteral("Ready") : QStringLiteral("Forms off");
+}
+
 std::optional<QVariantMap> coffeeFormPolicy(const QVariantMap &form)
 {
     const QVariant policy = form.value(QStringLiteral("policy"));

@@ -118,6 +118,11 @@ QString businessNameOrDefault(const std::optional<QVariantMap> &aggregatorEnroll
 
 // ---- List panels ----
 QString coffeeFormsSubtitle(const QList<QVariantMap> &forms);
+// Whether one of the forms can take coffee in: enabled, with an active policy.
+bool anyCoffeeFormReceives(const QList<QVariantMap> &forms);
+// The word under the readiness percentage: "Ready", or "Forms off" at a hub where no coffee
+// form can take coffee in, whatever the six checks say.
+QString readinessCaption(bool formsReceive);
 QString coffeeFormRowSubtitle(const QVariantMap &form);
 // The default-policy and buyer-profile actions show only on an enabled form without policy.
 bool coffeeFormOffersActivation(const QVariantMap &form);

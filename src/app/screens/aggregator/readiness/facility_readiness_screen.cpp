@@ -386,7 +386,11 @@ void FacilityReadinessScreen::render()
     m_title->setText(title());
     m_spinner->setVisible(m_loading);
     const ReadinessRules::ReadinessChecks now = checks();
-    m_hero->showValues(now, ReadinessRules::businessNameOrDefault(m_state.enrollmentFor(UserRole::aggregator), dryMill), dryMill);
+    // At a hub the six checks can all pass while no coffee form takes coffee in: the hero
+    // then does not call the facility ready. Until the forms have loaded it says nothing of them.
+    const bool formsReceive = dryMill || m_loading || ReadinessRules::anyCoffeeFormReceives(m_coffeeForms);
+    m_hero->showValues(now, ReadinessRules::businessNameOrDefault(m_state.enrollmentFor(UserRole::aggregator), dryMill), dryMill,
+                       formsReceive);
     m_scalePanel->showValues(now.scale, now.calibration, m_scaleExpanded);
     m_printerPanel->showValues(m_qrLabelPrinterReady, m_intakeReceiptAutoPrint, m_printerExpanded);
     m_financeSection->setVisible(isEntitled());

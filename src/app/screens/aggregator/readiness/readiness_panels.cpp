@@ -384,6 +384,14 @@ void ReadinessIndicator::setScore(double score)
     update();
 }
 
+void ReadinessIndicator::setCaption(const QString &caption, bool warning)
+{
+    m_caption = caption;
+    m_captionWarns = warning;
+    setAccessibleName(percentText() + QLatin1Char(' ') + m_caption);
+    update();
+}
+
 void ReadinessIndicator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -391,7 +399,9 @@ void ReadinessIndicator::paintEvent(QPaintEvent *)
     const QRectF ring = QRectF(rect()).adjusted(4, 4, -4, -4);
     painter.setPen(QPen(QColor(0x1E, 0x3D, 0x2B), 8));
     painter.drawEllipse(ring);
-    painter.setPen(QPen(QColor::fromRgba(ReadinessRules::kReadyGreen), 8,
+    // A ring whose caption warns (the checks pass but no coffee form takes coffee in) is not
+    // drawn in the green of a ready facility.
+    painter.setPen(QPen(QColor::fromRgba(m_captionWarns ? ReadinessRules::kSetUpAmber : ReadinessRules::kReadyGreen), 8,
                         Qt::SolidLine, Qt::RoundCap));
     const int span = int(-std::clamp(m_score, 0.0, 1.0) * 360 * 16);
     if (span != 0)
@@ -406,7 +416,7 @@ void ReadinessIndicator::paintEvent(QPaintEvent *)
     small.setPixelSize(10);
     small.setWeight(QFont::DemiBold);
     painter.setFont(small);
-    painter.setPen(QColor::fromRgba(kPanelGrey));
+    painter.setPen(QColor::fromRgba(m_captionWarns ? ReadinessRules::kSetUpAmber : kPanelGrey));
     painter.drawText(QRectF(0, 44, width(), 14), Qt::AlignCenter, m_caption);
 }
 
@@ -496,8 +506,10 @@ ReadinessHeroCard::ReadinessHeroCard(QWidget *parent)
     column->addWidget(chipsBox);
 }
 
-void ReadinessHeroCard::showValues(const ReadinessRules::ReadinessChecks &checks, const QString &facilityName, bool dryMill)
+void ReadinessHeroCard::showValues(const ReadinessRules::ReadinessChecks &checks, const QString &facilityName, bool dryMill,
+                                   bool formsReceive)
 {
+    m_indicator->setCaption(ReadinessRules::readinessCaption(formsReceive), !formsReceive);
     m_eyebrow->setText(ReadinessRules::heroEyebrow(dryMill));
     m_fullName = ReadinessRules::heroFacilityName(facilityName);
     elideName();

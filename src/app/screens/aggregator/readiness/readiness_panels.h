@@ -106,8 +106,10 @@ public:
     void setScore(double score);
     double score() const { return m_score; }
     QString percentText() const { return ReadinessRules::percentText(m_score); }
-    // The fixed word under the percentage.
+    // The word under the percentage; while it warns, the word and the ring are amber.
+    void setCaption(const QString &caption, bool warning);
     QString caption() const { return m_caption; }
+    bool warns() const { return m_captionWarns; }
     QSize sizeHint() const override { return {80, 80}; }
 
 protected:
@@ -115,7 +117,8 @@ protected:
 
 private:
     double m_score = 0;
-    const QString m_caption = QStringLiteral("Ready");
+    QString m_caption = QStringLiteral("Ready");
+    bool m_captionWarns = false;
 };
 
 // One check of the hero card: a pill with a dot and the label, green when passed.
@@ -143,7 +146,10 @@ class ReadinessHeroCard : public QFrame
     Q_OBJECT
 public:
     explicit ReadinessHeroCard(QWidget *parent = nullptr);
-    void showValues(const ReadinessRules::ReadinessChecks &checks, const QString &facilityName, bool dryMill);
+    // `formsReceive`: a coffee form can take coffee in (always so where the facility has no
+    // coffee forms to set up).
+    void showValues(const ReadinessRules::ReadinessChecks &checks, const QString &facilityName, bool dryMill,
+                    bool formsReceive = true);
 
     ReadinessIndicator *indicator() const { return m_indicator; }
     ReadinessCheckChip *chip(const QString &label) const;
