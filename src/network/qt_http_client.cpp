@@ -143,6 +143,10 @@ public:
         QNetworkReply *reply = spec.method == "GET" && spec.body.isEmpty()
             ? m_network.get(request)
             : m_network.sendCustomRequest(request, spec.method, spec.body);
+        // Qt reads the body on its own thread and hands it over without a bound unless
+        // the reply's buffer has one.
+        if (spec.readAheadBytes > 0)
+            reply->setReadBufferSize(spec.readAheadBytes);
         return new QtHttpReply(reply);
     }
 

@@ -4,12 +4,14 @@
 #include "services/update/app_update_service.h"
 #include "support/backend_fixture.h"
 #include "support/endless_body_server.h"
+#include "support/threaded_body_server.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThread>
 #include <QtCore/QUrl>
 #include <QtTest/QTest>
 
@@ -282,6 +284,42 @@ TEST_F(UpdateDownloadTest, ADownloadPastItsBoundIsStoppedAndRefused)
     runTask(m_service.downloadAndInstall(fits, {}));
     ASSERT_EQ(m_launcher->launched.size(), 1);
     EXPECT_EQ(m_launcher->contents, body);
+}
+
+// A host faster than the UI thread, with no size declared anywhere: Qt's network thread
+// went on taking the body in after the stop at the bound (an endless host: 1 GiB written,
+// 6.3 GB resident before the refusal). The body comes in only a little ahead of the
+// writes, so the transfer ends at the bound.
+TEST_F(UpdateDownloadTest, AHostFasterThanTheUiThreadStopsAtTheBound)
+{
+    const qint64 bound = 256 * 1024;
+    m_service.setMaxUndeclaredDownloadBytes(bound);
+    ThreadedBodyServer host("application/octet-stream", QByteArray(), 192LL * 1024 * 1024);
+    ASSERT_TRUE(host.start());
+    AppReleaseInfo r = release(sha256Hex(m_payload));
+    r.downloadUrl = host.url(QStringLiteral("/downloads/setup.exe"));
+    bool done = false;
+    QString failure;
+    auto run = [](AppUpdateService &service, AppReleaseInfo release, bool &done, QString &failure) -> QCoro::Task<> {
+        try {
+            co_await service.downloadAndInstall(release, {});
+        } catch (const UpdateError &e) {
+            failure = e.message();
+        }
+        done = true;
+    };
+    QCoro::Task<> download = run(m_service, r, done, failure);
+    // The body has started; the UI thread is then busy for a second, as a UI thread is,
+    // while the network thread goes on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.bodyBytesSent() > 0; }, 10000));
+    QThread::msleep(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
+    EXPECT_EQ(failure, QStringLiteral("The download is larger than an update can be, so it was stopped and nothing was installed."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.done(); }, 10000));
+    // The bound, the read-ahead and what the sockets buffer; never the body.
+    EXPECT_LT(host.bodyBytesSent(), bound + 24 * 1024 * 1024) << host.bodyBytesSent();
+    EXPECT_TRUE(savedDownloads().isEmpty());
+    EXPECT_TRUE(m_launcher->launched.isEmpty());
 }
 
 TEST(UpdateDownloadRules, OnlyHttpsAddressesOrAnAllowedLoopbackHostQualify)

@@ -5,11 +5,13 @@
 #include "platform/images/remote_image_loader.h"
 #include "support/backend_fixture.h"
 #include "support/test_pictures.h"
+#include "support/threaded_body_server.h"
 #include "support/ui_driver.h"
 #include "widgets/picture_square.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 
@@ -178,6 +180,36 @@ TEST_F(RemoteImageLoaderTest, APictureThatTricklesInFailsAtItsDeadline)
     EXPECT_EQ(loader.status(address), RemoteImageLoader::Status::unknown);
     // The next fetch is answered at once and arrives.
     EXPECT_EQ(load(loader, address), std::optional<bool>(true));
+}
+
+// A server faster than the UI thread, with no length declared: Qt's network thread took
+// the whole body in (300 MiB held, 362 MB resident) before the progress check could stop
+// it. The picture fails at its limit and the server is stopped there.
+TEST_F(RemoteImageLoaderTest, AServerFasterThanTheUiThreadIsStoppedAtTheLimit)
+{
+    const qint64 body = 192LL * 1024 * 1024;
+    ThreadedBodyServer server("image/png", QByteArray("\x89PNG\r\n\x1a\n", 8), body);
+    ASSERT_TRUE(server.start());
+    // The picture's host is the project's own, so plain http is fetched.
+    Backend::initialize(server.url(QString()), m_backend.anonKey());
+    RemoteImageLoader loader(m_cacheDir.path(), RemoteImageLimits{});
+    const QString address = server.url(QStringLiteral("/storage/v1/object/public/agrovet_product_images/huge.png"));
+    std::optional<bool> outcome;
+    QObject guard;
+    QObject::connect(&loader, &RemoteImageLoader::finished, &guard, [&outcome](const QString &, bool ok) { outcome = ok; });
+    EXPECT_TRUE(loader.image(address).isNull());
+    // The body has started; the UI thread is then busy for a second, as a UI thread is,
+    // while the network thread goes on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.bodyBytesSent() > 0; }, 10000));
+    QThread::msleep(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
+    EXPECT_FALSE(*outcome);
+    // Refused for its size, not timed out: it is not asked for again.
+    clock().advance(std::chrono::seconds(61));
+    EXPECT_EQ(loader.status(address), RemoteImageLoader::Status::failed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.done(); }, 10000));
+    // The limit and what the sockets buffer; never the body.
+    EXPECT_LT(server.bodyBytesSent(), RemoteImageLimits{}.maxBodyBytes + 24 * 1024 * 1024) << server.bodyBytesSent();
 }
 
 TEST_F(RemoteImageLoaderTest, ASecondViewIsServedByTheDiskCache)

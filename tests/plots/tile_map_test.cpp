@@ -4,6 +4,7 @@
 #include "support/backend_fixture.h"
 #include "support/endless_body_server.h"
 #include "support/test_environment.h"
+#include "support/threaded_body_server.h"
 #include "widgets/map/tile_map_view.h"
 #include "widgets/map/tile_math.h"
 #include "widgets/map/tile_provider.h"
@@ -11,6 +12,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThread>
 #include <QtCore/QVariantAnimation>
 #include <QtTest/QTest>
 
@@ -188,6 +190,32 @@ TEST_F(TileMapViewTest, AnOversizedTileIsCutOffAndFailsLikeAFailedOne)
     const QString again = server.url(QStringLiteral("/tiles/huge/15/0/0.png"));
     provider.fetch(again);
     EXPECT_TRUE(QTest::qWaitFor([&] { return failed.count(again) == 2; }, 20000));
+}
+
+// A server faster than the UI thread: Qt's network thread took the whole body in while the
+// UI thread worked through it (300 MiB held, 655 MB resident, the UI stalled for a second
+// before the cut-off). The body is taken in only a little ahead of its reading, so the
+// cut-off at the limit holds however fast the server sends.
+TEST_F(TileMapViewTest, AServerFasterThanTheUiThreadIsCutOffAtTheLimitToo)
+{
+    const qint64 body = 192LL * 1024 * 1024;
+    ThreadedBodyServer server("image/png", QByteArray("\x89PNG\r\n\x1a\n", 8), body);
+    ASSERT_TRUE(server.start());
+    NetworkTileProvider provider(tempPath(QStringLiteral("fast_tiles")));
+    bool failed = false, loaded = false;
+    QObject::connect(&provider, &TileProvider::tileFailed, [&failed] { failed = true; });
+    QObject::connect(&provider, &TileProvider::tileLoaded, [&loaded] { loaded = true; });
+    provider.fetch(server.url(QStringLiteral("/tiles/fast/15/1/1.png")));
+    // The body has started; the UI thread is then busy for a second (painting, a layout),
+    // as a UI thread is, while the network thread goes on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.bodyBytesSent() > 0; }, 10000));
+    QThread::msleep(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed || loaded; }, 60000));
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(loaded);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.done(); }, 10000));
+    // The limit, the read-ahead and what the sockets buffer; never the body.
+    EXPECT_LT(server.bodyBytesSent(), NetworkTileProvider::kMaxTileBytes + 24 * 1024 * 1024) << server.bodyBytesSent();
 }
 
 TEST_F(TileMapViewTest, FailedTilesDrawNeutralSquaresAndAreAskedForAgainAfterAMove)

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr qint64 kRemoteImageRetryMs = 60'000;
+constexpr qint64 kRemoteImageReadAheadMargin = 1024 * 1024;
 constexpr char kRemoteImageTooLarge[] = "kvTooLarge";
 constexpr char kRemoteImageRefusedRedirect[] = "kvRefusedRedirect";
 
@@ -157,6 +158,10 @@ void RemoteImageLoader::fetch(const QString &address)
     request.transferTimeout = std::chrono::milliseconds(m_limits.transferTimeoutMs);
     request.redirects = HttpRequest::Redirects::userVerified;
     request.cache = HttpRequest::Cache::save;
+    // The body is read once it has all come. Until then the reply holds a little more than
+    // the limit and no more, however fast the server: the checks below stop it there. (Qt
+    // holds back somewhat short of the bound it is given, hence the margin past the limit.)
+    request.readAheadBytes = m_limits.maxBodyBytes + kRemoteImageReadAheadMargin;
     request.headers.append({QByteArrayLiteral("User-Agent"), QByteArrayLiteral("Kavendu/") + BuildSettings::appVersion().toUtf8()});
     HttpReply *reply = network().send(request);
     const qint64 maxBytes = m_limits.maxBodyBytes;
@@ -179,6 +184,14 @@ void RemoteImageLoader::fetch(const QString &address)
     });
     connect(reply, &HttpReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
         if (received > maxBytes && !reply->property(kRemoteImageTooLarge).toBool()) {
+            reply->setProperty(kRemoteImageTooLarge, true);
+            reply->abort();
+        }
+    });
+    // Progress reports are spaced out, and a reply held at its read-ahead sends no more:
+    // what it holds is looked at as it arrives too.
+    connect(reply, &HttpReply::readyRead, reply, [reply, maxBytes] {
+        if (reply->bytesAvailable() > maxBytes && !reply->property(kRemoteImageTooLarge).toBool()) {
             reply->setProperty(kRemoteImageTooLarge, true);
             reply->abort();
         }

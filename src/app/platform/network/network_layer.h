@@ -44,6 +44,11 @@ struct HttpRequest
     std::chrono::milliseconds transferTimeout{0};
     Redirects redirects = Redirects::noLessSafe;
     Cache cache = Cache::none;
+    // How much of the body the client takes in ahead of the reader; zero: all of it, as
+    // fast as the server sends. A reader that takes the body as it arrives (readyRead) and
+    // stops a transfer past a limit sets it, so a fast server cannot push the rest into
+    // memory before the stop. A reader that waits for finished() leaves it at zero.
+    qint64 readAheadBytes = 0;
 };
 
 // A request under way and then its reply. Signals come from the event loop of the thread

@@ -246,6 +246,10 @@ QCoro::Task<> AppUpdateService::downloadAndInstall(AppReleaseInfo release, Progr
     request.url = url;
     request.redirects = HttpRequest::Redirects::noLessSafe;
     request.transferTimeout = std::chrono::milliseconds(60000);
+    // Qt's network thread takes the body in only this far ahead of the writes below: a host
+    // faster than the disk (or than this thread) is held there, and the stop at the bound
+    // ends the transfer instead of leaving gigabytes on their way in memory.
+    request.readAheadBytes = 1024 * 1024;
     std::unique_ptr<HttpReply, DeleteLater> reply(network->send(request));
     HttpReply *raw = reply.get();
 

@@ -9,6 +9,10 @@
 
 namespace {
 
+// What the network thread may take in ahead of the reads below: a tile or two, so a server
+// faster than this thread is held at the limit instead of filling memory.
+constexpr qint64 kTileReadAheadBytes = 256 * 1024;
+
 // Runs on a worker thread: it touches nothing but its argument.
 QImage decodeTile(const QByteArray &body)
 {
@@ -78,6 +82,7 @@ void NetworkTileProvider::fetch(const QString &url)
     request.headers.append({QByteArrayLiteral("User-Agent"), userAgent(m_package)});
     request.cache = HttpRequest::Cache::preferCache;
     request.transferTimeout = std::chrono::milliseconds(15000);
+    request.readAheadBytes = kTileReadAheadBytes;
     HttpReply *reply = network().send(request);
     auto transfer = std::make_shared<Transfer>();
     // Past the limit the transfer ends at once; the reply's own signal is not the place to
