@@ -84,7 +84,10 @@ private:
 // back-off and rejoin of every channel that was joined. The websocket rules hold as the
 // standard gives them: a frame or message over the realtime size limit (build setting
 // KAVENDU_MAX_REALTIME_FRAME_BYTES), a text message that is not UTF-8, a reserved close
-// code or a frame no server may send ends the connection, and the client reconnects. An
+// code or a frame no server may send (reserved bits or opcodes, a bad length, an oversized
+// control frame) ends the connection, and the client reconnects. A masked frame is the one
+// exception: Qt's websocket unmasks it and hands over its message without saying it was
+// masked, so the client cannot tell it from a plain one. An
 // opening handshake that does not finish within 10 s is abandoned and retried the same way,
 // and so is a connection whose unsent bytes pass kMaxUnsentBytes (a peer that never reads).
 // The back-off starts again from its first step only once a connection has stayed up for
