@@ -184,7 +184,7 @@ TEST(CreditReviewRulesTest, ActionsByAudienceScopeAndState)
         {"operator, disbursed policy while loading", "disbursed", true, true, "cooperative_finance", op, 0, CR::Decision::none,
          CR::Notice::loading, false, false, "Disbursed & Collected"},
         {"operator, disbursed direct with debt", "disbursed", false, false, "cooperative_finance", op, 4000,
-         CR::Decision::recordRepayment, CR::Notice::none, false, false, "Disbursed & Collected"},
+         CR::Decision::none, CR::Notice::none, false, false, "Disbursed & Collected"},
         {"operator, disbursed direct, all repaid", "disbursed", false, false, "cooperative_finance", op, 10000,
          CR::Decision::none, CR::Notice::none, false, false, "Disbursed & Collected"},
         {"operator, disbursed direct while loading", "disbursed", true, false, "cooperative_finance", op, 0,
@@ -694,7 +694,8 @@ TEST_F(CreditReviewScreenTest, PickupAndCounterOfferAnswersRebuildThePage)
     EXPECT_TRUE(texts.contains(QStringLiteral("Disbursed & Collected")));
     EXPECT_TRUE(texts.contains(QStringLiteral("The 6-digit pickup OTP was successfully verified on 05 Mar 2026, 14:30. Store "
                                               "items have been collected and this credit transaction is finalized.")));
-    EXPECT_NE(find(QStringLiteral("creditDetailRecordRepayment")), nullptr) << "the collected goods are owed: repayments go here";
+    EXPECT_EQ(find(QStringLiteral("creditDetailRecordRepayment")), nullptr)
+        << "repayments are recorded while the request is approved, not once it is collected";
 }
 
 TEST_F(CreditReviewScreenTest, TheQueueOpensTheReviewPage)
