@@ -1,6 +1,7 @@
 #include "admin_fixture.h"
 
 #include "screens/admin/admin_review_components.h"
+#include "widgets/pill_label.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -35,9 +36,34 @@ TEST(ReviewComponents, AnInfoRowSaysNotProvidedOnlyForABlankValue)
         auto *value = row->findChild<QLabel *>(QStringLiteral("reviewInfoValue"));
         ASSERT_TRUE(value);
         EXPECT_EQ(value->text(), QString::fromUtf8(c.shown));
-        const QString muted = QColor::fromRgba(ReviewUi::kMuted).name();
-        EXPECT_EQ(value->styleSheet().contains(muted), c.blank) << value->styleSheet().toStdString();
+        // The muted grey and the dark value colour the rows are drawn in.
+        EXPECT_TRUE(value->styleSheet().contains(c.blank ? QStringLiteral("#94a3b8") : QStringLiteral("#0f172a")))
+            << value->styleSheet().toStdString();
         EXPECT_EQ(row->findChild<QToolButton *>(QStringLiteral("reviewInfoCopy")) == nullptr, c.blank);
+    }
+}
+
+// A status badge is drawn in its state's ground and words, as given, whatever their contrast.
+TEST(ReviewComponents, AStatusBadgeKeepsItsStatesColours)
+{
+    const struct {
+        const char *status;
+        QRgb background;
+        QRgb text;
+    } cases[] = {
+        {"verified", 0xFFDCFCE7, 0xFF166534},
+        {"submitted", 0xFFFFECB3, 0xFFFF6F00},
+        {"changes_requested", 0xFFFFE0B2, 0xFFE65100},
+        {"suspended", 0xFFFFCDD2, 0xFFC62828},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        QWidget host;
+        auto *badge = qobject_cast<PillLabel *>(buildReviewStatusBadge(QString::fromLatin1(c.status), &host));
+        ASSERT_TRUE(badge);
+        EXPECT_EQ(badge->text(), QString::fromLatin1(c.status).toUpper());
+        EXPECT_EQ(badge->fill().rgba(), c.background);
+        EXPECT_EQ(badge->textColor().rgba(), c.text);
     }
 }
 

@@ -51,7 +51,7 @@ void showSnack(QWidget *context, const QString &text, QRgb colour)
 {
     if (!context)
         return;
-    AppSnackBar::showColoured(context, text, colour, std::chrono::milliseconds(4000), reviewSnackClearance(context));
+    AppSnackBar::showInNamedColour(context, text, colour, std::chrono::milliseconds(4000), reviewSnackClearance(context));
 }
 
 void setSnackFloor(QWidget *page, QWidget *bottomArea)
@@ -90,11 +90,15 @@ QPushButton *button(const QString &text, ButtonLook look, const QString &icon, Q
         break;
     case ButtonLook::filledGreen:
     case ButtonLook::filledRed: {
-        // White words read at 4.5:1 whatever fill a caller names: a lighter one is deepened.
-        const QRgb fill = filled ? filled : (look == ButtonLook::filledGreen ? AppTheme::Color::filledButton : AppTheme::Color::dangerButton);
+        // The theme's fill is deepened until the white words read at 4.5:1; a fill the
+        // caller names is drawn as named.
+        const QColor fill = filled ? QColor::fromRgba(filled)
+                                   : AppTheme::deepenedUnder(Qt::white, QColor::fromRgba(look == ButtonLook::filledGreen
+                                                                                          ? AppTheme::Color::filledButton
+                                                                                          : AppTheme::Color::dangerButton));
         css = QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; }"
                              "QPushButton:disabled { background: #CBD5E1; }")
-                  .arg(AppTheme::deepenedUnder(Qt::white, QColor::fromRgba(fill)).name());
+                  .arg(fill.name());
         iconColor = Qt::white;
         break;
     }
@@ -195,7 +199,7 @@ QLabel *buildReviewStatusBadge(const QString &status, QWidget *parent)
 {
     const ReviewRules::BadgeColors colors = ReviewRules::reviewStatusColors(status);
     auto *badge = new PillLabel(status.toUpper(), QColor::fromRgba(colors.text), QColor::fromRgba(colors.background), 11,
-                                parent);
+                                parent, PillLabel::Colours::asNamed);
     badge->setObjectName(QStringLiteral("reviewStatusBadge"));
     return badge;
 }

@@ -311,7 +311,7 @@ QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *
     const QColor pillFill = facts.tone == Tone::low  ? QColor(0xDC, 0xFC, 0xE7)
                           : facts.tone == Tone::high ? QColor(0xFF, 0xCD, 0xD2)
                                                      : QColor(0xFE, 0xF3, 0xC7);
-    auto *pill = new PillLabel(facts.pill, pillText, pillFill, 11, card);
+    auto *pill = new PillLabel(facts.pill, pillText, pillFill, 11, card, PillLabel::Colours::asNamed);
     pill->setObjectName(QStringLiteral("kycPlotRisk"));
     pill->setProperty("lowRisk", lowRisk);
     header->addWidget(pill, 0, Qt::AlignTop);
