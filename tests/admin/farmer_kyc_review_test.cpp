@@ -5,6 +5,7 @@
 #include "widgets/pill_label.h"
 #include "support/ui_driver.h"
 
+#include <QtGui/QFontInfo>
 #include <QtTest/QTest>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -180,6 +181,9 @@ TEST_F(FarmerKycReviewTest, ThePlotsTabShowsOnlyWhatThePlotsHold)
                 EXPECT_EQ(shown.canopy, want.canopy) << i;
                 EXPECT_EQ(shown.audit, want.audit) << i;
                 EXPECT_EQ(shown.vertices, want.vertices) << i;
+                auto *plotId = cards.at(i)->findChild<QLabel *>(QStringLiteral("kycPlotId"));
+                ASSERT_TRUE(plotId);
+                EXPECT_TRUE(QFontInfo(plotId->font()).fixedPitch()) << "the plot id in a fixed-pitch type";
             }
             if (c.plots.size() > 1)
                 saveSnapshot(window, QStringLiteral("admin_farmer_kyc_review_plots_%1").arg(width));

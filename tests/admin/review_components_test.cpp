@@ -5,6 +5,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QFontInfo>
 #include <QtTest/QTest>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -65,6 +66,21 @@ TEST(ReviewComponents, AStatusBadgeKeepsItsStatesColours)
         EXPECT_EQ(badge->fill().rgba(), c.background);
         EXPECT_EQ(badge->textColor().rgba(), c.text);
     }
+}
+
+// A document's path in the fallback card is drawn in a fixed-pitch type, as drawn (the
+// application's own family does not take its place).
+TEST(ReviewComponents, TheFallbackCardShowsThePathInAFixedPitchType)
+{
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    layout->addWidget(buildDocumentFallbackView(QStringLiteral("Business permit"), QStringLiteral("EX-3/permit-2026.pdf"), &host));
+    host.show();
+    auto *path = host.findChild<QLabel *>(QStringLiteral("fallbackPath"));
+    ASSERT_TRUE(path);
+    path->ensurePolished();
+    EXPECT_TRUE(QFontInfo(path->font()).fixedPitch()) << QFontInfo(path->font()).family().toStdString();
+    EXPECT_EQ(path->palette().color(path->foregroundRole()), QColor(0xCBD5E1));
 }
 
 // The document viewer is a dialog at every width, closed by a press beside it.

@@ -12,6 +12,7 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtGui/QFontDatabase>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -67,6 +68,23 @@ QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidge
     if (!objectName.isEmpty())
         l->setObjectName(objectName);
     l->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; font-weight: %2; color: %3; background: transparent; }")
+                         .arg(pixelSize)
+                         .arg(weight)
+                         .arg(reviewCss(color)));
+    return l;
+}
+
+QLabel *monoLabel(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent, const QString &objectName)
+{
+    QLabel *l = label(text, pixelSize, weight, color, parent, objectName);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(pixelSize);
+    l->setFont(mono);
+    // The family goes in the label's own sheet: the application sheet's family would win
+    // over a font set on the widget.
+    l->setStyleSheet(QStringLiteral("QLabel { font-family: \"%1\"; font-size: %2px; font-weight: %3; color: %4;"
+                                    " background: transparent; }")
+                         .arg(mono.family())
                          .arg(pixelSize)
                          .arg(weight)
                          .arg(reviewCss(color)));

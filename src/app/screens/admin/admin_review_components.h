@@ -36,6 +36,9 @@ void showSnack(QWidget *context, const QString &text, QRgb colour);
 void setSnackFloor(QWidget *page, QWidget *bottomArea);
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent,
               const QString &objectName = {});
+// The same in the system's fixed-pitch type (codes, paths, file names, coordinates).
+QLabel *monoLabel(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent,
+                  const QString &objectName = {});
 // A button in one of the review looks. A filled button takes the theme's green or red,
 // deepened until its white words read, or exactly the fill `filled` a caller names.
 enum class ButtonLook { outlined, filledGreen, filledRed, outlinedOrange, outlinedGreen, textRed, tonal };
