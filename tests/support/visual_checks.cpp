@@ -365,6 +365,10 @@ constexpr VisualNamedPair kVisualNamedPairs[] = {
     {VisualReading::label, 0xFFC62828, 0xFFFFCDD2}, // a rejected review status badge, a plot's risk pill
     {VisualReading::label, 0xFFEF4444, 0x1AEF4444}, // a rejected order's pill in the farmer's credit ledger
     {VisualReading::label, 0xFFB45309, 0xFFFEF3C7}, // a pending order's pill in the farmer's credit ledger
+    {VisualReading::label, 0xFF22C55E, 0xFFFFFFFF}, // the credit review's green KYC line
+    {VisualReading::label, 0xFF22C55E, 0xFFF8FAFC}, // the credit review's green signal values, in their box
+    {VisualReading::label, 0xFFFFA000, 0xFFFFFFFF}, // the credit review's amber KYC line
+    {VisualReading::label, 0xFFFFA000, 0xFFF8FAFC}, // the credit review's amber signal values, in their box
     {VisualReading::caption, 0xFFFFFFFF, 0xFFE53935}, // the aggregator review's "Reject Application"
 };
 
