@@ -150,7 +150,7 @@ TEST_F(AggregatorQueueScreenTest, AFailedLoadSaysSoInRedAndRefreshShowsTheEmptyQ
     auto *text = window->findChild<QLabel *>(QStringLiteral("queueError"));
     ASSERT_NE(text, nullptr);
     EXPECT_FALSE(text->text().isEmpty());
-    EXPECT_TRUE(text->styleSheet().contains(QStringLiteral("#b91c1c"), Qt::CaseInsensitive)) << text->styleSheet().toStdString();
+    EXPECT_TRUE(text->styleSheet().contains(QStringLiteral("#ef4444"), Qt::CaseInsensitive)) << text->styleSheet().toStdString();
     EXPECT_EQ(window->findChild<QPushButton *>(QStringLiteral("errorStateRetry")), nullptr);
     EXPECT_TRUE(VisualChecks::internalErrorTexts(window).isEmpty()) << VisualChecks::internalErrorTexts(window).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());

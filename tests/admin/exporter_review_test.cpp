@@ -7,6 +7,7 @@
 #include "support/visual_checks.h"
 #include "widgets/toast_widget.h"
 
+#include <QtGui/QFontInfo>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -97,6 +98,12 @@ TEST_F(ExporterReviewTest, ADocumentVerdictMarksTheDocumentAndItsButtonsStayOffe
     EXPECT_EQ(VisualChecks::settledPageFaults(window), QStringList());
     saveSnapshot(window, QStringLiteral("admin_exporter_review"));
 
+    // The file name in a fixed-pitch type.
+    for (ReviewDocumentTile *t : window->findChildren<ReviewDocumentTile *>()) {
+        auto *file = t->findChild<QLabel *>(QStringLiteral("documentFileName"));
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(QFontInfo(file->font()).fixedPitch()) << file->text().toStdString();
+    }
     // Ordered by document type, descending.
     EXPECT_EQ(screen->documents().value(0).value(QStringLiteral("document_id")).toString(), QStringLiteral("DOC-2"));
     const int row = licenceRow(screen);

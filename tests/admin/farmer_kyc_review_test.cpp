@@ -5,6 +5,7 @@
 #include "widgets/pill_label.h"
 #include "support/ui_driver.h"
 
+#include <QtGui/QFontInfo>
 #include <QtTest/QTest>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -60,6 +61,7 @@ protected:
 struct KycPlotCardShown {
     QString pill;
     QRgb pillFill;
+    QRgb pillText;
     QString area;
     QString tenure;
     QString canopy;
@@ -75,7 +77,8 @@ KycPlotCardShown kycPlotCardShown(QWidget *card)
         return shown ? shown->text() : QStringLiteral("<none>");
     };
     auto *pill = card->findChild<PillLabel *>(QStringLiteral("kycPlotRisk"));
-    return {pill ? pill->text() : QString(), pill ? pill->fill().rgb() : 0u, value("Land Area"), value("Tenure Type"),
+    return {pill ? pill->text() : QString(), pill ? pill->fill().rgb() : 0u, pill ? pill->textColor().rgb() : 0u,
+            value("Land Area"), value("Tenure Type"),
             value("2020 Baseline Canopy Coverage"), value("Audit Status"), value("Boundary Vertices")};
 }
 
@@ -129,13 +132,15 @@ TEST_F(FarmerKycReviewTest, ThePlotsTabShowsOnlyWhatThePlotsHold)
                               {QStringLiteral("verification_status"), QStringLiteral("FLAGGED_HIGH_RISK")},
                               {QStringLiteral("eudr_risk_score"), QStringLiteral("HIGH_RISK")}};
     const QString none = QStringLiteral("Not Provided");
+    // The pills' grounds and words in their given colours.
     const QRgb green = 0xFFDCFCE7, red = 0xFFFFCDD2, amber = 0xFFFEF3C7;
+    const QRgb greenText = 0xFF166534, redText = 0xFFC62828, amberText = 0xFF92400E;
     const KycPlotCardShown expected[] = {
-        {QStringLiteral("AUDIT PENDING"), amber, none, none, none, QStringLiteral("Pending verification"),
+        {QStringLiteral("AUDIT PENDING"), amber, amberText, none, none, none, QStringLiteral("Pending verification"),
          QStringLiteral("0 GPS Coordinates Points")},
-        {QStringLiteral("EUDR AUDITED"), green, QStringLiteral("1.5 Hectares / Acres"), QStringLiteral("Leased"),
+        {QStringLiteral("EUDR AUDITED"), green, greenText, QStringLiteral("1.5 Hectares / Acres"), QStringLiteral("Leased"),
          QStringLiteral("12%"), QStringLiteral("Verified deforestation-free"), QStringLiteral("3 GPS Coordinates Points")},
-        {QStringLiteral("HIGH_RISK"), red, none, none, none, QStringLiteral("Flagged high risk"),
+        {QStringLiteral("HIGH_RISK"), red, redText, none, none, none, QStringLiteral("Flagged high risk"),
          QStringLiteral("0 GPS Coordinates Points")},
     };
 
@@ -170,11 +175,15 @@ TEST_F(FarmerKycReviewTest, ThePlotsTabShowsOnlyWhatThePlotsHold)
                 const KycPlotCardShown &want = expected[id.right(1).toInt() - 1];
                 EXPECT_EQ(shown.pill, want.pill) << i;
                 EXPECT_EQ(shown.pillFill, want.pillFill) << i;
+                EXPECT_EQ(shown.pillText, want.pillText) << i;
                 EXPECT_EQ(shown.area, want.area) << i;
                 EXPECT_EQ(shown.tenure, want.tenure) << i;
                 EXPECT_EQ(shown.canopy, want.canopy) << i;
                 EXPECT_EQ(shown.audit, want.audit) << i;
                 EXPECT_EQ(shown.vertices, want.vertices) << i;
+                auto *plotId = cards.at(i)->findChild<QLabel *>(QStringLiteral("kycPlotId"));
+                ASSERT_TRUE(plotId);
+                EXPECT_TRUE(QFontInfo(plotId->font()).fixedPitch()) << "the plot id in a fixed-pitch type";
             }
             if (c.plots.size() > 1)
                 saveSnapshot(window, QStringLiteral("admin_farmer_kyc_review_plots_%1").arg(width));
@@ -186,6 +195,41 @@ TEST_F(FarmerKycReviewTest, ThePlotsTabShowsOnlyWhatThePlotsHold)
 
 // The review is written in English whatever the application's language: the plots tab
 // counts its plots in English words.
+// A document the farmer has not uploaded reads "Missing / Not Uploaded" in its amber, on the
+// light grey card with the amber border; an uploaded one "Evidence Attached" in green.
+TEST_F(FarmerKycReviewTest, TheEvidenceTabShowsEachDocumentsStateInItsColour)
+{
+    for (const int width : {800, 1100}) {
+        SCOPED_TRACE(width);
+        FarmerKycReviewScreen *screen = open(width);
+        screen->tabs()->setCurrentIndex(1);
+        Ui::settle();
+        bool missing = false;
+        bool attached = false;
+        for (QLabel *state : window->findChildren<QLabel *>(QStringLiteral("evidenceState"))) {
+            const QColor drawn = state->palette().color(state->foregroundRole());
+            if (state->text() == QLatin1String("Missing / Not Uploaded")) {
+                missing = true;
+                EXPECT_EQ(drawn, QColor(0xFF6F00));
+                QWidget *card = state->parentWidget();
+                while (card && card->objectName() != QLatin1String("evidenceCard"))
+                    card = card->parentWidget();
+                ASSERT_TRUE(card);
+                EXPECT_TRUE(card->styleSheet().contains(QStringLiteral("background: #F8FAFC; border: 1px solid #FFD54F")))
+                    << card->styleSheet().toStdString();
+            } else if (state->text() == QLatin1String("Evidence Attached")) {
+                attached = true;
+                EXPECT_EQ(drawn, QColor(0x15803D));
+            }
+        }
+        EXPECT_TRUE(missing);
+        EXPECT_TRUE(attached);
+        saveSnapshot(window, QStringLiteral("admin_farmer_kyc_review_evidence_%1").arg(width));
+        delete window;
+        window = nullptr;
+    }
+}
+
 TEST_F(FarmerKycReviewTest, ThePlotsTabCountsItsPlotsInEnglish)
 {
     AppState::instance().language = QStringLiteral("Kiswahili");

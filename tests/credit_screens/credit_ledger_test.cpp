@@ -5,6 +5,7 @@
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
 #include "utils/user_error_text.h"
+#include "widgets/pill_label.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
@@ -267,6 +268,43 @@ TEST_F(CreditLedgerScreenTest, ShowsTwentyOfManyOrdersAndLinesAndTheLegacyRecord
     // The policy orders' cards plus no legacy records.
     EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerRecord")), 20);
     EXPECT_EQ(labelText(screen, QStringLiteral("creditLedgerLegacyCount")), QStringLiteral("0 Records"));
+}
+
+// Each order's status pill is drawn in the ground and text colour of its state, as given.
+TEST_F(CreditLedgerScreenTest, StatusPillsKeepTheirStatesColours)
+{
+    addPolicyOrders(4);
+    const char *states[] = {"approved", "disbursed", "rejected", "pending_approval"};
+    QList<QJsonObject> &rows = m_backend.table(QStringLiteral("agrovet_input_financing")).rows();
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i].insert(QStringLiteral("approval_status"), QString::fromLatin1(states[i % 4]));
+    AgrovetFinancingScreen *screen = open(true);
+    const struct {
+        const char *label;
+        QRgb fill;
+        QRgb text;
+    } pills[] = {{"Approved (SMS Sent)", 0xFFDCFCE7, 0xFF15803D},
+                 {"Disbursed", 0xFFD1FAE5, 0xFF065F46},
+                 {"Rejected", 0x1AEF4444, 0xFFEF4444},
+                 {"Pending Approval", 0xFFFEF3C7, 0xFFB45309}};
+    const QList<PillLabel *> shown = screen->findChildren<PillLabel *>(QStringLiteral("creditLedgerRecordStatus"));
+    for (const auto &p : pills) {
+        SCOPED_TRACE(p.label);
+        PillLabel *pill = nullptr;
+        for (PillLabel *candidate : shown)
+            if (candidate->text() == QLatin1String(p.label))
+                pill = candidate;
+        ASSERT_NE(pill, nullptr);
+        EXPECT_EQ(pill->textColor().rgba(), p.text);
+        EXPECT_EQ(pill->fill().rgb(), QColor::fromRgba(p.fill).rgb());
+        EXPECT_NEAR(pill->fill().alphaF(), qAlpha(p.fill) / 255.0, 0.01);
+    }
+    EXPECT_EQ(VisualChecks::lowContrastTexts(screen), QStringList());
+    snapshot(QStringLiteral("credit_ledger_status_pills"));
+    m_window->resize(390, 1500);
+    settle();
+    EXPECT_EQ(VisualChecks::lowContrastTexts(screen), QStringList());
+    snapshot(QStringLiteral("credit_ledger_status_pills_narrow"));
 }
 
 TEST_F(CreditLedgerScreenTest, ASingleOrderAndRecordAreCountedInTheSingular)

@@ -184,7 +184,7 @@ TEST(CreditReviewRulesTest, ActionsByAudienceScopeAndState)
         {"operator, disbursed policy while loading", "disbursed", true, true, "cooperative_finance", op, 0, CR::Decision::none,
          CR::Notice::loading, false, false, "Disbursed & Collected"},
         {"operator, disbursed direct with debt", "disbursed", false, false, "cooperative_finance", op, 4000,
-         CR::Decision::recordRepayment, CR::Notice::none, false, false, "Disbursed & Collected"},
+         CR::Decision::none, CR::Notice::none, false, false, "Disbursed & Collected"},
         {"operator, disbursed direct, all repaid", "disbursed", false, false, "cooperative_finance", op, 10000,
          CR::Decision::none, CR::Notice::none, false, false, "Disbursed & Collected"},
         {"operator, disbursed direct while loading", "disbursed", true, false, "cooperative_finance", op, 0,
@@ -447,6 +447,40 @@ TEST_F(CreditReviewScreenTest, PendingDirectRequestForTheOperator)
     snapshot(QStringLiteral("credit_review_pending_phone_actions"));
 }
 
+// The farmer's KYC line and the KYC signal are in the screen's green when verified and in its
+// amber otherwise.
+TEST_F(CreditReviewScreenTest, TheKycLineAndSignalTakeTheScreensGreenAndAmber)
+{
+    const auto colourOf = [](QLabel *label) { return label ? label->palette().color(label->foregroundRole()) : QColor(); };
+    const auto kycSignal = [this](QWidget *root) -> QLabel * {
+        for (QWidget *row : root->findChildren<QWidget *>(QStringLiteral("creditDetailSignalRow")))
+            if (row->isVisible() && row->property("kvLabel").toString() == QLatin1String("KYC"))
+                return row->findChild<QLabel *>(QStringLiteral("creditDetailSignalValue"));
+        return nullptr;
+    };
+    CreditRequestDetailScreen *verified = open(seed());
+    ASSERT_NE(verified, nullptr);
+    EXPECT_EQ(colourOf(find<QLabel>(QStringLiteral("creditDetailKyc"))), QColor(0x22C55E));
+    EXPECT_EQ(colourOf(kycSignal(verified)), QColor(0x22C55E));
+    m_navigator->pop();
+    settle();
+
+    for (QJsonObject &row : m_backend.table(QStringLiteral("farmer_kyc_profiles")).rows())
+        row.insert(QStringLiteral("kyc_status"), QStringLiteral("pending"));
+    m_backend.table(QStringLiteral("agrovet_input_financing")).clear();
+    CreditRequestDetailScreen *pending = open(seed());
+    ASSERT_NE(pending, nullptr);
+    QLabel *line = find<QLabel>(QStringLiteral("creditDetailKyc"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("KYC: pending"))) << line->text().toStdString();
+    EXPECT_EQ(colourOf(line), QColor(0xFFA000));
+    EXPECT_EQ(colourOf(kycSignal(pending)), QColor(0xFFA000));
+    snapshot(QStringLiteral("credit_review_kyc_pending_desktop"));
+    m_window->resize(400, 860);
+    settle();
+    snapshot(QStringLiteral("credit_review_kyc_pending_phone"));
+}
+
 TEST_F(CreditReviewScreenTest, PinApprovalApprovesOnceAndClosesThePage)
 {
     setApprovalPin(QStringLiteral("2468"));
@@ -694,7 +728,8 @@ TEST_F(CreditReviewScreenTest, PickupAndCounterOfferAnswersRebuildThePage)
     EXPECT_TRUE(texts.contains(QStringLiteral("Disbursed & Collected")));
     EXPECT_TRUE(texts.contains(QStringLiteral("The 6-digit pickup OTP was successfully verified on 05 Mar 2026, 14:30. Store "
                                               "items have been collected and this credit transaction is finalized.")));
-    EXPECT_NE(find(QStringLiteral("creditDetailRecordRepayment")), nullptr) << "the collected goods are owed: repayments go here";
+    EXPECT_EQ(find(QStringLiteral("creditDetailRecordRepayment")), nullptr)
+        << "repayments are recorded while the request is approved, not once it is collected";
 }
 
 TEST_F(CreditReviewScreenTest, TheQueueOpensTheReviewPage)

@@ -518,6 +518,11 @@ TEST_F(AggregatorHomeTest, SnapshotsAtThreeWidths)
         EXPECT_EQ(std::count_if(tiles.cbegin(), tiles.cend(),
                                 [](CircularActionTile *tile) { return tile->item().title == QLatin1String("Add Duvevor"); }),
                   1);
+        // The growers list is the facility's farmer roster.
+        const auto roster = std::find_if(tiles.cbegin(), tiles.cend(),
+                                         [](CircularActionTile *tile) { return tile->item().subtitle == QLatin1String("Growers list"); });
+        ASSERT_NE(roster, tiles.cend());
+        EXPECT_EQ((*roster)->item().title, QStringLiteral("Farmer Roster"));
         saveSnapshot(window.get(), QStringLiteral("home_%1").arg(width));
         delete screen;
     }

@@ -29,6 +29,8 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "utils/user_error_text.h"
 
+#include <QtGui/QFontInfo>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QHelpEvent>
 #include <QtWidgets/QScrollBar>
 #include <QtTest/QTest>
@@ -755,6 +757,23 @@ TEST_F(LotsScreenTest, GeoJsonCopiesToTheClipboardAndAMissingWaybillIsSaid)
     auto *text = Ui::waitFor<QPlainTextEdit>(window.get(), "geoJsonText");
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->toPlainText().startsWith("{\n  \"type\": \"FeatureCollection\",\n  \"aggregate_lot_id\": \"L-1\""));
+    // The JSON is drawn in a fixed-pitch type; the dialog's actions are "Copy JSON" and
+    // "Close", in that order, with no header cross beside them.
+    EXPECT_TRUE(QFontInfo(text->font()).fixedPitch()) << QFontInfo(text->font()).family().toStdString();
+    {
+        const QFontMetrics drawn(text->font());
+        EXPECT_EQ(drawn.horizontalAdvance(QStringLiteral("iiii")), drawn.horizontalAdvance(QStringLiteral("MMMM")));
+    }
+    EXPECT_EQ(Ui::find<QToolButton>(window.get(), "modalCloseButton"), nullptr);
+    {
+        auto *copy = Ui::find<QPushButton>(window.get(), "geoJsonCopy");
+        auto *close = Ui::find<QPushButton>(window.get(), "geoJsonClose");
+        ASSERT_TRUE(copy && close);
+        EXPECT_EQ(copy->text(), QStringLiteral("Copy JSON"));
+        EXPECT_EQ(close->text(), QStringLiteral("Close"));
+        EXPECT_LT(copy->mapTo(window.get(), QPoint()).x(), close->mapTo(window.get(), QPoint()).x());
+    }
+    saveSnapshot(window.get(), QStringLiteral("lots_geojson_dialog"));
     ASSERT_TRUE(Ui::click(window.get(), "geoJsonCopy"));
     auto &clipboard = static_cast<RecordingClipboard &>(Clipboard::current());
     ASSERT_EQ(clipboard.copies().size(), 1);
@@ -770,6 +789,15 @@ TEST_F(LotsScreenTest, GeoJsonCopiesToTheClipboardAndAMissingWaybillIsSaid)
         EXPECT_EQ(bar->property("tone").toInt(), int(AppSnackBar::Tone::neutral));
         saveSnapshot(window.get(), QStringLiteral("lots_geojson_copied"));
     }
+    ASSERT_TRUE(Ui::click(window.get(), "geoJsonClose"));
+    settle();
+
+    // On a phone the same dialog comes up as a sheet, with the same two actions.
+    open(390);
+    runTask(screen->exportEudrGeoJson(screen->lotModel()->rows().first().lot));
+    ASSERT_NE(Ui::waitFor<QPlainTextEdit>(window.get(), "geoJsonText"), nullptr);
+    EXPECT_EQ(Ui::find<QToolButton>(window.get(), "modalCloseButton"), nullptr);
+    saveSnapshot(window.get(), QStringLiteral("lots_geojson_dialog_narrow"));
     ASSERT_TRUE(Ui::click(window.get(), "geoJsonClose"));
     settle();
 

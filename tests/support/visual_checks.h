@@ -91,7 +91,8 @@ QStringList ungroupedAmounts(QWidget *root);
 // them (3:1 for large text: 24 px, or 19 px bold). The text colour is the label's own
 // palette, and any colour a rich text sets; the background is the colour seen most under
 // the label in a picture of its window. Disabled labels and the word mark (marked
-// "kvLogotype") are left out.
+// "kvLogotype") are left out, and so are the few exact pairs of text and background colour
+// that a screen's design names (this and lowContrastCaptions accept each as itself).
 QStringList lowContrastTexts(QWidget *root);
 // The same over the whole page: every scrolling view under `root` (but item views, whose rows
 // are painted) is read a screenful at a time down its content, then put back where it stood,

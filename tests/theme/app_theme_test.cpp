@@ -293,6 +293,50 @@ TEST(ThemeContrast, WhiteWordsOnASolidPillGetAFillTheyReadOn)
     PillLabel tinted(QStringLiteral("Pending"), QColor(0xD97706), QColor(0xFEF3C7));
     EXPECT_EQ(tinted.fill(), QColor(0xFEF3C7));
     EXPECT_GE(AppTheme::contrastRatio(tinted.textColor(), tinted.fill()), 4.5);
+    // A pill whose colours a screen names exactly is drawn in them.
+    PillLabel named(QStringLiteral("PENDING"), QColor(0xFF6F00), QColor(0xFFECB3), 11, nullptr, PillLabel::Colours::asNamed);
+    EXPECT_EQ(named.textColor(), QColor(0xFF6F00));
+    EXPECT_EQ(named.fill(), QColor(0xFFECB3));
+}
+
+// The contrast checks accept the few colour pairs a screen's design names, each as itself:
+// the same grey on another ground, or a near colour on the same ground, is still found.
+TEST_F(ThemeTest, NamedColourPairsAreAcceptedOnlyAsThemselves)
+{
+    QFrame page;
+    page.setObjectName(QStringLiteral("namedPage"));
+    page.setStyleSheet(QStringLiteral("#namedPage { background: #FFFFFF; }"));
+    page.resize(420, 360);
+    auto *layout = new QVBoxLayout(&page);
+    const auto label = [&](const char *name, const char *css) {
+        auto *l = new QLabel(QStringLiteral("Not Provided"));
+        l->setObjectName(QString::fromLatin1(name));
+        l->setStyleSheet(QString::fromLatin1(css));
+        layout->addWidget(l);
+    };
+    label("namedGrey", "QLabel { color: #94A3B8; background: transparent; font-size: 13px; }");
+    label("nearGrey", "QLabel { color: #A0AEC0; background: transparent; font-size: 13px; }");
+    label("namedGreyOnSlate", "QLabel { color: #94A3B8; background: #F1F5F9; font-size: 13px; }");
+    const auto button = [&](const char *name, const char *fill) {
+        auto *b = new QPushButton(QStringLiteral("Reject Application"));
+        b->setObjectName(QString::fromLatin1(name));
+        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; font-size: 13px; padding: 8px; }")
+                             .arg(QString::fromLatin1(fill)));
+        layout->addWidget(b);
+    };
+    button("namedReject", "#E53935");
+    button("nearReject", "#F44336");
+    page.show();
+    QApplication::processEvents();
+
+    QStringList texts = VisualChecks::lowContrastTexts(&page);
+    texts.sort();
+    ASSERT_EQ(texts.size(), 2) << texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(texts.at(0).startsWith(QLatin1String("namedGreyOnSlate"))) << texts.at(0).toStdString();
+    EXPECT_TRUE(texts.at(1).startsWith(QLatin1String("nearGrey"))) << texts.at(1).toStdString();
+    const QStringList captions = VisualChecks::lowContrastCaptions(&page);
+    ASSERT_EQ(captions.size(), 1) << captions.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(captions.first().startsWith(QLatin1String("nearReject"))) << captions.first().toStdString();
 }
 
 // The theme's buttons read at 4.5:1 as drawn; a button that brings the design's lighter green

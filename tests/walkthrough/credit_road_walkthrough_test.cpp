@@ -1,9 +1,9 @@
 // The input-credit road through the application: a farmer checks inputs out on store credit
 // at the agrovet's catalogue; the store operator finds the request in the credit queue,
 // reviews it and approves it with the approval PIN, which sends the farmer the pickup code
-// by SMS; the farmer collects part of the order against the code read from that SMS; the
-// operator records a repayment on the review page; and the farmer's credit ledger shows
-// the debt that is left. Both accounts are signed in over one fake backend, which keeps
+// by SMS; the operator records a repayment on the review page of the approved request; the
+// farmer collects part of the order against the code read from that SMS; and the farmer's
+// credit ledger shows the debt that is left. Both accounts are signed in over one fake backend, which keeps
 // the store's products, the financing rows, the farmer's profile and the repayments
 // between them as the hosted tables and procedures do.
 #include "navigation/navigator.h"
@@ -40,6 +40,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
@@ -358,6 +359,34 @@ protected:
         settle();
         return page;
     }
+    // The review page of the queue's `row`, opened with the "View Details" action of its card.
+    CreditRequestDetailScreen *openReviewFromTheCard(CreditRequestsScreen *queue, int row)
+    {
+        auto *list = queue->findChild<QListView *>(QStringLiteral("creditQueueList"));
+        if (!list || row >= queue->model()->rowCount())
+            return nullptr;
+        list->scrollTo(queue->model()->index(row));
+        settle();
+        const QRect card = list->visualRect(queue->model()->index(row)).adjusted(2, 0, -2, -12);
+        bool pressed = false;
+        for (const auto &[action, rect] : CreditRequestCardDelegate::actionRects(card, queue->model()->rows().at(row))) {
+            if (action == CreditRequestCardDelegate::Action::viewDetails && !pressed) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+                pressed = true;
+            }
+        }
+        EXPECT_TRUE(pressed) << "the card offers View Details";
+        auto *review = qobject_cast<CreditRequestDetailScreen *>(navigator->currentWidget());
+        if (!review)
+            return nullptr;
+        QPointer<CreditRequestDetailScreen> page(review);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            settle();
+            return !page || !(page->scope().loadingScope || page->isLoadingPolicyContext() || page->isRefreshingMetrics());
+        }, 15000)) << "the review page finished loading";
+        settle();
+        return page;
+    }
     CreditDecisionForm *decisionForm(const QString &name) const
     {
         for (CreditDecisionForm *form : host->findChildren<CreditDecisionForm *>(name))
@@ -439,6 +468,31 @@ TEST_F(CreditRoadWalkthrough, CheckoutApprovalPickupWithTheSmsCodeRepaymentAndTh
     EXPECT_EQ(farmerDebt(), 0) << "no debt before the goods are handed over";
     EXPECT_EQ(ureaStock(), 10);
 
+    // A repayment of 500 on the review page of the approved request, opened from its card.
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return shown(QStringLiteral("creditInspectorVerifyPickup")) != nullptr; }, 5000));
+    review = openReviewFromTheCard(queue, 0);
+    ASSERT_NE(review, nullptr);
+    EXPECT_TRUE(labelTexts(review).contains(QStringLiteral("Approved • Ready for Pickup")));
+    ASSERT_TRUE(Ui::click(review, QStringLiteral("creditDetailRecordRepayment")));
+    settle();
+    CreditDecisionForm *repayment = decisionForm(QStringLiteral("creditRepayment"));
+    ASSERT_NE(repayment, nullptr);
+    EXPECT_EQ(repayment->findChild<QLabel *>(QStringLiteral("creditRepaymentBalance"))->text(),
+              QStringLiteral("Remaining Balance: KES 3,000.00"));
+    repayment->findChild<QComboBox *>(QStringLiteral("creditRepaymentMethod"))->setCurrentText(QStringLiteral("Cash"));
+    repayment->findChild<QLineEdit *>(QStringLiteral("creditRepaymentAmount"))->setText(QStringLiteral("500"));
+    repayment->confirmButton()->click();
+    ASSERT_TRUE(waitClosed(review));
+    EXPECT_EQ(notice(), QStringLiteral("Repayment of KES 500 recorded"));
+    const QList<QJsonObject> repayments = m_backend.table(QStringLiteral("agrovet_credit_repayments")).rows();
+    ASSERT_EQ(repayments.size(), 1);
+    EXPECT_EQ(repayments.first().value("financing_id").toString(), financingId);
+    EXPECT_EQ(repayments.first().value("farmer_phone").toString(), kCreditRoadFarmerPhone);
+    EXPECT_EQ(repayments.first().value("amount_paid").toDouble(), 500);
+    EXPECT_EQ(repayments.first().value("payment_method").toString(), QStringLiteral("Cash"));
+    EXPECT_EQ(financingRows().first().value("amount_repaid").toDouble(), 500);
+    EXPECT_EQ(financingRows().first().value("approval_status").toString(), QStringLiteral("approved"));
+
     // The farmer collects two of the three bags: the operator types the code from the SMS.
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return shown(QStringLiteral("creditInspectorVerifyPickup")) != nullptr; }, 5000));
     ASSERT_TRUE(Ui::click(queue, QStringLiteral("creditInspectorVerifyPickup")));
@@ -464,7 +518,7 @@ TEST_F(CreditRoadWalkthrough, CheckoutApprovalPickupWithTheSmsCodeRepaymentAndTh
         EXPECT_EQ(row.value("adjustment_notes").toString(),
                   QStringLiteral("Partial fulfillment: 2 of 3 units handed over due to store stock."));
     }
-    EXPECT_EQ(farmerDebt(), 2000) << "the handed-over total, once";
+    EXPECT_EQ(farmerDebt(), 1500) << "the handed-over total, once, less the repayment";
     EXPECT_EQ(ureaStock(), 8) << "the handed-over bags, once";
     EXPECT_EQ(writesTo(QStringLiteral("farmer_kyc_profiles")), 1);
     EXPECT_EQ(writesTo(QStringLiteral("agrovet_products")), 1);
@@ -472,32 +526,9 @@ TEST_F(CreditRoadWalkthrough, CheckoutApprovalPickupWithTheSmsCodeRepaymentAndTh
     // The same code does not hand anything over again.
     EXPECT_FALSE(runTask(storeOperator->adjustAndVerifyPickupOtp(financingId, code, std::nullopt, Money::fromWhole(2),
                                                                  Money::fromWhole(2000), {Money::fromWhole(2)})));
-    EXPECT_EQ(farmerDebt(), 2000);
+    EXPECT_EQ(farmerDebt(), 1500);
     EXPECT_EQ(ureaStock(), 8);
 
-    // A repayment of 500 on the review page.
-    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return shown(QStringLiteral("creditInspectorDetails")) != nullptr; }, 5000));
-    review = openReviewFromTheQueue(queue, QStringLiteral("creditInspectorDetails"));
-    ASSERT_NE(review, nullptr);
-    ASSERT_TRUE(Ui::click(review, QStringLiteral("creditDetailRecordRepayment")));
-    settle();
-    CreditDecisionForm *repayment = decisionForm(QStringLiteral("creditRepayment"));
-    ASSERT_NE(repayment, nullptr);
-    EXPECT_EQ(repayment->findChild<QLabel *>(QStringLiteral("creditRepaymentBalance"))->text(),
-              QStringLiteral("Remaining Balance: KES 2,000.00"));
-    repayment->findChild<QComboBox *>(QStringLiteral("creditRepaymentMethod"))->setCurrentText(QStringLiteral("Cash"));
-    repayment->findChild<QLineEdit *>(QStringLiteral("creditRepaymentAmount"))->setText(QStringLiteral("500"));
-    repayment->confirmButton()->click();
-    ASSERT_TRUE(waitClosed(review));
-    EXPECT_EQ(notice(), QStringLiteral("Repayment of KES 500 recorded"));
-    const QList<QJsonObject> repayments = m_backend.table(QStringLiteral("agrovet_credit_repayments")).rows();
-    ASSERT_EQ(repayments.size(), 1);
-    EXPECT_EQ(repayments.first().value("financing_id").toString(), financingId);
-    EXPECT_EQ(repayments.first().value("farmer_phone").toString(), kCreditRoadFarmerPhone);
-    EXPECT_EQ(repayments.first().value("amount_paid").toDouble(), 500);
-    EXPECT_EQ(repayments.first().value("payment_method").toString(), QStringLiteral("Cash"));
-    EXPECT_EQ(financingRows().first().value("amount_repaid").toDouble(), 500);
-    EXPECT_EQ(farmerDebt(), 1500);
 
     // The farmer's profile comes back from the backend (the session's heartbeat), and the
     // ledger shows the order as disbursed and what is left to pay.

@@ -205,7 +205,7 @@ constexpr TranslationEntry kEnglish[] = {
     {"more_catalog_management", "Catalog Management"},
     {"more_finance_workspace", "Finance Workspace"},
     {"more_cooperative_policies", "Cooperative Policies"},
-    {"more_facility_duvevor", "Facility Duvevor"},
+    {"more_facility_duvevor", "Farmer Roster"},
     {"Add Duvevor", "Add Duvevor"},
     {"Import roster", "Import roster"},
     {"more_agrovet_partnerships", "Agrovet Partnerships"},

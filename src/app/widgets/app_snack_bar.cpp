@@ -147,6 +147,12 @@ QWidget *AppSnackBar::showColoured(QWidget *context, const QString &text, QRgb b
                            kMessageLines, bottomClearance);
 }
 
+QWidget *AppSnackBar::showInNamedColour(QWidget *context, const QString &text, QRgb background,
+                                        std::chrono::milliseconds duration, int bottomClearance)
+{
+    return showColouredBar(context, text, QColor::fromRgba(background), duration, kMessageLines, bottomClearance);
+}
+
 QWidget *AppSnackBar::showWithAction(QWidget *context, const QString &text, Tone tone, const Action &action,
                                      std::chrono::milliseconds duration, const QString &objectName)
 {

@@ -30,6 +30,11 @@ public:
     static QWidget *showColoured(QWidget *context, const QString &text, QRgb background,
                                  std::chrono::milliseconds duration = std::chrono::milliseconds(4000),
                                  int bottomClearance = 0);
+    // The same bar in exactly `background`, for screens whose design names the bar's colour
+    // (showColoured darkens a light colour until its white text reads at 4.5:1).
+    static QWidget *showInNamedColour(QWidget *context, const QString &text, QRgb background,
+                                      std::chrono::milliseconds duration = std::chrono::milliseconds(4000),
+                                      int bottomClearance = 0);
     // A plain one-line notice.
     static void showMessage(QWidget *context, const QString &text,
                             std::chrono::milliseconds duration = std::chrono::milliseconds(4000));

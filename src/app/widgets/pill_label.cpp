@@ -4,10 +4,11 @@
 
 #include <QtGui/QPainter>
 
-PillLabel::PillLabel(const QString &text, const QColor &textColor, const QColor &fill, int pixelSize, QWidget *parent)
+PillLabel::PillLabel(const QString &text, const QColor &textColor, const QColor &fill, int pixelSize, QWidget *parent,
+                     Colours colours)
     : QLabel(text, parent)
-    , m_textColor(AppTheme::readableOn(textColor, fill))
-    , m_fill(AppTheme::deepenedUnder(textColor, fill))
+    , m_textColor(colours == Colours::asNamed ? textColor : AppTheme::readableOn(textColor, fill))
+    , m_fill(colours == Colours::asNamed ? fill : AppTheme::deepenedUnder(textColor, fill))
 {
     setAlignment(Qt::AlignCenter);
     setContentsMargins(10, 4, 10, 4);

@@ -12,6 +12,7 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtGui/QFontDatabase>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -51,7 +52,7 @@ void showSnack(QWidget *context, const QString &text, QRgb colour)
 {
     if (!context)
         return;
-    AppSnackBar::showColoured(context, text, colour, std::chrono::milliseconds(4000), reviewSnackClearance(context));
+    AppSnackBar::showInNamedColour(context, text, colour, std::chrono::milliseconds(4000), reviewSnackClearance(context));
 }
 
 void setSnackFloor(QWidget *page, QWidget *bottomArea)
@@ -67,6 +68,23 @@ QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidge
     if (!objectName.isEmpty())
         l->setObjectName(objectName);
     l->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; font-weight: %2; color: %3; background: transparent; }")
+                         .arg(pixelSize)
+                         .arg(weight)
+                         .arg(reviewCss(color)));
+    return l;
+}
+
+QLabel *monoLabel(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent, const QString &objectName)
+{
+    QLabel *l = label(text, pixelSize, weight, color, parent, objectName);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(pixelSize);
+    l->setFont(mono);
+    // The family goes in the label's own sheet: the application sheet's family would win
+    // over a font set on the widget.
+    l->setStyleSheet(QStringLiteral("QLabel { font-family: \"%1\"; font-size: %2px; font-weight: %3; color: %4;"
+                                    " background: transparent; }")
+                         .arg(mono.family())
                          .arg(pixelSize)
                          .arg(weight)
                          .arg(reviewCss(color)));
@@ -90,11 +108,15 @@ QPushButton *button(const QString &text, ButtonLook look, const QString &icon, Q
         break;
     case ButtonLook::filledGreen:
     case ButtonLook::filledRed: {
-        // White words read at 4.5:1 whatever fill a caller names: a lighter one is deepened.
-        const QRgb fill = filled ? filled : (look == ButtonLook::filledGreen ? AppTheme::Color::filledButton : AppTheme::Color::dangerButton);
+        // The theme's fill is deepened until the white words read at 4.5:1; a fill the
+        // caller names is drawn as named.
+        const QColor fill = filled ? QColor::fromRgba(filled)
+                                   : AppTheme::deepenedUnder(Qt::white, QColor::fromRgba(look == ButtonLook::filledGreen
+                                                                                          ? AppTheme::Color::filledButton
+                                                                                          : AppTheme::Color::dangerButton));
         css = QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; }"
                              "QPushButton:disabled { background: #CBD5E1; }")
-                  .arg(AppTheme::deepenedUnder(Qt::white, QColor::fromRgba(fill)).name());
+                  .arg(fill.name());
         iconColor = Qt::white;
         break;
     }
@@ -195,7 +217,7 @@ QLabel *buildReviewStatusBadge(const QString &status, QWidget *parent)
 {
     const ReviewRules::BadgeColors colors = ReviewRules::reviewStatusColors(status);
     auto *badge = new PillLabel(status.toUpper(), QColor::fromRgba(colors.text), QColor::fromRgba(colors.background), 11,
-                                parent);
+                                parent, PillLabel::Colours::asNamed);
     badge->setObjectName(QStringLiteral("reviewStatusBadge"));
     return badge;
 }

@@ -19,19 +19,28 @@ class QWidget;
 // its preview, and the document viewer. Every text is shown as written.
 
 namespace ReviewUi {
-inline constexpr QRgb kRed = 0xFFB91C1C;
-inline constexpr QRgb kGreen = 0xFF15803D;
+// Snack bars: red for a refusal or a failure, green for a verification, dark slate for
+// any other decision.
+inline constexpr QRgb kRed = 0xFFEF4444;
+inline constexpr QRgb kGreen = 0xFF22C55E;
 inline constexpr QRgb kSlate = 0xFF1E293B;
 inline constexpr QRgb kBrandGreen = 0xFF15803D;
-inline constexpr QRgb kMuted = 0xFF64748B;
+// A value row's "Not Provided", and the dark of a value.
+inline constexpr QRgb kMuted = 0xFF94A3B8;
 inline constexpr QRgb kValue = 0xFF0F172A;
+// The aggregator review's "Reject Application".
+inline constexpr QRgb kRejectRed = 0xFFE53935;
 
-// A 4 s snack bar in `colour`, above the page's decision bar when it named one.
+// A 4 s snack bar in exactly `colour`, above the page's decision bar when it named one.
 void showSnack(QWidget *context, const QString &text, QRgb colour);
 void setSnackFloor(QWidget *page, QWidget *bottomArea);
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent,
               const QString &objectName = {});
-// A button in one of the review looks.
+// The same in the system's fixed-pitch type (codes, paths, file names, coordinates).
+QLabel *monoLabel(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent,
+                  const QString &objectName = {});
+// A button in one of the review looks. A filled button takes the theme's green or red,
+// deepened until its white words read, or exactly the fill `filled` a caller names.
 enum class ButtonLook { outlined, filledGreen, filledRed, outlinedOrange, outlinedGreen, textRed, tonal };
 QPushButton *button(const QString &text, ButtonLook look, const QString &icon, QWidget *parent,
                     const QString &objectName = {}, QRgb filled = 0);

@@ -109,13 +109,13 @@ QVBoxLayout *AdminReviewPage::buildBody(QVBoxLayout *page, int maxWidth, QScroll
 
 AdminReviewPage::DecisionButtons AdminReviewPage::buildDecisionButtons(const QString &prefix, const QString &rejectText,
                                                                        const QString &approveText,
-                                                                       const QString &approveName)
+                                                                       const QString &approveName, QRgb rejectFill)
 {
     DecisionButtons buttons;
     buttons.cancel = ReviewUi::button(QStringLiteral("Cancel"), ReviewUi::ButtonLook::outlined, QString(), this,
                                       prefix + QStringLiteral("Cancel"));
     buttons.reject = ReviewUi::button(rejectText, ReviewUi::ButtonLook::filledRed, QStringLiteral("cancel"), this,
-                                      prefix + QStringLiteral("Reject"), AppTheme::Color::dangerButton);
+                                      prefix + QStringLiteral("Reject"), rejectFill);
     buttons.approve = ReviewUi::button(approveText, ReviewUi::ButtonLook::filledGreen, QStringLiteral("check"), this,
                                        approveName, 0xFF15803D);
     connect(buttons.cancel, &QPushButton::clicked, this, [this] { closeReview(false); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/app_theme.h"
+
 #include <QtCore/QVariantMap>
 #include <QtGui/qrgb.h>
 #include <QtWidgets/QWidget>
@@ -61,15 +63,15 @@ protected:
         int maxWidth = 1000;
     };
     // The decision bar's usual buttons: an outlined "Cancel" named `prefix` + "Cancel" that
-    // leaves the review, a red `rejectText` named `prefix` + "Reject" and a green
-    // `approveText` named `approveName`. The caller connects the two decisions.
+    // leaves the review, a red `rejectText` (in `rejectFill`) named `prefix` + "Reject" and a
+    // green `approveText` named `approveName`. The caller connects the two decisions.
     struct DecisionButtons {
         QPushButton *cancel = nullptr;
         QPushButton *reject = nullptr;
         QPushButton *approve = nullptr;
     };
     DecisionButtons buildDecisionButtons(const QString &prefix, const QString &rejectText, const QString &approveText,
-                                         const QString &approveName);
+                                         const QString &approveName, QRgb rejectFill = AppTheme::Color::dangerButton);
     // The decision bar with its buttons; returns the row the buttons sit in.
     QFrame *buildDecisionBar(QVBoxLayout *page, const DecisionBar &bar, const QList<QPushButton *> &buttons);
     void setSubmitting(bool submitting);

@@ -92,7 +92,7 @@ AggregatorReviewScreen::AggregatorReviewScreen(AppState &state, QVariantMap appl
     body->addStretch(1);
 
     const DecisionButtons buttons = buildDecisionButtons(QStringLiteral("aggregator"), QStringLiteral("Reject Application"),
-                                                         QString(), QStringLiteral("aggregatorVerify"));
+                                                         QString(), QStringLiteral("aggregatorVerify"), ReviewUi::kRejectRed);
     m_verify = buttons.approve;
     connect(buttons.reject, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("rejected")); });
     connect(m_verify, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("verified")); });

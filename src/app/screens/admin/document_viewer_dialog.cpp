@@ -56,12 +56,8 @@ QPushButton *viewerGreenButton(const QString &text, QWidget *parent, const QStri
 
 QLabel *viewerMono(const QString &text, QWidget *parent, const QString &objectName, int maxLines)
 {
-    QLabel *label = ReviewUi::label(text, 12, 400, 0xFFCBD5E1, parent, objectName);
-    QFont mono(QStringLiteral("DejaVu Sans Mono"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(12);
-    label->setFont(mono);
-    label->setStyleSheet(QStringLiteral("QLabel { color: #CBD5E1; background: transparent; }"));
+    QLabel *label = ReviewUi::monoLabel(text, 12, 400, 0xFFCBD5E1, parent, objectName);
+    const QFont mono = label->font();
     if (maxLines == 1) {
         label->setWordWrap(false);
         label->setText(QFontMetrics(mono).elidedText(text, Qt::ElideMiddle, 700));

@@ -296,12 +296,8 @@ QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *
     names->setSpacing(2);
     names->addWidget(ReviewUi::label(ReviewRules::textOr(plot, QStringLiteral("name"), QStringLiteral("Farm Plot")), 14, 700,
                                      ReviewUi::kValue, card, QStringLiteral("kycPlotName")));
-    QLabel *id = ReviewUi::label(QStringLiteral("Plot ID: ") + ReviewRules::textOr(plot, QStringLiteral("plot_id"), QStringLiteral("\u2014")),
-                                 12, 500, 0xFF64748B, card, QStringLiteral("kycPlotId"));
-    QFont mono(QStringLiteral("DejaVu Sans Mono"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(12);
-    id->setFont(mono);
+    QLabel *id = ReviewUi::monoLabel(QStringLiteral("Plot ID: ") + ReviewRules::textOr(plot, QStringLiteral("plot_id"), QStringLiteral("\u2014")),
+                                     12, 500, 0xFF64748B, card, QStringLiteral("kycPlotId"));
     names->addWidget(id);
     header->addLayout(names, 1);
     using Tone = ReviewRules::KycPlotFacts::Tone;
@@ -311,7 +307,7 @@ QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *
     const QColor pillFill = facts.tone == Tone::low  ? QColor(0xDC, 0xFC, 0xE7)
                           : facts.tone == Tone::high ? QColor(0xFF, 0xCD, 0xD2)
                                                      : QColor(0xFE, 0xF3, 0xC7);
-    auto *pill = new PillLabel(facts.pill, pillText, pillFill, 11, card);
+    auto *pill = new PillLabel(facts.pill, pillText, pillFill, 11, card, PillLabel::Colours::asNamed);
     pill->setObjectName(QStringLiteral("kycPlotRisk"));
     pill->setProperty("lowRisk", lowRisk);
     header->addWidget(pill, 0, Qt::AlignTop);
@@ -348,10 +344,9 @@ QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *
                                                     ReviewRules::textOr(point, QStringLiteral("lat"), QString()));
             const QString lng = ReviewRules::textOr(point, QStringLiteral("longitude"),
                                                     ReviewRules::textOr(point, QStringLiteral("lng"), QString()));
-            QLabel *line = ReviewUi::label(QStringLiteral("Point ") + QString::number(i + 1) + QStringLiteral(":  Lat ") + lat
-                                               + QStringLiteral(",  Lng ") + lng,
-                                           12, 400, 0xFF334155, box, QStringLiteral("kycPlotVertex"));
-            line->setFont(mono);
+            QLabel *line = ReviewUi::monoLabel(QStringLiteral("Point ") + QString::number(i + 1) + QStringLiteral(":  Lat ") + lat
+                                                   + QStringLiteral(",  Lng ") + lng,
+                                               12, 400, 0xFF334155, box, QStringLiteral("kycPlotVertex"));
             lines->addWidget(line);
         }
         box->hide();

@@ -37,11 +37,7 @@ ReviewDocumentTile::ReviewDocumentTile(const Content &content, QWidget *parent) 
     titleRow->addWidget(buildReviewStatusBadge(content.status, this), 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    QLabel *file = ReviewUi::label(content.fileName, 12, 400, 0xFF64748B, this, QStringLiteral("documentFileName"));
-    QFont mono(QStringLiteral("DejaVu Sans Mono"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(12);
-    file->setFont(mono);
+    QLabel *file = ReviewUi::monoLabel(content.fileName, 12, 400, 0xFF64748B, this, QStringLiteral("documentFileName"));
     file->setWordWrap(false);
     file->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(file);

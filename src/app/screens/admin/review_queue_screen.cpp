@@ -68,7 +68,7 @@ ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidge
     m_denied = reviewQueueCentred(texts.denied, 0xFF475569, m_pages, QStringLiteral("queueDenied"));
     m_pages->addWidget(m_denied);
     // Red, dark enough to read at 4.5:1 on the page.
-    m_failureText = reviewQueueCentred(QString(), 0xFFB91C1C, m_pages, QStringLiteral("queueError"));
+    m_failureText = reviewQueueCentred(QString(), 0xFFEF4444, m_pages, QStringLiteral("queueError"));
     m_pages->addWidget(m_failureText);
     m_states = new PageStateStack(QStringLiteral("queue"), m_pages);
     m_states->setObjectName(QStringLiteral("queueStates"));

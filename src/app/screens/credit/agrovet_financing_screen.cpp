@@ -541,7 +541,7 @@ QWidget *AgrovetFinancingScreen::buildCreditRecordCard(QWidget *parent, const QV
     figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     side->addWidget(figure);
     const CLR::StatusPill pill = CLR::approvalStatusPill(record.value(QStringLiteral("approval_status")).toString());
-    auto *status = new PillLabel(pill.label, pill.text, pill.background, 11, card);
+    auto *status = new PillLabel(pill.label, pill.text, pill.background, 11, card, PillLabel::Colours::asNamed);
     status->setObjectName(QStringLiteral("creditLedgerRecordStatus"));
     side->addWidget(status, 0, Qt::AlignRight);
     side->addStretch(1);

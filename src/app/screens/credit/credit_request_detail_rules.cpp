@@ -187,11 +187,6 @@ Actions actionsFor(const QVariantMap &request, const ReviewScope &scope, CreditR
         a.decision = Decision::operatorRejectApprove;
     else if (d.state == QStringLiteral("approved") && d.remaining.isPositive() && !scope.isPolicyScoped && !d.financeReviewer)
         a.decision = Decision::recordRepayment;
-    // The debt arises when the goods are handed over: a collected direct request is where
-    // its repayments are recorded (once the scope says it is not a cooperative's).
-    else if (d.state == QStringLiteral("disbursed") && d.remaining.isPositive() && !scope.loadingScope
-             && !scope.isPolicyScoped && !d.financeReviewer)
-        a.decision = Decision::recordRepayment;
     return a;
 }
 

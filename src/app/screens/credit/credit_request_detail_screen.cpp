@@ -103,7 +103,7 @@ QWidget *detailSignalRow(const QString &label, const QString &value, std::option
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(12);
     QLabel *left = AgrovetUi::text(label, 13, 500, kDetailMuted, row);
-    const QColor valueColour = !isSuccess ? kDetailInk : (*isSuccess ? detailTone(Tone::darkGreen) : QColor(0xB45309));
+    const QColor valueColour = !isSuccess ? kDetailInk : detailTone(*isSuccess ? Tone::green : Tone::amber);
     QLabel *right = AgrovetUi::text(value, 13, 700, valueColour, row);
     right->setObjectName(QStringLiteral("creditDetailSignalValue"));
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -540,7 +540,7 @@ QWidget *CreditRequestDetailScreen::buildFarmerCard(QWidget *parent)
     const bool verified = kyc.toLower() == QStringLiteral("verified");
     auto *kycRow = new QHBoxLayout;
     kycRow->setSpacing(6);
-    const QColor kycColour = verified ? detailTone(Tone::darkGreen) : QColor(0xB45309);
+    const QColor kycColour = detailTone(verified ? Tone::green : Tone::amber);
     auto *mark = new QLabel(card);
     mark->setPixmap(ShellIcon::pixmap(verified ? QStringLiteral("verified_user") : QStringLiteral("info"), 14, kycColour));
     kycRow->addWidget(mark, 0, Qt::AlignTop);

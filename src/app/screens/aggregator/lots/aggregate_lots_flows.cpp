@@ -250,7 +250,10 @@ QCoro::Task<> AggregateLotsScreen::exportEudrGeoJson(QVariantMap lot)
         co_return;
     const QString text = QString::fromUtf8(json);
     const ResponsiveModal::BodyBuilder body = [text](ResponsiveModal *modal) -> QWidget * { return new GeoJsonDialog(text, modal); };
-    DesktopModalHelper::open(this, body, lotsModalOptions(QStringLiteral("EUDR GeoJSON Package • ") + label, 720));
+    // Its own "Close" is the way out: no header cross beside it.
+    ResponsiveModalOptions options = lotsModalOptions(QStringLiteral("EUDR GeoJSON Package • ") + label, 720);
+    options.closeButton = false;
+    DesktopModalHelper::open(this, body, options);
     Q_EMIT self->actionFinished();
 }
 

@@ -213,16 +213,21 @@ GeoJsonDialog::GeoJsonDialog(const QString &json, ResponsiveModal *modal)
     text->setObjectName(QStringLiteral("geoJsonText"));
     text->setReadOnly(true);
     text->setPlainText(json);
-    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The fixed-pitch family goes in the field's own sheet: the application sheet's family
+    // would otherwise win over a font set on the widget.
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    text->setFont(mono);
     text->setMinimumHeight(280);
-    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F1F5F9; border: none; border-radius: 10px; padding: 8px; }"));
+    text->setStyleSheet(QStringLiteral("QPlainTextEdit { font-family: \"%1\"; background: #F1F5F9; border: none;"
+                                       " border-radius: 10px; padding: 8px; }")
+                            .arg(mono.family()));
     column->addWidget(text, 1);
     QHBoxLayout *buttons = lotDialogButtons(column);
     auto *close = LotForm::secondary(QStringLiteral("Close"), "geoJsonClose", this);
     auto *copy = LotForm::primary(QStringLiteral("Copy JSON"), "geoJsonCopy", this);
     copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), 18, Qt::white));
-    buttons->addWidget(close);
     buttons->addWidget(copy);
+    buttons->addWidget(close);
     QPointer<ResponsiveModal> guard = modal;
     connect(close, &QPushButton::clicked, this, [guard] {
         if (guard)
