@@ -282,6 +282,61 @@ TEST_F(AgrovetManageScreenTest, QuickRestockAddsStockOnlyForAWholeQuantity)
     EXPECT_EQ(sent.first().value("stock_quantity").toInt(), 37);
 }
 
+// A second press of "Restock Stock" while the first restock is being saved adds nothing.
+TEST_F(AgrovetManageScreenTest, ASecondRestockPressWhileOneIsSavedAddsNothing)
+{
+    CatalogManagementScreen *screen = openScreen();
+    clickAction(screen, QStringLiteral("PROD-1"), CatalogProductDelegate::Action::restock);
+    auto *confirm = inModal<QPushButton>(QStringLiteral("restockConfirm"));
+    ASSERT_TRUE(confirm);
+    confirm->click();
+    confirm->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inModal<QLineEdit>(QStringLiteral("restockQuantity")); }, 3000));
+    EXPECT_EQ(notice(), QStringLiteral("Restocked 20 units for \"Urea 50kg\""));
+    settle(50); // a second restock would have sent its change by now
+    const QList<QJsonObject> sent = patches(QStringLiteral("agrovet_products"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().value("stock_quantity").toInt(), 32);
+    EXPECT_EQ(CMR::viewOf(screen->model()->productAt(screen->model()->rowCount() - 1)).stock, 32) << "Urea sorts last by name";
+}
+
+// The sort choices come up as a bottom sheet, quick restock and the delete PIN as dialogs,
+// whatever the window's width.
+TEST_F(AgrovetManageScreenTest, SortIsASheetRestockAndPinAreDialogsAtEveryWidth)
+{
+    for (int width : {1200, 700}) {
+        m_window->resize(width, 860);
+        CatalogManagementScreen *screen = openScreen();
+        ASSERT_TRUE(screen);
+        const bool wide = width >= DesktopModalHelper::kDesktopWidth;
+        ASSERT_TRUE(Ui::click(screen, wide ? QStringLiteral("catalogSortButton") : QStringLiteral("catalogSortIcon")));
+        auto *byName = inModal<QPushButton>(QStringLiteral("sortOptionName"));
+        ASSERT_TRUE(byName);
+        EXPECT_EQ(ResponsiveModal::of(byName)->form(), ResponsiveModal::Form::sheet) << width;
+        snapshot(QStringLiteral("agrovet_catalog_sort_%1").arg(width));
+        ASSERT_TRUE(Ui::click(m_window, QStringLiteral("sortOptionName")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !inModal<QWidget>(QStringLiteral("sortOptionName")); }, 5000));
+
+        clickAction(screen, QStringLiteral("PROD-1"), CatalogProductDelegate::Action::restock);
+        auto *quantity = inModal<QLineEdit>(QStringLiteral("restockQuantity"));
+        ASSERT_TRUE(quantity);
+        EXPECT_EQ(ResponsiveModal::of(quantity)->form(), ResponsiveModal::Form::dialog) << width;
+        snapshot(QStringLiteral("agrovet_catalog_restock_%1").arg(width));
+        ASSERT_TRUE(Ui::click(m_window, QStringLiteral("restockCancel")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !inModal<QWidget>(QStringLiteral("restockQuantity")); }, 5000));
+
+        clickAction(screen, QStringLiteral("PROD-1"), CatalogProductDelegate::Action::remove);
+        auto *dialog = inModal<PinConfirmationDialog>(QStringLiteral("pinConfirmationDialog"));
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(ResponsiveModal::of(dialog)->form(), ResponsiveModal::Form::dialog) << width;
+        snapshot(QStringLiteral("agrovet_catalog_pin_dialog_%1").arg(width));
+        ASSERT_TRUE(Ui::click(m_window, QStringLiteral("pinDialogCancel")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !inModal<QWidget>(QStringLiteral("pinConfirmationDialog")); }, 5000));
+        m_navigator->pop();
+        settle();
+    }
+}
+
 TEST_F(AgrovetManageScreenTest, RestockRefusedOfflineKeepsTheDialog)
 {
     CatalogManagementScreen *screen = openScreen();

@@ -154,7 +154,14 @@ TEST_F(AgrovetCatalogScreenTest, QuantityFieldTypingCommitsAndRemoves)
     ASSERT_TRUE(control);
     QLineEdit *field = control->field();
     field->setFocus();
-    field->selectAll();
+    QCoreApplication::processEvents();
+    // A tap on the field, also while it has focus, selects the whole quantity.
+    for (int tap = 0; tap < 2; ++tap) {
+        field->deselect();
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
+        EXPECT_TRUE(QTest::qWaitFor([field] { return field->selectedText() == field->text(); }, 2000)) << "tap " << tap;
+    }
+    EXPECT_TRUE(field->hasFocus());
     QTest::keyClicks(field, QStringLiteral("12345"));
     EXPECT_EQ(field->text(), QStringLiteral("1234")) << "a fifth digit is refused";
     EXPECT_EQ(screen->cart().quantityOf(QStringLiteral("pest_sys2_osiru")), 1234);

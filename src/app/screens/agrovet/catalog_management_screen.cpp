@@ -629,8 +629,8 @@ void CatalogManagementScreen::showSortOptionsBottomSheet()
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Sort Products By");
     options.titleIcon = QStringLiteral("tune");
-    options.desktopMaxWidth = 420;
     options.expandBody = false;
+    options.alwaysSheet = true;
     QPointer<CatalogManagementScreen> self(this);
     const QString current = m_filter.sortKey;
     DesktopModalHelper::open(this, [self, current](ResponsiveModal *modal) -> QWidget * {
@@ -676,6 +676,7 @@ void CatalogManagementScreen::showQuickRestockDialog(const QString &productId, c
     options.titleIcon = QStringLiteral("inventory");
     options.desktopMaxWidth = 440;
     options.expandBody = false;
+    options.alwaysDialog = true;
     QPointer<CatalogManagementScreen> self(this);
     DesktopModalHelper::open(this, [self, productId, name, currentStock](ResponsiveModal *modal) -> QWidget * {
         auto *body = new QWidget(modal);
@@ -712,11 +713,15 @@ void CatalogManagementScreen::showQuickRestockDialog(const QString &productId, c
         QPushButton *confirm = AgrovetUi::primaryButton(QStringLiteral("Restock Stock"), body);
         confirm->setObjectName(QStringLiteral("restockConfirm"));
         QPointer<ResponsiveModal> guard(modal);
-        QObject::connect(confirm, &QPushButton::clicked, modal, [self, guard, quantity, productId, name] {
+        QPointer<QPushButton> button(confirm);
+        QObject::connect(confirm, &QPushButton::clicked, modal, [self, guard, button, quantity, productId, name] {
             const qint64 amount = AddProductForm::typedWhole(quantity->text(), 0);
             if (amount <= 0 || !self)
                 return;
-            self->restock(guard, productId, name, amount);
+            // One restock at a time: a second press while the first is being saved would
+            // add the quantity twice.
+            button->setEnabled(false);
+            self->restock(guard, button, productId, name, amount);
         });
         buttons->addWidget(cancel);
         buttons->addWidget(confirm);
@@ -725,7 +730,8 @@ void CatalogManagementScreen::showQuickRestockDialog(const QString &productId, c
     }, options);
 }
 
-QCoro::Task<> CatalogManagementScreen::restock(QPointer<ResponsiveModal> modal, QString productId, QString name, qint64 quantity)
+QCoro::Task<> CatalogManagementScreen::restock(QPointer<ResponsiveModal> modal, QPointer<QPushButton> confirm, QString productId,
+                                               QString name, qint64 quantity)
 {
     QPointer<CatalogManagementScreen> self(this);
     AppState &state = m_state;
@@ -735,6 +741,8 @@ QCoro::Task<> CatalogManagementScreen::restock(QPointer<ResponsiveModal> modal, 
     } catch (...) {
         failure = std::current_exception();
     }
+    if (confirm)
+        confirm->setEnabled(true);
     if (!self)
         co_return;
     if (failure) {

@@ -125,7 +125,8 @@ private:
     void applyLayoutMode();
     void fitCardsToView();
     void onAction(int row, CatalogProductDelegate::Action action);
-    QCoro::Task<> restock(QPointer<ResponsiveModal> modal, QString productId, QString name, qint64 quantity);
+    QCoro::Task<> restock(QPointer<ResponsiveModal> modal, QPointer<QPushButton> confirm, QString productId, QString name,
+                          qint64 quantity);
     QCoro::Task<> deleteConfirmed(QString productId, QString name, QString reason);
 
     AppState &m_state;

@@ -114,7 +114,9 @@ void CartQuantityControl::commitText()
 bool CartQuantityControl::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field) {
-        if (event->type() == QEvent::FocusIn)
+        // Gaining focus and every tap on the field select its whole text, so that a new
+        // quantity replaces the old one (the press itself places the cursor first).
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonRelease)
             QTimer::singleShot(0, m_field, [field = m_field] { field->selectAll(); });
         else if (event->type() == QEvent::FocusOut)
             commitText();

@@ -28,6 +28,7 @@ PinConfirmationDialog *PinConfirmationDialog::open(QWidget *context, AppState &s
     ResponsiveModalOptions options;
     options.desktopMaxWidth = 460;
     options.expandBody = false;
+    options.alwaysDialog = true;
     PinConfirmationDialog *dialog = nullptr;
     DesktopModalHelper::open(context, [&](ResponsiveModal *modal) -> QWidget * {
         dialog = new PinConfirmationDialog(state, productName, category, currentStock, std::move(onConfirm), modal);
