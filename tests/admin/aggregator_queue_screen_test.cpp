@@ -99,8 +99,8 @@ TEST_F(AggregatorQueueScreenTest, ACardWithoutPhoneSaysSoAndAVerificationSendsTh
     ASSERT_EQ(screen->model()->rowCount(), 2);
     EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
     saveSnapshot(window, QStringLiteral("admin_aggregator_queue_list"));
-    // The status chip reads the status in words, never its stored key.
-    EXPECT_EQ(screen->model()->cards().value(0).chips, (QStringList{QStringLiteral("Collection hub"), QStringLiteral("Pending")}));
+    // The type chip carries the type's label, the status chip the status text as stored.
+    EXPECT_EQ(screen->model()->cards().value(0).chips, (QStringList{QStringLiteral("Collection hub"), QStringLiteral("pending")}));
 
     const QVariantMap withoutPhone = screen->model()->index(1, 0).data(ReviewCardModel::RowRole).toMap();
     ASSERT_EQ(withoutPhone.value(QStringLiteral("facility_id")).toString(), QStringLiteral("FAC-2"));

@@ -418,7 +418,7 @@ TEST_F(ProcessorQueueTest, AVerifiedDocumentClosesTheDialogAndTheSecureLinkIsCop
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChildren<QWidget *>(QStringLiteral("processorQueueDocument")).size() == 2; }, 3000));
     EXPECT_EQ(VisualChecks::settledPageFaults(window), QStringList());
     saveSnapshot(window, QStringLiteral("admin_processor_queue_documents"));
-    // Types and statuses in words; the dialog as tall as its lines, so the Close button
+    // Types with blanks for "_" and statuses as stored; the dialog as tall as its lines, so the Close button
     // sits under the last line instead of far below it.
     QStringList types, statuses;
     for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("processorQueueDocumentType")))
@@ -427,8 +427,8 @@ TEST_F(ProcessorQueueTest, AVerifiedDocumentClosesTheDialogAndTheSecureLinkIsCop
         statuses.append(label->text());
     types.sort();
     statuses.sort();
-    EXPECT_EQ(types, (QStringList{QStringLiteral("Coffee licence"), QStringLiteral("Environmental audit")}));
-    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Pending"), QStringLiteral("Verified")}));
+    EXPECT_EQ(types, (QStringList{QStringLiteral("coffee licence"), QStringLiteral("environmental audit")}));
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("pending"), QStringLiteral("verified")}));
     // Every line offers both verdicts, a verified document too.
     for (QWidget *line : window->findChildren<QWidget *>(QStringLiteral("processorQueueDocument"))) {
         EXPECT_FALSE(line->findChild<QPushButton *>(QStringLiteral("processorQueueDocumentVerify"))->isHidden());

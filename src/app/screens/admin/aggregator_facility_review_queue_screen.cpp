@@ -1,6 +1,5 @@
 #include "screens/admin/aggregator_facility_review_queue_screen.h"
 
-#include "l10n/key_labels.h"
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/review_card_delegate.h"
 #include "screens/admin/review_card_model.h"
@@ -30,7 +29,7 @@ ReviewCard aggregatorQueueCard(const QVariantMap &row)
             + ReviewRules::textOr(row, QStringLiteral("owner_name"), QStringLiteral("\u2014"));
     card.lines << ReviewRules::textOr(row, QStringLiteral("operator_phone"), QString());
     card.chips << ReviewRules::facilityTypeLabel(ReviewRules::textOr(row, QStringLiteral("primary_facility_type"), QString()))
-               << KeyLabels::label({}, ReviewRules::textOr(row, QStringLiteral("verification_status"), QStringLiteral("submitted")));
+               << ReviewRules::textOr(row, QStringLiteral("verification_status"), QStringLiteral("submitted"));
     card.greenChips = 1;
     card.row = row;
     return card;

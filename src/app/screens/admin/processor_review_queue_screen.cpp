@@ -1,6 +1,5 @@
 #include "screens/admin/processor_review_queue_screen.h"
 
-#include "l10n/key_labels.h"
 #include "platform/clipboard.h"
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/review_card_delegate.h"
@@ -133,10 +132,9 @@ private:
         row->setSpacing(6);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        // The type and the status in words, never their stored keys.
-        texts->addWidget(ReviewUi::label(KeyLabels::inWords(document.value(QStringLiteral("document_type")).toString()),
+        texts->addWidget(ReviewUi::label(document.value(QStringLiteral("document_type")).toString().replace(QLatin1Char('_'), QLatin1Char(' ')),
                                          13, 700, ReviewUi::kValue, line, QStringLiteral("processorQueueDocumentType")));
-        texts->addWidget(ReviewUi::label(KeyLabels::label({}, document.value(QStringLiteral("review_status")).toString()), 12, 500,
+        texts->addWidget(ReviewUi::label(document.value(QStringLiteral("review_status")).toString(), 12, 500,
                                          0xFF64748B, line, QStringLiteral("processorQueueDocumentStatus")));
         row->addLayout(texts, 1);
         auto *link = new QToolButton(line);
