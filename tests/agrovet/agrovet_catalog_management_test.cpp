@@ -3,12 +3,14 @@
 #include "agrovet_operator_screens_fixture.h"
 
 #include "support/painted_texts.h"
+#include "support/pull_gesture.h"
 #include "platform/images/remote_image_loader.h"
 #include "support/test_pictures.h"
 
 #include "screens/agrovet/catalog_management_screen.h"
 #include "screens/agrovet/widgets/pin_confirmation_dialog.h"
 #include "services/agrovet/catalog_management_rules.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QLineEdit>
@@ -224,6 +226,24 @@ TEST_F(AgrovetManageScreenTest, ACardShowsItsExpiryAsStored)
     // The date the operator entered, as the catalogue holds it: the text the expiry sort
     // compares.
     EXPECT_TRUE(drawn.contains(QStringLiteral("Exp: 2027-05-01"))) << drawn.toStdString();
+}
+
+TEST_F(AgrovetManageScreenTest, PullingTheCardsDownReadsTheCatalogueAgain)
+{
+    CatalogManagementScreen *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    const auto reads = [this] { return m_backend.requestsTo(QStringLiteral("/rest/v1/agrovet_products")).size(); };
+    // The read the screen starts after its first frame comes first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads() >= 1; }, 5000));
+    settle();
+    PullToRefresh *pull = PullToRefresh::of(screen->productView());
+    ASSERT_NE(pull, nullptr);
+    const qsizetype before = reads();
+    PullGesture::pull(screen->productView());
+    EXPECT_TRUE(pull->isRefreshing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pull->isRefreshing(); }, 5000));
+    EXPECT_EQ(reads(), before + 1);
+    EXPECT_EQ(screen->model()->rowCount(), 4);
 }
 
 TEST_F(AgrovetManageScreenTest, SearchChipsSortAndEmptyState)

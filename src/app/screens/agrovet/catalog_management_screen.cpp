@@ -11,6 +11,7 @@
 #include "services/finance/finance_errors.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/picture_square.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -445,6 +446,8 @@ void CatalogManagementScreen::buildChrome()
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; padding: 0px 9px; }"));
     m_view->viewport()->installEventFilter(this);
+    // Pulling the list down reads the catalogue again; the indicator spins until it is read.
+    PullToRefresh::attach(m_view, [this] { return reload(); });
     connect(m_delegate, &CatalogProductDelegate::actionTriggered, this, &CatalogManagementScreen::onAction);
     m_area->addWidget(m_view);
 
