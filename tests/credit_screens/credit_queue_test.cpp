@@ -389,6 +389,35 @@ TEST_F(CreditQueueScreenTest, FailedLoadShowsItsMessageWithRetry)
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("All (4)"));
 }
 
+TEST_F(CreditQueueScreenTest, StatePagesShowTheScreensBackgroundBehindTheirWords)
+{
+    serveQueue(QJsonArray{});
+    linkStoreWith({});
+    CreditRequestsScreen *screen = openQueue(420);
+    ASSERT_NE(screen, nullptr);
+    auto *area = screen->findChild<QStackedWidget *>(QStringLiteral("creditQueueListArea"));
+    ASSERT_NE(area, nullptr);
+    // Drawn over a colour nothing on the screen uses: a page that claims its area but paints
+    // nothing leaves that colour (on screen, whatever was drawn there before).
+    const QColor sentinel(0xFF, 0x00, 0xFF);
+    for (const char *name : {"creditQueueLoadingPage", "creditQueueEmptyPage", "creditQueueErrorPage"}) {
+        SCOPED_TRACE(name);
+        auto *page = screen->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(page, nullptr);
+        QWidget *shown = page;
+        while (shown->parentWidget() != area)
+            shown = shown->parentWidget();
+        area->setCurrentWidget(shown);
+        settle();
+        QImage picture(screen->size(), QImage::Format_RGB32);
+        picture.fill(sentinel);
+        screen->render(&picture);
+        // A point of the page above its centred icon and words.
+        const QPoint blank = page->mapTo(screen, QPoint(page->width() / 2, 8));
+        EXPECT_EQ(picture.pixelColor(blank).name().toStdString(), "#f8fafc");
+    }
+}
+
 TEST_F(CreditQueueScreenTest, EmptyQueueNamesTheCurrentFilter)
 {
     serveQueue(QJsonArray{});

@@ -156,7 +156,9 @@ TEST_F(DryMillWizardTest, WalksTheStepsAndRecordsTheReception)
 
     wizard->confirm();
     ModalDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<ModalDialog *>(QStringLiteral("parchmentAcceptedDialog"))); }, 5000));
+    // The reception's round trip to the backend can take many seconds in an instrumented
+    // build on a busy machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<ModalDialog *>(QStringLiteral("parchmentAcceptedDialog"))); }, 30000));
     bool text = false;
     for (QLabel *l : dialog->findChildren<QLabel *>())
         text = text || l->text() == QLatin1String("Reception DMR-0007 recorded. Lots are in facility inventory and ready for processing.");

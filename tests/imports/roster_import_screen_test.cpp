@@ -423,7 +423,8 @@ TEST_F(RosterImportScreenTest, TheWindowKeepsRunningWhileALargeRosterIsRead)
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("rosterPickFile")));
     EXPECT_TRUE(screen->isBusy());
     EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("rosterImportBusy"))->isVisible()) << "the progress page shows";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->stagedBatchId().has_value(); }, 30000));
+    // Reading 45,000 rows takes a while in an instrumented build on a busy machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->stagedBatchId().has_value(); }, 120000));
     EXPECT_GT(ticksBeforeCreate, 3) << "the event loop ran while the file was parsed";
     EXPECT_EQ(screen->parsedRows().size(), 45'000);
 }

@@ -529,6 +529,10 @@ void CreditRequestsScreen::buildChrome()
         scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         page->setAttribute(Qt::WA_TranslucentBackground);
         scroll->setWidget(page);
+        // The scroll area fills the pages it is given; a translucent page that is also filled
+        // counts as opaque, so the screen leaves its area unpainted while the page paints no
+        // background either. Unfilled, the screen's own background shows behind it.
+        page->setAutoFillBackground(false);
         scroll->viewport()->setAutoFillBackground(false);
         PullToRefresh::attach(scroll, [this] { return m_state.fetchOperatorCreditRequests(); });
         return scroll;
