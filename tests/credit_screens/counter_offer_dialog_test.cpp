@@ -123,9 +123,10 @@ TEST_F(CounterOfferDialogTest, OperatorEditsLinesAndTheScreenGetsTheSavedRequest
               QStringLiteral("Needs it by Friday"));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOriginalTotal")), QStringLiteral("KES 1,700"));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOfferedLabel")), QStringLiteral("Counter-offer total (2 items)"));
-    // The original total is struck through, an unchanged offer included.
+    // An offer that changes nothing yet strikes nothing out.
     auto *original = Ui::find<QLabel>(dialog, QStringLiteral("counterOfferOriginalTotal"));
-    EXPECT_TRUE(original->font().strikeOut());
+    EXPECT_FALSE(original->font().strikeOut());
+    EXPECT_FALSE(original->styleSheet().contains(QStringLiteral("line-through")));
     QWidget *urea = Ui::find(dialog, QStringLiteral("counterOfferLine0"));
     QWidget *seed = Ui::find(dialog, QStringLiteral("counterOfferLine1"));
     ASSERT_TRUE(urea && seed);
@@ -148,6 +149,8 @@ TEST_F(CounterOfferDialogTest, OperatorEditsLinesAndTheScreenGetsTheSavedRequest
     EXPECT_EQ(offerVisible(urea, QStringLiteral("counterOfferLineRemoved")).size(), 0);
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOfferedLabel")), QStringLiteral("Counter-offer total (1 item)"));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOfferedTotal")), QStringLiteral("KES 900"));
+    EXPECT_TRUE(original->font().strikeOut()) << "the changed offer strikes the original total out";
+    EXPECT_TRUE(original->styleSheet().contains(QStringLiteral("line-through")));
     offerSnapshot(dialog, QStringLiteral("counter_offer_edited_1280"));
 
     ASSERT_TRUE(Ui::click(Ui::modalOf(dialog), QStringLiteral("counterOfferApply")));

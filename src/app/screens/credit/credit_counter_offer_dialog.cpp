@@ -175,12 +175,7 @@ void CreditCounterOfferDialog::buildChrome()
     m_originalTotal = AgrovetUi::text(QString(), 13, 600, kOfferMuted, totals);
     m_originalTotal->setObjectName(QStringLiteral("counterOfferOriginalTotal"));
     m_originalTotal->setWordWrap(false);
-    m_originalTotal->setStyleSheet(
-        QString(m_originalTotal->styleSheet()).replace(QStringLiteral("; }"), QStringLiteral("; text-decoration: line-through; }")));
-    QFont originalFont = m_originalTotal->font();
-    originalFont.setStrikeOut(true);
-    m_originalTotal->setFont(originalFont);
-    m_originalTotal->setProperty("kvStruck", true);
+    m_originalPlainStyle = m_originalTotal->styleSheet();
     totalsLayout->addWidget(m_originalTotal, 0, 1, Qt::AlignRight);
     m_offeredLabel = AgrovetUi::text(QString(), 14, 700, kOfferInk, totals);
     m_offeredLabel->setObjectName(QStringLiteral("counterOfferOfferedLabel"));
@@ -431,9 +426,18 @@ void CreditCounterOfferDialog::refresh()
         card.field->setEnabled(!m_applying);
     }
 
-    // The original total stands struck through above the offer.
+    // The original total is struck through once the offer differs from it: an offer of the
+    // same amount strikes out nothing, since nothing was changed.
     const Money original = COR::originalTotal(m_request, m_lines);
+    const bool struck = COR::offerChangesTotal(m_request, m_lines);
     m_originalTotal->setText(AgrovetUi::kes(original, 0));
+    m_originalTotal->setProperty("kvStruck", struck);
+    QFont originalFont = m_originalTotal->font();
+    originalFont.setStrikeOut(struck);
+    m_originalTotal->setFont(originalFont);
+    m_originalTotal->setStyleSheet(struck ? QString(m_originalPlainStyle)
+                                                .replace(QStringLiteral("; }"), QStringLiteral("; text-decoration: line-through; }"))
+                                          : m_originalPlainStyle);
     m_offeredLabel->setText(COR::offeredTotalLabel(COR::activeLineCount(m_lines)));
     m_offeredTotal->setText(AgrovetUi::kes(COR::offeredTotal(m_lines), 0));
     m_note->setEnabled(!m_applying);

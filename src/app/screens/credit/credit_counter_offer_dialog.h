@@ -103,6 +103,7 @@ private:
     QVBoxLayout *m_cardsLayout = nullptr;
     QList<LineCard> m_cards;
     QLabel *m_originalTotal = nullptr;
+    QString m_originalPlainStyle;
     QLabel *m_offeredLabel = nullptr;
     QLabel *m_offeredTotal = nullptr;
     QPlainTextEdit *m_note = nullptr;

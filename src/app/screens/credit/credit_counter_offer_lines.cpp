@@ -213,6 +213,12 @@ Money originalTotal(const QVariantMap &request, const QList<CounterOfferLineItem
     return sum;
 }
 
+bool offerChangesTotal(const QVariantMap &request, const QList<CounterOfferLineItem> &lines)
+{
+    // As the box writes them: in whole shillings.
+    return offeredTotal(lines).rounded(0) != originalTotal(request, lines).rounded(0);
+}
+
 int activeLineCount(const QList<CounterOfferLineItem> &lines)
 {
     int count = 0;

@@ -73,6 +73,9 @@ Money offeredTotal(const QList<CounterOfferLineItem> &lines);
 // The request's total_cost when it has one, else the requested units × unit price summed.
 Money originalTotal(const QVariantMap &request, const QList<CounterOfferLineItem> &lines);
 int activeLineCount(const QList<CounterOfferLineItem> &lines);
+// Whether the offered total differs from the original one in whole shillings (the totals
+// box strikes the original through only then).
+bool offerChangesTotal(const QVariantMap &request, const QList<CounterOfferLineItem> &lines);
 
 // The message that stops a save, or none: at least one line above 0, a total above 0.
 std::optional<QString> validationError(const QList<CounterOfferLineItem> &lines);
