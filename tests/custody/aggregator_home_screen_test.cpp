@@ -294,6 +294,11 @@ TEST_F(AggregatorHomeTest, TheAvatarOpensTheLockDialogThatLocksAndGoesToTheStart
 
     avatar->click();
     ASSERT_TRUE(Ui::waitFor(window.get(), QStringLiteral("homeLockDialog")));
+    // No fingerprint check can run on this machine: the dialog names only the PIN.
+    QStringList lockTexts;
+    for (QLabel *label : Ui::find(window.get(), QStringLiteral("homeLockDialog"))->findChildren<QLabel *>())
+        lockTexts << label->text();
+    EXPECT_TRUE(lockTexts.contains(QStringLiteral("Lock this app. You can return with your PIN."))) << lockTexts.join(QLatin1Char('|')).toStdString();
     saveSnapshot(window.get(), QStringLiteral("home_lock_dialog_700"));
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("homeLockCancel")));
     ASSERT_TRUE(spinUntil([&] { return !Ui::find(window.get(), QStringLiteral("homeLockDialog")); }));

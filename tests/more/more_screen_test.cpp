@@ -356,6 +356,14 @@ TEST_F(MoreScreenTest, TheBiometricRowIsOfferedOnlyWhereACheckCanRun)
         EXPECT_EQ(find("moreBiometricSwitch"), nullptr) << width;
         EXPECT_NE(tile("settings.change_pin"), nullptr) << width;
         saveSnapshot(m_window.get(), QStringLiteral("more_settings_no_biometric_%1").arg(width));
+        // Nor does the lock dialog promise a fingerprint unlock.
+        find<QPushButton>("moreLockButton")->click();
+        settle();
+        ASSERT_NE(find("moreLogoutDialog"), nullptr) << width;
+        EXPECT_EQ(labelText("logoutText"), QStringLiteral("Locking keeps this account available for PIN unlock. "
+                                                          "Signing out removes this device session and requires SMS next time."));
+        find<QPushButton>("logoutCancel")->click();
+        settle();
     }
 
     // A switch left on from before can still be switched off, and then goes.
@@ -380,6 +388,13 @@ TEST_F(MoreScreenTest, TheBiometricRowIsOfferedOnlyWhereACheckCanRun)
     ASSERT_NE(find<MoreSwitch>("moreBiometricSwitch"), nullptr);
     EXPECT_TRUE(find<MoreSwitch>("moreBiometricSwitch")->isOn());
     saveSnapshot(m_window.get(), QStringLiteral("more_settings_biometric_on_390"));
+    find<QPushButton>("moreLockButton")->click();
+    settle();
+    ASSERT_NE(find("moreLogoutDialog"), nullptr);
+    EXPECT_EQ(labelText("logoutText"), QStringLiteral("Locking keeps this account available for PIN or fingerprint unlock. "
+                                                      "Signing out removes this device session and requires SMS next time."));
+    find<QPushButton>("logoutCancel")->click();
+    settle();
     m_window.reset();
     PlatformRegistry::uninstall<BiometricAuth>();
 }

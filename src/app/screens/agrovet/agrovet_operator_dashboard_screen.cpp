@@ -1,4 +1,5 @@
 #include "screens/agrovet/agrovet_operator_dashboard_screen.h"
+#include "services/auth/lock_texts.h"
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
@@ -876,7 +877,7 @@ void AgrovetOperatorDashboardScreen::openLockDialog()
             auto *column = new QVBoxLayout(body);
             column->setContentsMargins(24, 4, 24, 20);
             column->setSpacing(16);
-            column->addWidget(dashLine(QStringLiteral("Lock this app. You can return with your PIN or fingerprint."), 14, 500,
+            column->addWidget(dashLine(LockTexts::lockAppReturn(state->isBiometricCheckAvailable()), 14, 500,
                                        QColor(0x475569), body));
             auto *buttons = new QHBoxLayout;
             buttons->addStretch(1);

@@ -1,4 +1,5 @@
 #include "screens/exporter/exporter_home_screen.h"
+#include "services/auth/lock_texts.h"
 
 #include "navigation/navigator.h"
 #include "platform/clock.h"
@@ -240,14 +241,14 @@ QCoro::Task<> ExporterDashboardShell::pullToRefresh()
         self->refreshHeader();
 }
 
-QWidget *ExporterDashboardShell::buildLockDialogBody(ResponsiveModal *modal)
+QWidget *ExporterDashboardShell::buildLockDialogBody(ResponsiveModal *modal, const QString &text)
 {
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("exporterLockDialog"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(16);
-    column->addWidget(ExporterUi::text(QStringLiteral("Lock this app. You can return with your PIN or fingerprint."),
+    column->addWidget(ExporterUi::text(text,
                                        14, body, false, ExporterTone::slate));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -277,7 +278,9 @@ QCoro::Task<> ExporterDashboardShell::showLockDialog()
     options.closeButton = false;
     const std::optional<QVariant> choice = co_await DesktopModalHelper::showResponsiveModal(
         this,
-        &ExporterDashboardShell::buildLockDialogBody,
+        [text = LockTexts::lockAppReturn(m_state.isBiometricCheckAvailable())](ResponsiveModal *modal) {
+            return buildLockDialogBody(modal, text);
+        },
         options);
     const bool lock = choice && choice->toBool();
     if (!lock || !self)

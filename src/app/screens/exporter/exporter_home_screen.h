@@ -33,7 +33,7 @@ public:
     // workflow refresh, which reloads the body and every listening screen.
     QCoro::Task<> pullToRefresh();
     QCoro::Task<> showLockDialog();
-    static QWidget *buildLockDialogBody(ResponsiveModal *modal);
+    static QWidget *buildLockDialogBody(ResponsiveModal *modal, const QString &text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,4 +1,5 @@
 #include "screens/farmer/category_hub_screen.h"
+#include "services/auth/lock_texts.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -404,7 +405,7 @@ void CategoryHubScreen::showLogoutDialog()
         column->setContentsMargins(20, 18, 20, 16);
         column->setSpacing(10);
         column->addWidget(FarmerUi::text(QStringLiteral("Lock App"), 18, 800, QColor(0x0F172A), frame));
-        QLabel *text = FarmerUi::text(QStringLiteral("Lock this app. You can return with your PIN or fingerprint."), 13, 400, QColor(0x475569), frame);
+        QLabel *text = FarmerUi::text(LockTexts::lockAppReturn(state->isBiometricCheckAvailable()), 13, 400, QColor(0x475569), frame);
         text->setWordWrap(true);
         column->addWidget(text);
         auto *buttons = new QHBoxLayout;

@@ -645,7 +645,7 @@ void MoreScreen::showLogoutDialog()
 {
     QPointer<MoreScreen> self(this);
     AppState *state = &m_state;
-    MoreSheets::showLogoutDialog(this, [self, state](MoreSheets::LogoutChoice choice) {
+    MoreSheets::showLogoutDialog(this, m_state.isBiometricCheckAvailable(), [self, state](MoreSheets::LogoutChoice choice) {
         if (choice == MoreSheets::LogoutChoice::cancel)
             return;
         auto run = [](QPointer<MoreScreen> self, AppState *state, bool signOut) -> QCoro::Task<> {

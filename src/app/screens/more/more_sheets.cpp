@@ -1,4 +1,5 @@
 #include "screens/more/more_sheets.h"
+#include "services/auth/lock_texts.h"
 
 #include "widgets/pictograms.h"
 #include "widgets/app_icon.h"
@@ -187,7 +188,7 @@ void showLanguagePicker(QWidget *context, const QString &current, std::function<
     }, moreSheetOptions());
 }
 
-void showLogoutDialog(QWidget *context, std::function<void(LogoutChoice)> onChoice)
+void showLogoutDialog(QWidget *context, bool fingerprintCheck, std::function<void(LogoutChoice)> onChoice)
 {
     auto answered = std::make_shared<bool>(false);
     auto answer = [answered, onChoice](LogoutChoice choice) {
@@ -209,8 +210,7 @@ void showLogoutDialog(QWidget *context, std::function<void(LogoutChoice)> onChoi
             column->setSpacing(12);
             column->addWidget(wrapped(QStringLiteral("Secure this device"), "logoutTitle",
                                       QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"), panel));
-            column->addWidget(wrapped(QStringLiteral("Locking keeps this account available for PIN or fingerprint unlock. "
-                                                     "Signing out removes this device session and requires SMS next time."),
+            column->addWidget(wrapped(LockTexts::lockKeepsAccount(fingerprintCheck),
                                       "logoutText", QStringLiteral("color: #475569; font-size: 14px;"), panel));
             const QWidget *window = context ? context->window() : nullptr;
             auto *actions = new QBoxLayout(window && window->width() < 420 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);

@@ -28,7 +28,7 @@ void showLanguagePicker(QWidget *context, const QString &current, std::function<
 
 enum class LogoutChoice { cancel, signOut, lock };
 // "Secure this device": calls `onChoice` once with the action taken (cancel when the
-// dialog is dismissed).
-void showLogoutDialog(QWidget *context, std::function<void(LogoutChoice)> onChoice);
+// dialog is dismissed). The fingerprint is named only when `fingerprintCheck`.
+void showLogoutDialog(QWidget *context, bool fingerprintCheck, std::function<void(LogoutChoice)> onChoice);
 
 } // namespace MoreSheets

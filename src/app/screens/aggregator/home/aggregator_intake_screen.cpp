@@ -1,4 +1,5 @@
 #include "screens/aggregator/home/aggregator_intake_screen.h"
+#include "services/auth/lock_texts.h"
 
 #include "screens/farmer/farmer_ui.h"
 
@@ -851,13 +852,14 @@ QCoro::Task<> AggregatorIntakeScreen::showLogoutDialog()
     options.titleIcon = QStringLiteral("lock");
     options.desktopMaxWidth = 420;
     options.expandBody = false;
-    const ResponsiveModal::BodyBuilder body = [](ResponsiveModal *modal) -> QWidget * {
+    const QString lockText = LockTexts::lockAppReturn(m_state.isBiometricCheckAvailable());
+    const ResponsiveModal::BodyBuilder body = [lockText](ResponsiveModal *modal) -> QWidget * {
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("homeLockDialog"));
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(20, 4, 20, 20);
         column->setSpacing(16);
-        column->addWidget(HomeUi::text(QStringLiteral("Lock this app. You can return with your PIN or fingerprint."), 14, HomeUi::kSlate,
+        column->addWidget(HomeUi::text(lockText, 14, HomeUi::kSlate,
                                        false, content));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
