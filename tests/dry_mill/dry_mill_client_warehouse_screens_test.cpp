@@ -22,6 +22,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -352,6 +354,20 @@ TEST_F(DryMillFormsTest, WarehouseCardsFollowTheManagerFlagAndTheActiveFacility)
     window->resize(390, wide.height());
     Ui::settle();
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("modeBadge")), (QStringList{"OWNED STORE", "LEASED STORE"}));
+    // The page fits its window: the register button goes under the hero's texts and the
+    // badges and actions wrap, so nothing is cut at the right edge or scrolls sideways.
+    auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("warehousesScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    for (const char *name : {"registerWarehouse", "receiveGreen", "exportDispatch", "setActive", "modeBadge", "activeBadge"}) {
+        for (QWidget *w : screen->findChildren<QWidget *>(QString::fromLatin1(name))) {
+            if (!w->isVisible())
+                continue;
+            const QRect onScreen(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+            EXPECT_LE(onScreen.right(), scroll->viewport()->width()) << name;
+        }
+    }
     saveSnapshot(window.get(), QStringLiteral("marketing_warehouses_manager_390"));
     window->resize(wide);
     Ui::settle();

@@ -1,3 +1,4 @@
+#include "widgets/flow_layout.h"
 #include "screens/aggregator/dry_mill/marketing_warehouses_screen.h"
 
 #include "navigation/navigator.h"
@@ -572,6 +573,13 @@ void MarketingWarehousesScreen::render()
 
     const Counts c = counts(m_load->value());
     const bool wide = window()->width() >= kWarehouseWideWindow;
+    // A narrow window puts the register button under the hero's texts, so the page is never
+    // wider than its window.
+    if (auto *hero = qobject_cast<QBoxLayout *>(m_hero->layout())) {
+        hero->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        if (QPushButton *button = m_hero->findChild<QPushButton *>(QStringLiteral("registerWarehouse")))
+            hero->setAlignment(button, wide ? Qt::AlignTop : Qt::AlignLeft);
+    }
     const int columns = wide ? 4 : 2;
     KycUi::clearLayout(m_tiles);
     const DryMillDirectory::Tile tiles[] = {
@@ -616,10 +624,16 @@ QWidget *MarketingWarehousesScreen::warehouseCard(const QVariantMap &row)
     const bool active = !id.isEmpty() && id == m_state.activePrimaryFacilityId;
     QWidget *card = DryMillDirectory::card(QStringLiteral("warehouseCard"), active);
     auto *column = static_cast<QVBoxLayout *>(card->layout());
-    auto *head = new QHBoxLayout;
-    head->addWidget(DryMillDirectory::text(name, QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"),
-                                   QStringLiteral("warehouseName")),
-                    1);
+    // In a narrow window the badges, and the actions, wrap onto further lines instead of
+    // widening the card past the window.
+    const bool wide = window()->width() >= kWarehouseWideWindow;
+    QLayout *head = wide ? static_cast<QLayout *>(new QHBoxLayout) : static_cast<QLayout *>(new FlowLayout(nullptr, 8, 6));
+    QLabel *nameLabel = DryMillDirectory::text(name, QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"),
+                                               QStringLiteral("warehouseName"));
+    if (auto *row = qobject_cast<QHBoxLayout *>(head))
+        row->addWidget(nameLabel, 1);
+    else
+        head->addWidget(nameLabel);
     if (active) {
         QLabel *badge = DryMillDirectory::badge(QStringLiteral("ACTIVE WAREHOUSE"), QColor(0x15803d));
         badge->setObjectName(QStringLiteral("activeBadge"));
@@ -642,8 +656,9 @@ QWidget *MarketingWarehousesScreen::warehouseCard(const QVariantMap &row)
     if (!street.isEmpty())
         column->addWidget(DryMillDirectory::text(street, QStringLiteral("color: #64748b;"), QStringLiteral("warehouseStreet")));
     if (m_state.isFacilityManager && !id.isEmpty()) {
-        auto *actions = new QHBoxLayout;
-        actions->addStretch(1);
+        QLayout *actions = wide ? static_cast<QLayout *>(new QHBoxLayout) : static_cast<QLayout *>(new FlowLayout(nullptr, 8, 8));
+        if (auto *row = qobject_cast<QHBoxLayout *>(actions))
+            row->addStretch(1);
         auto *receive = new QPushButton(QStringLiteral("Receive green"));
         receive->setObjectName(QStringLiteral("receiveGreen"));
         connect(receive, &QPushButton::clicked, this, [this, id] {
