@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimeZone>
+#include <QtTest/QTest>
 
 #include <ctime>
 
@@ -215,6 +216,49 @@ TEST_F(IntakeOperationsTest, UnreadableReceiptsFallBackToTheOutbox)
     state->isOnline = false;
     EXPECT_EQ(runTask(state->loadTodayAggregatorDeliveryCount()), 0);
     EXPECT_EQ(runTask(state->loadRecentFacilityReceipts()).size(), 2);
+}
+
+// The reads of the reception summary overlap (the workstation's, a restore's, an intake's):
+// the earlier read answers last, from before a delivery landed. What the state keeps is
+// what the later read found; the earlier read still gives its own answer to its caller.
+TEST_F(IntakeOperationsTest, AnEarlierSummaryReadAnsweringLastLeavesTheLaterOnesFigures)
+{
+    signInToBackend();
+    state->isOnline = true;
+    clock().setNow(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+    const QString receipts = QStringLiteral("/rest/v1/facility_receipts");
+    const auto slowEmptyReply = [] {
+        FakeReply reply = FakeReply::json(200, QJsonArray());
+        reply.delayMs = 1500;
+        return reply;
+    };
+    const auto waitForReceiptsRead = [&](qsizetype seen) {
+        return QTest::qWaitFor([&] { return m_backend.requestsTo(receipts).size() > seen; }, 10000);
+    };
+
+    m_backend.failNext(slowEmptyReply(), receipts);
+    QCoro::Task<int> earlierTotals = state->loadTodayAggregatorDeliveryCount();
+    ASSERT_TRUE(waitForReceiptsRead(0));
+    addRow(QStringLiteral("facility_receipts"), QJsonObject{{"receipt_id", "R-9"},
+                                                            {"batch_id", "B-9"},
+                                                            {"facility_id", kIntakeFacility},
+                                                            {"received_weight_kg", 42.5},
+                                                            {"received_bags", 3},
+                                                            {"received_at", clock().now().addSecs(-600).toUTC().toString(Qt::ISODateWithMs)}});
+    EXPECT_EQ(runTask(state->loadTodayAggregatorDeliveryCount()), 1);
+    EXPECT_EQ(runTask(std::move(earlierTotals)), 0);
+    EXPECT_EQ(state->todayDeliveryCount, 1);
+    EXPECT_DOUBLE_EQ(state->todayNetWeightKg, 42.5);
+    EXPECT_EQ(state->todayBagCount, 3);
+
+    const qsizetype seen = m_backend.requestsTo(receipts).size();
+    m_backend.failNext(slowEmptyReply(), receipts);
+    QCoro::Task<QList<QVariantMap>> earlierList = state->loadRecentFacilityReceipts(false);
+    ASSERT_TRUE(waitForReceiptsRead(seen));
+    EXPECT_EQ(runTask(state->loadRecentFacilityReceipts(false)).size(), 1);
+    EXPECT_TRUE(runTask(std::move(earlierList)).isEmpty());
+    ASSERT_EQ(state->recentFacilityReceipts().size(), 1);
+    EXPECT_EQ(state->recentFacilityReceipts().first().value(QStringLiteral("batch_id")).toString(), QStringLiteral("B-9"));
 }
 
 TEST_F(IntakeOperationsTest, ARestoreRefreshesTheReceptionSummaryOfAnAggregator)

@@ -49,16 +49,22 @@ protected:
         m_service.setAllowLoopbackHttp(true);
         m_payload = QByteArray("MZ-installer-").repeated(5000);
         m_fileName = QStringLiteral("kavendu_test_setup_%1.exe").arg(QCoreApplication::applicationPid());
+        // The run's private folder is the process's: the installers that an earlier test of
+        // any suite (the update dialog's) verified and started are still there.
+        removeSavedDownloads();
     }
     void TearDown() override
     {
         QFile::remove(targetPath());
-        // The installers a test started stay where they were verified; the next test
-        // starts from an empty folder.
+        // The installers a test started stay where they were verified.
+        removeSavedDownloads();
+        BackendFixture::TearDown();
+    }
+    static void removeSavedDownloads()
+    {
         const QDir scratch(PrivateFiles::scratchDirectory());
         for (const QString &name : savedDownloads())
             QFile::remove(scratch.filePath(name));
-        BackendFixture::TearDown();
     }
     // Where the old builds saved the installer: the shared temporary folder, under the
     // feed's name.

@@ -26,12 +26,6 @@ protected:
     {
         PlatformFixture::SetUp();
         qunsetenv("KAVENDU_SUPABASE_URL");
-        // The application state was initialised once, perhaps by an earlier test: it reads
-        // this test's layers, not the deleted ones of that test.
-        AppState::instance().preferences = &PlatformRegistry::get<Preferences>();
-        AppState::instance().secureStorage = &PlatformRegistry::get<SecureStore>();
-        // No session an earlier test signed in is carried into a start without a backend.
-        runTask(OfflineHomes::signOut(AppState::instance()));
         Logging::installMessageHandler();
         Logging::setSink([this](const QString &line) { lines.append(line); });
     }
@@ -110,8 +104,8 @@ TEST(BackendConfiguration, AProjectThatCannotBeUsedIsNamedWithoutTryingIt)
     }
 }
 
-// A session an earlier test signed in on the device is ended by the fixture: the first page
-// stays the sign-in page once it has taken its opening steps.
+// A session signed in on the device and ended again: the first page stays the sign-in page
+// once it has taken its opening steps.
 TEST_F(StartupTest, ASignedOutSessionIsNotRoutedOnByTheFirstPage)
 {
     OfflineHomes::signIn(AppState::instance(), kOfflineHomes[0]);

@@ -15,8 +15,7 @@
 Navigator *OfflineHomes::start(QWidget *host, const OfflineHome &home)
 {
     qunsetenv("KAVENDU_SUPABASE_URL");
-    // The application state is the process's own and was initialised once, perhaps by an
-    // earlier test: it reads this test's layers.
+    // The application state reads the layers the test has installed by now.
     AppState &state = AppState::instance();
     state.preferences = &PlatformRegistry::get<Preferences>();
     state.secureStorage = &PlatformRegistry::get<SecureStore>();

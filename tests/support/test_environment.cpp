@@ -7,6 +7,7 @@
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
+#include "services/app_state.h"
 #include "support/fake_clock.h"
 #include "support/fake_lifecycle.h"
 #include "support/recording_clipboard.h"
@@ -82,9 +83,21 @@ void TestEnvironment::SetUp()
     VisualChecks::recordAskedWidths();
 }
 
+PlatformFixture::PlatformFixture()
+{
+    // The process's state is the application's own: an earlier test may have initialised it
+    // against its own backend (or none), signed someone in, left it offline or subscribed
+    // it to a client that is gone. Each test starts with one nothing ran on.
+    AppState::renewInstance();
+}
+
 void PlatformFixture::SetUp()
 {
     installDoubles();
+    // Until a start-up initialises it, the state reads this test's layers.
+    AppState &state = AppState::instance();
+    state.preferences = &PlatformRegistry::get<Preferences>();
+    state.secureStorage = &PlatformRegistry::get<SecureStore>();
 }
 
 void PlatformFixture::TearDown()

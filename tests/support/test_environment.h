@@ -20,10 +20,14 @@ public:
     void SetUp() override;
 };
 
-// Base fixture: fresh doubles per test and a temporary directory.
+// Base fixture: fresh doubles and a fresh process application state per test, and a
+// temporary directory.
 class PlatformFixture : public ::testing::Test
 {
 protected:
+    // Before the test's own members are made: none of them can take the state of an
+    // earlier test.
+    PlatformFixture();
     void SetUp() override;
     void TearDown() override;
 

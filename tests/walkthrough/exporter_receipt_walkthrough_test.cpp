@@ -42,11 +42,6 @@ protected:
     void SetUp() override
     {
         BackendFixture::SetUp();
-        // The pages this walkthrough does not build for its own accounts take the application
-        // state, which an earlier test may have left reading its deleted layers: it reads
-        // this test's.
-        AppState::instance().preferences = &PlatformRegistry::get<Preferences>();
-        AppState::instance().secureStorage = &PlatformRegistry::get<SecureStore>();
         mill = signedIn(QStringLiteral("+254711000301"), UserRole::aggregator);
         mill->hasFacilityStaffWorkspaceAccess = true;
         exporter = signedIn(QStringLiteral("+254711000302"), UserRole::exporter);

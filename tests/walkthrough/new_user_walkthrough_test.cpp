@@ -145,10 +145,6 @@ protected:
 
 TEST_F(NewUserWalkthrough, EveryRoleReachesItsWorkspace)
 {
-    // The application state is the process's own and was initialised once, perhaps by an
-    // earlier test: it reads this test's layers.
-    AppState::instance().preferences = &PlatformRegistry::get<Preferences>();
-    AppState::instance().secureStorage = &PlatformRegistry::get<SecureStore>();
     host = std::make_unique<QWidget>();
     host->resize(1280, 800);
     bool shown = false;
@@ -157,9 +153,8 @@ TEST_F(NewUserWalkthrough, EveryRoleReachesItsWorkspace)
     host->show();
     AppState &state = AppState::instance();
     ASSERT_TRUE(state.isSupabaseActive());
-    // Registration asks for a code only online. A state that an earlier test already started
-    // (and maybe left offline) is not started again: it probes once more here, against the
-    // loopback resolver.
+    // Registration asks for a code only online: a start that found no network probes once
+    // more here, against the loopback resolver.
     if (!state.isOnline)
         state.setOnlineStatus(runTask(state.checkRealInternetAccess()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.isOnline; }, 8000)) << "the probe finds the loopback resolver";

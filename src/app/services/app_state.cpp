@@ -13,11 +13,29 @@
 
 Q_LOGGING_CATEGORY(lcAppState, "kavendu.appstate")
 
+namespace {
+
+// The instance that replaced the first one (renewInstance()), if any.
+AppState *renewedState = nullptr;
+
+} // namespace
+
 AppState &AppState::instance()
 {
-    // Never freed: the object lives as long as the process.
-    static AppState *const state = new AppState();
-    return *state;
+    // Never freed: a page or a coroutine may still hold the object as the process ends, or
+    // after it was renewed.
+    static AppState *const first = new AppState();
+    return renewedState ? *renewedState : *first;
+}
+
+void AppState::renewInstance()
+{
+    AppState &previous = instance();
+    // Its realtime channels went with the backend client that made them; they are only
+    // forgotten here.
+    previous.plotVerificationChannel = nullptr;
+    previous.dispose();
+    renewedState = new AppState();
 }
 
 std::unique_ptr<AppState> AppState::createDetached()

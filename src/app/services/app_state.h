@@ -94,11 +94,15 @@ class AppState : public QObject,
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)
 public:
-    // The process's instance, created on first use and kept for the life of the process.
+    // The process's instance, created on first use and kept until renewInstance().
     static AppState &instance();
 
-    // A separate instance for tests; the process's instance is never replaced.
+    // A separate instance for tests.
     static std::unique_ptr<AppState> createDetached();
+    // Makes a new, uninitialised instance the process's one: the test harness starts every
+    // test with a state nothing ran on before. The one it replaces is disposed (it reacts to
+    // nothing and tells no listener) but never freed. The application itself never calls it.
+    static void renewInstance();
 
     ~AppState() override;
 

@@ -16,8 +16,11 @@ void registerAlertsPages()
     PageRegistry::add(QStringLiteral("RoleAlertsScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
         return new RoleAlertsScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(), parent);
     });
-    // The exporter headers leave a slot for the bell; this fills it.
-    HeaderAlertSlot::factory() = HeaderAlertButton::slotFactory(AppState::instance());
+    // The exporter headers leave a slot for the bell; this fills it with the bell of the
+    // process's state as it is when the header is built, like the pages above.
+    HeaderAlertSlot::factory() = [](QWidget *parent, std::function<void()> onPress) -> QWidget * {
+        return HeaderAlertButton::slotFactory(AppState::instance())(parent, std::move(onPress));
+    };
 }
 
 } // namespace PageCatalogue

@@ -130,4 +130,8 @@ private:
     QCoro::Task<QString> resolveIntakeFacilityId();
 
     QList<QVariantMap> m_recentFacilityReceipts;
+    // The reads of the summary run side by side (a restore, the workstation, an intake): a
+    // read that answers after a later one has landed keeps its result to itself.
+    quint64 m_receiptsReads = 0;
+    quint64 m_dayTotalsReads = 0;
 };

@@ -32,6 +32,7 @@ QList<QVariantMap> summaryRows(const QJsonArray &rows)
 QCoro::Task<QList<QVariantMap>> AppStateIntake::loadRecentFacilityReceipts(bool notify)
 {
     AppState &s = intakeCore();
+    const quint64 read = ++m_receiptsReads;
     const QDateTime now = Clock::current().now();
     const ReceptionSummary::LocalBatchLookup localBatch = [&s](const QString &id) {
         return IntakeLocalBatches::find(s, id);
@@ -102,6 +103,8 @@ QCoro::Task<QList<QVariantMap>> AppStateIntake::loadRecentFacilityReceipts(bool 
         if (entries.size() > kRecentReceiptLimit)
             entries = entries.mid(0, kRecentReceiptLimit);
     }
+    if (read != m_receiptsReads)
+        co_return entries;
     m_recentFacilityReceipts = entries;
     recentFacilityReceiptTotal = total;
     if (notify)
@@ -112,6 +115,7 @@ QCoro::Task<QList<QVariantMap>> AppStateIntake::loadRecentFacilityReceipts(bool 
 QCoro::Task<int> AppStateIntake::loadTodayAggregatorDeliveryCount()
 {
     AppState &s = intakeCore();
+    const quint64 read = ++m_dayTotalsReads;
     const QDateTime now = Clock::current().now();
     const ReceptionSummary::DayBounds bounds = ReceptionSummary::dayBounds(now);
     ReceptionSummary::DayTotals totals;
@@ -140,6 +144,8 @@ QCoro::Task<int> AppStateIntake::loadTodayAggregatorDeliveryCount()
     }
     if (!fromBackend)
         totals = ReceptionSummary::pendingDayTotals(s.pendingOutboxEvents, now.date());
+    if (read != m_dayTotalsReads)
+        co_return totals.count;
     todayDeliveryCount = totals.count;
     todayNetWeightKg = totals.netWeightKg;
     todayBagCount = totals.bags;
