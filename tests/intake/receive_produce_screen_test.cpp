@@ -217,7 +217,11 @@ TEST_F(ReceiveProduceScreenTest, ATypedSealedBatchIsReceivedAllocatedAndListed)
     }, 8000));
     EXPECT_EQ(rpcCalls(QStringLiteral("complete_facility_intake_v2")).size(), 1);
     EXPECT_EQ(state->recentFacilityReceiptTotal, 1);
-    // The day's figures count the delivery the list shows.
+    // The day's figures count the delivery the list shows, once the read that followed the
+    // intake has answered (a reload begun before the intake landed may answer first).
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return IntakeUiDriver::labelText(window.get(), QStringLiteral("receivePaneWeight")) == QLatin1String("100 kg");
+    }, 8000));
     EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("receivePaneWeight")), QStringLiteral("100 kg"));
     EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("receivePaneDeliveries")), QStringLiteral("1"));
     EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("receivePaneBags")), QStringLiteral("2"));

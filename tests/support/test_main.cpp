@@ -4,13 +4,40 @@
 #include "support/test_environment.h"
 #include "theme/app_theme.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 int main(int argc, char **argv)
 {
+    // Each test program has a home of its own, so the test-mode data, config and cache folders
+    // under it are this program's alone: CTest runs programs side by side, and a test that
+    // starts from empty folders must not clear the store another program is using.
+    // It lies in the user's own home, not in the temporary folder, as a user's data does
+    // (tests check that private files stay out of the temporary folder). It is removed once
+    // the process has ended everything else, the statics holding files in it included.
+    const QString userHome = QFile::decodeName(qgetenv("HOME"));
+    if (!userHome.isEmpty()) {
+        QTemporaryDir home(userHome + QStringLiteral("/.kavendu-test-home-XXXXXX"));
+        if (home.isValid()) {
+            home.setAutoRemove(false);
+            static std::string homePath;
+            homePath = QFile::encodeName(home.path()).toStdString();
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(homePath, ignored);
+            });
+            qputenv("HOME", QFile::encodeName(home.path()));
+        }
+    }
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     // Test output is written as the app writes its log: every line redacted.

@@ -19,7 +19,9 @@ struct LogState {
 
 LogState &state()
 {
-    static LogState s;
+    // Never destroyed: Qt may still log (a lock file released by a static's destructor)
+    // after the statics of this file would have gone, and the handler reads them.
+    static LogState &s = *new LogState;
     return s;
 }
 
@@ -77,12 +79,13 @@ bool isAsciiWordChar(char16_t c)
 
 Candidates candidatesIn(QStringView line)
 {
-    static const QSet<QString> fieldNames = [] {
+    // Never destroyed, like the rules below: lines may still arrive while the process exits.
+    static const QSet<QString> &fieldNames = *new QSet<QString>([] {
         QSet<QString> names;
         for (const QString &name : kSecretFields.split(QLatin1Char('|')))
             names.insert(name);
         return names;
-    }();
+    }());
     Candidates found;
     for (QChar c : line) {
         if (c.unicode() > 0x7F)
@@ -155,7 +158,7 @@ QString maskPhones(const QString &line)
 {
     if (!mayHoldPhone(line))
         return line;
-    static const QRegularExpression phone(QStringLiteral("(?<![0-9A-Za-z])(\\+|%2[Bb])?([0-9]{9,15})(?![0-9])"));
+    static const QRegularExpression &phone = *new QRegularExpression(QStringLiteral("(?<![0-9A-Za-z])(\\+|%2[Bb])?([0-9]{9,15})(?![0-9])"));
     QString out;
     qsizetype last = 0;
     QRegularExpressionMatchIterator it = phone.globalMatch(line);
@@ -240,18 +243,18 @@ void forgetSecrets()
 
 QString redact(const QString &line)
 {
-    static const QRegularExpression jsonField(
+    static const QRegularExpression &jsonField = *new QRegularExpression(
         QStringLiteral("(\"(?:%1)\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\s]+)").arg(kSecretFields),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression queryField(
+    static const QRegularExpression &queryField = *new QRegularExpression(
         QStringLiteral("(\\b(?:%1)=)[^&\\s\"',;]+").arg(kSecretFields), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression textField(
+    static const QRegularExpression &textField = *new QRegularExpression(
         QStringLiteral("(\\b(?:%1)\\s*:\\s*)(?!\\[redacted\\])[^\\s,;]+").arg(kSecretFields),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bearer(QStringLiteral("(\\bBearer\\s+)[A-Za-z0-9._~+/=-]+"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression jwt(QStringLiteral("\\beyJ[A-Za-z0-9_-]{5,}\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*"));
-    static const QRegularExpression publishable(QStringLiteral("\\bsb_(?:publishable|secret)_[A-Za-z0-9_-]+"));
+    static const QRegularExpression &bearer = *new QRegularExpression(QStringLiteral("(\\bBearer\\s+)[A-Za-z0-9._~+/=-]+"),
+                                                                      QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression &jwt = *new QRegularExpression(QStringLiteral("\\beyJ[A-Za-z0-9_-]{5,}\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*"));
+    static const QRegularExpression &publishable = *new QRegularExpression(QStringLiteral("\\bsb_(?:publishable|secret)_[A-Za-z0-9_-]+"));
 
     QString out = withoutLoneSurrogates(line);
     QSet<QString> secrets;
