@@ -215,6 +215,9 @@ TEST(PlotImportShapes, TheEdgeTestIsTheClosingTestAndADenseWalkedFieldPasses)
         {{0, 0}, {0, 1}, {0, 1}, {1, 1}, {1, 0}},
         {{0, 0}, {0, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}, {1, 1}, {1, 0}},
         {{1, 36}, {1, 36.03}, {1.01, 36.03}, {1, 36.02}, {1, 36.01}, {0.99, 36}},
+        // Spans of a few denormals: a grid of one row.
+        {{5e-324, 36}, {0, 36.01}, {5e-324, 36.02}, {0, 36.01}, {1e-323, 36}},
+        {{1e-310, 1}, {0, 1}, {1e-310, 1}, {0, 1 + 1e-15}},
     };
     for (const QList<LatLng> &ring : rings)
         EXPECT_EQ(PlotImportService::crossesItself(ring), PolygonTopologyService::isSelfIntersecting(ring)) << ring.size();

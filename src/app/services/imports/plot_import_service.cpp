@@ -338,10 +338,15 @@ bool PlotImportService::crossesItself(const QList<LatLng> &ring, PlotImportProgr
                             std::min(a.longitude, b.longitude), std::max(a.longitude, b.longitude)};
     }
     const int side = int(std::clamp(std::ceil(2 * std::sqrt(double(n))), 1.0, 1024.0));
-    const double rowHeight = north > south ? (north - south) / side : 1.0;
-    const double columnWidth = east > west ? (east - west) / side : 1.0;
-    const auto row = [&](double latitude) { return std::clamp(int((latitude - south) / rowHeight), 0, side - 1); };
-    const auto column = [&](double longitude) { return std::clamp(int((longitude - west) / columnWidth), 0, side - 1); };
+    // A span too small to divide (a few denormals) is one row or column.
+    const double rowHeight = (north - south) / side > 0 ? (north - south) / side : 1.0;
+    const double columnWidth = (east - west) / side > 0 ? (east - west) / side : 1.0;
+    const auto cellOf = [side](double offset, double cell) {
+        const double at = offset / cell;
+        return at >= side - 1 ? side - 1 : at > 0 ? int(at) : 0;
+    };
+    const auto row = [&](double latitude) { return cellOf(latitude - south, rowHeight); };
+    const auto column = [&](double longitude) { return cellOf(longitude - west, columnWidth); };
     constexpr qint64 kMaxCellsOfAnEdge = 64;
 
     std::vector<std::vector<qsizetype>> cells(size_t(side) * size_t(side));
