@@ -1,12 +1,16 @@
 // Plot boundaries from outside: KML, GeoJSON, GPX and CSV files and pasted text, and rings
 // on a coarse grid for the edge test. No reader lets a failure out or gives an empty list;
 // every point passes the coordinate rule and no boundary holds more points than the limit.
-// The sweep that tests a boundary's edges says "touching" only where two edges do touch,
-// and on grid rings (where every orientation is exact) it answers as every pair does.
+// A boundary is marked crossing by the rule a drawn one is closed by (every pair of edges,
+// exact orientations), and only where two of its edges do touch: edges that merely touch or
+// overlap without crossing (a ring that folds back on itself) are not marked. The sweep that
+// tests a boundary's edges says "touching" only where two edges do touch, and on grid rings
+// (where every orientation is exact) it answers as every pair does.
 #include "fuzz_support.h"
 
 #include "services/imports/plot_import_service.h"
 #include "services/plots/boundary_crossing.h"
+#include "services/plots/polygon_topology_service.h"
 
 namespace {
 
@@ -20,7 +24,7 @@ void checkPlots(const QList<ParsedPlotData> &plots)
         if (plot.isSelfIntersecting && plot.points.size() <= 256)
             KV_FUZZ_CHECK(BoundaryCrossing::edgesTouchByPairs(plot.points));
         if (!plot.error && plot.points.size() <= 256)
-            KV_FUZZ_CHECK(!BoundaryCrossing::edgesTouchByPairs(plot.points) || plot.isSelfIntersecting);
+            KV_FUZZ_CHECK(plot.isSelfIntersecting == PolygonTopologyService::isSelfIntersecting(plot.points));
         KV_FUZZ_CHECK(!plot.isImportable() || (!plot.error && plot.points.size() >= 3));
     }
 }

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -213,6 +215,9 @@ TEST(PlotImportShapes, TheEdgeTestIsTheClosingTestAndADenseWalkedFieldPasses)
         {{0, 0}, {0, 1}, {0, 1}, {1, 1}, {1, 0}},
         {{0, 0}, {0, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}, {1, 1}, {1, 0}},
         {{1, 36}, {1, 36.03}, {1.01, 36.03}, {1, 36.02}, {1, 36.01}, {0.99, 36}},
+        // Spans of a few denormals: a grid of one row.
+        {{5e-324, 36}, {0, 36.01}, {5e-324, 36.02}, {0, 36.01}, {1e-323, 36}},
+        {{1e-310, 1}, {0, 1}, {1e-310, 1}, {0, 1 + 1e-15}},
     };
     for (const QList<LatLng> &ring : rings)
         EXPECT_EQ(PlotImportService::crossesItself(ring), PolygonTopologyService::isSelfIntersecting(ring)) << ring.size();
@@ -277,6 +282,57 @@ TEST(PlotImportShapes, ABoundaryOfTooManyPointsIsRefusedWithItsReason)
               QStringLiteral("The boundary has 150,000 points, more than the 100,000 a plot boundary may have. "
                              "Simplify it in your mapping tool and import it again."));
     EXPECT_TRUE(plots.first().points.isEmpty());
+}
+
+// A square walked with a side walked back and forth, `perSide` points a side: its edges
+// touch (the fold overlaps itself on one line) but none crosses. With `crossing`, its last
+// point lies below the first side, so the last but one edge crosses that side.
+static QList<LatLng> walkedSquare(int perSide, bool crossing)
+{
+    const double south = -1.29, west = 36.82, size = 0.01, step = size / perSide;
+    QList<LatLng> ring;
+    for (int i = 0; i < perSide; ++i) {
+        ring.append({south, west + i * step});
+        if (i == perSide / 2) // back one fix and on again
+            ring.append({{south, west + (i - 1) * step}, {south, west + i * step}});
+    }
+    for (int i = 0; i < perSide; ++i)
+        ring.append({south + i * step, west + size});
+    for (int i = 0; i < perSide; ++i)
+        ring.append({south + size, west + size - i * step});
+    for (int i = 0; i < perSide; ++i)
+        ring.append({south + size - i * step, west});
+    if (crossing)
+        ring.last() = {south - size / 10, west + size / 2};
+    return ring;
+}
+
+// A boundary whose edges touch is tested pair by pair only where edges meet: at the point
+// limit it is answered in a moment, as the closing test of a drawn boundary answers.
+TEST(PlotImportShapes, ALongBoundaryWithTouchingEdgesIsTestedQuickly)
+{
+    for (const bool crossing : {false, true}) {
+        const QList<LatLng> small = walkedSquare(60, crossing);
+        EXPECT_EQ(PlotImportService::crossesItself(small), crossing);
+        EXPECT_EQ(PolygonTopologyService::isSelfIntersecting(small), crossing);
+    }
+
+    const QList<LatLng> walked = walkedSquare(int(PlotImportService::kMaxBoundaryPoints / 4) - 1, false);
+    ASSERT_LE(walked.size(), PlotImportService::kMaxBoundaryPoints);
+    PlotImportProgress progress;
+    std::future<ParsedPlotData> read = std::async(std::launch::async, [&walked, &progress] {
+        return PlotImportService::buildParsedPlot(QStringLiteral("Walked twice"), walked, &progress);
+    });
+    const bool answered = read.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    progress.cancelled = true; // a test still running stops at its next check
+    try {
+        const ParsedPlotData plot = read.get();
+        EXPECT_TRUE(answered);
+        EXPECT_FALSE(plot.isSelfIntersecting);
+        EXPECT_TRUE(plot.isImportable());
+    } catch (const PlotImportCancelled &) {
+        ADD_FAILURE() << "the edge test of " << walked.size() << " points took more than 30 s";
+    }
 }
 
 // A cancelled read leaves every reader at its next check, as PlotImportCancelled, never

@@ -15,8 +15,10 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -277,24 +279,117 @@ void PlotImportProgress::check(const PlotImportProgress *progress)
 bool PlotImportService::crossesItself(const QList<LatLng> &ring, PlotImportProgress *progress)
 {
     // Every pair the test finds crossing also touches, so one sweep answers "no" for the
-    // boundaries that do not touch (nearly all) in n log n; only a touching one is tested
-    // pair by pair, and a long test can be stopped.
+    // boundaries that do not touch (nearly all) in n log n. A touching one (a walked boundary
+    // that passes a point twice, a side walked back and forth) is tested pair by pair, but
+    // only for edges whose boxes meet: edges that share no point never cross. The edges are
+    // dropped into a grid of about 4n cells by their boxes and each pair is tested once, in
+    // the cell of the lower corner their boxes share; an edge whose box covers many cells is
+    // tested against every edge instead. A long test can be stopped.
     if (!BoundaryCrossing::edgesTouch(ring, [progress] { PlotImportProgress::check(progress); }))
         return false;
     const qsizetype n = ring.size();
+    if (n < 4)
+        return false;
     qsizetype steps = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        for (qsizetype j = i + 2; j < n; ++j) {
-            checkEvery(++steps, progress);
-            if (i == 0 && j == n - 1)
-                continue; // both meet at the first point
-            const LatLng &p1 = ring.at(i);
-            const LatLng &q1 = ring.at((i + 1) % n);
-            const LatLng &p2 = ring.at(j);
-            const LatLng &q2 = ring.at((j + 1) % n);
-            if (PolygonTopologyService::orientation(p1, q1, p2) != PolygonTopologyService::orientation(p1, q1, q2)
-                && PolygonTopologyService::orientation(p2, q2, p1) != PolygonTopologyService::orientation(p2, q2, q1))
+    const auto pairCrosses = [&ring, n, &steps, progress](qsizetype a, qsizetype b) {
+        checkEvery(++steps, progress);
+        const qsizetype i = std::min(a, b);
+        const qsizetype j = std::max(a, b);
+        if (j - i < 2 || (i == 0 && j == n - 1))
+            return false; // edges that follow one another meet at their shared point
+        const LatLng &p1 = ring.at(i);
+        const LatLng &q1 = ring.at((i + 1) % n);
+        const LatLng &p2 = ring.at(j);
+        const LatLng &q2 = ring.at((j + 1) % n);
+        return PolygonTopologyService::orientation(p1, q1, p2) != PolygonTopologyService::orientation(p1, q1, q2)
+            && PolygonTopologyService::orientation(p2, q2, p1) != PolygonTopologyService::orientation(p2, q2, q1);
+    };
+
+    double south = ring.first().latitude;
+    double north = south;
+    double west = ring.first().longitude;
+    double east = west;
+    for (const LatLng &p : ring) {
+        if (!std::isfinite(p.latitude) || !std::isfinite(p.longitude)) {
+            // No box to sort such a ring by: every pair.
+            for (qsizetype i = 0; i < n; ++i) {
+                for (qsizetype j = i + 2; j < n; ++j) {
+                    if (pairCrosses(i, j))
+                        return true;
+                }
+            }
+            return false;
+        }
+        south = std::min(south, p.latitude);
+        north = std::max(north, p.latitude);
+        west = std::min(west, p.longitude);
+        east = std::max(east, p.longitude);
+    }
+
+    struct Box
+    {
+        double south, north, west, east;
+    };
+    std::vector<Box> boxes(static_cast<size_t>(n));
+    for (qsizetype k = 0; k < n; ++k) {
+        const LatLng &a = ring.at(k);
+        const LatLng &b = ring.at((k + 1) % n);
+        boxes[size_t(k)] = {std::min(a.latitude, b.latitude), std::max(a.latitude, b.latitude),
+                            std::min(a.longitude, b.longitude), std::max(a.longitude, b.longitude)};
+    }
+    const int side = int(std::clamp(std::ceil(2 * std::sqrt(double(n))), 1.0, 1024.0));
+    // A span too small to divide (a few denormals) is one row or column.
+    const double rowHeight = (north - south) / side > 0 ? (north - south) / side : 1.0;
+    const double columnWidth = (east - west) / side > 0 ? (east - west) / side : 1.0;
+    const auto cellOf = [side](double offset, double cell) {
+        const double at = offset / cell;
+        return at >= side - 1 ? side - 1 : at > 0 ? int(at) : 0;
+    };
+    const auto row = [&](double latitude) { return cellOf(latitude - south, rowHeight); };
+    const auto column = [&](double longitude) { return cellOf(longitude - west, columnWidth); };
+    constexpr qint64 kMaxCellsOfAnEdge = 64;
+
+    std::vector<std::vector<qsizetype>> cells(size_t(side) * size_t(side));
+    std::vector<qsizetype> wide;
+    for (qsizetype k = 0; k < n; ++k) {
+        const Box &box = boxes[size_t(k)];
+        const int r0 = row(box.south), r1 = row(box.north), c0 = column(box.west), c1 = column(box.east);
+        if (qint64(r1 - r0 + 1) * qint64(c1 - c0 + 1) > kMaxCellsOfAnEdge) {
+            wide.push_back(k);
+            continue;
+        }
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c)
+                cells[size_t(r) * size_t(side) + size_t(c)].push_back(k);
+        }
+    }
+    std::vector<bool> isWide(size_t(n), false);
+    for (const qsizetype k : wide) {
+        isWide[size_t(k)] = true;
+        for (qsizetype other = 0; other < n; ++other) {
+            if (isWide[size_t(other)] && other <= k)
+                continue; // a pair of wide edges once
+            const Box &a = boxes[size_t(k)];
+            const Box &b = boxes[size_t(other)];
+            if (a.south <= b.north && b.south <= a.north && a.west <= b.east && b.west <= a.east
+                && pairCrosses(k, other))
                 return true;
+        }
+    }
+    for (size_t cell = 0; cell < cells.size(); ++cell) {
+        const std::vector<qsizetype> &edges = cells[cell];
+        for (size_t x = 0; x < edges.size(); ++x) {
+            const Box &a = boxes[size_t(edges[x])];
+            for (size_t y = x + 1; y < edges.size(); ++y) {
+                const Box &b = boxes[size_t(edges[y])];
+                if (a.south > b.north || b.south > a.north || a.west > b.east || b.west > a.east)
+                    continue;
+                // The pair is met in every cell both boxes cover: tested in one of them.
+                const size_t home = size_t(row(std::max(a.south, b.south))) * size_t(side)
+                    + size_t(column(std::max(a.west, b.west)));
+                if (home == cell && pairCrosses(edges[x], edges[y]))
+                    return true;
+            }
         }
     }
     return false;
