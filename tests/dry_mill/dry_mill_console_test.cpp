@@ -296,7 +296,7 @@ TEST_F(DryMillConsoleTest, CardsAndTotalsReadTheirRows)
     answer("list_dry_mill_stored_parchment_lots",
            QJsonArray{lot("L1", 12.1, "available_reception"), lot("L2", 9.9, "available_reception"),
                       lot("L3", 10.0, "pending_processing_acceptance"), lot("L4", QJsonValue(), "available_reception")});
-    auto *screen = open(1280, true);
+    ASSERT_NE(open(1280, true), nullptr);
     const auto cell = [this](int tab, int row, int role) {
         auto *list = window->findChild<QListView *>(QStringLiteral("consoleList%1").arg(tab));
         return list->model()->index(row, 0).data(role);
