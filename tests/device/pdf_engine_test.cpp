@@ -5,6 +5,7 @@
 #include "platform/pdf/pdf_fonts.h"
 #include "platform/pdf/pdf_text.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 
 #include <atomic>
@@ -215,6 +216,35 @@ TEST_F(PdfEngineTest, PagesHaveTheirExactSizeAndTheContentItsPlace)
         EXPECT_GT(whole.at(i), 0) << i;
         EXPECT_NEAR(fraction.at(i), whole.at(i), 0.01) << i;
     }
+}
+
+// A text whose script changes with every character costs Qt a font lookup per character:
+// 20,000 such characters took 3 s here (10 s in an instrumented build). Cut after the
+// changes a document holds, the page is laid out in a moment; a real text is not cut.
+TEST_F(PdfEngineTest, ATextWhoseScriptChangesWithEveryCharacterIsCutBeforeItIsLaidOut)
+{
+    const QString mixed = QStringLiteral("Mkulima Kamau \u0915\u093F\u0938\u093E\u0928 \u0645\u0632\u0627\u0631\u0639 1,250 kg; ");
+    QString real;
+    while (real.size() < 12'000)
+        real += mixed;
+    EXPECT_EQ(PdfEngine::scriptChangeCut(real), -1) << "a few changes a line are kept";
+    QString alternating;
+    for (int i = 0; i < 6000; ++i)
+        alternating += (i % 2) ? QStringLiteral("\u0915") : QStringLiteral("a");
+    EXPECT_EQ(PdfEngine::scriptChangeCut(alternating), PdfEngine::kMaxScriptChanges + 1);
+    EXPECT_EQ(PdfEngine::scriptChangeCut(QStringLiteral("12, 34. (56)")), -1);
+
+    QString text;
+    while (text.size() < 20'000)
+        text += QString::fromUtf16(u"\u1500\uF700\u0A05");
+    PdfDocument doc;
+    doc.add(Pdf::spans({{text, PdfTextStyle{}}}));
+    QElapsedTimer clock;
+    clock.start();
+    const PdfOutput output = doc.render();
+    const qint64 took = clock.elapsed();
+    EXPECT_GE(output.pageCount, 1);
+    EXPECT_LT(took, 1500) << took << " ms";
 }
 
 // One unbroken name of a million characters took 211 s to lay out. A paragraph, a table

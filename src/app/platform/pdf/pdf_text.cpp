@@ -60,12 +60,41 @@ QString boundedText(const QString &text, qsizetype maxChars)
     return text.left(keep) + QChar(0x2026);
 }
 
+qsizetype scriptChangeCut(QStringView text)
+{
+    qsizetype changes = 0;
+    bool seen = false;
+    QChar::Script last = QChar::Script_Unknown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text.at(i).unicode();
+        const qsizetype at = i;
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(text.at(i).unicode(), text.at(++i).unicode());
+        const QChar::Script script = QChar::script(code);
+        if (script == QChar::Script_Common || script == QChar::Script_Inherited)
+            continue;
+        if (seen && script != last && ++changes > kMaxScriptChanges)
+            return at;
+        seen = true;
+        last = script;
+    }
+    return -1;
+}
+
 TextNode::TextNode(QList<PdfSpan> spans)
     : m_spans(std::move(spans))
 {
-    // The runs together hold at most kMaxTextChars: the run that reaches the limit is cut
-    // and those after it go.
+    // The runs together hold at most kMaxTextChars, and at most kMaxScriptChanges changes of
+    // script: the run that reaches a limit is cut and those after it go.
     qsizetype room = kMaxTextChars;
+    {
+        QString all;
+        for (const PdfSpan &span : m_spans)
+            all += span.text;
+        const qsizetype cut = scriptChangeCut(all);
+        if (cut >= 0)
+            room = qMin(room, cut + 1);
+    }
     for (qsizetype i = 0; i < m_spans.size(); ++i) {
         PdfSpan &span = m_spans[i];
         if (span.text.size() < room || (span.text.size() == room && i + 1 == m_spans.size())) {

@@ -14,8 +14,19 @@ namespace PdfEngine {
 // in "…".
 inline constexpr qsizetype kMaxTextChars = 20'000;
 
+// The most changes of script one text of a document holds. Qt looks its fonts up again at
+// every change, so a text whose script changes with every character took seconds where a
+// real text of any language changes script a few times a line; it is cut after this many
+// changes, and ends in "…".
+inline constexpr qsizetype kMaxScriptChanges = 2'000;
+
 // `text` cut to `maxChars` characters (an ellipsis included), never inside a surrogate pair.
 QString boundedText(const QString &text, qsizetype maxChars = kMaxTextChars);
+
+// Where `text` passes kMaxScriptChanges changes of script (the index of the character that
+// makes one change too many), or -1 when it does not. Characters of no script of their own
+// (digits, blanks, punctuation, combining marks) change nothing.
+qsizetype scriptChangeCut(QStringView text);
 
 class TextNode final : public Node
 {
