@@ -233,6 +233,11 @@ TEST_F(PdfEngineTest, ATextWhoseScriptChangesWithEveryCharacterIsCutBeforeItIsLa
         alternating += (i % 2) ? QStringLiteral("\u0915") : QStringLiteral("a");
     EXPECT_EQ(PdfEngine::scriptChangeCut(alternating), PdfEngine::kMaxScriptChanges + 1);
     EXPECT_EQ(PdfEngine::scriptChangeCut(QStringLiteral("12, 34. (56)")), -1);
+    // A character outside the basic plane counts once, as its pair.
+    QString pairs;
+    for (int i = 0; i < 6000; ++i)
+        pairs += (i % 2) ? QStringLiteral("\U00010330") : QStringLiteral("a");
+    EXPECT_EQ(PdfEngine::scriptChangeCut(pairs), (PdfEngine::kMaxScriptChanges + 1) / 2 * 3 + 1);
 
     QString text;
     while (text.size() < 20'000)
