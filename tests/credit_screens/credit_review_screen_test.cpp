@@ -452,7 +452,7 @@ TEST_F(CreditReviewScreenTest, PendingDirectRequestForTheOperator)
 TEST_F(CreditReviewScreenTest, TheKycLineAndSignalTakeTheScreensGreenAndAmber)
 {
     const auto colourOf = [](QLabel *label) { return label ? label->palette().color(label->foregroundRole()) : QColor(); };
-    const auto kycSignal = [this](QWidget *root) -> QLabel * {
+    const auto kycSignal = [](QWidget *root) -> QLabel * {
         for (QWidget *row : root->findChildren<QWidget *>(QStringLiteral("creditDetailSignalRow")))
             if (row->isVisible() && row->property("kvLabel").toString() == QLatin1String("KYC"))
                 return row->findChild<QLabel *>(QStringLiteral("creditDetailSignalValue"));
