@@ -2,6 +2,7 @@
 // the readiness issues and the collection-hub record's merge.
 #include "services/intake/coop_intake_form.h"
 #include "services/intake/intake_numbers.h"
+#include "services/intake/intake_outbox.h"
 #include "services/intake/intake_params.h"
 #include "services/intake/intake_readiness.h"
 #include "services/intake/reception_intake_form.h"
@@ -356,7 +357,7 @@ TEST(ReceptionSummaryNumbers, BagCountsOutsideTheIntegersAddNothing)
         e.id = events.size() + 1;
         e.action = QStringLiteral("CREATE");
         e.recordId = QStringLiteral("R-%1").arg(e.id);
-        e.tableName = QString::fromLatin1(OutboxKind::verifiedFacilityReceipt);
+        e.tableName = QString::fromLatin1(IntakeOutbox::verifiedReceiptKind);
         e.timestamp = QDateTime(today, QTime(9, 0), Qt::LocalTime);
         e.userPhone = QStringLiteral("+254700000001");
         // NaN has no JSON form: that event carries the text "nan", which is no number either.

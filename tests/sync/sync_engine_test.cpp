@@ -344,7 +344,7 @@ TEST_F(SyncEngineTest, PushedActivityIsUpsertedWithTheSessionPhoneAndMarkedSynce
 TEST_F(SyncEngineTest, AnEventWithoutABackendCallMakesNoneAndCountsAsPushed)
 {
     acceptBatches();
-    queue(QStringLiteral("LegacyThing"), QStringLiteral("L-1"), QStringLiteral("CREATE"), {});
+    storeRaw(kSyncPhone, QStringLiteral("LegacyThing"), QStringLiteral("L-1"), QStringLiteral("{}"));
     queue(QStringLiteral("ActivityItem"), QStringLiteral("A-9"), QStringLiteral("UPDATE"), {});
     queueBatch(QStringLiteral("B-1"));
 

@@ -15,6 +15,7 @@
 #include "services/isar_database.h"
 #include "services/isar_service.h"
 #include "services/kyc/kyc_status.h"
+#include "services/kyc/profile_outbox.h"
 #include "services/state_error.h"
 #include "services/sync/outbox.h"
 
@@ -30,7 +31,7 @@ Q_LOGGING_CATEGORY(lcKyc, "kavendu.kyc")
 
 namespace {
 
-const QString kFarmerProfileKind = QString::fromLatin1(OutboxKind::farmerProfile);
+const QString kFarmerProfileKind = QString::fromLatin1(ProfileOutbox::kind);
 
 QString errorText(const std::exception &error)
 {

@@ -4,6 +4,7 @@
 
 #include "platform/backend/backend_init.h"
 #include "platform/backend/supabase_client.h"
+#include "services/farmer/activity_outbox.h"
 #include "services/isar_service.h"
 #include "services/state_error.h"
 #include "services/sync/outbox.h"
@@ -22,7 +23,7 @@ QCoro::Task<> deleteActivityAndQueue(AppState *state, QString activityId, bool q
 {
     QList<OutboxWrite> events;
     if (queue)
-        events.append(OutboxWrite{QString::fromLatin1(OutboxKind::activityItem), activityId,
+        events.append(OutboxWrite{QString::fromLatin1(ActivityOutbox::kind), activityId,
                                   QString::fromLatin1(OutboxAction::remove), QVariantMap{}});
     IsarService *store = &state->isar();
     const std::function<void()> records = [store, activityId] { store->removeActivityItem(activityId); };
@@ -109,7 +110,7 @@ QCoro::Task<> AppState::resolveConflict(bool keepPhoneCopy)
         co_return;
     const OutboxEvent event = *conflictEvent;
 
-    const bool activity = event.tableName.value() == QLatin1String(OutboxKind::activityItem);
+    const bool activity = event.tableName.value() == QLatin1String(ActivityOutbox::kind);
     bool sentPhoneCopy = false;
     try {
         const QJsonObject payload = QJsonDocument::fromJson(event.serializedData.value().toUtf8()).object();

@@ -9,6 +9,7 @@
 #include "services/state_error.h"
 #include "services/sync/cloud_restore.h"
 #include "services/sync/outbox.h"
+#include "services/sync/outbox_kinds.h"
 #include "services/sync/reachability_probe.h"
 #include "services/sync/realtime_data_sync.h"
 #include "services/sync/sync_engine.h"
@@ -110,8 +111,14 @@ void joinPendingList(AppState &state, const OutboxEvent &event)
     queue.insert(at, event);
 }
 
+// The events of the writes. A write of a kind with no descriptor could never be sent: it
+// is refused before anything (records or events) is written.
 QList<OutboxEvent> eventsOfWrites(const AppState &state, const QList<OutboxWrite> &writes)
 {
+    for (const OutboxWrite &w : writes)
+        if (!OutboxKinds::find(w.tableName))
+            throw StateError(QStringLiteral("The change was not kept: \"%1\" is not a kind of backend write this app can send.")
+                                 .arg(w.tableName));
     QList<OutboxEvent> events;
     events.reserve(writes.size());
     for (const OutboxWrite &w : writes)

@@ -1,7 +1,9 @@
 #include "models/sync_center/sync_queue_models.h"
 
 #include "services/app_state.h"
+#include "services/farmer/activity_outbox.h"
 #include "services/sync/outbox.h"
+#include "services/sync/outbox_kinds.h"
 
 #include <QtCore/QHash>
 
@@ -18,20 +20,13 @@ QString syncCenterTime(const QDateTime &time)
 
 namespace {
 
-struct SyncEventLook {
-    QString icon; // an application icon name
-    QRgb colour;
-};
-
-SyncEventLook syncEventLookFor(const QString &tableName)
+// The look its kind gives a queued event; a stored event of a kind this build does not
+// know has the default one.
+OutboxKinds::Look syncEventLookFor(const QString &tableName)
 {
-    if (tableName == QLatin1String(OutboxKind::plot))
-        return {QStringLiteral("landscape"), 0xFF15803D};
-    if (tableName == QLatin1String(OutboxKind::harvestBatch))
-        return {QStringLiteral("inventory_box"), 0xFFD97706};
-    if (tableName == QLatin1String(OutboxKind::farmerProfile))
-        return {QStringLiteral("person"), 0xFF2563EB};
-    return {QStringLiteral("cloud_upload"), 0xFF166534};
+    if (const OutboxKinds::Descriptor *kind = OutboxKinds::find(tableName))
+        return kind->look;
+    return OutboxKinds::defaultLook();
 }
 
 // The title of an outbox event: its table name and its action, as queued.
@@ -252,7 +247,7 @@ void SyncQueueModel::refresh(const AppState &state)
     m_events->setEvents(state.pendingOutboxEvents);
     QSet<QString> queuedCreations;
     for (const OutboxEvent &e : state.pendingOutboxEvents)
-        if (e.tableName.value() == QLatin1String(OutboxKind::activityItem) && e.action.value() == QLatin1String(OutboxAction::create))
+        if (e.tableName.value() == QLatin1String(ActivityOutbox::kind) && e.action.value() == QLatin1String(OutboxAction::create))
             queuedCreations.insert(e.recordId.value());
     m_activities->setActivities(state.activities(), queuedCreations);
 }

@@ -8,6 +8,7 @@
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
 #include "platform/clock.h"
+#include "services/agrovet/credit_outbox.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_values.h"
@@ -227,7 +228,7 @@ QCoro::Task<std::optional<QString>> AppStateAgrovet::addInputCredit(QString item
     // is written with the profile that lists it, in one store transaction.
     QList<OutboxWrite> carried;
     if (!inserted)
-        carried.append(OutboxWrite{QString::fromLatin1(OutboxKind::agrovetInputFinancing),
+        carried.append(OutboxWrite{QString::fromLatin1(CreditOutbox::kind),
                                    QStringLiteral("FIN-") + QString::number(Clock::current().msecsSinceEpoch()),
                                    QString::fromLatin1(OutboxAction::create), row});
 

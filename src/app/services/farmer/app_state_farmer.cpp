@@ -6,6 +6,7 @@
 #include "platform/backend/supabase_client.h"
 #include "platform/clock.h"
 #include "services/app_state.h"
+#include "services/farmer/harvest_outbox.h"
 #include "services/isar_service.h"
 #include "services/models/harvest_batch.h"
 #include "services/phone_text.h"
@@ -103,10 +104,8 @@ QCoro::Task<bool> sendHarvestBatch(QJsonObject payload)
     SupabaseClient *client = Backend::client();
     if (!client)
         co_return false;
-    QJsonObject params;
-    params.insert(QStringLiteral("p_payload"), payload);
     try {
-        co_await client->rpc(QStringLiteral("create_harvest_batch"), params);
+        co_await HarvestOutbox::send(*client, payload);
     } catch (const std::exception &error) {
         qCWarning(lcFarmer).noquote() << QStringLiteral("Direct harvest batch upload failed, queueing in outbox: ")
                                              + QString::fromUtf8(error.what());
@@ -134,7 +133,7 @@ QCoro::Task<BatchItem> AppStateFarmer::addBatch(HarvestBatchInput input)
     IsarService *store = &state.isar();
     HarvestBatch record = mapBatchToIsar(batch);
     const std::function<void()> records = [store, record]() mutable { store->upsertHarvestBatch(record); };
-    const OutboxWrite event{QString::fromLatin1(OutboxKind::harvestBatch), batchId,
+    const OutboxWrite event{QString::fromLatin1(HarvestOutbox::kind), batchId,
                             QString::fromLatin1(OutboxAction::create), payload.toVariantMap()};
     // Named, not temporaries of the co_await below (GCC 12 destroys those twice).
     const QList<OutboxWrite> noOtherWrites;

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "services/app_state.h"
 #include "services/farmer/activity_evidence.h"
+#include "services/farmer/activity_outbox.h"
 #include "services/farmer/local_iso_time.h"
 #include "services/isar_service.h"
 #include "services/models/activity_item.h"
@@ -270,7 +271,7 @@ QCoro::Task<ActivitySaveResult> AppStateFarmer::addActivity(QString type, QStrin
             if (!store->upsertActivityItem(record))
                 throw StateError(QStringLiteral("the local store is not open"));
         };
-        const OutboxWrite event{QString::fromLatin1(OutboxKind::activityItem), id, QString::fromLatin1(OutboxAction::create),
+        const OutboxWrite event{QString::fromLatin1(ActivityOutbox::kind), id, QString::fromLatin1(OutboxAction::create),
                                 activityRow(entry, state.sessionPhone, copies, false).toVariantMap()};
         // Named, not temporaries of the co_await below (GCC 12 destroys those twice).
         const QList<OutboxWrite> noOtherWrites;

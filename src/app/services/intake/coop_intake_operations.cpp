@@ -10,7 +10,9 @@
 #include "platform/backend/supabase_client.h"
 #include "platform/backend/supabase_storage.h"
 #include "platform/clock.h"
+#include "services/auth/auth_support.h"
 #include "services/intake/intake_errors.h"
+#include "services/intake/intake_outbox.h"
 #include "services/intake/intake_readiness.h"
 #include "services/state_error.h"
 #include "services/sync/outbox.h"
@@ -332,13 +334,13 @@ QCoro::Task<QVariantMap> AppStateIntake::completeFacilityIntake(CompleteIntakeRe
     const QJsonObject params = IntakeParams::completeFacilityIntake(request);
     if (s.isSupabaseActive() && s.isOnline) {
         s.requireOnlineAggregator(QStringLiteral("Complete facility intake"));
-        const QJsonValue reply = co_await s.backendRpc(QStringLiteral("complete_facility_intake_v2"), params);
+        const QJsonValue reply = co_await IntakeOutbox::completeIntake(AuthSupport::client(), params);
         co_await s.restoreUserDataFromCloud(s.sessionPhone);
         co_return AppState::rpcMap(reply, QStringLiteral("The intake service returned an invalid response."));
     }
     // Offline (or no backend): the same parameters wait in the outbox for the next sync.
     const QString recordId = request.batchId.trimmed();
-    co_await s.queueOutboxEvent(QLatin1String(OutboxKind::completeFacilityIntake), recordId,
+    co_await s.queueOutboxEvent(QLatin1String(IntakeOutbox::completeIntakeKind), recordId,
                                 QLatin1String(OutboxAction::create), params.toVariantMap());
     QVariantMap result;
     result.insert(QStringLiteral("offline"), true);

@@ -2,6 +2,7 @@
 
 #include "l10n/english_date_time.h"
 #include "services/intake/intake_numbers.h"
+#include "services/intake/intake_outbox.h"
 #include "services/sync/outbox.h"
 #include "utils/json_numbers.h"
 
@@ -51,12 +52,12 @@ std::optional<QVariantMap> summaryPayload(const OutboxEvent &event)
 
 bool summaryIsReceiptEvent(const OutboxEvent &event)
 {
-    return event.tableName.value() == QLatin1String(OutboxKind::verifiedFacilityReceipt);
+    return event.tableName.value() == QLatin1String(IntakeOutbox::verifiedReceiptKind);
 }
 
 bool summaryIsQueuedIntake(const OutboxEvent &event)
 {
-    return event.tableName.value() == QLatin1String(OutboxKind::completeFacilityIntake);
+    return event.tableName.value() == QLatin1String(IntakeOutbox::completeIntakeKind);
 }
 
 // The delivery a pending event stands for, in the keys of a verified receipt payload.

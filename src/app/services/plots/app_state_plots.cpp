@@ -11,6 +11,7 @@
 #include "services/isar_service.h"
 #include "services/models/plot.h"
 #include "services/plots/boundary_points.h"
+#include "services/plots/plot_outbox.h"
 #include "services/sync/outbox.h"
 
 #include <QtCore/QLoggingCategory>
@@ -146,7 +147,7 @@ QCoro::Task<bool> sendPlotDirectly(AppStatePlots *self, PlotItem plot)
     if (!client)
         co_return false;
     try {
-        co_await client->from(QStringLiteral("plots")).upsert(self->plotRow(plot)).execute();
+        co_await PlotOutbox::upsertRow(*client, self->plotRow(plot));
     } catch (const std::exception &error) {
         qCWarning(lcPlots).noquote() << QStringLiteral("Direct plot upload failed, queueing in outbox: ")
                                             + QString::fromUtf8(error.what());
@@ -175,7 +176,7 @@ QCoro::Task<> AppStatePlots::addPlot(QString name, QString tenureType, QList<Lat
     IsarService *store = &state.isar();
     Plot record = mapPlotToIsar(plot);
     const std::function<void()> records = [store, record]() mutable { store->upsertPlot(record); };
-    const OutboxWrite event{QString::fromLatin1(OutboxKind::plot), plot.id, QString::fromLatin1(OutboxAction::create),
+    const OutboxWrite event{QString::fromLatin1(PlotOutbox::kind), plot.id, QString::fromLatin1(OutboxAction::create),
                             plotRow(plot).toVariantMap()};
     // Named, not temporaries of the co_await below (GCC 12 destroys those twice).
     const QList<OutboxWrite> noOtherWrites;

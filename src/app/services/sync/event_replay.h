@@ -1,30 +1,23 @@
 #pragma once
 
 #include "services/models/outbox_event.h"
+#include "services/sync/outbox_kinds.h"
 
 #include <QtCore/QJsonObject>
-#include <QtCore/QMap>
-#include <QtCore/QString>
 
 #include <qcoro/qcorotask.h>
 
-#include <stdexcept>
-
 class AppState;
 
-// The backend call of one outbox event, by its kind and action. A replay throws on any
-// failure (the engine then counts an attempt); a kind and action with no backend call
-// make none and count as pushed.
+// The backend call of one outbox event: its kind's send for its action (OutboxKinds). A
+// replay throws on any failure (the engine then counts an attempt); a kind or action with
+// no backend call makes none and counts as pushed.
 namespace EventReplay {
 
-enum class Outcome { pushed, conflict, creditSkipped };
+using Outcome = OutboxKinds::Outcome;
+using Conflict = OutboxKinds::Conflict;
 
-struct Conflict {
-    QMap<QString, QString> local;
-    QMap<QString, QString> cloud;
-};
-
-// `payload` is the decoded copy the engine already adjusted; the stored event is never
+// `payload` is the decoded copy the kind already prepared; the stored event is never
 // rewritten. On Outcome::conflict, `conflict` holds both copies.
 QCoro::Task<Outcome> replay(AppState &state, OutboxEvent event, QJsonObject payload, Conflict *conflict);
 

@@ -5,6 +5,7 @@
 #include "services/isar_service.h"
 #include "services/phone_text.h"
 #include "services/store_collections.h"
+#include "services/sync/outbox_kinds.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -27,9 +28,8 @@ OutboxEvent makeEvent(const QString &ownerPhone, const QString &tableName, const
                       const QString &action, const QVariantMap &givenPayload)
 {
     QVariantMap payload = givenPayload;
-    if (tableName == QLatin1String(OutboxKind::agrovetInputFinancing) && action == QLatin1String(OutboxAction::create)
-        && payload.value(QLatin1String(clientOperationIdKey)).toString().isEmpty())
-        payload.insert(QLatin1String(clientOperationIdKey), newClientOperationId(QStringLiteral("credit")));
+    if (const OutboxKinds::Descriptor *kind = OutboxKinds::find(tableName); kind && kind->prepareQueued)
+        kind->prepareQueued(action, payload);
     OutboxEvent event;
     event.userPhone = PhoneText::normalize(ownerPhone);
     event.tableName = tableName;
@@ -101,19 +101,9 @@ int reassignOwner(IsarService &store, const QString &fromPhone, const QString &t
             if (event.userPhone == target)
                 continue;
             event.userPhone = target;
-            // A queued profile change names its account by phone (record id and payload):
-            // it follows the account, or the push would skip it for good as another
-            // account's profile.
-            if (event.tableName.value() == QLatin1String(OutboxKind::farmerProfile)) {
-                if (PhoneText::sameAccount(event.recordId.value(), from))
-                    event.recordId = target;
-                QJsonObject payload = QJsonDocument::fromJson(event.serializedData.value().toUtf8()).object();
-                if (payload.contains(QStringLiteral("phone"))
-                    && PhoneText::sameAccount(payload.value(QStringLiteral("phone")).toString(), from)) {
-                    payload.insert(QStringLiteral("phone"), target);
-                    event.serializedData = QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
-                }
-            }
+            // What names the account inside the event follows it too (a profile change).
+            if (const OutboxKinds::Descriptor *kind = OutboxKinds::find(event.tableName.value()); kind && kind->changeOwner)
+                kind->changeOwner(event, from, target);
             db.put(event);
             ++moved;
         }

@@ -10,18 +10,8 @@
 
 class IsarService;
 
-// Kind names of queued backend writes (OutboxEvent::tableName). They are this system's
-// own names, not backend tables; the sync engine maps each to its backend call.
-namespace OutboxKind {
-inline constexpr char plot[] = "Plot";
-inline constexpr char activityItem[] = "ActivityItem";
-inline constexpr char harvestBatch[] = "HarvestBatch";
-inline constexpr char agrovetInputFinancing[] = "AgrovetInputFinancing";
-inline constexpr char farmerProfile[] = "FarmerProfile";
-inline constexpr char completeFacilityIntake[] = "CompleteFacilityIntake";
-inline constexpr char verifiedFacilityReceipt[] = "VerifiedFacilityReceipt";
-} // namespace OutboxKind
-
+// The kinds of queued backend writes (OutboxEvent::tableName) are registered by their
+// domains, each with its backend call: services/sync/outbox_kinds.h.
 namespace OutboxAction {
 inline constexpr char create[] = "CREATE";
 inline constexpr char update[] = "UPDATE";
@@ -51,8 +41,9 @@ inline constexpr char clientOperationIdKey[] = "client_operation_id";
 QString newClientOperationId(const QString &prefix);
 
 // A new event (no id yet, attempts 0, queued now on the installed clock). The owner is
-// normalised ("+" and digits); the payload is encoded as a JSON object. A new input-credit
-// request gets its client operation id here, so every replay of it carries the same one.
+// normalised ("+" and digits); the payload, completed by its kind (a new input-credit
+// request gets its client operation id here, so every replay of it carries the same one),
+// is encoded as a JSON object.
 OutboxEvent makeEvent(const QString &ownerPhone, const QString &tableName, const QString &recordId,
                       const QString &action, const QVariantMap &payload);
 

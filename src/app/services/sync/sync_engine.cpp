@@ -8,6 +8,7 @@
 #include "services/phone_text.h"
 #include "services/sync/event_replay.h"
 #include "services/sync/outbox.h"
+#include "services/sync/outbox_kinds.h"
 #include "services/sync/sync_texts.h"
 
 #include <QtCore/QHash>
@@ -55,15 +56,6 @@ void notifyQuietly(AppState &state)
     }
 }
 
-QCoro::Task<> markActivitySynced(AppState &state, QString activityId)
-{
-    std::optional<ActivityItem> item = co_await state.isar().getActivityItem(activityId);
-    if (!item)
-        co_return;
-    item->isSynced = true;
-    co_await state.isar().saveActivityItem(*item);
-}
-
 QCoro::Task<Step> pushOne(AppState &state, OutboxEvent event, QString sessionPhone, RunTally *tally)
 {
     const QString kind = event.tableName.value();
@@ -82,20 +74,12 @@ QCoro::Task<Step> pushOne(AppState &state, OutboxEvent event, QString sessionPho
         throw std::runtime_error(QStringLiteral("the payload of event #%1 is not a JSON object").arg(event.id).toStdString());
     QJsonObject payload = doc.object();
 
+    // Found once: the descriptor of a registered kind stays where it is for the process.
+    const OutboxKinds::Descriptor *descriptor = OutboxKinds::find(kind);
     QString failure;
     try {
-        // The payload's phone keys the backend's profile rows, so it is compared as written.
-        if (kind == QLatin1String(OutboxKind::farmerProfile)
-            && PhoneText::digits(payload.value(QStringLiteral("phone")).toString()) != PhoneText::digits(sessionPhone)) {
-            qCInfo(lcSync).noquote()
-                << QStringLiteral("[Outbox] Ignoring profile event %1: payload phone does not match its owner.").arg(event.id);
+        if (descriptor && descriptor->prepareSent && !descriptor->prepareSent(event, payload, sessionPhone))
             co_return Step::next;
-        }
-        if (kind == QLatin1String(OutboxKind::activityItem))
-            payload.insert(QStringLiteral("farmer_phone"), sessionPhone);
-        if (kind == QLatin1String(OutboxKind::plot) || kind == QLatin1String(OutboxKind::harvestBatch)
-            || kind == QLatin1String(OutboxKind::activityItem))
-            payload.remove(QStringLiteral("user_phone"));
 
         EventReplay::Conflict conflict;
         const EventReplay::Outcome outcome = co_await EventReplay::replay(state, event, payload, &conflict);
@@ -114,8 +98,8 @@ QCoro::Task<Step> pushOne(AppState &state, OutboxEvent event, QString sessionPho
             co_await addLogLine(state, SyncTexts::creditSkipLine());
             co_return Step::next;
         }
-        if (kind == QLatin1String(OutboxKind::activityItem))
-            co_await markActivitySynced(state, event.recordId.value());
+        if (descriptor && descriptor->afterSent)
+            co_await descriptor->afterSent(state, event);
         co_return Step::next;
     } catch (const std::exception &e) {
         failure = errorText(e);
