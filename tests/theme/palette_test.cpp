@@ -2,6 +2,7 @@
 #include "theme/palette.h"
 
 #include <QtCore/QString>
+#include <QtGui/QColor>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,30 @@ TEST(PaletteSheet, EachHueRunsFromLightToDark)
     for (const auto &scale : scales)
         for (int i = 1; i < 5; ++i)
             EXPECT_GT(qGray(scale[i - 1]), qGray(scale[i])) << std::hex << scale[i];
+}
+
+TEST(PaletteText, EachColourIsWrittenAsTheStyleSheetWritesIt)
+{
+    using namespace AppTheme;
+    const struct {
+        const char *text;
+        QRgb colour;
+    } cases[] = {{Css::green700, Palette::green700}, {Css::slate50, Palette::slate50}, {Css::white, Palette::white},
+                 {Css::black, Palette::black}, {Css::forest950, Palette::forest950}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(QString::fromLatin1(c.text), QColor(c.colour).name().toUpper());
+        EXPECT_EQ(QColor(QString::fromLatin1(c.text)).rgb(), c.colour) << c.text;
+    }
+    static_assert(Css::green700.text[7] == '\0');
+}
+
+TEST(PaletteText, AColourKeepsItsHueUnderAnyOpacity)
+{
+    using AppTheme::withAlpha;
+    EXPECT_EQ(withAlpha(AppTheme::Palette::green700, 0x55), 0x5515803Du);
+    EXPECT_EQ(withAlpha(AppTheme::Palette::green700, 0), 0x0015803Du);
+    EXPECT_EQ(withAlpha(AppTheme::Palette::green700, 255), AppTheme::Palette::green700);
+    EXPECT_EQ(withAlpha(0x80123456u, 0xCC), 0xCC123456u);
 }
 
 } // namespace

@@ -177,6 +177,16 @@ const QHash<QString, QRgb> &paletteByName()
         {QStringLiteral("night900"), Palette::night900},
         {QStringLiteral("navy900"), Palette::navy900},
         {QStringLiteral("ink950"), Palette::ink950},
+        {QStringLiteral("slate25"), Palette::slate25},
+        {QStringLiteral("crimson100"), Palette::crimson100},
+        {QStringLiteral("crimson600"), Palette::crimson600},
+        {QStringLiteral("crimson800"), Palette::crimson800},
+        {QStringLiteral("forest800"), Palette::forest800},
+        {QStringLiteral("forest900"), Palette::forest900},
+        {QStringLiteral("forest950"), Palette::forest950},
+        {QStringLiteral("fern700"), Palette::fern700},
+        {QStringLiteral("saffron500"), Palette::saffron500},
+        {QStringLiteral("linen50"), Palette::linen50},
     };
     return names;
 }

@@ -190,8 +190,222 @@ inline constexpr QRgb night800 = 0xFF111C2E;
 inline constexpr QRgb night900 = 0xFF0B1220;
 inline constexpr QRgb navy900 = 0xFF0B1F3A;
 inline constexpr QRgb ink950 = 0xFF0B0F14;
+inline constexpr QRgb slate25 = 0xFFFAFCFD;
+inline constexpr QRgb crimson100 = 0xFFFFCDD2;
+inline constexpr QRgb crimson600 = 0xFFE53935;
+inline constexpr QRgb crimson800 = 0xFFC62828;
+inline constexpr QRgb forest800 = 0xFF1E3D2B;
+inline constexpr QRgb forest900 = 0xFF13281C;
+inline constexpr QRgb forest950 = 0xFF091710;
+inline constexpr QRgb fern700 = 0xFF16803D;
+inline constexpr QRgb saffron500 = 0xFFF5B301;
+inline constexpr QRgb linen50 = 0xFFFDF8F3;
 
 } // namespace AppTheme::Palette
+
+namespace AppTheme {
+
+// `colour` with the opacity `alpha` (0 clear, 255 solid).
+constexpr QRgb withAlpha(QRgb colour, int alpha)
+{
+    return (colour & RGB_MASK) | (QRgb(alpha & 0xFF) << 24);
+}
+
+// A palette colour as the text a style sheet or a rich-text span writes for it ("#15803D"),
+// made when the program is compiled, for the places that take a colour as plain text.
+struct CssColour
+{
+    char text[8] = {};
+    constexpr explicit CssColour(QRgb colour)
+    {
+        constexpr char digits[] = "0123456789ABCDEF";
+        text[0] = '#';
+        for (int i = 0; i < 6; ++i)
+            text[1 + i] = digits[(colour >> (20 - 4 * i)) & 0xF];
+    }
+    constexpr operator const char *() const { return text; }
+};
+
+namespace Css {
+inline constexpr CssColour slate50{Palette::slate50};
+inline constexpr CssColour slate100{Palette::slate100};
+inline constexpr CssColour slate200{Palette::slate200};
+inline constexpr CssColour slate300{Palette::slate300};
+inline constexpr CssColour slate400{Palette::slate400};
+inline constexpr CssColour slate500{Palette::slate500};
+inline constexpr CssColour slate600{Palette::slate600};
+inline constexpr CssColour slate700{Palette::slate700};
+inline constexpr CssColour slate800{Palette::slate800};
+inline constexpr CssColour slate900{Palette::slate900};
+inline constexpr CssColour gray50{Palette::gray50};
+inline constexpr CssColour gray100{Palette::gray100};
+inline constexpr CssColour gray200{Palette::gray200};
+inline constexpr CssColour gray300{Palette::gray300};
+inline constexpr CssColour gray400{Palette::gray400};
+inline constexpr CssColour gray500{Palette::gray500};
+inline constexpr CssColour gray600{Palette::gray600};
+inline constexpr CssColour gray700{Palette::gray700};
+inline constexpr CssColour gray800{Palette::gray800};
+inline constexpr CssColour gray900{Palette::gray900};
+inline constexpr CssColour red50{Palette::red50};
+inline constexpr CssColour red100{Palette::red100};
+inline constexpr CssColour red200{Palette::red200};
+inline constexpr CssColour red300{Palette::red300};
+inline constexpr CssColour red400{Palette::red400};
+inline constexpr CssColour red500{Palette::red500};
+inline constexpr CssColour red600{Palette::red600};
+inline constexpr CssColour red700{Palette::red700};
+inline constexpr CssColour red800{Palette::red800};
+inline constexpr CssColour red900{Palette::red900};
+inline constexpr CssColour orange50{Palette::orange50};
+inline constexpr CssColour orange100{Palette::orange100};
+inline constexpr CssColour orange200{Palette::orange200};
+inline constexpr CssColour orange300{Palette::orange300};
+inline constexpr CssColour orange400{Palette::orange400};
+inline constexpr CssColour orange500{Palette::orange500};
+inline constexpr CssColour orange600{Palette::orange600};
+inline constexpr CssColour orange700{Palette::orange700};
+inline constexpr CssColour orange800{Palette::orange800};
+inline constexpr CssColour orange900{Palette::orange900};
+inline constexpr CssColour amber50{Palette::amber50};
+inline constexpr CssColour amber100{Palette::amber100};
+inline constexpr CssColour amber200{Palette::amber200};
+inline constexpr CssColour amber300{Palette::amber300};
+inline constexpr CssColour amber400{Palette::amber400};
+inline constexpr CssColour amber500{Palette::amber500};
+inline constexpr CssColour amber600{Palette::amber600};
+inline constexpr CssColour amber700{Palette::amber700};
+inline constexpr CssColour amber800{Palette::amber800};
+inline constexpr CssColour amber900{Palette::amber900};
+inline constexpr CssColour yellow50{Palette::yellow50};
+inline constexpr CssColour yellow100{Palette::yellow100};
+inline constexpr CssColour yellow200{Palette::yellow200};
+inline constexpr CssColour yellow300{Palette::yellow300};
+inline constexpr CssColour yellow400{Palette::yellow400};
+inline constexpr CssColour yellow500{Palette::yellow500};
+inline constexpr CssColour yellow600{Palette::yellow600};
+inline constexpr CssColour yellow700{Palette::yellow700};
+inline constexpr CssColour yellow800{Palette::yellow800};
+inline constexpr CssColour yellow900{Palette::yellow900};
+inline constexpr CssColour green50{Palette::green50};
+inline constexpr CssColour green100{Palette::green100};
+inline constexpr CssColour green200{Palette::green200};
+inline constexpr CssColour green300{Palette::green300};
+inline constexpr CssColour green400{Palette::green400};
+inline constexpr CssColour green500{Palette::green500};
+inline constexpr CssColour green600{Palette::green600};
+inline constexpr CssColour green700{Palette::green700};
+inline constexpr CssColour green800{Palette::green800};
+inline constexpr CssColour green900{Palette::green900};
+inline constexpr CssColour emerald50{Palette::emerald50};
+inline constexpr CssColour emerald100{Palette::emerald100};
+inline constexpr CssColour emerald200{Palette::emerald200};
+inline constexpr CssColour emerald300{Palette::emerald300};
+inline constexpr CssColour emerald400{Palette::emerald400};
+inline constexpr CssColour emerald500{Palette::emerald500};
+inline constexpr CssColour emerald600{Palette::emerald600};
+inline constexpr CssColour emerald700{Palette::emerald700};
+inline constexpr CssColour emerald800{Palette::emerald800};
+inline constexpr CssColour emerald900{Palette::emerald900};
+inline constexpr CssColour teal50{Palette::teal50};
+inline constexpr CssColour teal100{Palette::teal100};
+inline constexpr CssColour teal200{Palette::teal200};
+inline constexpr CssColour teal300{Palette::teal300};
+inline constexpr CssColour teal400{Palette::teal400};
+inline constexpr CssColour teal500{Palette::teal500};
+inline constexpr CssColour teal600{Palette::teal600};
+inline constexpr CssColour teal700{Palette::teal700};
+inline constexpr CssColour teal800{Palette::teal800};
+inline constexpr CssColour teal900{Palette::teal900};
+inline constexpr CssColour sky50{Palette::sky50};
+inline constexpr CssColour sky100{Palette::sky100};
+inline constexpr CssColour sky200{Palette::sky200};
+inline constexpr CssColour sky300{Palette::sky300};
+inline constexpr CssColour sky400{Palette::sky400};
+inline constexpr CssColour sky500{Palette::sky500};
+inline constexpr CssColour sky600{Palette::sky600};
+inline constexpr CssColour sky700{Palette::sky700};
+inline constexpr CssColour sky800{Palette::sky800};
+inline constexpr CssColour sky900{Palette::sky900};
+inline constexpr CssColour blue50{Palette::blue50};
+inline constexpr CssColour blue100{Palette::blue100};
+inline constexpr CssColour blue200{Palette::blue200};
+inline constexpr CssColour blue300{Palette::blue300};
+inline constexpr CssColour blue400{Palette::blue400};
+inline constexpr CssColour blue500{Palette::blue500};
+inline constexpr CssColour blue600{Palette::blue600};
+inline constexpr CssColour blue700{Palette::blue700};
+inline constexpr CssColour blue800{Palette::blue800};
+inline constexpr CssColour blue900{Palette::blue900};
+inline constexpr CssColour indigo50{Palette::indigo50};
+inline constexpr CssColour indigo100{Palette::indigo100};
+inline constexpr CssColour indigo200{Palette::indigo200};
+inline constexpr CssColour indigo300{Palette::indigo300};
+inline constexpr CssColour indigo400{Palette::indigo400};
+inline constexpr CssColour indigo500{Palette::indigo500};
+inline constexpr CssColour indigo600{Palette::indigo600};
+inline constexpr CssColour indigo700{Palette::indigo700};
+inline constexpr CssColour indigo800{Palette::indigo800};
+inline constexpr CssColour indigo900{Palette::indigo900};
+inline constexpr CssColour violet50{Palette::violet50};
+inline constexpr CssColour violet100{Palette::violet100};
+inline constexpr CssColour violet200{Palette::violet200};
+inline constexpr CssColour violet300{Palette::violet300};
+inline constexpr CssColour violet400{Palette::violet400};
+inline constexpr CssColour violet500{Palette::violet500};
+inline constexpr CssColour violet600{Palette::violet600};
+inline constexpr CssColour violet700{Palette::violet700};
+inline constexpr CssColour violet800{Palette::violet800};
+inline constexpr CssColour violet900{Palette::violet900};
+inline constexpr CssColour purple50{Palette::purple50};
+inline constexpr CssColour purple100{Palette::purple100};
+inline constexpr CssColour purple200{Palette::purple200};
+inline constexpr CssColour purple300{Palette::purple300};
+inline constexpr CssColour purple400{Palette::purple400};
+inline constexpr CssColour purple500{Palette::purple500};
+inline constexpr CssColour purple600{Palette::purple600};
+inline constexpr CssColour purple700{Palette::purple700};
+inline constexpr CssColour purple800{Palette::purple800};
+inline constexpr CssColour purple900{Palette::purple900};
+inline constexpr CssColour white{Palette::white};
+inline constexpr CssColour black{Palette::black};
+inline constexpr CssColour coffee50{Palette::coffee50};
+inline constexpr CssColour coffee400{Palette::coffee400};
+inline constexpr CssColour coffee500{Palette::coffee500};
+inline constexpr CssColour coffee600{Palette::coffee600};
+inline constexpr CssColour coffee800{Palette::coffee800};
+inline constexpr CssColour peach100{Palette::peach100};
+inline constexpr CssColour cream50{Palette::cream50};
+inline constexpr CssColour goldenrod50{Palette::goldenrod50};
+inline constexpr CssColour goldenrod200{Palette::goldenrod200};
+inline constexpr CssColour goldenrod300{Palette::goldenrod300};
+inline constexpr CssColour goldenrod700{Palette::goldenrod700};
+inline constexpr CssColour goldenrod900{Palette::goldenrod900};
+inline constexpr CssColour mint50{Palette::mint50};
+inline constexpr CssColour leaf50{Palette::leaf50};
+inline constexpr CssColour grey600{Palette::grey600};
+inline constexpr CssColour stone200{Palette::stone200};
+inline constexpr CssColour stone300{Palette::stone300};
+inline constexpr CssColour mist50{Palette::mist50};
+inline constexpr CssColour mist100{Palette::mist100};
+inline constexpr CssColour mist150{Palette::mist150};
+inline constexpr CssColour night800{Palette::night800};
+inline constexpr CssColour night900{Palette::night900};
+inline constexpr CssColour navy900{Palette::navy900};
+inline constexpr CssColour ink950{Palette::ink950};
+inline constexpr CssColour slate25{Palette::slate25};
+inline constexpr CssColour crimson100{Palette::crimson100};
+inline constexpr CssColour crimson600{Palette::crimson600};
+inline constexpr CssColour crimson800{Palette::crimson800};
+inline constexpr CssColour forest800{Palette::forest800};
+inline constexpr CssColour forest900{Palette::forest900};
+inline constexpr CssColour forest950{Palette::forest950};
+inline constexpr CssColour fern700{Palette::fern700};
+inline constexpr CssColour saffron500{Palette::saffron500};
+inline constexpr CssColour linen50{Palette::linen50};
+} // namespace Css
+
+} // namespace AppTheme
 
 namespace AppTheme {
 
