@@ -37,7 +37,6 @@ protected:
         state->sessionPhone = QStringLiteral("+254700900100");
         state->isComplianceOfficer = true;
         state->isPlatformAdmin = true;
-        state->hooks.loadUserEnrollments = nullptr;
         m_backend.onRpc(QStringLiteral("list_admin_queue_counts"), [this](const QJsonObject &) {
             ++countCalls;
             return FakeReply::json(200, QJsonObject{{"aggregators", 2}, {"agrovets", 1}, {"exporters", 0},

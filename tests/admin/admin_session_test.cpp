@@ -34,14 +34,13 @@ TEST_F(AdminSessionTest, LockingKeepsTheCounts)
     EXPECT_EQ(state->totalPendingAdminApprovals(), 10);
 }
 
-TEST_F(AdminSessionTest, InvalidatingTheAlertsRaisesBothRevisionsThroughTheHook)
+TEST_F(AdminSessionTest, InvalidatingTheAlertsRaisesBothRevisionsAndNotifiesOnce)
 {
     const int alerts = state->alertRevision;
     const int workspace = state->workspaceRevision;
     int notified = 0;
     state->addListener([&notified] { ++notified; });
-    ASSERT_TRUE(bool(state->hooks.invalidateRoleAlerts));
-    state->hooks.invalidateRoleAlerts();
+    state->invalidateRoleAlerts();
     EXPECT_EQ(state->alertRevision, alerts + 1);
     EXPECT_EQ(state->workspaceRevision, workspace + 1);
     EXPECT_EQ(notified, 1);

@@ -136,7 +136,6 @@ protected:
         m_state->sessionName = QStringLiteral("Njeri Wambui");
         m_state->currentRole = UserRole::farmer;
         m_state->kycStatus = QStringLiteral("Verified");
-        m_state->hooks.loadUserEnrollments = nullptr;
         m_backend.table(QStringLiteral("agrovet_input_financing"));
         m_backend.table(QStringLiteral("farmer_kyc_profiles")).setKey({QStringLiteral("user_phone")});
         m_backend.table(QStringLiteral("profiles")).setKey({QStringLiteral("phone")});

@@ -329,13 +329,13 @@ TEST_F(AgrovetOperatorTest, StoreLoadFromApplicationStoreRowAndLocalStores)
     EXPECT_EQ(state().operatorStoreName, QStringLiteral("Kavendu Agrovet"));
 
     // Locking empties the store; offline, a local store written with a leading 0 matches.
-    state().hooks.resetOperatorStore();
+    state().resetOperatorStore();
     EXPECT_TRUE(state().operatorStoreId.isEmpty());
     AgrovetStore local = AgrovetTest::store("store_local", "Local Shop");
     local.phone = QStringLiteral("0722600100");
     runTask(m_store->saveAgrovetStore(local));
     state().isOnline = false;
-    runTask(state().hooks.loadOperatorStore());
+    runTask(state().loadOperatorStore());
     EXPECT_EQ(state().operatorStoreId, QStringLiteral("store_local"));
     EXPECT_EQ(state().operatorLandmark, QStringLiteral("Near the market")) << "from the preference key";
 }

@@ -33,7 +33,6 @@ protected:
         state->isOnline = true;
         state->isAuthenticated = true;
         state->sessionPhone = AlertsTest::kPhone;
-        state->hooks.loadUserEnrollments = nullptr;
     }
     void TearDown() override
     {

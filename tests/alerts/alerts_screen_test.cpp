@@ -33,12 +33,6 @@
 
 namespace {
 
-QCoro::Task<QList<QVariantMap>> alertsScreenFailingRows()
-{
-    throw StateError(QStringLiteral("Network is unreachable."));
-    co_return QList<QVariantMap>();
-}
-
 class AlertsScreenTest : public BackendFixture
 {
 protected:
@@ -59,7 +53,6 @@ protected:
         const QString exporter = UserRole(UserRole::exporter).name();
         state->enrollmentsByRole.insert(exporter, {{QStringLiteral("role"), exporter},
                                                    {QStringLiteral("status"), QStringLiteral("verified")}});
-        state->hooks.loadUserEnrollments = nullptr;
         // The warehouse has nothing waiting: each of the exporter's reads answers with an
         // empty list, so what a test shows comes from its cache and its failing sources.
         for (const char *procedure : {"list_exporter_pending_dispatches", "list_exporter_quarantined_receipts",
@@ -109,10 +102,13 @@ protected:
                                                       QString::fromUtf8(RoleAlertsCache::encode(result)));
     }
 
+    // The warehouse's reads fail at the backend.
     void failEverySource()
     {
-        state->hooks.loadExporterPendingDispatches = [] { return alertsScreenFailingRows(); };
-        state->hooks.loadExporterQuarantinedReceipts = [] { return alertsScreenFailingRows(); };
+        for (const char *procedure : {"list_exporter_pending_dispatches", "list_exporter_quarantined_receipts"})
+            m_backend.onRpc(QString::fromLatin1(procedure), [](const QJsonObject &) {
+                return FakeReply::json(503, QJsonObject{{"message", "Network is unreachable."}});
+            });
     }
 
     QWidget *window = nullptr;

@@ -14,31 +14,29 @@
 #include <QtCore/QJsonArray>
 #include <QtTest/QTest>
 
-#include <qcoro/qcorosignal.h>
-
 #include <chrono>
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// Rows that arrive after `delay` of fake time.
-QCoro::Task<QList<QVariantMap>> controllerRowsAfter(std::chrono::milliseconds delay, QList<QVariantMap> rows)
+// The backend's answer with `rows`, sent after `delay` of fake time.
+FakeReply controllerRowsAfter(std::chrono::milliseconds delay, QJsonArray rows)
 {
-    std::unique_ptr<Timer> timer = TimerFactory::current().createTimer();
-    timer->setSingleShot(true);
-    timer->start(delay);
-    co_await qCoro(timer.get(), &Timer::timeout);
-    co_return rows;
+    FakeReply reply = FakeReply::json(200, rows);
+    reply.clockDelayMs = int(delay.count());
+    return reply;
 }
 
-QVariantMap controllerDispatch(const char *id)
+QJsonObject controllerDispatch(const char *id)
 {
-    return {{QStringLiteral("dispatch_id"), QString::fromLatin1(id)},
-            {QStringLiteral("origin_facility_name"), QStringLiteral("Kiambu Mill")},
-            {QStringLiteral("issued_at"), QStringLiteral("2026-03-05T08:00:00Z")}};
+    return {{"dispatch_id", QString::fromLatin1(id)}, {"origin_facility_name", "Kiambu Mill"}, {"issued_at", "2026-03-05T08:00:00Z"}};
 }
+
+const char kDispatchesRead[] = "list_exporter_pending_dispatches";
+const char kQuarantineRead[] = "list_exporter_quarantined_receipts";
 
 class RoleAlertsControllerTest : public BackendFixture
 {
@@ -46,6 +44,8 @@ protected:
     void SetUp() override
     {
         BackendFixture::SetUp();
+        // Answers held on the fake clock wait on the client for as long as a test takes.
+        client().setRequestTimeout(std::chrono::seconds(60));
         clock().setNow(AlertsTest::utc(10, 12));
         store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
         runTask(store->init());
@@ -60,7 +60,6 @@ protected:
         const QString exporter = UserRole(UserRole::exporter).name();
         state->enrollmentsByRole.insert(exporter, {{QStringLiteral("role"), exporter},
                                                    {QStringLiteral("status"), QStringLiteral("verified")}});
-        state->hooks.loadUserEnrollments = nullptr;
         // No consignment needs the exporter; the tests choose what the other sources give.
         m_backend.onRpc(QStringLiteral("list_exporter_consignments"),
                         [](const QJsonObject &) { return FakeReply::json(200, QJsonArray()); });
@@ -73,6 +72,23 @@ protected:
     }
 
     Preferences &prefs() { return PlatformRegistry::get<Preferences>(); }
+
+    // The exporter read `rpc` answers with `reply` (made anew for each call).
+    void answer(const char *rpc, std::function<FakeReply()> reply)
+    {
+        m_backend.onRpc(QString::fromLatin1(rpc), [reply](const QJsonObject &) { return reply(); });
+    }
+    // The calls of `rpc` that have reached the backend.
+    int callsOf(const char *rpc) const
+    {
+        return int(m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(rpc)).size());
+    }
+    // Lets the calls of `rpc` reach the backend, so that their answers wait on the fake
+    // clock from now on.
+    bool reached(const char *rpc, int calls = 1)
+    {
+        return QTest::qWaitFor([&] { return callsOf(rpc) >= calls; }, 5000);
+    }
 
     // A cached document for `scope` saved `hoursAgo` before now, with one quarantine alert.
     void cacheFor(const AlertScope &scope, int hoursAgo)
@@ -129,12 +145,8 @@ TEST_F(RoleAlertsControllerTest, OfflineStartIgnoresACacheOlderThan72HoursOrOfAn
 
 TEST_F(RoleAlertsControllerTest, ASourceHeldPastItsLimitIsOneErrorBesideTheOthersAlerts)
 {
-    state->hooks.loadExporterPendingDispatches = [] {
-        return controllerRowsAfter(30s, {controllerDispatch("D-LATE")});
-    };
-    state->hooks.loadExporterQuarantinedReceipts = [] {
-        return controllerRowsAfter(1s, {{{QStringLiteral("receipt_id"), QStringLiteral("R-1")}}});
-    };
+    answer(kDispatchesRead, [] { return controllerRowsAfter(30s, {controllerDispatch("D-LATE")}); });
+    answer(kQuarantineRead, [] { return controllerRowsAfter(1s, {QJsonObject{{"receipt_id", "R-1"}}}); });
     cacheFor(AlertsTest::scope(UserRole::exporter), 1);
     RoleAlertsController controller(*state);
     bool done = false;
@@ -142,7 +154,9 @@ TEST_F(RoleAlertsControllerTest, ASourceHeldPastItsLimitIsOneErrorBesideTheOther
         co_await c->refresh();
         *flag = true;
     }(&controller, &done);
+    ASSERT_TRUE(reached(kDispatchesRead));
     clock().advance(12001ms); // the dispatches' limit passes
+    ASSERT_TRUE(reached(kQuarantineRead));
     clock().advance(1001ms);  // the quarantine rows arrive
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
     const RoleAlertsLoadResult &shown = controller.result();
@@ -160,32 +174,30 @@ TEST_F(RoleAlertsControllerTest, ASourceHeldPastItsLimitIsOneErrorBesideTheOther
 
 TEST_F(RoleAlertsControllerTest, ALoadWhoseStateEndsStopsWithoutReadingItAgain)
 {
-    auto laterReads = std::make_shared<int>(0);
-    state->hooks.loadExporterPendingDispatches = [] { return controllerRowsAfter(5s, {controllerDispatch("D-1")}); };
-    state->hooks.loadExporterQuarantinedReceipts = [laterReads] {
-        ++*laterReads;
-        return controllerRowsAfter(0ms, {});
-    };
+    answer(kDispatchesRead, [] { return controllerRowsAfter(5s, {controllerDispatch("D-1")}); });
+    answer(kQuarantineRead, [] { return controllerRowsAfter(0ms, {}); });
     auto controller = std::make_unique<RoleAlertsController>(*state);
     auto load = controller->refresh();
     ASSERT_TRUE(controller->isLoading());
+    ASSERT_TRUE(reached(kDispatchesRead));
     // The session ends while the dispatches are awaited: controller and state go.
     controller.reset();
-    const AppState::DomainHooks hooks = state->hooks; // keeps the sources' reads alive
     state.reset();
     clock().advance(6s);
     QTest::qWait(50); // a read after the state has gone would have run by now
-    EXPECT_EQ(*laterReads, 0);
+    const int laterReads = callsOf(kQuarantineRead);
+    EXPECT_EQ(laterReads, 0);
 }
 
 TEST_F(RoleAlertsControllerTest, ARoleChangeDuringALoadDropsTheOldRolesResult)
 {
-    state->hooks.loadExporterPendingDispatches = [] { return controllerRowsAfter(5s, {controllerDispatch("D-1")}); };
+    answer(kDispatchesRead, [] { return controllerRowsAfter(5s, {controllerDispatch("D-1")}); });
     m_backend.onRpc(QStringLiteral("list_role_notification_events"),
                     [](const QJsonObject &) { return FakeReply::json(200, QJsonArray()); });
     RoleAlertsController controller(*state);
     auto first = controller.refresh();
     ASSERT_TRUE(controller.isLoading());
+    ASSERT_TRUE(reached(kDispatchesRead));
 
     state->currentRole = UserRole::farmer;
     state->notifyListeners();
@@ -203,7 +215,7 @@ TEST_F(RoleAlertsControllerTest, ARoleChangeDuringALoadDropsTheOldRolesResult)
 
 TEST_F(RoleAlertsControllerTest, ALateCacheReadNeverReplacesFreshAlerts)
 {
-    state->hooks.loadExporterPendingDispatches = [] { return controllerRowsAfter(0ms, {controllerDispatch("D-2")}); };
+    answer(kDispatchesRead, [] { return controllerRowsAfter(0ms, {controllerDispatch("D-2")}); });
     cacheFor(AlertsTest::scope(UserRole::exporter), 2);
     RoleAlertsController controller(*state);
     bool done = false;
@@ -294,12 +306,12 @@ TEST_F(RoleAlertsControllerTest, AForcedRefreshDuringALoadEndsTheLoadingAndShows
     for (const Case &c : cases) {
         SCOPED_TRACE(c.firstAnswersAfter.count());
         auto calls = std::make_shared<int>(0);
-        state->hooks.loadExporterPendingDispatches = [calls, c] {
+        answer(kDispatchesRead, [calls, c] {
             ++*calls;
             return *calls == 1 ? controllerRowsAfter(c.firstAnswersAfter, {controllerDispatch("D-OLD")})
                                : controllerRowsAfter(c.secondAnswersAfter, {controllerDispatch("D-NEW")});
-        };
-        state->hooks.loadExporterQuarantinedReceipts = []() -> QCoro::Task<QList<QVariantMap>> { co_return {}; };
+        });
+        answer(kQuarantineRead, [] { return controllerRowsAfter(0ms, {}); });
         m_backend.onRpc(QStringLiteral("list_role_notification_events"),
                         [](const QJsonObject &) { return FakeReply::json(200, QJsonArray()); });
         RoleAlertsController controller(*state);

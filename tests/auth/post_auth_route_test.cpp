@@ -1,5 +1,7 @@
 #include "auth_fixture.h"
 
+#include "support/operator_store.h"
+
 namespace {
 
 struct RouteCase {
@@ -71,13 +73,11 @@ TEST_F(LocalAuthTest, AgrovetWorkspaceLoadsTheStoreBeforeTheDashboard)
     state().sessionPhone = QStringLiteral("+254700000000");
     m_auth.prefs().setValue(QStringLiteral("user_role_enrollments_+254700000000"),
                             QStringLiteral("{\"agrovet\":{\"role\":\"agrovet\",\"status\":\"verified\"}}"));
-    bool storeLoaded = false;
-    state().hooks.loadOperatorStore = [&storeLoaded]() -> QCoro::Task<> {
-        storeLoaded = true;
-        co_return;
-    };
+    runTask(store().saveAgrovetStore(
+        deviceOperatorStore(QStringLiteral("store_route"), QStringLiteral("Route Agrovet"), QStringLiteral("+254700000000"))));
     EXPECT_EQ(runTask(state().evaluatePostAuthRoute([]() -> QCoro::Task<int> { co_return 0; })),
               QStringLiteral("/dashboard"));
+    const bool storeLoaded = state().operatorStoreId == QLatin1String("store_route");
     EXPECT_TRUE(storeLoaded);
     EXPECT_EQ(state().currentRole, UserRole::agrovet);
 }

@@ -210,9 +210,9 @@ TEST_F(ConsignReadinessOpsTest, DraftSaveSendsTextsAsTypedAndSubmitSendsThemTrim
     const QVariantMap saved =
         runTask(state->saveExporterConsignmentReadinessDraft(QStringLiteral("c-3"), paddedShipping(), entries));
     EXPECT_TRUE(saved.value(QStringLiteral("saved")).toBool());
-    EXPECT_EQ(alertInvalidations, 0);
+    EXPECT_EQ(alertInvalidations(), 0);
     runTask(state->prepareExporterConsignment(QStringLiteral("c-3"), paddedShipping(), entries));
-    EXPECT_EQ(alertInvalidations, 1);
+    EXPECT_EQ(alertInvalidations(), 1);
 
     const QJsonArray documents{QJsonObject{{"document_type", "packing_list"}, {"document_reference", " PL-1 "}}};
     EXPECT_EQ(calls.value(QStringLiteral("save_exporter_consignment_readiness_draft")).first(),
@@ -238,7 +238,7 @@ TEST_F(ConsignReadinessOpsTest, UnusableRepliesAndRefusalsFailWithTheirOwnMessag
         EXPECT_EQ(failureText([&] { runTask(state->prepareExporterConsignment(QStringLiteral("c-4"), {}, {})); }),
                   QStringLiteral("The consignment readiness service returned invalid data."));
     }
-    EXPECT_EQ(alertInvalidations, 0); // nothing was accepted
+    EXPECT_EQ(alertInvalidations(), 0); // nothing was accepted
 
     LogCapture log;
     refuse(QStringLiteral("prepare_exporter_consignment"), QStringLiteral("Pre-shipment inspection required"));
@@ -285,7 +285,7 @@ TEST_F(ConsignReadinessOpsTest, SubmitUploadsFourFilesOnEveryTry)
     runTask(state->submitExporterConsignmentReadiness(QStringLiteral("c-5"), paddedShipping(), documents, uploads));
     EXPECT_EQ(readinessUploads().size(), 8);
     EXPECT_FALSE(uploads.draftSaveAllowed());
-    EXPECT_EQ(alertInvalidations, 1);
+    EXPECT_EQ(alertInvalidations(), 1);
 
     const QJsonObject sent = calls.value(QStringLiteral("prepare_exporter_consignment")).last();
     EXPECT_EQ(sent.value("p_container").toString(), QStringLiteral("MSKU1234567"));

@@ -352,7 +352,7 @@ TEST_F(ReadinessScreenTest, SubmitUploadsFourFilesOnEveryTryAndSavesNoDraftAfter
     EXPECT_EQ(storedObjects(), 8);
     EXPECT_EQ(draftSaves(), draftsBeforeSubmit); // not even the closing screen's
     EXPECT_EQ(snackText(), QStringLiteral("Ready for manager review. Buyer approval is still required before shipping."));
-    EXPECT_EQ(alertInvalidations, 1);
+    EXPECT_EQ(alertInvalidations(), 1);
 
     const QJsonObject sent = calls.value(kRdyPrepareRpc).last();
     const QJsonArray entries = sent.value("p_documents").toArray();

@@ -51,11 +51,6 @@ bool shown(QWidget *root, const QString &name)
     return w && w->isVisible();
 }
 
-QCoro::Task<> batchScreenNoRestore()
-{
-    co_return;
-}
-
 class BatchScreenTest : public ReadinessFixture
 {
 protected:
@@ -63,10 +58,6 @@ protected:
     {
         ReadinessFixture::SetUp();
         clock().setNow(QDateTime(QDate(2026, 3, 12), QTime(10, 0)));
-        state->hooks.restoreUserDataFromCloud = [this](QString) {
-            ++restores;
-            return batchScreenNoRestore();
-        };
         const QDateTime now = clock().now();
         state->batchList = {
             batch(QStringLiteral("HB-RECV"), QStringLiteral("received_at_coop"), std::nullopt, now.addSecs(-600)),
@@ -77,6 +68,10 @@ protected:
         state->batchList[0].weight = 250;
         state->batchList[1].moisture = 12.51;
         state->batchList[1].grossEarnings = 48250.5;
+        // The hub's batches as the backend holds them: the account refresh after the first
+        // frame brings the same list back.
+        for (const BatchItem &b : state->batchList)
+            m_backend.table(QStringLiteral("harvest_batches")).insert(backendRow(b));
         history(3);
         window = std::make_unique<QWidget>();
     }
@@ -102,6 +97,31 @@ protected:
         b.warehouseLocation = QStringLiteral("BAY-1");
         return b;
     }
+    // A batch as a harvest_batches row received at the hub.
+    static QJsonObject backendRow(const BatchItem &b)
+    {
+        QJsonObject row{{"batch_id", b.batchId},
+                        {"receiving_facility_id", kAdminFacility},
+                        {"plot_name", b.plotName},
+                        {"commodity", b.commodity},
+                        {"weight", b.weight},
+                        {"bags", b.bags},
+                        {"qr_code_data", b.qrCodeData},
+                        {"timestamp", b.timestamp.toUTC().toString(Qt::ISODateWithMs)},
+                        {"is_sealed", b.isSealed},
+                        {"grade", b.grade},
+                        {"moisture", b.moisture},
+                        {"variety", b.variety},
+                        {"warehouse_location", b.warehouseLocation},
+                        {"gross_earnings", b.grossEarnings}};
+        if (b.batchStatus)
+            row.insert(QStringLiteral("batch_status"), *b.batchStatus);
+        if (b.aggregateLotId)
+            row.insert(QStringLiteral("aggregate_lot_id"), *b.aggregateLotId);
+        return row;
+    }
+    // The account refreshes from the backend so far (each one reads the profile first).
+    int restores() const { return int(m_backend.requestsTo(QStringLiteral("/rest/v1/profiles")).size()); }
     // The backend's custody history: `count` events for any batch.
     void history(int count)
     {
@@ -154,7 +174,6 @@ protected:
                     return toast->fullMessage();
         return {};
     }
-    int restores = 0;
     std::unique_ptr<QWidget> window;
 };
 
@@ -164,7 +183,7 @@ TEST_F(BatchScreenTest, TwoPaneSelectionFollowsTheFilterAndTheSearch)
     ASSERT_TRUE(screen->isTwoPane());
     EXPECT_EQ(screen->selectedBatchId(), QStringLiteral("HB-RECV")) << "newest first, the first one is selected";
     EXPECT_EQ(part<QLabel>(screen, QStringLiteral("batchCounter"))->text(), QStringLiteral("4 Batches • 610.0 KG"));
-    ASSERT_TRUE(spinUntil([&] { return restores == 1; })) << "the account is refreshed after the first frame";
+    ASSERT_TRUE(spinUntil([&] { return restores() == 1; })) << "the account is refreshed after the first frame";
 
     const struct {
         BatchFilter filter;

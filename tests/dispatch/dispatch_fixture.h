@@ -45,7 +45,6 @@ protected:
         const QString aggregator = UserRole(UserRole::aggregator).name();
         state->enrollmentsByRole.insert(aggregator, {{QStringLiteral("role"), aggregator},
                                                      {QStringLiteral("status"), QStringLiteral("verified")}});
-        state->hooks.loadUserEnrollments = nullptr;
         answerFacility(kDispatchFacility);
     }
     void TearDown() override

@@ -2,6 +2,7 @@
 
 #include "platform/backend/backend_errors.h"
 #include "services/state_error.h"
+#include "support/alert_invalidations.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -102,9 +103,11 @@ TEST_F(DispatchOperationsTest, GuardsRefuseBeforeAnythingIsSentOrLogged)
 
 TEST_F(DispatchOperationsTest, GradeDispatchRefreshesCountersAndAlertsOnlyAfterSuccess)
 {
-    int counters = 0, alerts = 0;
-    state->hooks.scheduleProcessingHubCountsRefresh = [&counters] { ++counters; };
-    state->hooks.invalidateRoleAlerts = [&alerts] { ++alerts; };
+    // The counters refresh waiting for its debounce (one timer, restarted by each request
+    // for a refresh), and the role-alert invalidations.
+    const auto counters = [this] { return state->processingHubCountsTimer && state->processingHubCountsTimer->isActive() ? 1 : 0; };
+    AlertInvalidations alerts;
+    alerts.watch(*state);
     bool fail = true;
     m_backend.onRpc(QStringLiteral("create_processed_grade_dispatch"), [&fail](const QJsonObject &) {
         if (fail)
@@ -116,13 +119,13 @@ TEST_F(DispatchOperationsTest, GradeDispatchRefreshesCountersAndAlertsOnlyAfterS
     r.destinationFacilityId = QStringLiteral("FAC-EXP");
     r.createShipment = true;
     EXPECT_THROW(runTask(state->createProcessedGradeDispatch(r)), PostgrestException);
-    EXPECT_EQ(counters, 0);
-    EXPECT_EQ(alerts, 0);
+    EXPECT_EQ(counters(), 0);
+    EXPECT_EQ(alerts(), 0);
     fail = false;
     const DispatchRecord created = runTask(state->createProcessedGradeDispatch(r));
     EXPECT_EQ(created.value(QStringLiteral("master_manifest_number")).toString(), QStringLiteral("MST-1"));
-    EXPECT_EQ(counters, 1);
-    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(counters(), 1);
+    EXPECT_EQ(alerts(), 1);
     EXPECT_EQ(rpcCalls(QStringLiteral("create_processed_grade_dispatch")).last().value("p_create_shipment"), QJsonValue(true));
     // No cloud restore follows a grade dispatch.
     EXPECT_FALSE(restoreRan());

@@ -65,9 +65,6 @@ protected:
         DispatchFixture::SetUp();
         state->activePrimaryFacilityType = QStringLiteral("dry_mill");
         state->activePrimaryFacilityId = QStringLiteral("FAC-MILL-1");
-        state->hooks.refreshProcessingHubCounts = [this] { ++counterRefreshes; };
-        state->hooks.scheduleProcessingHubCountsRefresh = [] {};
-        state->hooks.invalidateRoleAlerts = [] {};
         stock = QJsonArray{gradeScreenLot("L1", "AA", 500, 10, "MW-1"), gradeScreenLot("L2", "PB", 300, QJsonValue(), "MW-1"),
                            gradeScreenLot("L3", "AB", 2000, 40, "MW-2")};
         m_backend.onRpc(QStringLiteral("list_dispatchable_processed_inventory_lots"), [this](const QJsonObject &) {
@@ -172,7 +169,19 @@ protected:
     QJsonArray shipments;
     QList<int> shipmentDelays;
     QList<QJsonObject> replies;
-    int counterRefreshes = 0;
+    // The processing-hub counter refreshes asked for so far: each one first reads the
+    // facility's processor applications (the reads sent by now have arrived once the first
+    // has and the loop has run on a little).
+    int counterRefreshes()
+    {
+        const auto sent = [this] { return int(rpcCalls(QStringLiteral("list_current_facility_processor_applications")).size()); };
+        (void)QTest::qWaitFor([&] {
+            settle();
+            return sent() > 0;
+        }, 1000);
+        QTest::qWait(50);
+        return sent();
+    }
     std::unique_ptr<QWidget> window;
     GradeDispatchScreen *screen = nullptr;
 };
@@ -184,7 +193,7 @@ TEST_F(GradeDispatchScreenTest, OneTruckToTheDeclaredWarehouseThenTheScreenReset
     replies = {QJsonObject{{"dispatch_id", "D-1"}, {"waybill_number", "WB-2025-0001"}, {"qr_token", "tok-1"}}};
     open(1000);
     EXPECT_EQ(screen->stockModel()->rows().size(), 3);
-    EXPECT_EQ(counterRefreshes, 1);
+    EXPECT_EQ(counterRefreshes(), 1);
     // Two custody groups in the stock: the first destination flagged as declared.
     EXPECT_EQ(screen->destination(), QStringLiteral("MW-1"));
     EXPECT_EQ(label("gradeStockPill"), QStringLiteral("3 Lots (2.80 MT stock)"));

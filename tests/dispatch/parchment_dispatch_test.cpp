@@ -193,7 +193,6 @@ protected:
     void SetUp() override
     {
         DispatchFixture::SetUp();
-        state->hooks.refreshProcessingHubCounts = nullptr;
         lots = QJsonArray{QJsonObject{{"aggregate_lot_id", "LOT-P1"}, {"lot_code", "WM-KRN-0031"}, {"product_form", "dry_parchment"},
                                       {"quality_grade", "P1"}, {"variety", "SL28"}},
                           QJsonObject{{"aggregate_lot_id", "LOT-P2"}, {"lot_code", "WM-KRN-0032"}, {"variety", "Ruiru 11"}}};

@@ -34,7 +34,6 @@ protected:
         state->currentRole = UserRole::aggregator;
         const QString role = UserRole(UserRole::aggregator).name();
         state->enrollmentsByRole.insert(role, {{QStringLiteral("role"), role}, {QStringLiteral("status"), QStringLiteral("verified")}});
-        state->hooks.loadUserEnrollments = nullptr;
         state->activePrimaryFacilityId = kDryMillFacility;
         state->activePrimaryFacilityType = QStringLiteral("dry_mill");
     }

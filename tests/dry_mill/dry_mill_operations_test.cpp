@@ -40,12 +40,11 @@ TEST_F(DryMillReceptionTest, LookupCleansLinesAndDefaultsTheStatus)
     answer("get_parchment_dispatch_for_dry_mill_reception", QJsonArray{QJsonObject{{"dispatch_id", "D1"}}});
     EXPECT_FALSE(runTask(state->loadParchmentDispatchForDryMillReception(QStringLiteral("D1"))));
 
-    // The reception desk and the QR terminal reach the lookup through the hook.
-    ASSERT_TRUE(state->hooks.loadParchmentDispatchForDryMillReception);
+    // A single map answers the dispatch (the reception desk and the QR terminal look it up so).
     answer("get_parchment_dispatch_for_dry_mill_reception", QJsonObject{{"dispatch_id", "D7"}});
-    const auto viaHook = runTask(state->hooks.loadParchmentDispatchForDryMillReception(QStringLiteral("D7")));
-    ASSERT_TRUE(viaHook);
-    EXPECT_EQ(viaHook->value(QStringLiteral("dispatch_id")), QStringLiteral("D7"));
+    const auto byId = runTask(state->loadParchmentDispatchForDryMillReception(QStringLiteral("D7")));
+    ASSERT_TRUE(byId);
+    EXPECT_EQ(byId->value(QStringLiteral("dispatch_id")), QStringLiteral("D7"));
 
     // Offline nothing is asked.
     state->isOnline = false;

@@ -2,9 +2,11 @@
 // approved warehouse at a glance with its quick actions.
 #include "exporter/exporter_fixture.h"
 
+#include "platform/backend/supabase_auth.h"
 #include "screens/exporter/exporter_dashboard_body.h"
 #include "screens/exporter/exporter_dashboard_cards.h"
 #include "screens/exporter/exporter_home_screen.h"
+#include "services/auth/auth_support.h"
 #include "support/visual_checks.h"
 #include "widgets/exporter/header_alert_slot.h"
 #include "widgets/role_alerts/header_alert_button.h"
@@ -205,16 +207,24 @@ TEST_F(DashboardTest, StatusCheckReportsTheStateNowInForce)
     ASSERT_TRUE(waitUntil([&] { return !gateSnacks.isEmpty(); }));
     EXPECT_EQ(gateSnacks.last(), QStringLiteral("Your exporter approval is not active. Contact the platform administrator."));
     // The enrolments reload before the message: an approval that arrived meanwhile counts.
-    int reloads = 0;
-    state->hooks.loadUserEnrollments = [this, &reloads](bool refresh, bool) -> QCoro::Task<> {
-        EXPECT_TRUE(refresh);
-        ++reloads;
-        setExporterStatus("approved");
-        co_return;
+    // The account is signed in, and the backend now holds its approved enrolment; a reload
+    // reads the enrolments, and with the facility access refreshed asks for that access.
+    runTask(client().auth().signInWithOtp(kExporterPhone));
+    runTask(client().auth().verifyOtp(QStringLiteral("sms"), kExporterPhone, m_backend.otpCode()));
+    m_backend.table(QStringLiteral("user_role_enrollments"))
+        .insert(QJsonObject{{"account_id", AuthSupport::sessionUserId()}, {"role", "exporter"}, {"status", "approved"}});
+    const auto reloadsSent = [this] {
+        int sent = 0;
+        for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/user_role_enrollments")))
+            sent += r.method == "GET" ? 1 : 0;
+        return sent;
     };
     seedWarehouse(0);
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("registrationStatusButton")));
     ASSERT_TRUE(waitUntil([&] { return gateSnacks.size() == 2; }));
+    const bool refresh = !m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/has_active_facility_staff_workspace_access")).isEmpty();
+    EXPECT_TRUE(refresh);
+    const int reloads = reloadsSent();
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(gateSnacks.last(), QStringLiteral("Your exporter profile has been approved. Warehouse operations are now available."));
     EXPECT_GT(calls.value(QStringLiteral("list_exporter_inventory")).size(), 0);

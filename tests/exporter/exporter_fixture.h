@@ -8,6 +8,7 @@
 #include "screens/shell/shell_gates.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "support/alert_invalidations.h"
 #include "support/backend_fixture.h"
 #include "support/ui_driver.h"
 #include "widgets/toast_widget.h"
@@ -42,8 +43,7 @@ protected:
         state->isAuthenticated = true;
         state->isOnline = true;
         state->currentRole = UserRole::exporter;
-        state->hooks.loadUserEnrollments = nullptr;
-        state->hooks.invalidateRoleAlerts = [this] { ++alertInvalidations; };
+        alertInvalidations.watch(*state);
         setExporterStatus("approved");
         auto &h = ShellGates::handlers();
         h.snackBar = [this](QWidget *, const QString &text, std::chrono::milliseconds) { gateSnacks.append(text); };
@@ -180,5 +180,5 @@ protected:
     Navigator *navigator = nullptr;
     QHash<QString, QList<QJsonObject>> calls;
     QStringList gateSnacks;
-    int alertInvalidations = 0;
+    AlertInvalidations alertInvalidations;
 };

@@ -116,7 +116,7 @@ TEST_F(ExporterOperationsTest, ReceiptSendsTheMeasuredLinesAndInvalidatesAlerts)
     EXPECT_EQ(received.at(0).toObject(), (QJsonObject{{"processed_inventory_lot_id", "pil-1"}, {"received_weight_kg", 19.5},
                                                       {"received_bag_count", 3}}));
     EXPECT_TRUE(received.at(1).toObject().value("received_bag_count").isDouble());
-    EXPECT_EQ(alertInvalidations, 1);
+    EXPECT_EQ(alertInvalidations(), 1);
 }
 
 TEST_F(ExporterOperationsTest, ReplyShapesAreChecked)
@@ -128,7 +128,7 @@ TEST_F(ExporterOperationsTest, ReplyShapesAreChecked)
     } catch (const StateError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("The warehouse receipt service returned invalid data."));
     }
-    EXPECT_EQ(alertInvalidations, 0);
+    EXPECT_EQ(alertInvalidations(), 0);
     // Empty notes go out as an empty text, never left out.
     answer(QStringLiteral("receive_exporter_dispatch"), QJsonObject{{"status", "accepted"}});
     runTask(state->receiveExporterDispatch(QStringLiteral("op"), QStringLiteral("d"), QStringLiteral("   "), {}, true));
@@ -204,7 +204,7 @@ TEST_F(ExporterOperationsTest, QuarantineDecisionAndQualityEvents)
     runTask(state->resolveExporterQuarantine(QStringLiteral("wr-1"), false, QStringLiteral("  returned to mill  ")));
     EXPECT_EQ(calls.value(QStringLiteral("resolve_exporter_quarantine")).first(),
               (QJsonObject{{"p_receipt", "wr-1"}, {"p_decision", "return"}, {"p_resolution", "returned to mill"}}));
-    EXPECT_EQ(alertInvalidations, 1);
+    EXPECT_EQ(alertInvalidations(), 1);
 
     answer(QStringLiteral("record_exporter_quality_event"), QJsonObject{{"event_id", 1}});
     runTask(state->recordExporterQualityEvent(std::nullopt, QStringLiteral("psi_pass"), std::nullopt, QStringLiteral(" ok "),
@@ -213,7 +213,7 @@ TEST_F(ExporterOperationsTest, QuarantineDecisionAndQualityEvents)
     EXPECT_EQ(sent, (QJsonObject{{"p_event_type", "psi_pass"}, {"p_inventory_lot", QJsonValue()}, {"p_staging_lot", "stg-1"},
                                  {"p_consignment", QJsonValue()}, {"p_notes", "ok"}, {"p_attachment_sha256", QJsonValue()}}));
     // Recording an event does not touch the role alerts.
-    EXPECT_EQ(alertInvalidations, 1);
+    EXPECT_EQ(alertInvalidations(), 1);
 
     answer(QStringLiteral("list_exporter_quality_events"), QJsonArray{QJsonObject{{"event_type", "rebag"}}});
     EXPECT_EQ(runTask(state->loadExporterQualityEvents(QStringLiteral("c-1"), std::nullopt, std::nullopt)).size(), 1);
@@ -302,7 +302,7 @@ TEST_F(ExporterOperationsTest, FinalisingReloadsTheRoleAndLogsAFailure)
     const QVariantMap result = runTask(state->finalizeExporterApplicationDraft(QStringLiteral("d-7")));
     EXPECT_EQ(result.value(QStringLiteral("existing_profile_updated")), QVariant(true));
     EXPECT_EQ(calls.value(QStringLiteral("finalize_exporter_application_draft")).first(), (QJsonObject{{"p_draft_id", "d-7"}}));
-    EXPECT_EQ(alertInvalidations, 1);
+    EXPECT_EQ(alertInvalidations(), 1);
 
     refuse(QStringLiteral("finalize_exporter_application_draft"), QStringLiteral("Documents missing"));
     LogCapture log;

@@ -22,12 +22,6 @@
 
 namespace {
 
-// The rows a floor of pending work hands the alerts' exporter sources.
-QCoro::Task<QList<QVariantMap>> workstationAlertRows(QList<QVariantMap> rows)
-{
-    co_return rows;
-}
-
 // A stand-in root page that remembers whether it knew itself inside the pane.
 QWidget *workstationStubPage(const QString &pageClass, QWidget *parent)
 {
@@ -229,17 +223,15 @@ TEST_F(ExporterWorkstationTest, TheBarShowsTheRoleAlertsBellWithItsCount)
     EXPECT_TRUE(bool(HeaderAlertSlot::factory()));
     HeaderAlertSlot::factory() = HeaderAlertButton::slotFactory(*state);
     // Two dispatches waiting for receipt and one quarantined receipt: three actions.
-    state->hooks.loadExporterPendingDispatches = [] {
-        QList<QVariantMap> rows{{{QStringLiteral("dispatch_id"), QStringLiteral("D-1")},
-                                 {QStringLiteral("origin_facility_name"), QStringLiteral("Kiambu Mill")}},
-                                {{QStringLiteral("dispatch_id"), QStringLiteral("D-2")}}};
-        return workstationAlertRows(rows);
-    };
-    state->hooks.loadExporterQuarantinedReceipts = [] {
-        QList<QVariantMap> rows{{{QStringLiteral("receipt_id"), QStringLiteral("R-1")}}};
-        return workstationAlertRows(rows);
-    };
-    state->hooks.loadExporterConsignments = nullptr;
+    m_backend.onRpc(QStringLiteral("list_exporter_pending_dispatches"), [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonArray{QJsonObject{{"dispatch_id", "D-1"}, {"origin_facility_name", "Kiambu Mill"}},
+                                               QJsonObject{{"dispatch_id", "D-2"}}});
+    });
+    m_backend.onRpc(QStringLiteral("list_exporter_quarantined_receipts"), [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonArray{QJsonObject{{"receipt_id", "R-1"}}});
+    });
+    m_backend.onRpc(QStringLiteral("list_exporter_consignments"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QJsonArray()); });
     QVariantMap alertsValues;
     PageRegistry::add(QStringLiteral("RoleAlertsScreen"), [&alertsValues](const QVariantMap &values, QWidget *parent) {
         alertsValues = values;

@@ -191,7 +191,7 @@ TEST_F(ExporterReceiptDisputesTest, DisputeFormSendsTheTrimmedExplanationAndTheL
     EXPECT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_source_exporter_quarantines")).size() == 2; }, 5000));
     auto *list = qobject_cast<ExporterReceiptDisputesScreen *>(navigator->currentWidget());
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->phase() == ExporterReceiptDisputesScreen::Phase::loaded; }, 5000));
-    EXPECT_EQ(alertInvalidations, 0);
+    EXPECT_EQ(alertInvalidations(), 0);
 
     // Leaving the form by its back arrow does not reload the list.
     settle();

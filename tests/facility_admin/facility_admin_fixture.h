@@ -5,6 +5,7 @@
 #include "platform/secure_store.h"
 #include "services/app_state.h"
 #include "services/isar_service.h"
+#include "support/alert_invalidations.h"
 #include "support/backend_fixture.h"
 #include "support/log_capture.h"
 
@@ -64,7 +65,7 @@ protected:
         const QString aggregator = UserRole(UserRole::aggregator).name();
         state->enrollmentsByRole.insert(aggregator, {{QStringLiteral("role"), aggregator},
                                                      {QStringLiteral("status"), QStringLiteral("verified")}});
-        state->hooks.invalidateRoleAlerts = [this] { ++alertInvalidations; };
+        alertInvalidations.watch(*state);
         answerFacility(kAdminFacility);
     }
     void TearDown() override
@@ -83,7 +84,6 @@ protected:
         made->isOnline = true;
         made->isAuthenticated = true;
         made->sessionPhone = phone;
-        made->hooks.loadUserEnrollments = nullptr;
         return made;
     }
 
@@ -126,5 +126,5 @@ protected:
 
     std::unique_ptr<IsarService> store;
     std::unique_ptr<AppState> state;
-    int alertInvalidations = 0;
+    AlertInvalidations alertInvalidations;
 };

@@ -245,7 +245,7 @@ TEST_F(FacilityInvitationsScreenTest, RevokeAfterConfirmationAndAFailedLoad)
     ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->phase() == FacilityInvitationsScreen::Phase::loaded; }, 5000));
     settle();
     EXPECT_EQ(visibleNames(), (QStringList{QStringLiteral("Joseph Kariuki"), QStringLiteral("Worker")}));
-    EXPECT_EQ(alertInvalidations, 1);
+    EXPECT_EQ(alertInvalidations(), 1);
 
     // A failed load offers a retry.
     failList = true;

@@ -239,7 +239,7 @@ TEST_F(FacilityStaffScreenTest, InviteDialogStoresTheCanonicalPhoneAndKeepsEntri
     EXPECT_EQ(rpcCalls(QStringLiteral("invite_facility_staff")).last(),
               obj(R"({"p_phone": "+254712345678", "p_name": "Joseph Kariuki", "p_role": "storekeeper"})"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_facility_staff_invitations")).size() > listsBefore; }, 5000));
-    EXPECT_EQ(alertInvalidations, 1);
+    EXPECT_EQ(alertInvalidations(), 1);
 
     // Opened again, the form starts afresh.
     ASSERT_TRUE(clickVisible(QStringLiteral("staffInviteButton")));

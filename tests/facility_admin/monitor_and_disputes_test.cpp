@@ -189,7 +189,7 @@ TEST_F(DisputesTest, ResolutionAndReceiptDisputes)
     runTask(state->resolveTraceabilityDispute(false, QStringLiteral("t1"), QStringLiteral("  ")));
     EXPECT_EQ(rpcCalls(QStringLiteral("resolve_traceability_dispute")).last(),
               obj(R"({"p_dispute_id": "t1", "p_resolution": "", "p_accept": false})"));
-    EXPECT_EQ(alertInvalidations, 1);
+    EXPECT_EQ(alertInvalidations(), 1);
 
     answer(QStringLiteral("list_source_exporter_quarantines"), obj(R"({"unexpected": true})"));
     EXPECT_TRUE(runTask(state->loadSourceExporterQuarantines()).isEmpty());

@@ -75,7 +75,7 @@ TEST_F(StaffOperationsTest, InvitationTypedLocallyIsAcceptedByTheInvitedWorker)
     EXPECT_EQ(created.value(QStringLiteral("invited_phone")).toString(), kInvitedWorkerPhone);
     EXPECT_EQ(rpcCalls(QStringLiteral("invite_facility_staff")).last(),
               obj(R"({"p_phone": "+254712345678", "p_name": "Mary Wambui", "p_role": "receiver"})"));
-    EXPECT_EQ(alertInvalidations, 1);
+    EXPECT_EQ(alertInvalidations(), 1);
     EXPECT_EQ(FacilityAdminRules::pendingInvitationCount(runTask(state->loadFacilityStaffInvitations())), 1);
 
     // The worker signs in with that phone and finds and accepts the invitation.
@@ -107,7 +107,7 @@ TEST_F(StaffOperationsTest, InvitationFailuresAreLoggedAndPassedOn)
     } catch (const StateError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("The facility staff invitation service returned an invalid response."));
     }
-    EXPECT_EQ(alertInvalidations, 0);
+    EXPECT_EQ(alertInvalidations(), 0);
     EXPECT_TRUE(log.text().contains(QStringLiteral("[FacilityStaff] inviteFacilityStaff RPC failed: ")));
 
     m_backend.onRpc(QStringLiteral("invite_facility_staff"), [](const QJsonObject &) {
@@ -117,7 +117,7 @@ TEST_F(StaffOperationsTest, InvitationFailuresAreLoggedAndPassedOn)
                  PostgrestException);
     EXPECT_TRUE(log.text().contains(QStringLiteral("   message: already a member")));
     EXPECT_TRUE(log.text().contains(QStringLiteral("   hint: revoke first")));
-    EXPECT_EQ(alertInvalidations, 0);
+    EXPECT_EQ(alertInvalidations(), 0);
 }
 
 TEST_F(StaffOperationsTest, GuardedOperationsSendNothingForAnUnverifiedOperator)
@@ -259,7 +259,7 @@ TEST_F(StaffOperationsTest, ReviewRevokeAndAssignmentParameters)
 
     runTask(state->revokeFacilityStaffInvitation(QStringLiteral("inv-4")));
     EXPECT_EQ(rpcCalls(QStringLiteral("revoke_facility_staff_invitation")).last(), obj(R"({"p_invitation": "inv-4"})"));
-    EXPECT_EQ(alertInvalidations, 1);
+    EXPECT_EQ(alertInvalidations(), 1);
 
     runTask(state->assignProcessorDepartmentDuty(QStringLiteral("d2"), QStringLiteral("quality_approver"), QStringLiteral(" +254700000001 ")));
     EXPECT_EQ(rpcCalls(QStringLiteral("assign_processor_department_duty")).last(),

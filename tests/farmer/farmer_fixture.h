@@ -47,8 +47,6 @@ protected:
         state->isAuthenticated = true;
         state->isOnline = true;
         state->evidenceRootDirectory = tempPath(QStringLiteral("documents"));
-        state->hooks.loadUserEnrollments = nullptr;
-        state->hooks.invalidateRoleAlerts = nullptr;
         for (const char *name : {"plots", "activity_items", "activity_evidence", "harvest_batches"})
             m_backend.table(QLatin1String(name));
         m_backend.table(QStringLiteral("plots")).setKey({QStringLiteral("plot_id")});

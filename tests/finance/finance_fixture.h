@@ -170,7 +170,6 @@ protected:
         const QString aggregator = UserRole(UserRole::aggregator).name();
         m_state->enrollmentsByRole.insert(aggregator, {{QStringLiteral("role"), aggregator},
                                                        {QStringLiteral("status"), QStringLiteral("verified")}});
-        m_state->hooks.loadUserEnrollments = nullptr;
     }
     void TearDown() override
     {
@@ -296,7 +295,6 @@ protected:
         const QString aggregator = UserRole(UserRole::aggregator).name();
         m_state->enrollmentsByRole.insert(aggregator, {{QStringLiteral("role"), aggregator},
                                                        {QStringLiteral("status"), QStringLiteral("verified")}});
-        m_state->hooks.loadUserEnrollments = nullptr;
     }
     void TearDown() override
     {

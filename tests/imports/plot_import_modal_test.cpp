@@ -45,7 +45,6 @@ protected:
         state->localStore = store.get();
         state->sessionPhone = QStringLiteral("+254712345678");
         state->isAuthenticated = true;
-        state->hooks.invalidateRoleAlerts = nullptr;
         modal = std::make_unique<PlotImportModal>(*state);
         modal->resize(700, 900);
         modal->show();

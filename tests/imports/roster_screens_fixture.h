@@ -41,8 +41,6 @@ protected:
         state->isAuthenticated = true;
         state->sessionPhone = QStringLiteral("+254711000444");
         state->currentRole = UserRole::aggregator;
-        state->hooks.loadUserEnrollments = nullptr;
-        state->hooks.invalidateRoleAlerts = nullptr;
         window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);

@@ -45,11 +45,7 @@ protected:
         const QString aggregator = UserRole(UserRole::aggregator).name();
         state->enrollmentsByRole.insert(aggregator, {{QStringLiteral("role"), aggregator},
                                                      {QStringLiteral("status"), QStringLiteral("verified")}});
-        state->hooks.loadUserEnrollments = nullptr;
         state->syncHooks = SyncHooks{};
-        state->hooks.loadFarmerProfile = nullptr;
-        state->hooks.loadOperatorStore = nullptr;
-        state->hooks.invalidateRoleAlerts = nullptr;
         m_backend.onRpc(QStringLiteral("trace_current_primary_facility_id"),
                         [](const QJsonObject &) { return FakeReply::json(200, kIntakeFacility); });
         m_backend.onRpc(QStringLiteral("ensure_current_collection_hub_membership"),

@@ -263,7 +263,7 @@ TEST_F(IntakeOperationsTest, AnEarlierSummaryReadAnsweringLastLeavesTheLaterOnes
 
 TEST_F(IntakeOperationsTest, ARestoreRefreshesTheReceptionSummaryOfAnAggregator)
 {
-    // The domains' own hooks, as the application installs them (the fixture clears them).
+    // A state with the sync hooks the application installs (the fixture clears them).
     std::unique_ptr<AppState> restored = AppState::createDetached();
     restored->localStore = store.get();
     restored->preferences = state->preferences;
@@ -273,8 +273,6 @@ TEST_F(IntakeOperationsTest, ARestoreRefreshesTheReceptionSummaryOfAnAggregator)
     restored->sessionPhone = kIntakePhone;
     restored->currentRole = UserRole::aggregator;
     restored->enrollmentsByRole = state->enrollmentsByRole;
-    restored->hooks.loadUserEnrollments = nullptr;
-    restored->hooks.invalidateRoleAlerts = nullptr;
     signInToBackend();
     clock().setNow(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
     addRow(QStringLiteral("facility_receipts"), QJsonObject{{"receipt_id", "R-9"},

@@ -35,7 +35,6 @@ protected:
         state->sessionName = QStringLiteral("Wanjiku Kamau");
         state->isOnline = true;
         state->assignedRoles = {UserRole::farmer};
-        state->hooks.loadUserEnrollments = nullptr;
         m_backend.table(QStringLiteral("profiles")).setKey({QStringLiteral("phone")});
         m_backend.table(QStringLiteral("farmer_kyc_profiles")).setKey({QStringLiteral("user_phone")});
         m_backend.onRpc(QStringLiteral("ensure_plot_commodities_for_farmer"), [](const QJsonObject &) { return FakeReply::empty(); });

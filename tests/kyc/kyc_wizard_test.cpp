@@ -192,7 +192,12 @@ TEST_F(KycWizardTest, WalksEveryStepToSubmission)
     EXPECT_TRUE(child<QWidget>("kycStepMarker_0")->property("kvTransition").toBool());
     EXPECT_TRUE(child<QWidget>("kycStepMarker_1")->property("kvTransition").toBool());
     EXPECT_FALSE(child<QWidget>("kycStepMarker_2")->property("kvTransition").toBool());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !child<QWidget>("kycStepMarker_1")->property("kvTransition").toBool(); }, 3000));
+    // The bar is drawn again when the profile's backend save reloads the enrolments: a new
+    // marker shows from the next turn of the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QWidget *marker = child<QWidget>("kycStepMarker_1");
+        return marker && !marker->property("kvTransition").toBool();
+    }, 3000));
     EXPECT_EQ(state->fullName, QStringLiteral("Wanjiku Kamau"));
     EXPECT_EQ(state->dob, QStringLiteral("07/07/2001"));
 

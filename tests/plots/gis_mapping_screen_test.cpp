@@ -38,7 +38,6 @@ protected:
         state->localStore = store.get();
         state->sessionPhone = QStringLiteral("+254712345678");
         state->isAuthenticated = true;
-        state->hooks.invalidateRoleAlerts = nullptr;
     }
     void TearDown() override
     {

@@ -61,7 +61,6 @@ protected:
         state->sessionPhone = kFlowPhone;
         state->isAuthenticated = true;
         state->isOnline = true;
-        state->hooks.invalidateRoleAlerts = nullptr;
         SupabaseAuth &auth = client().auth();
         runTask(auth.signInWithOtp(kFlowPhone));
         runTask(auth.verifyOtp(QStringLiteral("sms"), kFlowPhone, m_backend.otpCode()));

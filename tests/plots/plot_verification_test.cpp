@@ -35,7 +35,6 @@ protected:
         state->sessionPhone = kVerifyPhone;
         state->isAuthenticated = true;
         state->isOnline = true;
-        state->hooks.invalidateRoleAlerts = nullptr;
         SupabaseAuth &auth = client().auth();
         runTask(auth.signInWithOtp(kVerifyPhone));
         runTask(auth.verifyOtp(QStringLiteral("sms"), kVerifyPhone, m_backend.otpCode()));
@@ -197,11 +196,9 @@ TEST_F(PlotVerificationTest, NoQueryWithoutPlotsButOneWhileTheFlagSaysOffline)
 TEST_F(PlotVerificationTest, RoleChangeDropsTheChannelUntilPlotsLoadAndTheLockStopsBoth)
 {
     startAndJoin();
-    ASSERT_TRUE(state->hooks.unsubscribePlotVerificationChannel);
-    ASSERT_TRUE(state->hooks.stopPlotVerification);
     // The role change: channel gone, lists emptied, the timer fires on and asks nothing.
     const QList<PlotItem> plots = state->plotList;
-    state->hooks.unsubscribePlotVerificationChannel();
+    state->unsubscribePlotVerificationChannel();
     state->plotList.clear();
     state->notifyListeners();
     EXPECT_EQ(state->plotVerificationChannel, nullptr);

@@ -4,6 +4,7 @@
 
 #include "services/processing/final_quality_form.h"
 #include "services/state_error.h"
+#include "support/alert_invalidations.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ protected:
     void SetUp() override
     {
         ProcessingFixture::SetUp();
-        state->hooks.invalidateRoleAlerts = [this] { ++alertsInvalidated; };
+        alertsInvalidated.watch(*state);
     }
     static QString floorFailure(const std::function<void()> &run)
     {
@@ -28,7 +29,7 @@ protected:
     {
         return state->processingHubCountsTimer && state->processingHubCountsTimer->isActive();
     }
-    int alertsInvalidated = 0;
+    AlertInvalidations alertsInvalidated;
 };
 
 TEST_F(FloorOperationsTest, StageCompletionAlwaysSendsTheBasisAndRefreshes)
@@ -50,7 +51,7 @@ TEST_F(FloorOperationsTest, StageCompletionAlwaysSendsTheBasisAndRefreshes)
     EXPECT_TRUE(calls[1].contains("p_output_weight_kg") && calls[1].value("p_output_weight_kg").isNull());
     EXPECT_EQ(calls[1].value("p_notes"), QJsonValue(QString()));
     EXPECT_EQ(calls[1].value("p_measurement_basis").toString(), QStringLiteral("none"));
-    EXPECT_EQ(alertsInvalidated, 2);
+    EXPECT_EQ(alertsInvalidated(), 2);
     EXPECT_TRUE(refreshScheduled());
 }
 
@@ -79,7 +80,7 @@ TEST_F(FloorOperationsTest, RepliesOfTheWrongShapeFailWithTheirOwnMessage)
         m_backend.onRpc(QLatin1String(c.rpc), [](const QJsonObject &) { return FakeReply::json(200, QJsonValue(42)); });
         EXPECT_EQ(floorFailure([&] { c.run(*state); }), QString::fromLatin1(c.message));
     }
-    EXPECT_EQ(alertsInvalidated, 0);
+    EXPECT_EQ(alertsInvalidated(), 0);
 }
 
 TEST_F(FloorOperationsTest, CorrectionSendsTheRunAndRefreshesNothing)
@@ -91,7 +92,7 @@ TEST_F(FloorOperationsTest, CorrectionSendsTheRunAndRefreshesNothing)
     EXPECT_EQ(call.value("p_run").toString(), QStringLiteral("RUN-4"));
     EXPECT_DOUBLE_EQ(call.value("p_corrected_output").toDouble(), 590.0);
     EXPECT_EQ(call.value("p_reason").toString(), QStringLiteral("recalibrated"));
-    EXPECT_EQ(alertsInvalidated, 0);
+    EXPECT_EQ(alertsInvalidated(), 0);
     EXPECT_FALSE(refreshScheduled());
 }
 
@@ -136,18 +137,18 @@ TEST_F(FloorOperationsTest, ReleaseSendsTheFormsLinesAndKeepsOnlyMapRows)
     EXPECT_EQ(first.value("release"), QJsonValue(false));
     EXPECT_EQ(outputs[1].toObject().value("bag_count").toInt(), 6);
     EXPECT_EQ(outputs[1].toObject().value("release"), QJsonValue(true));
-    EXPECT_EQ(alertsInvalidated, 1);
+    EXPECT_EQ(alertsInvalidated(), 1);
     EXPECT_TRUE(refreshScheduled());
 
     // A null reply holds no rows; a backend failure refreshes nothing more.
     m_backend.onRpc(QStringLiteral("complete_final_quality_and_release"),
                     [](const QJsonObject &) { return FakeReply::json(200, QJsonValue(QJsonValue::Null)); });
     EXPECT_TRUE(runTask(state->completeFinalQualityAndRelease("L-9", "", {}, 10.5, 0.0)).isEmpty());
-    EXPECT_EQ(alertsInvalidated, 2);
+    EXPECT_EQ(alertsInvalidated(), 2);
     failRpc("complete_final_quality_and_release", 400);
     EXPECT_EQ(floorFailure([&] { runTask(state->completeFinalQualityAndRelease("L-9", "", {}, 10.5, 0.0)); }),
               QStringLiteral("service unavailable"));
-    EXPECT_EQ(alertsInvalidated, 2);
+    EXPECT_EQ(alertsInvalidated(), 2);
 }
 
 TEST_F(FloorOperationsTest, ReleaseNeedsAnOnlineAggregator)

@@ -239,16 +239,16 @@ TEST_F(ProcessingCountersTest, ARefreshAnsweringAfterSignOutIsDropped)
 TEST_F(ProcessingCountersTest, AFacilitySwitchDropsThePreviousFacilitysFigures)
 {
     // The facility the shell announced first.
-    runTask(state->hooks.ensureProcessingHubRealtimeSubscription(kProcessingFacility));
+    runTask(state->followProcessingHubFacility(kProcessingFacility));
     runTask(state->refreshProcessingHubCounts());
     ASSERT_EQ(counts(), kFloorCounts);
     // The same facility again keeps everything.
-    runTask(state->hooks.ensureProcessingHubRealtimeSubscription(kProcessingFacility));
+    runTask(state->followProcessingHubFacility(kProcessingFacility));
     EXPECT_EQ(counts(), kFloorCounts);
     EXPECT_EQ(state->processorApplicationStatus, QStringLiteral("approved"));
     // Another facility: nothing of the first one is shown while its own refresh runs.
     state->activePrimaryFacilityId = QStringLiteral("FAC-WET-2");
-    runTask(state->hooks.ensureProcessingHubRealtimeSubscription(QStringLiteral("FAC-WET-2")));
+    runTask(state->followProcessingHubFacility(QStringLiteral("FAC-WET-2")));
     EXPECT_EQ(counts(), (QList<int>{0, 0, 0, 0, 0}));
     EXPECT_EQ(state->processorApplicationStatus, QStringLiteral("not_started"));
 }

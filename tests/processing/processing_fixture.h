@@ -37,7 +37,6 @@ protected:
         state->sessionPhone = kProcessingPhone;
         state->sessionName = QStringLiteral("Wanjiru Kamau");
         signInAs(UserRole::aggregator);
-        state->hooks.loadUserEnrollments = nullptr;
         state->activePrimaryFacilityId = kProcessingFacility;
         state->activePrimaryFacilityType = QStringLiteral("wet_mill");
 

@@ -4,6 +4,7 @@
 #include "processing_fixture.h"
 
 #include "services/state_error.h"
+#include "support/alert_invalidations.h"
 
 #include <QtCore/QElapsedTimer>
 
@@ -17,7 +18,7 @@ protected:
     void SetUp() override
     {
         ProcessingFixture::SetUp();
-        state->hooks.invalidateRoleAlerts = [this] { ++alertsInvalidated; };
+        alertsInvalidated.watch(*state);
     }
     static QString failureText(const std::function<void()> &run)
     {
@@ -28,7 +29,7 @@ protected:
         }
         return QStringLiteral("no failure");
     }
-    int alertsInvalidated = 0;
+    AlertInvalidations alertsInvalidated;
 };
 
 TEST_F(ProcessingOperationsTest, LotsInWorkAreMergedWithTheirProgressInOrder)
@@ -154,7 +155,7 @@ TEST_F(ProcessingOperationsTest, IssueAndAcceptSendTheirParametersAndRefreshOnly
     // Blanks the caller passed are sent as an empty text; none is null.
     EXPECT_EQ(issue.value("p_notes"), QJsonValue(QString()));
     EXPECT_TRUE(issue.value("p_handover_note_path").isNull());
-    EXPECT_EQ(alertsInvalidated, 1);
+    EXPECT_EQ(alertsInvalidated(), 1);
     ASSERT_NE(state->processingHubCountsTimer, nullptr);
     EXPECT_TRUE(state->processingHubCountsTimer->isActive());
 
@@ -164,7 +165,7 @@ TEST_F(ProcessingOperationsTest, IssueAndAcceptSendTheirParametersAndRefreshOnly
     EXPECT_EQ(accept.value("p_transfer").toString(), QStringLiteral("T-7"));
     EXPECT_EQ(accept.value("p_accept"), QJsonValue(false));
     EXPECT_TRUE(accept.contains("p_notes") && accept.value("p_notes").isNull());
-    EXPECT_EQ(alertsInvalidated, 2);
+    EXPECT_EQ(alertsInvalidated(), 2);
 
     // A failure reaches the caller and neither refreshes nor invalidates anything.
     state->processingHubCountsTimer->stop();
@@ -174,7 +175,7 @@ TEST_F(ProcessingOperationsTest, IssueAndAcceptSendTheirParametersAndRefreshOnly
     failRpc("issue_lot_to_processing", 400);
     EXPECT_NE(failureText([&] { runTask(state->issueLotToProcessing(QStringLiteral("L-2"), std::nullopt, std::nullopt)); }),
               QStringLiteral("no failure"));
-    EXPECT_EQ(alertsInvalidated, 2);
+    EXPECT_EQ(alertsInvalidated(), 2);
     EXPECT_FALSE(state->processingHubCountsTimer->isActive());
 }
 
@@ -274,7 +275,7 @@ TEST_F(ProcessingOperationsTest, HeldReleaseSendsEvidenceInOrderAndRefreshes)
     EXPECT_EQ(sent.value("p_processed_inventory_lot_id").toString(), QStringLiteral("P-1"));
     EXPECT_EQ(sent.value("p_notes").toString(), QStringLiteral("moisture ok"));
     EXPECT_EQ(sent.value("p_evidence").toArray(), (QJsonArray{"LAB-7", "processing/P-1/a.jpg"}));
-    EXPECT_EQ(alertsInvalidated, 1);
+    EXPECT_EQ(alertsInvalidated(), 1);
     EXPECT_TRUE(state->processingHubCountsTimer && state->processingHubCountsTimer->isActive());
 }
 

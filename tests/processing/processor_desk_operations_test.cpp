@@ -4,6 +4,7 @@
 #include "processing_fixture.h"
 
 #include "services/state_error.h"
+#include "support/alert_invalidations.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -17,7 +18,7 @@ protected:
     void SetUp() override
     {
         ProcessingFixture::SetUp();
-        state->hooks.invalidateRoleAlerts = [this] { ++alertsInvalidated; };
+        alertsInvalidated.watch(*state);
     }
     static QString deskFailure(const std::function<void()> &run)
     {
@@ -44,7 +45,7 @@ protected:
                 out.append(r);
         return out;
     }
-    int alertsInvalidated = 0;
+    AlertInvalidations alertsInvalidated;
 };
 
 TEST_F(ProcessorDeskOperationsTest, HoldResolutionSendsOneReferenceItemAndRefreshes)
@@ -61,7 +62,7 @@ TEST_F(ProcessorDeskOperationsTest, HoldResolutionSendsOneReferenceItemAndRefres
     EXPECT_EQ(calls[0].value("p_action").toString(), QStringLiteral("override_release"));
     EXPECT_EQ(calls[0].value("p_reason").toString(), QStringLiteral("moisture re-tested"));
     EXPECT_EQ(calls[0].value("p_evidence").toArray(), (QJsonArray{QJsonObject{{"reference", "QA-2026-014"}}}));
-    EXPECT_EQ(alertsInvalidated, 1);
+    EXPECT_EQ(alertsInvalidated(), 1);
     EXPECT_TRUE(state->processingHubCountsTimer && state->processingHubCountsTimer->isActive());
 }
 
@@ -103,7 +104,7 @@ TEST_F(ProcessorDeskOperationsTest, InvalidRepliesAndGuardsFailWithTheirOwnSente
     EXPECT_EQ(deskFailure([&] { runTask(state->disposeRejectedCoffee("mould", "R-1")); }),
               QStringLiteral("Rejected coffee disposal requires a verified, online collection-hub operator."));
     // No write reached the role alerts.
-    EXPECT_EQ(alertsInvalidated, 0);
+    EXPECT_EQ(alertsInvalidated(), 0);
 }
 
 TEST_F(ProcessorDeskOperationsTest, DisposalAndApplicationParameters)
@@ -204,7 +205,7 @@ TEST_F(ProcessorDeskOperationsTest, MarkReadForAnAggregatorGoesThroughTheUnified
     runTask(state->markProcessorNotificationRead(QStringLiteral("N-1"), QStringLiteral("E-1")));
     EXPECT_TRUE(rpcCalls(QStringLiteral("list_role_notification_events")).isEmpty());
     // Without one (the alerts list): looked up by the legacy id first.
-    runTask(state->hooks.markProcessorNotificationRead(QStringLiteral("N-2"), std::nullopt));
+    runTask(state->markProcessorNotificationRead(QStringLiteral("N-2"), std::nullopt));
     const QList<QJsonObject> lookups = rpcCalls(QStringLiteral("list_role_notification_events"));
     ASSERT_EQ(lookups.size(), 1);
     EXPECT_EQ(lookups[0].value("p_legacy_source").toString(), QStringLiteral("processor_notifications"));
@@ -230,7 +231,7 @@ TEST_F(ProcessorDeskOperationsTest, MarkReadForOtherRolesWritesReadAtInUtc)
     const QList<QJsonObject> &rows = m_backend.table(QStringLiteral("processor_notifications")).rows();
     EXPECT_EQ(rows[0].value("read_at").toString(), QStringLiteral("2026-03-01T08:30:00.000Z"));
     EXPECT_TRUE(rows[1].value("read_at").isNull());
-    EXPECT_EQ(alertsInvalidated, 1);
+    EXPECT_EQ(alertsInvalidated(), 1);
 }
 
 } // namespace

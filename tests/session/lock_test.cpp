@@ -152,8 +152,9 @@ TEST_F(LockTest, LockClearsSessionAndRecordButKeepsRememberedUserAndContext)
     state->tabIndex = 3;
     state->plotList.append(PlotItem{});
     state->pendingOutboxEvents.append(OutboxEvent{});
-    bool hookRan = false;
-    state->hooks.resetKycFields = [&] { hookRan = true; };
+    // KYC answers of the signed-in farmer, which the lock resets.
+    state->nationalId = QStringLiteral("12345678");
+    state->coopName = QStringLiteral("Gatundu Farmers");
     int notified = 0;
     state->addListener([&] { ++notified; });
 
@@ -169,7 +170,8 @@ TEST_F(LockTest, LockClearsSessionAndRecordButKeepsRememberedUserAndContext)
     EXPECT_TRUE(state->plots().isEmpty());
     EXPECT_TRUE(state->pendingOutboxEvents.isEmpty());
     EXPECT_TRUE(state->activePrimaryFacilityId.isEmpty());
-    EXPECT_TRUE(hookRan);
+    const bool kycFieldsReset = state->nationalId.isEmpty() && state->coopName.isEmpty();
+    EXPECT_TRUE(kycFieldsReset);
     EXPECT_EQ(notified, 1);
     // Left alone by the lock.
     EXPECT_EQ(state->activePrimaryFacilityType, QStringLiteral("dry_mill"));

@@ -1,6 +1,8 @@
 #include "services/app_state.h"
 #include "support/test_environment.h"
 
+#include <functional>
+
 namespace {
 
 using F = FarmerDesktopView;
@@ -138,17 +140,26 @@ TEST_F(NavigationStateTest, BackAtDryMillUsesTheGeneralTabList)
 TEST_F(NavigationStateTest, ProcessingViewsOpenGroupAndRefreshCountsButBackDoesNot)
 {
     state->currentRole = UserRole::aggregator;
+    state->isOnline = true;
+    // Online, without a backend or an approved processor application, a counters refresh
+    // zeroes the counters at once: each step starts from a stale figure, and counts as a
+    // refresh when that figure is gone after it.
     int refreshes = 0;
-    state->hooks.refreshProcessingHubCounts = [&] { ++refreshes; };
+    const auto step = [&](const std::function<void()> &run) {
+        state->processingHubCounts.incoming = 7;
+        run();
+        if (state->processingHubCounts.incoming == 0)
+            ++refreshes;
+    };
     state->processingHubGroupExpanded = false;
 
-    state->setAggregatorDesktopView(G::processingRuns);
+    step([&] { state->setAggregatorDesktopView(G::processingRuns); });
     EXPECT_TRUE(state->processingHubGroupExpanded);
     EXPECT_EQ(refreshes, 1);
 
-    state->setAggregatorDesktopView(G::alerts);
+    step([&] { state->setAggregatorDesktopView(G::alerts); });
     state->processingHubGroupExpanded = false;
-    EXPECT_TRUE(state->popAggregatorDesktopView());
+    step([&] { EXPECT_TRUE(state->popAggregatorDesktopView()); });
     EXPECT_EQ(state->aggregatorDesktopView, G::processingRuns);
     EXPECT_FALSE(state->processingHubGroupExpanded);
     EXPECT_EQ(refreshes, 1);

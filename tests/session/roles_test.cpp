@@ -1,6 +1,8 @@
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "services/app_state.h"
+#include "services/isar_service.h"
+#include "support/operator_store.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -23,6 +25,8 @@ protected:
     void enrol(const QString &role, const QString &status) { state->enrollmentsByRole.insert(role, row(role, status)); }
     Preferences &prefs() { return PlatformRegistry::get<Preferences>(); }
 
+    // A store of this device, for a test that keeps records in one (it outlives the state).
+    std::unique_ptr<IsarService> deviceStore;
     std::unique_ptr<AppState> state;
 };
 
@@ -159,13 +163,14 @@ TEST_F(RolesTest, OfflineSwitchResetsOtherRolesViewsButNotTheFarmerView)
     state->setAggregatorDesktopView(AggregatorDesktopView::batches);
     state->setExporterDesktopView(ExporterDesktopView::quarantine);
     state->plotList.append(PlotItem{});
-    bool storeLoaded = false;
-    state->hooks.loadOperatorStore = [&]() -> QCoro::Task<> {
-        storeLoaded = true;
-        co_return;
-    };
+    deviceStore = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
+    runTask(deviceStore->init());
+    state->localStore = deviceStore.get();
+    runTask(deviceStore->saveAgrovetStore(
+        deviceOperatorStore(QStringLiteral("store_roles"), QStringLiteral("Roles Agrovet"), QStringLiteral("+254712345678"))));
 
     EXPECT_TRUE(runTask(state->setCurrentRole(UserRole::agrovet)));
+    const bool storeLoaded = state->operatorStoreId == QLatin1String("store_roles");
 
     EXPECT_EQ(state->currentRole, UserRole::agrovet);
     EXPECT_TRUE(state->roleAuthorized);

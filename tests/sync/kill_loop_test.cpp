@@ -156,8 +156,6 @@ TEST_F(KillLoopTest, OfflineWorkKilledAtRandomLosesNothingAndSendsNothingTwice)
     state->sessionPhone = kSyncPhone;
     state->isAuthenticated = true;
     state->isOnline = true;
-    state->hooks.loadUserEnrollments = nullptr;
-    state->hooks.invalidateRoleAlerts = nullptr;
     signInToBackend();
     runSync(120000); // every event the killed runs left, pushed one by one
     EXPECT_TRUE(stored().isEmpty()) << stored().size() << " events were not pushed";
@@ -356,8 +354,6 @@ TEST_F(KillLoopChild, DISABLED_WorksOfflineUntilKilled)
     state->currentRole = UserRole::farmer;
     const QString farmer = UserRole(UserRole::farmer).name();
     state->enrollmentsByRole.insert(farmer, {{QStringLiteral("role"), farmer}, {QStringLiteral("status"), QStringLiteral("verified")}});
-    state->hooks.loadUserEnrollments = nullptr;
-    state->hooks.invalidateRoleAlerts = nullptr;
 
     const QString run = QString::number(QDateTime::currentMSecsSinceEpoch(), 36);
     for (int n = 0;; ++n) {

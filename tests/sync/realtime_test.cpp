@@ -20,10 +20,9 @@ protected:
             saves.append(skipRemote);
             co_return;
         };
-        state->hooks.loadFarmerProfile = [this](QString phone) -> QCoro::Task<> {
-            profileLoads.append(phone);
-            co_return;
-        };
+        // The account's profile row, which a reload finds (an account without one is
+        // signed out).
+        m_backend.table(QStringLiteral("profiles")).insert(QJsonObject{{"phone", kSyncPhone}});
         state->syncHooks.tearDownProcessingHubRealtime = [this] { ++hubTeardowns; };
         state->syncHooks.stopKycStatusPolling = [this] { ++pollStops; };
     }
@@ -52,7 +51,19 @@ protected:
     }
 
     QList<bool> saves;
-    QStringList profileLoads;
+    // The phones whose profile was reloaded so far: each reload reads the profile row first.
+    QStringList profileLoads() const
+    {
+        QStringList phones;
+        for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/profiles"))) {
+            if (r.method != "GET")
+                continue;
+            for (const auto &[key, value] : r.params())
+                if (key == QLatin1String("phone") && value.startsWith(QLatin1String("eq.")))
+                    phones.append(value.mid(3));
+        }
+        return phones;
+    }
     int hubTeardowns = 0;
     int pollStops = 0;
 };
@@ -77,7 +88,7 @@ TEST_F(RealtimeSyncTest, SixChannelsNamedAfterThePhoneWithoutRowFilters)
     push(QStringLiteral("harvest_batches"), QStringLiteral("INSERT"), {{QStringLiteral("farmer_phone"), QStringLiteral("0712345678")}},
          &delivered);
     EXPECT_EQ(delivered, 1);
-    ASSERT_TRUE(spinUntil([&] { return profileLoads.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return profileLoads().size() == 1; }));
     // Another account's row arrives too, and its handler leaves the session alone.
     push(QStringLiteral("profiles"), QStringLiteral("UPDATE"),
          {{QStringLiteral("phone"), QStringLiteral("+254799999999")}, {QStringLiteral("kyc_status"), QStringLiteral("Verified")}},
@@ -156,8 +167,8 @@ TEST_F(RealtimeSyncTest, HarvestAndRepaymentChangesReloadTheProfileOfAFarmer)
     subscribeAndJoin();
     push(QStringLiteral("harvest_batches"), QStringLiteral("INSERT"), {{QStringLiteral("farmer_phone"), kSyncPhone}});
     push(QStringLiteral("agrovet_credit_repayments"), QStringLiteral("INSERT"), {{QStringLiteral("id"), 1}});
-    ASSERT_TRUE(spinUntil([&] { return profileLoads.size() == 2; }));
-    EXPECT_EQ(profileLoads, (QStringList{kSyncPhone, kSyncPhone}));
+    ASSERT_TRUE(spinUntil([&] { return profileLoads().size() == 2; }));
+    EXPECT_EQ(profileLoads(), (QStringList{kSyncPhone, kSyncPhone}));
 }
 
 TEST_F(RealtimeSyncTest, AnOperatorGetsAQueueReloadForEveryFinancingChange)
@@ -172,7 +183,7 @@ TEST_F(RealtimeSyncTest, AnOperatorGetsAQueueReloadForEveryFinancingChange)
     push(QStringLiteral("agrovet_input_financing"), QStringLiteral("INSERT"),
          {{QStringLiteral("farmer_phone"), QStringLiteral("+254700000001")}, {QStringLiteral("agrovet_store_id"), QStringLiteral("other")}});
     ASSERT_TRUE(spinUntil([&] { return queueReloads == 1; }));
-    EXPECT_TRUE(profileLoads.isEmpty());
+    EXPECT_TRUE(profileLoads().isEmpty());
 }
 
 TEST_F(RealtimeSyncTest, HeartbeatReloadsEvery15SecondsAndKeepsTheProcessingHub)
@@ -180,14 +191,14 @@ TEST_F(RealtimeSyncTest, HeartbeatReloadsEvery15SecondsAndKeepsTheProcessingHub)
     subscribeAndJoin();
     clock().advance(15s);
     clock().advance(15s);
-    ASSERT_TRUE(spinUntil([&] { return profileLoads.size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return profileLoads().size() == 2; }));
     state->subscribeToRealtimeSync(kSyncPhone); // what the profile load ends with
     EXPECT_EQ(hubTeardowns, 0) << "re-subscribing keeps the processing-hub channel";
 
     state->isOnline = false;
     clock().advance(15s);
     QCoreApplication::processEvents();
-    EXPECT_EQ(profileLoads.size(), 2) << "offline, the heartbeat does nothing";
+    EXPECT_EQ(profileLoads().size(), 2) << "offline, the heartbeat does nothing";
 }
 
 TEST_F(RealtimeSyncTest, ASecondSubscriptionReplacesTheChannels)

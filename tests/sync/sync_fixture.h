@@ -36,9 +36,6 @@ protected:
         state->isOnline = true;
         // The sync code's own defaults, not the neighbours' operations.
         state->syncHooks = SyncHooks{};
-        state->hooks.loadFarmerProfile = nullptr;
-        state->hooks.loadOperatorStore = nullptr;
-        state->hooks.invalidateRoleAlerts = nullptr;
     }
     void TearDown() override
     {

@@ -113,8 +113,6 @@ protected:
         s->isAuthenticated = true;
         s->isOnline = true;
         s->currentRole = UserRole::exporter;
-        s->hooks.loadUserEnrollments = nullptr;
-        s->hooks.invalidateRoleAlerts = nullptr;
         const QString role = UserRole(UserRole::exporter).name();
         s->enrollmentsByRole.insert(role, {{QStringLiteral("role"), role}, {QStringLiteral("status"), QStringLiteral("approved")}});
         return s;

@@ -108,8 +108,6 @@ protected:
         s->isAuthenticated = true;
         s->isOnline = true;
         s->currentRole = role;
-        s->hooks.loadUserEnrollments = nullptr;
-        s->hooks.invalidateRoleAlerts = nullptr;
         const QString roleName = UserRole(role).name();
         s->enrollmentsByRole.insert(roleName, {{QStringLiteral("role"), roleName}, {QStringLiteral("status"), QStringLiteral("verified")}});
         return s;

@@ -29,7 +29,6 @@ protected:
     {
         DryMillFixture::SetUp();
         state->activePrimaryFacilityId = kWalkMill;
-        state->hooks.scheduleProcessingHubCountsRefresh = nullptr;
         m_backend.onRpc(QStringLiteral("trace_current_primary_facility_id"),
                         [](const QJsonObject &) { return FakeReply::json(200, kWalkMill); });
         const QJsonObject optional{{"requirement", "optional"}};

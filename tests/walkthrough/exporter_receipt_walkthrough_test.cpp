@@ -75,9 +75,6 @@ protected:
         s->isAuthenticated = true;
         s->isOnline = true;
         s->currentRole = role;
-        s->hooks.loadUserEnrollments = nullptr;
-        s->hooks.invalidateRoleAlerts = nullptr;
-        s->hooks.scheduleProcessingHubCountsRefresh = nullptr;
         return s;
     }
 
@@ -175,7 +172,6 @@ TEST_F(ExporterReceiptWalkthrough, TheMillsGradeDispatchIsReceivedIntoTheExportI
     // The dry mill's released grade: 1,200 kg in 20 bags, declared to return to the owner's
     // marketing warehouse; it goes to the export warehouse instead, which needs no reason.
     mill->activePrimaryFacilityType = QStringLiteral("dry_mill");
-    mill->hooks.refreshProcessingHubCounts = nullptr;
     m_backend.onRpc(QStringLiteral("list_dispatchable_processed_inventory_lots"), [this](const QJsonObject &) {
         if (!pending.isEmpty())
             return FakeReply::json(200, QJsonArray());

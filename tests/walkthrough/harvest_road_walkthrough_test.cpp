@@ -66,8 +66,6 @@ protected:
         state->isOnline = true;
         state->currentRole = UserRole::farmer;
         state->evidenceRootDirectory = tempPath(QStringLiteral("documents"));
-        state->hooks.loadUserEnrollments = nullptr;
-        state->hooks.invalidateRoleAlerts = nullptr;
         for (const char *name : {"profiles", "farmer_kyc_profiles", "plots", "harvest_batches", "activity_items",
                                  "activity_evidence", "harvest_bag_types"})
             m_backend.table(QLatin1String(name));

@@ -47,9 +47,7 @@ AppState::AppState()
 {
     installAuthHooks();
     installKycHooks();
-    installSyncHooks();
     installFarmerHooks();
-    installAlertHooks();
     installIntakeHooks();
     installProcessingHooks();
     installAgrovetOperatorHooks();

@@ -210,29 +210,6 @@ public:
     void toggleAggregatorReceiveProduceExpanded();
     void resetRoleDesktopViewsToDashboards();
 
-    // Work of other domains that the lock, the role switch and the facility context reach.
-    // Each domain installs its part; an empty hook is skipped.
-    struct DomainHooks : AlertDomainHooks, AdminDomainHooks, FarmerDomainHooks {
-        std::function<QCoro::Task<>()> unsubscribeRealtimeSync;
-        std::function<void()> stopPlotVerification;
-        std::function<void()> unsubscribePlotVerificationChannel;
-        std::function<void()> resetOperatorStore;
-        std::function<void()> resetKycFields;
-        std::function<void()> clearRoleAlertsCache;
-        std::function<void()> invalidateRoleAlerts;
-        std::function<void()> refreshProcessingHubCounts;
-        std::function<void()> scheduleProcessingHubCountsRefresh;
-        std::function<QCoro::Task<>(QString)> ensureProcessingHubRealtimeSubscription;
-        std::function<QCoro::Task<>()> refreshProcessorApplicationStatus;
-        std::function<QCoro::Task<>(bool refreshFacilityWorkspaceAccess, bool showFacilityWorkspaceLoading)>
-            loadUserEnrollments;
-        std::function<QCoro::Task<>(QString phone)> restoreUserDataFromCloud;
-        std::function<QCoro::Task<>()> loadOperatorStore;
-        std::function<QCoro::Task<>(QString phone)> loadFarmerProfile;
-        std::function<QCoro::Task<>(QString phone)> loadUserScopedData;
-    };
-    DomainHooks hooks;
-
     // ---- Outbox, sync engine, connectivity, realtime data sync, restore (app_state_sync.cpp) ----
     // Queues one backend write for the session phone (normalised), adds it to
     // pendingOutboxEvents in its place and notifies once. Store errors reach the caller.
@@ -505,7 +482,6 @@ private:
     QCoro::Task<> seedDemoData();
     void startAgrovetStoreRefresh();
     void initConnectivity();
-    void installSyncHooks();
     void startVerificationStatusMonitoring();
     void clearInMemoryLists();
     // The direct backend write of the profile (saveFarmerProfile); false when it failed.

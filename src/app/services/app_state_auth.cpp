@@ -1,4 +1,4 @@
-// The sign-in area's glue to the AppState core: the hooks it fills, the steps every PIN
+// The sign-in area's glue to the AppState core: the sync hook it fills, the steps every PIN
 // sign-in shares, and the small helpers its source files in services/auth use.
 #include "services/app_state.h"
 
@@ -152,10 +152,6 @@ const AppState &AppStateAuth::core() const
 void AppStateAuth::installAuthHooks()
 {
     AppState &s = core();
-    AppState *state = &s;
-    s.hooks.loadUserEnrollments = [state](bool refresh, bool showLoading) {
-        return state->loadUserEnrollments(refresh, showLoading);
-    };
     s.syncHooks.getPhoneVariations = [](const QString &phone) { return AppStateAuth::getPhoneVariations(phone); };
 }
 

@@ -25,11 +25,6 @@ QSet<QString> textSet(const QJsonValue &value)
     return out;
 }
 
-QCoro::Task<> nothing()
-{
-    co_return;
-}
-
 QString describeError(const std::exception_ptr &error)
 {
     return AppState::describe(error);
@@ -158,14 +153,11 @@ QCoro::Task<> AppState::refreshActivePrimaryFacilityId()
             const QString id = result.isNull() || result.isUndefined() ? QString() : result.toVariant().toString().trimmed();
             if (id != activePrimaryFacilityId) {
                 activePrimaryFacilityId = id;
-                if (hooks.invalidateRoleAlerts)
-                    hooks.invalidateRoleAlerts();
+                invalidateRoleAlerts();
             }
             co_await refreshPrimaryFacilityTypeFromServer(id);
-            if (hooks.ensureProcessingHubRealtimeSubscription)
-                co_await hooks.ensureProcessingHubRealtimeSubscription(id);
-            if (hooks.refreshProcessingHubCounts)
-                hooks.refreshProcessingHubCounts();
+            co_await followProcessingHubFacility(id);
+            refreshProcessingHubCounts();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -177,8 +169,7 @@ QCoro::Task<> AppState::refreshActivePrimaryFacilityId()
 
     if (!activePrimaryFacilityId.isEmpty()) {
         activePrimaryFacilityId.clear();
-        if (hooks.invalidateRoleAlerts)
-            hooks.invalidateRoleAlerts();
+        invalidateRoleAlerts();
     }
     if (!activePrimaryFacilityType.isEmpty() || operatingCurrency != QLatin1String("KES")) {
         activePrimaryFacilityType.clear();
@@ -328,18 +319,15 @@ QCoro::Task<> AppState::selectActiveFacility(QString facilityId)
     workspaceAccessCheckedPhone.clear();
 
     // The enrolment load and the cloud restore run side by side.
-    QCoro::Task<> enrollments = hooks.loadUserEnrollments ? hooks.loadUserEnrollments(true, true) : nothing();
-    QCoro::Task<> restore = hooks.restoreUserDataFromCloud ? hooks.restoreUserDataFromCloud(sessionPhone) : nothing();
+    QCoro::Task<> enrollments = loadUserEnrollments(true, true);
+    QCoro::Task<> restore = restoreUserDataFromCloud(sessionPhone);
     co_await enrollments;
     co_await restore;
 
     co_await refreshFacilityWorkspaceAccessFromServer();
     co_await refreshActivePrimaryFacilityId();
-    if (hooks.refreshProcessorApplicationStatus)
-        co_await hooks.refreshProcessorApplicationStatus();
-    if (hooks.scheduleProcessingHubCountsRefresh)
-        hooks.scheduleProcessingHubCountsRefresh();
-    if (hooks.invalidateRoleAlerts)
-        hooks.invalidateRoleAlerts();
+    co_await refreshProcessorApplicationStatus();
+    scheduleProcessingHubCountsRefresh();
+    invalidateRoleAlerts();
     notifyListeners();
 }

@@ -136,8 +136,6 @@ void removeUnusedKycCaptures(AppState &state)
 
 void AppState::installKycHooks()
 {
-    hooks.resetKycFields = [this] { resetKycFields(); };
-    hooks.loadFarmerProfile = [this](QString phone) { return loadFarmerProfile(std::move(phone)); };
     syncHooks.saveFarmerProfile = [this](bool skipRemote) { return saveFarmerProfile(skipRemote); };
     syncHooks.refreshProfileFromRemote = [this] { return refreshProfileFromRemote(); };
     syncHooks.stopKycStatusPolling = [this] { stopKycPolling(); };
@@ -706,8 +704,7 @@ QCoro::Task<bool> AppState::sendProfileToRemote(QString backendName)
             .execute();
 
         co_await syncPlotCommoditiesForFarmerOnServer();
-        if (hooks.loadUserEnrollments)
-            co_await hooks.loadUserEnrollments(false, false);
+        co_await loadUserEnrollments(false, false);
         co_await syncFarmerCooperativeAssociation();
     } catch (const std::exception &error) {
         qCWarning(lcKyc).noquote() << QStringLiteral("Failed to sync profile to remote Supabase: ") + errorText(error)
@@ -844,8 +841,7 @@ QCoro::Task<> AppState::submitKyc()
     kycStep = 0;
     co_await saveFarmerProfile();
     startKycPolling();
-    if (hooks.invalidateRoleAlerts)
-        hooks.invalidateRoleAlerts();
+    invalidateRoleAlerts();
     notifyListeners();
 }
 

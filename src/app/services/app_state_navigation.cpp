@@ -92,8 +92,7 @@ void AppState::setAggregatorDesktopView(AggregatorDesktopView view, const QVaria
         receiveProduceGroupExpanded = true;
     } else if (DesktopViews::opensProcessingHubGroup(view)) {
         processingHubGroupExpanded = true;
-        if (hooks.refreshProcessingHubCounts)
-            hooks.refreshProcessingHubCounts();
+        refreshProcessingHubCounts();
     }
 }
 

@@ -20,12 +20,6 @@ QString roleListText(const QList<UserRole> &roles, const QString &separator)
     return names.join(separator);
 }
 
-QCoro::Task<> runHook(const std::function<QCoro::Task<>()> &hook)
-{
-    if (hook)
-        co_await hook();
-}
-
 QCoro::Task<> refreshFacilityInBackground(AppState *state, QString roleName)
 {
     try {
@@ -40,7 +34,7 @@ QCoro::Task<> refreshFacilityInBackground(AppState *state, QString roleName)
 QCoro::Task<> restoreFromCloudInBackground(AppState *state, QString phone)
 {
     try {
-        co_await state->hooks.restoreUserDataFromCloud(phone);
+        co_await state->restoreUserDataFromCloud(phone);
     } catch (...) {
         // The cloud restore reports its own failures.
     }
@@ -161,8 +155,7 @@ QCoro::Task<std::optional<UserRole>> AppState::applyAuthorizedRoleFromEnrollment
 
 QCoro::Task<std::optional<UserRole>> AppState::hydrateAuthorizedRole()
 {
-    if (hooks.loadUserEnrollments)
-        co_await hooks.loadUserEnrollments(true, false);
+    co_await loadUserEnrollments(true, false);
     co_return co_await applyAuthorizedRoleFromEnrollments();
 }
 
@@ -199,12 +192,10 @@ QCoro::Task<bool> AppState::setCurrentRole(UserRole role)
     }
 
     // The previous workspace goes; the farmer's own desktop view and history stay.
-    co_await runHook(hooks.unsubscribeRealtimeSync);
-    if (hooks.unsubscribePlotVerificationChannel)
-        hooks.unsubscribePlotVerificationChannel();
+    unsubscribeRealtimeSync();
+    unsubscribePlotVerificationChannel();
     clearInMemoryLists();
-    if (hooks.resetOperatorStore)
-        hooks.resetOperatorStore();
+    resetOperatorStore();
     resetRoleDesktopViewsToDashboards();
 
     ++workspaceRevision;
@@ -213,8 +204,7 @@ QCoro::Task<bool> AppState::setCurrentRole(UserRole role)
     tabIndex = 0;
 
     try {
-        if (hooks.loadUserEnrollments)
-            co_await hooks.loadUserEnrollments(false, false);
+        co_await loadUserEnrollments(false, false);
         if (role != UserRole::farmer && isSupabaseActive() && isOnline && hasCurrentSupabasePhoneSession()) {
             refreshFacilityInBackground(this, role.name());
         }
@@ -227,14 +217,14 @@ QCoro::Task<bool> AppState::setCurrentRole(UserRole role)
         preferences->setValue(rolePreferenceKey(), role.name());
 
     if (role == UserRole::agrovet)
-        co_await runHook(hooks.loadOperatorStore);
-    else if (role == UserRole::farmer && !sessionPhone.isEmpty() && hooks.loadFarmerProfile)
-        co_await hooks.loadFarmerProfile(sessionPhone);
+        co_await loadOperatorStore();
+    else if (role == UserRole::farmer && !sessionPhone.isEmpty())
+        co_await loadFarmerProfile(sessionPhone);
 
     if (!sessionPhone.isEmpty()) {
         if (role == UserRole::farmer)
             co_await loadUserScopedData(sessionPhone, false, false);
-        if (isSupabaseActive() && isOnline && hasCurrentSupabasePhoneSession() && hooks.restoreUserDataFromCloud) {
+        if (isSupabaseActive() && isOnline && hasCurrentSupabasePhoneSession()) {
             restoreFromCloudInBackground(this, sessionPhone);
         }
     }

@@ -61,12 +61,9 @@ bool AppState::isLockRemovedPreferenceKey(const QString &key)
 QCoro::Task<> AppState::lockApp(bool navigateToLockScreen)
 {
     // 1–3. Live channels and polling of the signed-in account.
-    if (hooks.unsubscribeRealtimeSync)
-        co_await hooks.unsubscribeRealtimeSync();
-    if (hooks.stopPlotVerification)
-        hooks.stopPlotVerification();
-    if (hooks.unsubscribePlotVerificationChannel)
-        hooks.unsubscribePlotVerificationChannel();
+    unsubscribeRealtimeSync();
+    stopPlotVerificationPolling();
+    unsubscribePlotVerificationChannel();
 
     // 4. The session in memory.
     isAuthenticated = false;
@@ -81,11 +78,9 @@ QCoro::Task<> AppState::lockApp(bool navigateToLockScreen)
     clearInMemoryLists();
 
     // 6–8.
-    if (hooks.resetOperatorStore)
-        hooks.resetOperatorStore();
+    resetOperatorStore();
     activePrimaryFacilityId.clear();
-    if (hooks.resetKycFields)
-        hooks.resetKycFields();
+    resetKycFields();
 
     // 9. The enrolment caches and the stored role choice, nothing else.
     if (preferences) {
@@ -222,10 +217,8 @@ QCoro::Task<> AppState::validateSessionOnResume()
 
 QCoro::Task<> AppState::signOutFromDevice()
 {
-    if (hooks.clearRoleAlertsCache)
-        hooks.clearRoleAlertsCache();
-    if (hooks.unsubscribeRealtimeSync)
-        co_await hooks.unsubscribeRealtimeSync();
+    clearRoleAlertsCache();
+    unsubscribeRealtimeSync();
     if (isSupabaseActive()) {
         // Not counted as expected: the backend's sign-out event then locks once more and
         // the sign-in screen asks for the full sign-in, since no backend session is left.

@@ -77,15 +77,6 @@ QCoro::Task<> autoSyncTick(QPointer<AppState> state)
 
 } // namespace
 
-void AppState::installSyncHooks()
-{
-    hooks.unsubscribeRealtimeSync = [this] {
-        unsubscribeRealtimeSync();
-        return done();
-    };
-    hooks.restoreUserDataFromCloud = [this](QString phone) { return restoreUserDataFromCloud(std::move(phone)); };
-}
-
 // ---- Outbox ----------------------------------------------------------------------------
 
 namespace {

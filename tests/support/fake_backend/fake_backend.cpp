@@ -1,6 +1,8 @@
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_backend/fake_realtime.h"
 
+#include "platform/clock.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
@@ -442,7 +444,16 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
         // and no entry comes back for it.
         if (!guard || !m_buffers.contains(socket))
             return;
-        if (reply.delayMs > 0) {
+        if (reply.clockDelayMs > 0) {
+            std::unique_ptr<Timer> timer = TimerFactory::current().createTimer();
+            timer->setSingleShot(true);
+            connect(timer.get(), &Timer::timeout, this, [this, guard, reply] {
+                if (guard)
+                    write(guard, reply);
+            });
+            timer->start(std::chrono::milliseconds(reply.clockDelayMs));
+            m_clockHeldReplies.push_back(std::move(timer));
+        } else if (reply.delayMs > 0) {
             QTimer::singleShot(reply.delayMs, this, [this, guard, reply] {
                 if (guard)
                     write(guard, reply);

@@ -14,10 +14,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
 class FakeRealtime;
+class Timer;
 
 // A Supabase-shaped HTTP/1.1 server on 127.0.0.1 (ephemeral port) for tests:
 //   FakeBackend backend; backend.start();
@@ -45,6 +47,9 @@ struct FakeReply {
     QList<QPair<QByteArray, QByteArray>> headers;
     enum class Fault { none, drop, truncate } fault = Fault::none;
     int delayMs = 0;
+    // The reply goes out once the test clock has moved on this far (a timer of
+    // TimerFactory::current()), however long that takes in real time.
+    int clockDelayMs = 0;
     // The body goes out one byte every `trickleMs` (real time) after the headers.
     int trickleMs = 0;
     // No Content-Length: the body ends when the server closes the connection.
@@ -181,6 +186,8 @@ private:
     QList<Fault> m_faults;
     QList<QPair<QString, int>> m_lostReplies;
     std::function<void(const FakeRequest &)> m_requestObserver;
+    // The timers of replies held on the test clock.
+    std::vector<std::unique_ptr<Timer>> m_clockHeldReplies;
     QString m_anonKey = QStringLiteral("anon-test-key-0123456789");
     QString m_otpCode = QStringLiteral("123456");
     int m_tokenLifetime = 3600;

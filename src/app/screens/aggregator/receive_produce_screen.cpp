@@ -869,19 +869,17 @@ QCoro::Task<> ReceiveProduceScreen::proceedWithWaybillReference(QString referenc
     QPointer<ReceiveProduceScreen> self(this);
     m_busy = true;
     render();
-    const auto loadDispatch = m_state.hooks.loadParchmentDispatchForDryMillReception;
     std::exception_ptr failure;
     std::optional<QVariantMap> dispatch;
     try {
-        if (loadDispatch)
-            dispatch = co_await loadDispatch(reference);
+        dispatch = co_await m_state.loadParchmentDispatchForDryMillReception(reference);
         if (!dispatch) {
             const std::optional<QVariantMap> found = co_await m_state.lookupDispatchForDestinationReceipt(reference);
-            if (found && loadDispatch) {
+            if (found) {
                 QString id = found->value(QStringLiteral("dispatch_id")).toString();
                 if (id.isEmpty())
                     id = reference;
-                dispatch = co_await loadDispatch(id);
+                dispatch = co_await m_state.loadParchmentDispatchForDryMillReception(id);
             }
         }
     } catch (...) {

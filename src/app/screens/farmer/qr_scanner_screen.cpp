@@ -282,8 +282,8 @@ QCoro::Task<> QrScannerScreen::verifyDispatchByReference(QString reference)
     std::optional<QVariantMap> record;
     std::exception_ptr failure;
     try {
-        if (dryMill && state->hooks.loadParchmentDispatchForDryMillReception)
-            record = co_await state->hooks.loadParchmentDispatchForDryMillReception(reference);
+        if (dryMill)
+            record = co_await state->loadParchmentDispatchForDryMillReception(reference);
         if (!record)
             record = co_await state->lookupDispatchForDestinationReceipt(reference);
     } catch (...) {
@@ -336,9 +336,8 @@ QCoro::Task<> QrScannerScreen::presentVerifiedDispatch(QVariantMap dispatch, QSt
     const QString dispatchKind = QString::fromLatin1(ScanPayload::Kind::dispatch);
     const QString status = dispatch.value(QStringLiteral("status")).toString();
     const QString dispatchId = dispatch.value(QStringLiteral("dispatch_id")).toString();
-    if (state->activePrimaryFacilityType == QLatin1String("dry_mill") && status == QLatin1String("dispatched") && !dispatchId.isEmpty()
-        && state->hooks.loadParchmentDispatchForDryMillReception) {
-        const std::optional<QVariantMap> parchment = co_await state->hooks.loadParchmentDispatchForDryMillReception(dispatchId);
+    if (state->activePrimaryFacilityType == QLatin1String("dry_mill") && status == QLatin1String("dispatched") && !dispatchId.isEmpty()) {
+        const std::optional<QVariantMap> parchment = co_await state->loadParchmentDispatchForDryMillReception(dispatchId);
         if (!guard)
             co_return;
         if (parchment) {

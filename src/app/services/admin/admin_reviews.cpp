@@ -234,8 +234,6 @@ QCoro::Task<QString> AppStateAdmin::createProcessorDocumentSignedUrl(QString sto
 QCoro::Task<QList<QVariantMap>> AppStateAdmin::loadProcessorReviewDocuments(QString applicationId)
 {
     AppState &s = adminCore();
-    if (!s.hooks.loadProcessorApplicationDocuments)
-        throw StateError(QStringLiteral("Processor documents are not available in this build."));
-    const QList<QVariantMap> rows = co_await s.hooks.loadProcessorApplicationDocuments(applicationId);
+    const QList<QVariantMap> rows = co_await s.loadProcessorApplicationDocuments(applicationId);
     co_return rows;
 }

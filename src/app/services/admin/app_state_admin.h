@@ -9,19 +9,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <optional>
 
 class AppState;
-
-// Reads of other areas that the review screens use, as slots of AppState::hooks (which
-// derives from this struct); the owning area fills them when the state is set up.
-struct AdminDomainHooks {
-    // Processing: AppState::loadProcessorApplicationDocuments, the rows of
-    // "processor_application_documents" of one application ("document_id",
-    // "document_type", "review_status", "storage_path" in the bucket "processor-compliance").
-    std::function<QCoro::Task<QList<QVariantMap>>(QString applicationId)> loadProcessorApplicationDocuments;
-};
 
 // The administration review half of AppState: the five review queues, their counts, the
 // document inspection links and the decisions of the five reviews. AppState derives from

@@ -116,9 +116,6 @@ bool AppStateAgrovetOperator::operatorOnline() const
 void AppStateAgrovetOperator::installAgrovetOperatorHooks()
 {
     AppState &state = operatorCore();
-    state.hooks.loadOperatorStore = [this]() { return loadOperatorStore(); };
-    state.hooks.resetOperatorStore = [this]() { resetOperatorStore(); };
-    state.hooks.fetchOperatorCreditRequests = [this]() { return fetchOperatorCreditRequests(); };
     state.syncHooks.fetchOperatorCreditRequests = [this]() { return fetchOperatorCreditRequests(); };
 }
 

@@ -77,30 +77,12 @@ const AppState &AppStateAlerts::alertsCore() const
     return static_cast<const AppState &>(*this);
 }
 
-void AppStateAlerts::installAlertHooks()
+void AppStateAlerts::clearRoleAlertsCache()
 {
     AppState &s = alertsCore();
-    s.hooks.invalidateRoleAlerts = [this] { invalidateRoleAlerts(); };
-    // The processing area's reads: the handoffs waiting for the operator's facility and
-    // the documents of a processor application.
-    s.hooks.loadIncomingProcessingTransfers = [&s] { return s.loadIncomingProcessingTransfers(); };
-    s.hooks.loadProcessorApplicationDocuments = [&s](QString applicationId) {
-        return s.loadProcessorApplicationDocuments(std::move(applicationId));
-    };
-    // Facility administration: the staff invitations and the open disputes of the
-    // operator's facility.
-    s.hooks.loadFacilityStaffInvitations = [&s] { return s.loadFacilityStaffInvitations(); };
-    s.hooks.loadFacilityDisputes = [&s] { return s.loadFacilityDisputes(); };
-    // The exporter's warehouse: dispatches waiting for receipt and quarantined receipts.
-    s.hooks.loadExporterPendingDispatches = [&s] { return s.loadExporterPendingDispatches(); };
-    s.hooks.loadExporterQuarantinedReceipts = [&s] { return s.loadExporterQuarantinedReceipts(); };
-    // Exporter consignments (their records are string-keyed maps).
-    s.hooks.loadExporterConsignments = [&s] { return s.loadExporterConsignments(); };
-    s.hooks.clearRoleAlertsCache = [&s] {
-        Preferences *preferences = s.preferences ? s.preferences : PlatformRegistry::find<Preferences>();
-        if (preferences)
-            RoleAlertsCache(*preferences).clearNow();
-    };
+    Preferences *preferences = s.preferences ? s.preferences : PlatformRegistry::find<Preferences>();
+    if (preferences)
+        RoleAlertsCache(*preferences).clearNow();
 }
 
 void AppStateAlerts::invalidateRoleAlerts()
@@ -108,8 +90,7 @@ void AppStateAlerts::invalidateRoleAlerts()
     AppState &s = alertsCore();
     ++s.alertRevision;
     ++s.workspaceRevision;
-    if (s.hooks.scheduleProcessingHubCountsRefresh)
-        s.hooks.scheduleProcessingHubCountsRefresh();
+    s.scheduleProcessingHubCountsRefresh();
     s.notifyListeners();
 }
 

@@ -8,44 +8,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 class AppState;
 class RoleAlertsController;
-
-// Reads of other areas that the role alert sources use, as slots of AppState::hooks (which
-// derives from this struct). The area that owns a read fills its slot when the state is set
-// up; a state without it (a test's) skips the alert source that needs it.
-struct AlertDomainHooks {
-    // Facility administration: AppState::loadFacilityStaffInvitations, the rows of
-    // "list_facility_staff_invitations" (each with "status"); throws on an answer that is
-    // not a list of maps.
-    std::function<QCoro::Task<QList<QVariantMap>>()> loadFacilityStaffInvitations;
-    // Processing: AppState::loadIncomingProcessingTransfers, the issued handoffs of the
-    // operator's facility ("transfer_id" or "internal_lot_transfer_id", "issued_at",
-    // "aggregate_lots" with "lot_code", "aggregate_lot_id"); throws through its guard.
-    std::function<QCoro::Task<QList<QVariantMap>>()> loadIncomingProcessingTransfers;
-    // Facility administration: AppState::loadFacilityDisputes, the facility's open disputes
-    // ("dispute_id" or "id", "reason", "object_type", "object_id", "opened_at").
-    std::function<QCoro::Task<QList<QVariantMap>>()> loadFacilityDisputes;
-    // Input credit: AppState::fetchOperatorCreditRequests, which refills
-    // AppState::operatorCreditRequests (never throws).
-    std::function<QCoro::Task<>()> fetchOperatorCreditRequests;
-    // Exporter workspace: AppState::loadExporterPendingDispatches ("dispatch_id" or "id",
-    // "origin_facility_name", "issued_at") and AppState::loadExporterQuarantinedReceipts
-    // ("receipt_id" or "id", "reason").
-    std::function<QCoro::Task<QList<QVariantMap>>()> loadExporterPendingDispatches;
-    std::function<QCoro::Task<QList<QVariantMap>>()> loadExporterQuarantinedReceipts;
-    // Exporter consignments: AppState::loadExporterConsignments ("exporter_consignment_id",
-    // "status", "consignment_reference", "updated_at").
-    std::function<QCoro::Task<QList<QVariantMap>>()> loadExporterConsignments;
-    // Processing: AppState::markProcessorNotificationRead (the notification id and, when
-    // known, its unified event id); backend errors are thrown.
-    std::function<QCoro::Task<>(QString notificationId, std::optional<QString> unifiedEventId)>
-        markProcessorNotificationRead;
-};
 
 // The role alerts half of AppState: the one signal that alert sources changed, the reads
 // and marks of the unified notification feed, and the process's one alerts controller.
@@ -78,6 +45,10 @@ public:
     // other roles call "mark_farmer_intake_event_read". Backend errors are thrown.
     QCoro::Task<> markFarmerIntakeEventRead(QString eventId);
 
+    // Forgets the role alerts cached on this device (the preferences of the state, else the
+    // platform's); nothing without preferences.
+    void clearRoleAlertsCache();
+
     // The one alerts controller of this state, made (and its first load started) on first
     // use and kept for the life of the state.
     RoleAlertsController &roleAlertsController();
@@ -86,9 +57,6 @@ public:
 protected:
     AppStateAlerts();
     ~AppStateAlerts();
-    // Fills AppState::hooks.invalidateRoleAlerts and clearRoleAlertsCache (the constructor
-    // of AppState calls it).
-    void installAlertHooks();
 
 private:
     AppState &alertsCore();

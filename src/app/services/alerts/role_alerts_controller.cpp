@@ -197,10 +197,8 @@ QCoro::Task<bool> RoleAlertsController::markAtBackend(RoleAlertItem item)
             co_await m_state.markRoleNotificationEventRead(id);
         else if (source == QLatin1String(AlertSources::farmerIntakeEvents))
             co_await m_state.markFarmerIntakeEventRead(id);
-        else if (m_state.hooks.markProcessorNotificationRead)
-            co_await m_state.hooks.markProcessorNotificationRead(id, std::nullopt);
         else
-            co_return false; // a state without the processing area's read (a test's)
+            co_await m_state.markProcessorNotificationRead(id, std::nullopt);
     } catch (...) {
         // Silent: the event stays unread and the next load shows the backend's state.
         co_return false;

@@ -29,9 +29,9 @@ QCoro::Task<int> alertCountWithinLimit(QCoro::Task<int> read)
     co_return *count;
 }
 
-QCoro::Task<bool> alertFetchedCreditRequests(std::function<QCoro::Task<>()> fetch)
+QCoro::Task<bool> alertFetchedCreditRequests(AppState &state)
 {
-    co_await fetch();
+    co_await state.fetchOperatorCreditRequests();
     co_return true;
 }
 
@@ -152,16 +152,15 @@ QCoro::Task<> RoleAlertsRepository::loadAggregatorAlerts(Load *load)
     co_await loadRoleEventAlerts(load, QString::fromLatin1(AlertSources::processorNotifications));
     if (stateGone())
         co_return;
-    const AppState::DomainHooks &hooks = m_state.hooks;
-    co_await runRowsSource(QString::fromLatin1(AlertSources::facilityInvitations), hooks.loadFacilityStaffInvitations,
+    co_await runRowsSource(QString::fromLatin1(AlertSources::facilityInvitations), &AppState::loadFacilityStaffInvitations,
                            RowRule::invitations, load);
     if (stateGone())
         co_return;
-    co_await runRowsSource(QString::fromLatin1(AlertSources::incomingHandoffs), hooks.loadIncomingProcessingTransfers,
+    co_await runRowsSource(QString::fromLatin1(AlertSources::incomingHandoffs), &AppState::loadIncomingProcessingTransfers,
                            RowRule::handoffs, load);
     if (stateGone())
         co_return;
-    co_await runRowsSource(QString::fromLatin1(AlertSources::facilityDisputes), hooks.loadFacilityDisputes,
+    co_await runRowsSource(QString::fromLatin1(AlertSources::facilityDisputes), &AppState::loadFacilityDisputes,
                            RowRule::disputes, load);
 }
 
@@ -184,18 +183,17 @@ QCoro::Task<> RoleAlertsRepository::creditRequestSource(Load *load)
     if (backendCount <= 0 || stateGone())
         co_return;
     int count = backendCount;
-    // The queue is the credit area's; without it the backend's count stands alone.
-    if (m_state.hooks.fetchOperatorCreditRequests) {
-        const std::optional<bool> fetched = co_await TimeLimit::await(
-            alertFetchedCreditRequests(m_state.hooks.fetchOperatorCreditRequests), kSourceTimeLimit);
-        if (!fetched)
-            throw StateError(QStringLiteral("The request timed out after 12 seconds."));
-        if (stateGone())
-            co_return;
-        const int listed = AlertSources::pendingListedCreditRequests(m_state.operatorCreditRequests);
-        if (listed > 0)
-            count = listed;
-    }
+    // The credit area's queue, refilled, gives the count when it lists pending requests;
+    // else the backend's count stands alone.
+    const std::optional<bool> fetched =
+        co_await TimeLimit::await(alertFetchedCreditRequests(m_state), kSourceTimeLimit);
+    if (!fetched)
+        throw StateError(QStringLiteral("The request timed out after 12 seconds."));
+    if (stateGone())
+        co_return;
+    const int listed = AlertSources::pendingListedCreditRequests(m_state.operatorCreditRequests);
+    if (listed > 0)
+        count = listed;
     load->items.append(AlertSources::creditRequestAlerts(count, load->scope.cacheKey()));
 }
 
@@ -209,29 +207,26 @@ QCoro::Task<> RoleAlertsRepository::loadExporterRemoteAlerts(Load *load)
 {
     if (m_state.exporterAccessState() != ExporterAccessState::verified || !m_state.isOnline)
         co_return;
-    const AppState::DomainHooks &hooks = m_state.hooks;
-    co_await runRowsSource(QString::fromLatin1(AlertSources::exporterDispatches), hooks.loadExporterPendingDispatches,
+    co_await runRowsSource(QString::fromLatin1(AlertSources::exporterDispatches), &AppState::loadExporterPendingDispatches,
                            RowRule::dispatches, load);
     if (stateGone())
         co_return;
-    co_await runRowsSource(QString::fromLatin1(AlertSources::exporterQuarantine), hooks.loadExporterQuarantinedReceipts,
+    co_await runRowsSource(QString::fromLatin1(AlertSources::exporterQuarantine), &AppState::loadExporterQuarantinedReceipts,
                            RowRule::quarantine, load);
     if (stateGone())
         co_return;
-    co_await runRowsSource(QString::fromLatin1(AlertSources::exporterConsignments), hooks.loadExporterConsignments,
+    co_await runRowsSource(QString::fromLatin1(AlertSources::exporterConsignments), &AppState::loadExporterConsignments,
                            RowRule::consignments, load);
 }
 
 QCoro::Task<> RoleAlertsRepository::runRowsSource(QString name, RowsRead read, RowRule rule, Load *load)
 {
-    if (!read)
-        co_return; // a state without that area's read (a test's): the source is skipped
     co_await runSource(name, rowsSource(load, read, rule), load);
 }
 
 QCoro::Task<> RoleAlertsRepository::rowsSource(Load *load, RowsRead read, RowRule rule)
 {
-    const AlertRows rows = co_await alertRowsWithinLimit(read());
+    const AlertRows rows = co_await alertRowsWithinLimit((m_state.*read)());
     switch (rule) {
     case RowRule::invitations:
         load->items.append(AlertSources::invitationAlerts(rows, load->scope.cacheKey()));

@@ -41,7 +41,8 @@ private:
         QList<AlertSourceError> errors;
     };
     using Rows = QList<QVariantMap>;
-    using RowsRead = std::function<QCoro::Task<Rows>()>;
+    // A read of another area's rows, a member of AppState.
+    using RowsRead = QCoro::Task<Rows> (AppState::*)();
     // How a source's rows become alerts.
     enum class RowRule { invitations, handoffs, disputes, dispatches, quarantine, consignments };
 
@@ -55,10 +56,10 @@ private:
 
     // Awaits a started source body; a failure becomes the source's error.
     static QCoro::Task<> runSource(QString name, QCoro::Task<> body, Load *load);
-    // The bodies of the sources that read another area's rows through a hook.
+    // The bodies of the sources that read another area's rows.
     QCoro::Task<> roleEventSource(Load *load, QString legacySource);
     QCoro::Task<> rowsSource(Load *load, RowsRead read, RowRule rule);
-    // A source that reads through `read` when its hook is filled; skipped otherwise.
+    // The source `name`, read through `read` and turned into alerts by `rule`.
     QCoro::Task<> runRowsSource(QString name, RowsRead read, RowRule rule, Load *load);
     QCoro::Task<> creditRequestSource(Load *load);
 

@@ -155,7 +155,7 @@ public:
 protected:
     AppStateAuth() = default;
     ~AppStateAuth() = default;
-    // Fills AppState::hooks entries that this area owns (called by AppState's constructor).
+    // Fills the sync hooks that this area owns (called by AppState's constructor).
     void installAuthHooks();
 
 private:

@@ -96,9 +96,8 @@ QCoro::Task<QString> AppStateAuth::evaluatePostAuthRoute(InvitationCounter count
     if (invitationCount <= 0 && !s.assignedRoles.isEmpty()) {
         const std::optional<UserRole> resume = roleNeedingOnboardingResume();
         const bool resumes = resume && workspaceRoles().size() <= 1;
-        if (!resumes && s.currentRole == UserRole::agrovet && isWorkspaceEligible(UserRole::agrovet)
-            && s.hooks.loadOperatorStore) {
-            co_await s.hooks.loadOperatorStore();
+        if (!resumes && s.currentRole == UserRole::agrovet && isWorkspaceEligible(UserRole::agrovet)) {
+            co_await s.loadOperatorStore();
             if (!wanted())
                 co_return QString();
         }

@@ -104,8 +104,7 @@ QCoro::Task<QVariantMap> AppStateConsignments::prepareExporterConsignment(QStrin
     const QVariantMap result = co_await ConsignmentRpc::call(
         state, QStringLiteral("prepareExporterConsignment"), QStringLiteral("prepare_exporter_consignment"), params,
         QStringLiteral("The consignment readiness service returned invalid data."), head, refusalLines);
-    if (state.hooks.invalidateRoleAlerts)
-        state.hooks.invalidateRoleAlerts();
+    state.invalidateRoleAlerts();
     co_return result;
 }
 

@@ -313,8 +313,7 @@ QCoro::Task<std::optional<QString>> AppStateCredit::approveCreditRequest(QString
         const Money smsUnits = CreditOps::requestUnitsOf(fields);
         const Money smsTotal = CreditOps::amountOr(fields.value(QStringLiteral("total_cost")), Money());
         co_await dispatchFarmerPickupApprovalSms(reference, itemName, code, smsUnits, smsTotal);
-        if (state.hooks.invalidateRoleAlerts)
-            state.hooks.invalidateRoleAlerts();
+        state.invalidateRoleAlerts();
         state.notifyListeners();
         co_return std::nullopt;
     }
@@ -443,8 +442,7 @@ QCoro::Task<std::optional<QString>> AppStateCredit::approveCreditRequest(QString
     if (notes)
         entry.insert(QStringLiteral("notes"), *notes);
     state.publishOperatorCreditRequests();
-    if (state.hooks.invalidateRoleAlerts)
-        state.hooks.invalidateRoleAlerts();
+    state.invalidateRoleAlerts();
     state.notifyListeners();
     co_return std::nullopt;
 }

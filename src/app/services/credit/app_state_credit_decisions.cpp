@@ -128,8 +128,7 @@ QCoro::Task<std::optional<QString>> AppStateCredit::rejectCreditRequest(QString 
     }
     decisionMarkRejected(entry, trimmedReason);
     state.publishOperatorCreditRequests();
-    if (state.hooks.invalidateRoleAlerts)
-        state.hooks.invalidateRoleAlerts();
+    state.invalidateRoleAlerts();
     state.notifyListeners();
     co_return std::nullopt;
 }

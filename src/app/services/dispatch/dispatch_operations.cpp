@@ -54,10 +54,8 @@ QCoro::Task<DispatchRecord> AppStateDispatch::createProcessedGradeDispatch(Grade
     const QJsonObject params = DispatchParams::gradeDispatch(request);
     const QJsonValue reply = co_await s.backendRpc(QStringLiteral("create_processed_grade_dispatch"), params);
     DispatchRecord result = AppState::rpcMap(reply, QStringLiteral("The grade dispatch service returned invalid data."));
-    if (s.hooks.scheduleProcessingHubCountsRefresh)
-        s.hooks.scheduleProcessingHubCountsRefresh();
-    if (s.hooks.invalidateRoleAlerts)
-        s.hooks.invalidateRoleAlerts();
+    s.scheduleProcessingHubCountsRefresh();
+    s.invalidateRoleAlerts();
     co_return result;
 }
 

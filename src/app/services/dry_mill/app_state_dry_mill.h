@@ -109,8 +109,8 @@ public:
 protected:
     AppStateDryMill() = default;
     ~AppStateDryMill() = default;
-    // Fills the neighbours' hooks this area serves (the dispatch lookup of the reception
-    // desk and the QR terminal); AppState's constructor calls it.
+    // Fills the neighbours' call this area serves (the warehouse list of the dispatch
+    // area's stock loader); AppState's constructor calls it.
     void installDryMillHooks();
 
 private:

@@ -104,9 +104,6 @@ AppState &AppStateDryMill::dryMillCore()
 
 void AppStateDryMill::installDryMillHooks()
 {
-    dryMillCore().hooks.loadParchmentDispatchForDryMillReception = [this](QString reference) {
-        return loadParchmentDispatchForDryMillReception(std::move(reference));
-    };
     // The dispatch area's warehouse stock loader lists the organisation's warehouses here.
     dryMillCore().dispatchNeighbours.listOrgMarketingWarehouses = [this](QString query) {
         return listOrgMarketingWarehouses(std::move(query));

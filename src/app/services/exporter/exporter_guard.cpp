@@ -41,13 +41,11 @@ void AppStateExporter::invalidateExporterRoleAlerts()
 {
     // The role-alerts area recomputes the alert lists and workspace counts.
     AppState &state = exporterCore();
-    if (state.hooks.invalidateRoleAlerts)
-        state.hooks.invalidateRoleAlerts();
+    state.invalidateRoleAlerts();
 }
 
 QCoro::Task<> AppStateExporter::reloadExporterEnrollments()
 {
     AppState &state = exporterCore();
-    if (state.hooks.loadUserEnrollments)
-        co_await state.hooks.loadUserEnrollments(true, false);
+    co_await state.loadUserEnrollments(true, false);
 }

@@ -63,8 +63,7 @@ QCoro::Task<> AppStateFacilityAdmin::resolveTraceabilityDispute(bool accept, QSt
     params.insert(QStringLiteral("p_resolution"), resolution.trimmed());
     params.insert(QStringLiteral("p_accept"), accept);
     co_await s.backendRpc(QStringLiteral("resolve_traceability_dispute"), params);
-    if (s.hooks.invalidateRoleAlerts)
-        s.hooks.invalidateRoleAlerts();
+    s.invalidateRoleAlerts();
 }
 
 QCoro::Task<QList<QVariantMap>> AppStateFacilityAdmin::loadSourceExporterQuarantines()

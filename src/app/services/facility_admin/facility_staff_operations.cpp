@@ -186,8 +186,7 @@ QCoro::Task<> AppStateFacilityAdmin::revokeFacilityStaffInvitation(QString invit
     QJsonObject params;
     params.insert(QStringLiteral("p_invitation"), invitationId);
     co_await s.backendRpc(QStringLiteral("revoke_facility_staff_invitation"), params);
-    if (s.hooks.invalidateRoleAlerts)
-        s.hooks.invalidateRoleAlerts();
+    s.invalidateRoleAlerts();
 }
 
 QCoro::Task<QVariantMap> AppStateFacilityAdmin::inviteFacilityStaff(QString name, QString phone, QString role)
@@ -205,8 +204,7 @@ QCoro::Task<QVariantMap> AppStateFacilityAdmin::inviteFacilityStaff(QString name
         params.insert(QStringLiteral("p_role"), role);
         const QJsonValue reply = co_await s.backendRpc(QStringLiteral("invite_facility_staff"), params);
         QVariantMap result = AppState::rpcMap(reply, QStringLiteral("The facility staff invitation service returned an invalid response."));
-        if (s.hooks.invalidateRoleAlerts)
-            s.hooks.invalidateRoleAlerts();
+        s.invalidateRoleAlerts();
         co_return result;
     } catch (...) {
         failure = std::current_exception();

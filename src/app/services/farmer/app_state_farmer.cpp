@@ -197,10 +197,10 @@ QCoro::Task<QList<BagTypeOption>> AppStateFarmer::loadHarvestBagTypes(QString co
 QCoro::Task<> AppStateFarmer::loadUserScopedData(QString phone, bool refreshEnrollments, bool refreshOperatorStore)
 {
     AppState &state = farmerCore();
-    if (refreshEnrollments && state.hooks.loadUserEnrollments)
-        co_await state.hooks.loadUserEnrollments(false, false);
-    if (refreshOperatorStore && state.currentRole == UserRole::agrovet && state.hooks.loadOperatorStore)
-        co_await state.hooks.loadOperatorStore();
+    if (refreshEnrollments)
+        co_await state.loadUserEnrollments(false, false);
+    if (refreshOperatorStore && state.currentRole == UserRole::agrovet)
+        co_await state.loadOperatorStore();
 
     IsarService &store = state.isar();
     const QList<ActivityItem> items = co_await store.getActivityItemsForUser(phone);

@@ -13,20 +13,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <optional>
 
 class AppState;
 struct ActivityItem;
 struct HarvestBatch;
-
-// What the farmer screens read of other areas, through AppState::hooks (empty: nothing
-// found).
-struct FarmerDomainHooks
-{
-    // The dry mill's parchment dispatch by id or waybill reference (none when not found).
-    std::function<QCoro::Task<std::optional<QVariantMap>>(QString reference)> loadParchmentDispatchForDryMillReception;
-};
 
 // The farmer workspace half of AppState: harvest batches, farm activities with their
 // evidence photos, the settlement reads and the scanner's backend checks. AppState derives
@@ -102,7 +93,7 @@ public:
     // text itself. Every failure is ignored.
     QCoro::Task<> recordTraceScanAttempt(QString outcome, QString scanKind, QString scannedText);
 
-    // Fills the sync hooks and domain hooks the farmer workspace serves.
+    // Fills the sync hooks the farmer workspace serves.
     void installFarmerHooks();
 
 protected:

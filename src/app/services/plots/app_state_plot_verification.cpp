@@ -48,10 +48,6 @@ void AppState::startVerificationStatusMonitoring()
 void AppStatePlotVerification::startPlotVerificationMonitoring()
 {
     AppState &state = verificationCore();
-    if (!state.hooks.stopPlotVerification)
-        state.hooks.stopPlotVerification = [this] { stopPlotVerificationPolling(); };
-    if (!state.hooks.unsubscribePlotVerificationChannel)
-        state.hooks.unsubscribePlotVerificationChannel = [this] { unsubscribePlotVerificationChannel(); };
     m_verificationMonitoring = true;
     if (!m_verificationListener)
         m_verificationListener = state.addListener([this] { resumeVerificationChannelIfNeeded(); });

@@ -198,7 +198,6 @@ QCoro::Task<> AppStatePlots::addPlot(QString name, QString tenureType, QList<Lat
         + QStringLiteral(" | Status: Pending Verification");
     co_await state.addActivity(QStringLiteral("GIS Map"), title, details);
 
-    if (state.hooks.invalidateRoleAlerts)
-        state.hooks.invalidateRoleAlerts();
+    state.invalidateRoleAlerts();
     state.notifyListeners();
 }

@@ -49,6 +49,10 @@ public:
     // facility (empty: none). Kept for the same id while open; replaced for another id;
     // closed offline, without a backend client or without a facility. Never fails.
     QCoro::Task<> ensureProcessingHubRealtimeSubscription(QString facilityId);
+    // The active facility became `facilityId`: when it is another than the one the figures
+    // were worked out for, those figures and the status go first (resetProcessingHubSession);
+    // then the channel is matched as above. Never fails.
+    QCoro::Task<> followProcessingHubFacility(QString facilityId);
     // Removes the channel from the client and forgets it; a pending debounced refresh is
     // left to run (resetProcessingHubSession drops it with the figures).
     void tearDownProcessingHubRealtime();
@@ -220,7 +224,8 @@ protected:
     AppStateProcessing();
     ~AppStateProcessing();
 
-    // Fills the AppState hooks this area serves; AppState's constructor calls it.
+    // Fills the neighbours' calls and the sync hook this area serves; AppState's constructor
+    // calls it.
     void installProcessingHooks();
 
 private:

@@ -55,8 +55,7 @@ QList<QVariantMap> floorReleaseRows(const QJsonValue &reply)
 void floorAfterWrite(AppState &s)
 {
     s.scheduleProcessingHubCountsRefresh();
-    if (s.hooks.invalidateRoleAlerts)
-        s.hooks.invalidateRoleAlerts();
+    s.invalidateRoleAlerts();
 }
 
 QString floorWeightText(const std::optional<double> &kg)

@@ -51,8 +51,7 @@ QCoro::Task<QVariantMap> AppStateProcessing::releaseHeldProcessedInventoryLot(QS
     const QVariantMap result =
         AppState::rpcMap(reply, QStringLiteral("The held-grade release service returned invalid data."));
     s.scheduleProcessingHubCountsRefresh();
-    if (s.hooks.invalidateRoleAlerts)
-        s.hooks.invalidateRoleAlerts();
+    s.invalidateRoleAlerts();
     co_return result;
 }
 

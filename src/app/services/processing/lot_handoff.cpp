@@ -40,11 +40,11 @@ QString handoffFlag(bool accept)
 
 void handoffAfterSuccess(AppState &s, bool alertsFirst)
 {
-    if (alertsFirst && s.hooks.invalidateRoleAlerts)
-        s.hooks.invalidateRoleAlerts();
+    if (alertsFirst)
+        s.invalidateRoleAlerts();
     s.scheduleProcessingHubCountsRefresh();
-    if (!alertsFirst && s.hooks.invalidateRoleAlerts)
-        s.hooks.invalidateRoleAlerts();
+    if (!alertsFirst)
+        s.invalidateRoleAlerts();
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The processing-hub counters, their debounced refresh and the facility's realtime
-// channel; the hooks of AppState this area fills.
+// channel; the calls of AppState this area fills.
 #include "services/app_state.h"
 
 #include "platform/backend/backend_errors.h"
@@ -183,22 +183,6 @@ const AppState &AppStateProcessing::processingCore() const
 void AppStateProcessing::installProcessingHooks()
 {
     AppState &s = processingCore();
-    s.hooks.refreshProcessingHubCounts = [this] { refreshProcessingHubCounts(); };
-    s.hooks.scheduleProcessingHubCountsRefresh = [this] { scheduleProcessingHubCountsRefresh(); };
-    s.hooks.ensureProcessingHubRealtimeSubscription = [this](QString facilityId) {
-        // A facility switch: the figures and the status of the previous facility go.
-        if (facilityId != m_processingHubScopeFacilityId) {
-            resetProcessingHubSession();
-            m_processingHubScopeFacilityId = facilityId;
-        }
-        return ensureProcessingHubRealtimeSubscription(facilityId);
-    };
-    s.hooks.refreshProcessorApplicationStatus = [this] { return refreshProcessorApplicationStatus(); };
-    // The role alerts mark processor notifications read the way the notifications screen
-    // does, and the aggregator's notifications are read from the unified feed.
-    s.hooks.markProcessorNotificationRead = [this](QString notificationId, std::optional<QString> eventId) {
-        return markProcessorNotificationRead(std::move(notificationId), std::move(eventId));
-    };
     processingNeighbours.loadRoleNotificationEvents = [&s](QString legacySource, int limit, QString role) {
         return s.loadRoleNotificationEvents(std::move(legacySource), limit, UserRole::fromDbValue(role));
     };
@@ -335,6 +319,16 @@ void AppStateProcessing::scheduleProcessingHubCountsRefresh()
     }
     processingHubCountsTimer->stop();
     processingHubCountsTimer->start(kHubDebounce);
+}
+
+QCoro::Task<> AppStateProcessing::followProcessingHubFacility(QString facilityId)
+{
+    // A facility switch: the figures and the status of the previous facility go.
+    if (facilityId != m_processingHubScopeFacilityId) {
+        resetProcessingHubSession();
+        m_processingHubScopeFacilityId = facilityId;
+    }
+    return ensureProcessingHubRealtimeSubscription(std::move(facilityId));
 }
 
 QCoro::Task<> AppStateProcessing::ensureProcessingHubRealtimeSubscription(QString facilityId)

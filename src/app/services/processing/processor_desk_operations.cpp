@@ -85,8 +85,7 @@ QByteArray deskDocumentBytes(const QString &localPath)
 void deskAfterWrite(AppState &s)
 {
     s.scheduleProcessingHubCountsRefresh();
-    if (s.hooks.invalidateRoleAlerts)
-        s.hooks.invalidateRoleAlerts();
+    s.invalidateRoleAlerts();
 }
 
 } // namespace
@@ -199,6 +198,5 @@ QCoro::Task<> AppStateProcessing::markProcessorNotificationRead(QString notifica
     PostgrestQuery query = client.from(QStringLiteral("processor_notifications"));
     query.update(values).eq(QStringLiteral("notification_id"), notificationId);
     co_await query.execute();
-    if (s.hooks.invalidateRoleAlerts)
-        s.hooks.invalidateRoleAlerts();
+    s.invalidateRoleAlerts();
 }

@@ -435,8 +435,8 @@ QCoro::Task<> restoreSteps(AppState &state, QString phone, QStringList variation
     co_await restoreCreditLogs(state, variations);
     co_await restoreSummaries(state);
 
-    if (state.currentRole == UserRole::farmer && state.hooks.invalidateRoleAlerts)
-        state.hooks.invalidateRoleAlerts();
+    if (state.currentRole == UserRole::farmer)
+        state.invalidateRoleAlerts();
     else
         state.notifyListeners();
     qCInfo(lcRestore).noquote() << "Full cloud data restoration complete for " + phone + QStringLiteral(".");

@@ -50,10 +50,8 @@ bool isOperator(AppState &state)
 
 void reloadProfile(AppState &state, const QString &phone)
 {
-    if (!state.hooks.loadFarmerProfile)
-        return;
-    auto load = state.hooks.loadFarmerProfile;
-    startDetached([load, phone] { return load(phone); }, QStringLiteral("Profile reload"));
+    AppState *self = &state;
+    startDetached([self, phone] { return self->loadFarmerProfile(phone); }, QStringLiteral("Profile reload"));
 }
 
 void reloadCreditRequests(AppState &state)
@@ -156,8 +154,10 @@ void onFinancing(AppState &state, const QString &phone, const PostgresChange &ch
 void onProducts(AppState &state, const QString &, const PostgresChange &)
 {
     qCInfo(lcRealtimeSync).noquote() << "Realtime change detected on agrovet_products";
-    if (isOperator(state) && state.hooks.loadOperatorStore)
-        startDetached(state.hooks.loadOperatorStore, QStringLiteral("Operator store reload"));
+    if (isOperator(state)) {
+        AppState *self = &state;
+        startDetached([self] { return self->loadOperatorStore(); }, QStringLiteral("Operator store reload"));
+    }
     state.notifyListeners();
 }
 

@@ -336,8 +336,8 @@ QCoro::Task<> DesktopSidebarIdentity::loadContext(int generation)
             break;
         }
         case UserRole::agrovet:
-            if (state.operatorStoreName.trimmed().isEmpty() && state.hooks.loadOperatorStore)
-                co_await state.hooks.loadOperatorStore();
+            if (state.operatorStoreName.trimmed().isEmpty())
+                co_await state.loadOperatorStore();
             if (!current())
                 co_return;
             break;

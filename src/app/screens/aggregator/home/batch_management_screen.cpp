@@ -135,10 +135,7 @@ BatchManagementScreen::BatchManagementScreen(AppState &state, bool embedded, QWi
         if (!self)
             return;
         AppState &state = self->m_state;
-        if (state.hooks.restoreUserDataFromCloud)
-            state.hooks.restoreUserDataFromCloud(state.userPhone());
-        else
-            state.restoreUserDataFromCloud(state.userPhone());
+        state.restoreUserDataFromCloud(state.userPhone());
     });
 }
 

@@ -348,8 +348,7 @@ QCoro::Task<> GradeDispatchScreen::loadData(quint64 generation)
     m_loading = false;
     render();
     Q_EMIT loadFinished();
-    if (state.hooks.refreshProcessingHubCounts)
-        state.hooks.refreshProcessingHubCounts();
+    state.refreshProcessingHubCounts();
     if (m_multiTruck && m_destination)
         loadOpenShipments();
 }
