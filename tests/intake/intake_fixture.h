@@ -46,7 +46,6 @@ protected:
         state->enrollmentsByRole.insert(aggregator, {{QStringLiteral("role"), aggregator},
                                                      {QStringLiteral("status"), QStringLiteral("verified")}});
         state->hooks.loadUserEnrollments = nullptr;
-        state->syncHooks = SyncHooks{};
         state->hooks.loadFarmerProfile = nullptr;
         state->hooks.loadOperatorStore = nullptr;
         state->hooks.invalidateRoleAlerts = nullptr;
@@ -98,7 +97,14 @@ protected:
         return text;
     }
 
-    QList<OutboxEvent> storedEvents() { return Outbox::allEvents(*store); }
+    // The queued intake events. The restore that follows a reception saves the session's
+    // profile too, and its "FarmerProfile" event is the profile's, not the intake's.
+    QList<OutboxEvent> storedEvents()
+    {
+        QList<OutboxEvent> events = Outbox::allEvents(*store);
+        events.removeIf([](const OutboxEvent &e) { return e.tableName.value() == QLatin1String("FarmerProfile"); });
+        return events;
+    }
 
     std::unique_ptr<IsarService> store;
     std::unique_ptr<AppState> state;

@@ -47,8 +47,11 @@ AppState::AppState()
 {
     installAuthHooks();
     installKycHooks();
-    installSyncHooks();
-    installFarmerHooks();
+    hooks.unsubscribeRealtimeSync = [this]() -> QCoro::Task<> {
+        unsubscribeRealtimeSync();
+        co_return;
+    };
+    hooks.restoreUserDataFromCloud = [this](QString phone) { return restoreUserDataFromCloud(std::move(phone)); };
     installAlertHooks();
     installIntakeHooks();
     installProcessingHooks();

@@ -156,7 +156,6 @@ void AppStateAuth::installAuthHooks()
     s.hooks.loadUserEnrollments = [state](bool refresh, bool showLoading) {
         return state->loadUserEnrollments(refresh, showLoading);
     };
-    s.syncHooks.getPhoneVariations = [](const QString &phone) { return AppStateAuth::getPhoneVariations(phone); };
 }
 
 QCoro::Task<> AppStateAuth::probeConnectivityIfOffline()

@@ -119,7 +119,6 @@ void AppStateAgrovetOperator::installAgrovetOperatorHooks()
     state.hooks.loadOperatorStore = [this]() { return loadOperatorStore(); };
     state.hooks.resetOperatorStore = [this]() { resetOperatorStore(); };
     state.hooks.fetchOperatorCreditRequests = [this]() { return fetchOperatorCreditRequests(); };
-    state.syncHooks.fetchOperatorCreditRequests = [this]() { return fetchOperatorCreditRequests(); };
 }
 
 bool AppStateAgrovetOperator::isAgrovetVerified() const

@@ -81,8 +81,7 @@ protected:
     AppStateAgrovetOperator() = default;
     ~AppStateAgrovetOperator() = default;
 
-    // Fills hooks.loadOperatorStore / resetOperatorStore / fetchOperatorCreditRequests and
-    // syncHooks.fetchOperatorCreditRequests.
+    // Fills hooks.loadOperatorStore / resetOperatorStore / fetchOperatorCreditRequests.
     void installAgrovetOperatorHooks();
 
 private:

@@ -102,9 +102,6 @@ public:
     // text itself. Every failure is ignored.
     QCoro::Task<> recordTraceScanAttempt(QString outcome, QString scanKind, QString scannedText);
 
-    // Fills the sync hooks and domain hooks the farmer workspace serves.
-    void installFarmerHooks();
-
 protected:
     AppStateFarmer() = default;
     ~AppStateFarmer() = default;

@@ -6,7 +6,6 @@
 #include "platform/backend/backend_init.h"
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
-#include "platform/backend/supabase_storage.h"
 #include "platform/clock.h"
 #include "services/app_state.h"
 #include "services/farmer/kyc_documents.h"
@@ -14,10 +13,8 @@
 #include "services/record_codec.h"
 #include "services/sync/outbox.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QMimeDatabase>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
@@ -133,8 +130,9 @@ QCoro::Task<> replayPlot(AppState &state, OutboxEvent event, QJsonObject payload
     QString plotId = text(payload, "plot_id");
     if (!payload.contains(QStringLiteral("plot_id")))
         plotId = event.recordId.value();
-    if (state.syncHooks.syncPlotCommoditiesOnServer)
-        co_await state.syncHooks.syncPlotCommoditiesOnServer(plotId);
+    // A replayed plot whose commodities the backend did not attach stays queued.
+    if (!co_await state.ensurePlotCommodities(plotId))
+        throw std::runtime_error("ensure_plot_commodities failed; the plot stays queued");
     co_await recordPlotSubmission(state, plotId, text(payload, "name"));
 }
 
@@ -165,10 +163,7 @@ QCoro::Task<Outcome> replayActivityCreate(AppState &state, OutboxEvent event, QJ
     }
 
     co_await client().from(QStringLiteral("activity_items")).upsert(payload).execute();
-    if (state.syncHooks.syncActivityEvidence)
-        co_await state.syncHooks.syncActivityEvidence(id, photos);
-    else if (!photos.isEmpty())
-        qCInfo(lcSync).noquote() << "[Sync] Evidence photos of" << id << "wait for the evidence upload of the farm workspace";
+    co_await state.syncActivityEvidence(id, photos);
     co_return Outcome::pushed;
 }
 
@@ -245,25 +240,6 @@ const char *const kKycFarmColumns[] = {"primary_commodity", "soil_type", "water_
 
 bool isRemoteReference(const QString &path) { return path.startsWith(QLatin1String("http")); }
 
-// The default upload when the profile domain has installed none: the file goes to the
-// bucket under the object name and its public address is the reference.
-QCoro::Task<std::optional<QString>> uploadDocument(AppState &state, QString objectName, QString localPath)
-{
-    const QString bucket = QStringLiteral("kyc-documents");
-    if (state.syncHooks.uploadToSupabaseStorage)
-        co_return co_await state.syncHooks.uploadToSupabaseStorage(bucket, objectName, localPath);
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
-        co_return std::nullopt;
-    const QByteArray data = file.readAll();
-    StorageUploadOptions options;
-    options.contentType = QMimeDatabase().mimeTypeForFile(localPath).name().toUtf8();
-    options.upsert = true;
-    const StorageBucket target = client().storage().from(bucket);
-    co_await target.upload(objectName, data, options);
-    co_return target.getPublicUrl(objectName).toString();
-}
-
 // A local file that could not be uploaded keeps the event queued: the device's path is
 // never written where the backend expects a document address. The object is named as a
 // direct upload names it (the file name's own extension, not a dot of a folder).
@@ -273,7 +249,7 @@ QCoro::Task<QString> uploadIfLocal(AppState &state, KycDocuments::Slot slot, QSt
     if (path.isEmpty() || isRemoteReference(path))
         co_return path;
     const QString objectName = KycDocuments::objectName(slot, state.sessionPhone, Clock::current().msecsSinceEpoch(), path);
-    const std::optional<QString> ref = co_await uploadDocument(state, objectName, path);
+    const std::optional<QString> ref = co_await state.uploadToSupabaseStorage(path, objectName);
     if (!ref || ref->isEmpty())
         throw std::runtime_error("a KYC document could not be uploaded; the profile stays queued");
     *uploaded = true;
@@ -359,7 +335,7 @@ QCoro::Task<> replayProfile(AppState &state, QJsonObject payload)
         sessionChanges.insert(QStringLiteral("deed_document_url"), deed);
     }
     if (!sessionChanges.isEmpty())
-        state.applySyncSessionProfile(sessionChanges);
+        state.applyProfileColumns(sessionChanges);
 
 
     // 4. The local profile's document paths.
@@ -389,7 +365,7 @@ QCoro::Task<> replayProfile(AppState &state, QJsonObject payload)
         kycRow.insert(QLatin1String(key), payload.value(QLatin1String(key)));
     QString frontUrl = front, backUrl = back;
     if (idValue.isEmpty()) {
-        const QVariantMap session = state.syncSessionProfile();
+        const QVariantMap session = state.profileColumns();
         frontUrl = session.value(QStringLiteral("id_front_url")).toString();
         backUrl = session.value(QStringLiteral("id_back_url")).toString();
     }
@@ -411,7 +387,7 @@ QCoro::Task<> replayProfile(AppState &state, QJsonObject payload)
     if (state.sessionPhone == phone) {
         QVariantMap change;
         change.insert(QStringLiteral("kyc_status"), status);
-        state.applySyncSessionProfile(change);
+        state.applyProfileColumns(change);
     }
 }
 
