@@ -45,7 +45,6 @@ protected:
         const QString aggregator = UserRole(UserRole::aggregator).name();
         state->enrollmentsByRole.insert(aggregator, {{QStringLiteral("role"), aggregator},
                                                      {QStringLiteral("status"), QStringLiteral("verified")}});
-        state->syncHooks = SyncHooks{};
         m_backend.onRpc(QStringLiteral("trace_current_primary_facility_id"),
                         [](const QJsonObject &) { return FakeReply::json(200, kIntakeFacility); });
         m_backend.onRpc(QStringLiteral("ensure_current_collection_hub_membership"),
@@ -94,7 +93,14 @@ protected:
         return text;
     }
 
-    QList<OutboxEvent> storedEvents() { return Outbox::allEvents(*store); }
+    // The queued intake events. The restore that follows a reception saves the session's
+    // profile too, and its "FarmerProfile" event is the profile's, not the intake's.
+    QList<OutboxEvent> storedEvents()
+    {
+        QList<OutboxEvent> events = Outbox::allEvents(*store);
+        events.removeIf([](const OutboxEvent &e) { return e.tableName.value() == QLatin1String("FarmerProfile"); });
+        return events;
+    }
 
     std::unique_ptr<IsarService> store;
     std::unique_ptr<AppState> state;

@@ -377,8 +377,6 @@ namespace {
 // column lands in its own field and reads back unchanged.
 TEST_F(FarmerProfileLoadTest, TheSyncEngineSeesTheSessionProfileByColumn)
 {
-    ASSERT_TRUE(state->syncHooks.sessionProfile);
-    ASSERT_TRUE(state->syncHooks.updateSessionProfile);
     QVariantMap changes;
     const QStringList columns{"kyc_status",   "full_name",         "national_id",      "id_type",       "gender",
                               "dob",          "county",            "coop_name",        "coop_member_no", "id_front_url",
@@ -387,7 +385,7 @@ TEST_F(FarmerProfileLoadTest, TheSyncEngineSeesTheSessionProfileByColumn)
     for (const QString &column : columns)
         changes.insert(column, QStringLiteral("v:") + column);
     changes.insert(QStringLiteral("outstanding_credit"), 600.0);
-    state->syncHooks.updateSessionProfile(changes);
+    state->applyProfileColumns(changes);
 
     EXPECT_EQ(state->kycStatus, QStringLiteral("v:kyc_status"));
     EXPECT_EQ(state->idFrontPath, QStringLiteral("v:id_front_url"));
@@ -395,7 +393,7 @@ TEST_F(FarmerProfileLoadTest, TheSyncEngineSeesTheSessionProfileByColumn)
     EXPECT_EQ(state->pinSalt, QStringLiteral("v:salt"));
     EXPECT_EQ(state->approvalPinSalt, QStringLiteral("v:approval_salt"));
     EXPECT_EQ(state->outstandingInputCredit, 600.0);
-    const QVariantMap profile = state->syncHooks.sessionProfile();
+    const QVariantMap profile = state->profileColumns();
     for (const QString &column : columns)
         EXPECT_EQ(profile.value(column).toString(), QStringLiteral("v:") + column) << column.toStdString();
     EXPECT_EQ(profile.value(QStringLiteral("outstanding_credit")).toDouble(), 600.0);

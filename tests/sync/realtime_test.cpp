@@ -13,18 +13,42 @@ protected:
     {
         SyncFixture::SetUp();
         signInToBackend();
-        state->sessionProfileStandIn = {{QStringLiteral("kyc_status"), QStringLiteral("Draft")},
-                                        {QStringLiteral("full_name"), QStringLiteral("Old Name")},
-                                        {QStringLiteral("outstanding_credit"), 0.0}};
-        state->syncHooks.saveFarmerProfile = [this](bool skipRemote) -> QCoro::Task<> {
-            saves.append(skipRemote);
-            co_return;
-        };
+        state->kycStatus = QStringLiteral("Draft");
+        state->fullName = QStringLiteral("Old Name");
+        state->outstandingInputCredit = 0;
+        // A farmer whose profile save goes straight to the backend, which refuses it: every
+        // save leaves its "FarmerProfile" event in the queue, where the test counts it.
+        const QString farmer = UserRole(UserRole::farmer).name();
+        state->enrollmentsByRole.insert(farmer, {{QStringLiteral("role"), farmer}, {QStringLiteral("status"), QStringLiteral("draft")}});
+        m_backend.failNext(FakeReply::json(503, QJsonObject{{QStringLiteral("message"), QStringLiteral("unavailable")}}),
+                           QStringLiteral("/rest/v1/profiles"), 1000);
         // The account's profile row, which a reload finds (an account without one is
         // signed out).
         m_backend.table(QStringLiteral("profiles")).insert(QJsonObject{{"phone", kSyncPhone}});
-        state->syncHooks.tearDownProcessingHubRealtime = [this] { ++hubTeardowns; };
-        state->syncHooks.stopKycStatusPolling = [this] { ++pollStops; };
+    }
+    void TearDown() override
+    {
+        // A save whose backend call still runs finishes before the state goes.
+        spinUntil([&] { return state->heldOutboxEvents.isEmpty(); });
+        SyncFixture::TearDown();
+    }
+
+    // The profile saves so far: the queued "FarmerProfile" events, one per save.
+    QList<OutboxEvent> saves()
+    {
+        QList<OutboxEvent> events = stored();
+        events.removeIf([](const OutboxEvent &e) { return e.tableName.value() != QLatin1String("FarmerProfile"); });
+        return events;
+    }
+
+    // Opens the processing hub's channel of a facility, as the hub does.
+    void openProcessingHubChannel()
+    {
+        runTask(state->ensureProcessingHubRealtimeSubscription(QStringLiteral("FAC-1")));
+        ASSERT_NE(state->processingHubChannel, nullptr);
+        ASSERT_TRUE(spinUntil([&] {
+            return m_backend.realtime().joinedTopics().contains(QStringLiteral("realtime:processing-hub-FAC-1"));
+        }));
     }
 
     void subscribeAndJoin()
@@ -50,7 +74,6 @@ protected:
         spinUntil([] { return false; }, 150);
     }
 
-    QList<bool> saves;
     // The phones whose profile was reloaded so far: each reload reads the profile row first.
     QStringList profileLoads() const
     {
@@ -64,8 +87,6 @@ protected:
         }
         return phones;
     }
-    int hubTeardowns = 0;
-    int pollStops = 0;
 };
 
 TEST_F(RealtimeSyncTest, SixChannelsNamedAfterThePhoneWithoutRowFilters)
@@ -94,8 +115,8 @@ TEST_F(RealtimeSyncTest, SixChannelsNamedAfterThePhoneWithoutRowFilters)
          {{QStringLiteral("phone"), QStringLiteral("+254799999999")}, {QStringLiteral("kyc_status"), QStringLiteral("Verified")}},
          &delivered);
     EXPECT_EQ(delivered, 1);
-    EXPECT_EQ(state->syncSessionProfile().value(QStringLiteral("kyc_status")).toString(), QStringLiteral("Draft"));
-    EXPECT_TRUE(saves.isEmpty());
+    EXPECT_EQ(state->profileColumns().value(QStringLiteral("kyc_status")).toString(), QStringLiteral("Draft"));
+    EXPECT_TRUE(saves().isEmpty());
 }
 
 struct PhoneCase {
@@ -123,10 +144,10 @@ TEST_P(ProfileChangeTest, OnlyTheAccountsOwnRowIsApplied)
     state->addListener([&] { ++notified; });
     Q_EMIT state->kycProfilesChannel->postgresChange(change);
 
-    const QVariantMap session = state->syncSessionProfile();
+    const QVariantMap session = state->profileColumns();
     EXPECT_EQ(session.value(QStringLiteral("kyc_status")).toString(), c.applied ? QStringLiteral("Verified") : QStringLiteral("Draft"));
     EXPECT_EQ(state->sessionName == QStringLiteral("New Name"), c.applied);
-    EXPECT_EQ(saves.size(), c.applied ? 1 : 0);
+    EXPECT_EQ(saves().size(), c.applied ? 1 : 0);
     EXPECT_EQ(notified, c.applied ? 1 : 0);
 }
 
@@ -149,9 +170,9 @@ TEST_F(RealtimeSyncTest, AKycRowUpdateOverTheWireRefreshesTheLocalCopyOnce)
          {{QStringLiteral("user_phone"), kSyncPhone},
           {QStringLiteral("national_id"), QStringLiteral("12345678")},
           {QStringLiteral("outstanding_credit"), 4500}});
-    ASSERT_TRUE(spinUntil([&] { return saves.size() == 1; }));
-    EXPECT_EQ(state->syncSessionProfile().value(QStringLiteral("outstanding_credit")).toDouble(), 4500.0);
-    EXPECT_EQ(state->syncSessionProfile().value(QStringLiteral("national_id")).toString(), QStringLiteral("12345678"));
+    ASSERT_TRUE(spinUntil([&] { return saves().size() == 1; }));
+    EXPECT_EQ(state->profileColumns().value(QStringLiteral("outstanding_credit")).toDouble(), 4500.0);
+    EXPECT_EQ(state->profileColumns().value(QStringLiteral("national_id")).toString(), QStringLiteral("12345678"));
 
     // The same values again change nothing and save nothing; a delete is ignored.
     push(QStringLiteral("farmer_kyc_profiles"), QStringLiteral("UPDATE"),
@@ -159,7 +180,7 @@ TEST_F(RealtimeSyncTest, AKycRowUpdateOverTheWireRefreshesTheLocalCopyOnce)
           {QStringLiteral("national_id"), QStringLiteral("12345678")},
           {QStringLiteral("outstanding_credit"), 4500}});
     push(QStringLiteral("farmer_kyc_profiles"), QStringLiteral("DELETE"), {{QStringLiteral("user_phone"), kSyncPhone}});
-    EXPECT_EQ(saves.size(), 1);
+    EXPECT_EQ(saves().size(), 1);
 }
 
 TEST_F(RealtimeSyncTest, HarvestAndRepaymentChangesReloadTheProfileOfAFarmer)
@@ -175,10 +196,10 @@ TEST_F(RealtimeSyncTest, AnOperatorGetsAQueueReloadForEveryFinancingChange)
 {
     int queueReloads = 0;
     state->operatorStoreId = QStringLiteral("store-1");
-    state->syncHooks.fetchOperatorCreditRequests = [&]() -> QCoro::Task<> {
+    m_backend.onRpc(QStringLiteral("list_agrovet_credit_requests"), [&](const QJsonObject &) {
         ++queueReloads;
-        co_return;
-    };
+        return FakeReply::json(200, QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("REQ-1")}}});
+    });
     subscribeAndJoin();
     push(QStringLiteral("agrovet_input_financing"), QStringLiteral("INSERT"),
          {{QStringLiteral("farmer_phone"), QStringLiteral("+254700000001")}, {QStringLiteral("agrovet_store_id"), QStringLiteral("other")}});
@@ -192,8 +213,10 @@ TEST_F(RealtimeSyncTest, HeartbeatReloadsEvery15SecondsAndKeepsTheProcessingHub)
     clock().advance(15s);
     clock().advance(15s);
     ASSERT_TRUE(spinUntil([&] { return profileLoads().size() == 2; }));
+    openProcessingHubChannel();
+    RealtimeChannel *const hub = state->processingHubChannel;
     state->subscribeToRealtimeSync(kSyncPhone); // what the profile load ends with
-    EXPECT_EQ(hubTeardowns, 0) << "re-subscribing keeps the processing-hub channel";
+    EXPECT_EQ(state->processingHubChannel, hub) << "re-subscribing keeps the processing-hub channel";
 
     state->isOnline = false;
     clock().advance(15s);
@@ -218,12 +241,14 @@ TEST_F(RealtimeSyncTest, ASecondSubscriptionReplacesTheChannels)
 TEST_F(RealtimeSyncTest, LockRemovesChannelsHeartbeatPollAndProcessingHub)
 {
     subscribeAndJoin();
+    openProcessingHubChannel();
+    state->startKycPolling();
     runTask(state->lockApp());
     for (RealtimeChannel *c : channels())
         EXPECT_EQ(c, nullptr);
     EXPECT_EQ(state->realtimeHeartbeatTimer, nullptr);
-    EXPECT_GE(pollStops, 1);
-    EXPECT_EQ(hubTeardowns, 1);
+    EXPECT_EQ(state->kycPollTimer, nullptr);
+    EXPECT_EQ(state->processingHubChannel, nullptr);
     EXPECT_TRUE(spinUntil([&] { return m_backend.realtime().joinedTopics().isEmpty(); }));
 }
 

@@ -28,6 +28,22 @@ protected:
 
     FakeTable &table(const char *name) { return m_backend.table(QLatin1String(name)); }
 
+    // Makes the store refuse a write, as a full or damaged disk would.
+    void refuseInStore(const char *triggerSql)
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(store->storePath().toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, triggerSql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    // The restore saves the restored profile on the device, and with it queues the profile's
+    // event; a store that refuses the profile record keeps neither.
+    void refuseProfileRecords()
+    {
+        refuseInStore("CREATE TRIGGER refuse_profile BEFORE INSERT ON \"FarmerProfile\" "
+                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    }
+
     static QString keyOf(const PlotItem &p) { return p.id; }
     static QString keyOf(const BatchItem &b) { return b.batchId; }
     static QString keyOf(const ActivityEntry &a) { return a.id; }
@@ -69,17 +85,8 @@ TEST_F(RestoreTest, NothingHappensOfflineWithoutBackendOrPhone)
 
 TEST_F(RestoreTest, ProfileAndKycRowsFillTheSessionAndTheLocalProfileIsSaved)
 {
-    int localSaves = 0;
-    state->syncHooks.saveFarmerProfile = [&](bool skipRemote) -> QCoro::Task<> {
-        EXPECT_TRUE(skipRemote);
-        ++localSaves;
-        co_return;
-    };
-    state->syncHooks.resolveEffectiveKycStatus = [](const QString &profile, const QString &kyc) {
-        return QStringLiteral("resolved(%1,%2)").arg(profile, kyc);
-    };
-    state->sessionProfileStandIn = {{QStringLiteral("county"), QStringLiteral("Nyeri")},
-                                    {QStringLiteral("gender"), QStringLiteral("F")}};
+    state->county = QStringLiteral("Nyeri");
+    state->gender = QStringLiteral("F");
     state->sessionName = QStringLiteral("Keep Me");
     SecureStore &secure = PlatformRegistry::get<SecureStore>();
     state->secureStorage = &secure;
@@ -98,14 +105,24 @@ TEST_F(RestoreTest, ProfileAndKycRowsFillTheSessionAndTheLocalProfileIsSaved)
     runTask(state->restoreUserDataFromCloud(kSyncPhone));
 
     EXPECT_EQ(state->sessionPhone, kSyncPhone) << "an empty session phone becomes the given one";
-    const QVariantMap s = state->syncSessionProfile();
+    const QVariantMap s = state->profileColumns();
     EXPECT_EQ(state->sessionName, QStringLiteral("Keep Me")) << "an empty full name changes nothing";
     EXPECT_EQ(s.value(QStringLiteral("county")).toString(), QString()) << "an empty county replaces the county";
     EXPECT_EQ(s.value(QStringLiteral("gender")).toString(), QStringLiteral("F")) << "a null leaves the value";
     EXPECT_EQ(s.value(QStringLiteral("national_id")).toString(), QStringLiteral("30000001"));
     EXPECT_EQ(s.value(QStringLiteral("outstanding_credit")).toDouble(), 720.5);
-    EXPECT_EQ(s.value(QStringLiteral("kyc_status")).toString(), QStringLiteral("resolved(Pending Audit,Verified)"));
-    EXPECT_EQ(localSaves, 1);
+    EXPECT_EQ(s.value(QStringLiteral("kyc_status")).toString(), QStringLiteral("Verified"))
+        << "the higher of the profile row's and the KYC row's status";
+    // The restored profile is saved on the device once, and not sent back to the backend.
+    const std::optional<FarmerProfile> saved = runTask(store->getFarmerProfile(kSyncPhone));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->nationalId.value(), QStringLiteral("30000001"));
+    EXPECT_EQ(saved->kycStatus.value(), QStringLiteral("Verified"));
+    QList<OutboxEvent> profileEvents = stored();
+    profileEvents.removeIf([](const OutboxEvent &e) { return e.tableName.value() != QLatin1String("FarmerProfile"); });
+    EXPECT_EQ(profileEvents.size(), 1);
+    for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/profiles")))
+        EXPECT_EQ(r.method, QByteArray("GET")) << "a restore writes no profile row";
     EXPECT_EQ(runTask(secure.read(QStringLiteral("approval_pin_hash_") + kSyncPhone)), std::optional<QString>(QStringLiteral("hash-value")))
         << "the approval hash is a credential: encrypted store only";
     EXPECT_EQ(s.value(QStringLiteral("approval_pin_hash")).toString(), QStringLiteral("hash-value"));
@@ -160,13 +177,11 @@ TEST_F(RestoreTest, ARefusedSaveOfADeviceOnlyPlotEndsTheRestore)
     PlotItem deviceOnly;
     deviceOnly.id = QStringLiteral("LOCAL-1");
     state->plotList = {deviceOnly};
-    // The store refuses this one plot, as a full or damaged disk would.
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(store->storePath().toUtf8().constData(), &db), SQLITE_OK);
-    const char *sql = "CREATE TRIGGER refuse_local BEFORE INSERT ON \"Plot\" WHEN NEW.\"plotId\" = 'LOCAL-1' "
-                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END;";
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    // The store refuses this one plot, as a full or damaged disk would, and the same full
+    // disk refuses the restored profile.
+    refuseInStore("CREATE TRIGGER refuse_local BEFORE INSERT ON \"Plot\" WHEN NEW.\"plotId\" = 'LOCAL-1' "
+                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    refuseProfileRecords();
     int notifications = 0;
     QObject::connect(state.get(), &AppState::changed, [&] { ++notifications; });
     LogCapture logs;
@@ -320,7 +335,7 @@ TEST_F(RestoreTest, WithoutABackendSessionForThePhoneNoEvidenceIsRead)
 
 TEST_F(RestoreTest, CreditLogsSkipCooperativeOrdersAndSumDisbursedBalances)
 {
-    state->sessionProfileStandIn.insert(QStringLiteral("outstanding_credit"), 99.0);
+    state->outstandingInputCredit = 99.0;
     auto row = [](int id, const char *approval, double cost, double repaid, QJsonValue org, const char *created) {
         return QJsonObject{{QStringLiteral("id"), id},
                            {QStringLiteral("farmer_phone"), kSyncPhone},
@@ -337,7 +352,7 @@ TEST_F(RestoreTest, CreditLogsSkipCooperativeOrdersAndSumDisbursedBalances)
 
     runTask(state->restoreUserDataFromCloud(kSyncPhone));
 
-    const QVariantMap s = state->syncSessionProfile();
+    const QVariantMap s = state->profileColumns();
     const QVariantList logs = s.value(QStringLiteral("input_credit_logs")).toList();
     ASSERT_EQ(logs.size(), 2);
     EXPECT_EQ(logs[0].toMap().value(QStringLiteral("id")).toString(), QStringLiteral("2")) << "newest first";
@@ -350,7 +365,7 @@ TEST_F(RestoreTest, CreditLogsSkipCooperativeOrdersAndSumDisbursedBalances)
 TEST_F(RestoreTest, AnUnreadableIssueDateKeepsTheEntriesSoFarAndNotTheTotal)
 {
     LogCapture logs;
-    state->sessionProfileStandIn.insert(QStringLiteral("outstanding_credit"), 99.0);
+    state->outstandingInputCredit = 99.0;
     table("agrovet_input_financing").insert({{QStringLiteral("id"), 1}, {QStringLiteral("farmer_phone"), kSyncPhone},
                                              {QStringLiteral("approval_status"), QStringLiteral("disbursed")},
                                              {QStringLiteral("total_cost"), 400}, {QStringLiteral("created_at"), QStringLiteral("2")}});
@@ -358,7 +373,7 @@ TEST_F(RestoreTest, AnUnreadableIssueDateKeepsTheEntriesSoFarAndNotTheTotal)
                                              {QStringLiteral("issued_at"), QStringLiteral("yesterday")},
                                              {QStringLiteral("created_at"), QStringLiteral("1")}});
     runTask(state->restoreUserDataFromCloud(kSyncPhone));
-    const QVariantMap s = state->syncSessionProfile();
+    const QVariantMap s = state->profileColumns();
     EXPECT_EQ(s.value(QStringLiteral("input_credit_logs")).toList().size(), 1);
     EXPECT_EQ(s.value(QStringLiteral("outstanding_credit")).toDouble(), 99.0);
     EXPECT_TRUE(logs.text().contains(QStringLiteral("Failed restoring agrovet input financing logs from cloud: ")));
@@ -367,6 +382,7 @@ TEST_F(RestoreTest, AnUnreadableIssueDateKeepsTheEntriesSoFarAndNotTheTotal)
 TEST_F(RestoreTest, PendingOutboxEventsAreNotTouched)
 {
     queue(QStringLiteral("Plot"), QStringLiteral("P-9"), QStringLiteral("CREATE"), {});
+    refuseProfileRecords(); // the restore queues no event of its own
     runTask(state->restoreUserDataFromCloud(kSyncPhone));
     EXPECT_EQ(stored().size(), 1);
 }

@@ -151,7 +151,7 @@ class CreditSkipTest : public SyncEngineTest, public ::testing::WithParamInterfa
 TEST_P(CreditSkipTest, CooperativeLinkedRefusalIsSkippedOtherFailuresCount)
 {
     const CreditCase c = GetParam();
-    state->sessionProfileStandIn.insert(QStringLiteral("outstanding_credit"), 1250.0);
+    state->outstandingInputCredit = 1250.0;
     if (c.status != 0)
         m_backend.failNext(FakeReply::json(c.status, pgError(QLatin1String(c.code), QLatin1String(c.message))),
                            QStringLiteral("/rest/v1/agrovet_input_financing"));
@@ -236,6 +236,10 @@ TEST_F(SyncEngineTest, OfflineRunSendsNothingAndIsDeferred)
 TEST_F(SyncEngineTest, GoingOnlineStartsOneRunAndTwoTriggersGiveOne)
 {
     acceptBatches();
+    // Going online also refreshes the session's profile: the account has one on the device
+    // and one in the backend, which agree.
+    runTask(store->saveFarmerProfile(state->buildFarmerProfileRecord()));
+    m_backend.table(QStringLiteral("profiles")).insert({{QStringLiteral("phone"), kSyncPhone}});
     queueBatch(QStringLiteral("B-1"));
     state->setOnlineStatus(false);
     clock().advance(5s);
@@ -439,10 +443,10 @@ TEST_F(SyncEngineTest, APushedPlotRecordsASubmissionNotAPassedSatelliteCheck)
     m_backend.table(QStringLiteral("plots")).setKey({QStringLiteral("plot_id")});
     m_backend.table(QStringLiteral("activity_items")).setKey({QStringLiteral("activity_id")});
     QStringList commodityCalls;
-    state->syncHooks.syncPlotCommoditiesOnServer = [&](QString plotId) -> QCoro::Task<> {
-        commodityCalls.append(plotId);
-        co_return;
-    };
+    m_backend.onRpc(QStringLiteral("ensure_plot_commodities"), [&](const QJsonObject &params) {
+        commodityCalls.append(params.value(QStringLiteral("p_plot_id")).toString());
+        return FakeReply::json(200, QJsonValue());
+    });
     for (const char *id : {"PL-1", "PL-2"})
         queue(QStringLiteral("Plot"), QLatin1String(id), QStringLiteral("CREATE"),
               {{QStringLiteral("plot_id"), QLatin1String(id)},
@@ -530,7 +534,7 @@ TEST_P(ProfileStatusTest, TheBackendsDecisionBeatsALocalDraft)
     EXPECT_EQ(profile.value(QStringLiteral("kyc_status")).toString(), QLatin1String(c.written));
     EXPECT_EQ(profile.value(QStringLiteral("full_name")).toString(), QStringLiteral("Wanjiku K"));
     EXPECT_EQ(kyc.value(QStringLiteral("kyc_status")).toString(), QLatin1String(c.written));
-    EXPECT_EQ(state->syncSessionProfile().value(QStringLiteral("kyc_status")).toString(), QLatin1String(c.written));
+    EXPECT_EQ(state->profileColumns().value(QStringLiteral("kyc_status")).toString(), QLatin1String(c.written));
 }
 
 INSTANTIATE_TEST_SUITE_P(

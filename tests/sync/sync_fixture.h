@@ -34,8 +34,9 @@ protected:
         state->sessionPhone = kSyncPhone;
         state->isAuthenticated = true;
         state->isOnline = true;
-        // The sync code's own defaults, not the neighbours' operations.
-        state->syncHooks = SyncHooks{};
+        // The backend attaches a pushed plot's commodities.
+        m_backend.onRpc(QStringLiteral("ensure_plot_commodities"),
+                        [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
     }
     void TearDown() override
     {

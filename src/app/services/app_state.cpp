@@ -45,12 +45,8 @@ std::unique_ptr<AppState> AppState::createDetached()
 
 AppState::AppState()
 {
-    installAuthHooks();
-    installKycHooks();
-    installFarmerHooks();
     installIntakeHooks();
     installProcessingHooks();
-    installAgrovetOperatorHooks();
     installDryMillHooks();
     adminQueueCounts = {
         {QStringLiteral("aggregators"), 0}, {QStringLiteral("agrovets"), 0}, {QStringLiteral("exporters"), 0},

@@ -31,7 +31,6 @@
 #include "services/processing/app_state_processing.h"
 #include "services/readiness/app_state_readiness.h"
 #include "services/sync/outbox.h"
-#include "services/sync/sync_hooks.h"
 #include "services/user_role.h"
 
 #include <QtCore/QDateTime>
@@ -248,11 +247,6 @@ public:
     // Pulls the account's profile, KYC, plots, batches, activities and credit logs from the
     // backend into the session, the in-memory lists and the local store. Never throws.
     QCoro::Task<> restoreUserDataFromCloud(QString phone);
-    // The session profile fields (SyncHooks::sessionProfile, else the stand-in map).
-    QVariantMap syncSessionProfile() const;
-    void applySyncSessionProfile(const QVariantMap &changes);
-
-    SyncHooks syncHooks;
     bool isSyncing = false;
     bool hasSyncConflict = false;
     std::optional<OutboxEvent> conflictEvent;
@@ -268,7 +262,6 @@ public:
     RealtimeChannel *productsChannel = nullptr;
     RealtimeChannel *repaymentsChannel = nullptr;
     RealtimeChannel *harvestChannel = nullptr;
-    QVariantMap sessionProfileStandIn;
 
     // ---- Fields (defaults as the application starts) ----
     bool isInitialized = false;
@@ -403,8 +396,14 @@ public:
     bool kycStatusSettledByBackend = false;
     std::unique_ptr<Timer> kycPollTimer;
 
-    // Fills the hooks and sync hooks that the profile and KYC code serves.
-    void installKycHooks();
+    // The session's profile and KYC fields by backend column name, as the sync code reads
+    // and writes them: "kyc_status", "full_name" (the KYC full name), "national_id",
+    // "id_type", "gender", "dob", "county", "coop_name", "coop_member_no", "id_front_url",
+    // "id_back_url", "deed_document_url", "primary_commodity", "pin_hash", "salt",
+    // "approval_pin_hash", "approval_salt" (texts), "outstanding_credit" (double) and
+    // "input_credit_logs" (list of maps). A change names only the columns it sets.
+    QVariantMap profileColumns() const;
+    void applyProfileColumns(const QVariantMap &changes);
     void resetKycFields();
     QCoro::Task<> loadFarmerProfile(QString phone);
     QCoro::Task<> refreshProfileFromRemote();

@@ -149,12 +149,6 @@ const AppState &AppStateAuth::core() const
     return static_cast<const AppState &>(*this);
 }
 
-void AppStateAuth::installAuthHooks()
-{
-    AppState &s = core();
-    s.syncHooks.getPhoneVariations = [](const QString &phone) { return AppStateAuth::getPhoneVariations(phone); };
-}
-
 QCoro::Task<> AppStateAuth::probeConnectivityIfOffline()
 {
     AppState &s = core();

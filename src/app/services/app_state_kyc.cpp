@@ -132,44 +132,29 @@ void removeUnusedKycCaptures(AppState &state)
 } // namespace
 
 // ---------------------------------------------------------------------------------------
-// Hooks
+// Fields by backend column
 
-void AppState::installKycHooks()
+QVariantMap AppState::profileColumns() const
 {
-    syncHooks.saveFarmerProfile = [this](bool skipRemote) { return saveFarmerProfile(skipRemote); };
-    syncHooks.refreshProfileFromRemote = [this] { return refreshProfileFromRemote(); };
-    syncHooks.stopKycStatusPolling = [this] { stopKycPolling(); };
-    syncHooks.resolveEffectiveKycStatus = [this](const QString &profileStatus, const QString &kycRowStatus) {
-        KycStatusSources sources;
-        sources.remoteProfileStatus = profileStatus;
-        sources.remoteKycStatus = kycRowStatus;
-        return resolveEffectiveKycStatus(sources);
-    };
-    syncHooks.uploadToSupabaseStorage = [this](QString bucket, QString objectName, QString localPath)
-        -> QCoro::Task<std::optional<QString>> {
-        // Profile documents have one bucket; the push names it for completeness.
-        Q_UNUSED(bucket);
-        return uploadToSupabaseStorage(std::move(localPath), std::move(objectName));
-    };
-    syncHooks.sessionProfile = [this] {
-        QVariantMap map;
-        for (const auto &[column, field] : profileTextColumns())
-            map.insert(QLatin1String(column), this->*field);
-        map.insert(QStringLiteral("outstanding_credit"), outstandingInputCredit);
-        map.insert(QStringLiteral("input_credit_logs"), inputCreditLogs);
-        return map;
-    };
-    syncHooks.updateSessionProfile = [this](const QVariantMap &changes) {
-        for (const auto &[column, field] : profileTextColumns()) {
-            const QString name = QLatin1String(column);
-            if (changes.contains(name))
-                this->*field = changes.value(name).toString();
-        }
-        if (changes.contains(QStringLiteral("outstanding_credit")))
-            outstandingInputCredit = changes.value(QStringLiteral("outstanding_credit")).toDouble();
-        if (changes.contains(QStringLiteral("input_credit_logs")))
-            inputCreditLogs = changes.value(QStringLiteral("input_credit_logs")).toList();
-    };
+    QVariantMap map;
+    for (const auto &[column, field] : profileTextColumns())
+        map.insert(QLatin1String(column), this->*field);
+    map.insert(QStringLiteral("outstanding_credit"), outstandingInputCredit);
+    map.insert(QStringLiteral("input_credit_logs"), inputCreditLogs);
+    return map;
+}
+
+void AppState::applyProfileColumns(const QVariantMap &changes)
+{
+    for (const auto &[column, field] : profileTextColumns()) {
+        const QString name = QLatin1String(column);
+        if (changes.contains(name))
+            this->*field = changes.value(name).toString();
+    }
+    if (changes.contains(QStringLiteral("outstanding_credit")))
+        outstandingInputCredit = changes.value(QStringLiteral("outstanding_credit")).toDouble();
+    if (changes.contains(QStringLiteral("input_credit_logs")))
+        inputCreditLogs = changes.value(QStringLiteral("input_credit_logs")).toList();
 }
 
 // ---------------------------------------------------------------------------------------

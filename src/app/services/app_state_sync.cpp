@@ -248,8 +248,7 @@ void AppState::setOnlineStatus(bool online)
     }
     if (!sessionPhone.isEmpty()) {
         subscribeToRealtimeSync(sessionPhone);
-        if (syncHooks.refreshProfileFromRemote)
-            RealtimeDataSync::startDetached(syncHooks.refreshProfileFromRemote, QStringLiteral("Profile refresh"));
+        RealtimeDataSync::startDetached([this] { return refreshProfileFromRemote(); }, QStringLiteral("Profile refresh"));
     }
 }
 
@@ -324,21 +323,4 @@ void AppState::startRealtimeHeartbeat(QString phone)
 QCoro::Task<> AppState::restoreUserDataFromCloud(QString phone)
 {
     co_await CloudRestore::run(*this, phone);
-}
-
-// ---- Session profile fields ------------------------------------------------------------
-
-QVariantMap AppState::syncSessionProfile() const
-{
-    return syncHooks.sessionProfile ? syncHooks.sessionProfile() : sessionProfileStandIn;
-}
-
-void AppState::applySyncSessionProfile(const QVariantMap &changes)
-{
-    if (syncHooks.updateSessionProfile) {
-        syncHooks.updateSessionProfile(changes);
-        return;
-    }
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        sessionProfileStandIn.insert(it.key(), it.value());
 }

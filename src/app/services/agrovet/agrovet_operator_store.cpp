@@ -113,12 +113,6 @@ bool AppStateAgrovetOperator::operatorOnline() const
     return operatorCore().isSupabaseActive() && operatorCore().isOnline;
 }
 
-void AppStateAgrovetOperator::installAgrovetOperatorHooks()
-{
-    AppState &state = operatorCore();
-    state.syncHooks.fetchOperatorCreditRequests = [this]() { return fetchOperatorCreditRequests(); };
-}
-
 bool AppStateAgrovetOperator::isAgrovetVerified() const
 {
     return operatorCore().agrovetAccessState() == AgrovetAccessState::verified;

@@ -81,8 +81,6 @@ protected:
     AppStateAgrovetOperator() = default;
     ~AppStateAgrovetOperator() = default;
 
-    // Fills syncHooks.fetchOperatorCreditRequests.
-    void installAgrovetOperatorHooks();
 
 private:
     AppState &operatorCore();

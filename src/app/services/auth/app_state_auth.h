@@ -155,8 +155,6 @@ public:
 protected:
     AppStateAuth() = default;
     ~AppStateAuth() = default;
-    // Fills the sync hooks that this area owns (called by AppState's constructor).
-    void installAuthHooks();
 
 private:
     AppState &core();

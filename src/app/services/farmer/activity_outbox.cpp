@@ -65,10 +65,7 @@ QCoro::Task<OutboxKinds::Outcome> sendCreate(AppState &state, OutboxEvent event,
     }
 
     co_await client.from(QStringLiteral("activity_items")).upsert(payload).execute();
-    if (state.syncHooks.syncActivityEvidence)
-        co_await state.syncHooks.syncActivityEvidence(id, photos);
-    else if (!photos.isEmpty())
-        qCInfo(lcSync).noquote() << "[Sync] Evidence photos of" << id << "wait for the evidence upload of the farm workspace";
+    co_await state.syncActivityEvidence(id, photos);
     co_return OutboxKinds::Outcome::pushed;
 }
 

@@ -239,19 +239,3 @@ QCoro::Task<> AppStateFarmer::loadUserScopedData(QString phone, bool refreshEnro
 
     state.pendingOutboxEvents = state.withoutHeldOutboxEvents(co_await Outbox::pendingFor(store, canonical));
 }
-
-void AppStateFarmer::installFarmerHooks()
-{
-    AppState &state = farmerCore();
-    AppState *self = &state;
-    state.syncHooks.syncActivityEvidence = [self](QString activityId, QStringList photoPaths) -> QCoro::Task<> {
-        co_await self->syncActivityEvidence(std::move(activityId), std::move(photoPaths));
-    };
-    // A replayed plot whose commodities the backend did not attach stays queued.
-    state.syncHooks.syncPlotCommoditiesOnServer = [self](QString plotId) -> QCoro::Task<> {
-        const bool attached = co_await self->ensurePlotCommodities(plotId);
-        if (!attached)
-            throw std::runtime_error("ensure_plot_commodities failed; the plot stays queued");
-    };
-    state.syncHooks.refreshFarmerFinancialSummary = [self]() { return self->refreshFarmerFinancialSummary(); };
-}

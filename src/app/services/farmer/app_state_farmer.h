@@ -93,9 +93,6 @@ public:
     // text itself. Every failure is ignored.
     QCoro::Task<> recordTraceScanAttempt(QString outcome, QString scanKind, QString scannedText);
 
-    // Fills the sync hooks the farmer workspace serves.
-    void installFarmerHooks();
-
 protected:
     AppStateFarmer() = default;
     ~AppStateFarmer() = default;

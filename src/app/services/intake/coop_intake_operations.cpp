@@ -32,28 +32,9 @@ const AppState &AppStateIntake::intakeCore() const
     return static_cast<const AppState &>(*this);
 }
 
-namespace {
-
-// The reception summary reloads after a restore; the restore itself reads neither result.
-QCoro::Task<> reloadDeliveryCountAfterRestore(AppState *state)
-{
-    co_await state->loadTodayAggregatorDeliveryCount();
-}
-
-QCoro::Task<> reloadRecentReceiptsAfterRestore(AppState *state, bool notify)
-{
-    co_await state->loadRecentFacilityReceipts(notify);
-}
-
-} // namespace
-
 void AppStateIntake::installIntakeHooks()
 {
     AppState *state = &intakeCore();
-    state->syncHooks.loadTodayAggregatorDeliveryCount = [state] { return reloadDeliveryCountAfterRestore(state); };
-    state->syncHooks.loadRecentFacilityReceipts = [state](bool notify) {
-        return reloadRecentReceiptsAfterRestore(state, notify);
-    };
     state->dispatchNeighbours.uploadTraceEvidence = [state](QString localPath, QString contentType, QString objectId,
                                                             QString objectType) {
         return state->uploadTraceEvidence(std::move(localPath), std::move(contentType), std::move(objectId),

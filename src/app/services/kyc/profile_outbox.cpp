@@ -4,7 +4,6 @@
 
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
-#include "platform/backend/supabase_storage.h"
 #include "platform/clock.h"
 #include "services/app_state.h"
 #include "services/farmer/kyc_documents.h"
@@ -15,10 +14,8 @@
 #include "services/sync/outbox_kinds.h"
 #include "theme/palette.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QMimeDatabase>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
@@ -36,25 +33,6 @@ const char *const kKycFarmColumns[] = {"primary_commodity", "soil_type", "water_
 
 bool isRemoteReference(const QString &path) { return path.startsWith(QLatin1String("http")); }
 
-// The default upload when the profile domain has installed none: the file goes to the
-// bucket under the object name and its public address is the reference.
-QCoro::Task<std::optional<QString>> uploadDocument(AppState &state, QString objectName, QString localPath)
-{
-    const QString bucket = QStringLiteral("kyc-documents");
-    if (state.syncHooks.uploadToSupabaseStorage)
-        co_return co_await state.syncHooks.uploadToSupabaseStorage(bucket, objectName, localPath);
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
-        co_return std::nullopt;
-    const QByteArray data = file.readAll();
-    StorageUploadOptions options;
-    options.contentType = QMimeDatabase().mimeTypeForFile(localPath).name().toUtf8();
-    options.upsert = true;
-    const StorageBucket target = OutboxKinds::client().storage().from(bucket);
-    co_await target.upload(objectName, data, options);
-    co_return target.getPublicUrl(objectName).toString();
-}
-
 // A local file that could not be uploaded keeps the event queued: the device's path is
 // never written where the backend expects a document address. The object is named as a
 // direct upload names it (the file name's own extension, not a dot of a folder).
@@ -64,7 +42,7 @@ QCoro::Task<QString> uploadIfLocal(AppState &state, KycDocuments::Slot slot, QSt
     if (path.isEmpty() || isRemoteReference(path))
         co_return path;
     const QString objectName = KycDocuments::objectName(slot, state.sessionPhone, Clock::current().msecsSinceEpoch(), path);
-    const std::optional<QString> ref = co_await uploadDocument(state, objectName, path);
+    const std::optional<QString> ref = co_await state.uploadToSupabaseStorage(path, objectName);
     if (!ref || ref->isEmpty())
         throw std::runtime_error("a KYC document could not be uploaded; the profile stays queued");
     *uploaded = true;

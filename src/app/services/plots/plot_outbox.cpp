@@ -87,8 +87,9 @@ QCoro::Task<OutboxKinds::Outcome> sendPlot(AppState &state, OutboxEvent event, Q
     QString plotId = OutboxKinds::text(payload, "plot_id");
     if (!payload.contains(QStringLiteral("plot_id")))
         plotId = event.recordId.value();
-    if (state.syncHooks.syncPlotCommoditiesOnServer)
-        co_await state.syncHooks.syncPlotCommoditiesOnServer(plotId);
+    // A replayed plot whose commodities the backend did not attach stays queued.
+    if (!co_await state.ensurePlotCommodities(plotId))
+        throw std::runtime_error("ensure_plot_commodities failed; the plot stays queued");
     co_await recordPlotSubmission(state, plotId, OutboxKinds::text(payload, "name"));
     co_return OutboxKinds::Outcome::pushed;
 }

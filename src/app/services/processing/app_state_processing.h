@@ -61,6 +61,9 @@ public:
     // on lock, sign-out, role switch and when the active facility changes, so nobody
     // passes the approval lock on another's status or sees another facility's figures.
     void resetProcessingHubSession();
+    // Lock, sign-out and role switch: the channel goes, and so do the figures and the
+    // facility they were scoped to.
+    void endProcessingHubSession();
 
     // The counters under the names the hub and the sidebar speak of.
     int processingHubIncomingCount() const;

@@ -186,12 +186,13 @@ void AppStateProcessing::installProcessingHooks()
     processingNeighbours.loadRoleNotificationEvents = [&s](QString legacySource, int limit, QString role) {
         return s.loadRoleNotificationEvents(std::move(legacySource), limit, UserRole::fromDbValue(role));
     };
-    // Lock, sign-out and role switch: the channel goes, and so do the figures.
-    s.syncHooks.tearDownProcessingHubRealtime = [this] {
-        tearDownProcessingHubRealtime();
-        resetProcessingHubSession();
-        m_processingHubScopeFacilityId.clear();
-    };
+}
+
+void AppStateProcessing::endProcessingHubSession()
+{
+    tearDownProcessingHubRealtime();
+    resetProcessingHubSession();
+    m_processingHubScopeFacilityId.clear();
 }
 
 int AppStateProcessing::processingHubIncomingCount() const { return processingCore().processingHubCounts.incoming; }

@@ -11,6 +11,7 @@
 #include "platform/secure_store.h"
 #include "services/app_state.h"
 #include "services/isar_service.h"
+#include "services/kyc/kyc_status.h"
 #include "services/phone_text.h"
 #include "services/record_codec.h"
 #include "services/models/harvest_batch.h"
@@ -184,7 +185,7 @@ QCoro::Task<> restoreProfile(AppState &state, QString phone, QStringList variati
             if (present(row, key))
                 changes.insert(QLatin1String(key), valueText(row.value(QLatin1String(key))));
         }
-        state.applySyncSessionProfile(changes);
+        state.applyProfileColumns(changes);
         // The approval pair is a credential: it is kept in the encrypted store.
         if (state.secureStorage) {
             if (present(row, "approval_pin_hash"))
@@ -213,7 +214,7 @@ QCoro::Task<> restoreKyc(AppState &state, QStringList variations, QString *remot
         }
         if (present(row, "outstanding_credit"))
             changes.insert(QStringLiteral("outstanding_credit"), realOr(row, "outstanding_credit", 0));
-        state.applySyncSessionProfile(changes);
+        state.applyProfileColumns(changes);
         if (present(row, "kyc_status"))
             *remoteStatus = valueText(row.value(QStringLiteral("kyc_status")));
     } catch (const std::exception &e) {
@@ -223,14 +224,10 @@ QCoro::Task<> restoreKyc(AppState &state, QStringList variations, QString *remot
 
 QString resolveStatus(AppState &state, const QString &remoteProfile, const QString &remoteKyc)
 {
-    if (state.syncHooks.resolveEffectiveKycStatus)
-        return state.syncHooks.resolveEffectiveKycStatus(remoteProfile, remoteKyc);
-    // Without the profile domain's rules the backend's own answer stands.
-    if (!remoteKyc.trimmed().isEmpty())
-        return remoteKyc;
-    if (!remoteProfile.trimmed().isEmpty())
-        return remoteProfile;
-    return state.syncSessionProfile().value(QStringLiteral("kyc_status")).toString();
+    KycStatusSources sources;
+    sources.remoteProfileStatus = remoteProfile;
+    sources.remoteKycStatus = remoteKyc;
+    return state.resolveEffectiveKycStatus(sources);
 }
 
 QCoro::Task<> restorePlots(AppState &state, QStringList variations, QString owner)
@@ -388,20 +385,18 @@ QCoro::Task<> restoreCreditLogs(AppState &state, QStringList variations)
     changes.insert(QStringLiteral("input_credit_logs"), logs);
     if (complete && total > 0)
         changes.insert(QStringLiteral("outstanding_credit"), total);
-    state.applySyncSessionProfile(changes);
+    state.applyProfileColumns(changes);
 }
 
 QCoro::Task<> restoreSummaries(AppState &state)
 {
     try {
         if (state.currentRole == UserRole::farmer) {
-            if (state.syncHooks.refreshFarmerFinancialSummary)
-                co_await state.syncHooks.refreshFarmerFinancialSummary();
+            co_await state.refreshFarmerFinancialSummary();
         } else if (state.currentRole == UserRole::aggregator) {
-            if (state.syncHooks.loadTodayAggregatorDeliveryCount)
-                co_await state.syncHooks.loadTodayAggregatorDeliveryCount();
-            if (state.syncHooks.loadRecentFacilityReceipts)
-                co_await state.syncHooks.loadRecentFacilityReceipts(false);
+            // The reception summary reloads; the restore itself reads neither result.
+            co_await state.loadTodayAggregatorDeliveryCount();
+            co_await state.loadRecentFacilityReceipts(false);
         }
     } catch (const std::exception &e) {
         log(QStringLiteral("Failed restoring role summary widgets during cloud sync: ") + errorText(e));
@@ -415,12 +410,11 @@ QCoro::Task<> restoreSteps(AppState &state, QString phone, QStringList variation
     co_await restoreKyc(state, variations, &remoteKycStatus);
     QVariantMap status;
     status.insert(QStringLiteral("kyc_status"), resolveStatus(state, remoteProfileStatus, remoteKycStatus));
-    state.applySyncSessionProfile(status);
+    state.applyProfileColumns(status);
 
     bool profileSaved = true;
     try {
-        if (state.syncHooks.saveFarmerProfile)
-            co_await state.syncHooks.saveFarmerProfile(true);
+        co_await state.saveFarmerProfile(true);
     } catch (const std::exception &e) {
         log(QStringLiteral("Failed saving restored profile locally: ") + errorText(e));
         profileSaved = false;
@@ -604,11 +598,7 @@ QCoro::Task<> run(AppState &state, QString phone)
         co_return;
     if (state.sessionPhone.isEmpty())
         state.sessionPhone = phone;
-    QStringList variations;
-    if (state.syncHooks.getPhoneVariations)
-        variations = state.syncHooks.getPhoneVariations(phone);
-    else
-        variations = fallbackPhoneVariations(phone);
+    const QStringList variations = AppStateAuth::getPhoneVariations(phone);
     qCInfo(lcRestore).noquote() << "Starting full cloud data restoration for " + phone + QStringLiteral(" (variations: [")
                                        + variations.join(QStringLiteral(", ")) + QStringLiteral("])...");
     bool damaged = false;

@@ -19,9 +19,9 @@ namespace CloudRestore {
 // Never throws: every failure is logged and the operation returns.
 QCoro::Task<> run(AppState &state, QString phone);
 
-// Spellings of one account when the sign-in domain has installed no variations: the raw
-// text, the "+" form, the digits and, for Kenyan numbers, the "0", "254", "+254" and
-// nine-digit forms; duplicates dropped. Every spelling normalises to the phone's own
+// Spellings of one account from its phone text alone (the restore itself asks the sign-in
+// rules, AppStateAuth::getPhoneVariations): the raw text, the "+" form, the digits and, for
+// Kenyan numbers, the "0", "254", "+254" and nine-digit forms; duplicates dropped. Every spelling normalises to the phone's own
 // canonical form (none for "0" or a bare country code).
 QStringList fallbackPhoneVariations(const QString &phone);
 

@@ -56,17 +56,14 @@ void reloadProfile(AppState &state, const QString &phone)
 
 void reloadCreditRequests(AppState &state)
 {
-    if (!state.syncHooks.fetchOperatorCreditRequests)
-        return;
-    startDetached(state.syncHooks.fetchOperatorCreditRequests, QStringLiteral("Credit request reload"));
+    AppState *target = &state;
+    startDetached([target] { return target->fetchOperatorCreditRequests(); }, QStringLiteral("Credit request reload"));
 }
 
 void saveProfile(AppState &state)
 {
-    if (!state.syncHooks.saveFarmerProfile)
-        return;
-    auto save = state.syncHooks.saveFarmerProfile;
-    startDetached([save] { return save(false); }, QStringLiteral("Profile save"));
+    AppState *target = &state;
+    startDetached([target] { return target->saveFarmerProfile(); }, QStringLiteral("Profile save"));
 }
 
 void onProfiles(AppState &state, const QString &phone, const PostgresChange &change)
@@ -74,7 +71,7 @@ void onProfiles(AppState &state, const QString &phone, const PostgresChange &cha
     const QJsonObject row = change.newRecord;
     if (row.isEmpty() || !samePhone(rowText(row, "phone"), phone))
         return;
-    const QVariantMap session = state.syncSessionProfile();
+    const QVariantMap session = state.profileColumns();
     QVariantMap changes;
     if (row.contains(QStringLiteral("kyc_status"))) {
         const QString status = rowText(row, "kyc_status");
@@ -91,7 +88,7 @@ void onProfiles(AppState &state, const QString &phone, const PostgresChange &cha
     }
     if (changes.isEmpty())
         return;
-    state.applySyncSessionProfile(changes);
+    state.applyProfileColumns(changes);
     if (nameChanged)
         state.sessionName = fullName;
     saveProfile(state);
@@ -107,7 +104,7 @@ void onFarmerKyc(AppState &state, const QString &phone, const PostgresChange &ch
     const QString rowPhone = (userPhone.isUndefined() || userPhone.isNull()) ? rowText(row, "phone") : rowText(row, "user_phone");
     if (!samePhone(rowPhone, phone))
         return;
-    const QVariantMap session = state.syncSessionProfile();
+    const QVariantMap session = state.profileColumns();
     QVariantMap changes;
     if (row.contains(QStringLiteral("kyc_status"))) {
         const QString status = rowText(row, "kyc_status");
@@ -129,7 +126,7 @@ void onFarmerKyc(AppState &state, const QString &phone, const PostgresChange &ch
     }
     if (changes.isEmpty())
         return;
-    state.applySyncSessionProfile(changes);
+    state.applyProfileColumns(changes);
     saveProfile(state);
     state.notifyListeners();
 }
@@ -233,8 +230,7 @@ void startHeartbeat(AppState &state, const QString &phone)
 
 void tearDown(AppState &state, bool includeProcessingHub)
 {
-    if (state.syncHooks.stopKycStatusPolling)
-        state.syncHooks.stopKycStatusPolling();
+    state.stopKycPolling();
     state.realtimeHeartbeatTimer.reset();
     SupabaseClient *client = state.isSupabaseActive() ? Backend::client() : nullptr;
     for (const ChannelSpec &spec : kChannels) {
@@ -249,8 +245,8 @@ void tearDown(AppState &state, bool includeProcessingHub)
         }
         channel = nullptr;
     }
-    if (includeProcessingHub && state.syncHooks.tearDownProcessingHubRealtime)
-        state.syncHooks.tearDownProcessingHubRealtime();
+    if (includeProcessingHub)
+        state.endProcessingHubSession();
 }
 
 void subscribe(AppState &state, const QString &phone)
