@@ -2,12 +2,12 @@
 // approved warehouse at a glance with its quick actions.
 #include "exporter/exporter_fixture.h"
 
+#include "screens/alerts/header_alert_button.h"
 #include "screens/exporter/exporter_dashboard_body.h"
 #include "screens/exporter/exporter_dashboard_cards.h"
 #include "screens/exporter/exporter_home_screen.h"
 #include "support/visual_checks.h"
 #include "widgets/exporter/header_alert_slot.h"
-#include "widgets/role_alerts/header_alert_button.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/quick_actions.h"
 

@@ -3,7 +3,7 @@
 #include "processing_fixture.h"
 
 #include "services/processing/final_quality_form.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 namespace {
 

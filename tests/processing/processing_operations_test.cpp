@@ -3,7 +3,7 @@
 // and the held-output release.
 #include "processing_fixture.h"
 
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QElapsedTimer>
 

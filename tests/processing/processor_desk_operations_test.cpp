@@ -3,7 +3,7 @@
 // notification mark-read of both branches.
 #include "processing_fixture.h"
 
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -5,8 +5,8 @@
 #include "platform/backend/backend_init.h"
 #include "platform/backend/supabase_client.h"
 #include "services/isar_service.h"
-#include "services/state_error.h"
 #include "services/sync/outbox.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

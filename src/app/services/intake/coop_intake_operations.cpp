@@ -12,8 +12,8 @@
 #include "platform/clock.h"
 #include "services/intake/intake_errors.h"
 #include "services/intake/intake_readiness.h"
-#include "services/state_error.h"
 #include "services/sync/outbox.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
