@@ -1,7 +1,7 @@
 // The store catalogue over 10,000 products: the category filter of every chip, the filter
 // followed by a sort by name, and one local save of 2,000 products in one transaction.
-#include "domain/agrovet_catalog_cart.h"
 #include "domain/agrovet_category_utils.h"
+#include "services/agrovet/agrovet_catalog_cart.h"
 #include "services/agrovet/catalog_management_rules.h"
 #include "services/isar_database.h"
 #include "services/isar_service.h"

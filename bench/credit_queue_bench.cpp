@@ -1,8 +1,8 @@
 // The operator's credit queue at 5,000 entries: grouping the financing table's rows per
 // order (the fallback when the summary procedure is refused), and the queue screen's
 // filter with a search over every entry.
-#include "domain/agrovet_credit_queue.h"
 #include "screens/credit/credit_queue_rules.h"
+#include "services/credit/agrovet_credit_queue.h"
 
 #include <QtCore/QCoreApplication>
 

@@ -12,8 +12,6 @@
 // counted pairs of that side only.
 #include "bench_pairs.h"
 #include "home_paint_backend.h"
-#include "navigation/app_startup.h"
-#include "navigation/kavendu_app.h"
 #include "navigation/navigator.h"
 #include "platform/backend/backend_init.h"
 #include "platform/backend/supabase_auth.h"
@@ -21,6 +19,8 @@
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
+#include "screens/shell/app_startup.h"
+#include "screens/shell/kavendu_app.h"
 #include "services/app_state.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_clock.h"

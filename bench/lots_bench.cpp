@@ -3,8 +3,8 @@
 // switching the filter under the dealt card columns, and the cards scrolled and painted.
 #include "screens/aggregator/lots/lot_card_delegate.h"
 #include "screens/aggregator/lots/lot_card_model.h"
-#include "screens/sync_center/sync_list_view.h"
 #include "widgets/processing/round_robin_card_list.h"
+#include "widgets/sync_list_view.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>

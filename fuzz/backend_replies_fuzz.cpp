@@ -3,12 +3,12 @@
 // made of them as the screens get them.
 #include "fuzz_support.h"
 
+#include "l10n/app_error_handler.h"
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/supabase_auth.h"
 #include "platform/backend/supabase_client.h"
 #include "platform/backend/supabase_storage.h"
 #include "platform/logging.h"
-#include "utils/app_error_handler.h"
 #include "utils/reception_api_error.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

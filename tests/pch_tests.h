@@ -18,7 +18,7 @@
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 #include "widgets/toast_widget.h"
 
 #include "support/backend_fixture.h"

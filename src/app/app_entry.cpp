@@ -1,8 +1,8 @@
 #include "app_entry.h"
 
-#include "navigation/app_startup.h"
 #include "platform/module_memory.h"
 #include "platform/native_plugins.h"
+#include "screens/shell/app_startup.h"
 #include "widgets/platform_dialogs/dialog_plugins.h"
 
 #include <QtCore/QStringList>

@@ -22,10 +22,10 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QWidget>
 
+#include "l10n/user_facing_error.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "theme/app_theme.h"
-#include "utils/user_facing_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"

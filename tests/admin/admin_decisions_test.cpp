@@ -1,7 +1,7 @@
 #include "admin_fixture.h"
 
-#include "services/state_error.h"
 #include "support/log_capture.h"
+#include "utils/state_error.h"
 
 #include <QtTest/QTest>
 

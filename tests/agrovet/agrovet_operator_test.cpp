@@ -3,10 +3,10 @@
 // and the security PIN check with its lockout.
 #include "agrovet_fixture.h"
 
-#include "domain/agrovet_credit_queue.h"
 #include "services/agrovet/agrovet_operator_registration.h"
+#include "services/credit/agrovet_credit_queue.h"
 #include "services/finance/finance_values.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

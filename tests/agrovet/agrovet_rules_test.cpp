@@ -2,8 +2,8 @@
 // row mapping of the store directory and the farmer's standing.
 #include "agrovet_fixture.h"
 
-#include "domain/agrovet_catalog_cart.h"
 #include "l10n/money_format.h"
+#include "services/agrovet/agrovet_catalog_cart.h"
 #include "services/agrovet/agrovet_store_values.h"
 
 #include <gtest/gtest.h>

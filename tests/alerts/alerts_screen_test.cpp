@@ -1,24 +1,24 @@
 #include "alerts_fixture.h"
 
+#include "l10n/app_localizations.h"
 #include "l10n/l10n.h"
 #include "l10n/skeleton_date_format.h"
-#include "l10n/app_localizations.h"
 #include "platform/clock.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
+#include "screens/alerts/header_alert_button.h"
 #include "screens/alerts/role_alerts_screen.h"
 #include "services/alerts/role_alerts_cache.h"
 #include "services/alerts/role_alerts_controller.h"
 #include "services/app_state.h"
 #include "services/isar_service.h"
-#include "services/state_error.h"
 #include "support/backend_fixture.h"
 #include "support/fake_clock.h"
 #include "support/pull_gesture.h"
 #include "support/visual_checks.h"
+#include "utils/state_error.h"
 #include "widgets/role_alerts/alert_list_model.h"
-#include "widgets/role_alerts/header_alert_button.h"
 
 #include <algorithm>
 

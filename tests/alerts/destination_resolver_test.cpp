@@ -1,8 +1,8 @@
 #include "alerts_fixture.h"
 
+#include "screens/alerts/alert_destination_resolver.h"
 #include "services/app_state.h"
 #include "support/test_environment.h"
-#include "widgets/role_alerts/alert_destination_resolver.h"
 
 #include <memory>
 

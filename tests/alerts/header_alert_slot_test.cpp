@@ -4,12 +4,12 @@
 #include "platform/clock.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
+#include "screens/alerts/header_alert_button.h"
 #include "services/alerts/role_alerts_cache.h"
 #include "services/app_state.h"
 #include "services/isar_service.h"
 #include "support/test_environment.h"
 #include "widgets/exporter/header_alert_slot.h"
-#include "widgets/role_alerts/header_alert_button.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QWidget>

@@ -1,7 +1,7 @@
 #include "auth_ui_fixture.h"
 #include "navigation/navigator.h"
+#include "screens/auth/gate_dialogs.h"
 #include "screens/auth/pin_confirmation_dialog.h"
-#include "widgets/auth/gate_dialogs.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QLabel>

@@ -6,8 +6,8 @@
 #include "platform/backend/backend_errors.h"
 #include "services/consignments/consignment_lineage.h"
 #include "services/exporter/exporter_errors.h"
-#include "services/state_error.h"
 #include "support/log_capture.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QTimeZone>
 

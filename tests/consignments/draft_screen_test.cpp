@@ -8,12 +8,12 @@
 #include "navigation/page_catalogue.h"
 #include "screens/consignments/draft_consignment_rules.h"
 #include "screens/consignments/draft_consignment_screen.h"
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "support/fake_clock.h"
 #include "support/visual_checks.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QCalendarWidget>

@@ -9,11 +9,11 @@
 #include "screens/consignments/fulfilment_screen.h"
 #include "screens/consignments/passport_card.h"
 #include "screens/exporter/exporter_page_opening.h"
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "support/scripted_file_picker.h"
-#include "widgets/elided_label.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "support/visual_checks.h"
+#include "widgets/elided_label.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTimeZone>

@@ -7,8 +7,8 @@
 #include "services/consignments/consignment_readiness.h"
 #include "services/exporter/exporter_compliance_documents.h"
 #include "services/exporter/exporter_errors.h"
-#include "services/state_error.h"
 #include "support/log_capture.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>

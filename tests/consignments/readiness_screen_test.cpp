@@ -6,14 +6,14 @@
 #include "consignments/consignment_screen_driving.h"
 #include "exporter/exporter_fixture.h"
 
+#include "l10n/user_error_text.h"
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
 #include "screens/consignments/readiness_screen.h"
 #include "screens/consignments/readiness_views.h"
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "support/scripted_file_picker.h"
 #include "support/visual_checks.h"
-#include "utils/user_error_text.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 
 #include <QtCore/QFile>
 #include <QtGui/QAction>

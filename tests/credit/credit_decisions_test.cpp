@@ -4,7 +4,7 @@
 
 #include "services/credit/app_state_credit.h"
 #include "services/finance/finance_errors.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QCoreApplication>
 

@@ -1,10 +1,10 @@
 #include "agrovet/agrovet_fixture.h"
 
+#include "l10n/user_error_text.h"
 #include "screens/credit/agrovet_financing_screen.h"
 #include "screens/credit/credit_ledger_rules.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
-#include "utils/user_error_text.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"

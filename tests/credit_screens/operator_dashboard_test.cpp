@@ -2,10 +2,10 @@
 
 #include "screens/agrovet/agrovet_operator_dashboard_rules.h"
 #include "screens/agrovet/agrovet_operator_dashboard_screen.h"
+#include "screens/alerts/header_alert_button.h"
 #include "screens/credit/credit_pickup_dialog.h"
 #include "screens/shell/shell_gates.h"
 #include "theme/app_theme.h"
-#include "widgets/role_alerts/header_alert_button.h"
 #include "widgets/shell/quick_actions.h"
 
 #include <QtWidgets/QPushButton>

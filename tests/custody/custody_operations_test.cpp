@@ -2,8 +2,8 @@
 #include "facility_admin/facility_admin_fixture.h"
 
 #include "platform/backend/backend_errors.h"
-#include "services/state_error.h"
 #include "support/log_capture.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The grade and product form labels the waybill prints.
-#include "domain/coffee_intake_grading.h"
 #include "services/coffee_product_form.h"
+#include "services/intake/coffee_intake_grading.h"
 
 #include <gtest/gtest.h>
 

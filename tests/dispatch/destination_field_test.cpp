@@ -1,12 +1,12 @@
 #include "dispatch_fixture.h"
 
+#include "l10n/user_error_text.h"
 #include "support/fake_clock.h"
 #include "support/ui_driver.h"
 #include "widgets/destination_result_tile.h"
 #include "widgets/dispatch_destination_picker_sheet.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/shell/desktop_modal_helper.h"
-#include "utils/user_error_text.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>

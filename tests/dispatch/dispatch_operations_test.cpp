@@ -1,9 +1,9 @@
 #include "dispatch_fixture.h"
 
 #include "platform/backend/backend_errors.h"
-#include "services/state_error.h"
 #include "support/alert_invalidations.h"
 #include "support/log_capture.h"
+#include "utils/state_error.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/backend/backend_errors.h"
 #include "services/dispatch/dispatch_params.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 

@@ -7,12 +7,12 @@
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"
 #include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
 #include "services/app_state.h"
-#include "services/state_error.h"
 #include "support/manual_animation_clock.h"
 #include "support/recording_clipboard.h"
 #include "support/recording_document_sink.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
+#include "utils/state_error.h"
 #include "widgets/qr_view.h"
 #include "widgets/shell/desktop_modal_helper.h"
 

@@ -1,8 +1,8 @@
 #include "dispatch_fixture.h"
 
 #include "platform/backend/backend_errors.h"
-#include "services/state_error.h"
 #include "support/log_capture.h"
+#include "utils/state_error.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "dry_mill_fixture.h"
 
 #include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
-#include "services/state_error.h"
 #include "support/log_capture.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

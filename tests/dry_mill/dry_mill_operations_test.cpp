@@ -1,8 +1,8 @@
 #include "dry_mill_fixture.h"
 
 #include "services/dry_mill/parchment_reception_form.h"
-#include "services/state_error.h"
 #include "support/log_capture.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // the guard's refusal.
 #include "dry_mill_fixture.h"
 
-#include "services/state_error.h"
 #include "support/log_capture.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

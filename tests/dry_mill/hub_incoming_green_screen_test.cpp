@@ -6,6 +6,7 @@
 
 #include "l10n/shown_dates.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
 #include "screens/aggregator/dry_mill/hub_incoming_green_screen.h"
@@ -16,7 +17,6 @@
 #include "support/visual_checks.h"
 #include "theme/app_theme.h"
 #include "widgets/modal_dialog.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 

@@ -1,11 +1,11 @@
+#include "l10n/app_error_handler.h"
 #include "l10n/l10n.h"
+#include "l10n/user_facing_error.h"
 #include "platform/logging.h"
-#include "services/state_error.h"
-#include "utils/app_error_handler.h"
 #include "support/log_capture.h"
 #include "utils/classifiable_error.h"
 #include "utils/raw_error.h"
-#include "utils/user_facing_error.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
+#include "l10n/user_error_text.h"
+#include "platform/backend/backend_errors.h"
 #include "platform/logging.h"
+#include "services/intake/intake_errors.h"
 #include "utils/classifiable_error.h"
 #include "utils/raw_error.h"
 #include "utils/reception_api_error.h"
-#include "platform/backend/backend_errors.h"
-#include "services/intake/intake_errors.h"
-#include "utils/user_error_text.h"
 
 #include <gtest/gtest.h>
 

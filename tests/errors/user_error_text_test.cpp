@@ -1,9 +1,9 @@
 #include "l10n/app_localizations.h"
 #include "l10n/l10n.h"
+#include "l10n/user_error_text.h"
+#include "l10n/user_facing_error.h"
 #include "platform/backend/backend_errors.h"
-#include "services/state_error.h"
-#include "utils/user_error_text.h"
-#include "utils/user_facing_error.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 #include "exporter/exporter_fixture.h"
 
 #include "platform/backend/supabase_auth.h"
+#include "screens/alerts/header_alert_button.h"
 #include "screens/exporter/exporter_dashboard_body.h"
 #include "screens/exporter/exporter_dashboard_cards.h"
 #include "screens/exporter/exporter_home_screen.h"
 #include "services/auth/auth_support.h"
 #include "support/visual_checks.h"
 #include "widgets/exporter/header_alert_slot.h"
-#include "widgets/role_alerts/header_alert_button.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/quick_actions.h"
 

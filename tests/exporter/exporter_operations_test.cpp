@@ -5,8 +5,8 @@
 
 #include "platform/backend/backend_errors.h"
 #include "services/exporter/exporter_errors.h"
-#include "services/state_error.h"
 #include "support/log_capture.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QFile>
 

@@ -1,9 +1,9 @@
 // The exporter workspace's pure rules: view history and tabs, the card grid, the home
 // header texts, weights, the split check, document rules, registration rules and the
 // consignment display formats.
-#include "services/exporter/exporter_values.h"
-#include "services/app_state.h"
 #include "screens/consignments/consignment_list_model.h"
+#include "screens/exporter/exporter_responsive_layout.h"
+#include "services/app_state.h"
 #include "services/consignments/consignment_records.h"
 #include "services/exporter/exporter_compliance_documents.h"
 #include "services/exporter/exporter_dashboard_rules.h"
@@ -11,9 +11,9 @@
 #include "services/exporter/exporter_formats.h"
 #include "services/exporter/exporter_inventory_rules.h"
 #include "services/exporter/exporter_registration_rules.h"
+#include "services/exporter/exporter_values.h"
 #include "services/exporter/quality_event_types.h"
 #include "support/test_environment.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 
 #include <QtCore/QJsonValue>
 #include <QtCore/QTimeZone>

@@ -2,11 +2,11 @@
 // its split and quality entry points.
 #include "exporter/exporter_fixture.h"
 
+#include "screens/exporter/exporter_card_grid_view.h"
 #include "screens/exporter/exporter_inventory_screen.h"
 #include "screens/exporter/inventory_card_delegate.h"
 #include "services/exporter/exporter_inventory_model.h"
 #include "support/visual_checks.h"
-#include "widgets/exporter/exporter_card_grid_view.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtTest/QSignalSpy>

@@ -2,10 +2,10 @@
 // one truck waybill.
 #include "exporter/exporter_fixture.h"
 
+#include "l10n/user_facing_error.h"
 #include "screens/exporter/exporter_incoming_screen.h"
 #include "screens/exporter/receive_dispatch_screen.h"
 #include "support/visual_checks.h"
-#include "utils/user_facing_error.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtTest/QSignalSpy>

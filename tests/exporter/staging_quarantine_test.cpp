@@ -4,11 +4,11 @@
 #include "l10n/shown_dates.h"
 
 #include "screens/exporter/exporter_blend_wizard_screen.h"
+#include "screens/exporter/exporter_card_grid_view.h"
 #include "screens/exporter/exporter_quality_events.h"
 #include "screens/exporter/exporter_quarantine_screen.h"
 #include "screens/exporter/exporter_staging_lots_screen.h"
 #include "support/visual_checks.h"
-#include "widgets/exporter/exporter_card_grid_view.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtTest/QSignalSpy>

@@ -3,19 +3,19 @@
 // the view history), one navigator per view.
 #include "exporter/exporter_fixture.h"
 
+#include "navigation/page_catalogue.h"
+#include "screens/alerts/header_alert_button.h"
 #include "screens/exporter/exporter_desktop_workstation.h"
 #include "screens/exporter/exporter_page_opening.h"
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "screens/shell/desktop_workstation.h"
 #include "screens/shell/main_tab_wrapper_screen.h"
 #include "screens/shell/shell_navigation.h"
 #include "screens/shell/shell_page_host.h"
 #include "screens/shell/workstation_views.h"
-#include "widgets/exporter/exporter_desktop_pane_scope.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
-#include "widgets/exporter/header_alert_slot.h"
-#include "widgets/role_alerts/header_alert_button.h"
-#include "navigation/page_catalogue.h"
 #include "services/alerts/role_alerts_controller.h"
+#include "widgets/exporter/exporter_desktop_pane_scope.h"
+#include "widgets/exporter/header_alert_slot.h"
 
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>

@@ -5,7 +5,7 @@
 
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/supabase_auth.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonDocument>
 

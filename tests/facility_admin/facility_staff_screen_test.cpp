@@ -2,11 +2,11 @@
 // duties and the end of a member's access.
 #include "staff_floor_host.h"
 
-#include "screens/facility_admin/facility_staff_screen.h"
-#include "screens/facility_admin/facility_staff_detail_screen.h"
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
+#include "screens/exporter/exporter_responsive_layout.h"
+#include "screens/facility_admin/facility_staff_detail_screen.h"
+#include "screens/facility_admin/facility_staff_screen.h"
 #include "widgets/word_capitalization.h"
 
 #include "widgets/shell/desktop_modal_helper.h"

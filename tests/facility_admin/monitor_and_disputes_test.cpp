@@ -2,7 +2,7 @@
 #include "facility_admin_fixture.h"
 
 #include "platform/backend/backend_errors.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

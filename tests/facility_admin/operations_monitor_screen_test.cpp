@@ -3,8 +3,8 @@
 #include "staff_floor_host.h"
 #include "support/pull_gesture.h"
 
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "screens/facility_admin/operations_monitor_screen.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>

@@ -4,7 +4,7 @@
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/supabase_auth.h"
 #include "services/facility_admin/facility_admin_rules.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QFile>
 

@@ -1,8 +1,8 @@
 #include "farmer_fixture.h"
 #include "services/farmer/activity_evidence.h"
 #include "services/models/activity_item.h"
-#include "services/state_error.h"
 #include "support/log_capture.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>

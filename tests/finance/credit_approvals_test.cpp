@@ -2,6 +2,7 @@
 // it opens) and the legacy credit attribution page opened from it.
 #include "finance_fixture.h"
 #include "navigation/page_registry.h"
+#include "navigation/unavailable_page.h"
 #include "screens/aggregator/finance/finance_credit_approvals_screen.h"
 #include "screens/aggregator/finance/finance_credit_disputes_screen.h"
 #include "screens/aggregator/finance/finance_guarantee_shortfalls_screen.h"
@@ -13,7 +14,6 @@
 #include "support/pull_gesture.h"
 #include "support/visual_checks.h"
 #include "widgets/shell/desktop_modal_helper.h"
-#include "widgets/unavailable_page.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>

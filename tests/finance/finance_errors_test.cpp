@@ -2,7 +2,7 @@
 #include "finance_fixture.h"
 #include "platform/backend/backend_errors.h"
 #include "services/finance/finance_errors.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/finance_error_views.h"
 

@@ -4,7 +4,7 @@
 #include "services/app_state.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_queue_texts.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

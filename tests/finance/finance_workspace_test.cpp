@@ -2,12 +2,12 @@
 // and the reload after every page it opens.
 #include "finance_fixture.h"
 #include "navigation/page_registry.h"
+#include "navigation/unavailable_page.h"
 #include "screens/aggregator/finance/finance_hub_hero.h"
 #include "screens/aggregator/finance/finance_hub_view.h"
 #include "screens/aggregator/finance/finance_workspace_screen.h"
 #include "support/pull_gesture.h"
 #include "widgets/app_error_state_view.h"
-#include "widgets/unavailable_page.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>

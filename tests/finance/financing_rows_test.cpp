@@ -1,12 +1,12 @@
 // Policy financing rows: cart lines, order merge, ledger keys, the legacy test, the
 // farmer's ledger entry and the farmer's credit calls.
 #include "finance_fixture.h"
-#include "l10n/money.h"
 #include "platform/logging.h"
 #include "services/farmer/input_credit_ledger.h"
 #include "services/finance/cooperative_policy_service.h"
-#include "services/state_error.h"
 #include "support/fake_clock.h"
+#include "utils/money.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/backend/backend_errors.h"
 #include "services/finance/finance_hub_rules.h"
 #include "services/finance/finance_hub_summary.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The fixed-point amount type and the facility money texts.
 #include "finance_fixture.h"
-#include "l10n/money.h"
 #include "l10n/money_format.h"
 #include "services/app_state.h"
+#include "utils/money.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>

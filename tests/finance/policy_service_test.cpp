@@ -3,7 +3,7 @@
 #include "platform/backend/backend_errors.h"
 #include "services/app_state.h"
 #include "services/finance/cooperative_policy_service.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

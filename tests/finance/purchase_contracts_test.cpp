@@ -2,12 +2,12 @@
 // list with its locked and editable cards, and the contract dialog with its floating
 // error bar.
 #include "finance_fixture.h"
+#include "platform/backend/backend_errors.h"
 #include "screens/aggregator/finance/finance_purchase_contracts_screen.h"
 #include "screens/aggregator/finance/purchase_contract_dialog.h"
-#include "platform/backend/backend_errors.h"
 #include "services/finance/finance_errors.h"
-#include "services/state_error.h"
 #include "support/visual_checks.h"
+#include "utils/state_error.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtGui/QImage>

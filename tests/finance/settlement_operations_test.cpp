@@ -3,8 +3,8 @@
 #include "finance_fixture.h"
 #include "platform/backend/backend_errors.h"
 #include "services/finance/settlement_payment.h"
-#include "services/state_error.h"
 #include "support/fake_clock.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

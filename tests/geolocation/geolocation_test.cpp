@@ -1,11 +1,11 @@
 // The geolocation layer: service and permission state, and the position stream with its
 // distance filter, fed by a replayed NMEA log and by scripted fixes on the fake clock.
 #include "devices/qt_geolocation.h"
+#include "l10n/app_error_handler.h"
 #include "platform/platform_registry.h"
 #include "support/fake_clock.h"
 #include "support/fake_geolocation.h"
 #include "support/test_environment.h"
-#include "utils/app_error_handler.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -1,9 +1,9 @@
 // Product forms, intake grades, the measurement policy check, bags, weights and custody
 // decisions: pure rules shared by every intake path.
-#include "domain/coffee_intake_grading.h"
 #include "l10n/app_localizations.h"
 #include "services/coffee_product_form.h"
 #include "services/intake/bag_calculation.h"
+#include "services/intake/coffee_intake_grading.h"
 #include "services/intake/coop_intake_form.h"
 #include "services/intake/offline_settlement_policy_guard.h"
 

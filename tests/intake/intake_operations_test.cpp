@@ -5,7 +5,7 @@
 #include "support/log_capture.h"
 
 #include "services/intake/intake_params.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "kyc_fixture.h"
 
-#include "screens/kyc/facility_invitation_acceptance_screen.h"
-#include "services/state_error.h"
-#include "support/log_capture.h"
 #include "navigation/navigator.h"
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/supabase_auth.h"
+#include "screens/kyc/facility_invitation_acceptance_screen.h"
+#include "support/log_capture.h"
 #include "support/ui_driver.h"
+#include "utils/state_error.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>

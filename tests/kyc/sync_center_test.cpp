@@ -3,13 +3,13 @@
 #include "models/sync_center/sync_queue_models.h"
 #include "navigation/navigator.h"
 #include "screens/sync_center/sync_center_screen.h"
-#include "screens/sync_center/sync_list_view.h"
 #include "screens/sync_center/sync_queue_delegate.h"
 #include "screens/sync_center/sync_spinner.h"
 #include "services/sync/outbox.h"
+#include "support/ui_driver.h"
 #include "support/visual_checks.h"
 #include "widgets/app_icon.h"
-#include "support/ui_driver.h"
+#include "widgets/sync_list_view.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtGui/QPainter>

@@ -1,7 +1,7 @@
 // The sync centre's list: rows laid out under each other, the list as tall as its rows, and
 // a change repainting only what it moved or changed. A list of 10,000 queued events that
 // grows by one at the end must not paint the rows in sight again.
-#include "screens/sync_center/sync_list_view.h"
+#include "widgets/sync_list_view.h"
 
 #include <QtCore/QStringListModel>
 #include <QtWidgets/QApplication>

@@ -3,6 +3,7 @@
 #include "l10n/money_format.h"
 #include "l10n/translation_tables.h"
 #include "services/app_state.h"
+#include "services/operating_currency.h"
 #include "support/test_environment.h"
 
 #include <QtCore/QDateTime>

@@ -1,7 +1,7 @@
 #include "lots_fixture.h"
 
-#include "services/state_error.h"
 #include "support/log_capture.h"
+#include "utils/state_error.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "services/more/exporter_more_profile.h"
 #include "services/more/more_profile_details.h"
 #include "services/more/more_profile_providers.h"
-#include "services/state_error.h"
 #include "support/fake_clock.h"
 #include "support/test_environment.h"
+#include "utils/state_error.h"
 
 #include <chrono>
 

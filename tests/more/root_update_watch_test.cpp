@@ -1,5 +1,5 @@
-#include "navigation/kavendu_app.h"
 #include "screens/more/app_update_dialog.h"
+#include "screens/shell/kavendu_app.h"
 #include "services/update/app_update_notifier.h"
 #include "services/update/app_update_service.h"
 #include "support/backend_fixture.h"

@@ -1,7 +1,7 @@
 #include "platform/backend/backend_errors.h"
-#include "services/state_error.h"
 #include "support/test_environment.h"
 #include "support/visual_checks.h"
+#include "utils/state_error.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"

@@ -1,6 +1,6 @@
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "support/test_environment.h"
 #include "support/visual_checks.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/scroll_slack.h"
 
 #include <QtCore/QCoreApplication>

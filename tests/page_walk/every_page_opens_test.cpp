@@ -6,6 +6,8 @@
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
 #include "navigation/route_table.h"
+#include "navigation/unavailable_page.h"
+#include "page_walk_host.h"
 #include "screens/exporter/exporter_page_opening.h"
 #include "screens/shell/role_tabs.h"
 #include "screens/shell/shell_gates.h"
@@ -13,9 +15,7 @@
 #include "screens/shell/workstation_views.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_desktop_navigation.h"
-#include "page_walk_host.h"
 #include "support/test_environment.h"
-#include "widgets/unavailable_page.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QBoxLayout>

@@ -1,7 +1,7 @@
 // Product forms and intake grades, as the receipt and the intake screens read them.
-#include "domain/coffee_intake_grading.h"
 #include "l10n/l10n.h"
 #include "services/coffee_product_form.h"
+#include "services/intake/coffee_intake_grading.h"
 
 #include <gtest/gtest.h>
 

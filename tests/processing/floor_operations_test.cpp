@@ -3,8 +3,8 @@
 #include "processing_fixture.h"
 
 #include "services/processing/final_quality_form.h"
-#include "services/state_error.h"
 #include "support/alert_invalidations.h"
+#include "utils/state_error.h"
 
 namespace {
 

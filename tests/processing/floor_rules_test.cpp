@@ -3,8 +3,8 @@
 // lines sent and the label records made from the reply).
 #include "processing_fixture.h"
 
-#include "domain/facility_processing_floor.h"
 #include "domain/processing_checkpoint.h"
+#include "services/processing/facility_processing_floor.h"
 #include "services/processing/final_quality_form.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // and the held-output release.
 #include "processing_fixture.h"
 
-#include "services/state_error.h"
 #include "support/alert_invalidations.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QElapsedTimer>
 

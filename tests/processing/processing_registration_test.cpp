@@ -3,9 +3,9 @@
 #include "processing_fixture.h"
 
 #include "screens/processing/processing_loss_report_screen.h"
+#include "screens/processing/processor_registration_presenter.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/processing/header_pill.h"
-#include "widgets/processing/processor_registration_presenter.h"
 #include "widgets/toast_widget.h"
 
 #include <QtWidgets/QLabel>

@@ -3,8 +3,8 @@
 // weighted loss of the loss report.
 #include "processing_fixture.h"
 
-#include "domain/facility_processing_floor.h"
 #include "domain/processing_checkpoint.h"
+#include "services/processing/facility_processing_floor.h"
 #include "services/processing/handoff_inbox_view.h"
 #include "services/processing/loss_report_view.h"
 #include "services/processing/processing_figures.h"

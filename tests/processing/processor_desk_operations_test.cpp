@@ -3,8 +3,8 @@
 // notification mark-read of both branches.
 #include "processing_fixture.h"
 
-#include "services/state_error.h"
 #include "support/alert_invalidations.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

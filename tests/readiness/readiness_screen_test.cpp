@@ -3,6 +3,7 @@
 #include "readiness_fixture.h"
 #include "support/pull_gesture.h"
 
+#include "l10n/user_error_text.h"
 #include "platform/clock.h"
 #include "screens/aggregator/readiness/facility_readiness_screen.h"
 #include "screens/aggregator/readiness/readiness_dialogs.h"
@@ -11,7 +12,6 @@
 #include "support/modal_look_checks.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
-#include "utils/user_error_text.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/notice_space.h"
 #include "widgets/shell/desktop_modal_helper.h"

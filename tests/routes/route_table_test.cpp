@@ -3,9 +3,9 @@
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
 #include "navigation/route_table.h"
+#include "navigation/unavailable_page.h"
 #include "support/test_environment.h"
 #include "widgets/error_display.h"
-#include "widgets/unavailable_page.h"
 
 #include <QtCore/QSet>
 #include <QtWidgets/QLabel>

@@ -1,6 +1,6 @@
+#include "domain/user_role.h"
 #include "services/access_states.h"
 #include "services/desktop_views.h"
-#include "services/user_role.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/backend/backend_init.h"
 #include "services/app_state.h"
-#include "services/state_error.h"
 #include "support/test_environment.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -1,13 +1,13 @@
-#include "support/visual_checks.h"
-#include "widgets/app_icon.h"
+#include "navigation/unavailable_page.h"
 #include "screens/shell/desktop_workstation.h"
 #include "screens/shell/role_tabs.h"
 #include "screens/shell/shell_page_host.h"
 #include "screens/shell/sidebar_tree.h"
 #include "shell/shell_fixture.h"
+#include "support/visual_checks.h"
+#include "widgets/app_icon.h"
 #include "widgets/shell/nav_bars.h"
 #include "widgets/shell/sidebar_identity.h"
-#include "widgets/unavailable_page.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QStackedWidget>

@@ -1,12 +1,12 @@
+#include "navigation/navigator.h"
+#include "navigation/unavailable_page.h"
 #include "screens/shell/desktop_workstation.h"
 #include "screens/shell/shell_navigation.h"
 #include "screens/shell/shell_page_host.h"
 #include "screens/shell/workstation_views.h"
 #include "shell/shell_fixture.h"
-#include "navigation/navigator.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/nav_bars.h"
-#include "widgets/unavailable_page.h"
 
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>

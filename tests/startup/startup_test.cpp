@@ -1,17 +1,17 @@
-#include "navigation/app_startup.h"
-#include "navigation/kavendu_app.h"
-#include "screens/auth/language_auth_screen.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "platform/backend/backend_init.h"
 #include "platform/logging.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
+#include "screens/auth/language_auth_screen.h"
+#include "screens/shell/app_startup.h"
+#include "screens/shell/kavendu_app.h"
 #include "services/app_state.h"
 #include "support/offline_home.h"
 #include "support/test_environment.h"
 #include "widgets/error_display.h"
-#include "widgets/safe_navigation.h"
 
 #include <QtGui/QFontInfo>
 #include <QtTest/QTest>

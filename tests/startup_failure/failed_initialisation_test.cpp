@@ -1,9 +1,9 @@
 // Start-up when the application state cannot initialise: its own executable, because the
 // process's AppState keeps a failed run for the rest of the process.
-#include "navigation/app_startup.h"
-#include "navigation/kavendu_app.h"
 #include "platform/platform_registry.h"
 #include "platform/secure_store.h"
+#include "screens/shell/app_startup.h"
+#include "screens/shell/kavendu_app.h"
 #include "services/app_state.h"
 #include "support/log_capture.h"
 #include "support/test_environment.h"

@@ -1,12 +1,12 @@
 #include "support/offline_home.h"
 
-#include "navigation/app_startup.h"
-#include "navigation/kavendu_app.h"
 #include "navigation/navigator.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
 #include "screens/auth/post_auth_router.h"
+#include "screens/shell/app_startup.h"
+#include "screens/shell/kavendu_app.h"
 #include "services/app_state.h"
 #include "support/test_environment.h"
 

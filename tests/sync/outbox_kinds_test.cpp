@@ -9,8 +9,8 @@
 #include "services/farmer/harvest_records.h"
 #include "services/intake/intake_params.h"
 #include "services/isar_database.h"
-#include "services/state_error.h"
 #include "services/sync/outbox_kinds.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QSet>
 

@@ -1,5 +1,5 @@
-#include "services/state_error.h"
 #include "sync_fixture.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonObject>
 

@@ -1,13 +1,13 @@
+#include "l10n/user_facing_error.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "support/fake_clock.h"
 #include "support/test_environment.h"
 #include "support/visual_checks.h"
 #include "theme/app_theme.h"
-#include "utils/user_facing_error.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/app_toast.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QCoreApplication>

@@ -3,18 +3,18 @@
 // share sheet with the dispatch token in its QR code.
 #include "dispatch/dispatch_fixture.h"
 
-#include "navigation/navigator.h"
 #include "devices/barcode_decoder.h"
+#include "navigation/navigator.h"
 #include "screens/aggregator/lots/aggregate_lots_screen.h"
 #include "screens/aggregator/lots/dispatch_lot_dialog.h"
 #include "screens/aggregator/lots/lot_card_delegate.h"
 #include "screens/aggregator/lots/lot_card_model.h"
-#include "screens/sync_center/sync_list_view.h"
 #include "support/recording_document_sink.h"
 #include "support/ui_driver.h"
 #include "widgets/device_dispatch_document_actions.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/processing/round_robin_card_list.h"
+#include "widgets/sync_list_view.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>

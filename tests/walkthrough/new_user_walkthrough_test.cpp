@@ -1,12 +1,12 @@
 // A new user on a fresh machine, driven through the real application: the start-up
 // sequence, registration against the fake backend, the role chooser, and on into each
 // role's workspace, with no page on the way that leaves the user stuck.
-#include "navigation/app_startup.h"
-#include "navigation/kavendu_app.h"
 #include "navigation/navigator.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
+#include "screens/shell/app_startup.h"
+#include "screens/shell/kavendu_app.h"
 #include "screens/shell/main_tab_wrapper_screen.h"
 #include "services/app_state.h"
 #include "support/backend_fixture.h"

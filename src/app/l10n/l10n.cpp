@@ -1,7 +1,6 @@
 #include "l10n/l10n.h"
 
 #include "l10n/money_format.h"
-#include "services/app_state.h"
 
 #include <QtCore/QDateTime>
 
@@ -9,6 +8,19 @@
 #include <memory>
 
 namespace L10n {
+
+namespace {
+
+SettingSource activeLocaleName = nullptr;
+SettingSource activeCurrency = nullptr;
+
+} // namespace
+
+void setActiveSources(SettingSource localeName, SettingSource currency)
+{
+    activeLocaleName = localeName;
+    activeCurrency = currency;
+}
 
 const AppLocalizations *forLocale(const QString &localeName)
 {
@@ -22,7 +34,7 @@ const AppLocalizations *forLocale(const QString &localeName)
 
 const AppLocalizations *current()
 {
-    return forLocale(AppState::instance().currentLocale());
+    return forLocale(activeLocaleName ? activeLocaleName() : QStringLiteral("en_KE"));
 }
 
 QString tr(const QString &key, const TranslationParams &params)
@@ -50,13 +62,13 @@ QString formatDate(const AppLocalizations *localizations, const QDateTime &dateT
 
 QString formatCurrency(double amount, int decimalPlaces)
 {
-    return formatCurrency(current(), &AppState::instance(), amount, decimalPlaces);
+    return formatInCurrency(current(), activeCurrency ? activeCurrency() : QStringLiteral("KES"), amount,
+                            decimalPlaces);
 }
 
-QString formatCurrency(const AppLocalizations *localizations, const AppState *state, double amount,
-                       int decimalPlaces)
+QString formatInCurrency(const AppLocalizations *localizations, const QString &code, double amount,
+                         int decimalPlaces)
 {
-    const QString code = state ? state->operatingCurrency : QStringLiteral("KES");
     if (localizations)
         return localizations->formatCurrency(code, decimalPlaces, amount);
     return formatFacilityMoney(code, decimalPlaces, amount);

@@ -2,15 +2,21 @@
 
 #include "l10n/app_localizations.h"
 
-class AppState;
 class QDateTime;
 
 // What screens call to show texts, dates and money in the active language.
 //
-// The active localisations follow AppState::instance().currentLocale(). The overloads
-// taking an AppLocalizations pointer behave as when no localisations are loaded when it is
-// null: the key unchanged, the ISO date, the en_KE money format.
+// The active language and the operating currency are those of the application state
+// (AppState::instance(), which names itself their source when it is created); before there
+// is one they are en_KE and KES, as a new state's are. The overloads taking an
+// AppLocalizations pointer behave as when no localisations are loaded when it is null: the
+// key unchanged, the ISO date, the en_KE money format.
 namespace L10n {
+
+// Answers a text of the active settings (a locale name, a currency code).
+using SettingSource = QString (*)();
+// Where the active locale name and the operating currency are read from from now on.
+void setActiveSources(SettingSource localeName, SettingSource currency);
 
 // The localisations of the active language (never null).
 const AppLocalizations *current();
@@ -27,8 +33,8 @@ QString formatDate(const AppLocalizations *localizations, const QDateTime &dateT
 // The amount in the facility's operating currency. Callers pass 0 places for whole-unit
 // totals and 2 for prices, limits and balances.
 QString formatCurrency(double amount, int decimalPlaces);
-// With no state the currency is "KES".
-QString formatCurrency(const AppLocalizations *localizations, const AppState *state, double amount,
-                       int decimalPlaces);
+// The amount in `currencyCode` through `localizations`.
+QString formatInCurrency(const AppLocalizations *localizations, const QString &currencyCode, double amount,
+                         int decimalPlaces);
 
 } // namespace L10n

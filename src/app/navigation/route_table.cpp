@@ -4,7 +4,7 @@
 #include "navigation/navigator.h"
 #include "navigation/page_registry.h"
 #include "navigation/route_values.h"
-#include "widgets/unavailable_page.h"
+#include "navigation/unavailable_page.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QSet>

@@ -1,5 +1,6 @@
 #include "services/app_state.h"
 
+#include "l10n/l10n.h"
 #include "platform/backend/backend_init.h"
 #include "platform/clock.h"
 #include "platform/network/network_layer.h"
@@ -24,7 +25,12 @@ AppState &AppState::instance()
 {
     // Never freed: a page or a coroutine may still hold the object as the process ends, or
     // after it was renewed.
-    static AppState *const first = new AppState();
+    static AppState *const first = [] {
+        auto *state = new AppState();
+        // The language and the currency L10n shows texts and money in are the instance's.
+        L10n::setActiveSources([] { return instance().currentLocale(); }, [] { return instance().operatingCurrency; });
+        return state;
+    }();
     return renewedState ? *renewedState : *first;
 }
 

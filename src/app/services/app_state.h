@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/user_role.h"
 #include "platform/lifecycle.h"
 #include "services/access_states.h"
 #include "services/admin/app_state_admin.h"
@@ -17,13 +18,13 @@
 #include "services/dry_mill/app_state_green_intake.h"
 #include "services/enrollment_map.h"
 #include "services/exporter/app_state_exporter.h"
-#include "services/farmer/app_state_farmer.h"
 #include "services/facility_admin/app_state_facility_admin.h"
 #include "services/facility_admin/app_state_facility_registration.h"
+#include "services/farmer/app_state_farmer.h"
 #include "services/finance/app_state_finance.h"
 #include "services/imports/app_state_imports.h"
-#include "services/lots/app_state_lots.h"
 #include "services/intake/app_state_intake.h"
+#include "services/lots/app_state_lots.h"
 #include "services/models/outbox_event.h"
 #include "services/plots/app_state_plot_verification.h"
 #include "services/plots/app_state_plots.h"
@@ -31,7 +32,6 @@
 #include "services/processing/app_state_processing.h"
 #include "services/readiness/app_state_readiness.h"
 #include "services/sync/outbox.h"
-#include "services/user_role.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>

@@ -2,17 +2,17 @@
 // sign-in shares, and the small helpers its source files in services/auth use.
 #include "services/app_state.h"
 
+#include "l10n/app_error_handler.h"
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/backend_init.h"
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_auth.h"
 #include "platform/backend/supabase_client.h"
 #include "services/auth/auth_support.h"
-#include "services/state_error.h"
-#include "utils/app_error_handler.h"
 #include "utils/backend_error_kind.h"
 #include "utils/json_numbers.h"
 #include "utils/raw_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonValue>
 

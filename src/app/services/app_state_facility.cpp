@@ -6,7 +6,7 @@
 #include "l10n/money_format.h"
 #include "platform/clock.h"
 #include "services/phone_text.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>

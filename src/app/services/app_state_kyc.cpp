@@ -16,8 +16,8 @@
 #include "services/isar_service.h"
 #include "services/kyc/kyc_status.h"
 #include "services/kyc/profile_outbox.h"
-#include "services/state_error.h"
 #include "services/sync/outbox.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

@@ -3,7 +3,7 @@
 
 #include "platform/backend/backend_errors.h"
 #include "services/facility_admin/facility_staff_errors.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>

@@ -6,8 +6,8 @@
 #include "platform/backend/supabase_client.h"
 #include "services/farmer/activity_outbox.h"
 #include "services/isar_service.h"
-#include "services/state_error.h"
 #include "services/sync/outbox.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

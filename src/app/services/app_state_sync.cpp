@@ -6,13 +6,13 @@
 #include "platform/network/network_layer.h"
 #include "services/isar_service.h"
 #include "services/phone_text.h"
-#include "services/state_error.h"
 #include "services/sync/cloud_restore.h"
 #include "services/sync/outbox.h"
 #include "services/sync/outbox_kinds.h"
 #include "services/sync/reachability_probe.h"
 #include "services/sync/realtime_data_sync.h"
 #include "services/sync/sync_engine.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>

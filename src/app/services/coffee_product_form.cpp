@@ -1,8 +1,8 @@
 #include "services/coffee_product_form.h"
 
-#include "domain/coffee_intake_grading.h"
 #include "l10n/key_labels.h"
 #include "l10n/l10n.h"
+#include "services/intake/coffee_intake_grading.h"
 #include "services/intake/intake_numbers.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "utils/raw_error.h"
 
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "widgets/app_error_state_view.h"
 
 #include "l10n/l10n.h"
-#include "utils/user_error_text.h"
-#include "widgets/button_caption.h"
+#include "l10n/user_error_text.h"
 #include "theme/app_theme.h"
+#include "widgets/button_caption.h"
 #include "widgets/toast_icon.h"
 
 #include <QtGui/QIcon>

@@ -1,7 +1,7 @@
 #include "widgets/app_snack_bar.h"
 
+#include "l10n/user_facing_error.h"
 #include "theme/app_theme.h"
-#include "utils/user_facing_error.h"
 #include "widgets/toast_widget.h"
 
 namespace {

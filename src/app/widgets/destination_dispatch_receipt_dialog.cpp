@@ -1,14 +1,14 @@
 #include "widgets/destination_dispatch_receipt_dialog.h"
 
+#include "l10n/user_error_text.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_evidence.h"
+#include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
-#include "theme/app_theme.h"
-#include "utils/user_error_text.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QDoubleValidator>

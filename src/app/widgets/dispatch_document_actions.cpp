@@ -1,6 +1,6 @@
 #include "widgets/dispatch_document_actions.h"
 
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 namespace {
 

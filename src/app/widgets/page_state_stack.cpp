@@ -1,7 +1,7 @@
 #include "widgets/page_state_stack.h"
 
-#include "utils/user_error_text.h"
-#include "utils/user_facing_error.h"
+#include "l10n/user_error_text.h"
+#include "l10n/user_facing_error.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_indicator.h"

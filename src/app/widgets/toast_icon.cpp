@@ -2,7 +2,7 @@
 
 #include "widgets/auth/auth_glyph.h"
 
-#include "utils/user_facing_error.h"
+#include "l10n/user_facing_error.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

@@ -1,7 +1,9 @@
 #include "screens/admin/admin_portal_screen.h"
 
+#include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
 #include "navigation/navigator_results.h"
+#include "navigation/safe_navigation.h"
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/aggregator_review_screen.h"
 #include "screens/admin/agrovet_review_screen.h"
@@ -17,9 +19,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
 #include "widgets/measured_label.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/scroll_slack.h"
-#include "utils/user_error_text.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>

@@ -1,5 +1,6 @@
 #include "screens/admin/aggregator_facility_review_queue_screen.h"
 
+#include "l10n/user_error_text.h"
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/review_card_delegate.h"
 #include "screens/admin/review_card_model.h"
@@ -8,7 +9,6 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
-#include "utils/user_error_text.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>

@@ -1,5 +1,6 @@
 #include "screens/admin/processor_review_queue_screen.h"
 
+#include "l10n/user_error_text.h"
 #include "platform/clipboard.h"
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/review_card_delegate.h"
@@ -12,7 +13,6 @@
 #include "widgets/page_state_stack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/stack_page.h"
-#include "utils/user_error_text.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>

@@ -1,12 +1,12 @@
 #include "screens/admin/review_document_actions.h"
 
+#include "l10n/user_error_text.h"
 #include "platform/clipboard.h"
 #include "screens/admin/admin_review_components.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 #include "widgets/app_snack_bar.h"
-#include "utils/user_error_text.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>

@@ -1,13 +1,13 @@
 #include "screens/admin/review_queue_screen.h"
 
+#include "l10n/user_error_text.h"
+#include "navigation/safe_navigation.h"
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/review_card_delegate.h"
 #include "screens/admin/review_card_model.h"
 #include "services/app_state.h"
 #include "widgets/app_icon.h"
 #include "widgets/page_state_stack.h"
-#include "utils/user_error_text.h"
-#include "widgets/safe_navigation.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>

@@ -3,21 +3,21 @@
 #include "screens/aggregator/coop_intake_screen.h"
 
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/aggregator/policy/policy_ui.h"
+#include "screens/auth/gate_dialogs.h"
 #include "screens/kyc/kyc_ui.h"
-#include "domain/coffee_intake_grading.h"
 #include "services/app_state.h"
+#include "services/intake/coffee_intake_grading.h"
 #include "services/intake/intake_errors.h"
 #include "services/intake/intake_numbers.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/app_toast.h"
-#include "widgets/auth/gate_dialogs.h"
 #include "widgets/button_caption.h"
-#include "widgets/safe_navigation.h"
+#include "widgets/field_errors.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 #include "widgets/wedge_entry_field.h"
-#include "widgets/field_errors.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>

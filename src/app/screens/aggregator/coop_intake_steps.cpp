@@ -1,15 +1,15 @@
 // The four step pages of the cooperative intake wizard and the photo upload.
 #include "screens/aggregator/coop_intake_screen.h"
 
-#include "domain/coffee_intake_grading.h"
 #include "l10n/l10n.h"
 #include "platform/files/file_picker.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
+#include "services/intake/coffee_intake_grading.h"
 #include "services/intake/intake_errors.h"
-#include "services/state_error.h"
 #include "theme/app_theme.h"
+#include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/app_toast.h"

@@ -1,6 +1,9 @@
 #include "screens/aggregator/dispatch_history_screen.h"
 
+#include "l10n/app_error_handler.h"
+#include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "platform/clock.h"
 #include "screens/aggregator/dispatch_card_delegate.h"
 #include "screens/aggregator/dispatch_history_model.h"
@@ -10,16 +13,13 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/waybill_share_request.h"
 #include "theme/app_theme.h"
-#include "utils/app_error_handler.h"
 #include "utils/raw_error.h"
-#include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/line_icons.h"
 #include "widgets/page_state_stack.h"
-#include "widgets/shell/shell_icon.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>

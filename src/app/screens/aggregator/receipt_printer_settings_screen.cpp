@@ -1,6 +1,7 @@
 #include "screens/aggregator/receipt_printer_settings_screen.h"
 
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "platform/clock.h"
 #include "screens/aggregator/receipt_printer_icons.h"
 #include "screens/kyc/kyc_ui.h"
@@ -8,7 +9,6 @@
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 
 #include <QtCore/QPointer>

@@ -3,6 +3,7 @@
 #include "screens/aggregator/reception_harvest_intake_screen.h"
 
 #include "l10n/l10n.h"
+#include "navigation/safe_navigation.h"
 #include "platform/clock.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/kyc/kyc_ui.h"
@@ -11,7 +12,6 @@
 #include "services/printing/intake_receipt_print_coordinator.h"
 #include "services/printing/receipt_printer_service.h"
 #include "widgets/app_toast.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/toast_widget.h"
 #include "widgets/wedge_entry_field.h"
 

@@ -5,6 +5,7 @@
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/intake/intake_navigation.h"
 #include "screens/kyc/kyc_ui.h"
@@ -15,7 +16,6 @@
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/wedge_entry_field.h"
 #include "widgets/word_capitalization.h"

@@ -2,10 +2,10 @@
 
 #include "screens/agrovet/agrovet_store_catalog_screen.h"
 #include "screens/agrovet/agrovet_ui.h"
+#include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
 #include "widgets/agrovet/cart_quantity_control.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/auth/gate_dialogs.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"

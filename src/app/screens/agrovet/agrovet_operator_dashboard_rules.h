@@ -1,7 +1,7 @@
 #pragma once
 
-#include "l10n/money.h"
 #include "services/access_states.h"
+#include "utils/money.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

@@ -2,6 +2,7 @@
 
 #include "l10n/money_format.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "platform/geolocation.h"
 #include "platform/time_limit.h"
 #include "screens/agrovet/agrovet_ui.h"
@@ -9,7 +10,6 @@
 #include "services/app_state.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/toast_widget.h"
 

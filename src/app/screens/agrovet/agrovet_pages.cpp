@@ -2,14 +2,14 @@
 // catalogue management, store registration and dashboard.
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
+#include "navigation/unavailable_page.h"
 #include "screens/agrovet/agrovet_operator_dashboard_screen.h"
 #include "screens/agrovet/agrovet_operator_registration_screen.h"
 #include "screens/agrovet/agrovet_selection_screen.h"
+#include "screens/agrovet/agrovet_store_catalog_screen.h"
 #include "screens/agrovet/catalog_management_screen.h"
 #include "screens/category_screens/inputs_financing_category_screen.h"
-#include "screens/agrovet/agrovet_store_catalog_screen.h"
 #include "services/app_state.h"
-#include "widgets/unavailable_page.h"
 
 namespace PageCatalogue {
 

@@ -1,7 +1,9 @@
 #include "screens/agrovet/agrovet_store_catalog_screen.h"
 
 #include "domain/agrovet_category_utils.h"
+#include "navigation/navigator.h"
 #include "navigation/route_values.h"
+#include "navigation/safe_navigation.h"
 #include "platform/backend/backend_init.h"
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
@@ -15,8 +17,6 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/picture_square.h"
-#include "widgets/safe_navigation.h"
-#include "navigation/navigator.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/agrovet_catalog_cart.h"
+#include "services/agrovet/agrovet_catalog_cart.h"
 #include "services/models/agrovet_records.h"
 
 #include <QtCore/QHash>

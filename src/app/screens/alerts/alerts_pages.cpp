@@ -2,10 +2,10 @@
 #include "navigation/page_catalogue.h"
 
 #include "navigation/page_registry.h"
+#include "screens/alerts/header_alert_button.h"
 #include "screens/alerts/role_alerts_screen.h"
 #include "services/app_state.h"
 #include "widgets/exporter/header_alert_slot.h"
-#include "widgets/role_alerts/header_alert_button.h"
 
 namespace PageCatalogue {
 

@@ -3,8 +3,9 @@
 #include "l10n/app_localizations.h"
 #include "l10n/l10n.h"
 #include "l10n/skeleton_date_format.h"
+#include "navigation/safe_navigation.h"
 #include "platform/clock.h"
-#include "screens/sync_center/sync_list_view.h"
+#include "screens/alerts/alert_destination_resolver.h"
 #include "services/alerts/role_alert_sources.h"
 #include "services/alerts/role_alerts_controller.h"
 #include "services/app_state.h"
@@ -13,11 +14,10 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
-#include "widgets/role_alerts/alert_destination_resolver.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/role_alerts/alert_list_model.h"
 #include "widgets/role_alerts/alert_tile_delegate.h"
-#include "widgets/pull_to_refresh.h"
-#include "widgets/safe_navigation.h"
+#include "widgets/sync_list_view.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>

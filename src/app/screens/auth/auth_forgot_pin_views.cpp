@@ -1,9 +1,9 @@
 // Forgot-PIN views of the sign-in screen: phone, SMS code, new PIN.
+#include "l10n/app_error_handler.h"
+#include "l10n/user_facing_error.h"
 #include "screens/auth/auth_page.h"
 #include "screens/auth/language_auth_screen.h"
 #include "services/app_state.h"
-#include "utils/app_error_handler.h"
-#include "utils/user_facing_error.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/phone_number_field.h"
 #include "widgets/auth/pin_boxes.h"

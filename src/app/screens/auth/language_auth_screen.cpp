@@ -1,13 +1,13 @@
 #include "screens/auth/language_auth_screen.h"
 
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/auth/auth_page.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/auth_frame.h"
 #include "widgets/auth/resend_countdown.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 

@@ -1,9 +1,9 @@
 #include "screens/auth/post_auth_router.h"
 
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "services/app_state.h"
 #include "widgets/auth/auth_controls.h"
-#include "widgets/safe_navigation.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>

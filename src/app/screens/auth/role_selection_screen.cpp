@@ -2,11 +2,11 @@
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/auth_frame.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 

@@ -2,6 +2,7 @@
 
 #include "l10n/counted_nouns.h"
 #include "navigation/navigator.h"
+#include "screens/auth/gate_dialogs.h"
 #include "screens/category_screens/category_tiles.h"
 #include "screens/farmer/add_activity_sheet.h"
 #include "screens/farmer/farmer_ui.h"
@@ -9,10 +10,9 @@
 #include "services/app_state.h"
 #include "services/farmer/farmer_home_rules.h"
 #include "theme/app_theme.h"
-#include "widgets/auth/gate_dialogs.h"
 #include "widgets/imports/plot_import_modal.h"
-#include "widgets/shell/category_feature_tile.h"
 #include "widgets/scroll_slack.h"
+#include "widgets/shell/category_feature_tile.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>

@@ -2,11 +2,11 @@
 
 #include "domain/agrovet_category_utils.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/agrovet/agrovet_ui.h"
+#include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/farmer_agrovet_navigation.h"
 #include "services/app_state.h"
-#include "widgets/auth/gate_dialogs.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/scroll_slack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"

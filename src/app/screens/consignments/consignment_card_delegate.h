@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/exporter/painted_card_grid_view.h"
+#include "screens/exporter/painted_card_grid_view.h"
 
 class ConsignmentCardListView;
 

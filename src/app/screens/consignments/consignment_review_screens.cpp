@@ -1,16 +1,16 @@
 #include "screens/consignments/consignment_review_screens.h"
 
+#include "navigation/safe_navigation.h"
 #include "platform/url_opener.h"
 #include "screens/consignments/consignment_widgets.h"
 #include "screens/exporter/exporter_page_opening.h"
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_lot_display.h"
 #include "services/exporter/exporter_values.h"
 #include "widgets/exporter/exporter_lot_headers.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 

@@ -2,8 +2,8 @@
 
 #include "theme/app_theme.h"
 
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "services/consignments/consignment_records.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
 

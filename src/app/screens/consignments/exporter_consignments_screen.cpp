@@ -1,15 +1,15 @@
 #include "screens/consignments/exporter_consignments_screen.h"
 
+#include "l10n/user_error_text.h"
 #include "screens/consignments/consignment_card_delegate.h"
 #include "screens/consignments/consignment_widgets.h"
 #include "screens/exporter/exporter_page_opening.h"
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
-#include "utils/user_error_text.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
 

@@ -5,7 +5,7 @@
 #include "platform/qr/qr_encoder.h"
 #include "screens/consignments/fulfilment_parts.h"
 #include "services/exporter/exporter_errors.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 #include "utils/supabase_config.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"

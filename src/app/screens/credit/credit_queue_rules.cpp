@@ -1,7 +1,7 @@
 #include "screens/credit/credit_queue_rules.h"
 
-#include "l10n/money.h"
 #include "screens/agrovet/agrovet_ui.h"
+#include "utils/money.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>

@@ -1,9 +1,10 @@
 #include "screens/credit/credit_request_detail_screen.h"
 
-#include "screens/agrovet/agrovet_ui.h"
+#include "navigation/safe_navigation.h"
 #include "screens/aggregator/finance/finance_page_links.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "screens/aggregator/policy/policy_ui.h"
+#include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_decision_dialogs.h"
 #include "screens/credit/credit_requests_screen.h"
 #include "screens/credit/credit_review_dialogs.h"
@@ -14,7 +15,6 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/pill_label.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 

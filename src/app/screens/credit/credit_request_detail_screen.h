@@ -1,7 +1,7 @@
 #pragma once
 
-#include "l10n/money.h"
 #include "screens/credit/credit_request_detail_rules.h"
+#include "utils/money.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>

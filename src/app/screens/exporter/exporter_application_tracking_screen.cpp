@@ -1,7 +1,7 @@
 #include "screens/exporter/exporter_application_tracking_screen.h"
 
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "services/exporter/exporter_compliance_documents.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
 

@@ -1,18 +1,18 @@
 #include "screens/exporter/exporter_blend_wizard_screen.h"
 
+#include "navigation/safe_navigation.h"
+#include "screens/exporter/exporter_card_grid_view.h"
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
-#include "widgets/exporter/exporter_card_grid_view.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/page_state_stack.h"
-#include "widgets/toast_widget.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>

@@ -2,12 +2,12 @@
 
 #include "navigation/navigator.h"
 #include "screens/exporter/exporter_page_opening.h"
+#include "screens/shell/desktop_logout_button.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_desktop_navigation.h"
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/exporter/header_alert_slot.h"
-#include "widgets/shell/desktop_logout_button.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QBoxLayout>

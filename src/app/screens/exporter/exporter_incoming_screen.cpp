@@ -1,11 +1,11 @@
 #include "screens/exporter/exporter_incoming_screen.h"
 
 #include "screens/exporter/exporter_page_opening.h"
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "screens/exporter/receive_dispatch_screen.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/exporter/exporter_values.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 
 #include <QtCore/QPointer>

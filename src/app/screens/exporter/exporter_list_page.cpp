@@ -1,7 +1,7 @@
 #include "screens/exporter/exporter_list_page.h"
 
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "services/exporter/exporter_workflow_refresh.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 

@@ -2,9 +2,9 @@
 
 #include "navigation/navigator_results.h"
 #include "navigation/page_registry.h"
+#include "navigation/safe_navigation.h"
 #include "services/app_state.h"
 #include "widgets/exporter/exporter_ui_kit.h"
-#include "widgets/safe_navigation.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QPushButton>

@@ -1,17 +1,17 @@
 #include "screens/exporter/exporter_quarantine_screen.h"
 
+#include "navigation/safe_navigation.h"
 #include "screens/exporter/exporter_page_opening.h"
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
-#include "widgets/safe_navigation.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>

@@ -1,16 +1,16 @@
 #include "screens/exporter/exporter_registration_screen.h"
 
+#include "navigation/safe_navigation.h"
 #include "platform/files/file_picker.h"
 #include "screens/exporter/exporter_application_tracking_screen.h"
 #include "screens/exporter/exporter_registration_parts.h"
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_compliance_documents.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "widgets/app_icon.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>

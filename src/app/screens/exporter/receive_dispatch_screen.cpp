@@ -1,5 +1,7 @@
 #include "screens/exporter/receive_dispatch_screen.h"
 
+#include "navigation/safe_navigation.h"
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_formats.h"
@@ -8,11 +10,9 @@
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_lot_headers.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
-#include "widgets/safe_navigation.h"
-#include "widgets/toast_widget.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>

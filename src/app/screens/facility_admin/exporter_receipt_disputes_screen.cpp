@@ -1,12 +1,12 @@
 #include "screens/facility_admin/exporter_receipt_disputes_screen.h"
 
 #include "l10n/shown_dates.h"
+#include "l10n/user_error_text.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_formats.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "theme/app_theme.h"
-#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/toast_widget.h"

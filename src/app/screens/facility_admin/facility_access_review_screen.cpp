@@ -1,12 +1,12 @@
 #include "screens/facility_admin/facility_access_review_screen.h"
 
+#include "l10n/user_error_text.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/staff_floor_rules.h"
-#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"

@@ -1,20 +1,20 @@
 #include "screens/facility_admin/facility_duvevor_screen.h"
 
+#include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "platform/clock.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
-#include "services/facility_admin/farmer_roster_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
+#include "services/facility_admin/farmer_roster_rules.h"
 #include "theme/app_theme.h"
-#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/flow_layout.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>

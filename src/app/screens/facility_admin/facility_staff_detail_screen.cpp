@@ -1,6 +1,7 @@
 #include "screens/facility_admin/facility_staff_detail_screen.h"
 
 #include "l10n/shown_dates.h"
+#include "l10n/user_error_text.h"
 #include "platform/clock.h"
 #include "platform/files/file_picker.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -10,7 +11,6 @@
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/staff_floor_rules.h"
 #include "theme/app_theme.h"
-#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/date_picker_dialog.h"

@@ -1,6 +1,8 @@
 #include "screens/facility_admin/facility_staff_screen.h"
 
+#include "l10n/user_error_text.h"
 #include "screens/aggregator/policy/policy_ui.h"
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "screens/facility_admin/facility_access_review_screen.h"
 #include "screens/facility_admin/facility_invitations_screen.h"
 #include "screens/facility_admin/facility_staff_detail_screen.h"
@@ -9,13 +11,11 @@
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
-#include "theme/app_theme.h"
-#include "utils/user_error_text.h"
 #include "services/facility_admin/staff_floor_rules.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/facility_picker_flow.h"
 #include "widgets/shell/desktop_modal_helper.h"
 

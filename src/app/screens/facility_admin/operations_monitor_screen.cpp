@@ -1,17 +1,17 @@
 #include "screens/facility_admin/operations_monitor_screen.h"
 
 
+#include "l10n/user_error_text.h"
 #include "screens/aggregator/policy/policy_ui.h"
+#include "screens/exporter/exporter_responsive_layout.h"
 #include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/staff_floor_rules.h"
 #include "theme/app_theme.h"
-#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
-#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>

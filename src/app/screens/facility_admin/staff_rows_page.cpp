@@ -1,8 +1,8 @@
 #include "screens/facility_admin/staff_rows_page.h"
 
+#include "l10n/user_error_text.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
-#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"

@@ -5,6 +5,7 @@
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "platform/clock.h"
+#include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/dashboard_summary_screen.h"
 #include "screens/farmer/farmer_ui.h"
 #include "screens/kyc/kyc_ui.h"
@@ -12,7 +13,6 @@
 #include "services/farmer/farmer_home_rules.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
-#include "widgets/auth/gate_dialogs.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/quick_actions.h"
 

@@ -10,6 +10,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/farmer/farmer_home_rules.h"
+#include "services/operating_currency.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/shell/responsive_content_wrapper.h"

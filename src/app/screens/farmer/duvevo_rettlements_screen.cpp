@@ -1,10 +1,10 @@
 #include "screens/farmer/duvevo_rettlements_screen.h"
 
+#include "l10n/user_error_text.h"
 #include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
-#include "utils/user_error_text.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
 

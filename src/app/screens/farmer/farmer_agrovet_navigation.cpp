@@ -1,12 +1,12 @@
 #include "screens/farmer/farmer_agrovet_navigation.h"
 
 #include "domain/agrovet_category_utils.h"
+#include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/farmer_ui.h"
 #include "services/agrovet/agrovet_store_values.h"
-#include "services/finance/finance_values.h"
 #include "services/app_state.h"
+#include "services/finance/finance_values.h"
 #include "theme/app_theme.h"
-#include "widgets/auth/gate_dialogs.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QFrame>

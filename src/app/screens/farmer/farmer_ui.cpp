@@ -2,15 +2,15 @@
 
 #include "navigation/navigator.h"
 #include "navigation/page_registry.h"
+#include "navigation/safe_navigation.h"
+#include "navigation/unavailable_page.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
-#include "widgets/safe_navigation.h"
-#include "widgets/shell/desktop_modal_helper.h"
-#include "widgets/qr_view.h"
-#include "widgets/unavailable_page.h"
 #include "widgets/measured_label.h"
+#include "widgets/qr_view.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

@@ -2,17 +2,17 @@
 // boundary mapper.
 #include "screens/farmer/gis_plot_mapping_screen.h"
 
+#include "l10n/app_error_handler.h"
 #include "l10n/counted_nouns.h"
 #include "screens/farmer/farmer_form_fields.h"
 #include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "services/plots/area_calculator.h"
 #include "theme/app_theme.h"
-#include "utils/app_error_handler.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/toast_widget.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/toast_widget.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>

@@ -3,8 +3,10 @@
 // gis_plot_mapping_dialogs.cpp.
 #include "screens/farmer/gis_plot_mapping_screen.h"
 
+#include "l10n/app_error_handler.h"
 #include "l10n/counted_nouns.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "platform/build_settings.h"
 #include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
@@ -13,12 +15,10 @@
 #include "services/plots/gps_location_lock.h"
 #include "services/plots/polygon_topology_service.h"
 #include "theme/app_theme.h"
-#include "utils/app_error_handler.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/imports/plot_import_modal.h"
 #include "widgets/map/tile_map_view.h"
-#include "widgets/safe_navigation.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>

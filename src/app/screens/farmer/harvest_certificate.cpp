@@ -3,13 +3,13 @@
 #include "screens/farmer/harvest_ledger_screen.h"
 
 #include "platform/clipboard.h"
+#include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/waybill_pdf_service.h"
 #include "services/farmer/harvest_form_rules.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
-#include "widgets/auth/gate_dialogs.h"
 #include "widgets/qr_view.h"
 
 #include <QtCore/QPointer>

@@ -4,6 +4,7 @@
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
+#include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/farmer_form_fields.h"
 #include "screens/farmer/farmer_ui.h"
 #include "screens/kyc/kyc_ui.h"
@@ -11,7 +12,6 @@
 #include "services/farmer/harvest_form_rules.h"
 #include "services/plots/plot_item.h"
 #include "theme/app_theme.h"
-#include "widgets/auth/gate_dialogs.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>

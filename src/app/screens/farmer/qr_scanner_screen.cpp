@@ -1,13 +1,13 @@
 #include "screens/farmer/qr_scanner_screen.h"
 
+#include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
+#include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "services/farmer/scan_payload.h"
 #include "theme/app_theme.h"
-#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
-#include "widgets/auth/gate_dialogs.h"
 #include "widgets/destination_dispatch_receipt_dialog.h"
 #include "widgets/wedge_entry_field.h"
 

@@ -3,6 +3,7 @@
 #include "l10n/counted_nouns.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/farmer_ui.h"
 #include "screens/farmer/sealed_batch_list.h"
 #include "screens/kyc/kyc_ui.h"
@@ -10,7 +11,6 @@
 #include "services/dispatch/waybill_pdf_service.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
-#include "widgets/auth/gate_dialogs.h"
 #include "widgets/qr_view.h"
 #include "widgets/scroll_slack.h"
 

@@ -1,7 +1,7 @@
 #include "screens/intake/intake_navigation.h"
 
 #include "navigation/navigator.h"
-#include "widgets/safe_navigation.h"
+#include "navigation/safe_navigation.h"
 
 #include <QtCore/QPointer>
 

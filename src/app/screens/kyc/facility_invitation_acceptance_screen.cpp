@@ -4,11 +4,11 @@
 #include "services/facility_admin/facility_staff_errors.h"
 
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "platform/backend/backend_errors.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
-#include "services/state_error.h"
-#include "widgets/safe_navigation.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>

@@ -1,19 +1,19 @@
 // The document, map and review steps of the KYC wizard.
 #include "screens/kyc/kyc_onboarding_screen.h"
 
+#include "l10n/app_error_handler.h"
 #include "navigation/navigator.h"
 #include "navigation/page_registry.h"
+#include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_document_source.h"
 #include "screens/kyc/kyc_review_builders.h"
 #include "screens/kyc/kyc_ui.h"
-#include "theme/app_theme.h"
-#include "widgets/app_icon.h"
 #include "services/app_state.h"
 #include "services/farmer/kyc_documents.h"
-#include "utils/app_error_handler.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/modal_dialog.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/stack_page.h"
 
 #include <QtCore/QFileInfo>

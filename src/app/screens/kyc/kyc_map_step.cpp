@@ -6,12 +6,12 @@
 #include "models/kyc/kyc_plot_list_model.h"
 #include "navigation/navigator.h"
 #include "navigation/page_registry.h"
+#include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_plot_delegate.h"
 #include "screens/kyc/kyc_ui.h"
-#include "screens/sync_center/sync_list_view.h"
 #include "services/app_state.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/stack_page.h"
+#include "widgets/sync_list_view.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>

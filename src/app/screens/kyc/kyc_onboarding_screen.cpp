@@ -2,14 +2,14 @@
 
 #include <QtCore/QDateTime>
 
+#include "navigation/safe_navigation.h"
 #include "platform/clock.h"
 #include "screens/kyc/kyc_review_builders.h"
 #include "screens/kyc/kyc_ui.h"
-#include "widgets/app_icon.h"
 #include "services/app_state.h"
+#include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/modal_dialog.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QDate>

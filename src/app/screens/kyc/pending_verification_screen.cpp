@@ -1,11 +1,11 @@
 #include "screens/kyc/pending_verification_screen.h"
 
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_ui.h"
-#include "widgets/app_icon.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
-#include "widgets/safe_navigation.h"
+#include "widgets/app_icon.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QFrame>

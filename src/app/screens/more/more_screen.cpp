@@ -4,9 +4,10 @@
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
+#include "screens/auth/gate_dialogs.h"
 #include "screens/more/app_update_dialog.h"
 #include "screens/more/more_components.h"
-#include "widgets/app_icon.h"
 #include "screens/more/more_sheets.h"
 #include "services/app_state.h"
 #include "services/more/exporter_more_profile.h"
@@ -15,12 +16,11 @@
 #include "services/more/more_profile_providers.h"
 #include "services/update/app_update_notifier.h"
 #include "services/update/app_update_service.h"
+#include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/auth/change_pin_sheet.h"
-#include "widgets/auth/gate_dialogs.h"
 #include "widgets/auth/update_phone_sheet.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/safe_navigation.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QHBoxLayout>

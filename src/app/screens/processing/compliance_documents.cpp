@@ -1,5 +1,6 @@
 #include "screens/processing/compliance_documents.h"
 
+#include "l10n/user_error_text.h"
 #include "platform/files/file_picker.h"
 #include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
@@ -9,12 +10,11 @@
 #include "services/processing/processing_log.h"
 #include "services/processing/processor_desk_rules.h"
 #include "theme/app_theme.h"
+#include "widgets/app_error_state_view.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
-#include "widgets/app_error_state_view.h"
 #include "widgets/processing/processing_screen_loads.h"
-#include "utils/user_error_text.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QScopeGuard>

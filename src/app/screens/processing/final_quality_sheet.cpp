@@ -2,16 +2,16 @@
 
 #include "domain/processing_checkpoint.h"
 #include "l10n/l10n.h"
+#include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
 #include "services/dispatch/waybill_pdf_service.h"
 #include "theme/app_theme.h"
 #include "widgets/affix_line_edit.h"
 #include "widgets/app_snack_bar.h"
-#include "utils/user_error_text.h"
 #include "widgets/qr_view.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtGui/QDoubleValidator>

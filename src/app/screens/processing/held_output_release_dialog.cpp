@@ -1,11 +1,11 @@
 #include "screens/processing/held_output_release_dialog.h"
 
+#include "l10n/user_error_text.h"
 #include "platform/files/file_picker.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/held_outputs_view.h"
 #include "services/processing/processing_figures.h"
-#include "utils/user_error_text.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"

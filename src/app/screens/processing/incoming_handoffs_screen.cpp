@@ -1,12 +1,14 @@
 #include "screens/processing/incoming_handoffs_screen.h"
 
-#include "domain/facility_processing_floor.h"
+#include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "platform/backend/backend_errors.h"
 #include "screens/kyc/kyc_ui.h"
 #include "screens/processing/handoff_transfer_card.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
+#include "services/processing/facility_processing_floor.h"
 #include "services/processing/handoff_inbox_view.h"
 #include "services/processing/processing_figures.h"
 #include "theme/app_theme.h"
@@ -16,12 +18,10 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
-#include "utils/user_error_text.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
-#include "widgets/safe_navigation.h"
-#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QResizeEvent>

@@ -1,5 +1,6 @@
 #include "screens/processing/processing_card_list_page.h"
 
+#include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_ui.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/header_pill.h"
@@ -7,7 +8,6 @@
 #include "widgets/processing/processing_search_field.h"
 #include "widgets/processing/round_robin_card_list.h"
 #include "widgets/pull_to_refresh.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 
 #include <QtGui/QResizeEvent>

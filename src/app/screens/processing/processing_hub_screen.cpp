@@ -1,15 +1,15 @@
 #include "screens/processing/processing_hub_screen.h"
 
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
+#include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_figures.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/facility_picker_flow.h"
 #include "widgets/busy_indicator.h"
-#include "services/dispatch/dispatch_error_text.h"
+#include "widgets/facility_picker_flow.h"
 #include "widgets/processing/processing_screen_loads.h"
-#include "widgets/safe_navigation.h"
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>

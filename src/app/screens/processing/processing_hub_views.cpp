@@ -2,16 +2,16 @@
 #include "screens/processing/processing_hub_screen.h"
 
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/processing/processing_figures.h"
 #include "theme/app_theme.h"
+#include "widgets/app_error_state_view.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/processing/processing_list_states.h"
-#include "widgets/app_error_state_view.h"
 #include "widgets/processing/processing_screen_loads.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/scroll_slack.h"
 

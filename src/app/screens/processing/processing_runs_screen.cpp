@@ -1,11 +1,12 @@
 #include "screens/processing/processing_runs_screen.h"
 
-#include "domain/facility_processing_floor.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processing_run_card.h"
 #include "screens/processing/processing_step_sheet.h"
 #include "services/app_state.h"
+#include "services/processing/facility_processing_floor.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processing_runs_view.h"
 #include "theme/app_theme.h"
@@ -16,9 +17,8 @@
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
-#include "widgets/safe_navigation.h"
-#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>

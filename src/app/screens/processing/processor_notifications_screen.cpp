@@ -1,20 +1,20 @@
 #include "screens/processing/processor_notifications_screen.h"
 
+#include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
 #include "navigation/route_table.h"
+#include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
-#include "widgets/page_state_stack.h"
-#include "widgets/processing/processing_list_states.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processor_desk_rules.h"
 #include "widgets/app_icon.h"
-#include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/page_state_stack.h"
+#include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
-#include "widgets/safe_navigation.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>

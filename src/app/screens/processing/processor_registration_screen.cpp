@@ -1,19 +1,19 @@
 #include "screens/processing/processor_registration_screen.h"
 
+#include "l10n/user_error_text.h"
+#include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
+#include "screens/processing/processor_registration_presenter.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processing_log.h"
 #include "services/processing/processor_desk_rules.h"
+#include "widgets/app_error_state_view.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
-#include "widgets/app_error_state_view.h"
-#include "utils/user_error_text.h"
-#include "widgets/processing/processor_registration_presenter.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/scroll_slack.h"
 
 #include <QtGui/QResizeEvent>

@@ -1,7 +1,9 @@
 #include "screens/processing/quality_releases_screen.h"
 
 #include "l10n/l10n.h"
+#include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_ui.h"
 #include "screens/processing/final_quality_sheet.h"
 #include "services/app_state.h"
@@ -12,13 +14,11 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/flow_layout.h"
-#include "widgets/processing/header_pill.h"
-#include "utils/user_error_text.h"
 #include "widgets/page_state_stack.h"
+#include "widgets/processing/header_pill.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QtGui/QMouseEvent>

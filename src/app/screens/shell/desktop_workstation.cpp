@@ -1,14 +1,14 @@
 #include "screens/shell/desktop_workstation.h"
 
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
+#include "screens/alerts/header_alert_button.h"
+#include "screens/shell/desktop_logout_button.h"
 #include "screens/shell/role_tabs.h"
 #include "screens/shell/shell_page_host.h"
 #include "screens/shell/workstation_views.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
-#include "widgets/safe_navigation.h"
-#include "widgets/shell/desktop_logout_button.h"
-#include "widgets/role_alerts/header_alert_button.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QBoxLayout>

@@ -1,10 +1,10 @@
 #include "screens/shell/shell_gates.h"
 
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
+#include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/auth/gate_dialogs.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>

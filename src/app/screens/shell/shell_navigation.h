@@ -1,7 +1,7 @@
 #pragma once
 
+#include "domain/user_role.h"
 #include "services/desktop_views.h"
-#include "services/user_role.h"
 
 class AppState;
 class QWidget;

@@ -3,14 +3,14 @@
 #include "navigation/navigator.h"
 #include "navigation/page_registry.h"
 #include "navigation/route_table.h"
+#include "navigation/safe_navigation.h"
+#include "navigation/unavailable_page.h"
 #include "screens/kyc/kyc_ui.h"
 #include "screens/shell/processing_access.h"
 #include "screens/shell/shell_gates.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/shell_icon.h"
-#include "widgets/unavailable_page.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>

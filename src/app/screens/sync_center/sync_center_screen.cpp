@@ -2,13 +2,13 @@
 
 #include "models/sync_center/sync_queue_models.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_ui.h"
-#include "widgets/app_icon.h"
-#include "screens/sync_center/sync_list_view.h"
 #include "screens/sync_center/sync_queue_delegate.h"
 #include "screens/sync_center/sync_spinner.h"
 #include "services/app_state.h"
-#include "widgets/safe_navigation.h"
+#include "widgets/app_icon.h"
+#include "widgets/sync_list_view.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>

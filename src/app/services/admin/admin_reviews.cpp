@@ -5,7 +5,7 @@
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
 #include "platform/backend/supabase_storage.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 #include "utils/supabase_config.h"
 
 #include <QtCore/QJsonArray>

@@ -12,7 +12,7 @@
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_values.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "l10n/money.h"
 #include "services/models/agrovet_records.h"
+#include "utils/money.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>

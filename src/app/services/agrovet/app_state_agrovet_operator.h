@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/agrovet_credit_queue.h"
-#include "l10n/money.h"
+#include "services/credit/agrovet_credit_queue.h"
+#include "utils/money.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>

@@ -9,7 +9,7 @@
 #include "services/alerts/role_alert_sources.h"
 #include "services/alerts/role_alerts_cache.h"
 #include "services/alerts/role_alerts_controller.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>

@@ -1,5 +1,6 @@
 #include "services/alerts/role_alerts_controller.h"
 
+#include "l10n/user_error_text.h"
 #include "platform/clock.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
@@ -7,7 +8,6 @@
 #include "services/alerts/role_alerts_cache.h"
 #include "services/alerts/role_alerts_repository.h"
 #include "services/app_state.h"
-#include "utils/user_error_text.h"
 
 #include <QtCore/QPointer>
 

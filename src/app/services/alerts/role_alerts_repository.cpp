@@ -1,11 +1,11 @@
 #include "services/alerts/role_alerts_repository.h"
 
+#include "l10n/user_error_text.h"
 #include "platform/clock.h"
 #include "platform/time_limit.h"
 #include "services/alerts/role_alert_sources.h"
 #include "services/app_state.h"
-#include "services/state_error.h"
-#include "utils/user_error_text.h"
+#include "utils/state_error.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "domain/user_role.h"
 #include "services/auth/auth_types.h"
-#include "services/user_role.h"
 
 #include <QtCore/QList>
 #include <QtCore/QMap>

@@ -3,7 +3,7 @@
 // Helpers shared by the sign-in operations' source files and AppState's backend glue
 // (not for other areas).
 
-#include "utils/user_facing_error.h"
+#include "l10n/user_facing_error.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>

@@ -8,7 +8,7 @@
 #include "platform/logging.h"
 #include "services/auth/auth_support.h"
 #include "services/isar_service.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QJsonObject>

@@ -10,7 +10,7 @@
 #include "platform/logging.h"
 #include "services/auth/auth_support.h"
 #include "services/isar_service.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonObject>
 

@@ -1,7 +1,7 @@
 #include "services/app_state.h"
 #include "services/consignments/app_state_consignments.h"
 #include "services/exporter/exporter_errors.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonObject>
 

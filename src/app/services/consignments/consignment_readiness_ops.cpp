@@ -8,7 +8,7 @@
 #include "services/consignments/app_state_consignments.h"
 #include "services/exporter/exporter_compliance_documents.h"
 #include "services/exporter/exporter_errors.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>

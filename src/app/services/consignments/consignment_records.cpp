@@ -1,8 +1,8 @@
 #include "services/consignments/consignment_records.h"
 
-#include "l10n/money.h"
 #include "l10n/shown_dates.h"
 #include "services/exporter/exporter_values.h"
+#include "utils/money.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 #include "services/consignments/app_state_consignments.h"
 #include "services/consignments/consignment_review.h"
 #include "services/exporter/exporter_values.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonObject>
 

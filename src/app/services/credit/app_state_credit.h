@@ -1,8 +1,8 @@
 #pragma once
 
-#include "l10n/money.h"
-#include "domain/agrovet_credit_queue.h"
+#include "services/credit/agrovet_credit_queue.h"
 #include "services/finance/cooperative_policy_service.h"
+#include "utils/money.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>

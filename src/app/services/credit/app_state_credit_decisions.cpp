@@ -8,7 +8,7 @@
 #include "services/credit/app_state_credit.h"
 #include "services/credit/credit_operations_support.h"
 #include "services/finance/finance_values.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 

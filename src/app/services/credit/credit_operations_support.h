@@ -2,8 +2,8 @@
 
 // Helpers shared by the approval, pickup and repayment operations of AppStateCredit.
 
-#include "l10n/money.h"
 #include "services/agrovet/app_state_agrovet_operator.h"
+#include "utils/money.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>

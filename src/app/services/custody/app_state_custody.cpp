@@ -2,7 +2,7 @@
 #include "services/app_state.h"
 
 #include "services/exporter/exporter_errors.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>

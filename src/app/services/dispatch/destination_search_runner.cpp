@@ -1,9 +1,9 @@
 #include "services/dispatch/destination_search_runner.h"
 
+#include "l10n/user_error_text.h"
 #include "platform/clock.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_destination_rules.h"
-#include "utils/user_error_text.h"
 
 #include <QtCore/QPointer>
 

@@ -1,8 +1,8 @@
 #include "services/dispatch/dispatch_error_text.h"
 
 #include "platform/backend/backend_errors.h"
-#include "services/state_error.h"
 #include "utils/classifiable_error.h"
+#include "utils/state_error.h"
 
 namespace DispatchErrorText {
 

@@ -8,7 +8,7 @@
 #include "platform/backend/supabase_client.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_history_merge.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QLoggingCategory>
 

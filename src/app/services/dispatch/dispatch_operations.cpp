@@ -3,7 +3,7 @@
 #include "services/app_state.h"
 
 #include "services/dispatch/dispatch_params.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QLoggingCategory>
 

@@ -8,7 +8,7 @@
 #include "services/dispatch/dispatch_history_merge.h"
 #include "services/dispatch/dispatch_params.h"
 #include "services/dispatch/dispatch_stock_rules.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QLoggingCategory>
 

@@ -1,9 +1,9 @@
 #include "services/dispatch/handover_error_text.h"
 
+#include "l10n/user_error_text.h"
 #include "platform/backend/backend_errors.h"
 #include "services/dispatch/coop_dispatch_rules.h"
 #include "services/dispatch/dispatch_error_text.h"
-#include "utils/user_error_text.h"
 
 #include <QtCore/QLoggingCategory>
 

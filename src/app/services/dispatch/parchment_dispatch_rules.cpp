@@ -1,10 +1,10 @@
 #include "services/dispatch/parchment_dispatch_rules.h"
 
+#include "l10n/user_error_text.h"
 #include "platform/backend/backend_errors.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_records.h"
 #include "services/dispatch/waybill_pdf_service.h"
-#include "utils/user_error_text.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -1,8 +1,8 @@
 #include "services/dispatch/waybill_pdf_service.h"
 
-#include "domain/coffee_intake_grading.h"
 #include "platform/documents/document_sink.h"
 #include "services/coffee_product_form.h"
+#include "services/intake/coffee_intake_grading.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/backend/backend_errors.h"
 #include "services/dry_mill/dry_mill_log.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

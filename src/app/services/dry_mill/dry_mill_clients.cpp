@@ -3,7 +3,7 @@
 #include "services/app_state.h"
 
 #include "services/dry_mill/dry_mill_log.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -2,8 +2,8 @@
 
 #include "platform/backend/backend_errors.h"
 #include "utils/classifiable_error.h"
-#include "services/state_error.h"
 #include "utils/raw_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QLoggingCategory>
 

@@ -1,7 +1,7 @@
 // The mill's outturn statements, the milled lots waiting for one, and issuing one by hand.
 #include "services/app_state.h"
 
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonObject>
 

@@ -7,7 +7,7 @@
 #include "services/auth/auth_support.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dry_mill/dry_mill_log.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>

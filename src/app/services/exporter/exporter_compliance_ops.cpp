@@ -8,7 +8,7 @@
 #include "services/exporter/app_state_exporter.h"
 #include "services/exporter/exporter_compliance_documents.h"
 #include "services/exporter/exporter_errors.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

@@ -1,7 +1,7 @@
 #include "services/exporter/exporter_errors.h"
 
 #include "platform/backend/backend_errors.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QLoggingCategory>
 

@@ -1,7 +1,7 @@
 // The exporter guards and the little the exporter operations share.
 #include "services/app_state.h"
 #include "services/exporter/app_state_exporter.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 AppState &AppStateExporter::exporterCore()
 {

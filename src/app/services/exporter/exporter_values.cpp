@@ -1,7 +1,7 @@
 #include "services/exporter/exporter_values.h"
 
-#include "services/state_error.h"
 #include "utils/json_numbers.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>

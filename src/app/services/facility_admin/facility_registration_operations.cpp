@@ -9,7 +9,7 @@
 #include "services/auth/auth_support.h"
 #include "services/facility_admin/aggregator_registration_rules.h"
 #include "services/finance/cooperative_policy_service.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>

@@ -1,8 +1,8 @@
 #include "services/facility_admin/facility_staff_errors.h"
 
+#include "l10n/user_error_text.h"
 #include "platform/backend/backend_errors.h"
-#include "services/state_error.h"
-#include "utils/user_error_text.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QLoggingCategory>
 

@@ -11,7 +11,7 @@
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/phone_text.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

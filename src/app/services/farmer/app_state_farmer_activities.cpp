@@ -13,8 +13,8 @@
 #include "services/farmer/local_iso_time.h"
 #include "services/isar_service.h"
 #include "services/models/activity_item.h"
-#include "services/state_error.h"
 #include "services/sync/outbox.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -2,7 +2,6 @@
 // forwarders of the finance queues.
 #include "services/app_state.h"
 
-#include "domain/coffee_intake_grading.h"
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
@@ -10,6 +9,7 @@
 #include "services/credit/app_state_credit.h"
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_values.h"
+#include "services/intake/coffee_intake_grading.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>

@@ -5,8 +5,8 @@
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
 #include "services/finance/finance_errors.h"
-#include "services/state_error.h"
 #include "utils/json_numbers.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLocale>

@@ -1,13 +1,13 @@
 #include "services/finance/finance_errors.h"
 
+#include "l10n/app_error_handler.h"
+#include "l10n/user_error_text.h"
 #include "platform/backend/backend_errors.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/finance/finance_values.h"
-#include "services/state_error.h"
-#include "utils/app_error_handler.h"
-#include "utils/user_error_text.h"
 #include "utils/backend_error_kind.h"
 #include "utils/raw_error.h"
+#include "utils/state_error.h"
 
 #include <initializer_list>
 #include <utility>

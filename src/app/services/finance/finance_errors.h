@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/user_facing_error.h"
+#include "l10n/user_facing_error.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPair>

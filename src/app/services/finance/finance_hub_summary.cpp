@@ -4,8 +4,8 @@
 #include "services/app_state.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_values.h"
-#include "services/state_error.h"
 #include "utils/json_numbers.h"
+#include "utils/state_error.h"
 
 #include <cmath>
 #include <memory>

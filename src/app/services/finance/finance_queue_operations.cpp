@@ -6,7 +6,7 @@
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
 #include "services/finance/finance_values.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 

@@ -4,7 +4,7 @@
 #include "services/dispatch/dispatch_history_view.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "services/finance/cooperative_policy_service.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>

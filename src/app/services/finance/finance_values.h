@@ -1,6 +1,6 @@
 #pragma once
 
-#include "l10n/money.h"
+#include "utils/money.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>

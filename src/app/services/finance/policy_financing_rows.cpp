@@ -8,7 +8,7 @@
 #include "platform/logging.h"
 #include "services/dispatch/dispatch_history_view.h"
 #include "services/finance/finance_values.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>

@@ -2,7 +2,7 @@
 
 #include "services/farmer/batch_item.h"
 
-#include "l10n/money.h"
+#include "utils/money.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPair>

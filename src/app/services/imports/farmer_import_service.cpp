@@ -2,7 +2,7 @@
 
 #include "services/auth/app_state_auth.h"
 #include "services/imports/farmer_roster_template.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QCryptographicHash>
 #include <QFile>

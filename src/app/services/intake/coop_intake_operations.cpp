@@ -14,8 +14,8 @@
 #include "services/intake/intake_errors.h"
 #include "services/intake/intake_outbox.h"
 #include "services/intake/intake_readiness.h"
-#include "services/state_error.h"
 #include "services/sync/outbox.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>

@@ -1,11 +1,11 @@
 #include "services/intake/intake_errors.h"
 
+#include "l10n/user_error_text.h"
 #include "platform/backend/backend_errors.h"
-#include "services/state_error.h"
 #include "utils/backend_error_kind.h"
 #include "utils/classifiable_error.h"
 #include "utils/reception_api_error.h"
-#include "utils/user_error_text.h"
+#include "utils/state_error.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "services/intake/intake_params.h"
 
-#include "domain/coffee_intake_grading.h"
+#include "services/intake/coffee_intake_grading.h"
 #include "utils/safe_names.h"
 
 #include <QtCore/QJsonArray>

@@ -1,7 +1,7 @@
 #include "services/intake/reception_intake_form.h"
 
-#include "domain/coffee_intake_grading.h"
 #include "services/coffee_product_form.h"
+#include "services/intake/coffee_intake_grading.h"
 #include "services/intake/intake_numbers.h"
 #include "services/intake/offline_settlement_policy_guard.h"
 

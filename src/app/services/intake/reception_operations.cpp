@@ -4,7 +4,7 @@
 #include "services/app_state.h"
 
 #include "services/intake/intake_errors.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QLoggingCategory>
 

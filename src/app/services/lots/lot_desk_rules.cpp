@@ -1,9 +1,9 @@
 #include "services/lots/lot_desk_rules.h"
 
-#include "domain/coffee_intake_grading.h"
 #include "l10n/l10n.h"
 #include "services/coffee_product_form.h"
 #include "services/farmer/batch_item.h"
+#include "services/intake/coffee_intake_grading.h"
 #include "utils/json_numbers.h"
 
 #include <QtCore/QRegularExpression>

@@ -10,8 +10,8 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
 #include "services/lots/lot_geojson.h"
-#include "services/state_error.h"
 #include "utils/json_numbers.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

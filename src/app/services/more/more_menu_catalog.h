@@ -1,7 +1,7 @@
 #pragma once
 
+#include "domain/user_role.h"
 #include "services/access_states.h"
-#include "services/user_role.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

@@ -1,7 +1,7 @@
 #include "services/more/more_profile_providers.h"
 
 #include "services/app_state.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>

@@ -2,7 +2,7 @@
 // quarantined coffee list: one backend procedure each.
 #include "services/app_state.h"
 
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 

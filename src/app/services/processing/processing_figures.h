@@ -1,13 +1,13 @@
 #pragma once
 
-#include "l10n/money.h"
+#include "utils/money.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
 // Weights and percentages of the processing screens, kept exact: a weight is read into
-// the fixed-point decimal of l10n/money.h and written by its one decimal writer, so sums
+// the fixed-point decimal of utils/money.h and written by its one decimal writer, so sums
 // and roundings (halves away from zero) never go through binary floating point.
 namespace ProcessingFigures {
 

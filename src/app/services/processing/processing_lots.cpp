@@ -7,7 +7,7 @@
 #include "services/auth/auth_support.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_log.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 

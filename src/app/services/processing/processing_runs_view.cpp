@@ -1,8 +1,8 @@
 #include "services/processing/processing_runs_view.h"
 
-#include "domain/facility_processing_floor.h"
 #include "domain/processing_checkpoint.h"
 #include "l10n/key_labels.h"
+#include "services/processing/facility_processing_floor.h"
 #include "services/processing/processing_figures.h"
 
 #include <QtCore/QDateTime>

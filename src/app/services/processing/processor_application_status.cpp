@@ -8,7 +8,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_hub_view.h"
 #include "services/processing/processing_log.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
 

@@ -11,7 +11,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_log.h"
 #include "services/processing/processor_desk_rules.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

@@ -10,7 +10,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/readiness/readiness_log.h"
 #include "services/readiness/readiness_rules.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>

@@ -1,6 +1,6 @@
 #include "widgets/agrovet/cart_quantity_control.h"
 
-#include "domain/agrovet_catalog_cart.h"
+#include "services/agrovet/agrovet_catalog_cart.h"
 #include "theme/app_theme.h"
 #include "widgets/shell/shell_icon.h"
 

@@ -3,21 +3,21 @@
 #include "widgets/busy_spinner.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/user_error_text.h"
 #include "platform/build_settings.h"
 #include "platform/files/file_picker.h"
 #include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "services/imports/app_state_imports.h"
 #include "theme/app_theme.h"
-#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
 #include "widgets/map/tile_map_view.h"
 #include "widgets/map/tile_provider.h"
 #include "widgets/shell/desktop_modal_helper.h"
-#include "widgets/toast_widget.h"
 #include "widgets/stack_page.h"
+#include "widgets/toast_widget.h"
 
 #include <QComboBox>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "widgets/processing/round_robin_card_list.h"
 
-#include "screens/sync_center/sync_list_view.h"
 #include "services/processing/processing_figures.h"
+#include "widgets/sync_list_view.h"
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QAbstractItemDelegate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/user_role.h"
+#include "domain/user_role.h"
 
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>

@@ -1,5 +1,6 @@
 #include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
 
+#include "navigation/safe_navigation.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
@@ -8,12 +9,11 @@
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
-#include "widgets/busy_indicator.h"
 #include "widgets/app_toast.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/busy_spinner.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
-#include "widgets/busy_spinner.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QtWidgets/QScrollArea>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/user_error_text.h"
+#include "l10n/user_error_text.h"
 
 #include <QtCore/QString>
 

@@ -1,6 +1,7 @@
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
 
 #include "l10n/shown_dates.h"
+#include "navigation/safe_navigation.h"
 #include "platform/backend/backend_errors.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
@@ -12,15 +13,14 @@
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/app_toast.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/elided_label.h"
-#include "widgets/app_toast.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/page_state_stack.h"
-#include "widgets/safe_navigation.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_icon.h"
-#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QDateTime>
 #include <QtGui/QStandardItemModel>

@@ -1,7 +1,9 @@
 #include "screens/aggregator/dry_mill/hub_incoming_green_screen.h"
 
 #include "l10n/shown_dates.h"
+#include "l10n/user_error_text.h"
 #include "navigation/navigator_results.h"
+#include "navigation/safe_navigation.h"
 #include "platform/clipboard.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
@@ -13,13 +15,11 @@
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/dry_mill/dry_mill_log.h"
 #include "theme/app_theme.h"
-#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
 #include "widgets/page_state_stack.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QPointer>

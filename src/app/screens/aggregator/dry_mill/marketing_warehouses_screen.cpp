@@ -2,6 +2,7 @@
 #include "screens/aggregator/dry_mill/marketing_warehouses_screen.h"
 
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/kyc/kyc_ui.h"
@@ -13,11 +14,10 @@
 #include "widgets/facility_picker_flow.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
-#include "widgets/safe_navigation.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 #include "widgets/toast_widget.h"
-#include "widgets/pull_to_refresh.h"
 
 #include <QtGui/QRegularExpressionValidator>
 #include <QtWidgets/QBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/user_facing_error.h"
+#include "l10n/user_facing_error.h"
 
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"

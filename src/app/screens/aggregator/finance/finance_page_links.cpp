@@ -1,8 +1,8 @@
 #include "screens/aggregator/finance/finance_page_links.h"
 
 #include "navigation/page_registry.h"
+#include "navigation/unavailable_page.h"
 #include "screens/aggregator/policy/policy_ui.h"
-#include "widgets/unavailable_page.h"
 
 namespace FinancePageLinks {
 

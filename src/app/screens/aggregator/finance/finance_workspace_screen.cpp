@@ -1,6 +1,7 @@
 #include "screens/aggregator/finance/finance_workspace_screen.h"
 
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/aggregator/finance/finance_hub_hero.h"
 #include "screens/aggregator/finance/finance_hub_view.h"
 #include "screens/aggregator/finance/finance_page_links.h"
@@ -8,9 +9,8 @@
 #include "widgets/app_error_state_view.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/finance_error_views.h"
-#include "widgets/safe_navigation.h"
-#include "widgets/shell/shell_icon.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QFrame>

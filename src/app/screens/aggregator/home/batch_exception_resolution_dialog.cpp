@@ -1,11 +1,11 @@
 #include "screens/aggregator/home/batch_exception_resolution_dialog.h"
 
+#include "l10n/user_error_text.h"
 #include "platform/files/file_picker.h"
 #include "screens/aggregator/home/home_ui.h"
 #include "services/app_state.h"
 #include "services/custody/batch_resolution.h"
 #include "services/dispatch/dispatch_evidence.h"
-#include "utils/user_error_text.h"
 #include "widgets/app_toast.h"
 #include "widgets/shell/desktop_modal_helper.h"
 

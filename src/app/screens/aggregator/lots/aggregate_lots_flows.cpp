@@ -2,6 +2,7 @@
 #include "screens/aggregator/lots/aggregate_lots_screen.h"
 
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "platform/clock.h"
 #include "screens/aggregator/lots/batch_allocation_screen.h"
 #include "screens/aggregator/lots/dispatch_lot_dialog.h"
@@ -12,10 +13,9 @@
 #include "screens/aggregator/lots/send_to_processing_dialog.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
-#include "services/state_error.h"
+#include "utils/state_error.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QLoggingCategory>

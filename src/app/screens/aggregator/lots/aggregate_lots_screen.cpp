@@ -1,19 +1,19 @@
 #include "screens/aggregator/lots/aggregate_lots_screen.h"
 
+#include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/aggregator/lots/lot_card_delegate.h"
 #include "screens/aggregator/lots/lot_card_model.h"
 #include "screens/kyc/kyc_ui.h"
-#include "screens/sync_center/sync_list_view.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
-#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/processing/round_robin_card_list.h"
-#include "widgets/safe_navigation.h"
-#include "widgets/shell/responsive_content_wrapper.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/shell/responsive_content_wrapper.h"
+#include "widgets/sync_list_view.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QResizeEvent>

@@ -3,6 +3,7 @@
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
@@ -10,7 +11,6 @@
 #include "services/lots/lot_desk_rules.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/safe_navigation.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QBoxLayout>

@@ -2,6 +2,7 @@
 
 #include "l10n/shown_dates.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/aggregator/policy/policy_draft_editor.h"
 #include "screens/aggregator/policy/policy_readiness_panel.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -11,7 +12,6 @@
 #include "theme/app_theme.h"
 #include "widgets/button_caption.h"
 #include "widgets/policy_status_chip.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 

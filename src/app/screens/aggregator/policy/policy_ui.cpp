@@ -1,13 +1,13 @@
 #include "screens/aggregator/policy/policy_ui.h"
 
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "screens/aggregator/readiness/readiness_panels.h"
 #include "theme/app_theme.h"
 #include "widgets/affix_line_edit.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 

@@ -4,18 +4,18 @@
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
+#include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "platform/clock.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
 #include "screens/aggregator/truck_dispatch/waybill_ticket_card.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
-#include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/field_errors.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QEasingCurve>

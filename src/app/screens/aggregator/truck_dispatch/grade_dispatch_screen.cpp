@@ -2,7 +2,9 @@
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
+#include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "platform/clock.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "screens/aggregator/truck_dispatch/grade_dispatch_badges.h"
@@ -12,15 +14,13 @@
 #include "screens/kyc/kyc_ui.h"
 #include "services/dispatch/coop_dispatch_rules.h"
 #include "services/dispatch/dispatch_error_text.h"
-#include "services/state_error.h"
-#include "utils/user_error_text.h"
+#include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/line_icons.h"
-#include "widgets/safe_navigation.h"
-#include "widgets/shell/responsive_content_wrapper.h"
 #include "widgets/scroll_slack.h"
+#include "widgets/shell/responsive_content_wrapper.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QKeyEvent>

@@ -1,0 +1,106 @@
+#include "screens/exporter/exporter_card_grid_view.h"
+
+#include <QtGui/QWheelEvent>
+
+#include <cmath>
+
+ExporterCardGridView::ExporterCardGridView(int cardHeight, int minCardWidth, int spacing, QWidget *parent)
+    : QListView(parent), m_cardHeight(cardHeight), m_minCardWidth(minCardWidth), m_spacing(spacing)
+{
+    setObjectName(QStringLiteral("exporterCardGridView"));
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setLayoutMode(QListView::SinglePass);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView#exporterCardGridView { background: transparent; border: none; }"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    relayoutCards();
+}
+
+void ExporterCardGridView::relayoutCards()
+{
+    const int width = qMax(1, viewport()->width());
+    m_rule = ExporterCardGridRule::compute(width, m_minCardWidth, m_spacing);
+    // Cells of width W / C; the card inside each is placed by cardInCell so the cards are
+    // (W − (C − 1) S) / C wide, S apart, flush with both edges.
+    // (A pixel is kept back: the list wraps a row whose cells would end exactly at the edge.)
+    const int cellWidth = qMax(1, int(std::floor(double(width - 1) / m_rule.columns)));
+    setGridSize(QSize(cellWidth, m_cardHeight + m_spacing));
+    const int height = contentHeight();
+    if (height != this->height())
+        setFixedHeight(height);
+}
+
+int ExporterCardGridView::contentHeight() const
+{
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    if (rows <= 0)
+        return 0;
+    const int lines = (rows + m_rule.columns - 1) / m_rule.columns;
+    return lines * (m_cardHeight + m_spacing) - m_spacing;
+}
+
+QRect ExporterCardGridView::cardInCell(const QRect &cell) const
+{
+    const double cellWidth = gridSize().width();
+    const int column = cellWidth > 0 ? int(std::lround(cell.x() / cellWidth)) : 0;
+    const double x = column * (m_rule.cardWidth + m_spacing);
+    return QRect(int(std::round(x)), cell.y(), int(std::floor(m_rule.cardWidth)), m_cardHeight);
+}
+
+QRect ExporterCardGridView::cardRect(const QModelIndex &index) const
+{
+    return cardInCell(visualRect(index));
+}
+
+void ExporterCardGridView::setModel(QAbstractItemModel *model)
+{
+    QListView::setModel(model);
+    if (!model)
+        return;
+    // The height follows the number of rows, whatever changed it.
+    auto follow = [this] { relayoutCards(); };
+    connect(model, &QAbstractItemModel::modelReset, this, follow);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, follow);
+    connect(model, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(model, &QAbstractItemModel::layoutChanged, this, follow);
+    relayoutCards();
+}
+
+QSize ExporterCardGridView::sizeHint() const
+{
+    return {m_minCardWidth, contentHeight()};
+}
+
+QSize ExporterCardGridView::minimumSizeHint() const
+{
+    return {0, contentHeight()};
+}
+
+void ExporterCardGridView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    relayoutCards();
+}
+
+void ExporterCardGridView::wheelEvent(QWheelEvent *event)
+{
+    // The page around the grid scrolls.
+    event->ignore();
+}
+
+void ExporterCardGridView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QListView::rowsInserted(parent, start, end);
+    relayoutCards();
+}
