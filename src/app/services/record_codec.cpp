@@ -1,6 +1,8 @@
 #include "services/record_codec_wire.h"
 
 #include <array>
+#include <tuple>
+#include <type_traits>
 #include <limits>
 
 qint64 recordMicros(const QDateTime &dt)
@@ -37,7 +39,8 @@ constexpr std::array<quint16, N + 1> offsetsOf(const PropDef (&props)[N])
     return out;
 }
 
-// ---- layouts (property order = code-unit order of the names) ----
+// ---- layouts (property order = code-unit order of the names), each with the members of its
+// record in that order ----
 constexpr PropDef kInputCreditLogProps[] = {
     {"cost", T::Double, true, nullptr}, {"date", T::String, true, nullptr}, {"item", T::String, true, nullptr}};
 constexpr auto kInputCreditLogOffsets = offsetsOf(kInputCreditLogProps);
@@ -67,6 +70,17 @@ const PropDef kFarmerProfileProps[] = {
 const auto kFarmerProfileOffsets = offsetsOf(kFarmerProfileProps);
 const RecordLayout kFarmerProfile{"FarmerProfile", 511265654542638464LL, kFarmerProfileProps, 30,
                                   kFarmerProfileOffsets.data()};
+constexpr auto kFarmerProfileMembers = std::make_tuple(
+    &FarmerProfile::assignedRoles, &FarmerProfile::coopMemberNo, &FarmerProfile::coopName, &FarmerProfile::county,
+    &FarmerProfile::deedDocumentPath, &FarmerProfile::dob, &FarmerProfile::failedPinAttempts,
+    &FarmerProfile::fullName, &FarmerProfile::gender, &FarmerProfile::idDocumentPath, &FarmerProfile::idType,
+    &FarmerProfile::inputCreditLogs, &FarmerProfile::isBiometricEnabled, &FarmerProfile::isDeforestationFree,
+    &FarmerProfile::isLegalityCompliant, &FarmerProfile::kycOrganizationId, &FarmerProfile::kycPrimaryFacilityId,
+    &FarmerProfile::kycStatus, &FarmerProfile::lockedUntil, &FarmerProfile::nationalId,
+    &FarmerProfile::outstandingInputCredit, &FarmerProfile::phoneNumber, &FarmerProfile::pin,
+    &FarmerProfile::pinHash, &FarmerProfile::primaryCommodity, &FarmerProfile::role, &FarmerProfile::salt,
+    &FarmerProfile::soilType, &FarmerProfile::waterQuality, &FarmerProfile::waterSource);
+static_assert(std::tuple_size_v<decltype(kFarmerProfileMembers)> == std::extent_v<decltype(kFarmerProfileProps)>);
 
 const PropDef kPlotProps[] = {
     {"area", T::Double, false, nullptr}, {"boundaryPoints", T::ObjectList, false, &kMapPoint},
@@ -76,6 +90,10 @@ const PropDef kPlotProps[] = {
     {"verificationStatus", T::String, true, nullptr}, {"verifiedAt", T::DateTime, true, nullptr}};
 const auto kPlotOffsets = offsetsOf(kPlotProps);
 const RecordLayout kPlot{"Plot", -6891091333884084224LL, kPlotProps, 10, kPlotOffsets.data()};
+constexpr auto kPlotMembers = std::make_tuple(
+    &Plot::area, &Plot::boundaryPoints, &Plot::name, &Plot::plotId, &Plot::rejectionReason, &Plot::submittedAt,
+    &Plot::tenureType, &Plot::userPhone, &Plot::verificationStatus, &Plot::verifiedAt);
+static_assert(std::tuple_size_v<decltype(kPlotMembers)> == std::extent_v<decltype(kPlotProps)>);
 
 const PropDef kHarvestBatchProps[] = {
     {"bagStandardWeightKg", T::Double, true, nullptr}, {"bagTypeId", T::String, true, nullptr},
@@ -93,6 +111,15 @@ const PropDef kHarvestBatchProps[] = {
 const auto kHarvestBatchOffsets = offsetsOf(kHarvestBatchProps);
 const RecordLayout kHarvestBatch{"HarvestBatch", -5228902470588235776LL, kHarvestBatchProps, 24,
                                  kHarvestBatchOffsets.data()};
+constexpr auto kHarvestBatchMembers = std::make_tuple(
+    &HarvestBatch::bagStandardWeightKg, &HarvestBatch::bagTypeId, &HarvestBatch::bagTypeName, &HarvestBatch::bags,
+    &HarvestBatch::batchId, &HarvestBatch::commodity, &HarvestBatch::declaredMoisturePercent,
+    &HarvestBatch::deductions, &HarvestBatch::fullBagCount, &HarvestBatch::grade, &HarvestBatch::grossEarnings,
+    &HarvestBatch::isSealed, &HarvestBatch::marketPrice, &HarvestBatch::moisture, &HarvestBatch::netPayment,
+    &HarvestBatch::partialBagWeightKg, &HarvestBatch::plotName, &HarvestBatch::productForm,
+    &HarvestBatch::qrCodeData, &HarvestBatch::timestamp, &HarvestBatch::userPhone, &HarvestBatch::variety,
+    &HarvestBatch::warehouseLocation, &HarvestBatch::weight);
+static_assert(std::tuple_size_v<decltype(kHarvestBatchMembers)> == std::extent_v<decltype(kHarvestBatchProps)>);
 
 const PropDef kActivityItemProps[] = {
     {"activityId", T::String, false, nullptr}, {"complianceDetails", T::StringList, true, nullptr},
@@ -103,12 +130,19 @@ const PropDef kActivityItemProps[] = {
 const auto kActivityItemOffsets = offsetsOf(kActivityItemProps);
 const RecordLayout kActivityItem{"ActivityItem", -8642257364042808320LL, kActivityItemProps, 10,
                                  kActivityItemOffsets.data()};
+constexpr auto kActivityItemMembers = std::make_tuple(
+    &ActivityItem::activityId, &ActivityItem::complianceDetails, &ActivityItem::description, &ActivityItem::details,
+    &ActivityItem::isEuCompliant, &ActivityItem::isSynced, &ActivityItem::photoPath, &ActivityItem::timestamp,
+    &ActivityItem::type, &ActivityItem::userPhone);
+static_assert(std::tuple_size_v<decltype(kActivityItemMembers)> == std::extent_v<decltype(kActivityItemProps)>);
 
 const PropDef kSyncLogProps[] = {{"message", T::String, false, nullptr},
                                  {"timestamp", T::DateTime, false, nullptr},
                                  {"userPhone", T::String, false, nullptr}};
 const auto kSyncLogOffsets = offsetsOf(kSyncLogProps);
 const RecordLayout kSyncLog{"SyncLog", 7389629408375913472LL, kSyncLogProps, 3, kSyncLogOffsets.data()};
+constexpr auto kSyncLogMembers = std::make_tuple(&SyncLog::message, &SyncLog::timestamp, &SyncLog::userPhone);
+static_assert(std::tuple_size_v<decltype(kSyncLogMembers)> == std::extent_v<decltype(kSyncLogProps)>);
 
 const PropDef kOutboxEventProps[] = {
     {"action", T::String, false, nullptr},   {"attempts", T::Long, false, nullptr},
@@ -118,6 +152,10 @@ const PropDef kOutboxEventProps[] = {
 const auto kOutboxEventOffsets = offsetsOf(kOutboxEventProps);
 const RecordLayout kOutboxEvent{"OutboxEvent", 5601962771822237696LL, kOutboxEventProps, 7,
                                 kOutboxEventOffsets.data()};
+constexpr auto kOutboxEventMembers = std::make_tuple(
+    &OutboxEvent::action, &OutboxEvent::attempts, &OutboxEvent::recordId, &OutboxEvent::serializedData,
+    &OutboxEvent::tableName, &OutboxEvent::timestamp, &OutboxEvent::userPhone);
+static_assert(std::tuple_size_v<decltype(kOutboxEventMembers)> == std::extent_v<decltype(kOutboxEventProps)>);
 
 const PropDef kAgrovetStoreProps[] = {
     {"categoriesSupported", T::StringList, false, nullptr}, {"distanceKm", T::Double, false, nullptr},
@@ -128,6 +166,11 @@ const PropDef kAgrovetStoreProps[] = {
 const auto kAgrovetStoreOffsets = offsetsOf(kAgrovetStoreProps);
 const RecordLayout kAgrovetStore{"AgrovetStore", 814053517965195136LL, kAgrovetStoreProps, 9,
                                  kAgrovetStoreOffsets.data()};
+constexpr auto kAgrovetStoreMembers = std::make_tuple(
+    &AgrovetStore::categoriesSupported, &AgrovetStore::distanceKm, &AgrovetStore::isVerified,
+    &AgrovetStore::location, &AgrovetStore::name, &AgrovetStore::operatingHours, &AgrovetStore::phone,
+    &AgrovetStore::rating, &AgrovetStore::storeId);
+static_assert(std::tuple_size_v<decltype(kAgrovetStoreMembers)> == std::extent_v<decltype(kAgrovetStoreProps)>);
 
 const PropDef kAgrovetProductProps[] = {
     {"agrovetStoreId", T::String, false, nullptr}, {"category", T::String, false, nullptr},
@@ -139,6 +182,11 @@ const PropDef kAgrovetProductProps[] = {
 const auto kAgrovetProductOffsets = offsetsOf(kAgrovetProductProps);
 const RecordLayout kAgrovetProduct{"AgrovetProduct", -7571804218224942080LL, kAgrovetProductProps, 12,
                                    kAgrovetProductOffsets.data()};
+constexpr auto kAgrovetProductMembers = std::make_tuple(
+    &AgrovetProduct::agrovetStoreId, &AgrovetProduct::category, &AgrovetProduct::cost, &AgrovetProduct::description,
+    &AgrovetProduct::imagePath, &AgrovetProduct::isActive, &AgrovetProduct::name, &AgrovetProduct::productId,
+    &AgrovetProduct::reorderLevel, &AgrovetProduct::stockQuantity, &AgrovetProduct::unit, &AgrovetProduct::vendor);
+static_assert(std::tuple_size_v<decltype(kAgrovetProductMembers)> == std::extent_v<decltype(kAgrovetProductProps)>);
 
 const PropDef kAgrovetOperatorProps[] = {{"isOwner", T::Bool, false, nullptr},
                                          {"operatorPhone", T::String, false, nullptr},
@@ -146,6 +194,9 @@ const PropDef kAgrovetOperatorProps[] = {{"isOwner", T::Bool, false, nullptr},
 const auto kAgrovetOperatorOffsets = offsetsOf(kAgrovetOperatorProps);
 const RecordLayout kAgrovetOperator{"AgrovetOperator", 3244491142608466432LL, kAgrovetOperatorProps, 3,
                                     kAgrovetOperatorOffsets.data()};
+constexpr auto kAgrovetOperatorMembers = std::make_tuple(
+    &AgrovetOperator::isOwner, &AgrovetOperator::operatorPhone, &AgrovetOperator::storeId);
+static_assert(std::tuple_size_v<decltype(kAgrovetOperatorMembers)> == std::extent_v<decltype(kAgrovetOperatorProps)>);
 
 const PropDef kAgrovetCreditRequestProps[] = {
     {"approvalStatus", T::String, false, nullptr}, {"approvedAt", T::DateTime, true, nullptr},
@@ -158,6 +209,14 @@ const PropDef kAgrovetCreditRequestProps[] = {
 const auto kAgrovetCreditRequestOffsets = offsetsOf(kAgrovetCreditRequestProps);
 const RecordLayout kAgrovetCreditRequest{"AgrovetCreditRequest", 6701536970344881152LL, kAgrovetCreditRequestProps,
                                          13, kAgrovetCreditRequestOffsets.data()};
+constexpr auto kAgrovetCreditRequestMembers = std::make_tuple(
+    &AgrovetCreditRequest::approvalStatus, &AgrovetCreditRequest::approvedAt, &AgrovetCreditRequest::approvedBy,
+    &AgrovetCreditRequest::expiresAt, &AgrovetCreditRequest::farmerName, &AgrovetCreditRequest::farmerPhone,
+    &AgrovetCreditRequest::issuedAt, &AgrovetCreditRequest::itemsJson, &AgrovetCreditRequest::notes,
+    &AgrovetCreditRequest::rejectionReason, &AgrovetCreditRequest::requestId, &AgrovetCreditRequest::storeId,
+    &AgrovetCreditRequest::totalAmount);
+static_assert(std::tuple_size_v<decltype(kAgrovetCreditRequestMembers)> ==
+              std::extent_v<decltype(kAgrovetCreditRequestProps)>);
 
 const PropDef kAgrovetRepaymentProps[] = {
     {"amountPaid", T::Double, false, nullptr},    {"farmerPhone", T::String, false, nullptr},
@@ -167,6 +226,11 @@ const PropDef kAgrovetRepaymentProps[] = {
 const auto kAgrovetRepaymentOffsets = offsetsOf(kAgrovetRepaymentProps);
 const RecordLayout kAgrovetRepayment{"AgrovetRepayment", -2513270169056462336LL, kAgrovetRepaymentProps, 8,
                                      kAgrovetRepaymentOffsets.data()};
+constexpr auto kAgrovetRepaymentMembers = std::make_tuple(
+    &AgrovetRepayment::amountPaid, &AgrovetRepayment::farmerPhone, &AgrovetRepayment::financingId,
+    &AgrovetRepayment::paymentMethod, &AgrovetRepayment::recordedBy, &AgrovetRepayment::repaidAt,
+    &AgrovetRepayment::repaymentId, &AgrovetRepayment::transactionRef);
+static_assert(std::tuple_size_v<decltype(kAgrovetRepaymentMembers)> == std::extent_v<decltype(kAgrovetRepaymentProps)>);
 
 } // namespace RecordWire
 
@@ -276,6 +340,172 @@ QVariant deserializeRecordProperty(const RecordLayout &layout, QByteArrayView by
         throw RecordFormatError("Unknown property with id " + std::to_string(propertyId));
     Reader r(layout, bytes);
     return readGeneric(r, propertyId);
+}
+
+// ---- the stored records ----
+qsizetype estimateRecordSize(const FarmerProfile &r)
+{
+    return estimateMembers(kFarmerProfile, r, kFarmerProfileMembers);
+}
+
+QByteArray encodeRecord(const FarmerProfile &r)
+{
+    return encodeMembers(kFarmerProfile, r, kFarmerProfileMembers);
+}
+
+void decodeRecord(QByteArrayView bytes, FarmerProfile &o)
+{
+    decodeMembers(kFarmerProfile, bytes, o, kFarmerProfileMembers);
+}
+
+qsizetype estimateRecordSize(const Plot &r)
+{
+    return estimateMembers(kPlot, r, kPlotMembers);
+}
+
+QByteArray encodeRecord(const Plot &r)
+{
+    return encodeMembers(kPlot, r, kPlotMembers);
+}
+
+void decodeRecord(QByteArrayView bytes, Plot &o)
+{
+    decodeMembers(kPlot, bytes, o, kPlotMembers);
+}
+
+qsizetype estimateRecordSize(const HarvestBatch &r)
+{
+    return estimateMembers(kHarvestBatch, r, kHarvestBatchMembers);
+}
+
+QByteArray encodeRecord(const HarvestBatch &r)
+{
+    return encodeMembers(kHarvestBatch, r, kHarvestBatchMembers);
+}
+
+void decodeRecord(QByteArrayView bytes, HarvestBatch &o)
+{
+    decodeMembers(kHarvestBatch, bytes, o, kHarvestBatchMembers);
+}
+
+qsizetype estimateRecordSize(const ActivityItem &r)
+{
+    return estimateMembers(kActivityItem, r, kActivityItemMembers);
+}
+
+QByteArray encodeRecord(const ActivityItem &r)
+{
+    return encodeMembers(kActivityItem, r, kActivityItemMembers);
+}
+
+void decodeRecord(QByteArrayView bytes, ActivityItem &o)
+{
+    decodeMembers(kActivityItem, bytes, o, kActivityItemMembers);
+}
+
+qsizetype estimateRecordSize(const SyncLog &r)
+{
+    return estimateMembers(kSyncLog, r, kSyncLogMembers);
+}
+
+QByteArray encodeRecord(const SyncLog &r)
+{
+    return encodeMembers(kSyncLog, r, kSyncLogMembers);
+}
+
+void decodeRecord(QByteArrayView bytes, SyncLog &o)
+{
+    decodeMembers(kSyncLog, bytes, o, kSyncLogMembers);
+}
+
+qsizetype estimateRecordSize(const OutboxEvent &r)
+{
+    return estimateMembers(kOutboxEvent, r, kOutboxEventMembers);
+}
+
+QByteArray encodeRecord(const OutboxEvent &r)
+{
+    return encodeMembers(kOutboxEvent, r, kOutboxEventMembers);
+}
+
+void decodeRecord(QByteArrayView bytes, OutboxEvent &o)
+{
+    decodeMembers(kOutboxEvent, bytes, o, kOutboxEventMembers);
+}
+
+qsizetype estimateRecordSize(const AgrovetStore &r)
+{
+    return estimateMembers(kAgrovetStore, r, kAgrovetStoreMembers);
+}
+
+QByteArray encodeRecord(const AgrovetStore &r)
+{
+    return encodeMembers(kAgrovetStore, r, kAgrovetStoreMembers);
+}
+
+void decodeRecord(QByteArrayView bytes, AgrovetStore &o)
+{
+    decodeMembers(kAgrovetStore, bytes, o, kAgrovetStoreMembers);
+}
+
+qsizetype estimateRecordSize(const AgrovetProduct &r)
+{
+    return estimateMembers(kAgrovetProduct, r, kAgrovetProductMembers);
+}
+
+QByteArray encodeRecord(const AgrovetProduct &r)
+{
+    return encodeMembers(kAgrovetProduct, r, kAgrovetProductMembers);
+}
+
+void decodeRecord(QByteArrayView bytes, AgrovetProduct &o)
+{
+    decodeMembers(kAgrovetProduct, bytes, o, kAgrovetProductMembers);
+}
+
+qsizetype estimateRecordSize(const AgrovetOperator &r)
+{
+    return estimateMembers(kAgrovetOperator, r, kAgrovetOperatorMembers);
+}
+
+QByteArray encodeRecord(const AgrovetOperator &r)
+{
+    return encodeMembers(kAgrovetOperator, r, kAgrovetOperatorMembers);
+}
+
+void decodeRecord(QByteArrayView bytes, AgrovetOperator &o)
+{
+    decodeMembers(kAgrovetOperator, bytes, o, kAgrovetOperatorMembers);
+}
+
+qsizetype estimateRecordSize(const AgrovetCreditRequest &r)
+{
+    return estimateMembers(kAgrovetCreditRequest, r, kAgrovetCreditRequestMembers);
+}
+
+QByteArray encodeRecord(const AgrovetCreditRequest &r)
+{
+    return encodeMembers(kAgrovetCreditRequest, r, kAgrovetCreditRequestMembers);
+}
+
+void decodeRecord(QByteArrayView bytes, AgrovetCreditRequest &o)
+{
+    decodeMembers(kAgrovetCreditRequest, bytes, o, kAgrovetCreditRequestMembers);
+}
+
+qsizetype estimateRecordSize(const AgrovetRepayment &r)
+{
+    return estimateMembers(kAgrovetRepayment, r, kAgrovetRepaymentMembers);
+}
+
+QByteArray encodeRecord(const AgrovetRepayment &r)
+{
+    return encodeMembers(kAgrovetRepayment, r, kAgrovetRepaymentMembers);
+}
+
+void decodeRecord(QByteArrayView bytes, AgrovetRepayment &o)
+{
+    decodeMembers(kAgrovetRepayment, bytes, o, kAgrovetRepaymentMembers);
 }
 
 // ---- embedded records on their own ----

@@ -1,7 +1,7 @@
 #pragma once
 
-// The writer and the reader of the record byte form described in record_codec.h, and the
-// layouts of the stored records, shared by the codec's sources (one per family of records).
+// The writer and the reader of the record byte form described in record_codec.h, and a
+// record written and read through its members, one property per member by its type.
 
 #include "services/record_codec.h"
 
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 namespace RecordWire {
 
@@ -78,6 +79,13 @@ inline qsizetype est(const std::optional<QStringList> &l) { return l ? est(*l) :
 
 inline qsizetype estimateEmbedded(const MapPoint &) { return kMapPoint.staticSize(); }
 inline qsizetype estimateEmbedded(const InputCreditLog &e) { return kInputCreditLog.staticSize() + est(e.date) + est(e.item); }
+
+// A property kept in its slot alone (a number, a flag, a date-time) adds nothing.
+template <typename V>
+qsizetype est(const V &)
+{
+    return 0;
+}
 
 template <typename E>
 qsizetype est(const QList<E> &l)
@@ -214,6 +222,37 @@ inline void writeInputCreditLog(Writer &w, const InputCreditLog &e)
     w.f64(0, e.cost.value_or(std::nan("")));
     w.string(1, e.date);
     w.string(2, e.item);
+}
+
+// ---- one property written from its field, by the field's type ----
+inline void put(Writer &w, int p, const QString &v) { w.string(p, v); }
+inline void put(Writer &w, int p, const std::optional<QString> &v) { w.string(p, v); }
+inline void put(Writer &w, int p, const QStringList &v) { w.stringList(p, v); }
+inline void put(Writer &w, int p, const std::optional<QStringList> &v) { w.stringList(p, v); }
+inline void put(Writer &w, int p, qint64 v) { w.i64(p, v); }
+inline void put(Writer &w, int p, const std::optional<qint64> &v) { w.i64(p, v.value_or(kMinLong)); }
+inline void put(Writer &w, int p, double v) { w.f64(p, v); }
+inline void put(Writer &w, int p, const std::optional<double> &v) { w.f64(p, v.value_or(std::nan(""))); }
+inline void put(Writer &w, int p, bool v) { w.boolean(p, v); }
+inline void put(Writer &w, int p, const std::optional<bool> &v) { w.boolean(p, v); }
+inline void put(Writer &w, int p, const QDateTime &v) { w.dateTime(p, v); }
+inline void put(Writer &w, int p, const std::optional<QDateTime> &v) { w.dateTime(p, v); }
+inline void put(Writer &w, int p, const QList<MapPoint> &v) { w.objectList(p, v, kMapPoint, writeMapPoint); }
+inline void put(Writer &w, int p, const QList<InputCreditLog> &v)
+{
+    w.objectList(p, v, kInputCreditLog, writeInputCreditLog);
+}
+
+template <typename V>
+void put(Writer &w, int p, const Required<V> &v, const RecordLayout &layout)
+{
+    put(w, p, req(v, layout.name, layout.props[p].name));
+}
+
+template <typename V>
+void put(Writer &w, int p, const V &v, const RecordLayout &)
+{
+    put(w, p, v);
 }
 
 // ---- reading ----
@@ -488,6 +527,64 @@ inline MapPoint readMapPoint(const Reader &r)
 inline InputCreditLog readInputCreditLog(const Reader &r)
 {
     return InputCreditLog{r.optF64(0), r.optString(1), r.optString(2)};
+}
+
+// ---- one property read into its field, by the field's type ----
+inline void take(const Reader &r, int p, QString &o) { o = r.string(p); }
+inline void take(const Reader &r, int p, std::optional<QString> &o) { o = r.optString(p); }
+inline void take(const Reader &r, int p, QStringList &o) { o = r.stringList(p); }
+inline void take(const Reader &r, int p, std::optional<QStringList> &o) { o = r.optStringList(p); }
+inline void take(const Reader &r, int p, qint64 &o) { o = r.i64(p); }
+inline void take(const Reader &r, int p, std::optional<qint64> &o) { o = r.optI64(p); }
+inline void take(const Reader &r, int p, double &o) { o = r.f64(p); }
+inline void take(const Reader &r, int p, std::optional<double> &o) { o = r.optF64(p); }
+inline void take(const Reader &r, int p, bool &o) { o = r.boolean(p); }
+inline void take(const Reader &r, int p, std::optional<bool> &o) { o = r.optBoolean(p); }
+inline void take(const Reader &r, int p, QDateTime &o) { o = r.dateTime(p); }
+inline void take(const Reader &r, int p, std::optional<QDateTime> &o) { o = r.optDateTime(p); }
+inline void take(const Reader &r, int p, QList<MapPoint> &o) { o = r.objectList<MapPoint>(p, kMapPoint, readMapPoint); }
+inline void take(const Reader &r, int p, QList<InputCreditLog> &o)
+{
+    o = r.objectList<InputCreditLog>(p, kInputCreditLog, readInputCreditLog);
+}
+
+template <typename V>
+void take(const Reader &r, int p, Required<V> &o)
+{
+    V v;
+    take(r, p, v);
+    o = std::move(v);
+}
+
+// ---- a whole record through its members ----
+// `members` are the record's member pointers in property-id order (the order of the
+// layout's properties): property p is written from, and read into, the p-th member.
+
+template <typename R, typename... M>
+qsizetype estimateMembers(const RecordLayout &layout, const R &r, const std::tuple<M...> &members)
+{
+    return std::apply([&](auto... m) { return layout.staticSize() + (qsizetype(0) + ... + est(r.*m)); }, members);
+}
+
+template <typename R, typename... M>
+QByteArray encodeMembers(const RecordLayout &layout, const R &r, const std::tuple<M...> &members)
+{
+    return encodeWith<R>(layout, estimateMembers(layout, r, members), [&](Writer &w) {
+        std::apply([&](auto... m) {
+            int p = 0;
+            (put(w, p++, r.*m, layout), ...);
+        }, members);
+    });
+}
+
+template <typename R, typename... M>
+void decodeMembers(const RecordLayout &layout, QByteArrayView bytes, R &o, const std::tuple<M...> &members)
+{
+    const Reader r(layout, bytes);
+    std::apply([&](auto... m) {
+        int p = 0;
+        (take(r, p++, o.*m), ...);
+    }, members);
 }
 
 } // namespace RecordWire

@@ -550,13 +550,7 @@ void AdminPortalScreen::renderSidebar()
     if (shown == m_sidebarShown)
         return;
     m_sidebarShown = shown;
-    while (QLayoutItem *item = m_sidebarItems->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    portalClearLayout(m_sidebarItems);
     for (int q = 0; q < queueCount; ++q) {
         if (!national && q != duvevor)
             continue;
@@ -579,13 +573,7 @@ void AdminPortalScreen::renderMetricCards()
         return;
     m_cardsShown = shown;
     auto *flow = static_cast<FlowLayout *>(m_cards->layout());
-    while (QLayoutItem *item = flow->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    portalClearLayout(flow);
     for (int q = 0; q < queueCount; ++q) {
         if (!national && q != duvevor)
             continue;

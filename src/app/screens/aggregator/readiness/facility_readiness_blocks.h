@@ -166,4 +166,19 @@ readinessNamedAmountBuilder(ReadinessNamedAmountForm fields, std::function<void(
     };
 }
 
+// Asks for a named amount in a small dialog and runs `create` with what was typed, the
+// dialog busy while it runs; true when it went through and `context` is still there.
+inline QCoro::Task<bool> readinessAddNamedAmount(QWidget *context, QString title, QString caption,
+                                                 ReadinessNamedAmountForm fields,
+                                                 std::function<QCoro::Task<>(QString, double)> create)
+{
+    QPointer<QWidget> alive(context);
+    std::function<void(ReadinessFormDialog *)> build = readinessNamedAmountBuilder(
+        std::move(fields), [create](QPointer<ReadinessFormDialog> guard, QString typed, double kg) {
+            screenRunInForm(guard, [create, typed, kg] { return create(typed, kg); }, QStringLiteral("Adding..."));
+        });
+    const bool confirmed = co_await runReadinessForm(context, title, caption, build);
+    co_return alive && confirmed;
+}
+
 } // namespace FacilityReadinessBlocks

@@ -231,20 +231,12 @@ void FacilityReadinessScreen::setCoffeeFormEnabled(const QString &productForm, b
 
 QCoro::Task<> FacilityReadinessScreen::runSetCoffeeFormEnabled(QString productForm, bool enabled)
 {
-    QPointer<FacilityReadinessScreen> self(this);
     AppState *state = &m_state;
     std::function<QCoro::Task<>()> change = [state, enabled, productForm] {
         return state->setFacilityCoffeeFormEnabled(enabled, productForm);
     };
-    const ScreenOutcome outcome = co_await screenAttempt(change);
-    const std::exception_ptr failure = outcome.failure;
-    if (!self)
+    if (!co_await changeOrShowFailure(change))
         co_return;
-    if (failure) {
-        message(screenFailureText(failure));
-        render();
-        co_return;
-    }
     QString done = QStringLiteral("Coffee form disabled.");
     if (enabled)
         done = QStringLiteral("Coffee form enabled. Activate its policy before intake.");
@@ -367,6 +359,21 @@ QCoro::Task<> FacilityReadinessScreen::runCorrectLegacy(QVariantMap batch)
     const std::exception_ptr failure = outcome.failure;
     if (self)
         showChangeOutcome(failure, QStringLiteral("Legacy Coffee form corrected."));
+}
+
+QCoro::Task<bool> FacilityReadinessScreen::changeOrShowFailure(std::function<QCoro::Task<>()> change)
+{
+    QPointer<FacilityReadinessScreen> self(this);
+    const ScreenOutcome outcome = co_await screenAttempt(change);
+    const std::exception_ptr failure = outcome.failure;
+    if (!self)
+        co_return false;
+    if (failure) {
+        message(screenFailureText(failure));
+        render();
+        co_return false;
+    }
+    co_return true;
 }
 
 void FacilityReadinessScreen::showChangeOutcome(const std::exception_ptr &failure, const QString &done)

@@ -43,19 +43,13 @@ QCoro::Task<> FacilityReadinessScreen::runAddBagType()
 {
     QPointer<FacilityReadinessScreen> self(this);
     AppState *state = &m_state;
-    const QString formTitle = QStringLiteral("Add facility bag type");
-    const QString formCaption = QStringLiteral("Add");
-    std::function<void(ReadinessFormDialog *)> build = readinessNamedAmountBuilder(
+    const bool added = co_await readinessAddNamedAmount(
+        this, QStringLiteral("Add facility bag type"), QStringLiteral("Add"),
         {QStringLiteral("readinessBagName"), QStringLiteral("Bag type name"), QStringLiteral("readinessBagWeight"),
          QStringLiteral("Standard carrying weight (kg)"), QStringLiteral("Enter a bag name and a positive carrying weight."),
          &ReadinessRules::newBagTypeWeight},
-        [state](QPointer<ReadinessFormDialog> guard, QString typed, double kg) {
-            screenRunInForm(
-                guard, [state, typed, kg] { return screenDiscardText(state->createFacilityBagType(typed, kg)); },
-                QStringLiteral("Adding..."));
-        });
-    const bool confirmed = co_await runReadinessForm(this, formTitle, formCaption, build);
-    if (!self || !confirmed)
+        [state](QString typed, double kg) { return screenDiscardText(state->createFacilityBagType(typed, kg)); });
+    if (!added)
         co_return;
     co_await reloadAll();
     if (!self)
@@ -114,21 +108,13 @@ void FacilityReadinessScreen::setBagTypeActive(const QVariantMap &bagType, bool 
 
 QCoro::Task<> FacilityReadinessScreen::runSetBagTypeActive(QVariantMap bagType, bool active)
 {
-    QPointer<FacilityReadinessScreen> self(this);
     AppState *state = &m_state;
     const QString bagTypeId = ReadinessRules::valueText(bagType.value(QStringLiteral("bag_type_id")));
     std::function<QCoro::Task<>()> change = [state, bagTypeId, active] {
         return state->configureFacilityBagType(bagTypeId, active);
     };
-    const ScreenOutcome outcome = co_await screenAttempt(change);
-    const std::exception_ptr failure = outcome.failure;
-    if (!self)
+    if (!co_await changeOrShowFailure(change))
         co_return;
-    if (failure) {
-        message(screenFailureText(failure));
-        render();
-        co_return;
-    }
     m_bagTypes = ReadinessRules::withBagTypeActive(m_bagTypes, bagTypeId, active);
     render();
     QString done = QStringLiteral("Bag type deactivated.");
@@ -146,21 +132,14 @@ void FacilityReadinessScreen::addLocation()
 
 QCoro::Task<> FacilityReadinessScreen::runAddLocation()
 {
-    QPointer<FacilityReadinessScreen> self(this);
     AppState *state = &m_state;
-    const QString formTitle = QStringLiteral("Add storage location");
-    const QString formCaption = QStringLiteral("Add location");
-    std::function<void(ReadinessFormDialog *)> build = readinessNamedAmountBuilder(
+    const bool added = co_await readinessAddNamedAmount(
+        this, QStringLiteral("Add storage location"), QStringLiteral("Add location"),
         {QStringLiteral("readinessLocationCode"), QStringLiteral("Location code"), QStringLiteral("readinessLocationCapacity"),
          QStringLiteral("Capacity (kg)"), QStringLiteral("Enter a location code and a positive capacity."),
          &ReadinessRules::newLocationCapacity},
-        [state](QPointer<ReadinessFormDialog> guard, QString typed, double kg) {
-            screenRunInForm(
-                guard, [state, typed, kg] { return state->createFacilityStorageLocation(typed, kg); },
-                QStringLiteral("Adding..."));
-        });
-    const bool confirmed = co_await runReadinessForm(this, formTitle, formCaption, build);
-    if (!self || !confirmed)
+        [state](QString typed, double kg) { return state->createFacilityStorageLocation(typed, kg); });
+    if (!added)
         co_return;
     loadAllConfig();
     message(QStringLiteral("Storage location added."), true);
