@@ -136,7 +136,7 @@ QCoro::Task<OutboxKinds::Outcome> sendUpdate(AppState &state, OutboxEvent, QJson
         sessionChanges.insert(QStringLiteral("deed_document_url"), deed);
     }
     if (!sessionChanges.isEmpty())
-        state.applySyncSessionProfile(sessionChanges);
+        state.applyProfileColumns(sessionChanges);
 
 
     // 4. The local profile's document paths.
@@ -166,7 +166,7 @@ QCoro::Task<OutboxKinds::Outcome> sendUpdate(AppState &state, OutboxEvent, QJson
         kycRow.insert(QLatin1String(key), payload.value(QLatin1String(key)));
     QString frontUrl = front, backUrl = back;
     if (idValue.isEmpty()) {
-        const QVariantMap session = state.syncSessionProfile();
+        const QVariantMap session = state.profileColumns();
         frontUrl = session.value(QStringLiteral("id_front_url")).toString();
         backUrl = session.value(QStringLiteral("id_back_url")).toString();
     }
@@ -188,7 +188,7 @@ QCoro::Task<OutboxKinds::Outcome> sendUpdate(AppState &state, OutboxEvent, QJson
     if (state.sessionPhone == phone) {
         QVariantMap change;
         change.insert(QStringLiteral("kyc_status"), status);
-        state.applySyncSessionProfile(change);
+        state.applyProfileColumns(change);
     }
     co_return OutboxKinds::Outcome::pushed;
 }

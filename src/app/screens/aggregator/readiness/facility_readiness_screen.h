@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 class AppState;
@@ -96,6 +97,9 @@ public:
 
 private:
     // After a backend change: the failure's short text, or `done` and a fresh load.
+    // Runs a backend change; a failure is said and the page drawn again. True when the
+    // change went through and the page is still there.
+    QCoro::Task<bool> changeOrShowFailure(std::function<QCoro::Task<>()> change);
     void showChangeOutcome(const std::exception_ptr &failure, const QString &done);
     void buildLockedView();
     void buildConfiguringView();

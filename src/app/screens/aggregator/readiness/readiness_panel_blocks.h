@@ -1,0 +1,125 @@
+#pragma once
+
+// The colours, texts, dividers, switch lines and buttons the readiness panels are drawn with.
+
+#include "screens/aggregator/readiness/readiness_panels.h"
+
+#include "l10n/l10n.h"
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/coffee_product_form.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/button_caption.h"
+#include "widgets/flow_layout.h"
+#include "widgets/notice_space.h"
+
+#include <QtCore/QEasingCurve>
+#include <QtCore/QEvent>
+#include <QtCore/QPropertyAnimation>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ReadinessPanelBlocks {
+
+inline constexpr QRgb kPanelOutline = 0xFFE2E8F0;
+inline constexpr QRgb kPanelOutlineOpen = 0xFF15803D;
+inline constexpr QRgb kPanelText = 0xFF0F172A;
+inline constexpr QRgb kPanelMuted = 0xFF64748B;
+inline constexpr QRgb kPanelGrey = 0xFF94A3B8;
+inline constexpr int kPanelAnimationMs = 250;
+
+inline QColor readinessTint(QRgb colour)
+{
+    QColor tint = QColor::fromRgba(colour);
+    tint.setAlphaF(0.10);
+    return tint;
+}
+
+inline QLabel *readinessText(const QString &text, int size, int weight, QRgb colour, QWidget *parent, const QString &name = {})
+{
+    QLabel *label = PolicyUi::label(text, size, weight, colour, parent);
+    label->setWordWrap(true);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+inline void readinessClear(QLayout *layout)
+{
+    PolicyUi::clearLayout(layout);
+}
+
+inline QFrame *readinessDivider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
+    return line;
+}
+
+inline void readinessPaintOutline(QWidget *widget, QRgb colour, qreal width, qreal radius)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgba(colour), width));
+    painter.setBrush(Qt::white);
+    const qreal inset = width / 2.0;
+    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
+}
+
+// A switch line: the title with an optional second line at the left, the switch at the right.
+inline QWidget *readinessSwitchLine(const QString &title, const QString &line, ReadinessSwitch *toggle, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(readinessText(title, 14, 600, kPanelText, row));
+    if (!line.isEmpty())
+        texts->addWidget(readinessText(line, 12, 400, kPanelMuted, row));
+    layout->addLayout(texts, 1);
+    toggle->setParent(row);
+    layout->addWidget(toggle, 0, Qt::AlignVCenter);
+    return row;
+}
+
+inline QPushButton *readinessTextButton(const QString &caption, const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(buttonCaption(caption), parent);
+    button->setObjectName(name);
+    button->setProperty("kvRole", QStringLiteral("text"));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// One line of text cut with an ellipsis when it does not fit.
+class ReadinessElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(contentsRect(), Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
+} // namespace ReadinessPanelBlocks

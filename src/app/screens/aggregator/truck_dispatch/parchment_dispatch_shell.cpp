@@ -1,0 +1,451 @@
+#include "screens/aggregator/truck_dispatch/parchment_dispatch_screen.h"
+
+#include "screens/aggregator/truck_dispatch/parchment_dispatch_blocks.h"
+
+#include "screens/aggregator/lots/lot_form_widgets.h"
+
+#include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
+#include "l10n/user_error_text.h"
+#include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
+#include "platform/clock.h"
+#include "screens/aggregator/truck_dispatch/mill_dispatch_waybill_sheet.h"
+#include "screens/aggregator/truck_dispatch/parchment_lot_list.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/dispatch/dispatch_error_text.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/dispatch_destination_search_field.h"
+#include "widgets/field_errors.h"
+#include "widgets/line_icons.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+using namespace ParchmentDispatchBlocks;
+
+// ---- Shell ----
+
+void ParchmentDispatchScreen::buildShell()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!m_embedded) {
+        QFrame *bar = KycUi::topBar(millTitles()[0], true, this, &m_title, &m_back);
+        m_back->setObjectName(QStringLiteral("millDispatchBack"));
+        connect(m_back, &QPushButton::clicked, this, [this] { handleSystemBack(); });
+        column->addWidget(bar);
+    }
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("millDispatchBody"));
+    auto *loading = new QWidget(m_body);
+    loading->setObjectName(QStringLiteral("millDispatchLoading"));
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(2);
+    m_body->addWidget(loading);
+
+    auto *wizard = new QWidget(m_body);
+    auto *wizardColumn = new QVBoxLayout(wizard);
+    wizardColumn->setContentsMargins(0, 0, 0, 0);
+    wizardColumn->setSpacing(0);
+
+    // The stepper header.
+    m_stepper = new QFrame(wizard);
+    m_stepper->setObjectName(QStringLiteral("millStepper"));
+    m_stepper->setStyleSheet(QStringLiteral("QFrame#millStepper { background: white; border-bottom: 1px solid #E2E8F0; }"));
+    auto *stepRow = new QHBoxLayout(m_stepper);
+    stepRow->setContentsMargins(12, 6, 12, 6);
+    stepRow->setSpacing(4);
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            auto *chevron = new QLabel(m_stepper);
+            chevron->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_right"), 18, QColor(0x94, 0xA3, 0xB8)));
+            stepRow->addWidget(chevron);
+            m_chevrons.append(chevron);
+        }
+        auto *badge = new MillStepBadge(i + 1, m_stepper);
+        connect(badge, &MillStepBadge::tapped, this, [this, i] { goToStep(i); });
+        stepRow->addWidget(badge, 1);
+        m_badges.append(badge);
+    }
+    // Below 720 px the badges keep their natural width in a row that scrolls sideways.
+    auto *stepperScroll = new QScrollArea(wizard);
+    stepperScroll->setObjectName(QStringLiteral("millStepperScroll"));
+    stepperScroll->setFrameShape(QFrame::NoFrame);
+    stepperScroll->setWidgetResizable(true);
+    stepperScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stepperScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    stepperScroll->setWidget(m_stepper);
+    stepperScroll->setFixedHeight(m_stepper->sizeHint().height() + 2);
+    wizardColumn->addWidget(stepperScroll);
+
+    m_steps = new QStackedWidget(wizard);
+    m_steps->setObjectName(QStringLiteral("millSteps"));
+    m_steps->addWidget(buildLotsStep());
+    m_steps->addWidget(buildDestinationsStep());
+    m_steps->addWidget(buildTransportStep());
+    wizardColumn->addWidget(m_steps, 1);
+
+    // The bottom bar.
+    m_bar = new QFrame(wizard);
+    m_bar->setObjectName(QStringLiteral("millBottomBar"));
+    m_bar->setStyleSheet(QStringLiteral("QFrame#millBottomBar { background: white; border-top: 1px solid #E2E8F0; }"));
+    auto *barRow = new QHBoxLayout(m_bar);
+    barRow->setContentsMargins(16, 12, 16, 12);
+    barRow->setSpacing(12);
+    m_barBack = KycUi::secondaryButton(QStringLiteral("Back"), m_bar);
+    m_barBack->setObjectName(QStringLiteral("millBarBack"));
+    connect(m_barBack, &QPushButton::clicked, this, [this] { goToStep(m_step - 1); });
+    barRow->addWidget(m_barBack);
+    auto *barTexts = new QVBoxLayout;
+    barTexts->setSpacing(2);
+    m_barCount = millLabel(QString(), "millBarCount", 14, 700, 0xFF0F172A, m_bar);
+    m_barTotals = millLabel(QString(), "millBarTotals", 12, 400, 0xFF64748B, m_bar);
+    barTexts->addWidget(m_barCount);
+    barTexts->addWidget(m_barTotals);
+    barRow->addLayout(barTexts, 1);
+    m_barMain = KycUi::primaryButton(QString(), m_bar);
+    m_barMain->setObjectName(QStringLiteral("millBarMain"));
+    m_barMain->setMinimumWidth(200);
+    connect(m_barMain, &QPushButton::clicked, this, [this] {
+        switch (m_step) {
+        case 0: proceedFromLots(); break;
+        case 1: proceedFromDestinations(); break;
+        default: submit(); break;
+        }
+    });
+    barRow->addWidget(m_barMain);
+    wizardColumn->addWidget(m_bar);
+    m_body->addWidget(wizard);
+    column->addWidget(m_body, 1);
+}
+
+QWidget *ParchmentDispatchScreen::buildLotsStep()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("millLotsStep"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 14, 16, 0);
+    column->setSpacing(12);
+
+    QFrame *header = KycUi::card(page);
+    header->setObjectName(QStringLiteral("millLotsHeader"));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(18, 14, 14, 14);
+    headerRow->setSpacing(12);
+    auto *headerTexts = new QVBoxLayout;
+    headerTexts->setSpacing(4);
+    headerTexts->addWidget(millLabel(QStringLiteral("Dry parchment · mill dispatch"), "millLotsTitle", 17, 700,
+                                     0xFF0F172A, header));
+    m_lotsSubtitle = millLabel(QString(), "millLotsSubtitle", 13, 400, 0xFF64748B, header);
+    m_lotsSubtitle->setWordWrap(true);
+    headerTexts->addWidget(m_lotsSubtitle);
+    headerRow->addLayout(headerTexts, 1);
+    m_lotsPills = new QWidget(header);
+    auto *pillRow = new QHBoxLayout(m_lotsPills);
+    pillRow->setContentsMargins(0, 0, 0, 0);
+    pillRow->setSpacing(8);
+    m_readyPill = millPill(m_lotsPills, "millReadyPill");
+    m_countPill = millPill(m_lotsPills, "millCountPill");
+    pillRow->addWidget(m_readyPill);
+    pillRow->addWidget(m_countPill);
+    auto *refresh = new QToolButton(m_lotsPills);
+    refresh->setObjectName(QStringLiteral("millRefresh"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 20, QColor(0x0F, 0x76, 0x6E)));
+    refresh->setIconSize(QSize(20, 20));
+    refresh->setAutoRaise(true);
+    refresh->setCursor(Qt::PointingHandCursor);
+    connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+    pillRow->addWidget(refresh);
+    headerRow->addWidget(m_lotsPills, 0, Qt::AlignVCenter);
+    column->addWidget(header);
+
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setSpacing(10);
+    m_searchField = new QLineEdit(page);
+    m_searchField->setObjectName(QStringLiteral("millLotSearch"));
+    m_searchField->setPlaceholderText(QStringLiteral("Search lot code, grade, or variety…"));
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->setMinimumHeight(44);
+    m_searchField->addAction(LineIcons::search(18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) { setSearchText(text); });
+    searchRow->addWidget(m_searchField, 1);
+    m_selectAll = KycUi::secondaryButton(QString(), page);
+    m_selectAll->setObjectName(QStringLiteral("millSelectAll"));
+    connect(m_selectAll, &QPushButton::clicked, this, [this] { toggleSelectAll(); });
+    searchRow->addWidget(m_selectAll);
+    column->addLayout(searchRow);
+
+    // A failed load: why, and a retry.
+    m_loadErrorBox = new QFrame(page);
+    m_loadErrorBox->setObjectName(QStringLiteral("millLoadError"));
+    m_loadErrorBox->setStyleSheet(QStringLiteral("QFrame#millLoadError { background: #FEF2F2; border: 1px solid #FECACA;"
+                                                 " border-radius: 12px; }"));
+    {
+        auto *row = new QHBoxLayout(m_loadErrorBox);
+        row->setContentsMargins(14, 10, 10, 10);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(millLabel(QStringLiteral("Unable to load dry parchment lots"), "millLoadErrorTitle", 14, 700,
+                                   0xFF991B1B, m_loadErrorBox));
+        m_loadErrorText = millLabel(QString(), "millLoadErrorText", 13, 400, 0xFFB91C1C, m_loadErrorBox);
+        m_loadErrorText->setWordWrap(true);
+        texts->addWidget(m_loadErrorText);
+        row->addLayout(texts, 1);
+        QPushButton *retry = KycUi::secondaryButton(QStringLiteral("Retry"), m_loadErrorBox);
+        retry->setObjectName(QStringLiteral("millRetry"));
+        connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+        row->addWidget(retry, 0, Qt::AlignVCenter);
+    }
+    column->addWidget(m_loadErrorBox);
+
+    m_lotBody = new QStackedWidget(page);
+    auto *empty = new QWidget(m_lotBody);
+    empty->setObjectName(QStringLiteral("millLotsEmpty"));
+    {
+        auto *emptyColumn = new QVBoxLayout(empty);
+        emptyColumn->setContentsMargins(16, 28, 16, 16);
+        emptyColumn->setSpacing(8);
+        auto *icon = new QLabel(empty);
+        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory_2"), 44, QColor(0x94, 0xA3, 0xB8)));
+        emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
+        m_emptyTitle = millLabel(QString(), "millEmptyTitle", 16, 700, 0xFF1E293B, empty);
+        m_emptyTitle->setAlignment(Qt::AlignCenter);
+        emptyColumn->addWidget(m_emptyTitle);
+        m_emptyLine = millLabel(QString(), "millEmptyLine", 13, 400, 0xFF64748B, empty);
+        m_emptyLine->setAlignment(Qt::AlignCenter);
+        m_emptyLine->setWordWrap(true);
+        emptyColumn->addWidget(m_emptyLine);
+        m_clearSearch = KycUi::textButton(QStringLiteral("Clear search"), empty);
+        m_clearSearch->setObjectName(QStringLiteral("millClearSearch"));
+        connect(m_clearSearch, &QPushButton::clicked, this, [this] { m_searchField->clear(); });
+        emptyColumn->addWidget(m_clearSearch, 0, Qt::AlignHCenter);
+        emptyColumn->addStretch(1);
+    }
+    m_lotBody->addWidget(empty);
+    m_lotList = new QListView(m_lotBody);
+    m_lotList->setObjectName(QStringLiteral("millLotList"));
+    m_lotList->setModel(m_lotModel);
+    m_lotList->setItemDelegate(m_lotDelegate);
+    m_lotList->setFrameShape(QFrame::NoFrame);
+    m_lotList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_lotList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_lotList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Cards fill the columns row by row: lot i goes to column i modulo the column count.
+    m_lotList->setViewMode(QListView::IconMode);
+    m_lotList->setFlow(QListView::LeftToRight);
+    m_lotList->setWrapping(true);
+    m_lotList->setMovement(QListView::Static);
+    m_lotList->setResizeMode(QListView::Adjust);
+    m_lotList->setUniformItemSizes(true);
+    m_lotList->setSpacing(0);
+    m_lotList->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    connect(m_lotDelegate, &ParchmentLotDelegate::toggleRequested, this,
+            [this](int row) { toggleLot(m_lotModel->lotIdAt(row)); });
+    m_lotBody->addWidget(m_lotList);
+    column->addWidget(m_lotBody, 1);
+    return page;
+}
+
+QWidget *ParchmentDispatchScreen::buildDestinationsStep()
+{
+    auto *content = new QWidget(this);
+    auto *outer = new QVBoxLayout(content);
+    outer->setContentsMargins(16, 16, 16, 16);
+    auto *holder = new QWidget(content);
+    holder->setObjectName(QStringLiteral("millDestinationsHolder"));
+    holder->setMaximumWidth(kMaxContentWidth);
+    auto *box = new QBoxLayout(QBoxLayout::TopToBottom, holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(20);
+    m_destinationSummaryHolder = new QVBoxLayout;
+    box->addLayout(m_destinationSummaryHolder, 5);
+
+    QFrame *card = KycUi::card(holder);
+    card->setObjectName(QStringLiteral("millDestinationsCard"));
+    auto *cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(18, 16, 18, 16);
+    cardColumn->setSpacing(14);
+    cardColumn->addWidget(millLabel(QStringLiteral("Custody destinations"), "millDestinationsTitle", 16, 700, 0xFF0F172A, card));
+    const auto makeField = [this, card](Choice *choice, const QString &label, const QString &hint, const QString &title,
+                                        const QString &body, QStringList types, const char *name) {
+        DispatchDestinationFieldInputs inputs;
+        inputs.presentation = DispatchDestinationFieldPresentation::dropdown;
+        inputs.label = label;
+        inputs.hint = hint;
+        inputs.definitionTitle = title;
+        inputs.definitionBody = body;
+        inputs.allowedFacilityTypes = std::move(types);
+        inputs.onSelected = [this, choice](const DispatchDestinationRecord &row) {
+            *choice = millChoiceOf(row);
+            render();
+        };
+        inputs.onCleared = [this, choice] {
+            *choice = {};
+            render();
+        };
+        inputs.validator = [choice](const std::optional<QString> &) -> std::optional<QString> {
+            if (!choice->chosen())
+                return QStringLiteral("Required");
+            return std::nullopt;
+        };
+        auto *field = new DispatchDestinationSearchField(m_state, inputs, card);
+        field->setObjectName(QLatin1String(name));
+        return field;
+    };
+    m_dryMillField = makeField(
+        &m_dryMill, QStringLiteral("Dry mill destination *"), QStringLiteral("Search registered dry mills by name or county"),
+        QStringLiteral("Where this truck delivers dry parchment"),
+        QStringLiteral("Choose the verified dry mill that will receive, hull, and grade this parchment. Custody transfers "
+                       "to that mill when they scan the waybill at intake. This must be a registered dry mill—not your "
+                       "wet mill and not the co-op hub for this leg."),
+        {QStringLiteral("dry_mill")}, "millDryMillField");
+    cardColumn->addWidget(m_dryMillField);
+    m_returnHubField = makeField(
+        &m_returnHub, QStringLiteral("Marketing warehouse *"), QStringLiteral("Search your org marketing warehouses"),
+        QStringLiteral("Where green returns after milling"),
+        QStringLiteral("Choose the marketing warehouse registered to your organization—owned or leased, on-site or "
+                       "off-site—where merchantable green is held after the dry mill completes milling and quality "
+                       "release. Register warehouses under Facilities if none appear. Legacy verified collection hubs "
+                       "remain supported."),
+        {QStringLiteral("marketing_warehouse"), QStringLiteral("collection_hub")}, "millReturnHubField");
+    cardColumn->addWidget(m_returnHubField);
+    cardColumn->addStretch(1);
+    box->addWidget(card, 6);
+    outer->addWidget(holder, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    m_destinationsPage = holder;
+    return millScroll(content, this);
+}
+
+QWidget *ParchmentDispatchScreen::buildTransportStep()
+{
+    auto *content = new QWidget(this);
+    auto *outer = new QVBoxLayout(content);
+    outer->setContentsMargins(16, 16, 16, 16);
+    auto *holder = new QWidget(content);
+    holder->setObjectName(QStringLiteral("millTransportHolder"));
+    holder->setMaximumWidth(kMaxContentWidth);
+    auto *box = new QBoxLayout(QBoxLayout::TopToBottom, holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(20);
+    m_transportSummaryHolder = new QVBoxLayout;
+    box->addLayout(m_transportSummaryHolder, 5);
+
+    QFrame *card = KycUi::card(holder);
+    card->setObjectName(QStringLiteral("millTransportCard"));
+    auto *cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(18, 16, 18, 16);
+    cardColumn->setSpacing(6);
+    cardColumn->addWidget(millLabel(QStringLiteral("Transport details"), "millTransportTitle", 16, 700, 0xFF0F172A, card));
+    struct TransportField {
+        const char *label;
+        const char *name;
+        int minimum;
+        QLineEdit **edit;
+    };
+    const TransportField transportFields[] = {
+        {"Truck registration *", "millTruck", ParchmentDispatch::kTruckMinimum, &m_truck},
+        {"Driver name *", "millDriverName", ParchmentDispatch::kDriverMinimum, &m_driverName},
+        {"Driver phone *", "millDriverPhone", ParchmentDispatch::kPhoneMinimum, &m_driverPhone},
+        {"Security seal *", "millSeal", ParchmentDispatch::kSealMinimum, &m_seal},
+    };
+    for (const TransportField &field : transportFields) {
+        cardColumn->addWidget(millLabel(QString::fromUtf8(field.label), "millFieldLabel", 13, 600, 0xFF334155, card));
+        auto *edit = new QLineEdit(card);
+        edit->setObjectName(QLatin1String(field.name));
+        edit->setMinimumHeight(42);
+        cardColumn->addWidget(edit);
+        QLabel *error = millLabel(QString(), "millFieldError", 12, 500, 0xFFDC2626, card);
+        error->setObjectName(QLatin1String(field.name) + QStringLiteral("Error"));
+        error->hide();
+        cardColumn->addWidget(error);
+        FieldErrors::clearWhenChanged(edit, error);
+        *field.edit = edit;
+        m_transportFields.append({edit, error});
+        m_transportMinimums.append(field.minimum);
+    }
+    m_driverPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    cardColumn->addWidget(millLabel(QStringLiteral("Load variance reason (optional; only if truck load is short)"),
+                                    "millFieldLabel", 13, 600, 0xFF334155, card));
+    m_variance = new QPlainTextEdit(card);
+    m_variance->setObjectName(QStringLiteral("millVariance"));
+    m_variance->setFixedHeight(64);
+    m_variance->setTabChangesFocus(true);
+    cardColumn->addWidget(m_variance);
+    cardColumn->addStretch(1);
+    box->addWidget(card, 6);
+    outer->addWidget(holder, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    m_transportPage = holder;
+    return millScroll(content, this);
+}
+
+QFrame *ParchmentDispatchScreen::buildManifestSummaryCard(bool transportStep, QWidget *parent)
+{
+    QFrame *card = KycUi::card(parent);
+    card->setObjectName(QStringLiteral("millManifestSummary"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(8);
+    auto *head = new QHBoxLayout;
+    head->addWidget(millLabel(QStringLiteral("Manifest summary"), "millSummaryTitle", 16, 700, 0xFF0F172A, card), 1);
+    QPushButton *editLots = KycUi::textButton(QStringLiteral("Edit lots"), card);
+    editLots->setObjectName(QStringLiteral("millEditLots"));
+    connect(editLots, &QPushButton::clicked, this, [this] { goToStep(0); });
+    head->addWidget(editLots);
+    if (transportStep) {
+        QPushButton *editDestinations = KycUi::textButton(QStringLiteral("Edit destinations"), card);
+        editDestinations->setObjectName(QStringLiteral("millEditDestinations"));
+        connect(editDestinations, &QPushButton::clicked, this, [this] { goToStep(1); });
+        head->addWidget(editDestinations);
+    }
+    column->addLayout(head);
+    const QList<QVariantMap> lots = selectedLots();
+    millSummaryRow(column, QStringLiteral("Origin"), m_originName.value_or(QStringLiteral("—")), card);
+    millSummaryRow(column, QStringLiteral("Product form"), QStringLiteral("Dry parchment"), card);
+    millSummaryRow(column, QStringLiteral("Lots"), QString::number(lots.size()), card);
+    millSummaryRow(column, QStringLiteral("Total weight"),
+                   QString::number(ParchmentDispatch::totalWeightKg(lots), 'f', 1) + QStringLiteral(" kg"), card);
+    millSummaryRow(column, QStringLiteral("Total bags"), QString::number(ParchmentDispatch::totalBags(lots)), card);
+    if (transportStep) {
+        if (m_dryMill.name)
+            millSummaryRow(column, QStringLiteral("Dry mill destination"), *m_dryMill.name, card);
+        if (m_returnHub.name)
+            millSummaryRow(column, QStringLiteral("Marketing warehouse"), *m_returnHub.name, card);
+    }
+    auto *divider = new QFrame(card);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    column->addWidget(divider);
+    column->addWidget(millLabel(QStringLiteral("Lot lines"), "millSummaryLines", 13, 700, 0xFF334155, card));
+    for (const QVariantMap &lot : lots) {
+        const QString code = DispatchFields::present(lot, QStringLiteral("lot_code"))
+                                 ? DispatchFields::text(lot, QStringLiteral("lot_code"))
+                                 : QStringLiteral("Lot");
+        millSummaryRow(column, code,
+                       QString::number(ParchmentDispatch::dispatchWeightKg(lot), 'f', 1) + QStringLiteral(" kg"), card);
+    }
+    column->addStretch(1);
+    return card;
+}

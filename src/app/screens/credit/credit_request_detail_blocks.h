@@ -1,0 +1,174 @@
+#pragma once
+
+// The small builders the credit request detail page draws its cards with: a card frame, a
+// column inside it, headings, badges, signal and amount rows, metric tiles and link buttons.
+
+#include "screens/credit/credit_request_detail_screen.h"
+
+#include "navigation/safe_navigation.h"
+#include "screens/aggregator/finance/finance_page_links.h"
+#include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
+#include "screens/aggregator/policy/policy_ui.h"
+#include "screens/agrovet/agrovet_ui.h"
+#include "screens/credit/credit_decision_dialogs.h"
+#include "screens/credit/credit_requests_screen.h"
+#include "screens/credit/credit_review_dialogs.h"
+#include "services/app_state.h"
+#include "services/finance/finance_errors.h"
+#include "services/finance/finance_values.h"
+#include "theme/app_theme.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/pill_label.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace CreditDetailBlocks {
+
+namespace CR = CreditRequestDetailRules;
+namespace FV = FinanceValues;
+using CR::Tone;
+
+inline const QColor kDetailInk(0x0F172A);
+inline const QColor kDetailMuted(0x64748B);
+inline const QColor kDetailPositiveFill(0xDCFCE7);
+inline const QColor kDetailWarningFill(0xFEF3C7);
+inline constexpr int kDetailMaxWidth = 760;
+inline constexpr int kDetailWideCard = 520;
+
+inline QColor detailTone(Tone tone)
+{
+    return CR::toneColour(tone);
+}
+
+inline QColor detailToneFill(Tone tone)
+{
+    QColor fill = detailTone(tone);
+    fill.setAlpha(36);
+    return fill;
+}
+
+QFrame *detailCard(QWidget *parent, const QString &objectName, const QString &background = QStringLiteral("white"),
+                   const QString &border = QStringLiteral("#E2E8F0"))
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(objectName);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+                            .arg(objectName, background, border));
+    return card;
+}
+
+QVBoxLayout *detailColumn(QWidget *owner, int margin = 16, int spacing = 8)
+{
+    auto *column = new QVBoxLayout(owner);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(spacing);
+    return column;
+}
+
+QLabel *detailHeading(const QString &text, QWidget *parent)
+{
+    return AgrovetUi::text(text, 16, 800, kDetailInk, parent);
+}
+
+PillLabel *detailBadge(const QString &text, Tone tone, QWidget *parent)
+{
+    auto *badge = new PillLabel(text, detailTone(tone), detailToneFill(tone), 11, parent);
+    return badge;
+}
+
+// A label at the left and a bold value at the right, each on at most two lines; the value
+// green for a success, amber for a warning, dark otherwise.
+QWidget *detailSignalRow(const QString &label, const QString &value, std::optional<bool> isSuccess, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("creditDetailSignalRow"));
+    row->setProperty("kvLabel", label);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(12);
+    QLabel *left = AgrovetUi::text(label, 13, 500, kDetailMuted, row);
+    const QColor valueColour = !isSuccess ? kDetailInk : detailTone(*isSuccess ? Tone::green : Tone::amber);
+    QLabel *right = AgrovetUi::text(value, 13, 700, valueColour, row);
+    right->setObjectName(QStringLiteral("creditDetailSignalValue"));
+    right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(left, 1);
+    layout->addWidget(right, 1);
+    return row;
+}
+
+QWidget *detailMetricTile(const QString &caption, const QString &label, const QString &value, QWidget *parent)
+{
+    QFrame *tile = detailCard(parent, QStringLiteral("creditDetailTile"), QStringLiteral("#F8FAFC"));
+    QVBoxLayout *column = detailColumn(tile, 12, 2);
+    column->addWidget(AgrovetUi::text(label, 12, 600, kDetailMuted, tile));
+    QLabel *number = AgrovetUi::elidedText(value, 18, 800, kDetailInk, tile);
+    number->setObjectName(QStringLiteral("creditDetailTileValue"));
+    column->addWidget(number);
+    column->addWidget(AgrovetUi::text(caption, 11, 500, kDetailMuted, tile));
+    return tile;
+}
+
+QWidget *detailStatusChip(const QString &label, bool positive, QWidget *parent)
+{
+    return new PillLabel(label, positive ? detailTone(Tone::darkGreen) : kDetailInk,
+                         positive ? kDetailPositiveFill : kDetailWarningFill, 11, parent);
+}
+
+QWidget *detailRow(const QString &label, const QString &value, bool isBold, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(AgrovetUi::text(label, 13, isBold ? 800 : 500, isBold ? kDetailInk : kDetailMuted, row), 1);
+    QLabel *right = AgrovetUi::text(value, 13, isBold ? 800 : 600, kDetailInk, row);
+    right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(right);
+    return row;
+}
+
+// A text button in green on no ground (links of the page); "&" is shown as itself.
+QPushButton *detailLinkButton(const QString &text, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
+    button->setObjectName(objectName);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: #15803D; background: transparent; font-size: 13px; font-weight: 700;"
+                                         " border: none; padding: 4px 0px; min-height: 0px; text-align: left; }"
+                                         " QPushButton:disabled { color: #94A3B8; }"));
+    QFont font = button->font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    button->setMinimumWidth(QFontMetrics(font).horizontalAdvance(text) + 12);
+    return button;
+}
+
+inline QString detailWithoutException(QString text)
+{
+    const QString prefix = QStringLiteral("Exception: ");
+    const qsizetype at = text.indexOf(prefix);
+    if (at >= 0)
+        text.remove(at, prefix.size());
+    return text.trimmed();
+}
+
+} // namespace CreditDetailBlocks
