@@ -8,6 +8,7 @@
 #include "widgets/kit/kit.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/quick_actions.h"
 #include "widgets/qr_view.h"
 #include "widgets/unavailable_page.h"
 
@@ -182,6 +183,20 @@ QrView *qrCode(const QString &text, int size, QWidget *parent, std::function<voi
     auto *view = new FarmerTappableQr(text, std::move(onTap), parent);
     view->setFixedSize(size, size);
     return view;
+}
+
+RoleQuickActionItem quickAction(const QString &title, const QString &subtitle, const QString &icon, QRgb accent, QRgb background,
+                                std::function<void()> onTap, std::optional<int> badge)
+{
+    RoleQuickActionItem item;
+    item.title = title;
+    item.subtitle = subtitle;
+    item.icon = icon;
+    item.accentColor = QColor::fromRgba(accent);
+    item.backgroundColor = QColor::fromRgba(background);
+    item.onTap = std::move(onTap);
+    item.badgeCount = badge;
+    return item;
 }
 
 QScrollArea *scroll(QWidget *content, QWidget *parent)
