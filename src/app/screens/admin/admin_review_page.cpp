@@ -8,6 +8,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QResizeEvent>
@@ -92,14 +93,7 @@ QVBoxLayout *AdminReviewPage::buildBody(QVBoxLayout *page, int maxWidth, QScroll
     auto *outer = new QWidget(scroll);
     outer->setObjectName(QStringLiteral("reviewBodyOuter"));
     outer->setStyleSheet(QStringLiteral("#reviewBodyOuter { background: #F1F5F9; }"));
-    auto *centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(16, 16, 16, 16);
-    auto *content = new QWidget(outer);
-    content->setMaximumWidth(maxWidth);
-    centre->addWidget(content, 1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    QVBoxLayout *column = Kit::centredColumn(outer, maxWidth, QMargins(16, 16, 16, 16));
     scroll->setWidget(outer);
     page->addWidget(scroll, 1);
     if (scrollOut)

@@ -7,6 +7,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pill_label.h"
 
 #include <QtCore/QPointer>
@@ -91,14 +92,7 @@ static QVBoxLayout *kycTabColumn(QWidget *tab)
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("kycTabHost"));
     host->setStyleSheet(QStringLiteral("#kycTabHost { background: #F1F5F9; }"));
-    auto *centre = new QHBoxLayout(host);
-    centre->setContentsMargins(16, 16, 16, 16);
-    auto *content = new QWidget(host);
-    content->setMaximumWidth(1100);
-    centre->addWidget(content, 1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    QVBoxLayout *column = Kit::centredColumn(host, 1100, QMargins(16, 16, 16, 16));
     scroll->setWidget(host);
     outer->addWidget(scroll);
     return column;

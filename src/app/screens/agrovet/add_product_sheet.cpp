@@ -12,6 +12,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/kit/kit.h"
 #include "widgets/picture_square.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -90,8 +91,8 @@ AddProductSheet::AddProductSheet(AppState &state, std::optional<QVariantMap> pro
     column->setSpacing(12);
 
     auto *header = new QHBoxLayout;
-    QLabel *title = AgrovetUi::text(isEditMode() ? QStringLiteral("Edit Catalog Product") : QStringLiteral("Add Product to Catalog"),
-                                    18, 800, kSheetFormInk, this);
+    QLabel *title = Kit::text(isEditMode() ? QStringLiteral("Edit Catalog Product") : QStringLiteral("Add Product to Catalog"),
+                              {18, 800, kSheetFormInk}, this, Kit::TextLook::measured);
     title->setObjectName(QStringLiteral("productSheetTitle"));
     header->addWidget(title, 1);
     auto *close = new QToolButton(this);
@@ -139,10 +140,10 @@ AddProductSheet::AddProductSheet(AppState &state, std::optional<QVariantMap> pro
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    m_back = AgrovetUi::outlinedButton(QStringLiteral("Back"), QColor(0x475569), this);
+    m_back = Kit::outlineButton(QStringLiteral("Back"), QColor(0x475569), this);
     m_back->setObjectName(QStringLiteral("productSheetBack"));
     connect(m_back, &QPushButton::clicked, this, &AddProductSheet::previousStep);
-    m_main = AgrovetUi::primaryButton(QString(), this);
+    m_main = Kit::solidButton(QString(), this);
     m_main->setObjectName(QStringLiteral("productSheetMain"));
     connect(m_main, &QPushButton::clicked, this, &AddProductSheet::nextStep);
     buttons->addWidget(m_back, 1);
@@ -163,7 +164,7 @@ AddProductSheet::AddProductSheet(AppState &state, std::optional<QVariantMap> pro
 QLineEdit *AddProductSheet::addField(QWidget *page, QVBoxLayout *column, const QString &label, const QString &hint,
                                      const QString &name)
 {
-    column->addWidget(AgrovetUi::text(label, 13, 700, kSheetFormInk, page));
+    column->addWidget(Kit::text(label, {13, 700, kSheetFormInk}, page, Kit::TextLook::measured));
     QLineEdit *edit = AgrovetUi::field(hint, name, page);
     column->addWidget(edit);
     return edit;
@@ -175,7 +176,7 @@ QWidget *AddProductSheet::buildBasicStep()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(AgrovetUi::text(QStringLiteral("Product Photo / Icon"), 13, 700, kSheetFormInk, page));
+    column->addWidget(Kit::text(QStringLiteral("Product Photo / Icon"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured));
     auto *photoRow = new QHBoxLayout;
     photoRow->setSpacing(12);
     m_preview = new PictureSquare(84, 14, page);
@@ -193,7 +194,7 @@ QWidget *AddProductSheet::buildBasicStep()
     auto *photoActionRow = new QHBoxLayout;
     photoActionRow->setSpacing(6);
     for (const auto &a : photoActions) {
-        QPushButton *button = AgrovetUi::outlinedButton(QString::fromLatin1(a.label), kSheetFormGreen, page);
+        QPushButton *button = Kit::outlineButton(QString::fromLatin1(a.label), kSheetFormGreen, page);
         button->setObjectName(QString::fromLatin1(a.name));
         button->setIcon(ShellIcon::icon(QString::fromLatin1(a.icon), 16, kSheetFormGreen));
         photoActionRow->addWidget(button);
@@ -215,20 +216,22 @@ QWidget *AddProductSheet::buildBasicStep()
 
     m_name = addField(page, column, QStringLiteral("Product Name *"), QStringLiteral("e.g. CAN Fertilizer 50kg"),
                       QStringLiteral("productSheetName"));
-    m_nameError = AgrovetUi::errorLine(QStringLiteral("productSheetNameError"), page);
+    m_nameError = Kit::errorLine(QStringLiteral("productSheetNameError"), page);
     column->addWidget(m_nameError);
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(6);
-    grid->addWidget(AgrovetUi::text(QStringLiteral("Category"), 13, 700, kSheetFormInk, page), 0, 0);
-    grid->addWidget(AgrovetUi::text(QStringLiteral("Unit Pack"), 13, 700, kSheetFormInk, page), 0, 1);
+    grid->addWidget(Kit::text(QStringLiteral("Category"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured), 0, 0);
+    grid->addWidget(Kit::text(QStringLiteral("Unit Pack"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured), 0, 1);
     m_categoryBox = productSheetCombo(APF::categories(), QStringLiteral("productSheetCategory"), page);
     m_unitBox = productSheetCombo(APF::unitPacks(), QStringLiteral("productSheetUnit"), page);
     grid->addWidget(m_categoryBox, 1, 0);
     grid->addWidget(m_unitBox, 1, 1);
-    grid->addWidget(AgrovetUi::text(QStringLiteral("Brand / Manufacturer"), 13, 700, kSheetFormInk, page), 2, 0);
-    grid->addWidget(AgrovetUi::text(QStringLiteral("Supplier / Vendor"), 13, 700, kSheetFormInk, page), 2, 1);
+    grid->addWidget(Kit::text(QStringLiteral("Brand / Manufacturer"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured), 2,
+                    0);
+    grid->addWidget(Kit::text(QStringLiteral("Supplier / Vendor"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured), 2,
+                    1);
     m_brandBox = productSheetCombo(APF::brandTags(), QStringLiteral("productSheetBrand"), page);
     m_vendor = AgrovetUi::field(QStringLiteral("e.g. Lomari Seed Co."), QStringLiteral("productSheetVendor"), page);
     grid->addWidget(m_brandBox, 3, 0);
@@ -243,7 +246,8 @@ QWidget *AddProductSheet::buildBasicStep()
     connect(m_unitBox, &QComboBox::currentTextChanged, this, [this](const QString &text) { m_unit = text; });
     connect(m_brandBox, &QComboBox::currentTextChanged, this, [this](const QString &text) { m_brand = text; });
 
-    column->addWidget(AgrovetUi::text(QStringLiteral("Description / Usage Instructions"), 13, 700, kSheetFormInk, page));
+    column->addWidget(
+        Kit::text(QStringLiteral("Description / Usage Instructions"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured));
     m_description = new QPlainTextEdit(page);
     m_description->setObjectName(QStringLiteral("productSheetDescription"));
     m_description->setPlaceholderText(QStringLiteral("e.g. Apply top dressing after 3 weeks of planting"));
@@ -263,7 +267,7 @@ QWidget *AddProductSheet::buildPriceStep()
                         QStringLiteral("productSheetBuying"));
     m_selling = addField(page, column, QStringLiteral("Selling Price (KES) *"), QStringLiteral("e.g. 3500"),
                          QStringLiteral("productSheetSelling"));
-    m_sellingError = AgrovetUi::errorLine(QStringLiteral("productSheetSellingError"), page);
+    m_sellingError = Kit::errorLine(QStringLiteral("productSheetSellingError"), page);
     column->addWidget(m_sellingError);
     for (QLineEdit *price : {m_buying, m_selling}) {
         price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -279,10 +283,10 @@ QWidget *AddProductSheet::buildPriceStep()
     cardRow->addWidget(m_marginIcon, 0, Qt::AlignTop);
     auto *cardTexts = new QVBoxLayout;
     cardTexts->setSpacing(2);
-    m_marginText = AgrovetUi::text(QString(), 14, 700, kSheetFormInk, m_marginCard);
+    m_marginText = Kit::text(QString(), {14, 700, kSheetFormInk}, m_marginCard, Kit::TextLook::measured);
     m_marginText->setObjectName(QStringLiteral("productSheetMarginText"));
-    m_marginNote = AgrovetUi::text(QStringLiteral("Calculated automatically from cost parameters"), 12, 500,
-                                   QColor(0x166534), m_marginCard);
+    m_marginNote = Kit::text(QStringLiteral("Calculated automatically from cost parameters"), {12, 500, QColor(0x166534)},
+                             m_marginCard, Kit::TextLook::measured);
     cardTexts->addWidget(m_marginText);
     cardTexts->addWidget(m_marginNote);
     cardRow->addLayout(cardTexts, 1);
@@ -291,11 +295,11 @@ QWidget *AddProductSheet::buildPriceStep()
     column->addSpacing(6);
 
     m_stock = addField(page, column, QStringLiteral("Initial Stock Qty *"), QStringLiteral("e.g. 50"), QStringLiteral("productSheetStock"));
-    m_stockError = AgrovetUi::errorLine(QStringLiteral("productSheetStockError"), page);
+    m_stockError = Kit::errorLine(QStringLiteral("productSheetStockError"), page);
     column->addWidget(m_stockError);
     m_threshold = addField(page, column, QStringLiteral("Reorder Threshold *"), QStringLiteral("e.g. 10"),
                            QStringLiteral("productSheetThreshold"));
-    m_thresholdError = AgrovetUi::errorLine(QStringLiteral("productSheetThresholdError"), page);
+    m_thresholdError = Kit::errorLine(QStringLiteral("productSheetThresholdError"), page);
     column->addWidget(m_thresholdError);
     for (QLineEdit *count : {m_stock, m_threshold})
         count->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -309,12 +313,12 @@ QWidget *AddProductSheet::buildSkuStep()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(AgrovetUi::text(QStringLiteral("Barcode / SKU Code"), 13, 700, kSheetFormInk, page));
+    column->addWidget(Kit::text(QStringLiteral("Barcode / SKU Code"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured));
     auto *skuRow = new QHBoxLayout;
     skuRow->setSpacing(8);
     m_sku = AgrovetUi::field(QStringLiteral("e.g. 61234567890"), QStringLiteral("productSheetSku"), page);
     skuRow->addWidget(m_sku, 1);
-    QPushButton *scan = AgrovetUi::primaryButton(QStringLiteral("Scan"), page);
+    QPushButton *scan = Kit::solidButton(QStringLiteral("Scan"), page);
     scan->setObjectName(QStringLiteral("productSheetScan"));
     scan->setIcon(ShellIcon::icon(QStringLiteral("qr_scanner"), 16, Qt::white));
     connect(scan, &QPushButton::clicked, this, &AddProductSheet::openBarcodeScanner);

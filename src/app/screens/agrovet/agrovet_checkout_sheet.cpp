@@ -7,6 +7,7 @@
 #include "widgets/agrovet/cart_quantity_control.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -28,7 +29,7 @@ const QColor kSheetRed(0xB91C1C);
 QHBoxLayout *sheetFigureRow(const QString &label, QLabel *value, QWidget *parent, int px = 14)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(AgrovetUi::text(label, px, 600, kSheetInk, parent), 1);
+    row->addWidget(Kit::text(label, {px, 600, kSheetInk}, parent, Kit::TextLook::measured), 1);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setWordWrap(false);
     row->addWidget(value);
@@ -85,10 +86,11 @@ AgrovetCheckoutSheet::AgrovetCheckoutSheet(AgrovetStoreCatalogScreen &catalog, Q
     titleRow->addWidget(m_close, 0, Qt::AlignVCenter);
     column->addLayout(titleRow);
     const AgrovetStore &store = catalog.arguments().store;
-    QLabel *storeName = AgrovetUi::text(store.name.value(), 16, 800, kSheetInk, this);
+    QLabel *storeName = Kit::text(store.name.value(), {16, 800, kSheetInk}, this, Kit::TextLook::measured);
     storeName->setObjectName(QStringLiteral("checkoutStoreName"));
     column->addWidget(storeName);
-    QLabel *pickup = AgrovetUi::text(QStringLiteral("Pickup: ") + store.location.value(), 13, 500, kSheetMuted, this);
+    QLabel *pickup =
+        Kit::text(QStringLiteral("Pickup: ") + store.location.value(), {13, 500, kSheetMuted}, this, Kit::TextLook::measured);
     pickup->setObjectName(QStringLiteral("checkoutPickup"));
     column->addWidget(pickup);
 
@@ -101,11 +103,11 @@ AgrovetCheckoutSheet::AgrovetCheckoutSheet(AgrovetStoreCatalogScreen &catalog, Q
     auto *summary = new QVBoxLayout(m_summary);
     summary->setContentsMargins(16, 14, 16, 14);
     summary->setSpacing(8);
-    m_available = AgrovetUi::text(QString(), 14, 700, kSheetInk, m_summary);
+    m_available = Kit::text(QString(), {14, 700, kSheetInk}, m_summary, Kit::TextLook::measured);
     m_available->setObjectName(QStringLiteral("checkoutAvailable"));
-    m_total = AgrovetUi::text(QString(), 14, 800, kSheetGreen, m_summary);
+    m_total = Kit::text(QString(), {14, 800, kSheetGreen}, m_summary, Kit::TextLook::measured);
     m_total->setObjectName(QStringLiteral("checkoutTotal"));
-    m_remaining = AgrovetUi::text(QString(), 15, 800, kSheetInk, m_summary);
+    m_remaining = Kit::text(QString(), {15, 800, kSheetInk}, m_summary, Kit::TextLook::measured);
     m_remaining->setObjectName(QStringLiteral("checkoutRemaining"));
     summary->addLayout(sheetFigureRow(QStringLiteral("Available Credit Limit:"), m_available, m_summary));
     summary->addLayout(sheetFigureRow(QStringLiteral("Total Cart Cost:"), m_total, m_summary));
@@ -116,7 +118,7 @@ AgrovetCheckoutSheet::AgrovetCheckoutSheet(AgrovetStoreCatalogScreen &catalog, Q
     summary->addLayout(sheetFigureRow(QStringLiteral("Remaining Credit After Purchase:"), m_remaining, m_summary, 15));
     column->addWidget(m_summary);
 
-    m_confirm = AgrovetUi::primaryButton(QString(), this);
+    m_confirm = Kit::solidButton(QString(), this);
     m_confirm->setObjectName(QStringLiteral("checkoutConfirm"));
     m_confirm->setMinimumHeight(50);
     // While the request runs a turning mark stands at the button's left, as in the other
@@ -210,12 +212,13 @@ void AgrovetCheckoutSheet::render()
         line->setContentsMargins(12, 10, 8, 10);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *name = AgrovetUi::text(product ? product->name.value() : QStringLiteral("Item"), 14, 700, kSheetInk, row);
+        QLabel *name = Kit::text(product ? product->name.value() : QStringLiteral("Item"), {14, 700, kSheetInk}, row,
+                                 Kit::TextLook::measured);
         name->setObjectName(QStringLiteral("checkoutLineName"));
         texts->addWidget(name);
-        QLabel *price = AgrovetUi::text(AgrovetUi::money(state, unit, 2) + QStringLiteral(" each • Total: ")
-                                            + AgrovetUi::money(state, unit * quantity, 2),
-                                        12, 500, kSheetMuted, row);
+        QLabel *price = Kit::text(AgrovetUi::money(state, unit, 2) + QStringLiteral(" each • Total: ")
+                                      + AgrovetUi::money(state, unit * quantity, 2),
+                                  {12, 500, kSheetMuted}, row, Kit::TextLook::measured);
         price->setObjectName(QStringLiteral("checkoutLinePrice"));
         texts->addWidget(price);
         line->addLayout(texts, 1);
@@ -277,11 +280,12 @@ QCoro::Task<bool> AgrovetCheckoutSheet::askAgreement()
         auto *column = new QVBoxLayout(frame);
         column->setContentsMargins(22, 20, 22, 18);
         column->setSpacing(12);
-        column->addWidget(AgrovetUi::text(QStringLiteral("Cooperative credit agreement"), 18, 800, kSheetInk, frame));
-        column->addWidget(AgrovetUi::text(
+        column->addWidget(
+            Kit::text(QStringLiteral("Cooperative credit agreement"), {18, 800, kSheetInk}, frame, Kit::TextLook::measured));
+        column->addWidget(Kit::text(
             QStringLiteral("I accept the cooperative input credit terms for this season. Repayment will be deducted from my "
                            "produce settlement according to the active policy."),
-            14, 500, QColor(0x334155), frame));
+            {14, 500, QColor(0x334155)}, frame, Kit::TextLook::measured));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
         auto *cancel = new QPushButton(QStringLiteral("Cancel"), frame);
@@ -289,7 +293,7 @@ QCoro::Task<bool> AgrovetCheckoutSheet::askAgreement()
         cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #334155; border: 1px solid #E2E8F0;"
                                              " border-radius: 12px; padding: 0px 16px; min-height: 0px; font-weight: 600; }"));
         cancel->setFixedHeight(40);
-        QPushButton *agree = AgrovetUi::primaryButton(QStringLiteral("I agree"), frame);
+        QPushButton *agree = Kit::solidButton(QStringLiteral("I agree"), frame);
         agree->setObjectName(QStringLiteral("coopAgreementAccept"));
         agree->setFixedHeight(40);
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });

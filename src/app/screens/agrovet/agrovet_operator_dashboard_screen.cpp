@@ -8,7 +8,6 @@
 #include "screens/aggregator/finance/finance_page_links.h"
 #include "screens/agrovet/add_product_sheet.h"
 #include "screens/agrovet/agrovet_operator_dashboard_rules.h"
-#include "screens/agrovet/agrovet_ui.h"
 #include "screens/alerts/header_alert_button.h"
 #include "screens/credit/credit_pickup_dialog.h"
 #include "screens/shell/shell_gates.h"
@@ -16,6 +15,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/quick_actions.h"
@@ -64,7 +64,7 @@ QFrame *dashCard(const QString &name, QWidget *parent, const QString &fill = QSt
 QLabel *dashLine(const QString &text, int px, int weight, const QColor &colour, QWidget *parent,
                  const QString &name = QString())
 {
-    QLabel *label = AgrovetUi::text(text, px, weight, colour, parent);
+    QLabel *label = Kit::text(text, {px, weight, colour}, parent, Kit::TextLook::measured);
     if (!name.isEmpty())
         label->setObjectName(name);
     return label;
@@ -296,7 +296,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
     const QString name = m_state.sessionName.trimmed().isEmpty() ? QStringLiteral("Agrovet Operator") : m_state.sessionName.trimmed();
-    QLabel *nameLabel = AgrovetUi::text(name, 17, 800, Qt::white, band);
+    QLabel *nameLabel = Kit::text(name, {17, 800, Qt::white}, band, Kit::TextLook::measured);
     nameLabel->setText(name + dashWave(nameLabel->font()));
     nameLabel->setObjectName(QStringLiteral("operatorName"));
     nameRow->addWidget(nameLabel);
@@ -345,7 +345,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhone()
     auto *storeRow = new QHBoxLayout;
     const QString store = m_state.operatorStoreName.trimmed().isEmpty() ? QStringLiteral("Kavendu Agrovet Store")
                                                                          : m_state.operatorStoreName.trimmed();
-    QLabel *storeName = AgrovetUi::elidedText(store, 16, 800, kDashInk, overview);
+    QLabel *storeName = Kit::elidedText(store, {16, 800, kDashInk}, overview);
     storeName->setObjectName(QStringLiteral("operatorOverviewStore"));
     storeRow->addWidget(storeName, 1);
     storeRow->addWidget(dashPill(QStringLiteral("Merchant"), kDashGreen, overview, QStringLiteral("operatorMerchantBadge")));
@@ -413,14 +413,14 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneRecent()
         auto *texts = new QVBoxLayout(card);
         texts->setContentsMargins(14, 10, 14, 10);
         texts->setSpacing(2);
-        QLabel *first = AgrovetUi::text(dashFieldOr(request, "farmer_name", QStringLiteral("Oren Kasuvi")) + QStringLiteral(" • ")
-                                            + dashFieldOr(request, "item_name", QStringLiteral("Farm Inputs")),
-                                        14, 700, kDashInk, card);
+        QLabel *first = Kit::text(dashFieldOr(request, "farmer_name", QStringLiteral("Oren Kasuvi")) + QStringLiteral(" • ")
+                                      + dashFieldOr(request, "item_name", QStringLiteral("Farm Inputs")),
+                                  {14, 700, kDashInk}, card, Kit::TextLook::measured);
         first->setObjectName(QStringLiteral("operatorRecentTitle"));
         texts->addWidget(first);
-        QLabel *second = AgrovetUi::text(ODR::phoneStatusLabel(request) + QStringLiteral(" • ")
-                                             + ODR::wholeShillings(dashTotal(request)),
-                                         12, 600, ODR::statusColour(request), card);
+        QLabel *second =
+            Kit::text(ODR::phoneStatusLabel(request) + QStringLiteral(" • ") + ODR::wholeShillings(dashTotal(request)),
+                      {12, 600, ODR::statusColour(request)}, card, Kit::TextLook::measured);
         second->setObjectName(QStringLiteral("operatorRecentStatus"));
         texts->addWidget(second);
         column->addWidget(card);
@@ -448,7 +448,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopHeader()
         who = QStringLiteral("Agrovet Merchant");
     auto *title = new DashGreetingLabel(header);
     title->setWordWrap(true);
-    title->setStyleSheet(AgrovetUi::textStyle(24, 800, kDashInk));
+    title->setStyleSheet(Kit::textSheet({24, 800, kDashInk}));
     title->setText(ODR::greeting(Clock::current().now().time()) + QLatin1Char(' ') + who + dashWave(title->font()));
     title->setObjectName(QStringLiteral("operatorDesktopGreeting"));
     titleRow->addWidget(title);
@@ -514,7 +514,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildKpiRow()
         column->setContentsMargins(16, 12, 16, 12);
         column->setSpacing(2);
         auto *top = new QHBoxLayout;
-        QLabel *value = AgrovetUi::text(kpi.value, 22, 800, kDashInk, card);
+        QLabel *value = Kit::text(kpi.value, {22, 800, kDashInk}, card, Kit::TextLook::measured);
         value->setObjectName(QStringLiteral("operatorKpiValue"));
         top->addWidget(value, 1);
         if (kpi.view) {
@@ -523,8 +523,8 @@ QWidget *AgrovetOperatorDashboardScreen::buildKpiRow()
             top->addWidget(arrow, 0, Qt::AlignTop);
         }
         column->addLayout(top);
-        column->addWidget(AgrovetUi::text(kpi.title, 13, 700, kDashInk, card));
-        column->addWidget(AgrovetUi::text(kpi.caption, 12, 500, kDashMuted, card));
+        column->addWidget(Kit::text(kpi.title, {13, 700, kDashInk}, card, Kit::TextLook::measured));
+        column->addWidget(Kit::text(kpi.caption, {12, 500, kDashMuted}, card, Kit::TextLook::measured));
         column->addStretch(1);
         layout->addWidget(card, 1);
     }
@@ -576,14 +576,15 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopRecent()
                                     QStringLiteral("#DCFCE7"), QStringLiteral("#166534"), row));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *name = AgrovetUi::text(farmer.isEmpty() ? QStringLiteral("Farmer") : farmer, 14, 700, kDashInk, row);
+        QLabel *name =
+            Kit::text(farmer.isEmpty() ? QStringLiteral("Farmer") : farmer, {14, 700, kDashInk}, row, Kit::TextLook::measured);
         name->setObjectName(QStringLiteral("operatorRecentName"));
         texts->addWidget(name);
         QString detail = dashFieldOr(request, "item_name", QStringLiteral("Farm Inputs"));
         const QString phone = request.value(QStringLiteral("farmer_phone")).toString();
         if (!phone.isEmpty())
             detail += QStringLiteral(" • ") + phone;
-        texts->addWidget(AgrovetUi::text(detail, 12, 500, kDashMuted, row));
+        texts->addWidget(Kit::text(detail, {12, 500, kDashMuted}, row, Kit::TextLook::measured));
         layout->addLayout(texts, 1);
         auto *right = new QVBoxLayout;
         right->setSpacing(4);
@@ -597,8 +598,8 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopRecent()
         layout->addLayout(right);
         const ODR::RowAction action = ODR::rowAction(request);
         QPushButton *button = action == ODR::RowAction::verifyOtp
-            ? AgrovetUi::primaryButton(ODR::rowActionLabel(action), row)
-            : AgrovetUi::outlinedButton(ODR::rowActionLabel(action), kDashGreen, row);
+                                  ? Kit::solidButton(ODR::rowActionLabel(action), row)
+                                  : Kit::outlineButton(ODR::rowActionLabel(action), kDashGreen, row);
         button->setObjectName(QStringLiteral("operatorRecentAction"));
         if (action == ODR::RowAction::verifyOtp)
             connect(button, &QPushButton::clicked, this, [this, request] { openPickup(request); });
@@ -625,11 +626,12 @@ QWidget *AgrovetOperatorDashboardScreen::buildStoreStatus()
     column->addLayout(head);
     const QString store = m_state.operatorStoreName.trimmed().isEmpty() ? QStringLiteral("Store Registration Pending")
                                                                          : m_state.operatorStoreName.trimmed();
-    column->addWidget(AgrovetUi::text(store, 15, 700, kDashInk, card));
+    column->addWidget(Kit::text(store, {15, 700, kDashInk}, card, Kit::TextLook::measured));
     const QString session = m_state.sessionName.trimmed().isEmpty() ? QStringLiteral("Operator Account")
                                                                      : m_state.sessionName.trimmed();
-    column->addWidget(AgrovetUi::text(QStringLiteral("Partner Cooperative Merchant • ") + session, 12, 500, kDashMuted, card));
-    QPushButton *profile = AgrovetUi::outlinedButton(QStringLiteral("Store Profile && License"), kDashGreen, card);
+    column->addWidget(Kit::text(QStringLiteral("Partner Cooperative Merchant • ") + session, {12, 500, kDashMuted}, card,
+                                Kit::TextLook::measured));
+    QPushButton *profile = Kit::outlineButton(QStringLiteral("Store Profile && License"), kDashGreen, card);
     profile->setObjectName(QStringLiteral("operatorStoreProfile"));
     connect(profile, &QPushButton::clicked, this, [this] { m_state.setAgrovetDesktopView(AgrovetDesktopView::storeProfile); });
     column->addWidget(profile);
@@ -677,13 +679,14 @@ QWidget *AgrovetOperatorDashboardScreen::buildInventoryHealth()
                                  QStringLiteral("operatorStockCount"));
         count->setAlignment(Qt::AlignCenter);
         boxColumn->addWidget(count);
-        QLabel *label = AgrovetUi::text(QString::fromLatin1(cell.label), 12, 600, AppTheme::readableOn(kDashMuted, QColor(cell.fill)), box);
+        QLabel *label = Kit::text(QString::fromLatin1(cell.label), {12, 600, AppTheme::readableOn(kDashMuted, QColor(cell.fill))},
+                                  box, Kit::TextLook::measured);
         label->setAlignment(Qt::AlignCenter);
         boxColumn->addWidget(label);
         boxes->addWidget(box, 1);
     }
     column->addLayout(boxes);
-    QPushButton *manage = AgrovetUi::outlinedButton(QStringLiteral("Manage Catalog && Restock"), kDashGreen, card);
+    QPushButton *manage = Kit::outlineButton(QStringLiteral("Manage Catalog && Restock"), kDashGreen, card);
     manage->setObjectName(QStringLiteral("operatorManageCatalog"));
     connect(manage, &QPushButton::clicked, this, [this] { m_state.setAgrovetDesktopView(AgrovetDesktopView::catalog); });
     column->addWidget(manage);
@@ -756,7 +759,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildRegistrationCard()
     texts->setSpacing(4);
     texts->addWidget(dashLine(content.title, 15, 800, kDashInk, card, QStringLiteral("operatorRegistrationTitle")));
     texts->addWidget(dashLine(content.text, 12, 500, QColor(0x475569), card));
-    QPushButton *button = AgrovetUi::primaryButton(content.button, card);
+    QPushButton *button = Kit::solidButton(content.button, card);
     button->setObjectName(QStringLiteral("operatorRegistrationAction"));
     if (content.underReview)
         button->setStyleSheet(button->styleSheet().replace(QStringLiteral("#15803D"), QStringLiteral("#B45309")));
@@ -881,10 +884,10 @@ void AgrovetOperatorDashboardScreen::openLockDialog()
                                        QColor(0x475569), body));
             auto *buttons = new QHBoxLayout;
             buttons->addStretch(1);
-            QPushButton *cancel = AgrovetUi::outlinedButton(L10n::tr(QStringLiteral("cancel")), kDashMuted, body);
+            QPushButton *cancel = Kit::outlineButton(L10n::tr(QStringLiteral("cancel")), kDashMuted, body);
             cancel->setObjectName(QStringLiteral("operatorLockCancel"));
             QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-            QPushButton *lock = AgrovetUi::primaryButton(QStringLiteral("Lock App"), body);
+            QPushButton *lock = Kit::solidButton(QStringLiteral("Lock App"), body);
             lock->setObjectName(QStringLiteral("operatorLockConfirm"));
             QObject::connect(lock, &QPushButton::clicked, modal, [modal, self, state] {
                 modal->closeWith(true);

@@ -10,6 +10,7 @@
 #include "services/app_state.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/toast_widget.h"
 
@@ -59,8 +60,8 @@ QWidget *agrovetRegistrationStepPage(const QString &title, const QString &subtit
     *column = new QVBoxLayout(page);
     (*column)->setContentsMargins(0, 0, 0, 0);
     (*column)->setSpacing(4);
-    (*column)->addWidget(AgrovetUi::text(title, 17, 800, kRegistrationInk, page));
-    (*column)->addWidget(AgrovetUi::text(subtitle, 13, 500, kRegistrationMuted, page));
+    (*column)->addWidget(Kit::text(title, {17, 800, kRegistrationInk}, page, Kit::TextLook::measured));
+    (*column)->addWidget(Kit::text(subtitle, {13, 500, kRegistrationMuted}, page, Kit::TextLook::measured));
     (*column)->addSpacing(10);
     return page;
 }
@@ -70,10 +71,10 @@ QWidget *agrovetRegistrationStepPage(const QString &title, const QString &subtit
 QSlider *agrovetRegistrationSlider(const QString &objectName, const QString &caption, int steps, int value,
                                    QWidget *page, QVBoxLayout *column, QLabel **heading)
 {
-    *heading = AgrovetUi::text(QString(), 14, 700, kRegistrationInk, page);
+    *heading = Kit::text(QString(), {14, 700, kRegistrationInk}, page, Kit::TextLook::measured);
     (*heading)->setObjectName(objectName + QStringLiteral("Label"));
     column->addWidget(*heading);
-    column->addWidget(AgrovetUi::text(caption, 12, 500, kRegistrationMuted, page));
+    column->addWidget(Kit::text(caption, {12, 500, kRegistrationMuted}, page, Kit::TextLook::measured));
     auto *slider = new QSlider(Qt::Horizontal, page);
     slider->setObjectName(objectName);
     slider->setRange(1, steps);
@@ -178,11 +179,11 @@ bool AgrovetOperatorRegistrationScreen::isEditMode() const
 QLineEdit *AgrovetOperatorRegistrationScreen::addField(QWidget *page, QVBoxLayout *column, const QString &label,
                                                        const QString &hint, const QString &name, QLabel **error)
 {
-    column->addWidget(AgrovetUi::text(label, 13, 700, kRegistrationInk, page));
+    column->addWidget(Kit::text(label, {13, 700, kRegistrationInk}, page, Kit::TextLook::measured));
     QLineEdit *edit = AgrovetUi::field(hint, name, page);
     column->addWidget(edit);
     if (error) {
-        *error = AgrovetUi::errorLine(name + QStringLiteral("Error"), page);
+        *error = Kit::errorLine(name + QStringLiteral("Error"), page);
         column->addWidget(*error);
         QLabel *line = *error;
         connect(edit, &QLineEdit::textChanged, line, [line] { line->hide(); });
@@ -211,7 +212,7 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
     backArrow->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 4px; }"));
     connect(backArrow, &QToolButton::clicked, this, &AgrovetOperatorRegistrationScreen::back);
     barRow->addWidget(backArrow);
-    m_title = AgrovetUi::text(QString(), 17, 800, kRegistrationInk, bar);
+    m_title = Kit::text(QString(), {17, 800, kRegistrationInk}, bar, Kit::TextLook::measured);
     m_title->setObjectName(QStringLiteral("registrationTitle"));
     barRow->addWidget(m_title, 1);
     root->addWidget(bar);
@@ -233,10 +234,10 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto *stepRow = new QHBoxLayout;
-    m_stepCount = AgrovetUi::text(QString(), 13, 700, kRegistrationGreen, content);
+    m_stepCount = Kit::text(QString(), {13, 700, kRegistrationGreen}, content, Kit::TextLook::measured);
     m_stepCount->setObjectName(QStringLiteral("registrationStepCount"));
     m_stepCount->setWordWrap(false);
-    m_stepName = AgrovetUi::text(QString(), 13, 600, kRegistrationMuted, content);
+    m_stepName = Kit::text(QString(), {13, 600, kRegistrationMuted}, content, Kit::TextLook::measured);
     m_stepName->setObjectName(QStringLiteral("registrationStepName"));
     m_stepName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     stepRow->addWidget(m_stepCount);
@@ -274,11 +275,11 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(16, 10, 16, 10);
     footerRow->setSpacing(10);
-    m_back = AgrovetUi::outlinedButton(QStringLiteral("Back"), QColor(0x475569), footer);
+    m_back = Kit::outlineButton(QStringLiteral("Back"), QColor(0x475569), footer);
     m_back->setObjectName(QStringLiteral("registrationBack"));
     m_back->setFixedHeight(46);
     connect(m_back, &QPushButton::clicked, this, &AgrovetOperatorRegistrationScreen::prevStep);
-    m_main = AgrovetUi::primaryButton(QString(), footer);
+    m_main = Kit::solidButton(QString(), footer);
     m_main->setObjectName(QStringLiteral("registrationMain"));
     m_main->setFixedHeight(46);
     auto *mainStack = new QStackedLayout(m_main);
@@ -337,9 +338,9 @@ QWidget *AgrovetOperatorRegistrationScreen::buildStoreStep()
     auto *hourChips = new QHBoxLayout;
     hourChips->setSpacing(8);
     for (const char *hours : {"8:00 AM - 6:00 PM", "7:00 AM - 7:00 PM", "6:00 AM - 8:00 PM", "24/7 (Always Open)"}) {
-        QPushButton *chip = AgrovetUi::chip(QString::fromLatin1(hours), page);
+        QPushButton *chip = Kit::choiceChip(QString::fromLatin1(hours), page);
         chip->setObjectName(QStringLiteral("registrationHoursChip"));
-        AgrovetUi::styleChip(chip, false, kRegistrationGreen);
+        Kit::styleChoiceChip(chip, false, kRegistrationGreen);
         const QString text = QString::fromLatin1(hours);
         connect(chip, &QPushButton::clicked, m_hours, [this, text] { m_hours->setText(text); });
         hourChips->addWidget(chip);
@@ -370,14 +371,14 @@ QWidget *AgrovetOperatorRegistrationScreen::buildStoreStep()
     gpsRow->addWidget(pin);
     auto *gpsTexts = new QVBoxLayout;
     gpsTexts->setSpacing(2);
-    m_gpsTitle = AgrovetUi::text(QString(), 14, 800, kRegistrationInk, gps);
+    m_gpsTitle = Kit::text(QString(), {14, 800, kRegistrationInk}, gps, Kit::TextLook::measured);
     m_gpsTitle->setObjectName(QStringLiteral("registrationGpsTitle"));
-    m_gpsCoordinates = AgrovetUi::text(QString(), 12, 500, kRegistrationMuted, gps);
+    m_gpsCoordinates = Kit::text(QString(), {12, 500, kRegistrationMuted}, gps, Kit::TextLook::measured);
     m_gpsCoordinates->setObjectName(QStringLiteral("registrationGpsCoordinates"));
     gpsTexts->addWidget(m_gpsTitle);
     gpsTexts->addWidget(m_gpsCoordinates);
     gpsRow->addLayout(gpsTexts, 1);
-    m_capture = AgrovetUi::primaryButton(QString(), gps);
+    m_capture = Kit::solidButton(QString(), gps);
     m_capture->setObjectName(QStringLiteral("registrationCapture"));
     connect(m_capture, &QPushButton::clicked, this, [this] { captureLocation(); });
     gpsRow->addWidget(m_capture);
@@ -401,12 +402,13 @@ QWidget *AgrovetOperatorRegistrationScreen::buildCatalogStep()
     QWidget *page = agrovetRegistrationStepPage(QStringLiteral("Catalog & Credit Setup"),
                                                 QStringLiteral("Select supported input categories & default farmer credit line."),
                                                 m_pages, &column);
-    column->addWidget(AgrovetUi::text(QStringLiteral("Supported Inventory Categories"), 13, 700, kRegistrationInk, page));
+    column->addWidget(
+        Kit::text(QStringLiteral("Supported Inventory Categories"), {13, 700, kRegistrationInk}, page, Kit::TextLook::measured));
     auto *grid = new QGridLayout;
     grid->setSpacing(8);
     int index = 0;
     for (const QString &category : storeCategories()) {
-        QPushButton *chip = AgrovetUi::chip(category, page);
+        QPushButton *chip = Kit::choiceChip(category, page);
         chip->setObjectName(QStringLiteral("registrationCategoryChip"));
         connect(chip, &QPushButton::clicked, this, [this, category] { toggleCategory(category); });
         grid->addWidget(chip, index / 2, index % 2);
@@ -510,7 +512,7 @@ void AgrovetOperatorRegistrationScreen::renderCategories()
 {
     for (QPushButton *chip : std::as_const(m_categoryChips)) {
         const bool selected = m_categories.contains(chip->property("label").toString());
-        AgrovetUi::styleChip(chip, selected, kRegistrationGreen);
+        Kit::styleChoiceChip(chip, selected, kRegistrationGreen);
         chip->setIcon(selected ? ShellIcon::icon(QStringLiteral("check"), 14, Qt::white) : QIcon());
     }
 }

@@ -13,6 +13,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -47,7 +48,7 @@ QFrame *selectionCard(const QString &name, const QString &background, QWidget *p
 
 QLabel *selectionBadge(const QString &text, const QString &background, const QColor &color, QWidget *parent)
 {
-    QLabel *badge = AgrovetUi::text(text, 11, 800, AppTheme::readableOn(color, QColor(background)), parent);
+    QLabel *badge = Kit::text(text, {11, 800, AppTheme::readableOn(color, QColor(background))}, parent, Kit::TextLook::measured);
     badge->setWordWrap(false);
     badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" QLabel { background: %1; border-radius: 9px; padding: 3px 9px; }").arg(background));
     return badge;
@@ -73,7 +74,7 @@ QHBoxLayout *selectionNameRow(const AgrovetStore &store, int px, QWidget *parent
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
-    QLabel *name = AgrovetUi::text(store.name.value(), px, 800, kSelectInk, parent);
+    QLabel *name = Kit::text(store.name.value(), {px, 800, kSelectInk}, parent, Kit::TextLook::measured);
     name->setWordWrap(false);
     if (!objectName.isEmpty())
         name->setObjectName(objectName);
@@ -113,7 +114,8 @@ AgrovetSelectionScreen::AgrovetSelectionScreen(AppState &state, const QVariant &
         back->setAutoRaise(true);
         connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
         row->addWidget(back);
-        row->addWidget(AgrovetUi::text(QStringLiteral("Select Registered Agrovet"), 17, 800, kSelectInk, bar), 1);
+        row->addWidget(
+            Kit::text(QStringLiteral("Select Registered Agrovet"), {17, 800, kSelectInk}, bar, Kit::TextLook::measured), 1);
         root->addWidget(bar);
     }
     m_pages = new QStackedWidget(this);
@@ -205,8 +207,9 @@ void AgrovetSelectionScreen::render()
     wallet->setPixmap(ShellIcon::pixmap(QStringLiteral("wallet"), 28, kSelectGreen));
     creditRow->addWidget(wallet);
     auto *creditTexts = new QVBoxLayout;
-    creditTexts->addWidget(AgrovetUi::text(QStringLiteral("Available Credit Line"), 12, 600, kSelectMuted, credit));
-    m_credit = AgrovetUi::text(QString(), 22, 800, kSelectInk, credit);
+    creditTexts->addWidget(
+        Kit::text(QStringLiteral("Available Credit Line"), {12, 600, kSelectMuted}, credit, Kit::TextLook::measured));
+    m_credit = Kit::text(QString(), {22, 800, kSelectInk}, credit, Kit::TextLook::measured);
     m_credit->setObjectName(QStringLiteral("selectionCredit"));
     creditTexts->addWidget(m_credit);
     creditRow->addLayout(creditTexts, 1);
@@ -222,7 +225,8 @@ void AgrovetSelectionScreen::render()
     m_body->addWidget(credit);
     renderCredit();
 
-    m_body->addWidget(AgrovetUi::text(QStringLiteral("Filter Nearby Agrovets by Category"), 15, 800, kSelectInk, parent));
+    m_body->addWidget(
+        Kit::text(QStringLiteral("Filter Nearby Agrovets by Category"), {15, 800, kSelectInk}, parent, Kit::TextLook::measured));
     auto *chipScroll = new QScrollArea(parent);
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
@@ -262,25 +266,27 @@ void AgrovetSelectionScreen::render()
         auto *icon = new QLabel(section);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("handshake"), 22, kSelectGreen));
         head->addWidget(icon);
-        head->addWidget(AgrovetUi::text(QStringLiteral("Cooperative partner stores"), 15, 800, kSelectInk, section), 1);
+        head->addWidget(
+            Kit::text(QStringLiteral("Cooperative partner stores"), {15, 800, kSelectInk}, section, Kit::TextLook::measured), 1);
         column->addLayout(head);
-        column->addWidget(AgrovetUi::text(QStringLiteral("Credit from these stores is scoped to your cooperative policy."), 12, 500,
-                                          kSelectMuted, section));
+        column->addWidget(Kit::text(QStringLiteral("Credit from these stores is scoped to your cooperative policy."),
+                                    {12, 500, kSelectMuted}, section, Kit::TextLook::measured));
         for (const QVariantMap &row : std::as_const(m_partners))
             column->addWidget(buildPartnerRow(row, section));
         m_body->addWidget(section);
     }
 
     if (m_stores.isEmpty()) {
-        QLabel *empty = AgrovetUi::text(QStringLiteral("No registered Agrovets found for this category nearby."), 14, 500, kSelectMuted, parent);
+        QLabel *empty = Kit::text(QStringLiteral("No registered Agrovets found for this category nearby."),
+                                  {14, 500, kSelectMuted}, parent, Kit::TextLook::measured);
         empty->setObjectName(QStringLiteral("selectionEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         m_body->addWidget(empty);
     } else {
         m_body->addWidget(buildHeroAgrovetCard(m_stores.first(), parent));
         if (m_stores.size() > 1) {
-            QLabel *others = AgrovetUi::text(QStringLiteral("Other Nearby Registered Agrovets (%1)").arg(m_stores.size() - 1), 15, 800,
-                                             kSelectInk, parent);
+            QLabel *others = Kit::text(QStringLiteral("Other Nearby Registered Agrovets (%1)").arg(m_stores.size() - 1),
+                                       {15, 800, kSelectInk}, parent, Kit::TextLook::measured);
             others->setObjectName(QStringLiteral("selectionOthersTitle"));
             m_body->addWidget(others);
             for (qsizetype i = 1; i < m_stores.size(); ++i)
@@ -301,13 +307,13 @@ QWidget *AgrovetSelectionScreen::buildPartnerRow(const QVariantMap &row, QWidget
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("verified_user"), 20, kSelectGreen));
     layout->addWidget(icon);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(AgrovetUi::text(selectionName(store), 14, 700, kSelectInk, line));
+    texts->addWidget(Kit::text(selectionName(store), {14, 700, kSelectInk}, line, Kit::TextLook::measured));
     const QString organisation = row.value(QStringLiteral("organization_name")).toString();
-    texts->addWidget(AgrovetUi::text((organisation.isEmpty() ? QStringLiteral("Cooperative") : organisation) + QStringLiteral(" • ")
-                                         + store.location.value(),
-                                     12, 500, kSelectMuted, line));
+    texts->addWidget(Kit::text((organisation.isEmpty() ? QStringLiteral("Cooperative") : organisation) + QStringLiteral(" • ")
+                                   + store.location.value(),
+                               {12, 500, kSelectMuted}, line, Kit::TextLook::measured));
     layout->addLayout(texts, 1);
-    QPushButton *shop = AgrovetUi::primaryButton(QStringLiteral("Shop"), line);
+    QPushButton *shop = Kit::solidButton(QStringLiteral("Shop"), line);
     shop->setObjectName(QStringLiteral("selectionPartnerShop"));
     shop->setFixedHeight(38);
     const QVariant partnership = row.value(QStringLiteral("partnership_id"));
@@ -339,9 +345,11 @@ QWidget *AgrovetSelectionScreen::buildHeroAgrovetCard(const AgrovetStore &store,
     badges->addStretch(1);
     column->addLayout(badges);
     column->addLayout(selectionNameRow(store, 18, card, QStringLiteral("selectionHeroName")));
-    column->addWidget(AgrovetUi::text(store.location.value() + QStringLiteral(" • Hours: ") + store.operatingHours, 13, 500, kSelectMuted, card));
+    column->addWidget(Kit::text(store.location.value() + QStringLiteral(" • Hours: ") + store.operatingHours,
+                                {13, 500, kSelectMuted}, card, Kit::TextLook::measured));
     auto *rating = new QHBoxLayout;
-    rating->addWidget(AgrovetUi::text(SR::plainReal(store.rating) + QStringLiteral(" Rating"), 13, 700, kSelectInk, card));
+    rating->addWidget(
+        Kit::text(SR::plainReal(store.rating) + QStringLiteral(" Rating"), {13, 700, kSelectInk}, card, Kit::TextLook::measured));
     // Only a store the farmer's cooperative has a partnership with is a credit partner.
     if (m_partnerships.contains(store.storeId.value())) {
         QLabel *partner = selectionBadge(QStringLiteral("Co-op Credit Partner"), QStringLiteral("#FEF3C7"), QColor(0xB45309), card);
@@ -354,7 +362,7 @@ QWidget *AgrovetSelectionScreen::buildHeroAgrovetCard(const AgrovetStore &store,
     QPushButton *call = selectionOutlined(QStringLiteral("Call Store"), card);
     call->setObjectName(QStringLiteral("selectionHeroCall"));
     connect(call, &QPushButton::clicked, this, [this, store] { callAgrovetStore(store); });
-    QPushButton *browse = AgrovetUi::primaryButton(QStringLiteral("Browse Store"), card);
+    QPushButton *browse = Kit::solidButton(QStringLiteral("Browse Store"), card);
     browse->setObjectName(QStringLiteral("selectionHeroBrowse"));
     browse->setFixedHeight(38);
     connect(browse, &QPushButton::clicked, this, [this, store] { navigateToStoreCatalog(store); });
@@ -375,7 +383,8 @@ QWidget *AgrovetSelectionScreen::buildStoreCard(const AgrovetStore &store, QWidg
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->addLayout(selectionNameRow(store, 15, card));
-    texts->addWidget(AgrovetUi::text(store.location.value() + QStringLiteral(" • ") + store.operatingHours, 12, 500, kSelectMuted, card));
+    texts->addWidget(Kit::text(store.location.value() + QStringLiteral(" • ") + store.operatingHours, {12, 500, kSelectMuted},
+                               card, Kit::TextLook::measured));
     auto *chips = new QHBoxLayout;
     chips->addWidget(selectionBadge(SR::plainReal(store.distanceKm) + QStringLiteral(" km away"), QStringLiteral("#F1F5F9"), kSelectInk, card));
     chips->addWidget(selectionBadge(SR::plainReal(store.rating), QStringLiteral("#FEF3C7"), QColor(0xB45309), card));
@@ -389,7 +398,7 @@ QWidget *AgrovetSelectionScreen::buildStoreCard(const AgrovetStore &store, QWidg
     call->setAutoRaise(true);
     connect(call, &QToolButton::clicked, this, [this, store] { callAgrovetStore(store); });
     row->addWidget(call);
-    QPushButton *browse = AgrovetUi::primaryButton(QStringLiteral("Browse Store"), card);
+    QPushButton *browse = Kit::solidButton(QStringLiteral("Browse Store"), card);
     browse->setObjectName(QStringLiteral("selectionStoreBrowse"));
     browse->setFixedHeight(38);
     connect(browse, &QPushButton::clicked, this, [this, store] { navigateToStoreCatalog(store); });
@@ -418,11 +427,13 @@ void AgrovetSelectionScreen::callAgrovetStore(const AgrovetStore &store)
         auto *icon = new QLabel(frame);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("phone"), 22, kSelectGreen));
         head->addWidget(icon);
-        head->addWidget(AgrovetUi::text(store.name.value(), 17, 800, kSelectInk, frame), 1);
+        head->addWidget(Kit::text(store.name.value(), {17, 800, kSelectInk}, frame, Kit::TextLook::measured), 1);
         column->addLayout(head);
-        column->addWidget(AgrovetUi::text(QStringLiteral("Location: ") + store.location.value(), 13, 500, kSelectMuted, frame));
-        column->addWidget(AgrovetUi::text(QStringLiteral("Hours: ") + store.operatingHours, 13, 500, kSelectMuted, frame));
-        QLabel *phone = AgrovetUi::text(store.phone, 18, 800, kSelectGreen, frame);
+        column->addWidget(Kit::text(QStringLiteral("Location: ") + store.location.value(), {13, 500, kSelectMuted}, frame,
+                                    Kit::TextLook::measured));
+        column->addWidget(
+            Kit::text(QStringLiteral("Hours: ") + store.operatingHours, {13, 500, kSelectMuted}, frame, Kit::TextLook::measured));
+        QLabel *phone = Kit::text(store.phone, {18, 800, kSelectGreen}, frame, Kit::TextLook::measured);
         phone->setObjectName(QStringLiteral("callStorePhone"));
         phone->setAlignment(Qt::AlignCenter);
         phone->setStyleSheet(phone->styleSheet() + QStringLiteral(" QLabel { background: #F0FDF4; border-radius: 12px; padding: 10px; }"));
@@ -431,7 +442,7 @@ void AgrovetSelectionScreen::callAgrovetStore(const AgrovetStore &store)
         buttons->addStretch(1);
         QPushButton *close = selectionOutlined(QStringLiteral("Close"), frame);
         close->setObjectName(QStringLiteral("callStoreClose"));
-        QPushButton *dial = AgrovetUi::primaryButton(QStringLiteral("Call Now"), frame);
+        QPushButton *dial = Kit::solidButton(QStringLiteral("Call Now"), frame);
         dial->setObjectName(QStringLiteral("callStoreDial"));
         dial->setFixedHeight(38);
         QObject::connect(close, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });

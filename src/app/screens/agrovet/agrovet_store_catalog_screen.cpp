@@ -16,6 +16,7 @@
 #include "widgets/agrovet/cart_quantity_control.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/picture_square.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -155,12 +156,12 @@ void AgrovetStoreCatalogScreen::buildChrome()
         row->addWidget(back);
         auto *titles = new QVBoxLayout;
         titles->setSpacing(0);
-        QLabel *name = AgrovetUi::elidedText(m_arguments.store.name.value(), 17, 800, kCatalogInk, bar);
+        QLabel *name = Kit::elidedText(m_arguments.store.name.value(), {17, 800, kCatalogInk}, bar);
         name->setObjectName(QStringLiteral("catalogStoreName"));
         titles->addWidget(name);
-        QLabel *where = AgrovetUi::elidedText(m_arguments.store.location.value() + QStringLiteral(" • ")
-                                                  + catalogPlainNumber(m_arguments.store.distanceKm) + QStringLiteral(" km away"),
-                                              12, 500, kCatalogMuted, bar);
+        QLabel *where = Kit::elidedText(m_arguments.store.location.value() + QStringLiteral(" • ")
+                                            + catalogPlainNumber(m_arguments.store.distanceKm) + QStringLiteral(" km away"),
+                                        {12, 500, kCatalogMuted}, bar);
         where->setObjectName(QStringLiteral("catalogStoreLocation"));
         titles->addWidget(where);
         row->addLayout(titles, 1);
@@ -202,11 +203,11 @@ void AgrovetStoreCatalogScreen::buildChrome()
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(20, 18, 20, 18);
     cardColumn->setSpacing(6);
-    m_creditHeading = AgrovetUi::text(QString(), 12, 800, QColor(0xDCFCE7), card);
+    m_creditHeading = Kit::text(QString(), {12, 800, QColor(0xDCFCE7)}, card, Kit::TextLook::measured);
     m_creditHeading->setObjectName(QStringLiteral("catalogCreditHeading"));
-    m_creditAmount = AgrovetUi::text(QString(), 30, 800, Qt::white, card);
+    m_creditAmount = Kit::text(QString(), {30, 800, Qt::white}, card, Kit::TextLook::measured);
     m_creditAmount->setObjectName(QStringLiteral("catalogCreditAmount"));
-    m_creditNote = AgrovetUi::text(QString(), 12, 500, QColor(0xBBF7D0), card);
+    m_creditNote = Kit::text(QString(), {12, 500, QColor(0xBBF7D0)}, card, Kit::TextLook::measured);
     m_creditNote->setObjectName(QStringLiteral("catalogCreditNote"));
     cardColumn->addWidget(m_creditHeading);
     cardColumn->addWidget(m_creditAmount);
@@ -243,10 +244,10 @@ void AgrovetStoreCatalogScreen::buildChrome()
     column->addWidget(chipScroll);
 
     auto *titleRow = new QHBoxLayout;
-    m_catalogTitle = AgrovetUi::text(QString(), 17, 800, kCatalogInk, content);
+    m_catalogTitle = Kit::text(QString(), {17, 800, kCatalogInk}, content, Kit::TextLook::measured);
     m_catalogTitle->setObjectName(QStringLiteral("catalogTitle"));
     titleRow->addWidget(m_catalogTitle, 1);
-    QLabel *badge = AgrovetUi::text(QStringLiteral("In Stock"), 12, 700, kCatalogGreen, content);
+    QLabel *badge = Kit::text(QStringLiteral("In Stock"), {12, 700, kCatalogGreen}, content, Kit::TextLook::measured);
     badge->setWordWrap(false);
     badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" QLabel { background: #DCFCE7; border-radius: 10px; padding: 3px 10px; }"));
     titleRow->addWidget(badge, 0, Qt::AlignVCenter);
@@ -264,7 +265,7 @@ void AgrovetStoreCatalogScreen::buildChrome()
     m_cartBar->setStyleSheet(QStringLiteral("QFrame#catalogCartBar { background: white; border-top: 1px solid #E2E8F0; }"));
     auto *barRow = new QHBoxLayout(m_cartBar);
     barRow->setContentsMargins(16, 10, 16, 10);
-    m_viewCart = AgrovetUi::primaryButton(QStringLiteral("View Cart"), m_cartBar);
+    m_viewCart = Kit::solidButton(QStringLiteral("View Cart"), m_cartBar);
     m_viewCart->setObjectName(QStringLiteral("catalogViewCart"));
     m_viewCart->setFixedHeight(46);
     m_viewCart->setIcon(ShellIcon::icon(QStringLiteral("shopping_cart"), 18, Qt::white));
@@ -273,10 +274,10 @@ void AgrovetStoreCatalogScreen::buildChrome()
     barRow->addStretch(1);
     auto *totals = new QVBoxLayout;
     totals->setSpacing(0);
-    m_cartTotal = AgrovetUi::text(QString(), 16, 800, kCatalogInk, m_cartBar);
+    m_cartTotal = Kit::text(QString(), {16, 800, kCatalogInk}, m_cartBar, Kit::TextLook::measured);
     m_cartTotal->setObjectName(QStringLiteral("catalogCartTotal"));
     m_cartTotal->setAlignment(Qt::AlignRight);
-    m_cartCount = AgrovetUi::text(QString(), 12, 500, kCatalogMuted, m_cartBar);
+    m_cartCount = Kit::text(QString(), {12, 500, kCatalogMuted}, m_cartBar, Kit::TextLook::measured);
     m_cartCount->setObjectName(QStringLiteral("catalogCartCount"));
     m_cartCount->setAlignment(Qt::AlignRight);
     totals->addWidget(m_cartTotal);
@@ -400,8 +401,8 @@ void AgrovetStoreCatalogScreen::renderProducts()
     const QList<AgrovetProduct> visible = m_cart.visibleProducts(m_activeCategory);
     m_catalogTitle->setText(QStringLiteral("Available Input Catalog (%1)").arg(visible.size()));
     if (visible.isEmpty()) {
-        QLabel *empty = AgrovetUi::text(QStringLiteral("No products currently listed at this Agrovet store."), 14, 500,
-                                        kCatalogMuted, m_productColumn->parentWidget());
+        QLabel *empty = Kit::text(QStringLiteral("No products currently listed at this Agrovet store."), {14, 500, kCatalogMuted},
+                                  m_productColumn->parentWidget(), Kit::TextLook::measured);
         empty->setObjectName(QStringLiteral("catalogEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setMinimumHeight(120);
@@ -424,23 +425,25 @@ QWidget *AgrovetStoreCatalogScreen::buildProductRow(const AgrovetProduct &produc
     line->addWidget(catalogThumbnail(product, row), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *name = AgrovetUi::text(product.name.value(), 15, 700, kCatalogInk, row);
+    QLabel *name = Kit::text(product.name.value(), {15, 700, kCatalogInk}, row, Kit::TextLook::measured);
     name->setObjectName(QStringLiteral("productName"));
     texts->addWidget(name);
-    texts->addWidget(AgrovetUi::text(product.vendor.value(), 12, 500, kCatalogMuted, row));
+    texts->addWidget(Kit::text(product.vendor.value(), {12, 500, kCatalogMuted}, row, Kit::TextLook::measured));
     const Money cash = AgrovetCatalogCart::cashPrice(product);
     if (isPolicyCheckout()) {
         const Money unit = m_cart.unitPrice(product);
-        QLabel *credit = AgrovetUi::text(QStringLiteral("Credit ") + AgrovetUi::money(m_state, unit, 2), 14, 800, kCatalogGreen, row);
+        QLabel *credit = Kit::text(QStringLiteral("Credit ") + AgrovetUi::money(m_state, unit, 2), {14, 800, kCatalogGreen}, row,
+                                   Kit::TextLook::measured);
         credit->setObjectName(QStringLiteral("productCreditPrice"));
         texts->addWidget(credit);
         if (unit != cash) {
-            QLabel *cashLine = AgrovetUi::text(QStringLiteral("Cash ") + AgrovetUi::money(m_state, cash, 2), 12, 500, kCatalogMuted, row);
+            QLabel *cashLine = Kit::text(QStringLiteral("Cash ") + AgrovetUi::money(m_state, cash, 2), {12, 500, kCatalogMuted},
+                                         row, Kit::TextLook::measured);
             cashLine->setObjectName(QStringLiteral("productCashPrice"));
             texts->addWidget(cashLine);
         }
     } else {
-        QLabel *price = AgrovetUi::text(AgrovetUi::money(m_state, cash, 2), 14, 800, kCatalogGreen, row);
+        QLabel *price = Kit::text(AgrovetUi::money(m_state, cash, 2), {14, 800, kCatalogGreen}, row, Kit::TextLook::measured);
         price->setObjectName(QStringLiteral("productPrice"));
         texts->addWidget(price);
     }
@@ -470,7 +473,7 @@ void AgrovetStoreCatalogScreen::renderRowAction(const QString &productId)
     m_rowControls.remove(productId);
     const qint64 quantity = m_cart.quantityOf(productId);
     if (quantity <= 0) {
-        QPushButton *add = AgrovetUi::primaryButton(QStringLiteral("Add to Cart"), action);
+        QPushButton *add = Kit::solidButton(QStringLiteral("Add to Cart"), action);
         add->setObjectName(QStringLiteral("productAddToCart"));
         add->setFixedHeight(40);
         connect(add, &QPushButton::clicked, this, [this, productId] { updateCart(productId); });

@@ -11,7 +11,8 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-// Small building blocks shared by the farmer's agrovet screens.
+// Small building blocks shared by the farmer's agrovet screens. Their looks are the widget kit's
+// (widgets/kit): new code calls the kit, and takes only the money texts and the field from here.
 namespace AgrovetUi {
 
 // The style sheet of those labels: `px` pixels, CSS `weight`, `color`, no fill.

@@ -10,6 +10,7 @@
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit.h"
 #include "widgets/picture_square.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -249,12 +250,10 @@ void CatalogProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem
 bool CatalogProductDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
                                          const QModelIndex &index)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
+    const std::optional<QPoint> release = Kit::leftRelease(event);
+    if (!release)
         return false;
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const QPoint at = mouse->position().toPoint();
+    const QPoint at = *release;
     const QRect card = option.rect.adjusted(0, 0, -1, -1);
     for (Action action : {Action::restock, Action::edit, Action::remove}) {
         if (actionRect(card, action).contains(at)) {
@@ -337,7 +336,7 @@ QWidget *CatalogManagementScreen::buildChipRow(const QStringList &labels, const 
     row->setContentsMargins(16, 2, 16, 14);
     row->setSpacing(8);
     for (const QString &label : labels) {
-        QPushButton *chip = AgrovetUi::chip(label, host);
+        QPushButton *chip = Kit::choiceChip(label, host);
         chip->setObjectName(objectName);
         row->addWidget(chip);
         chips.append(chip);
@@ -363,12 +362,12 @@ void CatalogManagementScreen::buildChrome()
                                     QStringLiteral("catalogSearch"), m_wideBar);
     m_wideSearch->addAction(ShellIcon::icon(QStringLiteral("search"), 18, kManageMuted), QLineEdit::LeadingPosition);
     wideRow->addWidget(m_wideSearch, 1);
-    m_sortButton = AgrovetUi::outlinedButton(QString(), QColor(0x334155), m_wideBar);
+    m_sortButton = Kit::outlineButton(QString(), QColor(0x334155), m_wideBar);
     m_sortButton->setObjectName(QStringLiteral("catalogSortButton"));
     m_sortButton->setIcon(ShellIcon::icon(QStringLiteral("tune"), 16, QColor(0x334155)));
     connect(m_sortButton, &QPushButton::clicked, this, &CatalogManagementScreen::showSortOptionsBottomSheet);
     wideRow->addWidget(m_sortButton);
-    QPushButton *add = AgrovetUi::primaryButton(QStringLiteral("Add Product"), m_wideBar);
+    QPushButton *add = Kit::solidButton(QStringLiteral("Add Product"), m_wideBar);
     add->setObjectName(QStringLiteral("catalogAddProduct"));
     add->setIcon(ShellIcon::icon(QStringLiteral("add"), 16, Qt::white));
     connect(add, &QPushButton::clicked, this, [this] { openAddProductSheet(); });
@@ -383,7 +382,8 @@ void CatalogManagementScreen::buildChrome()
     narrowColumn->setContentsMargins(16, 10, 8, 14);
     narrowColumn->setSpacing(10);
     auto *appBar = new QHBoxLayout;
-    QLabel *title = AgrovetUi::text(L10n::tr(QStringLiteral("product_catalog")), 19, 800, Qt::white, m_narrowBar);
+    QLabel *title =
+        Kit::text(L10n::tr(QStringLiteral("product_catalog")), {19, 800, Qt::white}, m_narrowBar, Kit::TextLook::measured);
     title->setObjectName(QStringLiteral("catalogTitle"));
     appBar->addWidget(title, 1);
     const auto barAction = [this](const char *icon, const char *tip, const char *name) {
@@ -459,11 +459,11 @@ void CatalogManagementScreen::buildChrome()
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory"), 56, QColor(0xCBD5E1)));
     icon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(icon);
-    m_emptyText = AgrovetUi::text(QString(), 15, 600, kManageMuted, empty);
+    m_emptyText = Kit::text(QString(), {15, 600, kManageMuted}, empty, Kit::TextLook::measured);
     m_emptyText->setObjectName(QStringLiteral("catalogEmptyText"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_emptyText);
-    QPushButton *emptyAdd = AgrovetUi::primaryButton(QStringLiteral("Add Product"), empty);
+    QPushButton *emptyAdd = Kit::solidButton(QStringLiteral("Add Product"), empty);
     emptyAdd->setObjectName(QStringLiteral("catalogEmptyAdd"));
     connect(emptyAdd, &QPushButton::clicked, this, [this] { openAddProductSheet(); });
     emptyColumn->addWidget(emptyAdd, 0, Qt::AlignCenter);
@@ -524,10 +524,10 @@ QCoro::Task<> CatalogManagementScreen::reload()
 void CatalogManagementScreen::renderChips()
 {
     for (QPushButton *chip : std::as_const(m_categoryChips))
-        AgrovetUi::styleChip(chip, chip->property("label").toString() == m_filter.category, kManageGreen);
+        Kit::styleChoiceChip(chip, chip->property("label").toString() == m_filter.category, kManageGreen);
     for (QPushButton *chip : std::as_const(m_stockChips)) {
         const QString label = chip->property("label").toString();
-        AgrovetUi::styleChip(chip, label == m_filter.stock, statusColor(label));
+        Kit::styleChoiceChip(chip, label == m_filter.stock, statusColor(label));
     }
 }
 
@@ -687,11 +687,13 @@ void CatalogManagementScreen::showQuickRestockDialog(const QString &productId, c
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(20, 4, 20, 20);
         column->setSpacing(10);
-        QLabel *current = AgrovetUi::text(QStringLiteral("Current Stock Qty: ") + QString::number(currentStock) + QStringLiteral(" units"),
-                                          14, 600, kManageMuted, body);
+        QLabel *current =
+            Kit::text(QStringLiteral("Current Stock Qty: ") + QString::number(currentStock) + QStringLiteral(" units"),
+                      {14, 600, kManageMuted}, body, Kit::TextLook::measured);
         current->setObjectName(QStringLiteral("restockCurrent"));
         column->addWidget(current);
-        column->addWidget(AgrovetUi::text(QStringLiteral("Add Restock Quantity"), 13, 700, kManageInk, body));
+        column->addWidget(
+            Kit::text(QStringLiteral("Add Restock Quantity"), {13, 700, kManageInk}, body, Kit::TextLook::measured));
         QLineEdit *quantity = AgrovetUi::field(QString(), QStringLiteral("restockQuantity"), body);
         quantity->setText(QStringLiteral("20"));
         quantity->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -699,9 +701,9 @@ void CatalogManagementScreen::showQuickRestockDialog(const QString &productId, c
         auto *chips = new QHBoxLayout;
         chips->setSpacing(8);
         for (const char *step : {"10", "25", "50"}) {
-            QPushButton *chip = AgrovetUi::chip(QStringLiteral("+") + QString::fromLatin1(step), body);
+            QPushButton *chip = Kit::choiceChip(QStringLiteral("+") + QString::fromLatin1(step), body);
             chip->setObjectName(QStringLiteral("restockChip") + QString::fromLatin1(step));
-            AgrovetUi::styleChip(chip, false, kManageGreen);
+            Kit::styleChoiceChip(chip, false, kManageGreen);
             const QString value = QString::fromLatin1(step);
             QObject::connect(chip, &QPushButton::clicked, quantity, [quantity, value] { quantity->setText(value); });
             chips->addWidget(chip);
@@ -710,10 +712,10 @@ void CatalogManagementScreen::showQuickRestockDialog(const QString &productId, c
         column->addLayout(chips);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        QPushButton *cancel = AgrovetUi::outlinedButton(QStringLiteral("Cancel"), QColor(0x475569), body);
+        QPushButton *cancel = Kit::outlineButton(QStringLiteral("Cancel"), QColor(0x475569), body);
         cancel->setObjectName(QStringLiteral("restockCancel"));
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(QVariant()); });
-        QPushButton *confirm = AgrovetUi::primaryButton(QStringLiteral("Restock Stock"), body);
+        QPushButton *confirm = Kit::solidButton(QStringLiteral("Restock Stock"), body);
         confirm->setObjectName(QStringLiteral("restockConfirm"));
         QPointer<ResponsiveModal> guard(modal);
         QPointer<QPushButton> button(confirm);

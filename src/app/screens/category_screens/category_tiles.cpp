@@ -3,6 +3,7 @@
 #include "screens/farmer/farmer_ui.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 
 #include <QtGui/QImageReader>
 #include <QtGui/QMouseEvent>
@@ -11,17 +12,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
-namespace {
-
-QFont categoryTileFont(int px, int weight)
-{
-    QFont f = AppTheme::font(AppTheme::bodyMedium());
-    f.setPixelSize(px);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    return f;
-}
-
-} // namespace
 
 CategoryActionTile::CategoryActionTile(Spec spec, QWidget *parent)
     : QFrame(parent)
@@ -75,8 +65,8 @@ void CategoryActionTile::paintEvent(QPaintEvent *)
     p.drawEllipse(mark);
     AppIcon::paint(p, mark.adjusted(5, 5, -5, -5), m_spec.logs ? QStringLiteral("add") : QStringLiteral("arrow_forward"), Qt::white);
 
-    const QFont titleFont = categoryTileFont(14, 800);
-    const QFont subFont = categoryTileFont(12, 500);
+    const QFont titleFont = Kit::bodyFont(14, 800);
+    const QFont subFont = Kit::bodyFont(12, 500);
     const int textHeight = QFontMetrics(titleFont).height() + QFontMetrics(subFont).height() + 6;
     const qreal pictureSpace = r.height() - textHeight - 26;
     const qreal side = qMax<qreal>(24, qMin<qreal>(110, qMin(pictureSpace, r.width() - 40)));
@@ -201,11 +191,11 @@ QWidget *categoryHeaderCard(const QString &title, const QString &text, QWidget *
                                        "stop:0 #14532D, stop:1 #15803D); border-radius: 20px; }"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 18);
-    QLabel *t = FarmerUi::text(title, 18, 800, Qt::white, card);
+    QLabel *t = Kit::text(title, {18, 800, Qt::white}, card, Kit::TextLook::bodyRich);
     t->setObjectName(QStringLiteral("categoryHeaderTitle"));
     t->setWordWrap(true);
     column->addWidget(t);
-    QLabel *line = FarmerUi::text(text, 13, 400, QColor(0xDCFCE7), card);
+    QLabel *line = Kit::text(text, {13, 400, QColor(0xDCFCE7)}, card, Kit::TextLook::bodyRich);
     line->setWordWrap(true);
     column->addWidget(line);
     return card;
@@ -217,11 +207,11 @@ QWidget *categorySectionHeading(const QString &title, const QString &subtitle, Q
     auto *column = new QVBoxLayout(w);
     column->setContentsMargins(2, 6, 2, 0);
     column->setSpacing(2);
-    QLabel *t = FarmerUi::text(title, 16, 800, QColor(0x0F172A), w);
+    QLabel *t = Kit::text(title, {16, 800, QColor(0x0F172A)}, w, Kit::TextLook::bodyRich);
     t->setObjectName(QStringLiteral("categorySectionTitle"));
     column->addWidget(t);
     if (!subtitle.isEmpty()) {
-        QLabel *s = FarmerUi::text(subtitle, 12, 400, QColor(0x64748B), w);
+        QLabel *s = Kit::text(subtitle, {12, 400, QColor(0x64748B)}, w, Kit::TextLook::bodyRich);
         s->setWordWrap(true);
         column->addWidget(s);
     }

@@ -6,11 +6,11 @@
 #include "screens/category_screens/category_tiles.h"
 #include "screens/farmer/add_activity_sheet.h"
 #include "screens/farmer/farmer_ui.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/farmer/farmer_home_rules.h"
 #include "theme/app_theme.h"
 #include "widgets/imports/plot_import_modal.h"
+#include "widgets/kit/kit.h"
 #include "widgets/scroll_slack.h"
 #include "widgets/shell/category_feature_tile.h"
 
@@ -76,7 +76,10 @@ FarmerCategoryScreen::FarmerCategoryScreen(AppState &state, const QString &objec
     outer->setSpacing(0);
     if (withAppBar) {
         QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(title, true, this, nullptr, &back);
+        const Kit::TopBar top =
+            Kit::topBar(title, this, {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        QFrame *bar = top.bar;
+        back = top.back;
         bar->setObjectName(QStringLiteral("categoryAppBar"));
         back->setObjectName(QStringLiteral("categoryBackButton"));
         connect(back, &QPushButton::clicked, this, [this] { FarmerUi::popIfPossible(this); });
@@ -91,7 +94,7 @@ FarmerCategoryScreen::FarmerCategoryScreen(AppState &state, const QString &objec
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(14);
-    QScrollArea *area = FarmerUi::scroll(page, this);
+    QScrollArea *area = Kit::scroll(page, this);
     outer->addWidget(area, 1);
     // A page a few pixels taller than its view gives them up from its bottom margin.
     ScrollSlack::absorb(area, centre);
@@ -114,7 +117,7 @@ CategoryTileGrid *FarmerCategoryScreen::addGrid(QVBoxLayout *column)
 void FarmerCategoryScreen::rebuild()
 {
     m_grids.clear();
-    KycUi::clearLayout(m_column);
+    Kit::clearLayout(m_column);
     build(m_column);
     m_column->addStretch(1);
     applyGrids(m_content->width() > 0 ? m_content->width() : width() - 32);
@@ -386,27 +389,32 @@ void ComplianceCategoryScreen::showEudrDialog()
         column->setSpacing(10);
         auto *head = new QHBoxLayout;
         head->addWidget(FarmerUi::iconTile(QStringLiteral("shield"), 30, QColor(0x15803D), QColor(0xDCFCE7), frame, true));
-        head->addWidget(FarmerUi::text(QStringLiteral("EUDR Compliance Audit"), 17, 800, QColor(0x0F172A), frame), 1);
+        head->addWidget(
+            Kit::text(QStringLiteral("EUDR Compliance Audit"), {17, 800, QColor(0x0F172A)}, frame, Kit::TextLook::bodyRich), 1);
         column->addLayout(head);
-        QLabel *kyc = FarmerUi::text(QStringLiteral("Farmer KYC Status: ") + status, 13, 600, QColor(0x334155), frame);
+        QLabel *kyc = Kit::text(QStringLiteral("Farmer KYC Status: ") + status, {13, 600, QColor(0x334155)}, frame,
+                                Kit::TextLook::bodyRich);
         kyc->setObjectName(QStringLiteral("eudrKycLine"));
         column->addWidget(kyc);
-        QLabel *mapped = FarmerUi::text(QStringLiteral("Mapped Plots: ") + QString::number(count) + QStringLiteral(" (") + ha + QStringLiteral(" Ha)"),
-                                        13, 600, QColor(0x334155), frame);
+        QLabel *mapped = Kit::text(QStringLiteral("Mapped Plots: ") + QString::number(count) + QStringLiteral(" (") + ha
+                                       + QStringLiteral(" Ha)"),
+                                   {13, 600, QColor(0x334155)}, frame, Kit::TextLook::bodyRich);
         mapped->setObjectName(QStringLiteral("eudrPlotsLine"));
         column->addWidget(mapped);
         const bool verified = baseline == FarmerHome::Baseline::verified;
         auto *line = new QHBoxLayout;
         line->addWidget(FarmerUi::iconTile(verified ? QStringLiteral("check_circle") : QStringLiteral("warning"), 22,
                                            verified ? QColor(0x16A34A) : QColor(0xD97706), Qt::transparent, frame));
-        QLabel *b = FarmerUi::text(FarmerHome::baselineText(baseline), 13, 700, verified ? QColor(0x15803D) : QColor(0xB45309), frame);
+        QLabel *b = Kit::text(FarmerHome::baselineText(baseline), {13, 700, verified ? QColor(0x15803D) : QColor(0xB45309)},
+                              frame, Kit::TextLook::bodyRich);
         b->setObjectName(QStringLiteral("eudrBaselineLine"));
         b->setWordWrap(true);
         line->addWidget(b, 1);
         column->addLayout(line);
-        QLabel *note = FarmerUi::text(QStringLiteral("Your farm data is checked against European Union Deforestation Regulation (EUDR "
-                                                     "2023/1115) benchmarks using Sentinel-2 satellite archives and geolocation polygons."),
-                                      12, 400, QColor(0x64748B), frame);
+        QLabel *note =
+            Kit::text(QStringLiteral("Your farm data is checked against European Union Deforestation Regulation (EUDR "
+                                     "2023/1115) benchmarks using Sentinel-2 satellite archives and geolocation polygons."),
+                      {12, 400, QColor(0x64748B)}, frame, Kit::TextLook::bodyRich);
         note->setWordWrap(true);
         column->addWidget(note);
         QPushButton *close = FarmerUi::button(QStringLiteral("Close"), AppTheme::Role::secondaryButton, frame);

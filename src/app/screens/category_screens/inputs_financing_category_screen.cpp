@@ -7,6 +7,7 @@
 #include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/farmer_agrovet_navigation.h"
 #include "services/app_state.h"
+#include "widgets/kit/kit.h"
 #include "widgets/scroll_slack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -153,7 +154,7 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
         back->setAutoRaise(true);
         connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
         row->addWidget(back);
-        row->addWidget(AgrovetUi::text(QStringLiteral("Inputs & Financing"), 17, 800, kHubInk, bar), 1);
+        row->addWidget(Kit::text(QStringLiteral("Inputs & Financing"), {17, 800, kHubInk}, bar, Kit::TextLook::measured), 1);
         auto *ledger = new QToolButton(bar);
         ledger->setObjectName(QStringLiteral("hubLedgerButton"));
         ledger->setToolTip(QStringLiteral("Credit Ledger"));
@@ -184,11 +185,11 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
                                           " stop:1 #15803D); border-radius: 20px; }"));
     auto *summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(20, 18, 20, 16);
-    m_creditLabel = AgrovetUi::text(QString(), 12, 800, QColor(0xDCFCE7), summary);
+    m_creditLabel = Kit::text(QString(), {12, 800, QColor(0xDCFCE7)}, summary, Kit::TextLook::measured);
     m_creditLabel->setObjectName(QStringLiteral("hubCreditLabel"));
-    m_creditAmount = AgrovetUi::text(QString(), 30, 800, Qt::white, summary);
+    m_creditAmount = Kit::text(QString(), {30, 800, Qt::white}, summary, Kit::TextLook::measured);
     m_creditAmount->setObjectName(QStringLiteral("hubCreditAmount"));
-    m_creditAssigned = AgrovetUi::text(QString(), 13, 500, QColor(0xBBF7D0), summary);
+    m_creditAssigned = Kit::text(QString(), {13, 500, QColor(0xBBF7D0)}, summary, Kit::TextLook::measured);
     m_creditAssigned->setObjectName(QStringLiteral("hubCreditAssigned"));
     summaryColumn->addWidget(m_creditLabel);
     summaryColumn->addWidget(m_creditAmount);
@@ -202,7 +203,8 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: #4ADE80; border-radius: 4px;"));
     ready->addWidget(dot);
-    ready->addWidget(AgrovetUi::text(QStringLiteral("Ready to spend"), 13, 600, QColor(0xBBF7D0), summary), 1);
+    ready->addWidget(Kit::text(QStringLiteral("Ready to spend"), {13, 600, QColor(0xBBF7D0)}, summary, Kit::TextLook::measured),
+                     1);
     auto *details = new QPushButton(QStringLiteral("Details && Ledger"), summary);
     details->setObjectName(QStringLiteral("hubCreditDetails"));
     details->setCursor(Qt::PointingHandCursor);
@@ -213,17 +215,19 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
     summaryColumn->addLayout(ready);
     column->addWidget(summary);
 
-    column->addWidget(AgrovetUi::text(QStringLiteral("Prefer shopping at a specific store?"), 16, 800, kHubInk, content));
+    column->addWidget(
+        Kit::text(QStringLiteral("Prefer shopping at a specific store?"), {16, 800, kHubInk}, content, Kit::TextLook::measured));
     auto *finder = new QFrame(content);
     finder->setObjectName(QStringLiteral("hubStoreFinder"));
     finder->setStyleSheet(QStringLiteral("QFrame#hubStoreFinder { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"));
     auto *finderRow = new QHBoxLayout(finder);
     finderRow->setContentsMargins(16, 12, 12, 12);
     // The count is the directory's, once it is read; until then the line names none.
-    QLabel *finderText = AgrovetUi::text(QStringLiteral("View All Nearby Agrovets"), 14, 700, kHubInk, finder);
+    QLabel *finderText =
+        Kit::text(QStringLiteral("View All Nearby Agrovets"), {14, 700, kHubInk}, finder, Kit::TextLook::measured);
     finderText->setObjectName(QStringLiteral("hubStoreFinderText"));
     finderRow->addWidget(finderText, 1);
-    QPushButton *find = AgrovetUi::primaryButton(QStringLiteral("FIND NEARBY AGROVETS"), finder);
+    QPushButton *find = Kit::solidButton(QStringLiteral("FIND NEARBY AGROVETS"), finder);
     find->setObjectName(QStringLiteral("hubFindStores"));
     find->setFixedHeight(40);
     connect(find, &QPushButton::clicked, this,
@@ -235,7 +239,7 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
     m_storeRow->setSpacing(12);
     column->addLayout(m_storeRow);
 
-    column->addWidget(AgrovetUi::text(QStringLiteral("What do you need today?"), 16, 800, kHubInk, content));
+    column->addWidget(Kit::text(QStringLiteral("What do you need today?"), {16, 800, kHubInk}, content, Kit::TextLook::measured));
     m_gridHost = new QWidget(content);
     m_gridHost->installEventFilter(this);
     m_grid = new QGridLayout(m_gridHost);
@@ -318,7 +322,8 @@ QWidget *InputsFinancingCategoryScreen::buildStoreCard(const AgrovetStore &store
     column->setSpacing(4);
     auto *facts = new QHBoxLayout;
     facts->setSpacing(4);
-    QLabel *distance = AgrovetUi::text(QString::number(store.distanceKm, 'f', 1) + QStringLiteral(" km"), 12, 600, kHubMuted, card);
+    QLabel *distance = Kit::text(QString::number(store.distanceKm, 'f', 1) + QStringLiteral(" km"), {12, 600, kHubMuted}, card,
+                                 Kit::TextLook::measured);
     distance->setObjectName(QStringLiteral("hubStoreDistance"));
     distance->setWordWrap(false);
     facts->addWidget(distance);
@@ -326,24 +331,24 @@ QWidget *InputsFinancingCategoryScreen::buildStoreCard(const AgrovetStore &store
     auto *star = new QLabel(card);
     star->setPixmap(ShellIcon::pixmap(QStringLiteral("star"), 14, QColor(0xF59E0B)));
     facts->addWidget(star);
-    QLabel *rating = AgrovetUi::text(QString::number(store.rating, 'f', 1), 12, 600, kHubMuted, card);
+    QLabel *rating = Kit::text(QString::number(store.rating, 'f', 1), {12, 600, kHubMuted}, card, Kit::TextLook::measured);
     rating->setObjectName(QStringLiteral("hubStoreRating"));
     rating->setWordWrap(false);
     facts->addWidget(rating);
     facts->addStretch(1);
     column->addLayout(facts);
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(AgrovetUi::elidedText(store.name.value(), 15, 800, kHubInk, card), 1);
+    nameRow->addWidget(Kit::elidedText(store.name.value(), {15, 800, kHubInk}, card), 1);
     if (store.isVerified) {
         auto *mark = new QLabel(card);
         mark->setPixmap(ShellIcon::pixmap(QStringLiteral("check_circle"), 16, kHubGreen));
         nameRow->addWidget(mark);
     }
     column->addLayout(nameRow);
-    QLabel *categoriesLine = AgrovetUi::elidedText(storeCategoriesLine(store), 12, 500, kHubMuted, card);
+    QLabel *categoriesLine = Kit::elidedText(storeCategoriesLine(store), {12, 500, kHubMuted}, card);
     categoriesLine->setObjectName(QStringLiteral("hubStoreCategories"));
     column->addWidget(categoriesLine);
-    QPushButton *browse = AgrovetUi::primaryButton(QStringLiteral("Browse Store"), card);
+    QPushButton *browse = Kit::solidButton(QStringLiteral("Browse Store"), card);
     browse->setFixedHeight(36);
     connect(browse, &QPushButton::clicked, this, open);
     column->addWidget(browse);
@@ -367,9 +372,9 @@ QWidget *InputsFinancingCategoryScreen::buildImageMockupCategoryCard(const Categ
                                       : image.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     column->addWidget(picture);
     column->addStretch(1);
-    column->addWidget(AgrovetUi::text(category.title, 15, 800, kHubInk, card));
-    column->addWidget(AgrovetUi::text(category.firstLine, 12, 600, kHubInk, card));
-    column->addWidget(AgrovetUi::text(category.secondLine, 12, 500, kHubMuted, card));
+    column->addWidget(Kit::text(category.title, {15, 800, kHubInk}, card, Kit::TextLook::measured));
+    column->addWidget(Kit::text(category.firstLine, {12, 600, kHubInk}, card, Kit::TextLook::measured));
+    column->addWidget(Kit::text(category.secondLine, {12, 500, kHubMuted}, card, Kit::TextLook::measured));
     auto *button = new QPushButton(QStringLiteral("Browse"), card);
     button->setObjectName(QStringLiteral("hubCategoryBrowse"));
     button->setCursor(Qt::PointingHandCursor);
@@ -427,14 +432,16 @@ void InputsFinancingCategoryScreen::showCreditInfoModal()
         auto *column = new QVBoxLayout(frame);
         column->setContentsMargins(22, 20, 22, 18);
         column->setSpacing(10);
-        column->addWidget(AgrovetUi::text(QStringLiteral("Farmer Credit Line & Ledger"), 18, 800, kHubInk, frame));
+        column->addWidget(
+            Kit::text(QStringLiteral("Farmer Credit Line & Ledger"), {18, 800, kHubInk}, frame, Kit::TextLook::measured));
         for (const QString &line : lines) {
-            QLabel *label = AgrovetUi::text(line, 14, 600, QColor(0x334155), frame);
+            QLabel *label = Kit::text(line, {14, 600, QColor(0x334155)}, frame, Kit::TextLook::measured);
             label->setObjectName(QStringLiteral("creditInfoLine"));
             column->addWidget(label);
         }
-        QLabel *note = AgrovetUi::text(QStringLiteral("• 0% Interest for 30–90 day harvest term\n• Auto-deducted directly from coffee delivery payouts"),
-                                       13, 500, kHubGreen, frame);
+        QLabel *note = Kit::text(
+            QStringLiteral("• 0% Interest for 30–90 day harvest term\n• Auto-deducted directly from coffee delivery payouts"),
+            {13, 500, kHubGreen}, frame, Kit::TextLook::measured);
         note->setStyleSheet(note->styleSheet() + QStringLiteral(" QLabel { background: #F0FDF4; border-radius: 12px; padding: 10px; }"));
         column->addWidget(note);
         auto *buttons = new QHBoxLayout;
@@ -444,7 +451,7 @@ void InputsFinancingCategoryScreen::showCreditInfoModal()
         close->setFixedHeight(40);
         close->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #334155; border: 1px solid #E2E8F0;"
                                             " border-radius: 12px; padding: 0px 16px; min-height: 0px; font-weight: 600; }"));
-        QPushButton *ledger = AgrovetUi::primaryButton(QStringLiteral("View Full Ledger"), frame);
+        QPushButton *ledger = Kit::solidButton(QStringLiteral("View Full Ledger"), frame);
         ledger->setObjectName(QStringLiteral("creditInfoLedger"));
         ledger->setFixedHeight(40);
         QObject::connect(close, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });

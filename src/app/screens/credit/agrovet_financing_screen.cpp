@@ -9,6 +9,7 @@
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/shell_icon.h"
@@ -61,10 +62,10 @@ QProgressBar *ledgerProgress(QWidget *parent, const QString &name)
 QHBoxLayout *ledgerFigureRow(QWidget *parent, const QString &label, const QString &value, const QString &name)
 {
     auto *row = new QHBoxLayout;
-    QLabel *caption = AgrovetUi::text(label, 13, 500, kLedgerMuted, parent);
+    QLabel *caption = Kit::text(label, {13, 500, kLedgerMuted}, parent, Kit::TextLook::measured);
     caption->setObjectName(name + QStringLiteral("Label"));
     row->addWidget(caption, 1);
-    QLabel *figure = AgrovetUi::text(value, 13, 700, kLedgerInk, parent);
+    QLabel *figure = Kit::text(value, {13, 700, kLedgerInk}, parent, Kit::TextLook::measured);
     figure->setObjectName(name);
     figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(figure);
@@ -96,7 +97,8 @@ QCoro::Task<std::optional<QString>> AgrovetFinancingScreen::askDisputeReason(QWi
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 4, 24, 0);
     layout->setSpacing(10);
-    layout->addWidget(AgrovetUi::text(QStringLiteral("Why is this deduction incorrect?"), 13, 500, kLedgerMuted, dialog));
+    layout->addWidget(
+        Kit::text(QStringLiteral("Why is this deduction incorrect?"), {13, 500, kLedgerMuted}, dialog, Kit::TextLook::measured));
     auto *reason = new QPlainTextEdit(dialog);
     reason->setObjectName(QStringLiteral("creditDisputeReason"));
     reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 3 + 28);
@@ -168,7 +170,7 @@ void AgrovetFinancingScreen::buildChrome()
         bar->setStyleSheet(QStringLiteral("QFrame#creditLedgerAppBar { background: #15803D; }"));
         auto *row = new QHBoxLayout(bar);
         row->setContentsMargins(16, 10, 8, 10);
-        row->addWidget(AgrovetUi::text(QStringLiteral("My Credit Ledger"), 19, 800, Qt::white, bar), 1);
+        row->addWidget(Kit::text(QStringLiteral("My Credit Ledger"), {19, 800, Qt::white}, bar, Kit::TextLook::measured), 1);
         auto *refresh = new QToolButton(bar);
         refresh->setObjectName(QStringLiteral("creditLedgerRefresh"));
         refresh->setToolTip(QStringLiteral("Refresh ledger"));
@@ -294,7 +296,8 @@ void AgrovetFinancingScreen::rebuild()
     layout->addWidget(buildDeductionLinesSection(m_body));
     const QVariantList legacy = m_state.legacyInputCreditLogs();
     auto *header = new QHBoxLayout;
-    header->addWidget(AgrovetUi::text(QStringLiteral("Legacy credit records"), 16, 800, kLedgerInk, m_body), 1);
+    header->addWidget(Kit::text(QStringLiteral("Legacy credit records"), {16, 800, kLedgerInk}, m_body, Kit::TextLook::measured),
+                      1);
     auto *count = new PillLabel(CLR::recordCount(legacy.size()), kLedgerGreen, QColor(0xDCFCE7), 11, m_body);
     count->setObjectName(QStringLiteral("creditLedgerLegacyCount"));
     header->addWidget(count);
@@ -316,18 +319,19 @@ QWidget *AgrovetFinancingScreen::buildQueryError(QWidget *parent, const std::opt
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("error"), 22, QColor(0xDC2626)));
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(AgrovetUi::text(QStringLiteral("Could not load this section"), 13, 700, QColor(0x991B1B), card));
+    texts->addWidget(
+        Kit::text(QStringLiteral("Could not load this section"), {13, 700, QColor(0x991B1B)}, card, Kit::TextLook::measured));
     // A failure written for people reads as written (without a leading "Exception:"); a
     // technical one as its classification words it.
     const std::exception_ptr failure = error.value_or(std::exception_ptr());
     const QString text = failure ? UserErrorText::readableSentence(failure).value_or(
                                        UserErrorText::loadMessage(failure, QStringLiteral("Credit ledger")))
                                  : CLR::displayMessage(failure);
-    QLabel *message = AgrovetUi::text(CLR::displayMessage(text), 12, 400, QColor(0x7F1D1D), card);
+    QLabel *message = Kit::text(CLR::displayMessage(text), {12, 400, QColor(0x7F1D1D)}, card, Kit::TextLook::measured);
     message->setObjectName(name + QStringLiteral("Message"));
     texts->addWidget(message);
     layout->addLayout(texts, 1);
-    QPushButton *retry = AgrovetUi::outlinedButton(QStringLiteral("Retry"), QColor(0xDC2626), card);
+    QPushButton *retry = Kit::outlineButton(QStringLiteral("Retry"), QColor(0xDC2626), card);
     retry->setObjectName(name + QStringLiteral("Retry"));
     retry->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 16, QColor(0xDC2626)));
     connect(retry, &QPushButton::clicked, this, [this] { reloadRemoteSections(); });
@@ -339,7 +343,7 @@ QWidget *AgrovetFinancingScreen::buildScopedBalancesCard(QWidget *parent)
 {
     QFrame *card = ledgerCard(parent, QStringLiteral("creditLedgerBalances"));
     auto *layout = static_cast<QVBoxLayout *>(card->layout());
-    layout->addWidget(AgrovetUi::text(QStringLiteral("Credit balances"), 16, 800, kLedgerInk, card));
+    layout->addWidget(Kit::text(QStringLiteral("Credit balances"), {16, 800, kLedgerInk}, card, Kit::TextLook::measured));
     layout->addLayout(ledgerFigureRow(card, QStringLiteral("Legacy total outstanding"), money(m_state.outstandingInputCredit, 2),
                                       QStringLiteral("creditLedgerLegacyOutstanding")));
     const Section &balances = section(SectionId::scopedBalances);
@@ -352,7 +356,8 @@ QWidget *AgrovetFinancingScreen::buildScopedBalancesCard(QWidget *parent)
         return card;
     }
     if (balances.rows.isEmpty()) {
-        QLabel *none = AgrovetUi::text(QStringLiteral("No cooperative-scoped credit limits yet."), 13, 400, kLedgerMuted, card);
+        QLabel *none = Kit::text(QStringLiteral("No cooperative-scoped credit limits yet."), {13, 400, kLedgerMuted}, card,
+                                 Kit::TextLook::measured);
         none->setObjectName(QStringLiteral("creditLedgerNoScoped"));
         layout->addWidget(none);
         return card;
@@ -364,7 +369,8 @@ QWidget *AgrovetFinancingScreen::buildScopedBalancesCard(QWidget *parent)
         return line;
     };
     layout->addWidget(divider());
-    layout->addWidget(AgrovetUi::text(QStringLiteral("Per-cooperative scoped limits"), 13, 700, kLedgerInk, card));
+    layout->addWidget(
+        Kit::text(QStringLiteral("Per-cooperative scoped limits"), {13, 700, kLedgerInk}, card, Kit::TextLook::measured));
     if (m_state.policyCreditMode) {
         layout->addLayout(ledgerFigureRow(card, QStringLiteral("Your assigned limit (cooperative)"),
                                           money(m_state.calculatedCreditLimit().toDouble(), 0),
@@ -396,9 +402,10 @@ QWidget *AgrovetFinancingScreen::buildPolicyOrdersSection(QWidget *parent)
     auto *layout = static_cast<QVBoxLayout *>(card->layout());
     const Section &orders = section(SectionId::policyOrders);
     auto *header = new QHBoxLayout;
-    header->addWidget(AgrovetUi::text(QStringLiteral("Cooperative policy orders"), 16, 800, kLedgerInk, card), 1);
+    header->addWidget(
+        Kit::text(QStringLiteral("Cooperative policy orders"), {16, 800, kLedgerInk}, card, Kit::TextLook::measured), 1);
     if (!orders.loading && !orders.error) {
-        QLabel *count = AgrovetUi::text(CLR::orderCount(orders.rows.size()), 12, 600, kLedgerMuted, card);
+        QLabel *count = Kit::text(CLR::orderCount(orders.rows.size()), {12, 600, kLedgerMuted}, card, Kit::TextLook::measured);
         count->setObjectName(QStringLiteral("creditLedgerPolicyCount"));
         header->addWidget(count);
     }
@@ -408,8 +415,8 @@ QWidget *AgrovetFinancingScreen::buildPolicyOrdersSection(QWidget *parent)
     } else if (orders.error) {
         layout->addWidget(buildQueryError(card, orders.error, QStringLiteral("creditLedgerPolicyError")));
     } else if (orders.rows.isEmpty()) {
-        layout->addWidget(AgrovetUi::text(QStringLiteral("Policy-scoped agrovert orders will appear here after checkout."), 13,
-                                          400, kLedgerMuted, card));
+        layout->addWidget(Kit::text(QStringLiteral("Policy-scoped agrovert orders will appear here after checkout."),
+                                    {13, 400, kLedgerMuted}, card, Kit::TextLook::measured));
     } else {
         for (const QVariantMap &order : orders.rows.mid(0, kLedgerSectionLimit))
             layout->addWidget(buildCreditRecordCard(card, CooperativePolicyService::farmerPolicyFinancingToLedgerLog(order), true));
@@ -421,10 +428,10 @@ QWidget *AgrovetFinancingScreen::buildDeductionLinesSection(QWidget *parent)
 {
     QFrame *card = ledgerCard(parent, QStringLiteral("creditLedgerDeductions"));
     auto *layout = static_cast<QVBoxLayout *>(card->layout());
-    layout->addWidget(AgrovetUi::text(QStringLiteral("Settlement deductions"), 16, 800, kLedgerInk, card));
-    layout->addWidget(AgrovetUi::text(
-        QStringLiteral("Agrovert credit taken from your produce payouts. Dispute a specific line if incorrect."), 12, 400,
-        kLedgerMuted, card));
+    layout->addWidget(Kit::text(QStringLiteral("Settlement deductions"), {16, 800, kLedgerInk}, card, Kit::TextLook::measured));
+    layout->addWidget(
+        Kit::text(QStringLiteral("Agrovert credit taken from your produce payouts. Dispute a specific line if incorrect."),
+                  {12, 400, kLedgerMuted}, card, Kit::TextLook::measured));
     const Section &lines = section(SectionId::deductionLines);
     if (lines.loading) {
         layout->addWidget(ledgerProgress(card, QStringLiteral("creditLedgerDeductionsProgress")));
@@ -435,7 +442,8 @@ QWidget *AgrovetFinancingScreen::buildDeductionLinesSection(QWidget *parent)
         return card;
     }
     if (lines.rows.isEmpty()) {
-        layout->addWidget(AgrovetUi::text(QStringLiteral("No settlement deductions applied yet."), 13, 400, kLedgerMuted, card));
+        layout->addWidget(Kit::text(QStringLiteral("No settlement deductions applied yet."), {13, 400, kLedgerMuted}, card,
+                                    Kit::TextLook::measured));
         return card;
     }
     for (const QVariantMap &line : lines.rows.mid(0, kLedgerSectionLimit)) {
@@ -445,17 +453,18 @@ QWidget *AgrovetFinancingScreen::buildDeductionLinesSection(QWidget *parent)
         auto *row = new QHBoxLayout(tile);
         row->setContentsMargins(12, 8, 12, 8);
         auto *texts = new QVBoxLayout;
-        texts->addWidget(AgrovetUi::text(CLR::deductionTitle(line), 13, 700, kLedgerInk, tile));
-        texts->addWidget(AgrovetUi::text(CLR::deductionStatus(line) + QStringLiteral(" · settlement ")
-                                              + CLR::settlementLabel(line.value(QStringLiteral("settlement_id")).toString()),
-                                          12, 400, kLedgerMuted, tile));
+        texts->addWidget(Kit::text(CLR::deductionTitle(line), {13, 700, kLedgerInk}, tile, Kit::TextLook::measured));
+        texts->addWidget(Kit::text(CLR::deductionStatus(line) + QStringLiteral(" · settlement ")
+                                       + CLR::settlementLabel(line.value(QStringLiteral("settlement_id")).toString()),
+                                   {12, 400, kLedgerMuted}, tile, Kit::TextLook::measured));
         row->addLayout(texts, 1);
         auto *side = new QVBoxLayout;
-        QLabel *amount = AgrovetUi::text(money(line.value(QStringLiteral("applied_amount")).toDouble(), 0), 13, 800, kLedgerInk, tile);
+        QLabel *amount = Kit::text(money(line.value(QStringLiteral("applied_amount")).toDouble(), 0), {13, 800, kLedgerInk}, tile,
+                                   Kit::TextLook::measured);
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         side->addWidget(amount);
         if (CLR::canDispute(line)) {
-            QPushButton *dispute = AgrovetUi::outlinedButton(QStringLiteral("Dispute"), QColor(0xDC2626), tile);
+            QPushButton *dispute = Kit::outlineButton(QStringLiteral("Dispute"), QColor(0xDC2626), tile);
             dispute->setObjectName(QStringLiteral("creditLedgerDispute"));
             connect(dispute, &QPushButton::clicked, this, [this, line] { disputeDeduction(line); });
             side->addWidget(dispute, 0, Qt::AlignRight);
@@ -479,11 +488,13 @@ QWidget *AgrovetFinancingScreen::buildLedgerList(QWidget *parent)
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("request_quote"), 44, QColor(0x94A3B8)));
         icon->setAlignment(Qt::AlignCenter);
         layout->addWidget(icon);
-        QLabel *title = AgrovetUi::text(QStringLiteral("No legacy store credit records"), 14, 700, kLedgerInk, list);
+        QLabel *title =
+            Kit::text(QStringLiteral("No legacy store credit records"), {14, 700, kLedgerInk}, list, Kit::TextLook::measured);
         title->setAlignment(Qt::AlignCenter);
         layout->addWidget(title);
-        QLabel *hint = AgrovetUi::text(QStringLiteral("Non-cooperative store credit appears here. Cooperative policy orders are listed above."),
-                                       12, 400, kLedgerMuted, list);
+        QLabel *hint =
+            Kit::text(QStringLiteral("Non-cooperative store credit appears here. Cooperative policy orders are listed above."),
+                      {12, 400, kLedgerMuted}, list, Kit::TextLook::measured);
         hint->setAlignment(Qt::AlignCenter);
         layout->addWidget(hint);
         return list;
@@ -511,17 +522,17 @@ QWidget *AgrovetFinancingScreen::buildCreditRecordCard(QWidget *parent, const QV
     row->addWidget(badge, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    QLabel *title = AgrovetUi::text(CLR::recordTitle(record), 14, 700, kLedgerInk, card);
+    QLabel *title = Kit::text(CLR::recordTitle(record), {14, 700, kLedgerInk}, card, Kit::TextLook::measured);
     title->setObjectName(QStringLiteral("creditLedgerRecordTitle"));
     texts->addWidget(title);
-    texts->addWidget(AgrovetUi::text(CLR::recordSubtitle(record, showSeason), 12, 400, kLedgerMuted, card));
+    texts->addWidget(Kit::text(CLR::recordSubtitle(record, showSeason), {12, 400, kLedgerMuted}, card, Kit::TextLook::measured));
     const QString pickup = CLR::recordPickupLine(record);
     if (!pickup.isEmpty()) {
         auto *line = new QHBoxLayout;
         auto *icon = new QLabel(card);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("sms"), 14, kLedgerGreen));
         line->addWidget(icon);
-        QLabel *code = AgrovetUi::text(pickup, 12, 600, kLedgerGreen, card);
+        QLabel *code = Kit::text(pickup, {12, 600, kLedgerGreen}, card, Kit::TextLook::measured);
         code->setObjectName(QStringLiteral("creditLedgerPickupLine"));
         line->addWidget(code, 1);
         texts->addLayout(line);
@@ -537,7 +548,7 @@ QWidget *AgrovetFinancingScreen::buildCreditRecordCard(QWidget *parent, const QV
     QVariant amount = record.value(QStringLiteral("cost"));
     if (amount.isNull())
         amount = record.value(QStringLiteral("total_cost"));
-    QLabel *figure = AgrovetUi::text(money(amount.toDouble(), 2), 14, 800, kLedgerInk, card);
+    QLabel *figure = Kit::text(money(amount.toDouble(), 2), {14, 800, kLedgerInk}, card, Kit::TextLook::measured);
     figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     side->addWidget(figure);
     const CLR::StatusPill pill = CLR::approvalStatusPill(record.value(QStringLiteral("approval_status")).toString());

@@ -9,6 +9,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QResizeEvent>
@@ -155,7 +156,7 @@ void CreditCounterOfferDialog::buildChrome()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_intro = AgrovetUi::text(QString(), 13, 500, kOfferMuted, content);
+    m_intro = Kit::text(QString(), {13, 500, kOfferMuted}, content, Kit::TextLook::measured);
     m_intro->setObjectName(QStringLiteral("counterOfferIntro"));
     column->addWidget(m_intro);
     m_cardsLayout = new QVBoxLayout;
@@ -171,22 +172,23 @@ void CreditCounterOfferDialog::buildChrome()
     totalsLayout->setHorizontalSpacing(12);
     totalsLayout->setVerticalSpacing(8);
     totalsLayout->setColumnStretch(0, 1);
-    totalsLayout->addWidget(AgrovetUi::text(QStringLiteral("Original total"), 13, 600, kOfferMuted, totals), 0, 0);
-    m_originalTotal = AgrovetUi::text(QString(), 13, 600, kOfferMuted, totals);
+    totalsLayout->addWidget(Kit::text(QStringLiteral("Original total"), {13, 600, kOfferMuted}, totals, Kit::TextLook::measured),
+                            0, 0);
+    m_originalTotal = Kit::text(QString(), {13, 600, kOfferMuted}, totals, Kit::TextLook::measured);
     m_originalTotal->setObjectName(QStringLiteral("counterOfferOriginalTotal"));
     m_originalTotal->setWordWrap(false);
     m_originalPlainStyle = m_originalTotal->styleSheet();
     totalsLayout->addWidget(m_originalTotal, 0, 1, Qt::AlignRight);
-    m_offeredLabel = AgrovetUi::text(QString(), 14, 700, kOfferInk, totals);
+    m_offeredLabel = Kit::text(QString(), {14, 700, kOfferInk}, totals, Kit::TextLook::measured);
     m_offeredLabel->setObjectName(QStringLiteral("counterOfferOfferedLabel"));
     totalsLayout->addWidget(m_offeredLabel, 1, 0);
-    m_offeredTotal = AgrovetUi::text(QString(), 16, 800, kOfferGreen, totals);
+    m_offeredTotal = Kit::text(QString(), {16, 800, kOfferGreen}, totals, Kit::TextLook::measured);
     m_offeredTotal->setObjectName(QStringLiteral("counterOfferOfferedTotal"));
     m_offeredTotal->setWordWrap(false);
     totalsLayout->addWidget(m_offeredTotal, 1, 1, Qt::AlignRight);
     column->addWidget(totals);
 
-    column->addWidget(AgrovetUi::text(QStringLiteral("Counter-offer note"), 13, 700, kOfferInk, content));
+    column->addWidget(Kit::text(QStringLiteral("Counter-offer note"), {13, 700, kOfferInk}, content, Kit::TextLook::measured));
     m_note = new QPlainTextEdit(content);
     m_note->setObjectName(QStringLiteral("counterOfferNote"));
     m_note->setPlaceholderText(QStringLiteral("e.g. Partial stock — adjusted quantities per line"));
@@ -197,7 +199,7 @@ void CreditCounterOfferDialog::buildChrome()
                                          " background: white; font-size: 13px; }"
                                          "QPlainTextEdit:disabled { background: #F8FAFC; color: #94A3B8; }"));
     column->addWidget(m_note);
-    m_errorLabel = AgrovetUi::text(QString(), 13, 600, kOfferRed, content);
+    m_errorLabel = Kit::text(QString(), {13, 600, kOfferRed}, content, Kit::TextLook::measured);
     m_errorLabel->setObjectName(QStringLiteral("counterOfferError"));
     column->addWidget(m_errorLabel);
     column->addStretch(1);
@@ -205,10 +207,10 @@ void CreditCounterOfferDialog::buildChrome()
     root->addWidget(m_pages, 1);
 
     m_actions = new QWidget(this);
-    m_cancel = AgrovetUi::outlinedButton(QStringLiteral("Cancel"), kOfferMuted, m_actions);
+    m_cancel = Kit::outlineButton(QStringLiteral("Cancel"), kOfferMuted, m_actions);
     m_cancel->setObjectName(QStringLiteral("counterOfferCancel"));
     connect(m_cancel, &QPushButton::clicked, this, &CreditCounterOfferDialog::reject);
-    m_apply = AgrovetUi::primaryButton(QStringLiteral("Apply counter-offer"), m_actions);
+    m_apply = Kit::solidButton(QStringLiteral("Apply counter-offer"), m_actions);
     m_apply->setObjectName(QStringLiteral("counterOfferApply"));
     auto *applyLayout = new QHBoxLayout(m_apply);
     applyLayout->setContentsMargins(14, 0, 0, 0);
@@ -315,13 +317,13 @@ QFrame *CreditCounterOfferDialog::buildLineCard(int index)
     top->addWidget(AppIcon::label(COR::categoryIcon(line.category), 22, kOfferGreen, card.frame), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *name = AgrovetUi::text(line.name, 14, 700, kOfferInk, card.frame);
+    QLabel *name = Kit::text(line.name, {14, 700, kOfferInk}, card.frame, Kit::TextLook::measured);
     name->setObjectName(QStringLiteral("counterOfferLineName"));
     texts->addWidget(name);
-    card.removed = AgrovetUi::text(QStringLiteral("Removed"), 12, 700, kOfferRed, card.frame);
+    card.removed = Kit::text(QStringLiteral("Removed"), {12, 700, kOfferRed}, card.frame, Kit::TextLook::measured);
     card.removed->setObjectName(QStringLiteral("counterOfferLineRemoved"));
     texts->addWidget(card.removed);
-    QLabel *requested = AgrovetUi::text(COR::requestedText(line), 12, 500, kOfferMuted, card.frame);
+    QLabel *requested = Kit::text(COR::requestedText(line), {12, 500, kOfferMuted}, card.frame, Kit::TextLook::measured);
     requested->setObjectName(QStringLiteral("counterOfferLineRequested"));
     texts->addWidget(requested);
     top->addLayout(texts, 1);
@@ -345,7 +347,7 @@ QFrame *CreditCounterOfferDialog::buildLineCard(int index)
     bottom->addWidget(card.minus);
     bottom->addWidget(card.field);
     bottom->addWidget(card.plus);
-    card.total = AgrovetUi::text(QString(), 13, 700, kOfferGreen, card.frame);
+    card.total = Kit::text(QString(), {13, 700, kOfferGreen}, card.frame, Kit::TextLook::measured);
     card.total->setObjectName(QStringLiteral("counterOfferLineTotal"));
     card.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bottom->addWidget(card.total, 1);

@@ -1,6 +1,7 @@
 #include "screens/credit/credit_decision_dialogs.h"
 
 #include "screens/agrovet/agrovet_ui.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QComboBox>
@@ -16,19 +17,25 @@ namespace {
 const QColor kDecisionInk(0x0F172A);
 const QColor kDecisionMuted(0x475569);
 
-} // namespace
-
-CreditDecisionForm *CreditDecisionForm::open(QWidget *context, const QString &title, const QString &icon,
-                                             const std::function<CreditDecisionForm *(ResponsiveModal *)> &make)
+// A dialog at every width, left only by its own buttons: no close cross beside "Cancel".
+ResponsiveModalOptions creditDecisionOptions(const QString &title, const QString &icon)
 {
     ResponsiveModalOptions options;
     options.desktopMaxWidth = 480;
     options.expandBody = false;
     options.title = title;
     options.titleIcon = icon;
-    // A dialog at every width, left only by its own buttons: no close cross beside "Cancel".
     options.alwaysDialog = true;
     options.closeButton = false;
+    return options;
+}
+
+} // namespace
+
+CreditDecisionForm *CreditDecisionForm::open(QWidget *context, const QString &title, const QString &icon,
+                                             const std::function<CreditDecisionForm *(ResponsiveModal *)> &make)
+{
+    const ResponsiveModalOptions options = creditDecisionOptions(title, icon);
     CreditDecisionForm *form = nullptr;
     ResponsiveModal *modal = DesktopModalHelper::open(context, [&](ResponsiveModal *m) -> QWidget * {
         form = make(m);
@@ -42,14 +49,7 @@ CreditDecisionForm *CreditDecisionForm::open(QWidget *context, const QString &ti
 QCoro::Task<bool> CreditDecisionForm::ask(QWidget *context, QString title, QString icon,
                                           std::function<CreditDecisionForm *(ResponsiveModal *)> make)
 {
-    ResponsiveModalOptions options;
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
-    options.title = title;
-    options.titleIcon = icon;
-    // A dialog at every width, left only by its own buttons: no close cross beside "Cancel".
-    options.alwaysDialog = true;
-    options.closeButton = false;
+    const ResponsiveModalOptions options = creditDecisionOptions(title, icon);
     // A named builder: no temporaries in the awaited call's arguments.
     const ResponsiveModal::BodyBuilder body = [make](ResponsiveModal *modal) -> QWidget * { return make(modal); };
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
@@ -66,20 +66,20 @@ CreditDecisionForm::CreditDecisionForm(const QString &objectName, const QString 
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(10);
     if (!text.isEmpty())
-        column->addWidget(AgrovetUi::text(text, 14, 500, kDecisionMuted, this));
+        column->addWidget(Kit::text(text, {14, 500, kDecisionMuted}, this, Kit::TextLook::measured));
     m_fields = new QVBoxLayout;
     m_fields->setSpacing(8);
     column->addLayout(m_fields);
-    m_error = AgrovetUi::errorLine(objectName + QStringLiteral("Error"), this);
+    m_error = Kit::errorLine(objectName + QStringLiteral("Error"), this);
     column->addWidget(m_error);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    QPushButton *cancel = AgrovetUi::outlinedButton(QStringLiteral("Cancel"), kDecisionMuted, this);
+    QPushButton *cancel = Kit::outlineButton(QStringLiteral("Cancel"), kDecisionMuted, this);
     cancel->setObjectName(objectName + QStringLiteral("Cancel"));
     connect(cancel, &QPushButton::clicked, this, [this] { close(false); });
-    m_confirm = AgrovetUi::primaryButton(confirmLabel, this);
+    m_confirm = Kit::solidButton(confirmLabel, this);
     m_confirm->setObjectName(objectName + QStringLiteral("Confirm"));
     m_confirm->setStyleSheet(m_confirm->styleSheet().replace(QStringLiteral("#15803D"), confirmColour.name()));
     connect(m_confirm, &QPushButton::clicked, this, [this] {
@@ -94,7 +94,7 @@ CreditDecisionForm::CreditDecisionForm(const QString &objectName, const QString 
 QLineEdit *CreditDecisionForm::addLineField(const QString &label, const QString &hint, const QString &objectName)
 {
     if (!label.isEmpty())
-        m_fields->addWidget(AgrovetUi::text(label, 13, 700, kDecisionInk, this));
+        m_fields->addWidget(Kit::text(label, {13, 700, kDecisionInk}, this, Kit::TextLook::measured));
     QLineEdit *edit = AgrovetUi::field(hint, objectName, this);
     connect(edit, &QLineEdit::textEdited, this, [this] {
         setError(QString());
@@ -110,7 +110,7 @@ QPlainTextEdit *CreditDecisionForm::addTextArea(const QString &label, const QStr
                                                 int lines)
 {
     if (!label.isEmpty())
-        m_fields->addWidget(AgrovetUi::text(label, 13, 700, kDecisionInk, this));
+        m_fields->addWidget(Kit::text(label, {13, 700, kDecisionInk}, this, Kit::TextLook::measured));
     auto *edit = new QPlainTextEdit(this);
     edit->setObjectName(objectName);
     edit->setPlaceholderText(hint);
@@ -129,7 +129,7 @@ QPlainTextEdit *CreditDecisionForm::addTextArea(const QString &label, const QStr
 QComboBox *CreditDecisionForm::addChoice(const QString &label, const QStringList &items, const QString &current,
                                          const QString &objectName)
 {
-    m_fields->addWidget(AgrovetUi::text(label, 13, 700, kDecisionInk, this));
+    m_fields->addWidget(Kit::text(label, {13, 700, kDecisionInk}, this, Kit::TextLook::measured));
     auto *box = new QComboBox(this);
     box->setObjectName(objectName);
     box->addItems(items);
@@ -143,7 +143,7 @@ QComboBox *CreditDecisionForm::addChoice(const QString &label, const QStringList
 
 QLabel *CreditDecisionForm::addNote(const QString &text, const QColor &colour, const QString &objectName)
 {
-    QLabel *note = AgrovetUi::text(text, 13, 700, colour, this);
+    QLabel *note = Kit::text(text, {13, 700, colour}, this, Kit::TextLook::measured);
     note->setObjectName(objectName);
     m_fields->addWidget(note);
     fitModal();

@@ -9,6 +9,7 @@
 #include "services/finance/finance_values.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -232,13 +233,13 @@ void CreditPickupVerificationDialog::build()
     QString farmer = FinanceValues::trimmedOrEmpty(m_request.value(QStringLiteral("farmer_name")));
     if (farmer.isEmpty())
         farmer = QStringLiteral("Farmer");
-    QLabel *name = AgrovetUi::text(farmer, 15, 700, kPickupInk, content);
+    QLabel *name = Kit::text(farmer, {15, 700, kPickupInk}, content, Kit::TextLook::measured);
     name->setObjectName(QStringLiteral("creditPickupFarmer"));
     column->addWidget(name);
-    m_summary = AgrovetUi::text(QString(), 13, 500, kPickupMuted, content);
+    m_summary = Kit::text(QString(), {13, 500, kPickupMuted}, content, Kit::TextLook::measured);
     m_summary->setObjectName(QStringLiteral("creditPickupSummary"));
     column->addWidget(m_summary);
-    m_partial = AgrovetUi::text(QString(), 13, 700, kPickupAmber, content);
+    m_partial = Kit::text(QString(), {13, 700, kPickupAmber}, content, Kit::TextLook::measured);
     m_partial->setObjectName(QStringLiteral("creditPickupPartial"));
     column->addWidget(m_partial);
 
@@ -267,7 +268,8 @@ void CreditPickupVerificationDialog::build()
     });
     column->addSpacing(4);
     column->addWidget(m_code);
-    QLabel *hint = AgrovetUi::text(QStringLiteral("6-digit code from farmer SMS"), 12, 500, kPickupMuted, content);
+    QLabel *hint =
+        Kit::text(QStringLiteral("6-digit code from farmer SMS"), {12, 500, kPickupMuted}, content, Kit::TextLook::measured);
     hint->setAlignment(Qt::AlignCenter);
     column->addWidget(hint);
 
@@ -286,9 +288,10 @@ void CreditPickupVerificationDialog::build()
         toggleRow->setContentsMargins(0, 2, 0, 2);
         auto *toggleTexts = new QVBoxLayout;
         toggleTexts->setSpacing(1);
-        toggleTexts->addWidget(AgrovetUi::text(QStringLiteral("Adjust quantities"), 14, 700, kPickupInk, m_adjustToggle));
-        toggleTexts->addWidget(AgrovetUi::text(QStringLiteral("Only if you cannot hand over everything ordered"), 12, 500,
-                                               kPickupMuted, m_adjustToggle));
+        toggleTexts->addWidget(
+            Kit::text(QStringLiteral("Adjust quantities"), {14, 700, kPickupInk}, m_adjustToggle, Kit::TextLook::measured));
+        toggleTexts->addWidget(Kit::text(QStringLiteral("Only if you cannot hand over everything ordered"),
+                                         {12, 500, kPickupMuted}, m_adjustToggle, Kit::TextLook::measured));
         toggleRow->addLayout(toggleTexts, 1);
         m_adjustChevron = new QLabel(m_adjustToggle);
         m_adjustChevron->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_down"), 18, kPickupMuted));
@@ -321,7 +324,7 @@ void CreditPickupVerificationDialog::build()
         column->addWidget(section);
     }
 
-    m_confirm = AgrovetUi::primaryButton(QString(), content);
+    m_confirm = Kit::solidButton(QString(), content);
     m_confirm->setObjectName(QStringLiteral("creditPickupConfirm"));
     m_confirm->setMinimumHeight(48);
     auto *confirmLayout = new QHBoxLayout(m_confirm);
@@ -353,7 +356,7 @@ QWidget *CreditPickupVerificationDialog::buildQuantityStepper(qsizetype index, c
     layout->addWidget(name, 1);
     StepperWidgets widgets;
     widgets.minus = pickupStepButton(QStringLiteral("remove"), kPickupMuted, QStringLiteral("creditPickupMinus"), row);
-    widgets.quantity = AgrovetUi::text(QString(), 15, 800, kPickupInk, row);
+    widgets.quantity = Kit::text(QString(), {15, 800, kPickupInk}, row, Kit::TextLook::measured);
     widgets.quantity->setObjectName(QStringLiteral("creditPickupQuantity"));
     widgets.quantity->setAlignment(Qt::AlignCenter);
     widgets.quantity->setMinimumWidth(36);
@@ -529,17 +532,17 @@ QWidget *pickupOrderRow(const QVariantMap &request, ResponsiveModal *modal, int 
     texts->setSpacing(2);
     QString farmer = FinanceValues::trimmedOrEmpty(request.value(QStringLiteral("farmer_name")));
     QString item = FinanceValues::trimmedOrEmpty(request.value(QStringLiteral("item_name")));
-    texts->addWidget(AgrovetUi::elidedText(farmer.isEmpty() ? QStringLiteral("Farmer") : farmer, 14, 700, kPickupInk, row));
-    texts->addWidget(AgrovetUi::elidedText(item.isEmpty() ? QStringLiteral("Inputs") : item, 12, 500, kPickupMuted, row));
+    texts->addWidget(Kit::elidedText(farmer.isEmpty() ? QStringLiteral("Farmer") : farmer, {14, 700, kPickupInk}, row));
+    texts->addWidget(Kit::elidedText(item.isEmpty() ? QStringLiteral("Inputs") : item, {12, 500, kPickupMuted}, row));
     layout->addLayout(texts, 1);
     auto *right = new QVBoxLayout;
     right->setSpacing(2);
-    QLabel *amount = AgrovetUi::text(
-        AgrovetUi::kes(CreditOps::amountOr(request.value(QStringLiteral("total_cost")), Money()), 0), 14, 800, kPickupInk, row);
+    QLabel *amount = Kit::text(AgrovetUi::kes(CreditOps::amountOr(request.value(QStringLiteral("total_cost")), Money()), 0),
+                               {14, 800, kPickupInk}, row, Kit::TextLook::measured);
     amount->setWordWrap(false);
     amount->setAlignment(Qt::AlignRight);
     right->addWidget(amount);
-    QLabel *label = AgrovetUi::text(QStringLiteral("Approved"), 12, 700, kPickupGreen, row);
+    QLabel *label = Kit::text(QStringLiteral("Approved"), {12, 700, kPickupGreen}, row, Kit::TextLook::measured);
     label->setWordWrap(false);
     label->setAlignment(Qt::AlignRight);
     right->addWidget(label);
@@ -567,7 +570,7 @@ QCoro::Task<std::optional<QVariant>> pickupPicker(QWidget *context, QList<QVaria
             column->setSpacing(8);
             for (int i = 0; i < approved.size(); ++i)
                 column->addWidget(pickupOrderRow(approved.at(i), modal, i, body));
-            auto *cancel = AgrovetUi::outlinedButton(QStringLiteral("Cancel"), kPickupMuted, body);
+            auto *cancel = Kit::outlineButton(QStringLiteral("Cancel"), kPickupMuted, body);
             cancel->setObjectName(QStringLiteral("creditPickupPickerCancel"));
             QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(QVariant()); });
             column->addWidget(cancel, 0, Qt::AlignRight);
@@ -591,16 +594,16 @@ QCoro::Task<std::optional<QVariant>> pickupNoneWaiting(QWidget *context)
             auto *column = new QVBoxLayout(body);
             column->setContentsMargins(24, 4, 24, 20);
             column->setSpacing(16);
-            column->addWidget(AgrovetUi::text(
+            column->addWidget(Kit::text(
                 QStringLiteral("There are currently no approved credit requests waiting for input pickup. You can review "
                                "and approve pending requests first."),
-                14, 500, kPickupMuted, body));
+                {14, 500, kPickupMuted}, body, Kit::TextLook::measured));
             auto *actions = new QHBoxLayout;
             actions->addStretch(1);
-            auto *dismiss = AgrovetUi::outlinedButton(QStringLiteral("Dismiss"), kPickupMuted, body);
+            auto *dismiss = Kit::outlineButton(QStringLiteral("Dismiss"), kPickupMuted, body);
             dismiss->setObjectName(QStringLiteral("creditPickupDismiss"));
             QObject::connect(dismiss, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-            auto *view = AgrovetUi::primaryButton(QStringLiteral("View Requests"), body);
+            auto *view = Kit::solidButton(QStringLiteral("View Requests"), body);
             view->setObjectName(QStringLiteral("creditPickupViewRequests"));
             QObject::connect(view, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
             actions->addWidget(dismiss);

@@ -8,10 +8,11 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pill_label.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
-#include "widgets/pull_to_refresh.h"
 #include "widgets/whole_tab_strip.h"
 
 #include <QtCore/QPointer>
@@ -120,8 +121,8 @@ QString queueActionCaption(CreditRequestCardDelegate::Action action)
 
 QPushButton *queueWideButton(const QString &caption, bool primary, QWidget *parent)
 {
-    QPushButton *button = primary ? AgrovetUi::primaryButton(buttonCaption(caption), parent)
-                                  : AgrovetUi::outlinedButton(buttonCaption(caption), kQueueGreen, parent);
+    QPushButton *button = primary ? Kit::solidButton(buttonCaption(caption), parent)
+                                  : Kit::outlineButton(buttonCaption(caption), kQueueGreen, parent);
     button->setMinimumHeight(42);
     return button;
 }
@@ -328,12 +329,10 @@ void CreditRequestCardDelegate::paint(QPainter *painter, const QStyleOptionViewI
 bool CreditRequestCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
                                             const QModelIndex &index)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
+    const std::optional<QPoint> release = Kit::leftRelease(event);
+    if (!release)
         return false;
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const QPoint at = mouse->position().toPoint();
+    const QPoint at = *release;
     const QRect card = option.rect.adjusted(2, 0, -2, -kQueueCardGap);
     const QVariantMap row = index.data(CreditRequestListModel::RequestRole).toMap();
     for (const auto &[action, rect] : actionRects(card, row)) {
@@ -434,7 +433,8 @@ void CreditRequestsScreen::buildChrome()
     m_narrowBar->setStyleSheet(QStringLiteral("QFrame#creditQueueTopBar { background: #15803D; }"));
     auto *bar = new QHBoxLayout(m_narrowBar);
     bar->setContentsMargins(16, 10, 8, 10);
-    QLabel *title = AgrovetUi::text(QStringLiteral("Farmer Credit Requests"), 19, 800, Qt::white, m_narrowBar);
+    QLabel *title =
+        Kit::text(QStringLiteral("Farmer Credit Requests"), {19, 800, Qt::white}, m_narrowBar, Kit::TextLook::measured);
     title->setObjectName(QStringLiteral("creditQueueTitle"));
     bar->addWidget(title, 1);
     m_refreshButton = new QToolButton(m_narrowBar);
@@ -545,7 +545,7 @@ void CreditRequestsScreen::buildChrome()
         iconLabel->setPixmap(ShellIcon::pixmap(icon, 48, colour));
         iconLabel->setAlignment(Qt::AlignCenter);
         layout->addWidget(iconLabel);
-        *text = AgrovetUi::text(QString(), 14, 600, kQueueMuted, page);
+        *text = Kit::text(QString(), {14, 600, kQueueMuted}, page, Kit::TextLook::measured);
         (*text)->setObjectName(name);
         (*text)->setAlignment(Qt::AlignCenter);
         layout->addWidget(*text);
@@ -555,7 +555,8 @@ void CreditRequestsScreen::buildChrome()
     auto *loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addStretch(1);
     loadingLayout->addWidget(new BusySpinner(32, kQueueGreen, loading), 0, Qt::AlignCenter);
-    QLabel *loadingText = AgrovetUi::text(QStringLiteral("Loading credit requests..."), 14, 600, kQueueMuted, loading);
+    QLabel *loadingText =
+        Kit::text(QStringLiteral("Loading credit requests..."), {14, 600, kQueueMuted}, loading, Kit::TextLook::measured);
     loadingText->setObjectName(QStringLiteral("creditQueueLoading"));
     loadingText->setAlignment(Qt::AlignCenter);
     loadingLayout->addWidget(loadingText);
@@ -569,7 +570,7 @@ void CreditRequestsScreen::buildChrome()
     m_listArea->insertWidget(kQueueEmptyPage, pullable(emptyPage));
 
     auto [errorPage, errorLayout] = centred(QStringLiteral("warning"), QColor(0xD97706), &m_errorText, QStringLiteral("creditQueueError"));
-    QPushButton *retry = AgrovetUi::primaryButton(QStringLiteral("Retry"), errorPage);
+    QPushButton *retry = Kit::solidButton(QStringLiteral("Retry"), errorPage);
     retry->setObjectName(QStringLiteral("creditQueueRetry"));
     connect(retry, &QPushButton::clicked, this, &CreditRequestsScreen::reload);
     errorLayout->addWidget(retry, 0, Qt::AlignCenter);
@@ -675,13 +676,13 @@ void CreditRequestsScreen::rebuildInspector()
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("assignment"), 56, QColor(0x94A3B8)));
         icon->setAlignment(Qt::AlignCenter);
         m_inspectorLayout->addWidget(icon);
-        QLabel *title = AgrovetUi::text(QStringLiteral("Select a Credit Request"), 17, 800, kQueueInk, host);
+        QLabel *title = Kit::text(QStringLiteral("Select a Credit Request"), {17, 800, kQueueInk}, host, Kit::TextLook::measured);
         title->setObjectName(QStringLiteral("creditInspectorEmptyTitle"));
         title->setAlignment(Qt::AlignCenter);
         m_inspectorLayout->addWidget(title);
-        QLabel *hint = AgrovetUi::text(QStringLiteral("Click any credit request from the list on the left to inspect applicant "
-                                                      "credentials, check credit eligibility, and take immediate action."),
-                                       13, 400, kQueueMuted, host);
+        QLabel *hint = Kit::text(QStringLiteral("Click any credit request from the list on the left to inspect applicant "
+                                                "credentials, check credit eligibility, and take immediate action."),
+                                 {13, 400, kQueueMuted}, host, Kit::TextLook::measured);
         hint->setAlignment(Qt::AlignCenter);
         m_inspectorLayout->addWidget(hint);
         m_inspectorLayout->addStretch(2);
@@ -691,7 +692,7 @@ void CreditRequestsScreen::rebuildInspector()
     const QVariantMap row = *m_selectedRequest;
 
     auto *header = new QHBoxLayout;
-    QLabel *heading = AgrovetUi::text(QStringLiteral("Application Inspector"), 17, 800, kQueueInk, host);
+    QLabel *heading = Kit::text(QStringLiteral("Application Inspector"), {17, 800, kQueueInk}, host, Kit::TextLook::measured);
     heading->setObjectName(QStringLiteral("creditInspectorHeading"));
     header->addWidget(heading, 1);
     auto *fullScreen = new QToolButton(host);
@@ -716,10 +717,10 @@ void CreditRequestsScreen::rebuildInspector()
     farmer->addWidget(badge);
     auto *who = new QVBoxLayout;
     who->setSpacing(2);
-    QLabel *name = AgrovetUi::elidedText(CQR::inspectorName(row), 16, 700, kQueueInk, host);
+    QLabel *name = Kit::elidedText(CQR::inspectorName(row), {16, 700, kQueueInk}, host);
     name->setObjectName(QStringLiteral("creditInspectorName"));
     who->addWidget(name);
-    QLabel *phone = AgrovetUi::elidedText(CQR::inspectorPhone(row), 13, 400, kQueueMuted, host);
+    QLabel *phone = Kit::elidedText(CQR::inspectorPhone(row), {13, 400, kQueueMuted}, host);
     phone->setObjectName(QStringLiteral("creditInspectorPhone"));
     who->addWidget(phone);
     farmer->addLayout(who, 1);
@@ -738,17 +739,19 @@ void CreditRequestsScreen::rebuildInspector()
     auto *amountLayout = new QVBoxLayout(amountCard);
     amountLayout->setContentsMargins(16, 12, 16, 12);
     amountLayout->setSpacing(4);
-    amountLayout->addWidget(AgrovetUi::text(QStringLiteral("Total Credit Requested"), 12, 600, kQueueMuted, amountCard));
-    QLabel *amount = AgrovetUi::text(CQR::inspectorAmount(row), 24, 800, kQueueGreen, amountCard);
+    amountLayout->addWidget(
+        Kit::text(QStringLiteral("Total Credit Requested"), {12, 600, kQueueMuted}, amountCard, Kit::TextLook::measured));
+    QLabel *amount = Kit::text(CQR::inspectorAmount(row), {24, 800, kQueueGreen}, amountCard, Kit::TextLook::measured);
     amount->setObjectName(QStringLiteral("creditInspectorAmount"));
     amountLayout->addWidget(amount);
-    QLabel *item = AgrovetUi::text(CQR::inspectorItem(row), 13, 500, kQueueInk, amountCard);
+    QLabel *item = Kit::text(CQR::inspectorItem(row), {13, 500, kQueueInk}, amountCard, Kit::TextLook::measured);
     item->setObjectName(QStringLiteral("creditInspectorItem"));
     amountLayout->addWidget(item);
     m_inspectorLayout->addWidget(amountCard);
 
     // Credentials.
-    m_inspectorLayout->addWidget(AgrovetUi::text(QStringLiteral("Farmer & Agricultural Credentials"), 14, 800, kQueueInk, host));
+    m_inspectorLayout->addWidget(
+        Kit::text(QStringLiteral("Farmer & Agricultural Credentials"), {14, 800, kQueueInk}, host, Kit::TextLook::measured));
     const QColor kycColour = CQR::kycVerified(row) ? kQueueGreen : QColor(0xD97706);
     const struct {
         const char *icon;
@@ -766,9 +769,9 @@ void CreditRequestsScreen::rebuildInspector()
         auto *icon = new QLabel(host);
         icon->setPixmap(ShellIcon::pixmap(QString::fromLatin1(tile.icon), 18, tile.colour));
         line->addWidget(icon);
-        line->addWidget(AgrovetUi::text(QString::fromLatin1(tile.label), 13, 500, kQueueMuted, host));
+        line->addWidget(Kit::text(QString::fromLatin1(tile.label), {13, 500, kQueueMuted}, host, Kit::TextLook::measured));
         line->addStretch(1);
-        QLabel *value = AgrovetUi::text(tile.value, 13, 700, kQueueInk, host);
+        QLabel *value = Kit::text(tile.value, {13, 700, kQueueInk}, host, Kit::TextLook::measured);
         value->setObjectName(QString::fromLatin1(tile.name));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(value);

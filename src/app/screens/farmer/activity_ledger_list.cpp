@@ -4,6 +4,7 @@
 #include "screens/farmer/activity_visuals.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QEasingCurve>
@@ -15,14 +16,6 @@
 #include <cmath>
 
 namespace {
-
-QFont ledgerFont(int px, int weight)
-{
-    QFont f = AppTheme::font(AppTheme::bodyMedium());
-    f.setPixelSize(px);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    return f;
-}
 
 void ledgerText(QPainter *p, const QRectF &rect, const QString &text, const QFont &font, const QColor &color,
                 Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
@@ -240,7 +233,7 @@ QPixmap ActivityPhotoCache::picture(const QString &path)
 
 int ActivityLedgerDelegate::expandedHeight(const ActivityEntry &e, int width)
 {
-    const QFontMetrics notes(ledgerFont(13, 400));
+    const QFontMetrics notes(Kit::bodyFont(13, 400));
     const QRect bounds = notes.boundingRect(QRect(0, 0, qMax(100, width - 56), 2000), Qt::TextWordWrap, e.details);
     int h = kCardHeight + 12 + 20 + bounds.height() + 10;
     if (e.isEuCompliant)
@@ -256,7 +249,7 @@ QRect ActivityLedgerDelegate::photoRect(const QRect &rowRect, const ActivityEntr
     if (!e.photoPath)
         return {};
     const QRect card = rowRect.adjusted(2, 4, -2, -4);
-    const QFontMetrics notes(ledgerFont(13, 400));
+    const QFontMetrics notes(Kit::bodyFont(13, 400));
     const QRect bounds = notes.boundingRect(QRect(0, 0, qMax(100, card.width() - 56), 2000), Qt::TextWordWrap, e.details);
     int y = card.top() + kCardHeight + 12 + 20 + bounds.height() + 10;
     if (e.isEuCompliant)
@@ -291,11 +284,11 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
     if (r.isHeader) {
         const QRect rect = option.rect.adjusted(4, 6, -4, -2);
         AppIcon::paint(*p, QRectF(rect.left(), rect.center().y() - 8, 16, 16), QStringLiteral("calendar"), QColor(0x64748B));
-        const QFont f = ledgerFont(13, 800);
+        const QFont f = Kit::bodyFont(13, 800);
         const int w = QFontMetrics(f).horizontalAdvance(r.label);
         ledgerText(p, QRectF(rect.left() + 22, rect.top(), w + 2, rect.height()), r.label, f, QColor(0x334155));
         const QString count = ActivityLedger::logCountText(r.groupCount);
-        const QFont cf = ledgerFont(11, 700);
+        const QFont cf = Kit::bodyFont(11, 700);
         const qreal cw = QFontMetrics(cf).horizontalAdvance(count) + 14;
         const QRectF badge(rect.left() + 22 + w + 10, rect.center().y() - 10, cw, 20);
         p->setPen(Qt::NoPen);
@@ -322,13 +315,13 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
     const qreal left = icon.right() + 12;
     const QString time = ActivityLedger::formatTime(e.timestamp);
     if (wide) {
-        const QFont timeFont = ledgerFont(12, selected ? 700 : 500);
+        const QFont timeFont = Kit::bodyFont(12, selected ? 700 : 500);
         const int tw = QFontMetrics(timeFont).horizontalAdvance(time) + 4;
         ledgerText(p, QRectF(left, card.top() + 12, card.right() - pad - tw - left - 6, 22), e.title,
-                   ledgerFont(14, selected ? 800 : 600), QColor(0x0F172A));
+                   Kit::bodyFont(14, selected ? 800 : 600), QColor(0x0F172A));
         ledgerText(p, QRectF(card.right() - pad - tw, card.top() + 12, tw, 22), time, timeFont,
                    selected ? QColor(0x15803D) : QColor(0x64748B), Qt::AlignRight | Qt::AlignVCenter);
-        const QFont badgeFont = ledgerFont(11, 700);
+        const QFont badgeFont = Kit::bodyFont(11, 700);
         const qreal bw = QFontMetrics(badgeFont).horizontalAdvance(e.type) + 14;
         const QRectF badge(left, card.top() + 40, bw, 20);
         QColor tint = typeColor;
@@ -347,8 +340,8 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
         return;
     }
     // The narrow layout's expandable card.
-    ledgerText(p, QRectF(left, card.top() + 12, card.right() - pad - 24 - left, 22), e.title, ledgerFont(14, 700), QColor(0x0F172A));
-    const QFont timeFont = ledgerFont(12, 500);
+    ledgerText(p, QRectF(left, card.top() + 12, card.right() - pad - 24 - left, 22), e.title, Kit::bodyFont(14, 700), QColor(0x0F172A));
+    const QFont timeFont = Kit::bodyFont(12, 500);
     const int tw = QFontMetrics(timeFont).horizontalAdvance(time) + 6;
     ledgerText(p, QRectF(left, card.top() + 40, tw, 20), time, timeFont, QColor(0x64748B));
     ledgerMarks(p, left + tw + 4, card.top() + 50, e, true);
@@ -362,9 +355,9 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
         p->drawLine(card.left() + pad, y, card.right() - pad, y);
         y += 12;
         ledgerText(p, QRectF(card.left() + pad, y, card.width() - 2 * pad, 18), QStringLiteral("Field Notes & Quantity"),
-                   ledgerFont(12, 800), QColor(0x334155));
+                   Kit::bodyFont(12, 800), QColor(0x334155));
         y += 20;
-        const QFont notesFont = ledgerFont(13, 400);
+        const QFont notesFont = Kit::bodyFont(13, 400);
         p->setFont(notesFont);
         p->setPen(QColor(0x475569));
         const QRect notes = QFontMetrics(notesFont).boundingRect(QRect(0, 0, qMax(100, card.width() - 56), 2000), Qt::TextWordWrap, e.details);
@@ -374,7 +367,7 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
             const bool ok = *e.isEuCompliant;
             const QString text = ok ? QStringLiteral("EU Compliant Action") : QStringLiteral("Non-Compliant Action Checklist");
             const QColor c = ok ? QColor(0x15803D) : QColor(0xB45309);
-            const QFont f = ledgerFont(11, 800);
+            const QFont f = Kit::bodyFont(11, 800);
             const QRectF badge(card.left() + pad, y, QFontMetrics(f).horizontalAdvance(text) + 16, 22);
             QColor tint = c;
             tint.setAlphaF(0.14);
@@ -395,7 +388,7 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
                 p->fillRect(photo, QColor(0xF1F5F9));
                 AppIcon::paint(*p, QRectF(photo.center().x() - 14, photo.center().y() - 24, 28, 28), QStringLiteral("camera"), QColor(0x94A3B8));
                 ledgerText(p, QRectF(photo.left(), photo.center().y() + 8, photo.width(), 18), QStringLiteral("Evidence Photo Attached"),
-                           ledgerFont(12, 500), QColor(0x64748B), Qt::AlignCenter);
+                           Kit::bodyFont(12, 500), QColor(0x64748B), Qt::AlignCenter);
             } else {
                 const QSizeF scaled = QSizeF(picture.size()).scaled(photo.size(), Qt::KeepAspectRatioByExpanding);
                 p->drawPixmap(QRectF(photo.center().x() - scaled.width() / 2, photo.center().y() - scaled.height() / 2, scaled.width(),
@@ -407,9 +400,9 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
         }
         AppIcon::paint(*p, QRectF(card.left() + pad, y + 3, 14, 14), QStringLiteral("calendar"), QColor(0x64748B));
         ledgerText(p, QRectF(card.left() + pad + 20, y, card.width() / 2, 20), ActivityLedger::formatFullDate(e.timestamp),
-                   ledgerFont(12, 500), QColor(0x64748B));
+                   Kit::bodyFont(12, 500), QColor(0x64748B));
         ledgerText(p, QRectF(card.center().x(), y, card.width() / 2 - pad, 20),
-                   e.isSynced ? QStringLiteral("Synced") : QStringLiteral("Pending Sync"), ledgerFont(12, 700),
+                   e.isSynced ? QStringLiteral("Synced") : QStringLiteral("Pending Sync"), Kit::bodyFont(12, 700),
                    e.isSynced ? QColor(0x15803D) : QColor(0xB45309), Qt::AlignRight | Qt::AlignVCenter);
     }
     p->restore();

@@ -12,6 +12,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QDir>
@@ -30,7 +31,7 @@ namespace {
 
 QLabel *sheetCaption(const QString &text, QWidget *parent)
 {
-    return FarmerUi::text(text, 13, 600, QColor(0x0F172A), parent);
+    return Kit::text(text, {13, 600, QColor(0x0F172A)}, parent, Kit::TextLook::bodyRich);
 }
 
 // A camera still kept like a picked picture: scaled to fit 1200 px, JPEG, the private folder.
@@ -135,22 +136,24 @@ AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, Respons
     auto *banner = new QFrame(this);
     banner->setObjectName(QStringLiteral("addActivityBanner"));
     banner->setStyleSheet(QStringLiteral("QFrame#addActivityBanner { background: %1; border-radius: 14px; }")
-                              .arg(FarmerUi::tint(accent, 0.10).name(QColor::HexArgb)));
+                              .arg(Kit::tint(accent, 0.10).name(QColor::HexArgb)));
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(12, 10, 12, 10);
-    bannerRow->addWidget(FarmerUi::iconTile(getActivityIcon(type), 36, accent, FarmerUi::tint(accent, 0.18), banner));
-    QLabel *bannerTitle = FarmerUi::text(type + QStringLiteral(" Activity Log"), 15, 800, QColor(0x0F172A), banner);
+    bannerRow->addWidget(FarmerUi::iconTile(getActivityIcon(type), 36, accent, Kit::tint(accent, 0.18), banner));
+    QLabel *bannerTitle =
+        Kit::text(type + QStringLiteral(" Activity Log"), {15, 800, QColor(0x0F172A)}, banner, Kit::TextLook::bodyRich);
     bannerTitle->setObjectName(QStringLiteral("addActivityBannerTitle"));
     bannerRow->addWidget(bannerTitle, 1);
-    bannerRow->addWidget(FarmerUi::chip(QStringLiteral("Direct Action"), accent, FarmerUi::tint(accent, 0.16), banner));
+    bannerRow->addWidget(
+        Kit::chip(QStringLiteral("Direct Action"), accent, Kit::tint(accent, 0.16), banner, Kit::ChipLook::softTag));
     column->addWidget(banner);
 
     // The plot.
     const QList<PlotItem> plots = state.plots();
     column->addWidget(sheetCaption(QStringLiteral("Target Farm Plot"), this));
     if (plots.isEmpty()) {
-        QLabel *notice = FarmerUi::text(QStringLiteral("Add a verified farm plot before logging a field activity."), 13, 600,
-                                        QColor(0xB45309), this);
+        QLabel *notice = Kit::text(QStringLiteral("Add a verified farm plot before logging a field activity."),
+                                   {13, 600, QColor(0xB45309)}, this, Kit::TextLook::bodyRich);
         notice->setObjectName(QStringLiteral("addActivityNoPlots"));
         notice->setWordWrap(true);
         column->addWidget(notice);
@@ -218,8 +221,9 @@ AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, Respons
         auto *panelColumn = new QVBoxLayout(panel);
         panelColumn->setContentsMargins(12, 10, 12, 12);
         auto *head = new QHBoxLayout;
-        head->addWidget(FarmerUi::text(QStringLiteral("EU COMPLIANCE CHECKLIST"), 12, 800, QColor(0x334155), panel), 1);
-        m_checkBadge = FarmerUi::chip(QString(), QColor(0xB45309), QColor(0xFEF3C7), panel);
+        head->addWidget(
+            Kit::text(QStringLiteral("EU COMPLIANCE CHECKLIST"), {12, 800, QColor(0x334155)}, panel, Kit::TextLook::bodyRich), 1);
+        m_checkBadge = Kit::chip(QString(), QColor(0xB45309), QColor(0xFEF3C7), panel, Kit::ChipLook::softTag);
         m_checkBadge->setObjectName(QStringLiteral("addActivityChecklistBadge"));
         head->addWidget(m_checkBadge);
         panelColumn->addLayout(head);
@@ -332,8 +336,8 @@ void AddActivitySheet::renderPhotos()
     } else {
         QWidget *tile = buildActivityImagePreview(m_photoBlock, m_photos.first(), 12, 150);
         m_photoColumn->addWidget(tile);
-        QLabel *count = FarmerUi::text(QString::number(m_photos.size()) + QStringLiteral("/2 evidence photos attached"), 12, 600,
-                                       QColor(0x15803D), m_photoBlock);
+        QLabel *count = Kit::text(QString::number(m_photos.size()) + QStringLiteral("/2 evidence photos attached"),
+                                  {12, 600, QColor(0x15803D)}, m_photoBlock, Kit::TextLook::bodyRich);
         count->setObjectName(QStringLiteral("addActivityPhotoCount"));
         m_photoColumn->addWidget(count);
         pickButton(QStringLiteral("Camera"), QStringLiteral("camera"), "addActivityCamera", true);
@@ -355,7 +359,7 @@ void AddActivitySheet::renderChecklist()
     const QColor color = compliant ? QColor(0x15803D) : QColor(0xB45309);
     m_checkBadge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 3px 10px; "
                                                "font-size: 12px; font-weight: 700; }")
-                                    .arg(color.name(), FarmerUi::tint(color, 0.14).name(QColor::HexArgb)));
+                                    .arg(color.name(), Kit::tint(color, 0.14).name(QColor::HexArgb)));
 }
 
 void AddActivitySheet::renderSaveButton()
@@ -425,11 +429,14 @@ QCoro::Task<> AddActivitySheet::save()
     if (result.saved) {
         QWidget *context = window();
         if (result.uploaded)
-            FarmerUi::snack(context, type + QStringLiteral(" activity logged & synced!"), AppSnackBar::Tone::success);
+            Kit::notice(context, type + QStringLiteral(" activity logged & synced!"), AppSnackBar::Tone::success,
+                        QStringLiteral("farmerSnackBar"));
         else if (!state->isSupabaseActive())
-            FarmerUi::snack(context, QStringLiteral("Saved on this device"), AppSnackBar::Tone::success);
+            Kit::notice(context, QStringLiteral("Saved on this device"), AppSnackBar::Tone::success,
+                        QStringLiteral("farmerSnackBar"));
         else
-            FarmerUi::snack(context, QStringLiteral("Saved locally and queued for sync"), AppSnackBar::Tone::warning);
+            Kit::notice(context, QStringLiteral("Saved locally and queued for sync"), AppSnackBar::Tone::warning,
+                        QStringLiteral("farmerSnackBar"));
         m_closed = true;
         Q_EMIT saved(result.uploaded);
         if (m_modal)

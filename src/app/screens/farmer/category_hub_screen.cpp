@@ -8,11 +8,11 @@
 #include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/dashboard_summary_screen.h"
 #include "screens/farmer/farmer_ui.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/farmer/farmer_home_rules.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/quick_actions.h"
 
@@ -30,20 +30,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace {
-
-RoleQuickActionItem hubAction(const QString &title, const QString &subtitle, const QString &icon, QRgb accent, QRgb background,
-                              std::function<void()> onTap, std::optional<int> badge = std::nullopt)
-{
-    RoleQuickActionItem item;
-    item.title = title;
-    item.subtitle = subtitle;
-    item.icon = icon;
-    item.accentColor = QColor::fromRgba(accent);
-    item.backgroundColor = QColor::fromRgba(background);
-    item.onTap = std::move(onTap);
-    item.badgeCount = badge;
-    return item;
-}
 
 // The avatar: initials in a circle with the connectivity dot; a press opens the lock dialog.
 class HubAvatar : public QWidget
@@ -111,10 +97,11 @@ public:
 private:
     void render()
     {
-        KycUi::clearLayout(m_column);
+        Kit::clearLayout(m_column);
         const int n = m_state.totalUnsyncedCount();
         const bool online = m_state.isOnline;
-        QLabel *line = FarmerUi::text(QStringLiteral("Manage items cached locally on your device while offline."), 13, 400, QColor(0x64748B), this);
+        QLabel *line = Kit::text(QStringLiteral("Manage items cached locally on your device while offline."),
+                                 {13, 400, QColor(0x64748B)}, this, Kit::TextLook::bodyRich);
         line->setWordWrap(true);
         m_column->addWidget(line);
         auto *box = new QFrame(this);
@@ -123,8 +110,10 @@ private:
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         auto *texts = new QVBoxLayout;
-        texts->addWidget(FarmerUi::text(L10n::tr(QStringLiteral("pending_sync")), 14, 800, QColor(0x0F172A), box));
-        QLabel *count = FarmerUi::text(L10n::countOf(nullptr, n, L10n::Noun::item) + QStringLiteral(" waiting to upload"), 13, 500, QColor(0x475569), box);
+        texts->addWidget(
+            Kit::text(L10n::tr(QStringLiteral("pending_sync")), {14, 800, QColor(0x0F172A)}, box, Kit::TextLook::bodyRich));
+        QLabel *count = Kit::text(L10n::countOf(nullptr, n, L10n::Noun::item) + QStringLiteral(" waiting to upload"),
+                                  {13, 500, QColor(0x475569)}, box, Kit::TextLook::bodyRich);
         count->setObjectName(QStringLiteral("hubSyncCount"));
         texts->addWidget(count);
         row->addLayout(texts, 1);
@@ -138,7 +127,8 @@ private:
             spinner->setTextVisible(false);
             spinner->setFixedSize(60, 6);
             busy->addWidget(spinner);
-            QLabel *text = FarmerUi::text(QStringLiteral("Syncing data with server..."), 13, 600, QColor(0x0284C7), this);
+            QLabel *text = Kit::text(QStringLiteral("Syncing data with server..."), {13, 600, QColor(0x0284C7)}, this,
+                                     Kit::TextLook::bodyRich);
             text->setObjectName(QStringLiteral("hubSyncBusy"));
             busy->addWidget(text, 1);
             m_column->addLayout(busy);
@@ -217,7 +207,7 @@ void CategoryHubScreen::applyWidth()
 
 void CategoryHubScreen::render()
 {
-    KycUi::clearLayout(m_hubColumn);
+    Kit::clearLayout(m_hubColumn);
     m_hubColumn->addWidget(buildHeader(m_hub));
     const int n = m_state.totalUnsyncedCount();
     if (n > 0) {
@@ -231,7 +221,7 @@ void CategoryHubScreen::render()
         auto *row = new QHBoxLayout(banner);
         row->setContentsMargins(16, 10, 16, 10);
         row->addWidget(FarmerUi::iconTile(QStringLiteral("sync_problem"), 22, QColor(0xB45309), Qt::transparent, banner));
-        QLabel *label = FarmerUi::text(text, 13, 700, QColor(0x92400E), banner);
+        QLabel *label = Kit::text(text, {13, 700, QColor(0x92400E)}, banner, Kit::TextLook::bodyRich);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(label, 1);
         row->addWidget(FarmerUi::iconTile(QStringLiteral("chevron_right"), 18, QColor(0xB45309), Qt::transparent, banner));
@@ -247,7 +237,7 @@ void CategoryHubScreen::render()
         column->addWidget(buildFriendlyNotification(body));
     column->addWidget(buildFarmerCategorizedQuickActions(body));
     column->addStretch(1);
-    m_hubColumn->addWidget(FarmerUi::scroll(body, m_hub), 1);
+    m_hubColumn->addWidget(Kit::scroll(body, m_hub), 1);
 }
 
 QWidget *CategoryHubScreen::buildHeader(QWidget *parent)
@@ -263,7 +253,8 @@ QWidget *CategoryHubScreen::buildHeader(QWidget *parent)
     row->addWidget(new HubAvatar(getFarmerInitials(name), m_state.isBackendOnline(), [this] { showLogoutDialog(); }, header));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *greeting = FarmerUi::text(FarmerHome::greeting(Clock::current().now().time().hour()), 12, 600, QColor(0xBBF7D0), header);
+    QLabel *greeting = Kit::text(FarmerHome::greeting(Clock::current().now().time().hour()), {12, 600, QColor(0xBBF7D0)}, header,
+                                 Kit::TextLook::bodyRich);
     greeting->setObjectName(QStringLiteral("hubGreeting"));
     texts->addWidget(greeting);
     auto *titleRow = new QHBoxLayout;
@@ -303,8 +294,9 @@ QWidget *CategoryHubScreen::buildHeader(QWidget *parent)
     connect(bell, &QToolButton::clicked, this, [this] { FarmerUi::openRoute(this, QStringLiteral("/alerts")); });
     row->addWidget(bell);
     const bool online = m_state.isBackendOnline();
-    QWidget *pill = FarmerUi::dotPill(online ? QStringLiteral("Online") : QStringLiteral("Offline"), online ? QColor(0x15803D) : QColor(0xB91C1C),
-                                      online ? QColor(0xDCFCE7) : QColor(0xFEE2E2), header);
+    QWidget *pill =
+        Kit::dotPill(online ? QStringLiteral("Online") : QStringLiteral("Offline"), online ? QColor(0x15803D) : QColor(0xB91C1C),
+                     online ? QColor(0xDCFCE7) : QColor(0xFEE2E2), header);
     pill->setObjectName(QStringLiteral("hubConnectivityPill"));
     row->addWidget(pill);
     return header;
@@ -327,12 +319,14 @@ QWidget *CategoryHubScreen::buildFriendlyNotification(QWidget *parent)
     const QString text = FarmerHome::hubNoticeText(notice);
     card->setProperty("plainText", text);
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(QStringLiteral("QPushButton#hubNotification { background: %1; border: 1px solid %2; border-radius: 14px; text-align: left; }")
-                            .arg(FarmerUi::tint(tone, 0.08).name(QColor::HexArgb), FarmerUi::tint(tone, 0.3).name(QColor::HexArgb)));
+    card->setStyleSheet(
+        QStringLiteral(
+            "QPushButton#hubNotification { background: %1; border: 1px solid %2; border-radius: 14px; text-align: left; }")
+            .arg(Kit::tint(tone, 0.08).name(QColor::HexArgb), Kit::tint(tone, 0.3).name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->addWidget(FarmerUi::iconTile(icon, 26, tone, Qt::transparent, card));
-    QLabel *label = FarmerUi::text(text, 13, 600, tone.darker(130), card);
+    QLabel *label = Kit::text(text, {13, 600, tone.darker(130)}, card, Kit::TextLook::bodyRich);
     label->setWordWrap(true);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(label, 1);
@@ -359,26 +353,33 @@ QWidget *CategoryHubScreen::buildFarmerCategorizedQuickActions(QWidget *parent)
     QuickActionGroup first{QStringLiteral("Farm Operations & Traceability"),
                            QStringLiteral("Field logging, plot boundaries, and crop verification"),
                            {}};
-    first.items << hubAction(QStringLiteral("Log Activity"), QStringLiteral("Pruning, spraying, soil care"), QStringLiteral("eco"), 0xFF15803D,
-                             0xFFDCFCE7, push("FarmActivitiesCategoryScreen", notEmbedded))
-                << hubAction(QStringLiteral("Log Harvest"), QStringLiteral("Cherry weight & batches"), QStringLiteral("scale"), 0xFFA67B5B,
-                             0xFFFDE7D9, [self] { FarmerUi::openRoute(self, QStringLiteral("/harvest_ledger")); })
-                << hubAction(QStringLiteral("Map Plot"), QStringLiteral("GIS plot polygon mapping"), QStringLiteral("map"), 0xFF2563EB,
-                             0xFFDBEAFE, push("LandMappingCategoryScreen"))
-                << hubAction(QStringLiteral("Analytics"), QStringLiteral("Farm overview & charts"), QStringLiteral("dashboard"), 0xFF7C3AED,
-                             0xFFEDE9FE, push("DashboardSummaryScreen", notEmbedded));
+    first.items << FarmerUi::quickAction(QStringLiteral("Log Activity"), QStringLiteral("Pruning, spraying, soil care"),
+                                         QStringLiteral("eco"), 0xFF15803D, 0xFFDCFCE7,
+                                         push("FarmActivitiesCategoryScreen", notEmbedded))
+                << FarmerUi::quickAction(QStringLiteral("Log Harvest"), QStringLiteral("Cherry weight & batches"),
+                                         QStringLiteral("scale"), 0xFFA67B5B, 0xFFFDE7D9,
+                                         [self] { FarmerUi::openRoute(self, QStringLiteral("/harvest_ledger")); })
+                << FarmerUi::quickAction(QStringLiteral("Map Plot"), QStringLiteral("GIS plot polygon mapping"),
+                                         QStringLiteral("map"), 0xFF2563EB, 0xFFDBEAFE, push("LandMappingCategoryScreen"))
+                << FarmerUi::quickAction(QStringLiteral("Analytics"), QStringLiteral("Farm overview & charts"),
+                                         QStringLiteral("dashboard"), 0xFF7C3AED, 0xFFEDE9FE,
+                                         push("DashboardSummaryScreen", notEmbedded));
     const int n = m_state.totalUnsyncedCount();
     QuickActionGroup second{QStringLiteral("Trade, Financing & Sync"),
                             QStringLiteral("Produce aggregation, cooperative credit, and cloud backups"),
                             {}};
-    second.items << hubAction(QStringLiteral("Produce Trade"), QStringLiteral("Consolidate & dispatch lots"), QStringLiteral("local_shipping"),
-                              0xFFD97706, 0xFFFEF3C7, push("HarvestTradeCategoryScreen"))
-                 << hubAction(QStringLiteral("Input Credit"), QStringLiteral("Pre-approved agrovet store credit"), QStringLiteral("wallet"),
-                              0xFF0D9488, 0xFFCCFBF1, push("InputsFinancingCategoryScreen", notEmbedded))
-                 << hubAction(QStringLiteral("Cloud Sync"), QStringLiteral("Synchronize offline records"), QStringLiteral("cloud_sync"),
-                              0xFF0284C7, 0xFFE0F2FE, [state] { state->setTabIndex(3); }, n)
-                 << hubAction(QStringLiteral("EUDR / KYC"), QStringLiteral("Traceability status & documents"), QStringLiteral("verified_shield"),
-                              0xFF15803D, 0xFFDCFCE7, push("ComplianceCategoryScreen", notEmbedded));
+    second.items << FarmerUi::quickAction(QStringLiteral("Produce Trade"), QStringLiteral("Consolidate & dispatch lots"),
+                                          QStringLiteral("local_shipping"), 0xFFD97706, 0xFFFEF3C7,
+                                          push("HarvestTradeCategoryScreen"))
+                 << FarmerUi::quickAction(QStringLiteral("Input Credit"), QStringLiteral("Pre-approved agrovet store credit"),
+                                          QStringLiteral("wallet"), 0xFF0D9488, 0xFFCCFBF1,
+                                          push("InputsFinancingCategoryScreen", notEmbedded))
+                 << FarmerUi::quickAction(
+                        QStringLiteral("Cloud Sync"), QStringLiteral("Synchronize offline records"), QStringLiteral("cloud_sync"),
+                        0xFF0284C7, 0xFFE0F2FE, [state] { state->setTabIndex(3); }, n)
+                 << FarmerUi::quickAction(QStringLiteral("EUDR / KYC"), QStringLiteral("Traceability status & documents"),
+                                          QStringLiteral("verified_shield"), 0xFF15803D, 0xFFDCFCE7,
+                                          push("ComplianceCategoryScreen", notEmbedded));
     auto *actions = new ResponsiveRoleQuickActions(first, second, parent);
     actions->setObjectName(QStringLiteral("hubQuickActions"));
     return actions;
@@ -404,8 +405,9 @@ void CategoryHubScreen::showLogoutDialog()
         auto *column = new QVBoxLayout(frame);
         column->setContentsMargins(20, 18, 20, 16);
         column->setSpacing(10);
-        column->addWidget(FarmerUi::text(QStringLiteral("Lock App"), 18, 800, QColor(0x0F172A), frame));
-        QLabel *text = FarmerUi::text(LockTexts::lockAppReturn(state->isBiometricCheckAvailable()), 13, 400, QColor(0x475569), frame);
+        column->addWidget(Kit::text(QStringLiteral("Lock App"), {18, 800, QColor(0x0F172A)}, frame, Kit::TextLook::bodyRich));
+        QLabel *text = Kit::text(LockTexts::lockAppReturn(state->isBiometricCheckAvailable()), {13, 400, QColor(0x475569)}, frame,
+                                 Kit::TextLook::bodyRich);
         text->setWordWrap(true);
         column->addWidget(text);
         auto *buttons = new QHBoxLayout;

@@ -9,6 +9,7 @@
 #include "services/farmer/farmer_home_rules.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/quick_actions.h"
 
 #include <QtWidgets/QFrame>
@@ -18,20 +19,6 @@
 
 namespace {
 
-RoleQuickActionItem dashboardAction(const QString &title, const QString &subtitle, const QString &icon, QRgb accent, QRgb background,
-                                    std::function<void()> onTap, std::optional<int> badge = std::nullopt)
-{
-    RoleQuickActionItem item;
-    item.title = title;
-    item.subtitle = subtitle;
-    item.icon = icon;
-    item.accentColor = QColor::fromRgba(accent);
-    item.backgroundColor = QColor::fromRgba(background);
-    item.onTap = std::move(onTap);
-    item.badgeCount = badge;
-    return item;
-}
-
 QWidget *dashboardSectionTitle(const QString &title, const QString &subtitle, QWidget *parent, QWidget *trailing = nullptr)
 {
     auto *w = new QWidget(parent);
@@ -39,8 +26,8 @@ QWidget *dashboardSectionTitle(const QString &title, const QString &subtitle, QW
     row->setContentsMargins(0, 0, 0, 0);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(FarmerUi::text(title, 16, 800, QColor(0x0F172A), w));
-    QLabel *sub = FarmerUi::text(subtitle, 12, 400, QColor(0x64748B), w);
+    texts->addWidget(Kit::text(title, {16, 800, QColor(0x0F172A)}, w, Kit::TextLook::bodyRich));
+    QLabel *sub = Kit::text(subtitle, {12, 400, QColor(0x64748B)}, w, Kit::TextLook::bodyRich);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -59,26 +46,31 @@ QWidget *DashboardSummaryScreen::buildFarmerQuickActions(QWidget *parent)
     QuickActionGroup first{QStringLiteral("Farm Operations & Traceability"),
                            QStringLiteral("Field logging, plot boundaries, and crop verification"),
                            {}};
-    first.items << dashboardAction(QStringLiteral("Log Activity"), QStringLiteral("Pruning, spraying, soil care"), QStringLiteral("eco"),
-                                   0xFF15803D, 0xFFDCFCE7, [this] { navigateTo(V::farmActivitiesGrid); })
-                << dashboardAction(QStringLiteral("Map Plot"), QStringLiteral("GPS plot polygon mapping"), QStringLiteral("satellite"),
-                                   0xFF2563EB, 0xFFDBEAFE, [this] { navigateTo(V::gisMapping, 2); })
-                << dashboardAction(QStringLiteral("Log Harvest"), QStringLiteral("Cherry weight and batch entry"), QStringLiteral("scale"),
-                                   0xFFA67B5B, 0xFFFDE7D9, [this] { navigateTo(V::harvestLedger); })
-                << dashboardAction(QStringLiteral("Verify Batch"), QStringLiteral("Scan QR tag or receipt"), QStringLiteral("qr_scanner"),
-                                   0xFF4338CA, 0xFFE0E7FF, [this] { navigateTo(V::qrScanner); });
+    first.items
+        << FarmerUi::quickAction(QStringLiteral("Log Activity"), QStringLiteral("Pruning, spraying, soil care"),
+                                 QStringLiteral("eco"), 0xFF15803D, 0xFFDCFCE7, [this] { navigateTo(V::farmActivitiesGrid); })
+        << FarmerUi::quickAction(QStringLiteral("Map Plot"), QStringLiteral("GPS plot polygon mapping"),
+                                 QStringLiteral("satellite"), 0xFF2563EB, 0xFFDBEAFE, [this] { navigateTo(V::gisMapping, 2); })
+        << FarmerUi::quickAction(QStringLiteral("Log Harvest"), QStringLiteral("Cherry weight and batch entry"),
+                                 QStringLiteral("scale"), 0xFFA67B5B, 0xFFFDE7D9, [this] { navigateTo(V::harvestLedger); })
+        << FarmerUi::quickAction(QStringLiteral("Verify Batch"), QStringLiteral("Scan QR tag or receipt"),
+                                 QStringLiteral("qr_scanner"), 0xFF4338CA, 0xFFE0E7FF, [this] { navigateTo(V::qrScanner); });
     const int pending = m_state.totalUnsyncedCount();
     QuickActionGroup second{QStringLiteral("Trade, Financing & Sync"),
                             QStringLiteral("Produce aggregation, cooperative credit, and cloud backups"),
                             {}};
-    second.items << dashboardAction(QStringLiteral("Lots Trade"), QStringLiteral("Consolidate batches for co-op"), QStringLiteral("layers"),
-                                    0xFFD97706, 0xFFFEF3C7, [this] { navigateTo(V::coopDispatch); })
-                 << dashboardAction(QStringLiteral("Input Credit"), QStringLiteral("Pre-approved agrovet store credit"),
-                                    QStringLiteral("wallet"), 0xFF0D9488, 0xFFCCFBF1, [this] { navigateTo(V::inputFinancing); })
-                 << dashboardAction(QStringLiteral("Cloud Sync"), QStringLiteral("Synchronize offline records"), QStringLiteral("cloud_sync"),
-                                    0xFF0284C7, 0xFFE0F2FE, [this] { navigateTo(V::syncCenter, 3); }, pending)
-                 << dashboardAction(QStringLiteral("EUDR / KYC"), QStringLiteral("Traceability status & documents"),
-                                    QStringLiteral("verified_shield"), 0xFF15803D, 0xFFDCFCE7, [this] { navigateTo(V::compliance); });
+    second.items << FarmerUi::quickAction(QStringLiteral("Lots Trade"), QStringLiteral("Consolidate batches for co-op"),
+                                          QStringLiteral("layers"), 0xFFD97706, 0xFFFEF3C7,
+                                          [this] { navigateTo(V::coopDispatch); })
+                 << FarmerUi::quickAction(QStringLiteral("Input Credit"), QStringLiteral("Pre-approved agrovet store credit"),
+                                          QStringLiteral("wallet"), 0xFF0D9488, 0xFFCCFBF1,
+                                          [this] { navigateTo(V::inputFinancing); })
+                 << FarmerUi::quickAction(
+                        QStringLiteral("Cloud Sync"), QStringLiteral("Synchronize offline records"), QStringLiteral("cloud_sync"),
+                        0xFF0284C7, 0xFFE0F2FE, [this] { navigateTo(V::syncCenter, 3); }, pending)
+                 << FarmerUi::quickAction(QStringLiteral("EUDR / KYC"), QStringLiteral("Traceability status & documents"),
+                                          QStringLiteral("verified_shield"), 0xFF15803D, 0xFFDCFCE7,
+                                          [this] { navigateTo(V::compliance); });
     auto *actions = new ResponsiveRoleQuickActions(first, second, parent);
     actions->setObjectName(QStringLiteral("dashboardQuickActions"));
     return actions;
@@ -96,10 +88,10 @@ QWidget *DashboardSummaryScreen::buildChecklistBadge(bool ticked, const QString 
     column->setSpacing(4);
     column->addWidget(ticked ? FarmerUi::iconTile(QStringLiteral("check"), 22, Qt::white, QColor(0x16A34A), badge, true)
                              : FarmerUi::iconTile(QStringLiteral("radio_unchecked"), 22, QColor(0x94A3B8), Qt::transparent, badge, true));
-    QLabel *l = FarmerUi::text(label, 12, 600, QColor(0x475569), badge);
+    QLabel *l = Kit::text(label, {12, 600, QColor(0x475569)}, badge, Kit::TextLook::bodyRich);
     l->setWordWrap(true);
     column->addWidget(l);
-    QLabel *v = FarmerUi::text(value, 13, 800, ticked ? QColor(0x0F172A) : QColor(0xB45309), badge);
+    QLabel *v = Kit::text(value, {13, 800, ticked ? QColor(0x0F172A) : QColor(0xB45309)}, badge, Kit::TextLook::bodyRich);
     v->setObjectName(QStringLiteral("postureChecklistValue"));
     v->setWordWrap(true);
     column->addWidget(v);
@@ -112,30 +104,34 @@ QWidget *DashboardSummaryScreen::buildCompliancePostureCard(QWidget *parent)
     // every mapped plot verified deforestation-free.
     const bool compliant = FarmerHome::eudrClaimHolds(m_state.isFarmerKycVerified(), m_state.plotList);
     const bool kyc = m_state.isFarmerKycVerified();
-    QFrame *card = FarmerUi::card(parent, QStringLiteral("dashboardPostureCard"));
+    QFrame *card = Kit::card(parent, QStringLiteral("dashboardPostureCard"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(12);
     auto *title = new QHBoxLayout;
     const QColor tone = compliant ? QColor(0x15803D) : QColor(0xD97706);
-    title->addWidget(FarmerUi::iconTile(compliant ? QStringLiteral("verified_shield") : QStringLiteral("pending_actions"), 34, tone,
-                                        FarmerUi::tint(tone), card));
-    QLabel *heading = FarmerUi::text(QStringLiteral("EUDR & KYC Regulatory Posture"), 15, 800, QColor(0x0F172A), card);
+    title->addWidget(FarmerUi::iconTile(compliant ? QStringLiteral("verified_shield") : QStringLiteral("pending_actions"), 34,
+                                        tone, Kit::tint(tone), card));
+    QLabel *heading =
+        Kit::text(QStringLiteral("EUDR & KYC Regulatory Posture"), {15, 800, QColor(0x0F172A)}, card, Kit::TextLook::bodyRich);
     heading->setWordWrap(true);
     title->addWidget(heading, 1);
-    QLabel *chip = FarmerUi::chip(compliant ? QStringLiteral("Compliant") : QStringLiteral("Review Needed"), tone, FarmerUi::tint(tone), card);
+    QLabel *chip = Kit::chip(compliant ? QStringLiteral("Compliant") : QStringLiteral("Review Needed"), tone, Kit::tint(tone),
+                             card, Kit::ChipLook::softTag);
     chip->setObjectName(QStringLiteral("postureStatusChip"));
     title->addWidget(chip);
     column->addLayout(title);
-    QLabel *box = FarmerUi::text(compliant ? QStringLiteral("Your identity documents and farm boundary coordinates comply with European "
-                                                            "Union Deforestation Regulation (EUDR) Article 9.")
-                                           : QStringLiteral("Action needed: Upload identity documents and verify your GPS plot boundaries "
-                                                            "to access cooperative credit and export dispatch."),
-                                 13, 500, tone.darker(140), card);
+    QLabel *box =
+        Kit::text(compliant ? QStringLiteral("Your identity documents and farm boundary coordinates comply with European "
+                                             "Union Deforestation Regulation (EUDR) Article 9.")
+                            : QStringLiteral("Action needed: Upload identity documents and verify your GPS plot boundaries "
+                                             "to access cooperative credit and export dispatch."),
+                  {13, 500, tone.darker(140)}, card, Kit::TextLook::bodyRich);
     box->setObjectName(QStringLiteral("postureExplanation"));
     box->setWordWrap(true);
-    box->setStyleSheet(box->styleSheet() + QStringLiteral(" QLabel { background: %1; border-radius: 10px; padding: 10px; }")
-                                              .arg(FarmerUi::tint(tone, 0.08).name(QColor::HexArgb)));
+    box->setStyleSheet(box->styleSheet()
+                       + QStringLiteral(" QLabel { background: %1; border-radius: 10px; padding: 10px; }")
+                             .arg(Kit::tint(tone, 0.08).name(QColor::HexArgb)));
     column->addWidget(box);
     auto *badges = new QHBoxLayout;
     badges->setSpacing(8);
@@ -162,17 +158,20 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
 {
     const int n = m_state.totalUnsyncedCount();
     const QList<ActivityEntry> activities = m_state.activities();
-    QFrame *card = FarmerUi::card(parent, QStringLiteral("dashboardSyncCard"));
+    QFrame *card = Kit::card(parent, QStringLiteral("dashboardSyncCard"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(12);
     auto *title = new QHBoxLayout;
     title->addWidget(FarmerUi::iconTile(QStringLiteral("device_hub"), 34, QColor(0x0284C7), QColor(0xE0F2FE), card));
-    QLabel *heading = FarmerUi::text(QStringLiteral("Field Operations & Sync Health"), 15, 800, QColor(0x0F172A), card);
+    QLabel *heading =
+        Kit::text(QStringLiteral("Field Operations & Sync Health"), {15, 800, QColor(0x0F172A)}, card, Kit::TextLook::bodyRich);
     heading->setWordWrap(true);
     title->addWidget(heading, 1);
-    QLabel *chip = n == 0 ? FarmerUi::chip(QStringLiteral("Up to Date"), QColor(0x15803D), QColor(0xDCFCE7), card)
-                          : FarmerUi::chip(QString::number(n) + QStringLiteral(" Pending"), QColor(0xB45309), QColor(0xFEF3C7), card);
+    QLabel *chip = n == 0
+                       ? Kit::chip(QStringLiteral("Up to Date"), QColor(0x15803D), QColor(0xDCFCE7), card, Kit::ChipLook::softTag)
+                       : Kit::chip(QString::number(n) + QStringLiteral(" Pending"), QColor(0xB45309), QColor(0xFEF3C7), card,
+                                   Kit::ChipLook::softTag);
     chip->setObjectName(QStringLiteral("syncHealthChip"));
     title->addWidget(chip);
     column->addLayout(title);
@@ -183,8 +182,10 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(12, 10, 12, 10);
     auto *countRow = new QHBoxLayout;
-    countRow->addWidget(FarmerUi::text(QStringLiteral("Season Operations Logged"), 13, 600, QColor(0x334155), box), 1);
-    QLabel *entries = FarmerUi::text(L10n::countOf(nullptr, activities.size(), L10n::Noun::entry), 13, 800, QColor(0x0F172A), box);
+    countRow->addWidget(
+        Kit::text(QStringLiteral("Season Operations Logged"), {13, 600, QColor(0x334155)}, box, Kit::TextLook::bodyRich), 1);
+    QLabel *entries = Kit::text(L10n::countOf(nullptr, activities.size(), L10n::Noun::entry), {13, 800, QColor(0x0F172A)}, box,
+                                Kit::TextLook::bodyRich);
     entries->setObjectName(QStringLiteral("syncEntriesCount"));
     countRow->addWidget(entries);
     boxColumn->addLayout(countRow);
@@ -193,7 +194,7 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
     const QString latestText = activities.isEmpty() ? QStringLiteral("No farm activities recorded yet this season.")
                                                     : QStringLiteral("Latest: ") + activities.first().type + QStringLiteral(" - ")
                                                           + activities.first().title;
-    QLabel *latest = FarmerUi::text(latestText, 12, 500, QColor(0x475569), box);
+    QLabel *latest = Kit::text(latestText, {12, 500, QColor(0x475569)}, box, Kit::TextLook::bodyRich);
     latest->setObjectName(QStringLiteral("syncLatestLine"));
     latest->setProperty("plainText", latestText);
     latest->setMinimumWidth(40);
@@ -212,7 +213,8 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
         stripText = QStringLiteral("Offline. Will sync when connected.");
     strip->addWidget(FarmerUi::iconTile(n == 0 ? QStringLiteral("cloud_done") : QStringLiteral("cloud_sync"), 22,
                                         n == 0 ? QColor(0x16A34A) : QColor(0xD97706), Qt::transparent, card));
-    QLabel *stripLabel = FarmerUi::text(stripText, 13, 600, n == 0 ? QColor(0x15803D) : QColor(0xB45309), card);
+    QLabel *stripLabel =
+        Kit::text(stripText, {13, 600, n == 0 ? QColor(0x15803D) : QColor(0xB45309)}, card, Kit::TextLook::bodyRich);
     stripLabel->setObjectName(QStringLiteral("syncStripText"));
     stripLabel->setWordWrap(true);
     strip->addWidget(stripLabel, 1);
@@ -245,33 +247,35 @@ QWidget *DashboardSummaryScreen::buildLowerOperationalSplit(QWidget *parent)
 QWidget *DashboardSummaryScreen::buildProductCard(const QColor &accent, const QString &badge, const QString &subtitle,
                                                   const QString &category, const QString &price, const QString &name, QWidget *parent)
 {
-    QFrame *card = FarmerUi::card(parent, QStringLiteral("dashboardProductCard"));
+    QFrame *card = Kit::card(parent, QStringLiteral("dashboardProductCard"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
     card->setProperty("category", category);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(6);
     auto *top = new QHBoxLayout;
     auto *chip = new QFrame(card);
-    chip->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 10px; }").arg(FarmerUi::tint(accent).name(QColor::HexArgb)));
+    chip->setStyleSheet(
+        QStringLiteral("QFrame { background: %1; border-radius: 10px; }").arg(Kit::tint(accent).name(QColor::HexArgb)));
     auto *chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(8, 2, 10, 2);
     chipRow->setSpacing(4);
     chipRow->addWidget(FarmerUi::iconTile(QStringLiteral("shopping_bag"), 16, accent, Qt::transparent, chip));
     // The badge's words in its accent, deep enough to read on the accent's tint.
-    chipRow->addWidget(FarmerUi::text(badge, 11, 800, AppTheme::readableOn(accent, FarmerUi::tint(accent)), chip));
+    chipRow->addWidget(
+        Kit::text(badge, {11, 800, AppTheme::readableOn(accent, Kit::tint(accent))}, chip, Kit::TextLook::bodyRich));
     top->addWidget(chip);
     top->addStretch(1);
     column->addLayout(top);
-    QLabel *n = FarmerUi::text(name, 14, 800, QColor(0x0F172A), card);
+    QLabel *n = Kit::text(name, {14, 800, QColor(0x0F172A)}, card, Kit::TextLook::bodyRich);
     n->setMinimumWidth(40);
     n->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(n);
-    QLabel *s = FarmerUi::text(subtitle, 12, 500, QColor(0x64748B), card);
+    QLabel *s = Kit::text(subtitle, {12, 500, QColor(0x64748B)}, card, Kit::TextLook::bodyRich);
     s->setMinimumWidth(40);
     s->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(s);
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(FarmerUi::text(price, 14, 800, QColor(0x0F172A), card), 1);
+    bottom->addWidget(Kit::text(price, {14, 800, QColor(0x0F172A)}, card, Kit::TextLook::bodyRich), 1);
     QPushButton *order = FarmerUi::button(QStringLiteral("Order"), AppTheme::Role::primaryButton, card);
     order->setObjectName(QStringLiteral("productOrderButton"));
     order->setProperty("category", category);
@@ -302,16 +306,19 @@ QWidget *DashboardSummaryScreen::buildAgrovetFinancingSection(QWidget *parent)
     bannerRow->addWidget(FarmerUi::iconTile(QStringLiteral("wallet"), 34, Qt::white, QColor(255, 255, 255, 40), banner));
     auto *bannerText = new QVBoxLayout;
     // The title wraps on a phone-wide window rather than holding the page wider than it.
-    QLabel *bannerTitle = FarmerUi::text(QStringLiteral("Pre-Approved Credit Facility"), 14, 800, Qt::white, banner);
+    QLabel *bannerTitle =
+        Kit::text(QStringLiteral("Pre-Approved Credit Facility"), {14, 800, Qt::white}, banner, Kit::TextLook::bodyRich);
     bannerTitle->setWordWrap(true);
     bannerText->addWidget(bannerTitle);
     const double available = m_state.availableCreditLimit().toDouble();
-    QLabel *availableLabel = FarmerUi::text(QStringLiteral("Available: ") + money(available), 12, 600, QColor(0xBBF7D0), banner);
+    QLabel *availableLabel =
+        Kit::text(QStringLiteral("Available: ") + money(available), {12, 600, QColor(0xBBF7D0)}, banner, Kit::TextLook::bodyRich);
     availableLabel->setObjectName(QStringLiteral("dashboardCreditAvailable"));
     availableLabel->setWordWrap(true);
     bannerText->addWidget(availableLabel);
     bannerRow->addLayout(bannerText, 1);
-    bannerRow->addWidget(FarmerUi::chip(QStringLiteral("0% Interest"), QColor(0x14532D), QColor(0xBBF7D0), banner));
+    bannerRow->addWidget(
+        Kit::chip(QStringLiteral("0% Interest"), QColor(0x14532D), QColor(0xBBF7D0), banner, Kit::ChipLook::softTag));
     column->addWidget(banner);
 
     const int inner = m_wide ? int(contentWidth() * 7 / 12.0) : contentWidth();
@@ -346,12 +353,14 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
                                             section, all));
     const QList<ActivityEntry> activities = m_state.activities();
     if (activities.isEmpty()) {
-        QFrame *empty = FarmerUi::card(section, QStringLiteral("dashboardNoActivities"));
+        QFrame *empty =
+            Kit::card(section, QStringLiteral("dashboardNoActivities"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
         auto *emptyColumn = new QVBoxLayout(empty);
         emptyColumn->setContentsMargins(16, 18, 16, 18);
         emptyColumn->addWidget(FarmerUi::iconTile(QStringLiteral("inventory_box"), 40, QColor(0x94A3B8), QColor(0xF1F5F9), empty, true), 0,
                                Qt::AlignHCenter);
-        QLabel *text = FarmerUi::text(QStringLiteral("No activities logged yet this season."), 13, 600, QColor(0x475569), empty);
+        QLabel *text = Kit::text(QStringLiteral("No activities logged yet this season."), {13, 600, QColor(0x475569)}, empty,
+                                 Kit::TextLook::bodyRich);
         text->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(text);
         QPushButton *first = FarmerUi::button(QStringLiteral("Log First Activity"), AppTheme::Role::primaryButton, empty, QStringLiteral("add"));
@@ -363,7 +372,8 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
     }
     for (int i = 0; i < activities.size() && i < 4; ++i) {
         const ActivityEntry &e = activities.at(i);
-        QFrame *row = FarmerUi::card(section, QStringLiteral("recentActivityRow"));
+        QFrame *row =
+            Kit::card(section, QStringLiteral("recentActivityRow"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
         row->setProperty("activityId", e.id);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(12, 10, 12, 10);
@@ -379,10 +389,11 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
         } else if (type == QLatin1String("pruning")) {
             icon = QStringLiteral("scissors");
         }
-        line->addWidget(FarmerUi::iconTile(icon, 36, color, FarmerUi::tint(color), row, true));
+        line->addWidget(FarmerUi::iconTile(icon, 36, color, Kit::tint(color), row, true));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *title = FarmerUi::text(e.type + QStringLiteral(": ") + e.title, 13, 700, QColor(0x0F172A), row);
+        QLabel *title =
+            Kit::text(e.type + QStringLiteral(": ") + e.title, {13, 700, QColor(0x0F172A)}, row, Kit::TextLook::bodyRich);
         title->setObjectName(QStringLiteral("recentActivityTitle"));
         title->setProperty("plainText", e.type + QStringLiteral(": ") + e.title);
         title->setMinimumWidth(40);
@@ -394,13 +405,13 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
             const std::optional<PlotItem> known = m_state.plotById(*e.plotId);
             plot = known && !known->name.trimmed().isEmpty() ? known->name : *e.plotId;
         }
-        QLabel *plotLine = FarmerUi::text(QStringLiteral("Plot: ") + plot, 12, 500, QColor(0x64748B), row);
+        QLabel *plotLine = Kit::text(QStringLiteral("Plot: ") + plot, {12, 500, QColor(0x64748B)}, row, Kit::TextLook::bodyRich);
         plotLine->setObjectName(QStringLiteral("recentActivityPlot"));
         texts->addWidget(plotLine);
         line->addLayout(texts, 1);
         // The badge says what is true of the entry.
-        QWidget *badge = e.isSynced ? FarmerUi::dotPill(QStringLiteral("Synced"), QColor(0x15803D), QColor(0xDCFCE7), row)
-                                    : FarmerUi::dotPill(QStringLiteral("Pending Sync"), QColor(0xB45309), QColor(0xFEF3C7), row);
+        QWidget *badge = e.isSynced ? Kit::dotPill(QStringLiteral("Synced"), QColor(0x15803D), QColor(0xDCFCE7), row)
+                                    : Kit::dotPill(QStringLiteral("Pending Sync"), QColor(0xB45309), QColor(0xFEF3C7), row);
         badge->setObjectName(QStringLiteral("recentActivitySyncBadge"));
         line->addWidget(badge);
         column->addWidget(row);

@@ -7,12 +7,12 @@
 #include "navigation/navigator.h"
 #include "platform/clock.h"
 #include "screens/farmer/farmer_ui.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/farmer/farmer_home_rules.h"
 #include "services/operating_currency.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 
 #include <QtCore/QPointer>
@@ -54,8 +54,12 @@ DashboardSummaryScreen::DashboardSummaryScreen(AppState &state, bool embedded, Q
 
     QPushButton *back = nullptr;
     QLabel *title = nullptr;
-    QFrame *bar = KycUi::topBar(embedded ? QStringLiteral("Farmer Overview") : QStringLiteral("Analytics & Overview"), !embedded, this,
-                                &title, &back);
+    const Kit::TopBar top = Kit::topBar(
+        embedded ? QStringLiteral("Farmer Overview") : QStringLiteral("Analytics & Overview"), this,
+        {.objectName = QStringLiteral("kycTopBar"), .back = !embedded ? Kit::BackButton::icon : Kit::BackButton::none});
+    QFrame *bar = top.bar;
+    title = top.title;
+    back = top.back;
     bar->setObjectName(QStringLiteral("dashboardAppBar"));
     m_appBar = bar;
     m_appBarTitle = title;
@@ -83,7 +87,7 @@ DashboardSummaryScreen::DashboardSummaryScreen(AppState &state, bool embedded, Q
     m_column->setSpacing(18);
     pageColumn->addWidget(new ResponsiveContentWrapper(m_content, 1200, QMargins(22, 20, 22, 20), page));
     pageColumn->addStretch(1);
-    QScrollArea *scroll = FarmerUi::scroll(page, this);
+    QScrollArea *scroll = Kit::scroll(page, this);
     scroll->setObjectName(QStringLiteral("dashboardScroll"));
     outer->addWidget(scroll, 1);
 
@@ -166,9 +170,11 @@ void DashboardSummaryScreen::handleSync()
 {
     if (m_state.isOnline) {
         m_state.syncPendingActivities();
-        FarmerUi::snack(this, QStringLiteral("Synchronizing farm records..."), AppSnackBar::Tone::neutral, std::chrono::milliseconds(2000));
+        Kit::notice(this, QStringLiteral("Synchronizing farm records..."), AppSnackBar::Tone::neutral,
+                    QStringLiteral("farmerSnackBar"), std::chrono::milliseconds(2000));
     } else {
-        FarmerUi::snack(this, QStringLiteral("Cannot sync while offline."), AppSnackBar::Tone::warning, std::chrono::milliseconds(4000));
+        Kit::notice(this, QStringLiteral("Cannot sync while offline."), AppSnackBar::Tone::warning,
+                    QStringLiteral("farmerSnackBar"), std::chrono::milliseconds(4000));
     }
 }
 
@@ -183,7 +189,7 @@ void DashboardSummaryScreen::render()
 {
     m_renderedWidth = width();
     m_wide = contentWidth() >= kWideContent;
-    KycUi::clearLayout(m_column);
+    Kit::clearLayout(m_column);
     m_column->addWidget(buildTopHeader(m_content));
     const FarmerHome::Notice notice = FarmerHome::notice(m_state.needsKycRegulatoryNotice(), !m_state.plotList.isEmpty());
     if (notice != FarmerHome::Notice::none)
@@ -197,7 +203,7 @@ void DashboardSummaryScreen::render()
     m_column->addLayout(pair);
     m_column->addWidget(buildLowerOperationalSplit(m_content));
     // Shown at once: on arrival and after every change the page never paints empty.
-    KycUi::showRebuiltLayout(m_column);
+    Kit::showRebuiltLayout(m_column);
 }
 
 // ---- Header --------------------------------------------------------------------------------------
@@ -220,14 +226,15 @@ QWidget *DashboardSummaryScreen::buildTopHeader(QWidget *parent)
     FarmerUi::setWavingText(greeting, FarmerHome::dashboardGreeting(Clock::current().now().time().hour(), m_state.sessionName), 22);
     first->addWidget(greeting);
     if (FarmerHome::eudrClaimHolds(m_state.isFarmerKycVerified(), m_state.plotList)) {
-        QLabel *chip = FarmerUi::chip(QStringLiteral("EUDR Verified"), QColor(0x15803D), QColor(0xDCFCE7), header);
+        QLabel *chip =
+            Kit::chip(QStringLiteral("EUDR Verified"), QColor(0x15803D), QColor(0xDCFCE7), header, Kit::ChipLook::softTag);
         chip->setObjectName(QStringLiteral("dashboardVerifiedChip"));
         first->addWidget(chip);
     }
     first->addStretch(1);
     texts->addLayout(first);
-    QLabel *line = FarmerUi::text(QStringLiteral("Key Performance Indicators & Operational Health • Season 2026/2027"), 13, 500,
-                                  QColor(0x64748B), header);
+    QLabel *line = Kit::text(QStringLiteral("Key Performance Indicators & Operational Health • Season 2026/2027"),
+                             {13, 500, QColor(0x64748B)}, header, Kit::TextLook::bodyRich);
     line->setObjectName(QStringLiteral("dashboardSeasonLine"));
     line->setWordWrap(true);
     texts->addWidget(line);
@@ -239,8 +246,8 @@ QWidget *DashboardSummaryScreen::buildTopHeader(QWidget *parent)
         const QString state = !online ? QStringLiteral("Offline")
                             : m_state.totalUnsyncedCount() == 0 ? QStringLiteral("Synced")
                                                                 : QStringLiteral("Online");
-        QWidget *chip = FarmerUi::dotPill(state, online ? QColor(0x15803D) : QColor(0xB45309),
-                                          online ? QColor(0xDCFCE7) : QColor(0xFEF3C7), header);
+        QWidget *chip = Kit::dotPill(state, online ? QColor(0x15803D) : QColor(0xB45309),
+                                     online ? QColor(0xDCFCE7) : QColor(0xFEF3C7), header);
         chip->setObjectName(QStringLiteral("dashboardConnectivityChip"));
         row->addWidget(chip);
         QPushButton *sync = FarmerUi::button(QStringLiteral("Sync"), AppTheme::Role::secondaryButton, header, QStringLiteral("sync"));
@@ -265,13 +272,15 @@ QWidget *DashboardSummaryScreen::buildFriendlyNotification(QWidget *parent)
     strip->setObjectName(QStringLiteral("dashboardNotification"));
     strip->setProperty("plainText", FarmerHome::dashboardNoticeText(notice));
     strip->setCursor(Qt::PointingHandCursor);
-    strip->setStyleSheet(QStringLiteral("QPushButton#dashboardNotification { background: %1; border: 1px solid %2; border-radius: 14px; "
-                                        "text-align: left; padding: 0; }")
-                             .arg(FarmerUi::tint(tone, 0.08).name(QColor::HexArgb), FarmerUi::tint(tone, 0.3).name(QColor::HexArgb)));
+    strip->setStyleSheet(
+        QStringLiteral("QPushButton#dashboardNotification { background: %1; border: 1px solid %2; border-radius: 14px; "
+                       "text-align: left; padding: 0; }")
+            .arg(Kit::tint(tone, 0.08).name(QColor::HexArgb), Kit::tint(tone, 0.3).name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(14, 12, 14, 12);
     row->addWidget(FarmerUi::iconTile(icon, 28, tone, Qt::transparent, strip));
-    QLabel *text = FarmerUi::text(FarmerHome::dashboardNoticeText(notice), 13, 600, tone.darker(130), strip);
+    QLabel *text =
+        Kit::text(FarmerHome::dashboardNoticeText(notice), {13, 600, tone.darker(130)}, strip, Kit::TextLook::bodyRich);
     text->setWordWrap(true);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(text, 1);
@@ -300,7 +309,8 @@ QWidget *DashboardSummaryScreen::buildIncomeCard(QWidget *parent)
     column->setSpacing(8);
     auto *top = new QHBoxLayout;
     top->addWidget(FarmerUi::iconTile(QStringLiteral("payments"), 32, Qt::white, QColor(255, 255, 255, 40), card));
-    top->addWidget(FarmerUi::text(QStringLiteral("Paid Farmer Income"), 13, 700, QColor(0xDCFCE7), card), 1);
+    top->addWidget(Kit::text(QStringLiteral("Paid Farmer Income"), {13, 700, QColor(0xDCFCE7)}, card, Kit::TextLook::bodyRich),
+                   1);
     auto *eye = new QToolButton(card);
     eye->setObjectName(QStringLiteral("dashboardIncomeMask"));
     eye->setAutoRaise(true);
@@ -313,10 +323,11 @@ QWidget *DashboardSummaryScreen::buildIncomeCard(QWidget *parent)
     // An income that was not read (no summary row, offline, a failed read) is not shown as 0.
     const std::optional<double> paid = m_state.financialSummary.paidIncome;
     const QString value = m_masked ? QStringLiteral("KES ••••••") : paid ? money(*paid) : L10n::missingValue();
-    QLabel *amount = FarmerUi::text(value, 26, 800, Qt::white, card);
+    QLabel *amount = Kit::text(value, {26, 800, Qt::white}, card, Kit::TextLook::bodyRich);
     amount->setObjectName(QStringLiteral("dashboardIncomeValue"));
     column->addWidget(amount);
-    column->addWidget(FarmerUi::text(QStringLiteral("Cumulative harvest payouts"), 12, 500, QColor(0xBBF7D0), card));
+    column->addWidget(
+        Kit::text(QStringLiteral("Cumulative harvest payouts"), {12, 500, QColor(0xBBF7D0)}, card, Kit::TextLook::bodyRich));
     QPushButton *link = FarmerUi::link(QStringLiteral("View Settlements"), Qt::white, card);
     link->setObjectName(QStringLiteral("dashboardViewSettlements"));
     connect(link, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::duvevoRettlements); });
@@ -336,14 +347,14 @@ QWidget *DashboardSummaryScreen::buildMetricCard(const QString &linkLabel, const
     auto *top = new QHBoxLayout;
     top->addWidget(FarmerUi::iconTile(icon, 36, iconColor, iconBackground, card));
     top->addStretch(1);
-    QLabel *status = FarmerUi::chip(statusText, statusColor, FarmerUi::tint(statusColor, 0.12), card);
+    QLabel *status = Kit::chip(statusText, statusColor, Kit::tint(statusColor, 0.12), card, Kit::ChipLook::softTag);
     status->setObjectName(QStringLiteral("metricStatus"));
     top->addWidget(status);
     column->addLayout(top);
-    QLabel *v = FarmerUi::text(value, 24, 800, QColor(0x0F172A), card);
+    QLabel *v = Kit::text(value, {24, 800, QColor(0x0F172A)}, card, Kit::TextLook::bodyRich);
     v->setObjectName(QStringLiteral("metricValue"));
     column->addWidget(v);
-    QLabel *s = FarmerUi::text(subtitle, 12, 500, QColor(0x64748B), card);
+    QLabel *s = Kit::text(subtitle, {12, 500, QColor(0x64748B)}, card, Kit::TextLook::bodyRich);
     s->setObjectName(QStringLiteral("metricSubtitle"));
     s->setWordWrap(true);
     column->addWidget(s);

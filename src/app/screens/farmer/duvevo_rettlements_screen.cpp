@@ -1,10 +1,10 @@
 #include "screens/farmer/duvevo_rettlements_screen.h"
 
 #include "l10n/user_error_text.h"
-#include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
 
@@ -21,14 +21,6 @@ namespace {
 
 constexpr int kSettlementPad = 16;
 constexpr int kSettlementIcon = 40;
-
-QFont settlementFont(int px, int weight)
-{
-    QFont f = AppTheme::font(AppTheme::bodyMedium());
-    f.setPixelSize(px);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    return f;
-}
 
 } // namespace
 
@@ -61,8 +53,8 @@ QSize SettlementCardDelegate::sizeHint(const QStyleOptionViewItem &option, const
     const auto *model = qobject_cast<const SettlementStatementModel *>(index.model());
     const SettlementCard &c = model->card(index.row());
     const int lines = int(c.body.count(QLatin1Char('\n'))) + 1;
-    const QFontMetrics body(settlementFont(13, 400));
-    const QFontMetrics title(settlementFont(15, 700));
+    const QFontMetrics body(Kit::bodyFont(13, 400));
+    const QFontMetrics title(Kit::bodyFont(15, 700));
     int height = kSettlementPad * 2 + title.height() + 4 + lines * body.lineSpacing();
     if (c.threeLine)
         height = qMax(height, kSettlementPad * 2 + title.height() + 4 + 2 * body.lineSpacing());
@@ -91,17 +83,17 @@ void SettlementCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->drawEllipse(icon);
     AppIcon::paint(*painter, icon.adjusted(9, 9, -9, -9), c.paid ? QStringLiteral("payments") : QStringLiteral("receipt"), accent);
 
-    const QFont amountFont = settlementFont(15, 800);
+    const QFont amountFont = Kit::bodyFont(15, 800);
     const int amountWidth = c.amount.isEmpty() ? 0 : QFontMetrics(amountFont).horizontalAdvance(c.amount) + 8;
     const qreal textLeft = icon.right() + 12;
     const QRectF textRect(textLeft, card.top() + kSettlementPad, card.right() - kSettlementPad - amountWidth - textLeft,
                           card.height() - 2 * kSettlementPad);
     painter->setPen(QColor(0x0F172A));
-    painter->setFont(settlementFont(15, 700));
+    painter->setFont(Kit::bodyFont(15, 700));
     const QFontMetrics titleMetrics(painter->font());
     painter->drawText(QRectF(textRect.left(), textRect.top(), textRect.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       titleMetrics.elidedText(c.title, Qt::ElideRight, int(textRect.width())));
-    painter->setFont(settlementFont(13, 400));
+    painter->setFont(Kit::bodyFont(13, 400));
     painter->setPen(QColor(0x475569));
     painter->drawText(QRectF(textRect.left(), textRect.top() + titleMetrics.height() + 4, textRect.width(),
                              textRect.height() - titleMetrics.height() - 4),
@@ -158,12 +150,13 @@ DuvevoRettlementsScreen::DuvevoRettlementsScreen(AppState &state, bool embedded,
     failureColumn->setContentsMargins(24, 24, 24, 24);
     failureColumn->setSpacing(8);
     failureColumn->addStretch(1);
-    QLabel *heading = FarmerUi::text(QStringLiteral("Could not load your statement."), 16, 700, QColor(0x0F172A), m_failure);
+    QLabel *heading = Kit::text(QStringLiteral("Could not load your statement."), {16, 700, QColor(0x0F172A)}, m_failure,
+                                Kit::TextLook::bodyRich);
     heading->setObjectName(QStringLiteral("settlementsFailureTitle"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
     failureColumn->addWidget(heading);
-    m_failureText = FarmerUi::text(QString(), 13, 400, QColor(0x64748B), m_failure);
+    m_failureText = Kit::text(QString(), {13, 400, QColor(0x64748B)}, m_failure, Kit::TextLook::bodyRich);
     m_failureText->setObjectName(QStringLiteral("settlementsFailureText"));
     m_failureText->setAlignment(Qt::AlignCenter);
     m_failureText->setWordWrap(true);

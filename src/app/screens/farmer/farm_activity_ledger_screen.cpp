@@ -6,11 +6,11 @@
 #include "screens/farmer/activity_visuals.h"
 #include "screens/farmer/add_activity_sheet.h"
 #include "screens/farmer/farmer_ui.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/farmer/activity_ledger_rules.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 #include "widgets/scroll_slack.h"
 
 #include <QtCore/QPropertyAnimation>
@@ -72,7 +72,7 @@ QToolButton *ledgerChipCue(const QString &icon, const QString &name, const QStri
 
 QLabel *dossierHeading(const QString &text, QWidget *parent)
 {
-    return FarmerUi::text(text, 14, 800, QColor(0x0F172A), parent);
+    return Kit::text(text, {14, 800, QColor(0x0F172A)}, parent, Kit::TextLook::bodyRich);
 }
 
 } // namespace
@@ -89,7 +89,11 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     column->setSpacing(0);
 
     QPushButton *back = nullptr;
-    QFrame *bar = KycUi::topBar(QStringLiteral("Farm Activity Logs"), !isTabRoot, this, nullptr, &back);
+    const Kit::TopBar top = Kit::topBar(
+        QStringLiteral("Farm Activity Logs"), this,
+        {.objectName = QStringLiteral("kycTopBar"), .back = !isTabRoot ? Kit::BackButton::icon : Kit::BackButton::none});
+    QFrame *bar = top.bar;
+    back = top.back;
     bar->setObjectName(QStringLiteral("ledgerAppBar"));
     if (back) {
         back->setObjectName(QStringLiteral("ledgerBackButton"));
@@ -104,7 +108,7 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     connect(m_wideLog, &QPushButton::clicked, this, [this] { openCategoryScreen(); });
     bar->layout()->addWidget(m_wideLog);
     bar->layout()->setAlignment(m_wideLog, Qt::AlignVCenter);
-    m_pendingChip = FarmerUi::chip(QString(), QColor(0xB45309), QColor(0xFEF3C7), bar);
+    m_pendingChip = Kit::chip(QString(), QColor(0xB45309), QColor(0xFEF3C7), bar, Kit::ChipLook::softTag);
     m_pendingChip->setObjectName(QStringLiteral("ledgerPendingChip"));
     bar->layout()->addWidget(m_pendingChip);
     column->addWidget(bar);
@@ -208,12 +212,12 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     emptyColumn->addStretch(1);
     emptyColumn->addWidget(FarmerUi::iconTile(QStringLiteral("article"), 56, QColor(0x94A3B8), QColor(0xF1F5F9), m_empty, true), 0,
                            Qt::AlignHCenter);
-    m_emptyTitle = FarmerUi::text(QString(), 16, 700, QColor(0x0F172A), m_empty);
+    m_emptyTitle = Kit::text(QString(), {16, 700, QColor(0x0F172A)}, m_empty, Kit::TextLook::bodyRich);
     m_emptyTitle->setObjectName(QStringLiteral("ledgerEmptyTitle"));
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     m_emptyTitle->setWordWrap(true);
     emptyColumn->addWidget(m_emptyTitle);
-    m_emptyLine = FarmerUi::text(QString(), 13, 400, QColor(0x64748B), m_empty);
+    m_emptyLine = Kit::text(QString(), {13, 400, QColor(0x64748B)}, m_empty, Kit::TextLook::bodyRich);
     m_emptyLine->setObjectName(QStringLiteral("ledgerEmptyLine"));
     m_emptyLine->setAlignment(Qt::AlignCenter);
     m_emptyLine->setWordWrap(true);
@@ -467,19 +471,19 @@ void FarmActivityLedgerScreen::renderDossier()
     if (key == m_dossierFor && m_dossierLayout->count() > 0)
         return;
     m_dossierFor = key;
-    KycUi::clearLayout(m_dossierLayout);
+    Kit::clearLayout(m_dossierLayout);
     m_dossierLayout->addWidget(buildDossier(entry));
 }
 
 QWidget *FarmActivityLedgerScreen::buildDossierPlotCard(const std::optional<PlotItem> &plot, QWidget *parent)
 {
-    QFrame *card = FarmerUi::card(parent, QStringLiteral("dossierPlotCard"));
+    QFrame *card = Kit::card(parent, QStringLiteral("dossierPlotCard"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     if (!plot) {
         row->addWidget(FarmerUi::iconTile(QStringLiteral("map"), 36, QColor(0x64748B), QColor(0xF1F5F9), card));
-        QLabel *general = FarmerUi::text(QStringLiteral("General farm record (no specific plot polygon linked)"), 13, 500,
-                                         QColor(0x475569), card);
+        QLabel *general = Kit::text(QStringLiteral("General farm record (no specific plot polygon linked)"),
+                                    {13, 500, QColor(0x475569)}, card, Kit::TextLook::bodyRich);
         general->setObjectName(QStringLiteral("dossierGeneralRecord"));
         general->setWordWrap(true);
         row->addWidget(general, 1);
@@ -488,19 +492,19 @@ QWidget *FarmActivityLedgerScreen::buildDossierPlotCard(const std::optional<Plot
     row->addWidget(FarmerUi::iconTile(QStringLiteral("landscape"), 40, QColor(0x15803D), QColor(0xDCFCE7), card));
     auto *texts = new QVBoxLayout;
     auto *nameRow = new QHBoxLayout;
-    QLabel *name = FarmerUi::text(plot->name, 15, 800, QColor(0x0F172A), card);
+    QLabel *name = Kit::text(plot->name, {15, 800, QColor(0x0F172A)}, card, Kit::TextLook::bodyRich);
     name->setObjectName(QStringLiteral("dossierPlotName"));
     nameRow->addWidget(name);
     const bool verified = plot->isVerified();
-    QLabel *badge = FarmerUi::chip(verified ? QStringLiteral("Deforestation-Free") : QStringLiteral("Audit Pending"),
-                                   verified ? QColor(0x15803D) : QColor(0xB45309),
-                                   verified ? QColor(0xDCFCE7) : QColor(0xFEF3C7), card);
+    QLabel *badge = Kit::chip(verified ? QStringLiteral("Deforestation-Free") : QStringLiteral("Audit Pending"),
+                              verified ? QColor(0x15803D) : QColor(0xB45309), verified ? QColor(0xDCFCE7) : QColor(0xFEF3C7),
+                              card, Kit::ChipLook::softTag);
     badge->setObjectName(QStringLiteral("dossierPlotBadge"));
     nameRow->addWidget(badge);
     nameRow->addStretch(1);
     texts->addLayout(nameRow);
-    texts->addWidget(FarmerUi::text(QString::number(plot->area, 'f', 1) + QStringLiteral(" Hectares • ") + plot->tenureType, 12, 500,
-                                    QColor(0x64748B), card));
+    texts->addWidget(Kit::text(QString::number(plot->area, 'f', 1) + QStringLiteral(" Hectares • ") + plot->tenureType,
+                               {12, 500, QColor(0x64748B)}, card, Kit::TextLook::bodyRich));
     row->addLayout(texts, 1);
     QPushButton *view = FarmerUi::button(QStringLiteral("View Plot"), AppTheme::Role::secondaryButton, card, QStringLiteral("map"));
     view->setObjectName(QStringLiteral("dossierViewPlot"));
@@ -519,13 +523,15 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
         column->addStretch(1);
         column->addWidget(FarmerUi::iconTile(QStringLiteral("touch_app"), 56, QColor(0x94A3B8), QColor(0xF1F5F9), page, true), 0,
                           Qt::AlignHCenter);
-        QLabel *title = FarmerUi::text(QStringLiteral("Select an Activity to Inspect"), 16, 800, QColor(0x0F172A), page);
+        QLabel *title = Kit::text(QStringLiteral("Select an Activity to Inspect"), {16, 800, QColor(0x0F172A)}, page,
+                                  Kit::TextLook::bodyRich);
         title->setObjectName(QStringLiteral("dossierEmptyTitle"));
         title->setAlignment(Qt::AlignCenter);
         column->addWidget(title);
-        QLabel *line = FarmerUi::text(QStringLiteral("Click any activity record on the left to view the complete\nfield dossier, photo "
-                                                     "evidence, and plot boundary details."),
-                                      13, 400, QColor(0x64748B), page);
+        QLabel *line =
+            Kit::text(QStringLiteral("Click any activity record on the left to view the complete\nfield dossier, photo "
+                                     "evidence, and plot boundary details."),
+                      {13, 400, QColor(0x64748B)}, page, Kit::TextLook::bodyRich);
         line->setAlignment(Qt::AlignCenter);
         column->addWidget(line);
         column->addStretch(2);
@@ -534,8 +540,8 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
     const ActivityEntry &e = *entry;
     const QColor typeColor = QColor::fromRgba(ActivityLedger::typeColor(e.type));
     auto *head = new QHBoxLayout;
-    head->addWidget(FarmerUi::iconTile(getActivityIcon(e.type), 48, typeColor, FarmerUi::tint(typeColor, 0.14), page));
-    QLabel *typeBadge = FarmerUi::chip(e.type.toUpper(), typeColor, FarmerUi::tint(typeColor, 0.14), page);
+    head->addWidget(FarmerUi::iconTile(getActivityIcon(e.type), 48, typeColor, Kit::tint(typeColor, 0.14), page));
+    QLabel *typeBadge = Kit::chip(e.type.toUpper(), typeColor, Kit::tint(typeColor, 0.14), page, Kit::ChipLook::softTag);
     typeBadge->setObjectName(QStringLiteral("dossierTypeBadge"));
     head->addWidget(typeBadge);
     const QString shortId = e.id.left(16);
@@ -545,20 +551,23 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
     const QString fullId = e.id;
     connect(idChip, &QPushButton::clicked, this, [this, fullId] {
         Clipboard::current().setText(fullId);
-        FarmerUi::snack(this, QStringLiteral("Activity ID copied to clipboard"), AppSnackBar::Tone::neutral, std::chrono::milliseconds(2000));
+        Kit::notice(this, QStringLiteral("Activity ID copied to clipboard"), AppSnackBar::Tone::neutral,
+                    QStringLiteral("farmerSnackBar"), std::chrono::milliseconds(2000));
     });
     head->addWidget(idChip);
     head->addStretch(1);
-    QLabel *sync = FarmerUi::chip(e.isSynced ? QStringLiteral("Synced to Cloud") : QStringLiteral("Offline / Pending"),
-                                  e.isSynced ? QColor(0x15803D) : QColor(0xB45309), e.isSynced ? QColor(0xDCFCE7) : QColor(0xFEF3C7), page);
+    QLabel *sync = Kit::chip(e.isSynced ? QStringLiteral("Synced to Cloud") : QStringLiteral("Offline / Pending"),
+                             e.isSynced ? QColor(0x15803D) : QColor(0xB45309), e.isSynced ? QColor(0xDCFCE7) : QColor(0xFEF3C7),
+                             page, Kit::ChipLook::softTag);
     sync->setObjectName(QStringLiteral("dossierSyncBadge"));
     head->addWidget(sync);
     column->addLayout(head);
-    QLabel *title = FarmerUi::text(e.title, 20, 800, QColor(0x0F172A), page);
+    QLabel *title = Kit::text(e.title, {20, 800, QColor(0x0F172A)}, page, Kit::TextLook::bodyRich);
     title->setObjectName(QStringLiteral("dossierTitle"));
     title->setWordWrap(true);
     column->addWidget(title);
-    column->addWidget(FarmerUi::text(ActivityLedger::formatFullDate(e.timestamp), 12, 500, QColor(0x64748B), page));
+    column->addWidget(
+        Kit::text(ActivityLedger::formatFullDate(e.timestamp), {12, 500, QColor(0x64748B)}, page, Kit::TextLook::bodyRich));
 
     auto *body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(body);
@@ -569,8 +578,8 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
         plot = m_state.plotById(*e.plotId);
     bodyColumn->addWidget(buildDossierPlotCard(plot, body));
     bodyColumn->addWidget(dossierHeading(QStringLiteral("Field Notes & Parameters"), body));
-    QLabel *notes = FarmerUi::text(e.details.isEmpty() ? QStringLiteral("No additional field notes logged.") : e.details, 13, 400,
-                                   QColor(0x334155), body);
+    QLabel *notes = Kit::text(e.details.isEmpty() ? QStringLiteral("No additional field notes logged.") : e.details,
+                              {13, 400, QColor(0x334155)}, body, Kit::TextLook::bodyRich);
     notes->setObjectName(QStringLiteral("dossierNotes"));
     notes->setWordWrap(true);
     bodyColumn->addWidget(notes);
@@ -578,11 +587,13 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
     if (e.photoPath) {
         bodyColumn->addWidget(buildActivityImagePreview(body, *e.photoPath, 14, 240));
     } else {
-        QLabel *none = FarmerUi::text(QStringLiteral("No photo evidence attached to this log"), 13, 600, QColor(0x475569), body);
+        QLabel *none = Kit::text(QStringLiteral("No photo evidence attached to this log"), {13, 600, QColor(0x475569)}, body,
+                                 Kit::TextLook::bodyRich);
         none->setObjectName(QStringLiteral("dossierNoPhoto"));
         bodyColumn->addWidget(none);
-        QLabel *hint = FarmerUi::text(QStringLiteral("Photos can be captured when recording activities in the field to support EUDR audits."),
-                                      12, 400, QColor(0x64748B), body);
+        QLabel *hint =
+            Kit::text(QStringLiteral("Photos can be captured when recording activities in the field to support EUDR audits."),
+                      {12, 400, QColor(0x64748B)}, body, Kit::TextLook::bodyRich);
         hint->setWordWrap(true);
         bodyColumn->addWidget(hint);
     }
@@ -595,14 +606,15 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
                               : QStringLiteral("QFrame#dossierComplianceBox { background: #FFFBEB; border: 1px solid #FDE68A; border-radius: 12px; }"));
         auto *boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(12, 10, 12, 10);
-        QLabel *verdict = FarmerUi::text(ok ? QStringLiteral("EUDR Compliant Record") : QStringLiteral("Regulatory Action Items Pending"), 14, 800,
-                                         ok ? QColor(0x15803D) : QColor(0xB45309), box);
+        QLabel *verdict =
+            Kit::text(ok ? QStringLiteral("EUDR Compliant Record") : QStringLiteral("Regulatory Action Items Pending"),
+                      {14, 800, ok ? QColor(0x15803D) : QColor(0xB45309)}, box, Kit::TextLook::bodyRich);
         verdict->setObjectName(QStringLiteral("dossierComplianceVerdict"));
         boxColumn->addWidget(verdict);
         for (const QString &item : e.complianceDetails.value_or(QStringList{})) {
             auto *line = new QHBoxLayout;
             line->addWidget(FarmerUi::iconTile(QStringLiteral("check"), 18, QColor(0x15803D), Qt::transparent, box));
-            QLabel *text = FarmerUi::text(item, 13, 500, QColor(0x334155), box);
+            QLabel *text = Kit::text(item, {13, 500, QColor(0x334155)}, box, Kit::TextLook::bodyRich);
             text->setWordWrap(true);
             line->addWidget(text, 1);
             boxColumn->addLayout(line);
@@ -616,6 +628,6 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
     connect(again, &QPushButton::clicked, this, [this, type] { showAddActivityModal(this, m_state, type); });
     bodyColumn->addWidget(again);
     bodyColumn->addStretch(1);
-    column->addWidget(FarmerUi::scroll(body, page), 1);
+    column->addWidget(Kit::scroll(body, page), 1);
     return page;
 }

@@ -7,6 +7,7 @@
 #include "services/app_state.h"
 #include "services/finance/finance_values.h"
 #include "theme/app_theme.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QFrame>
@@ -29,13 +30,15 @@ void showAuditPendingDialog(QWidget *context)
         column->setSpacing(10);
         column->addWidget(FarmerUi::iconTile(QStringLiteral("hourglass"), 44, QColor(0xD97706), QColor(0xFEF3C7), frame, true), 0,
                           Qt::AlignHCenter);
-        QLabel *title = FarmerUi::text(QStringLiteral("Audit in Progress"), 17, 800, QColor(0x0F172A), frame);
+        QLabel *title =
+            Kit::text(QStringLiteral("Audit in Progress"), {17, 800, QColor(0x0F172A)}, frame, Kit::TextLook::bodyRich);
         title->setAlignment(Qt::AlignCenter);
         column->addWidget(title);
-        QLabel *text = FarmerUi::text(QStringLiteral("Your KYC onboarding documents and mapped land plots are undergoing satellite "
-                                                     "deforestation and legality audit. Input financing will unlock automatically upon "
-                                                     "verification."),
-                                      13, 400, QColor(0x475569), frame);
+        QLabel *text =
+            Kit::text(QStringLiteral("Your KYC onboarding documents and mapped land plots are undergoing satellite "
+                                     "deforestation and legality audit. Input financing will unlock automatically upon "
+                                     "verification."),
+                      {13, 400, QColor(0x475569)}, frame, Kit::TextLook::bodyRich);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         column->addWidget(text);

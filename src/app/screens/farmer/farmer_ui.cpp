@@ -7,10 +7,10 @@
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
-#include "widgets/button_caption.h"
-#include "widgets/measured_label.h"
+#include "widgets/kit/kit.h"
 #include "widgets/qr_view.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/quick_actions.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -52,11 +52,6 @@ protected:
 private:
     std::function<void()> m_onTap;
 };
-
-QString farmerUiRgba(const QColor &c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(QString::number(c.alphaF(), 'f', 3));
-}
 
 } // namespace
 
@@ -123,109 +118,50 @@ void popIfPossible(QWidget *context)
 QLabel *iconTile(const QString &icon, int size, const QColor &color, const QColor &background, QWidget *parent, bool round)
 {
     ensureResources();
-    auto *tile = new QLabel(parent);
-    tile->setFixedSize(size, size);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setProperty("kvIcon", icon);
-    const int radius = round ? size / 2 : qMax(6, size / 4);
-    tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }").arg(farmerUiRgba(background)).arg(radius));
-    // On a tinted ground the glyph leaves the ground a margin; without a ground the tile is
-    // the icon itself and the glyph nearly fills it (at 55 % an 18 px icon was a 10 px speck).
-    const double glyph = background.alpha() == 0 ? 0.8 : 0.55;
-    tile->setPixmap(AppIcon::pixmap(icon, qMax(10, int(size * glyph)), color));
-    return tile;
+    return Kit::iconTile(icon, size, color, background, parent, round);
 }
 
 QFrame *card(QWidget *parent, const QString &objectName)
 {
-    auto *frame = new QFrame(parent);
     const QString name = objectName.isEmpty() ? QStringLiteral("farmerCard") : objectName;
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FFFFFF; border: 1px solid #E8EEF3; border-radius: 16px; }").arg(name));
-    return frame;
+    return Kit::card(parent, name, Kit::CardLooks::misty(), Kit::CardScope::objectName);
 }
 
 QLabel *chip(const QString &text, const QColor &foreground, const QColor &background, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 3px 10px; "
-                                        "font-size: 12px; font-weight: 700; }")
-                             .arg(AppTheme::readableOn(foreground, background).name(), farmerUiRgba(background)));
-    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return label;
+    return Kit::chip(text, foreground, background, parent, Kit::ChipLook::softTag);
 }
 
 QLabel *text(const QString &content, int pixelSize, int weight, const QColor &color, QWidget *parent)
 {
-    auto *label = new MeasuredLabel(content, parent);
-    QFont f = AppTheme::font(AppTheme::bodyMedium());
-    f.setPixelSize(pixelSize);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name()));
-    return label;
+    return Kit::text(content, {pixelSize, weight, color}, parent, Kit::TextLook::bodyRich);
 }
 
 QWidget *dotPill(const QString &content, const QColor &foreground, const QColor &background, QWidget *parent)
 {
-    auto *pill = new QFrame(parent);
-    pill->setObjectName(QStringLiteral("farmerDotPill"));
-    pill->setProperty("text", content);
-    pill->setStyleSheet(QStringLiteral(".QFrame { background: %1; border-radius: 12px; }").arg(farmerUiRgba(background)));
-    pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    auto *row = new QHBoxLayout(pill);
-    row->setContentsMargins(10, 4, 12, 4);
-    row->setSpacing(6);
-    auto *dot = new QLabel(pill);
-    dot->setFixedSize(8, 8);
-    dot->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 4px; }").arg(foreground.name()));
-    row->addWidget(dot);
-    // The dot keeps the accent; the words are deepened until they read on the tint.
-    QLabel *label = text(content, 12, 700, AppTheme::readableOn(foreground, background), pill);
-    label->setObjectName(QStringLiteral("farmerDotPillText"));
-    row->addWidget(label);
-    return pill;
+    return Kit::dotPill(content, foreground, background, parent);
 }
 
 QPushButton *link(const QString &caption, const QColor &color, QWidget *parent)
 {
     ensureResources();
-    auto *b = new QPushButton(buttonCaption(caption), parent);
-    b->setObjectName(QStringLiteral("farmerLink"));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFlat(true);
-    b->setIcon(AppIcon::icon(QStringLiteral("arrow_forward"), 16, color));
-    b->setLayoutDirection(Qt::RightToLeft);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; padding: 2px 0; background: transparent; }")
-                         .arg(color.name()));
-    return b;
+    return Kit::link(caption, color, parent);
 }
 
 QPushButton *button(const QString &caption, const char *role, QWidget *parent, const QString &icon)
 {
     ensureResources();
-    auto *b = new QPushButton(buttonCaption(caption), parent);
-    AppTheme::setRole(b, role);
-    b->setCursor(Qt::PointingHandCursor);
-    if (!icon.isEmpty()) {
-        b->setProperty("iconName", icon);
-        const bool filled = QByteArray(role) == AppTheme::Role::primaryButton;
-        b->setIcon(AppIcon::icon(icon, 18, filled ? QColor(Qt::white) : AppTheme::color(AppTheme::Color::primary)));
-    }
-    return b;
+    return Kit::iconCaptionButton(caption, role, icon, parent);
 }
 
 QColor tint(const QColor &color, double alpha)
 {
-    QColor c = color;
-    c.setAlphaF(alpha);
-    return c;
+    return Kit::tint(color, alpha);
 }
 
 QWidget *snack(QWidget *context, const QString &message, AppSnackBar::Tone tone, std::chrono::milliseconds duration)
 {
-    return AppSnackBar::showToned(context, message, tone, duration, QStringLiteral("farmerSnackBar"));
+    return Kit::notice(context, message, tone, QStringLiteral("farmerSnackBar"), duration);
 }
 
 void setWavingText(QLabel *label, const QString &plain, int pixelSize)
@@ -249,13 +185,23 @@ QrView *qrCode(const QString &text, int size, QWidget *parent, std::function<voi
     return view;
 }
 
+RoleQuickActionItem quickAction(const QString &title, const QString &subtitle, const QString &icon, QRgb accent, QRgb background,
+                                std::function<void()> onTap, std::optional<int> badge)
+{
+    RoleQuickActionItem item;
+    item.title = title;
+    item.subtitle = subtitle;
+    item.icon = icon;
+    item.accentColor = QColor::fromRgba(accent);
+    item.backgroundColor = QColor::fromRgba(background);
+    item.onTap = std::move(onTap);
+    item.badgeCount = badge;
+    return item;
+}
+
 QScrollArea *scroll(QWidget *content, QWidget *parent)
 {
-    auto *area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(content);
-    return area;
+    return Kit::scroll(content, parent);
 }
 
 } // namespace FarmerUi

@@ -72,8 +72,14 @@ QScrollArea *scroll(QWidget *content, QWidget *parent);
 } // namespace FarmerUi
 
 #include <functional>
+#include <optional>
 class QrView;
+struct RoleQuickActionItem;
 namespace FarmerUi {
+// A quick action of the farmer's hubs: its texts, its icon in `accent` on `background`,
+// what a tap does and, when given, a badge count.
+RoleQuickActionItem quickAction(const QString &title, const QString &subtitle, const QString &icon, QRgb accent, QRgb background,
+                                std::function<void()> onTap, std::optional<int> badge = std::nullopt);
 // A QR code `size` px square that runs `onTap` when pressed (nothing when empty).
 QrView *qrCode(const QString &text, int size, QWidget *parent, std::function<void()> onTap = {});
 } // namespace FarmerUi

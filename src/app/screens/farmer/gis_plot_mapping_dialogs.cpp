@@ -11,6 +11,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
@@ -27,7 +28,7 @@ namespace {
 
 QLabel *gisDialogText(const QString &text, int px, int weight, const QColor &colour, QWidget *parent)
 {
-    QLabel *label = FarmerUi::text(text, px, weight, colour, parent);
+    QLabel *label = Kit::text(text, {px, weight, colour}, parent, Kit::TextLook::bodyRich);
     label->setWordWrap(true);
     return label;
 }
@@ -37,8 +38,8 @@ QWidget *gisInfoRow(const QString &label, const QString &value, const QString &o
     auto *row = new QWidget(parent);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 4, 0, 4);
-    h->addWidget(FarmerUi::text(label + QStringLiteral(": "), 14, 500, QColor(0xFF64748B), row));
-    QLabel *v = FarmerUi::text(value, 14, 600, QColor(0xFF1E293B), row);
+    h->addWidget(Kit::text(label + QStringLiteral(": "), {14, 500, QColor(0xFF64748B)}, row, Kit::TextLook::bodyRich));
+    QLabel *v = Kit::text(value, {14, 600, QColor(0xFF1E293B)}, row, Kit::TextLook::bodyRich);
     v->setObjectName(objectName);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(v, 1);
@@ -81,10 +82,10 @@ void GisPlotMappingScreen::showSavePlotDialog()
     if (!m_isClosed || m_points.isEmpty() || m_saving)
         return;
     if (AreaCalculator::isSelfIntersecting(m_points)) {
-        FarmerUi::snack(this,
-                        QStringLiteral("Invalid Boundary: The polygon has self-intersecting edges. Please draw a simple "
-                                       "closed polygon."),
-                        AppSnackBar::Tone::warning);
+        Kit::notice(this,
+                    QStringLiteral("Invalid Boundary: The polygon has self-intersecting edges. Please draw a simple "
+                                   "closed polygon."),
+                    AppSnackBar::Tone::warning, QStringLiteral("farmerSnackBar"));
         return;
     }
     const double area = AreaCalculator::calculateGeodesicArea(m_points);
@@ -202,8 +203,8 @@ QCoro::Task<> GisPlotMappingScreen::savePlot(QPointer<QWidget> dialog, QString n
     for (const PlotItem &plot : m_state.plotList)
         if (!known.contains(plot.id))
             savedId = plot.id;
-    QWidget *notice = FarmerUi::snack(context, QStringLiteral("Plot submitted successfully! Verification is pending."),
-                                      AppSnackBar::Tone::success);
+    QWidget *notice = Kit::notice(context, QStringLiteral("Plot submitted successfully! Verification is pending."),
+                                  AppSnackBar::Tone::success, QStringLiteral("farmerSnackBar"));
     // The message says the verification is pending: it goes once the plot's verification
     // has been decided (or the plot is gone).
     QPointer<AppState> state(&m_state);
@@ -258,8 +259,9 @@ void GisPlotMappingScreen::showPlotInfo(const PlotItem &plot)
                 colour = QColor(0xFFDC2626);
             }
             auto *status = new QHBoxLayout;
-            status->addWidget(FarmerUi::text(QStringLiteral("Audit Status: "), 14, 500, QColor(0xFF64748B), body));
-            QLabel *chip = FarmerUi::chip(badge, colour, FarmerUi::tint(colour), body);
+            status->addWidget(
+                Kit::text(QStringLiteral("Audit Status: "), {14, 500, QColor(0xFF64748B)}, body, Kit::TextLook::bodyRich));
+            QLabel *chip = Kit::chip(badge, colour, Kit::tint(colour), body, Kit::ChipLook::softTag);
             chip->setObjectName(QStringLiteral("plotInfoBadge"));
             status->addWidget(chip);
             status->addStretch(1);
@@ -308,8 +310,7 @@ void GisPlotMappingScreen::showMappingGuideModal()
                 h->setContentsMargins(0, 0, 0, 0);
                 h->setSpacing(12);
                 const QColor colour = QColor::fromRgba(item.colour);
-                h->addWidget(FarmerUi::iconTile(QLatin1String(item.icon), 40, colour, FarmerUi::tint(colour), row),
-                             0, Qt::AlignTop);
+                h->addWidget(FarmerUi::iconTile(QLatin1String(item.icon), 40, colour, Kit::tint(colour), row), 0, Qt::AlignTop);
                 auto *texts = new QVBoxLayout;
                 texts->setSpacing(2);
                 texts->addWidget(gisDialogText(QLatin1String(item.title), 15, 700, QColor(0xFF1E293B), row));
@@ -343,7 +344,7 @@ void GisPlotMappingScreen::showMappingGuideModal()
             QObject::connect(done, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
             column->addWidget(done);
             ResponsiveModal::markActions(done);
-            return FarmerUi::scroll(content, nullptr);
+            return Kit::scroll(content, nullptr);
         },
         options);
 }

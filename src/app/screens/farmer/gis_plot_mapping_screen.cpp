@@ -18,6 +18,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/imports/plot_import_modal.h"
+#include "widgets/kit/kit.h"
 #include "widgets/map/tile_map_view.h"
 
 #include <QtCore/QLoggingCategory>
@@ -79,7 +80,7 @@ GisQuality gisQuality(double accuracy)
 
 QLabel *gisText(const QString &text, int px, int weight, const QColor &colour, QWidget *parent)
 {
-    return FarmerUi::text(text, px, weight, colour, parent);
+    return Kit::text(text, {px, weight, colour}, parent, Kit::TextLook::bodyRich);
 }
 
 } // namespace
@@ -561,7 +562,7 @@ void GisPlotMappingScreen::refreshPanel()
                                             + QString::number(p.longitude, 'f', 6),
                                         12, 400, QColor(0xFF334155), listBody));
             }
-            QScrollArea *scroll = FarmerUi::scroll(listBody, m_panelBody);
+            QScrollArea *scroll = Kit::scroll(listBody, m_panelBody);
             scroll->setObjectName(QStringLiteral("gisVertexList"));
             scroll->setMaximumHeight(120);
             scroll->setVisible(false);
@@ -669,12 +670,13 @@ void GisPlotMappingScreen::clearDrawing()
 void GisPlotMappingScreen::closeBoundary()
 {
     if (m_points.size() < 3) {
-        FarmerUi::snack(this, QStringLiteral("Please map at least 3 boundary vertices."), AppSnackBar::Tone::warning);
+        Kit::notice(this, QStringLiteral("Please map at least 3 boundary vertices."), AppSnackBar::Tone::warning,
+                    QStringLiteral("farmerSnackBar"));
         return;
     }
     if (PolygonTopologyService::isSelfIntersecting(m_points)) {
-        FarmerUi::snack(this, QStringLiteral("Warning: Polygon has crossing segments! Adjust vertices before closing."),
-                        AppSnackBar::Tone::error);
+        Kit::notice(this, QStringLiteral("Warning: Polygon has crossing segments! Adjust vertices before closing."),
+                    AppSnackBar::Tone::error, QStringLiteral("farmerSnackBar"));
         return;
     }
     if (m_isWalking)

@@ -10,6 +10,7 @@
 #include "services/farmer/harvest_form_rules.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 #include "widgets/qr_view.h"
 
 #include <QtCore/QPointer>
@@ -29,7 +30,7 @@ namespace {
 
 QLabel *certificateLine(const QString &text, QWidget *parent, int px = 14, int weight = 400, QColor color = QColor(0x334155))
 {
-    QLabel *label = FarmerUi::text(text, px, weight, color, parent);
+    QLabel *label = Kit::text(text, {px, weight, color}, parent, Kit::TextLook::bodyRich);
     label->setWordWrap(true);
     return label;
 }
@@ -39,8 +40,8 @@ void certificateRow(QGridLayout *grid, const QString &label, const QString &valu
                     QColor valueColor = QColor(0x0F172A), const char *name = nullptr)
 {
     const int row = grid->rowCount();
-    QLabel *l = FarmerUi::text(label, 13, 500, QColor(0x64748B), parent);
-    QLabel *v = FarmerUi::text(value, 13, 700, valueColor, parent);
+    QLabel *l = Kit::text(label, {13, 500, QColor(0x64748B)}, parent, Kit::TextLook::bodyRich);
+    QLabel *v = Kit::text(value, {13, 700, valueColor}, parent, Kit::TextLook::bodyRich);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     v->setWordWrap(true);
     if (name)
@@ -89,7 +90,8 @@ QCoro::Task<bool> HarvestLedgerScreen::confirmSeal()
         auto *column = new QVBoxLayout(frame);
         column->setContentsMargins(22, 20, 22, 18);
         column->setSpacing(10);
-        QLabel *title = FarmerUi::text(QStringLiteral("Confirm harvest seal"), 18, 800, QColor(0x0F172A), frame);
+        QLabel *title =
+            Kit::text(QStringLiteral("Confirm harvest seal"), {18, 800, QColor(0x0F172A)}, frame, Kit::TextLook::bodyRich);
         title->setObjectName(QStringLiteral("harvestConfirmTitle"));
         column->addWidget(title);
         for (const QString &line : lines)
@@ -139,7 +141,8 @@ QCoro::Task<> HarvestLedgerScreen::submitHarvestForm()
     }
     if (!fieldsPass || !warning.isEmpty()) {
         if (!warning.isEmpty())
-            FarmerUi::snack(this, warning, AppSnackBar::Tone::warning, std::chrono::milliseconds(4000));
+            Kit::notice(this, warning, AppSnackBar::Tone::warning, QStringLiteral("farmerSnackBar"),
+                        std::chrono::milliseconds(4000));
         m_submitting = false;
         co_return;
     }
@@ -185,8 +188,8 @@ QCoro::Task<> HarvestLedgerScreen::submitHarvestForm()
     if (!guard)
         co_return;
     if (!sealed) {
-        FarmerUi::snack(this, QStringLiteral("Unable to seal this harvest. Please review the details and try again."),
-                        AppSnackBar::Tone::error, std::chrono::milliseconds(4000));
+        Kit::notice(this, QStringLiteral("Unable to seal this harvest. Please review the details and try again."),
+                    AppSnackBar::Tone::error, QStringLiteral("farmerSnackBar"), std::chrono::milliseconds(4000));
     } else {
         m_sealedBatchId = sealed->batchId;
         m_sealedLabel = sealed->qrCodeData;
@@ -210,7 +213,7 @@ QCoro::Task<> HarvestLedgerScreen::submitHarvestForm()
             m_pages->removeWidget(m_certificateScroll);
             m_certificateScroll->deleteLater();
         }
-        m_certificateScroll = FarmerUi::scroll(buildCertificate(*sealed), m_pages);
+        m_certificateScroll = Kit::scroll(buildCertificate(*sealed), m_pages);
         m_certificateScroll->setObjectName(QStringLiteral("harvestCertificateScroll"));
         m_pages->addWidget(m_certificateScroll);
         m_showingCertificate = true;
@@ -254,14 +257,8 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
 {
     auto *outer = new QWidget;
     outer->setObjectName(QStringLiteral("harvestCertificate"));
-    auto *centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(16, 16, 16, 24);
-    auto *content = new QWidget(outer);
-    content->setMaximumWidth(860);
-    centre->addWidget(content, 1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    QVBoxLayout *column = Kit::centredColumn(outer, 860, QMargins(16, 16, 16, 24));
+    QWidget *content = column->parentWidget();
 
     auto *banner = new QFrame(content);
     banner->setObjectName(QStringLiteral("harvestSealedBanner"));
@@ -270,7 +267,8 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     bannerRow->setContentsMargins(16, 14, 16, 14);
     bannerRow->addWidget(FarmerUi::iconTile(QStringLiteral("check"), 40, Qt::white, QColor(0x16A34A), banner, true), 0, Qt::AlignTop);
     auto *bannerText = new QVBoxLayout;
-    QLabel *bannerTitle = FarmerUi::text(QStringLiteral("Batch Successfully Sealed & Registered"), 17, 800, QColor(0x166534), banner);
+    QLabel *bannerTitle = Kit::text(QStringLiteral("Batch Successfully Sealed & Registered"), {17, 800, QColor(0x166534)}, banner,
+                                    Kit::TextLook::bodyRich);
     bannerTitle->setWordWrap(true);
     bannerText->addWidget(bannerTitle);
     QLabel *bannerLine = certificateLine(QStringLiteral("Batch #") + batch.batchId
@@ -286,14 +284,16 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     column->addLayout(m_certificateRow);
 
     // The action card.
-    QFrame *actions = FarmerUi::card(content, QStringLiteral("harvestActionCard"));
+    QFrame *actions =
+        Kit::card(content, QStringLiteral("harvestActionCard"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
     auto *actionColumn = new QVBoxLayout(actions);
     actionColumn->setContentsMargins(18, 18, 18, 18);
     actionColumn->setSpacing(10);
     QrView *qr = FarmerUi::qrCode(batch.qrCodeData, 210, actions, [this] { showFullScreenQr(); });
     qr->setObjectName(QStringLiteral("harvestCertificateQr"));
     actionColumn->addWidget(qr, 0, Qt::AlignHCenter);
-    QLabel *enlarge = FarmerUi::text(QStringLiteral("Tap to enlarge QR code"), 12, 500, QColor(0x64748B), actions);
+    QLabel *enlarge =
+        Kit::text(QStringLiteral("Tap to enlarge QR code"), {12, 500, QColor(0x64748B)}, actions, Kit::TextLook::bodyRich);
     enlarge->setAlignment(Qt::AlignCenter);
     actionColumn->addWidget(enlarge);
     QPushButton *id = FarmerUi::button(batch.batchId, AppTheme::Role::textButton, actions, QStringLiteral("content_copy"));
@@ -302,8 +302,8 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     const QString batchId = batch.batchId;
     connect(id, &QPushButton::clicked, this, [this, batchId] {
         Clipboard::current().setText(batchId);
-        FarmerUi::snack(this, QStringLiteral("Batch ID copied to clipboard"), AppSnackBar::Tone::neutral,
-                        std::chrono::milliseconds(2000));
+        Kit::notice(this, QStringLiteral("Batch ID copied to clipboard"), AppSnackBar::Tone::neutral,
+                    QStringLiteral("farmerSnackBar"), std::chrono::milliseconds(2000));
     });
     actionColumn->addWidget(id, 0, Qt::AlignHCenter);
     auto *documents = new QHBoxLayout;
@@ -333,13 +333,17 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     m_certificateRow->addWidget(actions, 5);
 
     // The certificate card.
-    QFrame *certificate = FarmerUi::card(content, QStringLiteral("harvestCertificateCard"));
+    QFrame *certificate =
+        Kit::card(content, QStringLiteral("harvestCertificateCard"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
     auto *certColumn = new QVBoxLayout(certificate);
     certColumn->setContentsMargins(18, 18, 18, 18);
     certColumn->setSpacing(12);
     auto *certTitle = new QHBoxLayout;
-    certTitle->addWidget(FarmerUi::text(QStringLiteral("Traceability Certificate"), 16, 800, QColor(0x0F172A), certificate), 1);
-    certTitle->addWidget(FarmerUi::chip(QStringLiteral("EUDR COMPLIANT"), QColor(0x166534), QColor(0xDCFCE7), certificate));
+    certTitle->addWidget(
+        Kit::text(QStringLiteral("Traceability Certificate"), {16, 800, QColor(0x0F172A)}, certificate, Kit::TextLook::bodyRich),
+        1);
+    certTitle->addWidget(
+        Kit::chip(QStringLiteral("EUDR COMPLIANT"), QColor(0x166534), QColor(0xDCFCE7), certificate, Kit::ChipLook::softTag));
     certColumn->addLayout(certTitle);
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
@@ -387,7 +391,8 @@ QCoro::Task<> HarvestLedgerScreen::saveQr()
         failure = QString::fromUtf8(error.what());
     }
     if (guard && !failure.isEmpty())
-        FarmerUi::snack(this, QStringLiteral("Failed to save QR: ") + failure, AppSnackBar::Tone::error);
+        Kit::notice(this, QStringLiteral("Failed to save QR: ") + failure, AppSnackBar::Tone::error,
+                    QStringLiteral("farmerSnackBar"));
 }
 
 QCoro::Task<> HarvestLedgerScreen::printReceipt()
@@ -423,7 +428,8 @@ QCoro::Task<> HarvestLedgerScreen::printReceipt()
         failure = QString::fromUtf8(error.what());
     }
     if (guard && !failure.isEmpty())
-        FarmerUi::snack(this, QStringLiteral("Failed to print receipt: ") + failure, AppSnackBar::Tone::error);
+        Kit::notice(this, QStringLiteral("Failed to print receipt: ") + failure, AppSnackBar::Tone::error,
+                    QStringLiteral("farmerSnackBar"));
 }
 
 void HarvestLedgerScreen::showFullScreenQr()
@@ -440,7 +446,8 @@ void HarvestLedgerScreen::showFullScreenQr()
         column->setContentsMargins(20, 16, 20, 18);
         column->setSpacing(10);
         auto *head = new QHBoxLayout;
-        head->addWidget(FarmerUi::text(QStringLiteral("Batch QR Code"), 18, 800, QColor(0x0F172A), frame), 1);
+        head->addWidget(Kit::text(QStringLiteral("Batch QR Code"), {18, 800, QColor(0x0F172A)}, frame, Kit::TextLook::bodyRich),
+                        1);
         auto *close = new QPushButton(frame);
         close->setObjectName(QStringLiteral("harvestQrDialogCloseMark"));
         close->setFlat(true);
@@ -450,11 +457,11 @@ void HarvestLedgerScreen::showFullScreenQr()
         head->addWidget(close);
         column->addLayout(head);
         column->addWidget(FarmerUi::qrCode(label, 260, frame), 0, Qt::AlignHCenter);
-        QLabel *w = FarmerUi::text(weightLine, 14, 700, QColor(0x0F172A), frame);
+        QLabel *w = Kit::text(weightLine, {14, 700, QColor(0x0F172A)}, frame, Kit::TextLook::bodyRich);
         w->setAlignment(Qt::AlignCenter);
         w->setObjectName(QStringLiteral("harvestQrDialogWeight"));
         column->addWidget(w);
-        QLabel *p = FarmerUi::text(plotLine, 13, 500, QColor(0x64748B), frame);
+        QLabel *p = Kit::text(plotLine, {13, 500, QColor(0x64748B)}, frame, Kit::TextLook::bodyRich);
         p->setAlignment(Qt::AlignCenter);
         column->addWidget(p);
         QPushButton *done = FarmerUi::button(QStringLiteral("Close"), AppTheme::Role::secondaryButton, frame);

@@ -7,11 +7,11 @@
 #include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/farmer_form_fields.h"
 #include "screens/farmer/farmer_ui.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/farmer/harvest_form_rules.h"
 #include "services/plots/plot_item.h"
 #include "theme/app_theme.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -30,14 +30,14 @@ namespace {
 
 QFrame *harvestSection(const QString &title, const QString &subtitle, QWidget *parent, QVBoxLayout **body)
 {
-    QFrame *card = FarmerUi::card(parent, QStringLiteral("harvestSectionCard"));
+    QFrame *card = Kit::card(parent, QStringLiteral("harvestSectionCard"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(12);
-    QLabel *heading = FarmerUi::text(title, 16, 700, QColor(0x0F172A), card);
+    QLabel *heading = Kit::text(title, {16, 700, QColor(0x0F172A)}, card, Kit::TextLook::bodyRich);
     heading->setObjectName(QStringLiteral("harvestSectionTitle"));
     column->addWidget(heading);
-    QLabel *sub = FarmerUi::text(subtitle, 12, 400, QColor(0x64748B), card);
+    QLabel *sub = Kit::text(subtitle, {12, 400, QColor(0x64748B)}, card, Kit::TextLook::bodyRich);
     sub->setWordWrap(true);
     column->addWidget(sub);
     *body = column;
@@ -72,7 +72,7 @@ QWidget *harvestSuffixed(QLineEdit *edit, const QString &suffix, QWidget *parent
     row->setSpacing(8);
     edit->setParent(box);
     row->addWidget(edit, 1);
-    QLabel *unit = FarmerUi::text(suffix, 13, 700, QColor(0x64748B), box);
+    QLabel *unit = Kit::text(suffix, {13, 700, QColor(0x64748B)}, box, Kit::TextLook::bodyRich);
     unit->setObjectName(QStringLiteral("harvestFieldSuffix"));
     row->addWidget(unit);
     return box;
@@ -95,7 +95,11 @@ HarvestLedgerScreen::HarvestLedgerScreen(AppState &state, bool embedded, QWidget
     column->setSpacing(0);
     if (!embedded) {
         QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(QStringLiteral("Log Harvest Batch"), true, this, &m_title, &back);
+        const Kit::TopBar top = Kit::topBar(QStringLiteral("Log Harvest Batch"), this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        QFrame *bar = top.bar;
+        m_title = top.title;
+        back = top.back;
         bar->setObjectName(QStringLiteral("harvestAppBar"));
         back->setObjectName(QStringLiteral("harvestBackButton"));
         connect(back, &QPushButton::clicked, this, [this] {
@@ -111,7 +115,7 @@ HarvestLedgerScreen::HarvestLedgerScreen(AppState &state, bool embedded, QWidget
     m_noPlots = buildNoPlots();
     m_pages->addWidget(m_noPlots);
     QWidget *form = buildForm();
-    m_formScroll = FarmerUi::scroll(form, m_pages);
+    m_formScroll = Kit::scroll(form, m_pages);
     m_formScroll->setObjectName(QStringLiteral("harvestFormScroll"));
     m_pages->addWidget(m_formScroll);
 
@@ -168,12 +172,13 @@ QWidget *HarvestLedgerScreen::buildNoPlots()
     auto *column = new QVBoxLayout(page);
     column->addStretch(1);
     column->addWidget(FarmerUi::iconTile(QStringLiteral("map"), 64, AppTheme::color(AppTheme::Color::primary),
-                                         FarmerUi::tint(AppTheme::color(AppTheme::Color::primary)), page, true),
+                                         Kit::tint(AppTheme::color(AppTheme::Color::primary)), page, true),
                       0, Qt::AlignHCenter);
-    QLabel *title = FarmerUi::text(QStringLiteral("No plots mapped"), 18, 700, QColor(0x0F172A), page);
+    QLabel *title = Kit::text(QStringLiteral("No plots mapped"), {18, 700, QColor(0x0F172A)}, page, Kit::TextLook::bodyRich);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    QLabel *line = FarmerUi::text(QStringLiteral("Map a plot before logging harvest."), 14, 400, QColor(0x64748B), page);
+    QLabel *line = Kit::text(QStringLiteral("Map a plot before logging harvest."), {14, 400, QColor(0x64748B)}, page,
+                             Kit::TextLook::bodyRich);
     line->setAlignment(Qt::AlignCenter);
     column->addWidget(line);
     QPushButton *map = FarmerUi::button(QStringLiteral("Map plot"), AppTheme::Role::primaryButton, page, QStringLiteral("map"));
@@ -189,21 +194,16 @@ QWidget *HarvestLedgerScreen::buildForm()
 {
     auto *outer = new QWidget;
     outer->setObjectName(QStringLiteral("harvestForm"));
-    auto *centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(16, 16, 16, 24);
-    auto *content = new QWidget(outer);
-    content->setMaximumWidth(860);
-    centre->addWidget(content, 1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    QVBoxLayout *column = Kit::centredColumn(outer, 860, QMargins(16, 16, 16, 24));
+    QWidget *content = column->parentWidget();
 
-    QLabel *heading = FarmerUi::text(QStringLiteral("Record Harvest Batch"), 22, 800, QColor(0x0F172A), content);
+    QLabel *heading =
+        Kit::text(QStringLiteral("Record Harvest Batch"), {22, 800, QColor(0x0F172A)}, content, Kit::TextLook::bodyRich);
     heading->setObjectName(QStringLiteral("harvestHeading"));
     column->addWidget(heading);
-    QLabel *line = FarmerUi::text(QStringLiteral("Enter harvest origin, weight, quality, and packaging to generate an EUDR "
-                                                 "traceability batch."),
-                                  13, 400, QColor(0x64748B), content);
+    QLabel *line = Kit::text(QStringLiteral("Enter harvest origin, weight, quality, and packaging to generate an EUDR "
+                                            "traceability batch."),
+                             {13, 400, QColor(0x64748B)}, content, Kit::TextLook::bodyRich);
     line->setWordWrap(true);
     column->addWidget(line);
     column->addWidget(buildPlotSection(content));
@@ -309,8 +309,8 @@ QWidget *HarvestLedgerScreen::buildWeightSection(QWidget *parent)
     auto *infoRow = new QHBoxLayout(m_cherryInfo);
     infoRow->setContentsMargins(12, 10, 12, 10);
     infoRow->addWidget(FarmerUi::iconTile(QStringLiteral("info"), 24, QColor(0x2563EB), Qt::transparent, m_cherryInfo));
-    QLabel *info = FarmerUi::text(QStringLiteral("Fresh cherry moisture is evaluated during wet milling, not at intake."), 13, 500,
-                                  QColor(0x1E3A8A), m_cherryInfo);
+    QLabel *info = Kit::text(QStringLiteral("Fresh cherry moisture is evaluated during wet milling, not at intake."),
+                             {13, 500, QColor(0x1E3A8A)}, m_cherryInfo, Kit::TextLook::bodyRich);
     info->setWordWrap(true);
     infoRow->addWidget(info, 1);
 
@@ -337,7 +337,7 @@ QWidget *HarvestLedgerScreen::buildBagSection(QWidget *parent)
         renderBagLine();
     });
     QWidget *bagBlock = FarmerFields::labelled(QStringLiteral("Standard Bag Type"), m_bagCombo, card);
-    m_bagLine = FarmerUi::text(QString(), 14, 700, QColor(0x15803D), card);
+    m_bagLine = Kit::text(QString(), {14, 700, QColor(0x15803D)}, card, Kit::TextLook::bodyRich);
     m_bagLine->setObjectName(QStringLiteral("harvestBagLine"));
     m_bagLine->setWordWrap(true);
     auto *pair = new QBoxLayout(QBoxLayout::LeftToRight);

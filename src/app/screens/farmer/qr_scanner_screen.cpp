@@ -9,6 +9,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/destination_dispatch_receipt_dialog.h"
+#include "widgets/kit/kit.h"
 #include "widgets/wedge_entry_field.h"
 
 #include <QtCore/QPointer>
@@ -92,7 +93,7 @@ QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveT
     back->setToolTip(QStringLiteral("Back"));
     connect(back, &QPushButton::clicked, this, [this] { leave(); });
     barRow->addWidget(back);
-    QLabel *title = FarmerUi::text(QStringLiteral("Scan & Verify Trace Token"), 19, 700, Qt::white, bar);
+    QLabel *title = Kit::text(QStringLiteral("Scan & Verify Trace Token"), {19, 700, Qt::white}, bar, Kit::TextLook::bodyRich);
     title->setObjectName(QStringLiteral("scannerTitle"));
     barRow->addWidget(title, 1);
     column->addWidget(bar);
@@ -112,15 +113,16 @@ QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveT
     cardColumn->setSpacing(12);
     cardColumn->addWidget(FarmerUi::iconTile(QStringLiteral("qr_scanner"), 72, QColor(0x4ADE80), QColor(0x14532D), card, true), 0,
                           Qt::AlignHCenter);
-    QLabel *heading = FarmerUi::text(QStringLiteral("Desktop Optical Terminal"), 20, 800, Qt::white, card);
+    QLabel *heading = Kit::text(QStringLiteral("Desktop Optical Terminal"), {20, 800, Qt::white}, card, Kit::TextLook::bodyRich);
     heading->setAlignment(Qt::AlignCenter);
     cardColumn->addWidget(heading);
-    QLabel *hint = FarmerUi::text(QStringLiteral("Use a USB barcode/QR scanner gun, or enter the tracking token manually below."), 13, 400,
-                                  QColor(0x94A3B8), card);
+    QLabel *hint = Kit::text(QStringLiteral("Use a USB barcode/QR scanner gun, or enter the tracking token manually below."),
+                             {13, 400, QColor(0x94A3B8)}, card, Kit::TextLook::bodyRich);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     cardColumn->addWidget(hint);
-    QLabel *caption = FarmerUi::text(QStringLiteral("Ticket Token / Batch ID"), 13, 600, QColor(0xE2E8F0), card);
+    QLabel *caption =
+        Kit::text(QStringLiteral("Ticket Token / Batch ID"), {13, 600, QColor(0xE2E8F0)}, card, Kit::TextLook::bodyRich);
     cardColumn->addWidget(caption);
     m_entry = new WedgeEntryField(card);
     m_entry->setObjectName(QStringLiteral("scannerEntryField"));
@@ -137,7 +139,7 @@ QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveT
     verify->setMinimumHeight(50);
     connect(verify, &QPushButton::clicked, m_entry, &WedgeEntryField::submit);
     cardColumn->addWidget(verify);
-    column->addWidget(FarmerUi::scroll(content, this), 1);
+    column->addWidget(Kit::scroll(content, this), 1);
 }
 
 namespace {
@@ -381,10 +383,12 @@ QCoro::Task<> QrScannerScreen::recordDestinationReceipt(QVariantMap dispatch)
     if (!guard || !disputed)
         co_return;
     if (*disputed)
-        FarmerUi::snack(this, QStringLiteral("Receipt recorded as disputed for resolution."), AppSnackBar::Tone::warning);
+        Kit::notice(this, QStringLiteral("Receipt recorded as disputed for resolution."), AppSnackBar::Tone::warning,
+                    QStringLiteral("farmerSnackBar"));
     else
-        FarmerUi::snack(this, QStringLiteral("Destination receipt recorded. Collection hubs can forward received stock from Dispatch."),
-                        AppSnackBar::Tone::success);
+        Kit::notice(this,
+                    QStringLiteral("Destination receipt recorded. Collection hubs can forward received stock from Dispatch."),
+                    AppSnackBar::Tone::success, QStringLiteral("farmerSnackBar"));
 }
 
 QCoro::Task<bool> QrScannerScreen::openDryMillWizard(QVariantMap dispatch)
@@ -417,13 +421,13 @@ void QrScannerScreen::showResultDialog(const QString &detail, bool success, cons
         auto *head = new QHBoxLayout;
         const QColor mark = success ? QColor(0x16A34A) : QColor(0xDC2626);
         head->addWidget(FarmerUi::iconTile(success ? QStringLiteral("check_circle") : QStringLiteral("error"), 32, mark,
-                                           FarmerUi::tint(mark, 0.12), frame, true));
-        QLabel *t = FarmerUi::text(title, 17, 800, QColor(0x0F172A), frame);
+                                           Kit::tint(mark, 0.12), frame, true));
+        QLabel *t = Kit::text(title, {17, 800, QColor(0x0F172A)}, frame, Kit::TextLook::bodyRich);
         t->setObjectName(QStringLiteral("scanResultTitle"));
         t->setWordWrap(true);
         head->addWidget(t, 1);
         column->addLayout(head);
-        QLabel *m = FarmerUi::text(message, 13, 400, QColor(0x334155), frame);
+        QLabel *m = Kit::text(message, {13, 400, QColor(0x334155)}, frame, Kit::TextLook::bodyRich);
         m->setObjectName(QStringLiteral("scanResultMessage"));
         m->setWordWrap(true);
         column->addWidget(m);

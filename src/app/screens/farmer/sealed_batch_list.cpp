@@ -3,6 +3,7 @@
 #include "l10n/counted_nouns.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -10,14 +11,6 @@
 #include <cmath>
 
 namespace {
-
-QFont sealedListFont(int px, int weight)
-{
-    QFont f = AppTheme::font(AppTheme::bodyMedium());
-    f.setPixelSize(px);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    return f;
-}
 
 void sealedListText(QPainter *p, const QRectF &rect, const QString &text, const QFont &font, const QColor &color,
                     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
@@ -121,12 +114,12 @@ void SealedBatchCardDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     painter->setRenderHint(QPainter::Antialiasing);
     if (row.isHeader) {
         const QRect r = option.rect.adjusted(2, 10, -2, -4);
-        const QFont head = sealedListFont(15, 800);
+        const QFont head = Kit::bodyFont(15, 800);
         const int headWidth = QFontMetrics(head).horizontalAdvance(row.header);
         sealedListText(painter, QRectF(r.left(), r.top(), qMin(headWidth + 2, r.width()), r.height()), row.header, head,
                        QColor(0x0F172A));
         sealedListText(painter, QRectF(r.left() + headWidth + 8, r.top(), qMax(0, r.width() - headWidth - 8), r.height()),
-                       row.summary, sealedListFont(13, 500), QColor(0x64748B));
+                       row.summary, Kit::bodyFont(13, 500), QColor(0x64748B));
     } else {
         for (int slot = 0; slot < row.batches.size(); ++slot)
             paintCard(painter, cardRect(option.rect, slot, model->columns()), row.batches.at(slot));
@@ -148,7 +141,7 @@ void SealedBatchCardDelegate::paintCard(QPainter *p, const QRect &rect, const Ba
     const QString status = SealedBatches::statusBadge(batch);
     const bool sealed = batch.effectiveStatus() == QLatin1String("sealed");
     const QColor statusColor = sealed ? QColor(0x15803D) : QColor(0x2563EB);
-    const QFont badgeFont = sealedListFont(11, 800);
+    const QFont badgeFont = Kit::bodyFont(11, 800);
     const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(status) + 16;
     const QRectF badge(inner.right() - badgeWidth, inner.top(), badgeWidth, 22);
     QColor tint = statusColor;
@@ -159,10 +152,10 @@ void SealedBatchCardDelegate::paintCard(QPainter *p, const QRect &rect, const Ba
     sealedListText(p, badge, status, badgeFont, statusColor, Qt::AlignCenter);
 
     const QString time = SealedBatches::timeText(batch.timestamp);
-    const QFont timeFont = sealedListFont(12, 500);
+    const QFont timeFont = Kit::bodyFont(12, 500);
     const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time) + 4;
     const int chipMax = inner.width() - badgeWidth - timeWidth - 16;
-    const QFont chipFont = sealedListFont(12, 700);
+    const QFont chipFont = Kit::bodyFont(12, 700);
     const int chipWidth = qMin(chipMax, int(std::ceil(QFontMetricsF(chipFont).horizontalAdvance(batch.batchId))) + 16);
     const QRectF chip(inner.left(), inner.top(), qMax(40, chipWidth), 22);
     p->setBrush(QColor(0xF1F5F9));
@@ -172,23 +165,23 @@ void SealedBatchCardDelegate::paintCard(QPainter *p, const QRect &rect, const Ba
 
     // Second row.
     const int top = inner.top() + 32;
-    const QFont amountFont = sealedListFont(15, 800);
+    const QFont amountFont = Kit::bodyFont(15, 800);
     const QString weight = QString::number(batch.weight, 'f', 1) + QStringLiteral(" kg");
     const QString bags = SealedBatches::bagsText(batch);
-    const int rightWidth = qMax(QFontMetrics(amountFont).horizontalAdvance(weight), QFontMetrics(sealedListFont(12, 500)).horizontalAdvance(bags)) + 4;
+    const int rightWidth = qMax(QFontMetrics(amountFont).horizontalAdvance(weight), QFontMetrics(Kit::bodyFont(12, 500)).horizontalAdvance(bags)) + 4;
     const QRectF left(inner.left(), top, inner.width() - rightWidth - 10, 20);
     QString first = batch.commodity;
     if (!batch.variety.isEmpty())
         first += QStringLiteral(" · ") + batch.variety;
-    sealedListText(p, left, first, sealedListFont(14, 700), QColor(0x0F172A));
-    sealedListText(p, left.translated(0, 22), QStringLiteral("Plot: ") + batch.plotName, sealedListFont(12, 500), QColor(0x475569));
+    sealedListText(p, left, first, Kit::bodyFont(14, 700), QColor(0x0F172A));
+    sealedListText(p, left.translated(0, 22), QStringLiteral("Plot: ") + batch.plotName, Kit::bodyFont(12, 500), QColor(0x475569));
     if (SealedBatches::isCoffee(batch))
         sealedListText(p, left.translated(0, 42),
                        SealedBatches::coffeeFormLabel(batch.productForm) + QStringLiteral(" · ") + SealedBatches::farmerMoisture(batch),
-                       sealedListFont(12, 500), QColor(0x475569));
+                       Kit::bodyFont(12, 500), QColor(0x475569));
     sealedListText(p, QRectF(inner.right() - rightWidth, top, rightWidth, 20), weight, amountFont, QColor(0x15803D),
                    Qt::AlignRight | Qt::AlignVCenter);
-    sealedListText(p, QRectF(inner.right() - rightWidth, top + 22, rightWidth, 20), bags, sealedListFont(12, 500), QColor(0x64748B),
+    sealedListText(p, QRectF(inner.right() - rightWidth, top + 22, rightWidth, 20), bags, Kit::bodyFont(12, 500), QColor(0x64748B),
                    Qt::AlignRight | Qt::AlignVCenter);
 
     // The rule and the buttons.
@@ -202,7 +195,7 @@ void SealedBatchCardDelegate::paintCard(QPainter *p, const QRect &rect, const Ba
         p->setBrush(QColor(0xF0FDF4));
         p->drawRoundedRect(QRectF(br), 10, 10);
         const QString caption = QString::fromLatin1(kSealedButtons[b]);
-        const QFont font = sealedListFont(12, 700);
+        const QFont font = Kit::bodyFont(12, 700);
         const int textWidth = QFontMetrics(font).horizontalAdvance(caption);
         const int iconSize = 16;
         const int total = qMin(br.width() - 8, textWidth + iconSize + 6);

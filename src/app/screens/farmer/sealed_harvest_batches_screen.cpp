@@ -6,11 +6,11 @@
 #include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/farmer_ui.h"
 #include "screens/farmer/sealed_batch_list.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/waybill_pdf_service.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 #include "widgets/qr_view.h"
 #include "widgets/scroll_slack.h"
 
@@ -45,8 +45,8 @@ QToolButton *sealedIconButton(const QString &icon, const QString &tip, const cha
 void sealedMetadataRow(QVBoxLayout *column, const QString &label, const QString &value, QWidget *parent)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(FarmerUi::text(label, 13, 500, QColor(0x64748B), parent));
-    QLabel *v = FarmerUi::text(value, 13, 700, QColor(0x0F172A), parent);
+    row->addWidget(Kit::text(label, {13, 500, QColor(0x64748B)}, parent, Kit::TextLook::bodyRich));
+    QLabel *v = Kit::text(value, {13, 700, QColor(0x0F172A)}, parent, Kit::TextLook::bodyRich);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     v->setWordWrap(true);
     v->setObjectName(QStringLiteral("passportValue"));
@@ -59,7 +59,7 @@ QLabel *sealedStatusBadge(const BatchItem &batch, QWidget *parent)
 {
     const bool sealed = batch.effectiveStatus() == QLatin1String("sealed");
     const QColor color = sealed ? QColor(0x15803D) : QColor(0x2563EB);
-    QLabel *badge = FarmerUi::chip(SealedBatches::statusBadge(batch), color, FarmerUi::tint(color), parent);
+    QLabel *badge = Kit::chip(SealedBatches::statusBadge(batch), color, Kit::tint(color), parent, Kit::ChipLook::softTag);
     badge->setObjectName(QStringLiteral("passportStatusBadge"));
     return badge;
 }
@@ -78,7 +78,10 @@ SealedHarvestBatchesScreen::SealedHarvestBatchesScreen(AppState &state, bool isT
     outerColumn->setSpacing(0);
     if (!isTabRoot) {
         QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(QStringLiteral("Sealed Harvest Batches"), true, this, nullptr, &back);
+        const Kit::TopBar top = Kit::topBar(QStringLiteral("Sealed Harvest Batches"), this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        QFrame *bar = top.bar;
+        back = top.back;
         bar->setObjectName(QStringLiteral("sealedAppBar"));
         back->setObjectName(QStringLiteral("sealedBackButton"));
         connect(back, &QPushButton::clicked, this, [this] { FarmerUi::popIfPossible(this); });
@@ -97,8 +100,9 @@ SealedHarvestBatchesScreen::SealedHarvestBatchesScreen(AppState &state, bool isT
     // Title bar.
     auto *title = new QHBoxLayout;
     auto *titleText = new QVBoxLayout;
-    titleText->addWidget(FarmerUi::text(QStringLiteral("Sealed Batches & QR"), 20, 800, QColor(0x0F172A), content));
-    m_headerChip = FarmerUi::chip(QString(), QColor(0x166534), QColor(0xDCFCE7), content);
+    titleText->addWidget(
+        Kit::text(QStringLiteral("Sealed Batches & QR"), {20, 800, QColor(0x0F172A)}, content, Kit::TextLook::bodyRich));
+    m_headerChip = Kit::chip(QString(), QColor(0x166534), QColor(0xDCFCE7), content, Kit::ChipLook::softTag);
     m_headerChip->setObjectName(QStringLiteral("sealedHeaderChip"));
     titleText->addWidget(m_headerChip, 0, Qt::AlignLeft);
     title->addLayout(titleText, 1);
@@ -156,7 +160,7 @@ SealedHarvestBatchesScreen::SealedHarvestBatchesScreen(AppState &state, bool isT
     emptyColumn->addStretch(1);
     emptyColumn->addWidget(FarmerUi::iconTile(QStringLiteral("inventory_box"), 56, QColor(0x94A3B8), QColor(0xF1F5F9), m_empty, true), 0,
                            Qt::AlignHCenter);
-    m_emptyText = FarmerUi::text(QString(), 15, 600, QColor(0x334155), m_empty);
+    m_emptyText = Kit::text(QString(), {15, 600, QColor(0x334155)}, m_empty, Kit::TextLook::bodyRich);
     m_emptyText->setObjectName(QStringLiteral("sealedEmptyText"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_emptyText);
@@ -343,7 +347,8 @@ QCoro::Task<> SealedHarvestBatchesScreen::shareReceipt(BatchItem batch)
         failure = QString::fromUtf8(error.what());
     }
     if (guard && !failure.isEmpty())
-        FarmerUi::snack(this, QStringLiteral("Failed to generate receipt: ") + failure, AppSnackBar::Tone::error);
+        Kit::notice(this, QStringLiteral("Failed to generate receipt: ") + failure, AppSnackBar::Tone::error,
+                    QStringLiteral("farmerSnackBar"));
 }
 
 QCoro::Task<> SealedHarvestBatchesScreen::shareQrCode(BatchItem batch)
@@ -356,7 +361,8 @@ QCoro::Task<> SealedHarvestBatchesScreen::shareQrCode(BatchItem batch)
         failure = QString::fromUtf8(error.what());
     }
     if (guard && !failure.isEmpty())
-        FarmerUi::snack(this, QStringLiteral("Failed to export QR code: ") + failure, AppSnackBar::Tone::error);
+        Kit::notice(this, QStringLiteral("Failed to export QR code: ") + failure, AppSnackBar::Tone::error,
+                    QStringLiteral("farmerSnackBar"));
 }
 
 void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
@@ -379,11 +385,12 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
         head->addWidget(FarmerUi::iconTile(QStringLiteral("qr_code"), 36, QColor(0x15803D), QColor(0xDCFCE7), body));
         auto *headText = new QVBoxLayout;
         if (wide) {
-            headText->addWidget(FarmerUi::text(QStringLiteral("Harvest Batch Passport"), 17, 800, QColor(0x0F172A), body));
-            headText->addWidget(FarmerUi::text(QStringLiteral("Sealed ") + SealedBatches::sealedText(batch.timestamp), 12, 500,
-                                               QColor(0x64748B), body));
+            headText->addWidget(
+                Kit::text(QStringLiteral("Harvest Batch Passport"), {17, 800, QColor(0x0F172A)}, body, Kit::TextLook::bodyRich));
+            headText->addWidget(Kit::text(QStringLiteral("Sealed ") + SealedBatches::sealedText(batch.timestamp),
+                                          {12, 500, QColor(0x64748B)}, body, Kit::TextLook::bodyRich));
         } else {
-            QLabel *id = FarmerUi::text(batch.batchId, 15, 800, QColor(0x0F172A), body);
+            QLabel *id = Kit::text(batch.batchId, {15, 800, QColor(0x0F172A)}, body, Kit::TextLook::bodyRich);
             id->setWordWrap(true);
             headText->addWidget(id);
         }
@@ -420,7 +427,8 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
             const QString id = batch.batchId;
             QObject::connect(copy, &QPushButton::clicked, modal, [modal, id] {
                 Clipboard::current().setText(id);
-                FarmerUi::snack(modal, QStringLiteral("Batch ID copied"), AppSnackBar::Tone::neutral, std::chrono::milliseconds(2000));
+                Kit::notice(modal, QStringLiteral("Batch ID copied"), AppSnackBar::Tone::neutral,
+                            QStringLiteral("farmerSnackBar"), std::chrono::milliseconds(2000));
             });
             left->addWidget(copy);
             QPushButton *saveQr = FarmerUi::button(QStringLiteral("Save QR PDF"), AppTheme::Role::secondaryButton, leftBox,
@@ -438,7 +446,8 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
 
             auto *panel = new QVBoxLayout;
             auto *panelHead = new QHBoxLayout;
-            panelHead->addWidget(FarmerUi::text(QStringLiteral("BATCH DETAILS"), 12, 800, QColor(0x64748B), body), 1);
+            panelHead->addWidget(
+                Kit::text(QStringLiteral("BATCH DETAILS"), {12, 800, QColor(0x64748B)}, body, Kit::TextLook::bodyRich), 1);
             panelHead->addWidget(sealedStatusBadge(batch, body));
             panel->addLayout(panelHead);
             sealedMetadataRow(panel, QStringLiteral("Commodity"), batch.commodity, body);
@@ -453,8 +462,8 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
             sealedMetadataRow(panel, QStringLiteral("Moisture"), SealedBatches::farmerMoisture(batch), body);
             sealedMetadataRow(panel, QStringLiteral("Warehouse"),
                               batch.warehouseLocation.isEmpty() ? QStringLiteral("Warehouse A") : batch.warehouseLocation, body);
-            QLabel *banner = FarmerUi::chip(QStringLiteral("EUDR Traceability Verified · Cryptographically Sealed"), QColor(0x166534),
-                                            QColor(0xDCFCE7), body);
+            QLabel *banner = Kit::chip(QStringLiteral("EUDR Traceability Verified · Cryptographically Sealed"), QColor(0x166534),
+                                       QColor(0xDCFCE7), body, Kit::ChipLook::softTag);
             banner->setWordWrap(true);
             banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
             panel->addWidget(banner);
@@ -463,15 +472,15 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
             column->addLayout(row);
         } else {
             column->addWidget(FarmerUi::qrCode(batch.qrCodeData, 190, body), 0, Qt::AlignHCenter);
-            QLabel *line = FarmerUi::text(batch.commodity + QStringLiteral(" · ") + QString::number(batch.weight, 'f', 1)
-                                              + QStringLiteral(" kg (") + SealedBatches::bagsText(batch) + QLatin1Char(')'),
-                                          14, 700, QColor(0x0F172A), body);
+            QLabel *line = Kit::text(batch.commodity + QStringLiteral(" · ") + QString::number(batch.weight, 'f', 1)
+                                         + QStringLiteral(" kg (") + SealedBatches::bagsText(batch) + QLatin1Char(')'),
+                                     {14, 700, QColor(0x0F172A)}, body, Kit::TextLook::bodyRich);
             line->setAlignment(Qt::AlignCenter);
             line->setWordWrap(true);
             column->addWidget(line);
-            QLabel *plot = FarmerUi::text(QStringLiteral("Plot: ") + batch.plotName + QStringLiteral(" · ")
-                                              + SealedBatches::bagSnapshotLabel(batch),
-                                          12, 500, QColor(0x64748B), body);
+            QLabel *plot = Kit::text(QStringLiteral("Plot: ") + batch.plotName + QStringLiteral(" · ")
+                                         + SealedBatches::bagSnapshotLabel(batch),
+                                     {12, 500, QColor(0x64748B)}, body, Kit::TextLook::bodyRich);
             plot->setObjectName(QStringLiteral("passportPlotLine"));
             plot->setAlignment(Qt::AlignCenter);
             plot->setWordWrap(true);
@@ -489,7 +498,7 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
             buttons->addWidget(receipt, 1);
             column->addLayout(buttons);
         }
-        frameColumn->addWidget(FarmerUi::scroll(body, frame));
+        frameColumn->addWidget(Kit::scroll(body, frame));
         const int windowHeight = modal->parentWidget() ? modal->parentWidget()->height() : 600;
         frame->setMinimumHeight(qMin(body->sizeHint().height() + 4, int(windowHeight * 0.88)));
         return frame;

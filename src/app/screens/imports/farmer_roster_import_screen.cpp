@@ -5,8 +5,8 @@
 #include "screens/imports/roster_screen_parts.h"
 #include "services/app_state.h"
 #include "services/imports/farmer_import_service.h"
-#include "services/intake/intake_errors.h"
 #include "services/imports/farmer_roster_template.h"
+#include "services/intake/intake_errors.h"
 #include "theme/app_theme.h"
 #include "utils/reception_api_error.h"
 #include "widgets/app_icon.h"
@@ -14,6 +14,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/imports/column_stack_grid.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSaveFile>
@@ -37,7 +38,7 @@ constexpr int kRosterImportMaxWidth = 1000;
 
 QLabel *rosterImportWrapped(const QString &text, int size, int weight, QRgb colour, QWidget *parent, const char *name)
 {
-    QLabel *label = PolicyUi::label(text, size, weight, colour, parent);
+    QLabel *label = Kit::text(text, {size, weight, QColor::fromRgba(colour)}, parent, Kit::TextLook::plain);
     label->setWordWrap(true);
     label->setObjectName(QString::fromLatin1(name));
     return label;
@@ -134,13 +135,13 @@ QCoro::Task<> FarmerRosterImportScreen::downloadTemplate()
     if (!self)
         co_return;
     if (cancelled)
-        PolicyUi::showNotice(this, QStringLiteral("Save cancelled."));
+        Kit::colouredNotice(this, QStringLiteral("Save cancelled."), AppTheme::Palette::gray800);
     else if (unwritten)
-        PolicyUi::showFailure(this, *unwritten);
+        Kit::colouredNotice(this, *unwritten, AppTheme::Color::dangerText);
     else if (failure)
-        PolicyUi::showFailure(this, shownFailure(failure));
+        Kit::colouredNotice(this, shownFailure(failure), AppTheme::Color::dangerText);
     else if (saved)
-        PolicyUi::showSuccess(this, QStringLiteral("Template saved to ") + *saved);
+        Kit::colouredNotice(this, QStringLiteral("Template saved to ") + *saved, AppTheme::Color::successText);
     setBusy(false);
 }
 
@@ -176,7 +177,7 @@ QCoro::Task<> FarmerRosterImportScreen::pickAndStage()
         qCWarning(lcRosterImport).noquote() << QStringLiteral("[FarmerRosterImport] pickAndStage failed: ") + text;
         qCWarning(lcRosterImport).noquote() << QStringLiteral("[FarmerRosterImport] pickAndStage");
         if (self) {
-            PolicyUi::showFailure(this, shownFailure(failure));
+            Kit::colouredNotice(this, shownFailure(failure), AppTheme::Color::dangerText);
             setBusy(false);
         }
         co_return;
@@ -189,9 +190,11 @@ QCoro::Task<> FarmerRosterImportScreen::pickAndStage()
         m_fileName = roster.fileName;
         m_preview = preview;
         build();
-        PolicyUi::showNotice(this, QStringLiteral("Validated %1 rows (%2 errors).")
-                                       .arg(count(validation, "valid_rows"))
-                                       .arg(count(validation, "error_rows")));
+        Kit::colouredNotice(this,
+                            QStringLiteral("Validated %1 rows (%2 errors).")
+                                .arg(count(validation, "valid_rows"))
+                                .arg(count(validation, "error_rows")),
+                            AppTheme::Palette::gray800);
     }
     setBusy(false);
 }
@@ -202,7 +205,8 @@ QCoro::Task<> FarmerRosterImportScreen::commit()
         co_return;
     const QString reference = m_reference->text().trimmed();
     if (reference.size() < 3) {
-        PolicyUi::showFailure(this, QStringLiteral("Enter a board resolution reference (min 3 characters)."));
+        Kit::colouredNotice(this, QStringLiteral("Enter a board resolution reference (min 3 characters)."),
+                            AppTheme::Color::dangerText);
         co_return;
     }
     QPointer<FarmerRosterImportScreen> self(this);
@@ -221,7 +225,7 @@ QCoro::Task<> FarmerRosterImportScreen::commit()
             << QStringLiteral("[FARMER ROSTER IMPORT COMMIT] batchId=") + batchId + QStringLiteral(" resolution=") + reference;
         ReceptionApiError::log(QStringLiteral("FARMER ROSTER IMPORT COMMIT"), failure);
         if (self) {
-            PolicyUi::showFailure(this, IntakeErrors::userMessage(failure));
+            Kit::colouredNotice(this, IntakeErrors::userMessage(failure), AppTheme::Color::dangerText);
             setBusy(false);
         }
         co_return;
@@ -229,7 +233,8 @@ QCoro::Task<> FarmerRosterImportScreen::commit()
     if (!self)
         co_return;
     // The notice belongs to the window, so it stays while the page closes.
-    PolicyUi::showSuccess(window(), QStringLiteral("Committed %1 roster rows.").arg(count(result, "committed_rows")));
+    Kit::colouredNotice(window(), QStringLiteral("Committed %1 roster rows.").arg(count(result, "committed_rows")),
+                        AppTheme::Color::successText);
     setBusy(false);
     PolicyUi::closePage(this, QVariant(true));
 }
@@ -238,24 +243,24 @@ QCoro::Task<> FarmerRosterImportScreen::commit()
 
 QWidget *FarmerRosterImportScreen::buildUploadCard(QWidget *parent)
 {
-    QFrame *frame = PolicyUi::card(parent, QStringLiteral("rosterUploadCard"));
+    QFrame *frame = Kit::card(parent, QStringLiteral("rosterUploadCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(10);
-    column->addWidget(rosterImportWrapped(QStringLiteral("Upload Roster Spreadsheet"), 17, 700, PolicyUi::kDark, frame,
-                                          "rosterUploadTitle"));
+    column->addWidget(rosterImportWrapped(QStringLiteral("Upload Roster Spreadsheet"), 17, 700, AppTheme::Palette::slate900,
+                                          frame, "rosterUploadTitle"));
     column->addWidget(rosterImportWrapped(QStringLiteral("Supported formats: Excel (.xlsx) or CSV aligned with KYC onboarding"),
-                                          13, 400, PolicyUi::kSlate, frame, "rosterUploadSubtitle"));
+                                          13, 400, AppTheme::Palette::slate500, frame, "rosterUploadSubtitle"));
 
     QFrame *columnsBox = card(frame, QStringLiteral("rosterRequiredColumns"), 0xFFE2E8F0, 1, 0xFFF8FAFC);
     auto *boxColumn = new QVBoxLayout(columnsBox);
     boxColumn->setContentsMargins(14, 12, 14, 12);
     boxColumn->setSpacing(8);
-    boxColumn->addWidget(rosterImportWrapped(QStringLiteral("Required columns:"), 13, 700, PolicyUi::kSlateDark, columnsBox,
-                                             "rosterRequiredTitle"));
+    boxColumn->addWidget(rosterImportWrapped(QStringLiteral("Required columns:"), 13, 700, AppTheme::Palette::slate600,
+                                             columnsBox, "rosterRequiredTitle"));
     boxColumn->addWidget(rosterImportWrapped(
-        QStringLiteral("phone must be international E.164 format starting with + (e.g. +254712345678, +256772123456)"), 12,
-        400, PolicyUi::kSlate, columnsBox, "rosterPhoneRule"));
+        QStringLiteral("phone must be international E.164 format starting with + (e.g. +254712345678, +256772123456)"), 12, 400,
+        AppTheme::Palette::slate500, columnsBox, "rosterPhoneRule"));
     auto *chips = new QWidget(columnsBox);
     auto *flow = new FlowLayout(chips, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -276,7 +281,7 @@ QWidget *FarmerRosterImportScreen::buildUploadCard(QWidget *parent)
     auto *save = new QPushButton(buttonCaption(QStringLiteral("Save template")), buttons);
     save->setObjectName(QStringLiteral("rosterSaveTemplate"));
     save->setProperty("kvRole", QStringLiteral("secondary"));
-    save->setIcon(AppIcon::pixmap(QStringLiteral("download"), 18, QColor::fromRgba(PolicyUi::kBrandGreen)));
+    save->setIcon(AppIcon::pixmap(QStringLiteral("download"), 18, QColor::fromRgba(AppTheme::Palette::green700)));
     connect(save, &QPushButton::clicked, this, [this] { downloadTemplate(); });
     buttonFlow->addWidget(save);
     auto *pick = new QPushButton(buttonCaption(QStringLiteral("Pick file & validate")), buttons);
@@ -290,7 +295,7 @@ QWidget *FarmerRosterImportScreen::buildUploadCard(QWidget *parent)
 
 QWidget *FarmerRosterImportScreen::buildFileCard(QWidget *parent)
 {
-    QFrame *frame = PolicyUi::card(parent, QStringLiteral("rosterFileCard"));
+    QFrame *frame = Kit::card(parent, QStringLiteral("rosterFileCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(20, 14, 20, 14);
     column->setSpacing(10);
@@ -322,15 +327,15 @@ QWidget *FarmerRosterImportScreen::buildFileCard(QWidget *parent)
 
 QWidget *FarmerRosterImportScreen::buildCommitCard(QWidget *parent)
 {
-    QFrame *frame = PolicyUi::card(parent, QStringLiteral("rosterCommitCard"));
+    QFrame *frame = Kit::card(parent, QStringLiteral("rosterCommitCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(10);
-    column->addWidget(rosterImportWrapped(QStringLiteral("Board Resolution & Attestation"), 16, 700, PolicyUi::kDark, frame,
-                                          "rosterCommitTitle"));
+    column->addWidget(rosterImportWrapped(QStringLiteral("Board Resolution & Attestation"), 16, 700, AppTheme::Palette::slate900,
+                                          frame, "rosterCommitTitle"));
     column->addWidget(rosterImportWrapped(
         QStringLiteral("Enter official resolution reference to commit validated rows into the aggregator roster."), 13, 400,
-        PolicyUi::kSlate, frame, "rosterCommitSubtitle"));
+        AppTheme::Palette::slate500, frame, "rosterCommitSubtitle"));
     PolicyUi::Field field = PolicyUi::textField(frame, QStringLiteral("rosterResolutionReference"),
                                                 QStringLiteral("Board resolution reference"), QString(),
                                                 QStringLiteral("Required to commit the import (minimum 3 characters)."));
@@ -352,7 +357,7 @@ void FarmerRosterImportScreen::build()
     // The commit card is kept (with what was typed into it) and only moved.
     m_sections->removeWidget(m_commitCard);
     m_commitCard->setParent(m_sections->parentWidget());
-    PolicyUi::clearLayout(m_sections);
+    Kit::clearLayout(m_sections);
     QWidget *parent = m_sections->parentWidget();
     if (m_fileName)
         m_sections->addWidget(buildFileCard(parent));
@@ -363,13 +368,13 @@ void FarmerRosterImportScreen::build()
         auto *head = new QWidget(parent);
         auto *headRow = new QHBoxLayout(head);
         headRow->setContentsMargins(0, 8, 0, 0);
-        QLabel *title = PolicyUi::label(QStringLiteral("Validation Preview (%1 rows)").arg(previewRows.size()), 16, 700,
-                                        PolicyUi::kDark, head);
+        QLabel *title = Kit::text(QStringLiteral("Validation Preview (%1 rows)").arg(previewRows.size()),
+                                  {16, 700, AppTheme::Palette::slate900}, head, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("rosterPreviewTitle"));
         title->setWordWrap(false);
         headRow->addWidget(title, 1);
-        QLabel *showing = PolicyUi::label(QStringLiteral("Showing first %1").arg(previewRows.size()), 12, 500,
-                                          PolicyUi::kSlate, head);
+        QLabel *showing = Kit::text(QStringLiteral("Showing first %1").arg(previewRows.size()),
+                                    {12, 500, AppTheme::Palette::slate500}, head, Kit::TextLook::plain);
         showing->setObjectName(QStringLiteral("rosterPreviewShowing"));
         headRow->addWidget(showing);
         m_sections->addWidget(head);
@@ -417,7 +422,7 @@ QWidget *FarmerRosterImportScreen::buildPreviewCard(const QVariantMap &row, QWid
     const QString phone = text(row.value(QStringLiteral("phone")));
     if (!phone.isEmpty())
         facts += QStringLiteral("  •  Phone: ") + phone;
-    column->addWidget(rosterImportWrapped(facts, 12, 500, PolicyUi::kSlateDark, frame, "rosterPreviewFacts"));
+    column->addWidget(rosterImportWrapped(facts, 12, 500, AppTheme::Palette::slate600, frame, "rosterPreviewFacts"));
 
     QStringList errors;
     for (const QVariant &error : row.value(QStringLiteral("validation_errors")).toList())
@@ -444,8 +449,8 @@ QWidget *FarmerRosterImportScreen::buildPreviewCard(const QVariantMap &row, QWid
     readyIcon->setPixmap(AppIcon::pixmap(ready ? QStringLiteral("check_circle") : QStringLiteral("info"), 16,
                                          QColor::fromRgba(ready ? kGreen : kGrey)));
     readyRow->addWidget(readyIcon);
-    QLabel *readyText = PolicyUi::label(ready ? QStringLiteral("Reception intake ready") : QStringLiteral("Needs KYC completion"),
-                                        12, 600, ready ? kGreen : kGrey, frame);
+    QLabel *readyText = Kit::text(ready ? QStringLiteral("Reception intake ready") : QStringLiteral("Needs KYC completion"),
+                                  {12, 600, QColor::fromRgba(ready ? kGreen : kGrey)}, frame, Kit::TextLook::plain);
     readyText->setObjectName(QStringLiteral("rosterPreviewReady"));
     readyRow->addWidget(readyText);
     readyRow->addStretch(1);

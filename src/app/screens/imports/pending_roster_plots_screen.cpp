@@ -9,6 +9,7 @@
 #include "widgets/button_caption.h"
 #include "widgets/flow_layout.h"
 #include "widgets/imports/column_stack_grid.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
@@ -64,7 +65,7 @@ void pendingPlotStyle(QFrame *card, bool selected)
 
 QLabel *pendingPlotsWrapped(const QString &text, int size, int weight, QRgb colour, QWidget *parent, const char *name)
 {
-    QLabel *label = PolicyUi::label(text, size, weight, colour, parent);
+    QLabel *label = Kit::text(text, {size, weight, QColor::fromRgba(colour)}, parent, Kit::TextLook::plain);
     label->setWordWrap(true);
     label->setObjectName(QString::fromLatin1(name));
     return label;
@@ -190,7 +191,7 @@ QCoro::Task<> PendingRosterPlotsScreen::approveSelected()
         co_return;
     const QString reference = m_reference->text().trimmed();
     if (reference.size() < 3) {
-        PolicyUi::showFailure(this, QStringLiteral("Enter a resolution reference."));
+        Kit::colouredNotice(this, QStringLiteral("Enter a resolution reference."), AppTheme::Color::dangerText);
         co_return;
     }
     QPointer<PendingRosterPlotsScreen> self(this);
@@ -206,11 +207,11 @@ QCoro::Task<> PendingRosterPlotsScreen::approveSelected()
     if (!self)
         co_return;
     if (failure) {
-        PolicyUi::showFailure(this, shownFailure(failure));
+        Kit::colouredNotice(this, shownFailure(failure), AppTheme::Color::dangerText);
     } else {
         m_selected.clear();
         reload();
-        PolicyUi::showSuccess(this, QStringLiteral("Plots approved for reception intake."));
+        Kit::colouredNotice(this, QStringLiteral("Plots approved for reception intake."), AppTheme::Color::successText);
     }
     setBusy(false);
 }
@@ -226,12 +227,12 @@ void PendingRosterPlotsScreen::setBusy(bool busy)
 
 void PendingRosterPlotsScreen::build()
 {
-    PolicyUi::clearLayout(m_body);
+    Kit::clearLayout(m_body);
     m_cards.clear();
     QWidget *parent = m_body->parentWidget();
     m_approvalBar->setVisible(m_phase == Phase::loaded);
     if (m_phase == Phase::loading) {
-        auto *spinner = new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), parent);
+        auto *spinner = new BusySpinner(32, QColor::fromRgba(AppTheme::Palette::green700), parent);
         spinner->setObjectName(QStringLiteral("pendingPlotsSpinner"));
         m_body->addSpacing(48);
         m_body->addWidget(spinner, 0, Qt::AlignHCenter);
@@ -244,7 +245,7 @@ void PendingRosterPlotsScreen::build()
         icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 40, QColor::fromRgba(kRed)));
         m_body->addWidget(icon, 0, Qt::AlignHCenter);
         QLabel *message = pendingPlotsWrapped(QStringLiteral("Could not load plots: ") + m_failure, 14, 500,
-                                              PolicyUi::kSlateDark, parent, "pendingPlotsError");
+                                              AppTheme::Palette::slate600, parent, "pendingPlotsError");
         message->setAlignment(Qt::AlignHCenter);
         m_body->addWidget(message);
         auto *retry = new QPushButton(buttonCaption(QStringLiteral("Try Again")), parent);
@@ -261,13 +262,13 @@ void PendingRosterPlotsScreen::build()
         auto *tick = new QLabel(parent);
         tick->setPixmap(AppIcon::pixmap(QStringLiteral("check_circle"), 48, QColor::fromRgba(kGreen)));
         m_body->addWidget(tick, 0, Qt::AlignHCenter);
-        QLabel *title = pendingPlotsWrapped(QStringLiteral("No pending plots"), 17, 700, PolicyUi::kDark, parent,
+        QLabel *title = pendingPlotsWrapped(QStringLiteral("No pending plots"), 17, 700, AppTheme::Palette::slate900, parent,
                                             "pendingPlotsEmpty");
         title->setAlignment(Qt::AlignHCenter);
         m_body->addWidget(title);
-        QLabel *note = pendingPlotsWrapped(
-            QStringLiteral("All roster plots have been reviewed and approved for reception intake."), 13, 400,
-            PolicyUi::kSlate, parent, "pendingPlotsEmptyNote");
+        QLabel *note =
+            pendingPlotsWrapped(QStringLiteral("All roster plots have been reviewed and approved for reception intake."), 13, 400,
+                                AppTheme::Palette::slate500, parent, "pendingPlotsEmptyNote");
         note->setAlignment(Qt::AlignHCenter);
         m_body->addWidget(note);
         m_body->addStretch(1);
@@ -279,7 +280,8 @@ void PendingRosterPlotsScreen::build()
 
 QWidget *PendingRosterPlotsScreen::buildApprovalBar(QWidget *parent)
 {
-    QFrame *bar = PolicyUi::card(parent, QStringLiteral("pendingPlotsApprovalBar"));
+    QFrame *bar =
+        Kit::card(parent, QStringLiteral("pendingPlotsApprovalBar"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     auto *column = new QVBoxLayout(bar);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(10);
@@ -287,11 +289,11 @@ QWidget *PendingRosterPlotsScreen::buildApprovalBar(QWidget *parent)
     head->setSpacing(12);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(pendingPlotsWrapped(QStringLiteral("Legacy Plot Intake Eligibility"), 16, 700, PolicyUi::kDark, bar,
-                                          "pendingPlotsBarTitle"));
-    titles->addWidget(pendingPlotsWrapped(
-        QStringLiteral("Manager attestation required for legacy roster plot EUDR intake eligibility."), 12, 400,
-        PolicyUi::kSlate, bar, "pendingPlotsBarSubtitle"));
+    titles->addWidget(pendingPlotsWrapped(QStringLiteral("Legacy Plot Intake Eligibility"), 16, 700, AppTheme::Palette::slate900,
+                                          bar, "pendingPlotsBarTitle"));
+    titles->addWidget(
+        pendingPlotsWrapped(QStringLiteral("Manager attestation required for legacy roster plot EUDR intake eligibility."), 12,
+                            400, AppTheme::Palette::slate500, bar, "pendingPlotsBarSubtitle"));
     head->addLayout(titles, 1);
     m_toggle = new QPushButton(buttonCaption(QStringLiteral("Select all")), bar);
     m_toggle->setObjectName(QStringLiteral("pendingPlotsToggle"));
@@ -404,13 +406,13 @@ QWidget *PendingRosterPlotsScreen::buildPlotCard(const QVariantMap &plot, QWidge
     QString title = text(plot.value(QStringLiteral("plot_name")));
     if (title.isEmpty())
         title = plotId;
-    QLabel *titleLabel = PolicyUi::label(title, 15, 700, PolicyUi::kDark, card);
+    QLabel *titleLabel = Kit::text(title, {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     titleLabel->setObjectName(QStringLiteral("pendingPlotTitle"));
     titles->addWidget(titleLabel);
     QString farmer = text(plot.value(QStringLiteral("farmer_name")));
     if (farmer.isEmpty())
         farmer = QStringLiteral("Unknown Farmer");
-    titles->addWidget(pendingPlotsWrapped(farmer, 12, 500, PolicyUi::kSlate, card, "pendingPlotFarmer"));
+    titles->addWidget(pendingPlotsWrapped(farmer, 12, 500, AppTheme::Palette::slate500, card, "pendingPlotFarmer"));
     head->addLayout(titles, 1);
     column->addLayout(head);
 
@@ -423,12 +425,12 @@ QWidget *PendingRosterPlotsScreen::buildPlotCard(const QVariantMap &plot, QWidge
     flow->addWidget(chip(QString(), source, sourceColour, sourceColour, chips, QStringLiteral("pendingPlotSource")));
     const QString memberNo = text(plot.value(QStringLiteral("coop_member_no")));
     if (!memberNo.isEmpty())
-        flow->addWidget(chip(QString(), QStringLiteral("Member ") + memberNo, PolicyUi::kSlateDark, kGrey, chips,
+        flow->addWidget(chip(QString(), QStringLiteral("Member ") + memberNo, AppTheme::Palette::slate600, kGrey, chips,
                              QStringLiteral("pendingPlotMember")));
     QString area = text(plot.value(QStringLiteral("area_ha")));
     if (area.isEmpty())
         area = QStringLiteral("—");
-    flow->addWidget(chip(QStringLiteral("landscape"), area + QStringLiteral(" ha"), PolicyUi::kSlateDark, kGrey, chips,
+    flow->addWidget(chip(QStringLiteral("landscape"), area + QStringLiteral(" ha"), AppTheme::Palette::slate600, kGrey, chips,
                          QStringLiteral("pendingPlotArea")));
     for (const QVariant &commodity : plot.value(QStringLiteral("commodities")).toList()) {
         const QString name = text(commodity);

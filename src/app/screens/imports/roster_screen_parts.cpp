@@ -10,6 +10,7 @@
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 
 #include <QtGui/QColor>
@@ -57,7 +58,7 @@ Page buildPage(QWidget *screen, const QString &title, int maxWidth, const QStrin
     busy->setObjectName(namePrefix + QStringLiteral("Busy"));
     auto *busyColumn = new QVBoxLayout(busy);
     busyColumn->addStretch(1);
-    busyColumn->addWidget(new BusySpinner(36, QColor::fromRgba(PolicyUi::kBrandGreen), busy), 0, Qt::AlignHCenter);
+    busyColumn->addWidget(new BusySpinner(36, QColor::fromRgba(AppTheme::Palette::green700), busy), 0, Qt::AlignHCenter);
     busyColumn->addStretch(1);
     page.pages->addWidget(busy);
     return page;
@@ -134,8 +135,12 @@ QFrame *chip(const QString &icon, const QString &text, QRgb colour, QRgb ground,
         mark->setPixmap(AppIcon::pixmap(icon, 14, QColor::fromRgba(colour)));
         row->addWidget(mark);
     }
-    QLabel *caption = PolicyUi::label(text, 12, 600, AppTheme::readableOn(QColor::fromRgba(colour), QColor(tint.red(), tint.green(), tint.blue(), 28)).rgba(),
-                                      frame);
+    QLabel *caption =
+        Kit::text(text,
+                  {12, 600,
+                   QColor::fromRgba(
+                       AppTheme::readableOn(QColor::fromRgba(colour), QColor(tint.red(), tint.green(), tint.blue(), 28)).rgba())},
+                  frame, Kit::TextLook::plain);
     caption->setObjectName(objectName + QStringLiteral("Text"));
     row->addWidget(caption);
     frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit.h"
 #include "widgets/notice_space.h"
 
 #include <QtCore/QEasingCurve>
@@ -27,12 +28,6 @@ namespace IntakeUi {
 
 namespace {
 
-QString intakeUiRgb(QRgb value)
-{
-    const QColor c = QColor::fromRgba(value);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 QLabel *intakeUiErrorLine(QWidget *parent, const QString &objectName)
 {
     auto *error = new QLabel(parent);
@@ -47,14 +42,7 @@ QLabel *intakeUiErrorLine(QWidget *parent, const QString &objectName)
 
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb colour, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(intakeUiRgb(colour)));
-    l->setWordWrap(true);
-    return l;
+    return Kit::text(text, {pixelSize, weight, QColor::fromRgba(colour)}, parent);
 }
 
 Field textField(QWidget *parent, const QString &objectName, const QString &labelText, const QString &hint,
@@ -267,25 +255,7 @@ QCheckBox *checkRow(QWidget *parent, const QString &objectName, const QString &t
 QWidget *chipRow(QWidget *parent, const QString &objectName, const QStringList &labels,
                  const std::function<void(const QString &)> &picked)
 {
-    auto *row = new QWidget(parent);
-    row->setObjectName(objectName);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    for (const QString &text : labels) {
-        auto *chip = new QPushButton(buttonCaption(text), row);
-        chip->setObjectName(objectName + QStringLiteral("Chip"));
-        chip->setProperty("chipLabel", text);
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(QStringLiteral(
-            "QPushButton { min-height: 0; padding: 5px 10px; border-radius: 14px; background: #F1F5F9; color: #334155;"
-            " border: 1px solid #CBD5E1; font-size: 12px; }"
-            "QPushButton:disabled { color: #94A3B8; }"));
-        QObject::connect(chip, &QPushButton::clicked, row, [picked, text] { picked(text); });
-        line->addWidget(chip);
-    }
-    line->addStretch(1);
-    return row;
+    return Kit::quickChips(parent, objectName, labels, picked);
 }
 
 QFrame *note(QWidget *parent, const QString &objectName, QRgb foreground, QRgb background, QLabel **textOut)
@@ -306,67 +276,43 @@ QFrame *note(QWidget *parent, const QString &objectName, QRgb foreground, QRgb b
 void setNoteColours(QFrame *frame, QLabel *text, QRgb foreground, QRgb background)
 {
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; }")
-                             .arg(frame->objectName(), intakeUiRgb(background)));
-    text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(intakeUiRgb(foreground)));
+                             .arg(frame->objectName(), Kit::rgba(QColor::fromRgba(background))));
+    text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Kit::rgba(QColor::fromRgba(foreground))));
 }
 
 QWidget *stepTitle(QWidget *parent, const QString &title, const QString &subtitle, QLabel **titleLabel,
                    QLabel **subtitleLabel)
 {
-    auto *w = new QWidget(parent);
-    auto *column = new QVBoxLayout(w);
-    column->setContentsMargins(0, 0, 0, 6);
-    column->setSpacing(4);
-    QLabel *t = label(title, 18, 700, kDark, w);
-    t->setObjectName(QStringLiteral("intakeStepTitle"));
-    QLabel *s = label(subtitle, 13, 400, kGrey, w);
-    s->setObjectName(QStringLiteral("intakeStepSubtitle"));
-    column->addWidget(t);
-    column->addWidget(s);
-    if (titleLabel)
-        *titleLabel = t;
-    if (subtitleLabel)
-        *subtitleLabel = s;
-    return w;
+    Kit::HeadingLook look;
+    look.title = Kit::TextRole::stepTitle();
+    look.subtitle = Kit::TextRole::stepSubtitle();
+    look.gap = 4;
+    look.below = 6;
+    look.titleName = QStringLiteral("intakeStepTitle");
+    look.subtitleName = QStringLiteral("intakeStepSubtitle");
+    return Kit::heading(title, subtitle, look, parent, titleLabel, subtitleLabel);
 }
 
 QWidget *sectionHeader(QWidget *parent, const QString &title, const QString &icon)
 {
-    auto *w = new QWidget(parent);
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 4);
-    row->setSpacing(8);
-    row->addWidget(AppIcon::label(icon, 18, QColor::fromRgba(kGreen), w));
-    QLabel *t = label(title.toUpper(), 13, 800, kGreen, w);
-    t->setObjectName(QStringLiteral("intakeSectionHeader"));
-    row->addWidget(t, 1);
-    return w;
+    return Kit::sectionHeader(title, icon, QStringLiteral("intakeSectionHeader"), parent);
 }
 
 QFrame *card(QWidget *parent, const QString &objectName)
 {
-    auto *frame = new QFrame(parent);
+    QFrame *frame = Kit::card(parent, QStringLiteral("intakeCard"), Kit::CardLooks::form());
     frame->setObjectName(objectName.isEmpty() ? QStringLiteral("intakeCard") : objectName);
-    frame->setProperty("intakeCard", true);
-    frame->setStyleSheet(QStringLiteral(
-        "QFrame[intakeCard=\"true\"] { background: white; border: 1px solid #E2E8F0; border-radius: 14px; }"));
     return frame;
 }
 
 QPushButton *primaryButton(const QString &text, QWidget *parent, const QString &objectName)
 {
-    auto *button = new QPushButton(buttonCaption(text), parent);
-    button->setObjectName(objectName);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(44);
-    return button;
+    return Kit::formButton(text, parent, objectName);
 }
 
 QPushButton *outlinedButton(const QString &text, QWidget *parent, const QString &objectName)
 {
-    auto *button = primaryButton(text, parent, objectName);
-    AppTheme::setRole(button, "secondary");
-    return button;
+    return Kit::formButton(text, parent, objectName, AppTheme::Role::secondaryButton);
 }
 
 // ---- Step indicator ----

@@ -1,14 +1,14 @@
 #include "screens/kyc/facility_invitation_acceptance_screen.h"
 
-#include "theme/app_theme.h"
 #include "services/facility_admin/facility_staff_errors.h"
+#include "theme/app_theme.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/backend/backend_errors.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "utils/state_error.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
@@ -31,7 +31,9 @@ FacilityInvitationAcceptanceScreen::FacilityInvitationAcceptanceScreen(AppState 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(KycUi::topBar(QStringLiteral("Facility invitation"), false, this));
+    column->addWidget(Kit::topBar(QStringLiteral("Facility invitation"), this,
+                                  {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::none})
+                          .bar);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -70,7 +72,7 @@ QCoro::Task<> FacilityInvitationAcceptanceScreen::startListing()
 
 void FacilityInvitationAcceptanceScreen::render()
 {
-    KycUi::clearLayout(m_body);
+    Kit::clearLayout(m_body);
     QWidget *parent = m_body->parentWidget();
     if (m_listing) {
         auto *progress = new QProgressBar(parent);
@@ -85,48 +87,52 @@ void FacilityInvitationAcceptanceScreen::render()
     }
     if (m_invitations.isEmpty()) {
         m_body->addStretch(1);
-        m_body->addWidget(KycUi::iconBadge(QStringLiteral("mail"), QColor::fromRgba(KycUi::green), QColor::fromRgba(KycUi::lightGreen), 64, parent),
+        m_body->addWidget(Kit::iconBadge(QStringLiteral("mail"), QColor::fromRgba(AppTheme::Palette::green700),
+                                         QColor::fromRgba(AppTheme::Palette::green100), 64, parent),
                           0, Qt::AlignHCenter);
-        QLabel *text = KycUi::label(QStringLiteral("No active facility invitations."), 15, 500, KycUi::dark, parent);
+        QLabel *text =
+            Kit::text(QStringLiteral("No active facility invitations."), {15, 500, AppTheme::Palette::slate900}, parent);
         text->setObjectName(QStringLiteral("invitationEmptyText"));
         text->setAlignment(Qt::AlignCenter);
         m_body->addWidget(text);
-        QPushButton *next = KycUi::textButton(QStringLiteral("Continue"), parent);
+        QPushButton *next = Kit::textButton(QStringLiteral("Continue"), parent);
         next->setObjectName(QStringLiteral("invitationContinueButton"));
         connect(next, &QPushButton::clicked, this, [this] { openDashboard(); });
         m_body->addWidget(next, 0, Qt::AlignHCenter);
         m_body->addStretch(1);
         return;
     }
-    m_body->addWidget(KycUi::label(QStringLiteral("You have been invited to join a facility. Accepting gives you access only to "
-                                                  "the facility and role shown below."),
-                                   13, 400, KycUi::grey, parent));
+    m_body->addWidget(Kit::text(QStringLiteral("You have been invited to join a facility. Accepting gives you access only to "
+                                               "the facility and role shown below."),
+                                {13, 400, AppTheme::Palette::slate500}, parent));
     for (const QVariantMap &invitation : m_invitations) {
-        QFrame *card = KycUi::card(parent);
+        QFrame *card = Kit::card(parent, QStringLiteral("kycCard"));
         card->setObjectName(QStringLiteral("invitationCard"));
         card->setProperty("invitationId", invitation.value(QStringLiteral("invitation_id")).toString());
         auto *cardColumn = new QVBoxLayout(card);
         cardColumn->setContentsMargins(16, 14, 16, 12);
         const QVariant facility = invitation.value(QStringLiteral("facility_name"));
-        cardColumn->addWidget(KycUi::label(facility.isNull() || !facility.isValid() ? QStringLiteral("Facility") : facility.toString(),
-                                           18, 700, KycUi::dark, card));
-        QLabel *role = KycUi::label(QStringLiteral("Proposed role: ")
-                                        + invitation.value(QStringLiteral("proposed_facility_role")).toString().replace(
-                                            QLatin1Char('_'), QLatin1Char(' ')),
-                                    13, 400, KycUi::dark, card);
+        cardColumn->addWidget(
+            Kit::text(facility.isNull() || !facility.isValid() ? QStringLiteral("Facility") : facility.toString(),
+                      {18, 700, AppTheme::Palette::slate900}, card));
+        QLabel *role = Kit::text(QStringLiteral("Proposed role: ")
+                                     + invitation.value(QStringLiteral("proposed_facility_role"))
+                                           .toString()
+                                           .replace(QLatin1Char('_'), QLatin1Char(' ')),
+                                 {13, 400, AppTheme::Palette::slate900}, card);
         role->setObjectName(QStringLiteral("invitationRole"));
         cardColumn->addWidget(role);
         // The expiry exactly as the backend sent it; nothing after the colon when it is missing.
-        QLabel *expires = KycUi::label(QStringLiteral("Expires: ") + invitation.value(QStringLiteral("expires_at")).toString(),
-                                       12, 400, KycUi::grey, card);
+        QLabel *expires = Kit::text(QStringLiteral("Expires: ") + invitation.value(QStringLiteral("expires_at")).toString(),
+                                    {12, 400, AppTheme::Palette::slate500}, card);
         expires->setObjectName(QStringLiteral("invitationExpiry"));
         AppTheme::setVerbatim(expires);
         cardColumn->addWidget(expires);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        QPushButton *decline = KycUi::textButton(QStringLiteral("Decline"), card);
+        QPushButton *decline = Kit::textButton(QStringLiteral("Decline"), card);
         decline->setObjectName(QStringLiteral("invitationDeclineButton"));
-        QPushButton *accept = KycUi::primaryButton(QStringLiteral("Accept invitation"), card);
+        QPushButton *accept = Kit::primaryButton(QStringLiteral("Accept invitation"), card);
         accept->setObjectName(QStringLiteral("invitationAcceptButton"));
         connect(decline, &QPushButton::clicked, this, [this, invitation] { respond(invitation, false); });
         connect(accept, &QPushButton::clicked, this, [this, invitation] { respond(invitation, true); });
@@ -165,8 +171,8 @@ QCoro::Task<> FacilityInvitationAcceptanceScreen::respond(QVariantMap invitation
             qCWarning(lcKyc).noquote() << QStringLiteral("   hint: ") + rest->hint;
         }
         if (self)
-            KycUi::showNotice(this, FacilityStaffErrors::shownText(std::current_exception()), KycUi::Tone::error,
-                              std::chrono::milliseconds(6000));
+            Kit::notice(this, FacilityStaffErrors::shownText(std::current_exception()), Kit::Tone::error,
+                        QStringLiteral("kycNotice"), std::chrono::milliseconds(6000));
     }
 }
 

@@ -7,12 +7,12 @@
 #include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_document_source.h"
 #include "screens/kyc/kyc_review_builders.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/farmer/kyc_documents.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/stack_page.h"
 
@@ -74,11 +74,12 @@ QWidget *docCaptureCard(const QString &key, const QString &title, const QString 
     row->setContentsMargins(12, 12, 12, 12);
     const QString extension = KycDocuments::extensionOf(path);
     if (!set)
-        row->addWidget(KycUi::iconBadge(QStringLiteral("camera"), QColor::fromRgba(KycUi::grey), QColor::fromRgba(KycUi::lightGrey), 50, card));
+        row->addWidget(Kit::iconBadge(QStringLiteral("camera"), QColor::fromRgba(AppTheme::Palette::slate500),
+                                      QColor::fromRgba(AppTheme::Palette::slate100), 50, card));
     else
         row->addWidget(KycReview::thumbnail(path, 50, card));
     auto *texts = new QVBoxLayout;
-    QLabel *heading = KycUi::label(title, 14, 700, KycUi::dark, card);
+    QLabel *heading = Kit::text(title, {14, 700, AppTheme::Palette::slate900}, card);
     heading->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(heading);
     QString line;
@@ -89,7 +90,8 @@ QWidget *docCaptureCard(const QString &key, const QString &title, const QString 
         line = QStringLiteral("Document captured successfully");
     else
         line = name;
-    QLabel *status = KycUi::label(line, 12, 500, set ? KycUi::green : KycUi::grey, card);
+    QLabel *status =
+        Kit::text(line, {12, 500, QColor::fromRgba(set ? AppTheme::Palette::green700 : AppTheme::Palette::slate500)}, card);
     status->setObjectName(QStringLiteral("kycDocCardStatus"));
     // A long file name wraps inside the card rather than running past its edge.
     status->setWordWrap(true);
@@ -107,8 +109,9 @@ QWidget *KycOnboardingScreen::buildDocumentsStep()
     auto *page = new StackPage;
     page->setObjectName(QStringLiteral("kycStepBody_2"));
     auto *column = new QVBoxLayout(page);
-    column->addWidget(KycUi::stepHeader(QStringLiteral("Document Upload"),
-                                        QStringLiteral("Scan and attach required documents to enable verification."), page));
+    column->addWidget(Kit::heading(QStringLiteral("Document Upload"),
+                                   QStringLiteral("Scan and attach required documents to enable verification."),
+                                   {.titleName = QStringLiteral("kycStepTitle")}, page));
     m_documentsBody = new QVBoxLayout;
     m_documentsBody->setSpacing(12);
     column->addLayout(m_documentsBody);
@@ -118,7 +121,7 @@ QWidget *KycOnboardingScreen::buildDocumentsStep()
 
 void KycOnboardingScreen::refreshDocumentsStep()
 {
-    KycUi::clearLayout(m_documentsBody);
+    Kit::clearLayout(m_documentsBody);
     QWidget *page = m_steps->widget(2);
     for (int i = 0; i < documentSlots().size(); ++i) {
         const DocumentSlot &slot = documentSlots().at(i);
@@ -141,11 +144,11 @@ void KycOnboardingScreen::pickDocument(bool isIdDocument, bool isFront)
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 4, 24, 20);
     column->setSpacing(12);
-    QPushButton *photo = KycUi::secondaryButton(QStringLiteral("Take Photo (Camera)"), dialog);
-    KycUi::setButtonIcon(photo, QStringLiteral("camera"), QColor::fromRgba(KycUi::green));
+    QPushButton *photo = Kit::secondaryButton(QStringLiteral("Take Photo (Camera)"), dialog);
+    Kit::setButtonIcon(photo, QStringLiteral("camera"), QColor::fromRgba(AppTheme::Palette::green700));
     photo->setObjectName(QStringLiteral("kycTakePhotoButton"));
-    QPushButton *file = KycUi::secondaryButton(QStringLiteral("Upload Existing File (Gallery / PDF / Word)"), dialog);
-    KycUi::setButtonIcon(file, QStringLiteral("folder"), QColor::fromRgba(KycUi::green));
+    QPushButton *file = Kit::secondaryButton(QStringLiteral("Upload Existing File (Gallery / PDF / Word)"), dialog);
+    Kit::setButtonIcon(file, QStringLiteral("folder"), QColor::fromRgba(AppTheme::Palette::green700));
     file->setObjectName(QStringLiteral("kycUploadFileButton"));
     column->addWidget(photo);
     column->addWidget(file);
@@ -172,7 +175,7 @@ void KycOnboardingScreen::pickExistingFile(bool isIdDocument, bool isFront)
             return;
         const QFileInfo info(*path);
         if (const auto refusal = KycDocuments::pickedFileRefusal(info.fileName(), info.size())) {
-            KycUi::showNotice(this, *refusal, KycUi::Tone::error);
+            Kit::notice(this, *refusal, Kit::Tone::error, QStringLiteral("kycNotice"));
             return;
         }
         storeDocument(isIdDocument, isFront, *path, QStringLiteral(" file selected successfully!"));
@@ -190,7 +193,7 @@ void KycOnboardingScreen::captureDocumentSource(bool isIdDocument, bool isFront)
         if (!self || !path)
             return;
         if (const auto refusal = KycDocuments::capturedPhotoRefusal(QFileInfo(*path).size())) {
-            KycUi::showNotice(this, *refusal, KycUi::Tone::error);
+            Kit::notice(this, *refusal, Kit::Tone::error, QStringLiteral("kycNotice"));
             return;
         }
         storeDocument(isIdDocument, isFront, *path, QStringLiteral(" document saved successfully!"));
@@ -205,7 +208,7 @@ void KycOnboardingScreen::storeDocument(bool isIdDocument, bool isFront, const Q
     const int index = slotIndex(isIdDocument, isFront);
     slotField(m_state, index) = path;
     m_state.saveKycStepData();
-    KycUi::showNotice(this, documentSlots().at(index).word + successSuffix, KycUi::Tone::success);
+    Kit::notice(this, documentSlots().at(index).word + successSuffix, Kit::Tone::success, QStringLiteral("kycNotice"));
 }
 
 QWidget *KycOnboardingScreen::buildReviewStep()
@@ -213,10 +216,10 @@ QWidget *KycOnboardingScreen::buildReviewStep()
     auto *page = new StackPage;
     page->setObjectName(QStringLiteral("kycStepBody_5"));
     auto *column = new QVBoxLayout(page);
-    column->addWidget(KycUi::stepHeader(QStringLiteral("Review KYC Details"),
-                                        QStringLiteral("Confirm your details are correct before submission. Satellite checks and "
-                                                       "cooperative audits will start immediately."),
-                                        page));
+    column->addWidget(Kit::heading(QStringLiteral("Review KYC Details"),
+                                   QStringLiteral("Confirm your details are correct before submission. Satellite checks and "
+                                                  "cooperative audits will start immediately."),
+                                   {.titleName = QStringLiteral("kycStepTitle")}, page));
     m_reviewBody = new QVBoxLayout;
     m_reviewBody->setSpacing(12);
     column->addLayout(m_reviewBody);
@@ -233,10 +236,10 @@ void KycOnboardingScreen::editFromReview(int step, bool resync)
 
 void KycOnboardingScreen::refreshReviewStep()
 {
-    KycUi::clearLayout(m_reviewBody);
+    Kit::clearLayout(m_reviewBody);
     QWidget *page = m_steps->widget(5);
     const AppState &s = m_state;
-    const QColor accent = QColor::fromRgba(KycUi::green);
+    const QColor accent = QColor::fromRgba(AppTheme::Palette::green700);
     auto orNotSpecified = [](const QString &v) { return v.isEmpty() ? QStringLiteral("Not specified") : v; };
     m_reviewBody->addWidget(KycReview::section(
         QStringLiteral("person"), accent, QStringLiteral("PERSONAL DETAILS"),

@@ -8,8 +8,8 @@
 #include "navigation/page_registry.h"
 #include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_plot_delegate.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
+#include "widgets/kit/kit.h"
 #include "widgets/stack_page.h"
 #include "widgets/sync_list_view.h"
 
@@ -24,27 +24,29 @@ QWidget *KycOnboardingScreen::buildMapStep()
     auto *page = new StackPage;
     page->setObjectName(QStringLiteral("kycStepBody_3"));
     auto *column = new QVBoxLayout(page);
-    column->addWidget(KycUi::stepHeader(QStringLiteral("Farm Boundary Mapping"),
-                                        QStringLiteral("EUDR regulations require digital plot maps using GPS satellite boundaries to "
-                                                       "establish deforestation-free proof."),
-                                        page));
+    column->addWidget(Kit::heading(QStringLiteral("Farm Boundary Mapping"),
+                                   QStringLiteral("EUDR regulations require digital plot maps using GPS satellite boundaries to "
+                                                  "establish deforestation-free proof."),
+                                   {.titleName = QStringLiteral("kycStepTitle")}, page));
     m_mapBody = new QVBoxLayout;
     m_mapBody->setSpacing(10);
     column->addLayout(m_mapBody);
     column->addStretch(1);
 
-    m_plotBanner = KycUi::card(page, QColor::fromRgba(KycUi::green));
+    m_plotBanner =
+        Kit::card(page, QStringLiteral("kycCard"), Kit::CardLooks::bordered(QColor::fromRgba(AppTheme::Palette::green700)));
     // Selected by name: a bare "QFrame" rule would also draw a border around the label inside.
     m_plotBanner->setObjectName(QStringLiteral("kycPlotBannerCard"));
     m_plotBanner->setStyleSheet(
         QStringLiteral("QFrame#kycPlotBannerCard { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 14px; }"));
     auto *row = new QHBoxLayout(m_plotBanner);
-    row->addWidget(KycUi::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(KycUi::green), 28, m_plotBanner));
-    m_plotBannerText = KycUi::label(QString(), 14, 700, KycUi::green, m_plotBanner);
+    row->addWidget(
+        Kit::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(AppTheme::Palette::green700), 28, m_plotBanner));
+    m_plotBannerText = Kit::text(QString(), {14, 700, AppTheme::Palette::green700}, m_plotBanner);
     m_plotBannerText->setObjectName(QStringLiteral("kycPlotBanner"));
     row->addWidget(m_plotBannerText, 1);
     m_mapBody->addWidget(m_plotBanner);
-    m_plotHeading = KycUi::label(QStringLiteral("MAPPED PLOTS"), 12, 700, KycUi::grey, page);
+    m_plotHeading = Kit::text(QStringLiteral("MAPPED PLOTS"), {12, 700, AppTheme::Palette::slate500}, page);
     m_mapBody->addWidget(m_plotHeading);
 
     m_plotModel = new KycPlotListModel(this);
@@ -61,21 +63,22 @@ QWidget *KycOnboardingScreen::buildMapStep()
     m_noPlotsPanel->setStyleSheet(QStringLiteral("QFrame#kycNoPlotsPanel { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 14px; }"));
     auto *inner = new QVBoxLayout(m_noPlotsPanel);
     inner->setContentsMargins(16, 16, 16, 16);
-    inner->addWidget(KycUi::iconBadge(QStringLiteral("map"), QColor::fromRgba(KycUi::red), QColor::fromRgba(KycUi::lightRed), 44, m_noPlotsPanel),
+    inner->addWidget(Kit::iconBadge(QStringLiteral("map"), QColor::fromRgba(AppTheme::Palette::red600),
+                                    QColor::fromRgba(AppTheme::Palette::red100), 44, m_noPlotsPanel),
                      0, Qt::AlignHCenter);
-    QLabel *head = KycUi::label(QStringLiteral("No Farm Plots Mapped Yet"), 16, 700, KycUi::red, m_noPlotsPanel);
+    QLabel *head = Kit::text(QStringLiteral("No Farm Plots Mapped Yet"), {16, 700, AppTheme::Palette::red600}, m_noPlotsPanel);
     head->setAlignment(Qt::AlignCenter);
     inner->addWidget(head);
-    QLabel *text = KycUi::label(QStringLiteral("A mapped GPS boundary is required before you can submit your compliance profile."),
-                                13, 400, KycUi::grey, m_noPlotsPanel);
+    QLabel *text = Kit::text(QStringLiteral("A mapped GPS boundary is required before you can submit your compliance profile."),
+                             {13, 400, AppTheme::Palette::slate500}, m_noPlotsPanel);
     text->setAlignment(Qt::AlignCenter);
     inner->addWidget(text);
     m_mapBody->addWidget(m_noPlotsPanel);
     // The mapper button (index 4) goes between the panel and the note.
     if (!PageRegistry::contains(QStringLiteral("GisPlotMappingScreen"))) {
-        QLabel *note = KycUi::label(QStringLiteral("Plot mapping is not available in this build. The plots already stored "
-                                                   "for your account are listed here."),
-                                    12, 400, KycUi::amber, page);
+        QLabel *note = Kit::text(QStringLiteral("Plot mapping is not available in this build. The plots already stored "
+                                                "for your account are listed here."),
+                                 {12, 400, AppTheme::Palette::amber700}, page);
         note->setObjectName(QStringLiteral("kycMappingUnavailableNote"));
         m_mapBody->addWidget(note);
     }
@@ -104,10 +107,10 @@ void KycOnboardingScreen::refreshMapStep()
         QWidget *page = m_plotList->parentWidget();
         QPushButton *button = nullptr;
         if (hasPlots) {
-            button = KycUi::secondaryButton(QStringLiteral("Map Another Plot"), page);
-            KycUi::setButtonIcon(button, QStringLiteral("add_circle"), QColor::fromRgba(KycUi::green));
+            button = Kit::secondaryButton(QStringLiteral("Map Another Plot"), page);
+            Kit::setButtonIcon(button, QStringLiteral("add_circle"), QColor::fromRgba(AppTheme::Palette::green700));
         } else {
-            button = KycUi::primaryButton(QStringLiteral("Launch GPS Boundary Mapper"), page);
+            button = Kit::primaryButton(QStringLiteral("Launch GPS Boundary Mapper"), page);
         }
         button->setObjectName(QStringLiteral("kycMapPlotButton"));
         connect(button, &QPushButton::clicked, this, [this] { openPlotMapper(); });
@@ -122,6 +125,7 @@ void KycOnboardingScreen::openPlotMapper()
     if (!PageRegistry::contains(QStringLiteral("GisPlotMappingScreen")) || !navigator
         || !navigator->pushNamed(QStringLiteral("/gis_mapping"), QVariantMap{{QStringLiteral("isWorkspaceTab"), false},
                                                                             {QStringLiteral("startTracking"), true}})) {
-        KycUi::showNotice(this, QStringLiteral("Plot mapping is not available in this build."), KycUi::Tone::warning);
+        Kit::notice(this, QStringLiteral("Plot mapping is not available in this build."), Kit::Tone::warning,
+                    QStringLiteral("kycNotice"));
     }
 }

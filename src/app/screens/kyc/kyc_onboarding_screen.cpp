@@ -5,10 +5,10 @@
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
 #include "screens/kyc/kyc_review_builders.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/toast_widget.h"
 
@@ -161,10 +161,15 @@ void KycOnboardingScreen::buildFrame()
 
     if (!m_embedded) {
         QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(QString(), true, this, &m_title, &back);
+        const Kit::TopBar top =
+            Kit::topBar(QString(), this, {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        QFrame *bar = top.bar;
+        m_title = top.title;
+        back = top.back;
         back->setObjectName(QStringLiteral("kycTopBackButton"));
         connect(back, &QPushButton::clicked, this, [this] { exitKycOnboarding(); });
-        m_editAction = KycUi::iconButton(QStringLiteral("edit"), QColor::fromRgba(KycUi::green), QStringLiteral("Edit Profile"), bar);
+        m_editAction = Kit::iconButton(QStringLiteral("edit"), QColor::fromRgba(AppTheme::Palette::green700),
+                                       QStringLiteral("Edit Profile"), bar);
         m_editAction->setObjectName(QStringLiteral("kycEditProfileAction"));
         connect(m_editAction, &QPushButton::clicked, this, [this] { promptEditProfile(); });
         bar->layout()->addWidget(m_editAction);
@@ -205,10 +210,10 @@ void KycOnboardingScreen::buildFrame()
     ToastWidget::keepClear(footer);
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(0, 8, 0, 0);
-    m_backButton = KycUi::secondaryButton(QStringLiteral("Back"), footer);
+    m_backButton = Kit::secondaryButton(QStringLiteral("Back"), footer);
     m_backButton->setObjectName(QStringLiteral("kycBackStepButton"));
     connect(m_backButton, &QPushButton::clicked, this, [this] { previousStep(); });
-    m_mainButton = KycUi::primaryButton(QStringLiteral("Save & Continue"), footer);
+    m_mainButton = Kit::primaryButton(QStringLiteral("Save & Continue"), footer);
     m_mainButton->setObjectName(QStringLiteral("kycMainButton"));
     connect(m_mainButton, &QPushButton::clicked, this, [this] { nextStep(); });
     footerRow->addWidget(m_backButton, 1);
@@ -278,7 +283,7 @@ void KycOnboardingScreen::dismissSettledWarnings()
 void KycOnboardingScreen::renderStepBar()
 {
     QLayout *row = m_stepBar->layout();
-    KycUi::clearLayout(row);
+    Kit::clearLayout(row);
     const int current = m_state.kycStep;
     QStringList states;
     for (int i = 0; i < stepLabels().size(); ++i) {
@@ -291,10 +296,11 @@ void KycOnboardingScreen::renderStepBar()
         auto *markerColumn = new QVBoxLayout(marker);
         markerColumn->setContentsMargins(0, 0, 0, 0);
         markerColumn->setSpacing(4);
-        QLabel *dot = done ? KycUi::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(KycUi::green), 30, marker)
-                      : isCurrent ? KycUi::badge(QString::number(i + 1), Qt::white, QColor::fromRgba(KycUi::green), 30, marker)
-                                  : KycUi::badge(QString::number(i + 1), QColor::fromRgba(KycUi::grey),
-                                                 QColor::fromRgba(KycUi::lightGrey), 30, marker);
+        QLabel *dot =
+            done ? Kit::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(AppTheme::Palette::green700), 30, marker)
+            : isCurrent ? Kit::badge(QString::number(i + 1), Qt::white, QColor::fromRgba(AppTheme::Palette::green700), 30, marker)
+                        : Kit::badge(QString::number(i + 1), QColor::fromRgba(AppTheme::Palette::slate500),
+                                     QColor::fromRgba(AppTheme::Palette::slate100), 30, marker);
         markerColumn->addWidget(dot, 0, Qt::AlignHCenter);
         // A marker whose state changed shows the change over 300 ms, also when the bar is
         // drawn again meanwhile.
@@ -305,9 +311,12 @@ void KycOnboardingScreen::renderStepBar()
             m_stepMarkerChangedAt[i] = now;
         const qint64 left = 300 - (now - m_stepMarkerChangedAt.at(i));
         if (m_stepMarkerChangedAt.at(i) > 0 && left > 0)
-            KycUi::animateChange(marker, int(left));
+            Kit::animateChange(marker, int(left));
         states.append(state);
-        QLabel *text = KycUi::label(stepLabels().at(i), 11, isCurrent ? 700 : 400, isCurrent ? KycUi::dark : KycUi::grey, marker);
+        QLabel *text = Kit::text(
+            stepLabels().at(i),
+            {11, isCurrent ? 700 : 400, QColor::fromRgba(isCurrent ? AppTheme::Palette::slate900 : AppTheme::Palette::slate500)},
+            marker);
         text->setAlignment(Qt::AlignHCenter);
         markerColumn->addWidget(text);
         row->addWidget(marker);
@@ -344,7 +353,7 @@ void KycOnboardingScreen::nextStep()
     switch (s.kycStep) {
     case 0:
         if (s.gender.isEmpty()) {
-            KycUi::showNotice(this, QStringLiteral("Please select your gender."), KycUi::Tone::warning);
+            Kit::notice(this, QStringLiteral("Please select your gender."), Kit::Tone::warning, QStringLiteral("kycNotice"));
             return;
         }
         if (!validatePersonalForm())
@@ -371,22 +380,24 @@ void KycOnboardingScreen::nextStep()
         return;
     case 2:
         if (s.idFrontPath.isEmpty() || s.idBackPath.isEmpty() || s.deedDocumentPath.isEmpty()) {
-            KycUi::showNotice(this, QStringLiteral("Please upload ID Front, ID Back, and Title Deed documents."),
-                              KycUi::Tone::warning);
+            Kit::notice(this, QStringLiteral("Please upload ID Front, ID Back, and Title Deed documents."), Kit::Tone::warning,
+                        QStringLiteral("kycNotice"));
             return;
         }
         s.setKycStep(3);
         return;
     case 3:
         if (s.plotList.isEmpty()) {
-            KycUi::showNotice(this, QStringLiteral("Please map your farm plot boundary to proceed."), KycUi::Tone::warning);
+            Kit::notice(this, QStringLiteral("Please map your farm plot boundary to proceed."), Kit::Tone::warning,
+                        QStringLiteral("kycNotice"));
             return;
         }
         s.setKycStep(4);
         return;
     case 4:
         if (!s.isDeforestationFree || !s.isLegalityCompliant) {
-            KycUi::showNotice(this, QStringLiteral("You must agree to the declarations to proceed."), KycUi::Tone::error);
+            Kit::notice(this, QStringLiteral("You must agree to the declarations to proceed."), Kit::Tone::error,
+                        QStringLiteral("kycNotice"));
             return;
         }
         s.setKycStep(5);
@@ -407,7 +418,7 @@ QCoro::Task<> KycOnboardingScreen::submitKycAndExit()
     co_await state->submitKyc();
     if (!self)
         co_return;
-    KycUi::showNotice(this, QStringLiteral("KYC Submitted! Satellite check queued."), KycUi::Tone::success);
+    Kit::notice(this, QStringLiteral("KYC Submitted! Satellite check queued."), Kit::Tone::success, QStringLiteral("kycNotice"));
     exitKycOnboarding();
 }
 
@@ -514,7 +525,7 @@ void KycOnboardingScreen::promptEditProfile()
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Edit Identity Profile?");
     options.titleIcon = QStringLiteral("warning");
-    options.iconColor = QColor::fromRgba(KycUi::amber);
+    options.iconColor = QColor::fromRgba(AppTheme::Palette::amber700);
     options.desktopMaxWidth = 480;
     options.expandBody = false;
     // A dialog at any width answered by its two buttons; a tap outside answers nothing.
@@ -525,13 +536,13 @@ void KycOnboardingScreen::promptEditProfile()
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 4, 24, 0);
     column->setSpacing(12);
-    column->addWidget(KycUi::label(
-        QStringLiteral("Editing your verified profile details will change your status back to \"Pending Audit\" until "
-                       "cooperative administrators audit and re-approve your updates. Do you want to proceed?"),
-        14, 400, KycUi::grey, dialog));
-    QPushButton *cancel = KycUi::textButton(QStringLiteral("Cancel"), dialog);
+    column->addWidget(
+        Kit::text(QStringLiteral("Editing your verified profile details will change your status back to \"Pending Audit\" until "
+                                 "cooperative administrators audit and re-approve your updates. Do you want to proceed?"),
+                  {14, 400, AppTheme::Palette::slate500}, dialog));
+    QPushButton *cancel = Kit::textButton(QStringLiteral("Cancel"), dialog);
     cancel->setObjectName(QStringLiteral("kycEditPromptCancel"));
-    QPushButton *proceed = KycUi::primaryButton(QStringLiteral("Proceed to Edit"), dialog);
+    QPushButton *proceed = Kit::primaryButton(QStringLiteral("Proceed to Edit"), dialog);
     proceed->setObjectName(QStringLiteral("kycEditPromptProceed"));
     column->addWidget(ModalLook::actionRow({cancel, proceed}, nullptr, dialog));
     connect(cancel, &QPushButton::clicked, dialog, &ModalDialog::reject);
@@ -581,32 +592,33 @@ void KycOnboardingScreen::renderReadOnlyView()
     // on this device lacks what the verification rests on, so it never reads "verified"
     // above empty rows and unticked declarations without a word.
     const QStringList missing = missingVerifiedDetails(s);
-    const QRgb tone = missing.isEmpty() ? KycUi::green : KycUi::amber;
-    QFrame *header = KycUi::card(content, QColor::fromRgba(tone), 2);
+    const QRgb tone = missing.isEmpty() ? AppTheme::Palette::green700 : AppTheme::Palette::amber700;
+    QFrame *header = Kit::card(content, QStringLiteral("kycCard"), Kit::CardLooks::bordered(QColor::fromRgba(tone), 2));
     header->setObjectName(QStringLiteral("kycProfileHeader"));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 16, 16, 16);
-    headerRow->addWidget(missing.isEmpty()
-                             ? KycUi::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(KycUi::green), 48, header)
-                             : KycUi::iconBadge(QStringLiteral("warning"), QColor::fromRgba(KycUi::amber),
-                                                QColor::fromRgba(KycUi::lightAmber), 48, header),
-                         0, Qt::AlignTop);
+    headerRow->addWidget(
+        missing.isEmpty()
+            ? Kit::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(AppTheme::Palette::green700), 48, header)
+            : Kit::iconBadge(QStringLiteral("warning"), QColor::fromRgba(AppTheme::Palette::amber700),
+                             QColor::fromRgba(AppTheme::Palette::amber100), 48, header),
+        0, Qt::AlignTop);
     auto *headerText = new QVBoxLayout;
-    headerText->addWidget(KycUi::label(s.fullName.isEmpty() ? QStringLiteral("Verified Farmer") : s.fullName, 20, 700,
-                                       KycUi::dark, header));
-    QLabel *status = KycUi::label(missing.isEmpty() ? QStringLiteral("KYC VERIFIED")
-                                                    : QStringLiteral("KYC VERIFIED \u00B7 PROFILE INCOMPLETE ON THIS DEVICE"),
-                                  11, 700, tone, header);
+    headerText->addWidget(Kit::text(s.fullName.isEmpty() ? QStringLiteral("Verified Farmer") : s.fullName,
+                                    {20, 700, AppTheme::Palette::slate900}, header));
+    QLabel *status = Kit::text(missing.isEmpty() ? QStringLiteral("KYC VERIFIED")
+                                                 : QStringLiteral("KYC VERIFIED \u00B7 PROFILE INCOMPLETE ON THIS DEVICE"),
+                               {11, 700, QColor::fromRgba(tone)}, header);
     status->setObjectName(QStringLiteral("kycProfileStatus"));
     headerText->addWidget(status);
-    QLabel *coop = KycUi::label(s.coopName.isEmpty() ? QStringLiteral("Independent Producer") : s.coopName, 13, 400,
-                                KycUi::grey, header);
+    QLabel *coop = Kit::text(s.coopName.isEmpty() ? QStringLiteral("Independent Producer") : s.coopName,
+                             {13, 400, AppTheme::Palette::slate500}, header);
     coop->setWordWrap(false);
     headerText->addWidget(coop);
     if (!missing.isEmpty()) {
-        QLabel *gap = KycUi::label(QStringLiteral("Not held on this device: ") + missing.join(QStringLiteral(", "))
-                                       + QStringLiteral(". Edit the profile to add them."),
-                                   12, 400, KycUi::dark, header);
+        QLabel *gap = Kit::text(QStringLiteral("Not held on this device: ") + missing.join(QStringLiteral(", "))
+                                    + QStringLiteral(". Edit the profile to add them."),
+                                {12, 400, AppTheme::Palette::slate900}, header);
         gap->setObjectName(QStringLiteral("kycProfileMissing"));
         headerText->addWidget(gap);
     }
@@ -614,7 +626,7 @@ void KycOnboardingScreen::renderReadOnlyView()
     column->addWidget(header);
 
     auto edit = [this] { promptEditProfile(); };
-    const QColor accent = QColor::fromRgba(KycUi::green);
+    const QColor accent = QColor::fromRgba(AppTheme::Palette::green700);
     column->addWidget(KycReview::section(
         QStringLiteral("person"), accent, QStringLiteral("PERSONAL INFORMATION"),
         {KycReview::row(QStringLiteral("Full Legal Name"), s.fullName),
@@ -634,7 +646,7 @@ void KycOnboardingScreen::renderReadOnlyView()
                                          edit, QStringLiteral("kycProfileEditAgronomic"), content));
     QList<QWidget *> plots = plotRows(content);
     if (plots.isEmpty())
-        plots.append(KycUi::label(QStringLiteral("No farm plots registered yet."), 13, 400, KycUi::grey, content));
+        plots.append(Kit::text(QStringLiteral("No farm plots registered yet."), {13, 400, AppTheme::Palette::slate500}, content));
     column->addWidget(KycReview::section(QStringLiteral("map"), accent, QStringLiteral("MAPPED FARM PLOTS"), plots, {}, {}, content));
     column->addWidget(KycReview::section(
         QStringLiteral("gavel"), accent, QStringLiteral("EUDR LEGAL DECLARATIONS"),
@@ -643,7 +655,7 @@ void KycOnboardingScreen::renderReadOnlyView()
          KycReview::declarationRow(QStringLiteral("Local Legality Compliance"), s.isLegalityCompliant,
                                    QStringLiteral("Primary production is compliant with local environmental laws."))},
         {}, {}, content));
-    QPushButton *editAll = KycUi::primaryButton(QStringLiteral("Edit Profile Details"), content);
+    QPushButton *editAll = Kit::primaryButton(QStringLiteral("Edit Profile Details"), content);
     editAll->setObjectName(QStringLiteral("kycEditProfileButton"));
     connect(editAll, &QPushButton::clicked, this, [this] { promptEditProfile(); });
     column->addWidget(editAll);

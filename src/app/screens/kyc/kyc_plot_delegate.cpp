@@ -1,7 +1,6 @@
 #include "screens/kyc/kyc_plot_delegate.h"
 
 #include "models/kyc/kyc_plot_list_model.h"
-#include "screens/kyc/kyc_ui.h"
 #include "widgets/app_icon.h"
 
 #include <QtGui/QPainter>
@@ -44,22 +43,22 @@ void KycPlotDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 
     const QRect badge(card.left() + 12, card.center().y() - kPlotBadge / 2, kPlotBadge, kPlotBadge);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor::fromRgba(KycUi::lightGreen));
+    painter->setBrush(QColor::fromRgba(AppTheme::Palette::green100));
     painter->drawEllipse(badge);
     const int glyph = kPlotBadge / 2;
     painter->drawPixmap(badge.center().x() - glyph / 2 + 1, badge.center().y() - glyph / 2 + 1,
-                        AppIcon::pixmap(QStringLiteral("landscape"), glyph, QColor::fromRgba(KycUi::green)));
+                        AppIcon::pixmap(QStringLiteral("landscape"), glyph, QColor::fromRgba(AppTheme::Palette::green700)));
 
     const int left = badge.right() + 1 + 10;
     const int width = std::max(0, card.right() - 12 - left);
     const QFontMetrics nameMetrics(m_name);
     const QFontMetrics subMetrics(m_subtitle);
     const int top = card.center().y() - (nameMetrics.height() + 4 + subMetrics.height()) / 2;
-    painter->setPen(QColor::fromRgba(KycUi::dark));
+    painter->setPen(QColor::fromRgba(AppTheme::Palette::slate900));
     painter->setFont(m_name);
     painter->drawText(QRect(left, top, width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
-    painter->setPen(QColor::fromRgba(KycUi::grey));
+    painter->setPen(QColor::fromRgba(AppTheme::Palette::slate500));
     painter->setFont(m_subtitle);
     painter->drawText(QRect(left, top + nameMetrics.height() + 4, width, subMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       subMetrics.elidedText(index.data(KycPlotListModel::subtitleRole).toString(), Qt::ElideRight, width));

@@ -1,11 +1,11 @@
 #include "screens/kyc/kyc_review_builders.h"
 
 #include "screens/kyc/kyc_document_links.h"
-#include "screens/kyc/kyc_ui.h"
+#include "services/farmer/kyc_documents.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 #include "widgets/modal_dialog.h"
-#include "services/farmer/kyc_documents.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -33,22 +33,22 @@ QPixmap cropped(const QPixmap &source, int w, int h)
 QFrame *section(const QString &icon, const QColor &accent, const QString &title, const QList<QWidget *> &rows,
                 std::function<void()> onEdit, const QString &editName, QWidget *parent)
 {
-    QFrame *card = KycUi::card(parent);
+    QFrame *card = Kit::card(parent, QStringLiteral("kycCard"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
     auto *head = new QHBoxLayout;
     QColor tint = accent;
     tint.setAlpha(40);
-    head->addWidget(KycUi::iconBadge(icon, accent, tint, 30, card));
-    QLabel *heading = KycUi::label(title, 12, 700, KycUi::grey, card);
+    head->addWidget(Kit::iconBadge(icon, accent, tint, 30, card));
+    QLabel *heading = Kit::text(title, {12, 700, AppTheme::Palette::slate500}, card);
     QFont f = heading->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     heading->setFont(f);
     head->addWidget(heading, 1);
     if (onEdit) {
-        QPushButton *edit = KycUi::textButton(QStringLiteral("Edit"), card);
-        KycUi::setButtonIcon(edit, QStringLiteral("edit"), QColor::fromRgba(KycUi::green));
+        QPushButton *edit = Kit::textButton(QStringLiteral("Edit"), card);
+        Kit::setButtonIcon(edit, QStringLiteral("edit"), QColor::fromRgba(AppTheme::Palette::green700));
         edit->setObjectName(editName);
         QObject::connect(edit, &QPushButton::clicked, card, [onEdit] { onEdit(); });
         head->addWidget(edit);
@@ -68,8 +68,8 @@ QWidget *row(const QString &label, const QString &value, QWidget *parent)
     w->setProperty("label", label);
     auto *line = new QHBoxLayout(w);
     line->setContentsMargins(0, 2, 0, 2);
-    QLabel *left = KycUi::label(label, 13, 400, KycUi::grey, w);
-    QLabel *right = KycUi::label(value.isEmpty() ? QStringLiteral("N/A") : value, 13, 700, KycUi::dark, w);
+    QLabel *left = Kit::text(label, {13, 400, AppTheme::Palette::slate500}, w);
+    QLabel *right = Kit::text(value.isEmpty() ? QStringLiteral("N/A") : value, {13, 700, AppTheme::Palette::slate900}, w);
     right->setObjectName(QStringLiteral("kycReviewValue"));
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(left, 1);
@@ -84,12 +84,13 @@ QWidget *declarationRow(const QString &title, bool flag, const QString &descript
     w->setProperty("declared", flag);
     auto *line = new QHBoxLayout(w);
     line->setContentsMargins(0, 2, 0, 2);
-    line->addWidget(flag ? KycUi::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(KycUi::green), 22, w)
-                         : KycUi::iconBadge(QStringLiteral("close"), Qt::white, QColor::fromRgba(KycUi::red), 22, w),
+    line->addWidget(flag
+                        ? Kit::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(AppTheme::Palette::green700), 22, w)
+                        : Kit::iconBadge(QStringLiteral("close"), Qt::white, QColor::fromRgba(AppTheme::Palette::red600), 22, w),
                     0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(KycUi::label(title, 13, 700, KycUi::dark, w));
-    texts->addWidget(KycUi::label(description, 12, 400, KycUi::grey, w));
+    texts->addWidget(Kit::text(title, {13, 700, AppTheme::Palette::slate900}, w));
+    texts->addWidget(Kit::text(description, {12, 400, AppTheme::Palette::slate500}, w));
     line->addLayout(texts, 1);
     return w;
 }
@@ -114,10 +115,10 @@ QWidget *documentRow(const QString &label, const QString &path, QWidget *parent)
     auto *line = new QHBoxLayout(w);
     line->setContentsMargins(0, 2, 0, 2);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(KycUi::label(label, 13, 600, KycUi::dark, w));
+    texts->addWidget(Kit::text(label, {13, 600, AppTheme::Palette::slate900}, w));
     const QString name = displayName(path);
     if (!path.isEmpty() && !name.isEmpty()) {
-        QLabel *file = KycUi::label(name, 12, 700, KycUi::grey, w);
+        QLabel *file = Kit::text(name, {12, 700, AppTheme::Palette::slate500}, w);
         file->setWordWrap(false);
         file->setMaximumWidth(260);
         file->setText(file->fontMetrics().elidedText(name, Qt::ElideRight, 260));
@@ -139,19 +140,19 @@ QWidget *documentRow(const QString &label, const QString &path, QWidget *parent)
         line->addWidget(open);
     }
     const QString status = documentStatus(path);
-    QColor colour = QColor::fromRgba(KycUi::amber);
-    QColor tint = QColor::fromRgba(KycUi::lightAmber);
+    QColor colour = QColor::fromRgba(AppTheme::Palette::amber700);
+    QColor tint = QColor::fromRgba(AppTheme::Palette::amber100);
     QString icon = QStringLiteral("cloud_upload");
     if (status == QLatin1String("Uploaded")) {
-        colour = QColor::fromRgba(KycUi::green);
-        tint = QColor::fromRgba(KycUi::lightGreen);
+        colour = QColor::fromRgba(AppTheme::Palette::green700);
+        tint = QColor::fromRgba(AppTheme::Palette::green100);
         icon = QStringLiteral("cloud_done");
     } else if (status == QLatin1String("Missing")) {
-        colour = QColor::fromRgba(KycUi::red);
-        tint = QColor::fromRgba(KycUi::lightRed);
+        colour = QColor::fromRgba(AppTheme::Palette::red600);
+        tint = QColor::fromRgba(AppTheme::Palette::red100);
         icon = QStringLiteral("cloud_off");
     }
-    QLabel *chip = KycUi::chip(status, colour, tint, w);
+    QLabel *chip = Kit::chip(status, colour, tint, w);
     chip->setObjectName(QStringLiteral("kycDocumentStatus"));
     chip->setProperty("status", status);
     // The chip's cloud icon stands before its word, inside the chip.
@@ -173,10 +174,10 @@ QColor kindColour(const QString &extension)
 {
     const QString e = extension.toLower();
     if (e == QLatin1String("pdf"))
-        return QColor::fromRgba(KycUi::red);
+        return QColor::fromRgba(AppTheme::Palette::red600);
     if (e == QLatin1String("doc") || e == QLatin1String("docx") || e == QLatin1String("dox"))
-        return QColor::fromRgba(KycUi::blue);
-    return QColor::fromRgba(KycUi::green);
+        return QColor::fromRgba(AppTheme::Palette::blue600);
+    return QColor::fromRgba(AppTheme::Palette::green700);
 }
 
 QLabel *kindBadge(const QString &extension, int size, QWidget *parent)
@@ -255,14 +256,15 @@ void showPreview(QWidget *parent, const QString &path)
     const QString name = displayName(path);
     if (KycDocuments::isDocumentKind(extension)) {
         column->addWidget(kindBadge(extension, 88, dialog), 0, Qt::AlignHCenter);
-        QLabel *file = KycUi::label(name, 15, 700, KycUi::dark, dialog);
+        QLabel *file = Kit::text(name, {15, 700, AppTheme::Palette::slate900}, dialog);
         file->setAlignment(Qt::AlignCenter);
         column->addWidget(file);
         QColor tint = kindColour(extension);
         tint.setAlpha(40);
-        column->addWidget(KycUi::chip(extension.toUpper() + QStringLiteral(" Document Attached"), kindColour(extension), tint, dialog),
-                          0, Qt::AlignHCenter);
-        QPushButton *close = KycUi::primaryButton(QStringLiteral("Close Preview"), dialog);
+        column->addWidget(
+            Kit::chip(extension.toUpper() + QStringLiteral(" Document Attached"), kindColour(extension), tint, dialog), 0,
+            Qt::AlignHCenter);
+        QPushButton *close = Kit::primaryButton(QStringLiteral("Close Preview"), dialog);
         close->setObjectName(QStringLiteral("kycPreviewClose"));
         QObject::connect(close, &QPushButton::clicked, dialog, &ModalDialog::accept);
         column->addWidget(close);

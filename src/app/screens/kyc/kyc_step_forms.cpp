@@ -2,7 +2,6 @@
 // declarations with the primary commodity.
 #include "screens/kyc/kyc_onboarding_screen.h"
 
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/date_picker_dialog.h"
@@ -22,13 +21,14 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "platform/clock.h"
+#include "widgets/kit/kit.h"
 #include "widgets/stack_page.h"
 
 namespace {
 
 QLabel *errorLabel(const char *name, QWidget *parent)
 {
-    QLabel *label = KycUi::label(QString(), 12, 400, KycUi::red, parent);
+    QLabel *label = Kit::text(QString(), {12, 400, AppTheme::Palette::red600}, parent);
     label->setObjectName(QLatin1String(name));
     label->hide();
     return label;
@@ -67,7 +67,7 @@ QWidget *KycOnboardingScreen::fieldWithError(QLineEdit *field, QLabel *error, co
     auto *column = new QVBoxLayout(w);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(KycUi::label(label, 13, 600, KycUi::dark, w));
+    column->addWidget(Kit::text(label, {13, 600, AppTheme::Palette::slate900}, w));
     field->setParent(w);
     field->setMinimumHeight(44);
     column->addWidget(field);
@@ -84,8 +84,9 @@ QWidget *KycOnboardingScreen::buildPersonalStep()
     page->setObjectName(QStringLiteral("kycStepBody_0"));
     auto *column = new QVBoxLayout(page);
     column->setSpacing(12);
-    column->addWidget(KycUi::stepHeader(QStringLiteral("Personal Information"),
-                                        QStringLiteral("Enter your details as they appear on your legal documents."), page));
+    column->addWidget(Kit::heading(QStringLiteral("Personal Information"),
+                                   QStringLiteral("Enter your details as they appear on your legal documents."),
+                                   {.titleName = QStringLiteral("kycStepTitle")}, page));
 
     m_fullName->setPlaceholderText(QStringLiteral("e.g., Tandu Miroba"));
     m_fullNameError = errorLabel("kycFullNameFieldError", page);
@@ -96,7 +97,7 @@ QWidget *KycOnboardingScreen::buildPersonalStep()
     m_nationalIdError = errorLabel("kycNationalIdFieldError", page);
     column->addWidget(fieldWithError(m_nationalId, m_nationalIdError, QStringLiteral("National ID Number"), page));
 
-    column->addWidget(KycUi::label(QStringLiteral("Gender"), 13, 600, KycUi::dark, page));
+    column->addWidget(Kit::text(QStringLiteral("Gender"), {13, 600, AppTheme::Palette::slate900}, page));
     auto *chips = new QHBoxLayout;
     for (const QString &label : {QStringLiteral("Male"), QStringLiteral("Female")}) {
         auto *chip = new QPushButton(label, page);
@@ -115,8 +116,8 @@ QWidget *KycOnboardingScreen::buildPersonalStep()
     m_dob->setReadOnly(true);
     m_dobError = errorLabel("kycDobFieldError", page);
     QWidget *dobBlock = fieldWithError(m_dob, m_dobError, QStringLiteral("Date of Birth"), page);
-    QPushButton *calendar = KycUi::iconButton(QStringLiteral("calendar"), QColor::fromRgba(KycUi::green),
-                                              QStringLiteral("Choose date"), m_dob, 36);
+    QPushButton *calendar = Kit::iconButton(QStringLiteral("calendar"), QColor::fromRgba(AppTheme::Palette::green700),
+                                            QStringLiteral("Choose date"), m_dob, 36);
     calendar->setObjectName(QStringLiteral("kycDobPickerButton"));
     auto *inside = new QHBoxLayout(m_dob);
     inside->setContentsMargins(0, 0, 6, 0);
@@ -153,7 +154,7 @@ void KycOnboardingScreen::refreshPersonalStep()
         const QVariant before = chip->property("selected");
         styleChip(chip, selected);
         if (before.isValid() && before.toBool() != selected)
-            KycUi::animateChange(chip, 200);
+            Kit::animateChange(chip, 200);
     }
 }
 
@@ -171,16 +172,17 @@ QWidget *KycOnboardingScreen::buildFarmStep()
     page->setObjectName(QStringLiteral("kycStepBody_1"));
     auto *column = new QVBoxLayout(page);
     column->setSpacing(12);
-    column->addWidget(KycUi::stepHeader(QStringLiteral("Farm & Association Details"),
-                                        QStringLiteral("Specify your farm area and cooperative details."), page));
+    column->addWidget(Kit::heading(QStringLiteral("Farm & Association Details"),
+                                   QStringLiteral("Specify your farm area and cooperative details."),
+                                   {.titleName = QStringLiteral("kycStepTitle")}, page));
 
     m_county->setPlaceholderText(QStringLiteral("e.g., Nyeri County"));
     m_countyError = errorLabel("kycCountyFieldError", page);
     connect(m_county, &QLineEdit::textChanged, this, [this](const QString &text) { onCountyChanged(text); });
     column->addWidget(fieldWithError(m_county, m_countyError, QStringLiteral("County / Region"), page));
-    column->addWidget(KycUi::label(QStringLiteral("Cooperatives load from verified collection hubs. Leave county blank or "
-                                                  "type at least 2 characters to search by county or cooperative name."),
-                                   12, 400, KycUi::grey, page));
+    column->addWidget(Kit::text(QStringLiteral("Cooperatives load from verified collection hubs. Leave county blank or "
+                                               "type at least 2 characters to search by county or cooperative name."),
+                                {12, 400, AppTheme::Palette::slate500}, page));
 
     m_cooperativeProgress = new QProgressBar(page);
     m_cooperativeProgress->setObjectName(QStringLiteral("kycCooperativeProgress"));
@@ -188,7 +190,7 @@ QWidget *KycOnboardingScreen::buildFarmStep()
     m_cooperativeProgress->setMaximumHeight(4);
     m_cooperativeProgress->setTextVisible(false);
     column->addWidget(m_cooperativeProgress);
-    m_cooperativeErrorText = KycUi::label(QString(), 12, 400, KycUi::red, page);
+    m_cooperativeErrorText = Kit::text(QString(), {12, 400, AppTheme::Palette::red600}, page);
     m_cooperativeErrorText->setObjectName(QStringLiteral("kycCooperativesError"));
     column->addWidget(m_cooperativeErrorText);
 
@@ -200,17 +202,18 @@ QWidget *KycOnboardingScreen::buildFarmStep()
     auto *coopBlock = new QWidget(page);
     auto *coopColumn = new QVBoxLayout(coopBlock);
     coopColumn->setContentsMargins(0, 0, 0, 0);
-    coopColumn->addWidget(KycUi::label(QStringLiteral("Cooperative / collection society"), 13, 600, KycUi::dark, coopBlock));
+    coopColumn->addWidget(
+        Kit::text(QStringLiteral("Cooperative / collection society"), {13, 600, AppTheme::Palette::slate900}, coopBlock));
     m_cooperativeCombo->setParent(coopBlock);
     coopColumn->addWidget(m_cooperativeCombo);
     m_cooperativeError->setParent(coopBlock);
     coopColumn->addWidget(m_cooperativeError);
     coopBlock->setObjectName(QStringLiteral("kycCooperativeBlock"));
     column->addWidget(coopBlock);
-    m_noCooperativesNote = KycUi::label(
+    m_noCooperativesNote = Kit::text(
         QStringLiteral("No verified cooperatives matched this search. Try clearing the county field to see all registered "
                        "collection hubs, or ask your cooperative to complete aggregator registration."),
-        12, 400, KycUi::amber, page);
+        {12, 400, AppTheme::Palette::amber700}, page);
     m_noCooperativesNote->setObjectName(QStringLiteral("kycNoCooperativesNote"));
     column->addWidget(m_noCooperativesNote);
 
@@ -222,7 +225,7 @@ QWidget *KycOnboardingScreen::buildFarmStep()
         auto *block = new QWidget(page);
         auto *blockColumn = new QVBoxLayout(block);
         blockColumn->setContentsMargins(0, 0, 0, 0);
-        blockColumn->addWidget(KycUi::label(label, 13, 600, KycUi::dark, block));
+        blockColumn->addWidget(Kit::text(label, {13, 600, AppTheme::Palette::slate900}, block));
         auto *box = new QComboBox(block);
         box->setObjectName(QLatin1String(name));
         box->setMinimumHeight(44);
@@ -331,9 +334,10 @@ QWidget *KycOnboardingScreen::buildEudrStep()
     page->setObjectName(QStringLiteral("kycStepBody_4"));
     auto *column = new QVBoxLayout(page);
     column->setSpacing(12);
-    column->addWidget(KycUi::stepHeader(QStringLiteral("EUDR Compliance Profile"),
-                                        QStringLiteral("Read and toggle statements to finalize compliance onboarding."), page));
-    QFrame *card = KycUi::card(page);
+    column->addWidget(Kit::heading(QStringLiteral("EUDR Compliance Profile"),
+                                   QStringLiteral("Read and toggle statements to finalize compliance onboarding."),
+                                   {.titleName = QStringLiteral("kycStepTitle")}, page));
+    QFrame *card = Kit::card(page, QStringLiteral("kycCard"));
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(16, 12, 16, 12);
     auto declaration = [this, card, cardColumn](const char *name, const QString &title, const QString &line, bool AppState::*field) {
@@ -342,8 +346,8 @@ QWidget *KycOnboardingScreen::buildEudrStep()
         box->setObjectName(QLatin1String(name));
         row->addWidget(box, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
-        texts->addWidget(KycUi::label(title, 14, 700, KycUi::dark, card));
-        texts->addWidget(KycUi::label(line, 12, 400, KycUi::grey, card));
+        texts->addWidget(Kit::text(title, {14, 700, AppTheme::Palette::slate900}, card));
+        texts->addWidget(Kit::text(line, {12, 400, AppTheme::Palette::slate500}, card));
         row->addLayout(texts, 1);
         cardColumn->addLayout(row);
         connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
@@ -366,7 +370,7 @@ QWidget *KycOnboardingScreen::buildEudrStep()
                                   &AppState::isLegalityCompliant);
     column->addWidget(card);
 
-    column->addWidget(KycUi::label(QStringLiteral("Primary Crop / Commodity"), 15, 700, KycUi::dark, page));
+    column->addWidget(Kit::text(QStringLiteral("Primary Crop / Commodity"), {15, 700, AppTheme::Palette::slate900}, page));
     auto *chips = new QGridLayout;
     int index = 0;
     for (const QString &commodity : primaryCommodities()) {

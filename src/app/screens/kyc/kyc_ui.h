@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/palette.h"
+
 #include <QtCore/QString>
 #include <QtGui/QColor>
 
@@ -12,7 +14,8 @@ class QLayout;
 class QPushButton;
 class QWidget;
 
-// Small building blocks shared by the KYC, invitation, verification and sync centre pages.
+// The KYC pages' names for blocks of the widget kit (widgets/kit), kept for the screens that still
+// call them; new code calls the kit.
 namespace KycUi {
 
 enum class Tone { success, warning, error, neutral };
@@ -62,16 +65,16 @@ void showRebuiltLayout(QLayout *layout);
 // `duration`. While it runs the widget's "kvTransition" property is true.
 void animateChange(QWidget *widget, int durationMs);
 
-inline constexpr QRgb green = 0xFF15803D;
-inline constexpr QRgb lightGreen = 0xFFDCFCE7;
-inline constexpr QRgb amber = 0xFFB45309;
-inline constexpr QRgb lightAmber = 0xFFFEF3C7;
-inline constexpr QRgb red = 0xFFDC2626;
-inline constexpr QRgb lightRed = 0xFFFEE2E2;
-inline constexpr QRgb blue = 0xFF2563EB;
-inline constexpr QRgb lightBlue = 0xFFDBEAFE;
-inline constexpr QRgb grey = 0xFF64748B;
-inline constexpr QRgb lightGrey = 0xFFF1F5F9;
-inline constexpr QRgb dark = 0xFF0F172A;
+inline constexpr QRgb green = AppTheme::Palette::green700;
+inline constexpr QRgb lightGreen = AppTheme::Palette::green100;
+inline constexpr QRgb amber = AppTheme::Palette::amber700;
+inline constexpr QRgb lightAmber = AppTheme::Palette::amber100;
+inline constexpr QRgb red = AppTheme::Palette::red600;
+inline constexpr QRgb lightRed = AppTheme::Palette::red100;
+inline constexpr QRgb blue = AppTheme::Palette::blue600;
+inline constexpr QRgb lightBlue = AppTheme::Palette::blue100;
+inline constexpr QRgb grey = AppTheme::Palette::slate500;
+inline constexpr QRgb lightGrey = AppTheme::Palette::slate100;
+inline constexpr QRgb dark = AppTheme::Palette::slate900;
 
 } // namespace KycUi

@@ -2,10 +2,10 @@
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QFrame>
@@ -23,8 +23,12 @@ PendingVerificationScreen::PendingVerificationScreen(AppState &state, QWidget *p
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QFrame *bar = KycUi::topBar(QString(), false, this, &m_title);
-    QPushButton *swap = KycUi::iconButton(QStringLiteral("swap"), QColor::fromRgba(KycUi::green), QStringLiteral("Switch Role"), bar);
+    const Kit::TopBar top =
+        Kit::topBar(QString(), this, {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::none});
+    QFrame *bar = top.bar;
+    m_title = top.title;
+    QPushButton *swap = Kit::iconButton(QStringLiteral("swap"), QColor::fromRgba(AppTheme::Palette::green700),
+                                        QStringLiteral("Switch Role"), bar);
     swap->setObjectName(QStringLiteral("pendingSwitchRoleAction"));
     connect(swap, &QPushButton::clicked, this, [this] { switchRole(); });
     bar->layout()->addWidget(swap);
@@ -96,9 +100,12 @@ QWidget *PendingVerificationScreen::buildTimelineItem(const QString &title, cons
     row->setContentsMargins(0, 0, 0, 0);
     auto *markerColumn = new QVBoxLayout;
     markerColumn->setSpacing(0);
-    QLabel *marker = completed ? KycUi::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(KycUi::green), 26, w)
-                     : isCurrent ? KycUi::iconBadge(QStringLiteral("sync"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), 26, w)
-                                 : KycUi::iconBadge(QStringLiteral("radio_unchecked"), QColor::fromRgba(KycUi::grey), QColor::fromRgba(KycUi::lightGrey), 26, w);
+    QLabel *marker =
+        completed   ? Kit::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(AppTheme::Palette::green700), 26, w)
+        : isCurrent ? Kit::iconBadge(QStringLiteral("sync"), QColor::fromRgba(AppTheme::Palette::amber700),
+                                     QColor::fromRgba(AppTheme::Palette::amber100), 26, w)
+                    : Kit::iconBadge(QStringLiteral("radio_unchecked"), QColor::fromRgba(AppTheme::Palette::slate500),
+                                     QColor::fromRgba(AppTheme::Palette::slate100), 26, w);
     markerColumn->addWidget(marker, 0, Qt::AlignHCenter);
     if (!isLast) {
         auto *line = new QFrame(w);
@@ -109,8 +116,10 @@ QWidget *PendingVerificationScreen::buildTimelineItem(const QString &title, cons
     }
     row->addLayout(markerColumn);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(KycUi::label(title, 14, 700, completed || isCurrent ? KycUi::dark : KycUi::grey, w));
-    texts->addWidget(KycUi::label(description, 12, 400, KycUi::grey, w));
+    texts->addWidget(Kit::text(
+        title, {14, 700, QColor::fromRgba(completed || isCurrent ? AppTheme::Palette::slate900 : AppTheme::Palette::slate500)},
+        w));
+    texts->addWidget(Kit::text(description, {12, 400, AppTheme::Palette::slate500}, w));
     texts->addStretch(1);
     row->addLayout(texts, 1);
     return w;
@@ -123,19 +132,22 @@ void PendingVerificationScreen::render()
     const bool rejected = shown == Look::needsRevision;
     const bool submitted = shown != Look::notSubmitted;
     m_title->setText(label + QStringLiteral(" Verification"));
-    KycUi::clearLayout(m_body);
+    Kit::clearLayout(m_body);
     QWidget *parent = m_body->parentWidget();
 
-    QLabel *badge = rejected ? KycUi::iconBadge(QStringLiteral("warning"), QColor::fromRgba(KycUi::red), QColor::fromRgba(KycUi::lightRed), 84, parent)
-                  : submitted ? KycUi::iconBadge(QStringLiteral("hourglass"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), 84, parent)
-                              : KycUi::iconBadge(QStringLiteral("info"), QColor::fromRgba(KycUi::grey), QColor::fromRgba(KycUi::lightGrey), 84, parent);
+    QLabel *badge = rejected    ? Kit::iconBadge(QStringLiteral("warning"), QColor::fromRgba(AppTheme::Palette::red600),
+                                                 QColor::fromRgba(AppTheme::Palette::red100), 84, parent)
+                    : submitted ? Kit::iconBadge(QStringLiteral("hourglass"), QColor::fromRgba(AppTheme::Palette::amber700),
+                                                 QColor::fromRgba(AppTheme::Palette::amber100), 84, parent)
+                                : Kit::iconBadge(QStringLiteral("info"), QColor::fromRgba(AppTheme::Palette::slate500),
+                                                 QColor::fromRgba(AppTheme::Palette::slate100), 84, parent);
     badge->setObjectName(QStringLiteral("pendingStatusBadge"));
     badge->setProperty("rejected", rejected);
     m_body->addWidget(badge, 0, Qt::AlignHCenter);
     const QString headlineText = rejected    ? QStringLiteral("Application Needs Revision")
                                  : submitted ? QStringLiteral("Verification Under Review")
                                              : QStringLiteral("Application Not Submitted");
-    QLabel *headline = KycUi::label(headlineText, 22, 700, KycUi::dark, parent);
+    QLabel *headline = Kit::text(headlineText, {22, 700, AppTheme::Palette::slate900}, parent);
     headline->setObjectName(QStringLiteral("pendingHeadline"));
     headline->setAlignment(Qt::AlignCenter);
     m_body->addWidget(headline);
@@ -143,7 +155,7 @@ void PendingVerificationScreen::render()
         ? QStringLiteral("Your ") + label + QStringLiteral(" registration requires updates before approval.")
         : submitted ? QStringLiteral("Your application for ") + label + QStringLiteral(" is currently being reviewed by compliance officers.")
                     : QStringLiteral("No ") + label + QStringLiteral(" application has been submitted from this account yet.");
-    QLabel *explanation = KycUi::label(explanationText, 14, 400, KycUi::grey, parent);
+    QLabel *explanation = Kit::text(explanationText, {14, 400, AppTheme::Palette::slate500}, parent);
     explanation->setObjectName(QStringLiteral("pendingExplanation"));
     explanation->setAlignment(Qt::AlignCenter);
     m_body->addWidget(explanation);
@@ -157,11 +169,12 @@ void PendingVerificationScreen::render()
             auto *boxColumn = new QVBoxLayout(box);
             auto *noteHead = new QHBoxLayout;
             noteHead->setSpacing(6);
-            noteHead->addWidget(AppIcon::label(QStringLiteral("info"), 16, QColor::fromRgba(KycUi::red), box));
+            noteHead->addWidget(AppIcon::label(QStringLiteral("info"), 16, QColor::fromRgba(AppTheme::Palette::red600), box));
             // The heading reads in the deeper red on the note's pale red.
-            noteHead->addWidget(KycUi::label(QStringLiteral("Compliance Officer Note:"), 13, 700, AppTheme::Color::dangerText, box), 1);
+            noteHead->addWidget(
+                Kit::text(QStringLiteral("Compliance Officer Note:"), {13, 700, AppTheme::Color::dangerText}, box), 1);
             boxColumn->addLayout(noteHead);
-            boxColumn->addWidget(KycUi::label(note.toString(), 13, 400, KycUi::dark, box));
+            boxColumn->addWidget(Kit::text(note.toString(), {13, 400, AppTheme::Palette::slate900}, box));
             m_body->addWidget(box);
         }
     }
@@ -169,10 +182,10 @@ void PendingVerificationScreen::render()
     // The checklist ticks only what has happened: nothing before a submission, the form
     // alone once sent back, the form and the review while it is under review.
     const bool underReview = shown == Look::underReview;
-    QFrame *card = KycUi::card(parent);
+    QFrame *card = Kit::card(parent, QStringLiteral("kycCard"));
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(16, 14, 16, 14);
-    cardColumn->addWidget(KycUi::label(QStringLiteral("Verification Checklist"), 16, 700, KycUi::dark, card));
+    cardColumn->addWidget(Kit::text(QStringLiteral("Verification Checklist"), {16, 700, AppTheme::Palette::slate900}, card));
     cardColumn->addWidget(buildTimelineItem(QStringLiteral("Registration Form Submitted"),
                                             QStringLiteral("Business identity & owner details recorded"), submitted,
                                             !submitted, false, card));
@@ -185,18 +198,18 @@ void PendingVerificationScreen::render()
                                             QStringLiteral("Credit line & commercial features unlocked"), false, false, true, card));
     m_body->addWidget(card);
 
-    QPushButton *check = KycUi::primaryButton(QStringLiteral("Check Verification Status"), parent);
-    KycUi::setButtonIcon(check, QStringLiteral("refresh"), Qt::white);
+    QPushButton *check = Kit::primaryButton(QStringLiteral("Check Verification Status"), parent);
+    Kit::setButtonIcon(check, QStringLiteral("refresh"), Qt::white);
     check->setObjectName(QStringLiteral("pendingCheckStatusButton"));
     connect(check, &QPushButton::clicked, this, [this] { checkVerificationStatus(); });
     m_body->addWidget(check);
-    QPushButton *swap = KycUi::secondaryButton(QStringLiteral("Switch Role or Register Farmer"), parent);
-    KycUi::setButtonIcon(swap, QStringLiteral("swap"), QColor::fromRgba(KycUi::green));
+    QPushButton *swap = Kit::secondaryButton(QStringLiteral("Switch Role or Register Farmer"), parent);
+    Kit::setButtonIcon(swap, QStringLiteral("swap"), QColor::fromRgba(AppTheme::Palette::green700));
     swap->setObjectName(QStringLiteral("pendingSwitchRoleButton"));
     connect(swap, &QPushButton::clicked, this, [this] { switchRole(); });
     m_body->addWidget(swap);
     m_body->addStretch(1);
-    KycUi::showRebuiltLayout(m_body);
+    Kit::showRebuiltLayout(m_body);
 }
 
 void PendingVerificationScreen::switchRole()
@@ -228,5 +241,5 @@ QCoro::Task<> PendingVerificationScreen::checkVerificationStatus()
     const QString notice = now == Look::needsRevision ? QStringLiteral("Status checked: Application still needs revision.")
                          : now == Look::notSubmitted  ? QStringLiteral("Status checked: No application has been submitted yet.")
                                                       : QStringLiteral("Status checked: Application is still under review.");
-    KycUi::showNotice(this, notice, KycUi::Tone::neutral, std::chrono::milliseconds(2000));
+    Kit::notice(this, notice, Kit::Tone::neutral, QStringLiteral("kycNotice"), std::chrono::milliseconds(2000));
 }

@@ -5,11 +5,11 @@
 #include "navigation/route_table.h"
 #include "navigation/safe_navigation.h"
 #include "navigation/unavailable_page.h"
-#include "screens/kyc/kyc_ui.h"
 #include "screens/shell/processing_access.h"
 #include "screens/shell/shell_gates.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -46,7 +46,12 @@ QWidget *noticePage(const QString &objectName, const QString &caption, const QSt
     if (captionAsBar) {
         QLabel *barTitle = nullptr;
         QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(caption, bool(onBack), page, &barTitle, &back);
+        const Kit::TopBar top = Kit::topBar(
+            caption, page,
+            {.objectName = QStringLiteral("kycTopBar"), .back = bool(onBack) ? Kit::BackButton::icon : Kit::BackButton::none});
+        QFrame *bar = top.bar;
+        barTitle = top.title;
+        back = top.back;
         bar->setObjectName(objectName + QStringLiteral("AppBar"));
         // Without a back arrow the title keeps the page's side margin.
         if (!back)

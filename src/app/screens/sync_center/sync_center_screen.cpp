@@ -3,11 +3,11 @@
 #include "models/sync_center/sync_queue_models.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/kyc/kyc_ui.h"
 #include "screens/sync_center/sync_queue_delegate.h"
 #include "screens/sync_center/sync_spinner.h"
 #include "services/app_state.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 #include "widgets/sync_list_view.h"
 
 #include <QtWidgets/QFrame>
@@ -53,7 +53,11 @@ SyncCenterScreen::SyncCenterScreen(AppState &state, bool embedded, QWidget *pare
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QFrame *bar = KycUi::topBar(QStringLiteral("Offline Sync Center"), !embedded, this, nullptr, &m_back);
+    const Kit::TopBar top = Kit::topBar(
+        QStringLiteral("Offline Sync Center"), this,
+        {.objectName = QStringLiteral("kycTopBar"), .back = !embedded ? Kit::BackButton::icon : Kit::BackButton::none});
+    QFrame *bar = top.bar;
+    m_back = top.back;
     if (m_back) {
         m_back->setObjectName(QStringLiteral("syncBackButton"));
         connect(m_back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
@@ -90,18 +94,20 @@ SyncCenterScreen::SyncCenterScreen(AppState &state, bool embedded, QWidget *pare
 
     // 3. Queue heading.
     auto *heading = new QHBoxLayout;
-    heading->addWidget(KycUi::label(QStringLiteral("Pending Upload Queue"), 16, 700, KycUi::dark, content), 1);
-    m_hint = KycUi::label(QStringLiteral("Swipe or tap trash icon to remove"), 12, 400, KycUi::grey, content);
+    heading->addWidget(Kit::text(QStringLiteral("Pending Upload Queue"), {16, 700, AppTheme::Palette::slate900}, content), 1);
+    m_hint = Kit::text(QStringLiteral("Swipe or tap trash icon to remove"), {12, 400, AppTheme::Palette::slate500}, content);
     m_hint->setObjectName(QStringLiteral("syncSwipeHint"));
     heading->addWidget(m_hint);
     body->addLayout(heading);
 
     // 4. The queue: one list of the queued events, then the unsynced activities.
-    m_allSynced = KycUi::card(content);
+    m_allSynced = Kit::card(content, QStringLiteral("kycCard"));
     m_allSynced->setObjectName(QStringLiteral("syncAllSyncedCard"));
     auto *doneRow = new QHBoxLayout(m_allSynced);
-    doneRow->addWidget(KycUi::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(KycUi::green), 28, m_allSynced));
-    doneRow->addWidget(KycUi::label(QStringLiteral("All items are synced to cloud!"), 14, 600, KycUi::dark, m_allSynced), 1);
+    doneRow->addWidget(
+        Kit::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(AppTheme::Palette::green700), 28, m_allSynced));
+    doneRow->addWidget(
+        Kit::text(QStringLiteral("All items are synced to cloud!"), {14, 600, AppTheme::Palette::slate900}, m_allSynced), 1);
     body->addWidget(m_allSynced);
 
     m_queue = new SyncQueueModel(this);
@@ -120,8 +126,8 @@ SyncCenterScreen::SyncCenterScreen(AppState &state, bool embedded, QWidget *pare
     });
 
     // 5. History.
-    body->addWidget(KycUi::label(QStringLiteral("Sync History Logs"), 16, 700, KycUi::dark, content));
-    m_historyToggle = KycUi::secondaryButton(QString(), content);
+    body->addWidget(Kit::text(QStringLiteral("Sync History Logs"), {16, 700, AppTheme::Palette::slate900}, content));
+    m_historyToggle = Kit::secondaryButton(QString(), content);
     m_historyToggle->setObjectName(QStringLiteral("syncHistoryToggle"));
     connect(m_historyToggle, &QPushButton::clicked, this, [this] {
         m_historyExpanded = !m_historyExpanded;
@@ -156,16 +162,16 @@ QString SyncCenterScreen::formatTime(const QDateTime &time)
 
 void SyncCenterScreen::buildStatusCard(QWidget *parent)
 {
-    QFrame *status = KycUi::card(parent);
+    QFrame *status = Kit::card(parent, QStringLiteral("kycCard"));
     status->setObjectName(QStringLiteral("syncStatusCard"));
     auto *statusColumn = new QVBoxLayout(status);
     statusColumn->setContentsMargins(16, 14, 16, 14);
     auto *top = new QHBoxLayout;
     auto *texts = new QVBoxLayout;
-    m_count = KycUi::label(QString(), 20, 700, KycUi::dark, status);
+    m_count = Kit::text(QString(), {20, 700, AppTheme::Palette::slate900}, status);
     m_count->setObjectName(QStringLiteral("syncUnsyncedCount"));
     texts->addWidget(m_count);
-    m_statusLine = KycUi::label(QString(), 13, 400, KycUi::grey, status);
+    m_statusLine = Kit::text(QString(), {13, 400, AppTheme::Palette::slate500}, status);
     m_statusLine->setTextFormat(Qt::RichText);
     m_statusLine->setObjectName(QStringLiteral("syncStatusLine"));
     texts->addWidget(m_statusLine);
@@ -180,9 +186,11 @@ void SyncCenterScreen::buildStatusCard(QWidget *parent)
     divider->setStyleSheet(QStringLiteral("color: #F1F5F9;"));
     statusColumn->addWidget(divider);
     auto *chips = new QHBoxLayout;
-    m_queueChip = KycUi::chip(QString(), QColor::fromRgba(KycUi::green), QColor::fromRgba(KycUi::lightGreen), status);
+    m_queueChip = Kit::chip(QString(), QColor::fromRgba(AppTheme::Palette::green700),
+                            QColor::fromRgba(AppTheme::Palette::green100), status);
     m_queueChip->setObjectName(QStringLiteral("syncOutboxChip"));
-    m_logsChip = KycUi::chip(QString(), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), status);
+    m_logsChip = Kit::chip(QString(), QColor::fromRgba(AppTheme::Palette::amber700),
+                           QColor::fromRgba(AppTheme::Palette::amber100), status);
     m_logsChip->setObjectName(QStringLiteral("syncUnsyncedLogsChip"));
     chips->addWidget(m_queueChip);
     chips->addWidget(m_logsChip);
@@ -277,29 +285,30 @@ void SyncCenterScreen::renderConflict()
                 // Amber 700 on the pale panel reads at 4.9:1 (the lighter amber did not reach 4.5:1).
                 auto *conflictHead = new QHBoxLayout;
                 conflictHead->addWidget(AppIcon::label(QStringLiteral("warning"), 18, QColor(0xB4, 0x53, 0x09), panel));
-                QLabel *conflictTitle = KycUi::label(QStringLiteral("Data Sync Conflict Detected"), 16, 700, 0xFFB45309, panel);
+                QLabel *conflictTitle =
+                    Kit::text(QStringLiteral("Data Sync Conflict Detected"), {16, 700, QColor::fromRgba(0xFFB45309)}, panel);
                 conflictTitle->setObjectName(QStringLiteral("syncConflictTitle"));
                 conflictHead->addWidget(conflictTitle, 1);
                 panelColumn->addLayout(conflictHead);
                 auto *boxes = new QHBoxLayout;
                 auto box = [panel](const QString &heading, const QMap<QString, QString> &data, const char *name) {
-                    QFrame *b = KycUi::card(panel);
+                    QFrame *b = Kit::card(panel, QStringLiteral("kycCard"));
                     b->setObjectName(QLatin1String(name));
                     auto *c = new QVBoxLayout(b);
-                    c->addWidget(KycUi::label(heading, 12, 700, KycUi::grey, b));
-                    QLabel *title = KycUi::label(data.value(QStringLiteral("title")), 14, 700, KycUi::dark, b);
+                    c->addWidget(Kit::text(heading, {12, 700, AppTheme::Palette::slate500}, b));
+                    QLabel *title = Kit::text(data.value(QStringLiteral("title")), {14, 700, AppTheme::Palette::slate900}, b);
                     title->setObjectName(QStringLiteral("syncConflictTitle"));
                     c->addWidget(title);
-                    c->addWidget(KycUi::label(data.value(QStringLiteral("details")), 12, 400, KycUi::grey, b));
+                    c->addWidget(Kit::text(data.value(QStringLiteral("details")), {12, 400, AppTheme::Palette::slate500}, b));
                     return b;
                 };
                 boxes->addWidget(box(QStringLiteral("Phone Local Copy"), *s.conflictLocalData, "syncConflictLocal"));
                 boxes->addWidget(box(QStringLiteral("Cloud Server Copy"), *s.conflictCloudData, "syncConflictCloud"));
                 panelColumn->addLayout(boxes);
                 auto *buttons = new QHBoxLayout;
-                m_useServer = KycUi::secondaryButton(QStringLiteral("Use Server Copy"), panel);
+                m_useServer = Kit::secondaryButton(QStringLiteral("Use Server Copy"), panel);
                 m_useServer->setObjectName(QStringLiteral("syncUseServerButton"));
-                m_keepPhone = KycUi::primaryButton(QStringLiteral("Keep Phone Copy"), panel);
+                m_keepPhone = Kit::primaryButton(QStringLiteral("Keep Phone Copy"), panel);
                 m_keepPhone->setObjectName(QStringLiteral("syncKeepPhoneButton"));
                 AppState *state = &m_state;
                 connect(m_useServer, &QPushButton::clicked, this, [state] { state->resolveConflict(false); });
@@ -328,11 +337,13 @@ QCoro::Task<> SyncCenterScreen::triggerSync()
 void SyncCenterScreen::deleteEvent(qint64 id)
 {
     m_state.deleteOutboxEvent(id);
-    KycUi::showNotice(this, QStringLiteral("Removed pending outbox event #") + QString::number(id), KycUi::Tone::success);
+    Kit::notice(this, QStringLiteral("Removed pending outbox event #") + QString::number(id), Kit::Tone::success,
+                QStringLiteral("kycNotice"));
 }
 
 void SyncCenterScreen::deleteActivity(const QString &id, const QString &title)
 {
-    KycUi::showNotice(this, QStringLiteral("Removed pending upload for \"") + title + QLatin1Char('"'), KycUi::Tone::success);
+    Kit::notice(this, QStringLiteral("Removed pending upload for \"") + title + QLatin1Char('"'), Kit::Tone::success,
+                QStringLiteral("kycNotice"));
     m_state.deletePendingActivity(id);
 }

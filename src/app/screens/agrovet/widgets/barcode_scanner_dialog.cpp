@@ -1,8 +1,8 @@
 #include "screens/agrovet/widgets/barcode_scanner_dialog.h"
 
 #include "platform/scanning/code_scanner.h"
-#include "screens/agrovet/agrovet_ui.h"
 #include "widgets/camera_preview_view.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/wedge_entry_field.h"
@@ -93,7 +93,8 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
     auto *icon = new QLabel(header);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("qr_scanner"), 22, Qt::white));
     headerRow->addWidget(icon);
-    headerRow->addWidget(AgrovetUi::text(QStringLiteral("Barcode & SKU Scanner"), 16, 800, Qt::white, header), 1);
+    headerRow->addWidget(
+        Kit::text(QStringLiteral("Barcode & SKU Scanner"), {16, 800, Qt::white}, header, Kit::TextLook::measured), 1);
     m_torchButton = new QToolButton(header);
     m_torchButton->setObjectName(QStringLiteral("scannerTorch"));
     m_torchButton->setToolTip(QStringLiteral("Toggle Flashlight"));
@@ -120,7 +121,7 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
     auto *stack = new QStackedLayout(m_camera);
     stack->setStackingMode(QStackedLayout::StackAll);
     m_preview = new CameraPreviewView(m_camera);
-    m_cameraNote = AgrovetUi::text(QString(), 12, 600, QColor(0xE2E8F0), m_camera);
+    m_cameraNote = Kit::text(QString(), {12, 600, QColor(0xE2E8F0)}, m_camera, Kit::TextLook::measured);
     m_cameraNote->setObjectName(QStringLiteral("scannerCameraNote"));
     m_cameraNote->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_cameraNote->setContentsMargins(16, 14, 16, 0);
@@ -137,8 +138,8 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
     content->setSpacing(10);
     const QList<AddProductForm::TestRecord> records = AddProductForm::testRecords();
     if (!records.isEmpty()) {
-        content->addWidget(AgrovetUi::text(QStringLiteral("Quick Test Barcodes (Tap to Simulate Scan):"), 13, 700,
-                                           QColor(0x334155), this));
+        content->addWidget(Kit::text(QStringLiteral("Quick Test Barcodes (Tap to Simulate Scan):"), {13, 700, QColor(0x334155)},
+                                     this, Kit::TextLook::measured));
         auto *scroll = new QScrollArea(this);
         scroll->setObjectName(QStringLiteral("scannerTestCodes"));
         scroll->setFrameShape(QFrame::NoFrame);
@@ -150,10 +151,10 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
         row->setContentsMargins(0, 0, 0, 10);
         row->setSpacing(8);
         for (const AddProductForm::TestRecord &record : records) {
-            QPushButton *chip = AgrovetUi::chip(AddProductForm::chipLabel(record), host);
+            QPushButton *chip = Kit::choiceChip(AddProductForm::chipLabel(record), host);
             chip->setObjectName(QStringLiteral("scannerTestCode"));
             chip->setProperty("barcode", record.barcode);
-            AgrovetUi::styleChip(chip, false, QColor(0x15803D));
+            Kit::styleChoiceChip(chip, false, QColor(0x15803D));
             const QString code = record.barcode;
             connect(chip, &QPushButton::clicked, this, [this, code] { handleBarcodeDetected(code); });
             row->addWidget(chip);
@@ -171,7 +172,7 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
     m_manual->setMinimumHeight(40);
     connect(m_manual, &WedgeEntryField::submitted, this, &BarcodeScannerDialog::handleBarcodeDetected);
     manualRow->addWidget(m_manual, 1);
-    QPushButton *lookup = AgrovetUi::primaryButton(QStringLiteral("Lookup"), this);
+    QPushButton *lookup = Kit::solidButton(QStringLiteral("Lookup"), this);
     lookup->setObjectName(QStringLiteral("scannerLookup"));
     connect(lookup, &QPushButton::clicked, m_manual, &WedgeEntryField::submit);
     manualRow->addWidget(lookup);

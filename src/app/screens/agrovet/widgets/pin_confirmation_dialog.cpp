@@ -2,6 +2,7 @@
 
 #include "screens/agrovet/agrovet_ui.h"
 #include "services/app_state.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -60,7 +61,8 @@ PinConfirmationDialog::PinConfirmationDialog(AppState &state, const QString &pro
     auto *icon = new QLabel(band);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("warning"), 22, Qt::white));
     bandRow->addWidget(icon);
-    bandRow->addWidget(AgrovetUi::text(QStringLiteral("Security Verification"), 17, 800, Qt::white, band), 1);
+    bandRow->addWidget(Kit::text(QStringLiteral("Security Verification"), {17, 800, Qt::white}, band, Kit::TextLook::measured),
+                       1);
     column->addWidget(band);
 
     auto *content = new QVBoxLayout;
@@ -72,18 +74,20 @@ PinConfirmationDialog::PinConfirmationDialog(AppState &state, const QString &pro
     auto *summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(14, 10, 14, 10);
     summaryColumn->setSpacing(2);
-    QLabel *name = AgrovetUi::text(productName, 15, 800, kPinDialogInk, summary);
+    QLabel *name = Kit::text(productName, {15, 800, kPinDialogInk}, summary, Kit::TextLook::measured);
     name->setObjectName(QStringLiteral("pinDialogProduct"));
     summaryColumn->addWidget(name);
-    summaryColumn->addWidget(AgrovetUi::text(QStringLiteral("Category: ") + category, 13, 500, kPinDialogMuted, summary));
     summaryColumn->addWidget(
-        AgrovetUi::text(QStringLiteral("Current Stock: ") + QString::number(currentStock), 13, 500, kPinDialogMuted, summary));
+        Kit::text(QStringLiteral("Category: ") + category, {13, 500, kPinDialogMuted}, summary, Kit::TextLook::measured));
+    summaryColumn->addWidget(Kit::text(QStringLiteral("Current Stock: ") + QString::number(currentStock),
+                                       {13, 500, kPinDialogMuted}, summary, Kit::TextLook::measured));
     content->addWidget(summary);
-    content->addWidget(AgrovetUi::text(
-        QStringLiteral("Deleting a product removes it from active sales. Enter operator PIN to confirm deletion:"), 13, 500,
-        kPinDialogMuted, this));
+    content->addWidget(
+        Kit::text(QStringLiteral("Deleting a product removes it from active sales. Enter operator PIN to confirm deletion:"),
+                  {13, 500, kPinDialogMuted}, this, Kit::TextLook::measured));
 
-    content->addWidget(AgrovetUi::text(QStringLiteral("Operator Security PIN"), 13, 700, kPinDialogInk, this));
+    content->addWidget(
+        Kit::text(QStringLiteral("Operator Security PIN"), {13, 700, kPinDialogInk}, this, Kit::TextLook::measured));
     m_pin = AgrovetUi::field(QString(), QStringLiteral("pinDialogPin"), this);
     m_pin->setEchoMode(QLineEdit::Password);
     m_pin->setMaxLength(4);
@@ -91,23 +95,24 @@ PinConfirmationDialog::PinConfirmationDialog(AppState &state, const QString &pro
     connect(m_pin, &QLineEdit::textEdited, this, [this] { setError(QString()); });
     connect(m_pin, &QLineEdit::returnPressed, this, &PinConfirmationDialog::validateAndConfirm);
     content->addWidget(m_pin);
-    m_error = AgrovetUi::errorLine(QStringLiteral("pinDialogError"), this);
+    m_error = Kit::errorLine(QStringLiteral("pinDialogError"), this);
     content->addWidget(m_error);
 
-    content->addWidget(AgrovetUi::text(QStringLiteral("Reason for deletion (Optional)"), 13, 700, kPinDialogInk, this));
+    content->addWidget(
+        Kit::text(QStringLiteral("Reason for deletion (Optional)"), {13, 700, kPinDialogInk}, this, Kit::TextLook::measured));
     m_reason = AgrovetUi::field(QStringLiteral("e.g. Discontinued, Expired, Damaged stock"), QStringLiteral("pinDialogReason"), this);
     content->addWidget(m_reason);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    QPushButton *cancel = AgrovetUi::outlinedButton(QStringLiteral("Cancel"), kPinDialogMuted, this);
+    QPushButton *cancel = Kit::outlineButton(QStringLiteral("Cancel"), kPinDialogMuted, this);
     cancel->setObjectName(QStringLiteral("pinDialogCancel"));
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (m_modal)
             m_modal->closeWith(QVariant());
     });
-    QPushButton *confirm = AgrovetUi::primaryButton(QStringLiteral("Confirm Delete"), this);
+    QPushButton *confirm = Kit::solidButton(QStringLiteral("Confirm Delete"), this);
     confirm->setObjectName(QStringLiteral("pinDialogConfirm"));
     confirm->setStyleSheet(confirm->styleSheet().replace(QStringLiteral("#15803D"), QStringLiteral("#DC2626")));
     connect(confirm, &QPushButton::clicked, this, &PinConfirmationDialog::validateAndConfirm);

@@ -1,0 +1,171 @@
+// The widget kit's cards find themselves by their key, its text looks keep their label kind,
+// and its layout helpers empty, centre and read presses as they say.
+#include "support/test_environment.h"
+#include "widgets/kit/kit.h"
+#include "widgets/measured_label.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace AppTheme::Palette;
+
+TEST(WidgetKitCard, ItsSheetFindsTheCardByItsKeyAndCarriesTheLook)
+{
+    const struct {
+        const char *name;
+        Kit::CardLook look;
+        Kit::CardScope scope;
+        const char *selector;
+        const char *declarations;
+    } cases[] = {
+        {"standard by property", Kit::CardLooks::standard(), Kit::CardScope::property, "QFrame[kitTestCard=\"true\"]",
+         "background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 16px;"},
+        {"misty by name", Kit::CardLooks::misty(), Kit::CardScope::objectName, "QFrame#kitTestCard",
+         "background: #FFFFFF; border: 1px solid #E8EEF3; border-radius: 16px;"},
+        {"form", Kit::CardLooks::form(), Kit::CardScope::property, "QFrame[kitTestCard=\"true\"]",
+         "border: 1px solid #E2E8F0; border-radius: 14px;"},
+        {"compact", Kit::CardLooks::compact(), Kit::CardScope::property, "QFrame[kitTestCard=\"true\"]", "border-radius: 12px;"},
+        {"bordered in amber, 2 px", Kit::CardLooks::bordered(QColor::fromRgba(amber700), 2), Kit::CardScope::property,
+         "QFrame[kitTestCard=\"true\"]", "border: 2px solid #B45309; border-radius: 16px;"},
+        {"bordered without a colour keeps the slate one", Kit::CardLooks::bordered(QColor()), Kit::CardScope::property,
+         "QFrame[kitTestCard=\"true\"]", "border: 1px solid #E2E8F0;"},
+        {"a translucent fill keeps its alpha", {QColor(21, 128, 61, 31)}, Kit::CardScope::objectName, "QFrame#kitTestCard",
+         "background: rgba(21,128,61,31);"},
+    };
+    for (const auto &c : cases) {
+        QWidget parent;
+        QFrame *card = Kit::card(&parent, QStringLiteral("kitTestCard"), c.look, c.scope);
+        const QString sheet = card->styleSheet();
+        EXPECT_TRUE(sheet.startsWith(QLatin1String(c.selector) + QLatin1String(" {"))) << c.name << ": " << sheet.toStdString();
+        EXPECT_TRUE(sheet.contains(QLatin1String(c.declarations))) << c.name << ": " << sheet.toStdString();
+        const bool byProperty = c.scope == Kit::CardScope::property;
+        EXPECT_EQ(card->property("kitTestCard").toBool(), byProperty) << c.name;
+        EXPECT_EQ(card->objectName() == QLatin1String("kitTestCard"), !byProperty) << c.name;
+        EXPECT_EQ(card->parentWidget(), &parent) << c.name;
+    }
+}
+
+TEST(WidgetKitText, EachLookKeepsItsLabelKindWrappingAndTextFormat)
+{
+    const struct {
+        const char *name;
+        Kit::TextLook look;
+        bool measured;
+        bool wraps;
+        Qt::TextFormat format;
+        bool typeInFont;
+    } cases[] = {
+        {"wrapped", Kit::TextLook::wrapped, false, true, Qt::AutoText, true},
+        {"plain", Kit::TextLook::plain, false, true, Qt::PlainText, false},
+        {"measured", Kit::TextLook::measured, true, true, Qt::AutoText, false},
+        {"body", Kit::TextLook::body, true, true, Qt::PlainText, true},
+        {"bodyLine", Kit::TextLook::bodyLine, true, false, Qt::PlainText, true},
+        {"bodyRich", Kit::TextLook::bodyRich, true, false, Qt::AutoText, true},
+        {"bare", Kit::TextLook::bare, true, true, Qt::AutoText, false},
+    };
+    for (const auto &c : cases) {
+        QWidget parent;
+        QLabel *label = Kit::text(QStringLiteral("Cherry weight"), {17, 700, QColor::fromRgba(green700)}, &parent, c.look);
+        ASSERT_TRUE(label) << c.name;
+        EXPECT_EQ(label->text(), QStringLiteral("Cherry weight")) << c.name;
+        EXPECT_EQ(dynamic_cast<MeasuredLabel *>(label) != nullptr, c.measured) << c.name;
+        EXPECT_EQ(label->wordWrap(), c.wraps) << c.name;
+        EXPECT_EQ(label->textFormat(), c.format) << c.name;
+        EXPECT_TRUE(label->styleSheet().contains(QLatin1String("15803d"), Qt::CaseInsensitive)
+                    || label->styleSheet().contains(QLatin1String("rgba(21,128,61,255)")))
+            << c.name << ": " << label->styleSheet().toStdString();
+        if (c.typeInFont) {
+            EXPECT_EQ(label->font().pixelSize(), 17) << c.name;
+            EXPECT_EQ(label->font().weight(), QFont::Bold) << c.name;
+        } else {
+            EXPECT_TRUE(label->styleSheet().contains(QLatin1String("font-size: 17px"))) << c.name;
+            EXPECT_TRUE(label->styleSheet().contains(QLatin1String("font-weight: 700"))) << c.name;
+        }
+    }
+}
+
+TEST(WidgetKitLayout, ClearingDeletesNestedWidgetsOnlyWhenAskedTo)
+{
+    const struct {
+        const char *name;
+        void (*clear)(QLayout *);
+        bool nestedGoes;
+    } cases[] = {
+        {"clearLayout", &Kit::clearLayout, true},
+        {"clearLayoutItems", &Kit::clearLayoutItems, false},
+    };
+    for (const auto &c : cases) {
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        QPointer<QLabel> own = new QLabel(QStringLiteral("own"), &page);
+        column->addWidget(own);
+        auto *row = new QHBoxLayout;
+        column->addLayout(row);
+        QPointer<QLabel> nested = new QLabel(QStringLiteral("nested"), &page);
+        row->addWidget(nested);
+        page.show();
+        c.clear(column);
+        EXPECT_EQ(column->count(), 0) << c.name;
+        EXPECT_TRUE(own && own->isHidden()) << c.name << ": hidden at once, deleted later";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(own) << c.name;
+        EXPECT_EQ(nested.isNull(), c.nestedGoes) << c.name;
+    }
+}
+
+TEST(WidgetKitLayout, CentredColumnHoldsItsWidthInsideTheMargins)
+{
+    QWidget outer;
+    QVBoxLayout *column = Kit::centredColumn(&outer, 860, QMargins(16, 12, 16, 24), 10);
+    ASSERT_TRUE(column);
+    ASSERT_TRUE(column->parentWidget());
+    EXPECT_EQ(column->parentWidget()->parentWidget(), &outer);
+    EXPECT_EQ(column->parentWidget()->maximumWidth(), 860);
+    EXPECT_EQ(column->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(column->spacing(), 10);
+    ASSERT_TRUE(outer.layout());
+    EXPECT_EQ(outer.layout()->contentsMargins(), QMargins(16, 12, 16, 24));
+    outer.resize(1400, 400);
+    outer.show();
+    outer.layout()->activate();
+    EXPECT_EQ(column->parentWidget()->width(), 860) << "no wider than its width on a wide page";
+    outer.resize(500, 400);
+    outer.layout()->activate();
+    EXPECT_EQ(column->parentWidget()->width(), 500 - 32) << "the page's width less its margins on a narrow one";
+}
+
+TEST(WidgetKitLayout, LeftReleaseGivesThePointOfALeftButtonReleaseOnly)
+{
+    const QPointF at(12, 34);
+    const struct {
+        const char *name;
+        QEvent::Type type;
+        Qt::MouseButton button;
+        bool counts;
+    } cases[] = {
+        {"left release", QEvent::MouseButtonRelease, Qt::LeftButton, true},
+        {"right release", QEvent::MouseButtonRelease, Qt::RightButton, false},
+        {"left press", QEvent::MouseButtonPress, Qt::LeftButton, false},
+        {"double click", QEvent::MouseButtonDblClick, Qt::LeftButton, false},
+    };
+    for (const auto &c : cases) {
+        const QMouseEvent event(c.type, at, at, c.button, c.button, Qt::NoModifier);
+        const std::optional<QPoint> point = Kit::leftRelease(&event);
+        EXPECT_EQ(point.has_value(), c.counts) << c.name;
+        if (point)
+            EXPECT_EQ(*point, QPoint(12, 34)) << c.name;
+    }
+    const QEvent other(QEvent::Enter);
+    EXPECT_FALSE(Kit::leftRelease(&other));
+}
+
+} // namespace
