@@ -4,6 +4,7 @@
 #include "navigation/route_table.h"
 #include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
+#include "utils/awaited.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "services/app_state.h"
@@ -138,12 +139,7 @@ QCoro::Task<> ProcessorNotificationsScreen::open(QVariantMap notification)
     std::optional<QString> eventId;
     if (ProcessingFigures::present(notification, QStringLiteral("notification_event_id")))
         eventId = ProcessingFigures::text(notification.value(QStringLiteral("notification_event_id")));
-    std::exception_ptr failure;
-    try {
-        co_await state.markProcessorNotificationRead(id, eventId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state.markProcessorNotificationRead(id, eventId));
     if (!self)
         co_return;
     if (failure) {

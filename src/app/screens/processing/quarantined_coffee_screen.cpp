@@ -2,6 +2,7 @@
 
 #include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
+#include "utils/awaited.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "services/app_state.h"
@@ -427,12 +428,7 @@ QCoro::Task<> QuarantinedCoffeeScreen::disposeLot(QVariantMap row)
         co_return;
     }
     const QString lotId = ProcessingFigures::text(row.value(QStringLiteral("rejected_coffee_lot_id")));
-    std::exception_ptr failure;
-    try {
-        co_await state.disposeRejectedCoffee(*reason, lotId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state.disposeRejectedCoffee(*reason, lotId));
     if (!self)
         co_return;
     if (failure) {
