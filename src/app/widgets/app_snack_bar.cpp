@@ -8,6 +8,18 @@ namespace {
 
 const QColor kSurface(0x1F, 0x29, 0x37);
 
+// A bar replaces any bar shown before in the window of `context`; its words are white on
+// `background` unless the caller says otherwise.
+ToastStyle replacingBar(QWidget *context, const QColor &background)
+{
+    ToastWidget::dismissAll(context->window());
+    ToastStyle style;
+    style.background = background;
+    style.titleColour = Qt::white;
+    style.messageColour = Qt::white;
+    return style;
+}
+
 } // namespace
 
 std::optional<int> AppSnackBar::themeWidth(int windowWidth)
@@ -33,12 +45,7 @@ void AppSnackBar::showError(QWidget *context, const UserFacingError &error)
 {
     if (!context)
         return;
-    QWidget *window = context->window();
-    ToastWidget::dismissAll(window);
-
-    ToastStyle style;
-    style.background = kSurface;
-    style.titleColour = Qt::white;
+    ToastStyle style = replacingBar(context, kSurface);
     style.messageColour = QColor(255, 255, 255, 200);
     style.glyph = glyphForErrorIcon(error.icon());
     style.glyphColour = QColor(0xEF, 0x44, 0x44);
@@ -56,13 +63,7 @@ void AppSnackBar::showMessage(QWidget *context, const QString &text, std::chrono
 {
     if (!context)
         return;
-    QWidget *window = context->window();
-    ToastWidget::dismissAll(window);
-
-    ToastStyle style;
-    style.background = kSurface;
-    style.titleColour = Qt::white;
-    style.messageColour = Qt::white;
+    ToastStyle style = replacingBar(context, kSurface);
     style.showIcon = false;
     style.maxMessageLines = AppSnackBar::kMessageLines;
 
@@ -93,13 +94,7 @@ static ToastWidget *showColouredBar(QWidget *context, const QString &text, const
 {
     if (!context)
         return nullptr;
-    QWidget *window = context->window();
-    ToastWidget::dismissAll(window);
-
-    ToastStyle style;
-    style.background = background;
-    style.titleColour = Qt::white;
-    style.messageColour = Qt::white;
+    ToastStyle style = replacingBar(context, background);
     style.showIcon = false;
     style.maxMessageLines = maxLines;
     if (action && action->icon) {

@@ -24,32 +24,12 @@ constexpr int kConsignmentLabelColumn = 78;
 ConsignmentCardDelegate::Geometry ConsignmentCardDelegate::geometry(const QRect &card, const QModelIndex &index)
 {
     Geometry g;
-    g.card = card;
+    const QString badgeLabel = ConsignmentStatus::badgeOf(index.data(ConsignmentListModel::StatusRole).toString()).label;
+    int y = CardPainting::layOutCardTop(g, card, kConsignmentCardPad, kConsignmentCardGap, kConsignmentTileSize,
+                                        index.data(ConsignmentListModel::BuyerRole).toString(), badgeLabel,
+                                        index.data(ConsignmentListModel::GradeRole).toString());
     const QRect inner = card.adjusted(kConsignmentCardPad, kConsignmentCardPad, -kConsignmentCardPad, -kConsignmentCardPad);
     const int x = inner.left();
-    int y = inner.top();
-
-    // Top row: tile, buyer over number, badge at the right (or under the names when a word
-    // of the buyer would not fit beside it).
-    const QString badgeLabel = ConsignmentStatus::badgeOf(index.data(ConsignmentListModel::StatusRole).toString()).label;
-    const CardPainting::HeadRow head =
-        CardPainting::headRow(inner, kConsignmentTileSize, index.data(ConsignmentListModel::BuyerRole).toString(), badgeLabel);
-    g.tile = head.tile;
-    g.buyer = head.buyer;
-    g.number = head.number;
-    g.badge = head.badge;
-    y += head.height + kConsignmentCardGap;
-
-    // Grade pill and quantity.
-    const QFont gradeFont = CardPainting::pillFont();
-    const int gradeWidth = CardPainting::textWidth(gradeFont, index.data(ConsignmentListModel::GradeRole).toString()) + 18;
-    const int gradeHeight = QFontMetrics(gradeFont).height() + 4;
-    const int quantityHeight = QFontMetrics(CardPainting::font(16, true)).height();
-    const int quantityRow = qMax(gradeHeight, quantityHeight);
-    g.grade = QRect(x, y + (quantityRow - gradeHeight) / 2, gradeWidth, gradeHeight);
-    g.quantity = QRect(g.grade.right() + 1 + kConsignmentCardGap, y, qMax(0, inner.right() - g.grade.right() - kConsignmentCardGap),
-                       quantityRow);
-    y += quantityRow + kConsignmentCardGap;
 
     // The terms box: two label and value lines.
     const int termsLine = QFontMetrics(CardPainting::font(13, true)).height() + 4;
@@ -57,10 +37,9 @@ ConsignmentCardDelegate::Geometry ConsignmentCardDelegate::geometry(const QRect 
     y += g.terms.height() + kConsignmentCardGap;
 
     // The action row: the hint (when there is one) and the pill at the right.
-    const QFont actionFont = CardPainting::font(12, true);
-    const int actionWidth = 10 + CardPainting::textWidth(actionFont, index.data(ConsignmentListModel::ActionLabelRole).toString())
-                            + 4 + 14 + 8;
-    const int actionHeight = qMax(QFontMetrics(actionFont).height(), 14) + 8;
+    const QSize pill = CardPainting::actionPillSize(index.data(ConsignmentListModel::ActionLabelRole).toString());
+    const int actionWidth = pill.width();
+    const int actionHeight = pill.height();
     const QString hint = index.data(ConsignmentListModel::HintRole).toString();
     const int hintWidth = qMax(40, inner.width() - actionWidth - kConsignmentCardGap);
     const int hintHeight = hint.isEmpty() ? 0 : CardPainting::wrappedHeight(CardPainting::font(12, false), hintWidth, hint);
@@ -117,38 +96,13 @@ void ConsignmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     CardPainting::fillRounded(painter, QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 16, Qt::white,
                            focused ? ExporterTone::green : ExporterTone::border, focused ? 2 : 1);
 
-    CardPainting::fillRounded(painter, g.tile, 10, look.fill);
-    ShellIcon::paint(*painter, QRectF(g.tile.center().x() - 9.5, g.tile.center().y() - 9.5, 20, 20), look.icon, look.colour);
-
-    CardPainting::paintWrapped(painter, g.buyer, CardPainting::font(16, true), ExporterTone::ink,
-                            index.data(ConsignmentListModel::BuyerRole).toString());
-    const QFont numberFont = CardPainting::font(12, false);
-    painter->setFont(numberFont);
-    painter->setPen(ExporterTone::muted);
-    painter->drawText(g.number, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(numberFont)
-                          .elidedText(index.data(ConsignmentListModel::NumberRole).toString(), Qt::ElideRight, g.number.width()));
-
     const ConsignmentStatus::Badge badge = ConsignmentStatus::badgeOf(status);
-    const QColor badgeColour = QColor::fromRgba(badge.colour);
-    CardPainting::fillRounded(painter, QRectF(g.badge).adjusted(0.5, 0.5, -0.5, -0.5), 11, CardPainting::atOpacity(badgeColour, 0.12),
-                           CardPainting::atOpacity(badgeColour, 0.35));
-    ShellIcon::paint(*painter, QRectF(g.badge.left() + 8, g.badge.center().y() - 5.5, 12, 12), badge.icon, badgeColour);
-    painter->setFont(CardPainting::font(11, true));
-    painter->setPen(badgeColour);
-    painter->drawText(g.badge.adjusted(24, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, badge.label);
-
-    CardPainting::fillRounded(painter, g.grade, 10, ExporterTone::greenFill);
-    painter->setFont(CardPainting::pillFont());
-    painter->setPen(ExporterTone::green);
-    painter->drawText(g.grade, Qt::AlignCenter, index.data(ConsignmentListModel::GradeRole).toString());
-    const QFont quantityFont = CardPainting::font(16, true);
-    painter->setFont(quantityFont);
-    painter->setPen(ExporterTone::ink);
-    painter->drawText(g.quantity, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(quantityFont)
-                          .elidedText(index.data(ConsignmentListModel::QuantityTextRole).toString(), Qt::ElideRight,
-                                      g.quantity.width()));
+    CardPainting::paintCardTop(painter, g,
+                               {look.fill, look.icon, look.colour,
+                                index.data(ConsignmentListModel::BuyerRole).toString(),
+                                index.data(ConsignmentListModel::NumberRole).toString(), badge.icon, badge.label,
+                                QColor::fromRgba(badge.colour), index.data(ConsignmentListModel::GradeRole).toString(),
+                                index.data(ConsignmentListModel::QuantityTextRole).toString()});
 
     CardPainting::fillRounded(painter, g.terms, 10, QColor(0xF8, 0xFA, 0xFC));
     const QFont labelFont = CardPainting::font(13, false);
@@ -176,13 +130,8 @@ void ConsignmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewIte
 
     const QPoint mouse = view()->viewport()->mapFromGlobal(QCursor::pos());
     const bool pillHovered = (option.state & QStyle::State_MouseOver) && g.action.contains(mouse);
-    CardPainting::fillRounded(painter, g.action, 12, pillHovered ? QColor(0xBB, 0xF7, 0xD0) : ExporterTone::greenFill);
-    painter->setFont(CardPainting::font(12, true));
-    painter->setPen(ExporterTone::green);
-    painter->drawText(g.action.adjusted(10, 0, -26, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      index.data(ConsignmentListModel::ActionLabelRole).toString());
-    ShellIcon::paint(*painter, QRectF(g.action.right() - 8 - 14 + 1, g.action.center().y() - 6.5, 14, 14),
-                     QStringLiteral("arrow_forward"), ExporterTone::green);
+    CardPainting::paintActionPill(painter, g.action, pillHovered ? QColor(0xBB, 0xF7, 0xD0) : ExporterTone::greenFill,
+                                  ExporterTone::green, index.data(ConsignmentListModel::ActionLabelRole).toString());
     painter->restore();
 }
 

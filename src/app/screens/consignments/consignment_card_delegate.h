@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/exporter/painted_card_grid_view.h"
+#include "widgets/exporter/card_painting.h"
 
 class ConsignmentCardListView;
 
@@ -16,15 +17,8 @@ public:
     enum class Target { card = PaintedCardDelegate::kCardTarget, action };
 
     // Where the parts of a card lie, for a card drawn in `card`.
-    struct Geometry
+    struct Geometry : CardPainting::CardTop
     {
-        QRect card;
-        QRect tile;
-        QRect buyer;
-        QRect number;
-        QRect badge;
-        QRect grade;
-        QRect quantity;
         QRect terms;
         QRect hint; // empty when the status has no hint
         QRect action;

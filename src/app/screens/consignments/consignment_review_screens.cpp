@@ -9,6 +9,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_lot_display.h"
 #include "services/exporter/exporter_values.h"
+#include "utils/awaited.h"
 #include "widgets/exporter/exporter_lot_headers.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -104,11 +105,7 @@ ExporterConsignmentReviewsScreen::ExporterConsignmentReviewsScreen(AppState &sta
         layout->addWidget(bar);
     m_list = ExporterResponsiveLayout::constrainedListView(this, {}, QMargins(24, 12, 24, 24));
     layout->addWidget(m_list, 1);
-    QPointer<ExporterConsignmentReviewsScreen> self(this);
-    connect(m_list, &ExporterListView::refreshRequested, this, [self] {
-        if (self)
-            self->reload();
-    });
+    ExporterResponsiveLayout::reloadOnRefresh(m_list, this, [this] { reload(); }, false);
     reload();
 }
 
@@ -119,13 +116,8 @@ QCoro::Task<> ExporterConsignmentReviewsScreen::reload()
     const quint64 generation = ++m_generation;
     m_loading = true;
     render();
-    std::exception_ptr failure;
     QList<ConsignmentRecord> records;
-    try {
-        records = co_await state->loadExporterConsignments();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->loadExporterConsignments(), records);
     if (!self || generation != self->m_generation)
         co_return;
     self->m_loading = false;
@@ -306,13 +298,9 @@ QCoro::Task<> ExporterConsignmentReviewScreen::reload()
     AppState *state = &m_state;
     m_loading = true;
     render();
-    std::exception_ptr failure;
     std::optional<ConsignmentReviewBundle> bundle;
-    try {
-        bundle = co_await state->loadExporterConsignmentReview(m_consignmentId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state->loadExporterConsignmentReview(m_consignmentId), bundle);
     if (!self)
         co_return;
     self->m_loading = false;
@@ -521,12 +509,8 @@ QCoro::Task<> ExporterConsignmentReviewScreen::sendDecision(bool approve, std::o
     AppState *state = &m_state;
     const QString consignmentId = m_consignmentId;
     setSaving(true);
-    std::exception_ptr failure;
-    try {
-        co_await state->reviewExporterConsignment(approve, consignmentId, reason);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state->reviewExporterConsignment(approve, consignmentId, reason));
     if (!self)
         co_return;
     if (failure) {
@@ -552,13 +536,9 @@ QCoro::Task<> ExporterConsignmentReviewScreen::openDocument(QVariantMap document
     if (ExporterValues::hasText(document.value(QStringLiteral("exporter_consignment_document_id"))))
         documentId = ExporterValues::plainText(document.value(QStringLiteral("exporter_consignment_document_id")));
     const std::optional<QString> title = ConsignmentDocuments::viewerTitle(document);
-    std::exception_ptr failure;
     QString link;
-    try {
-        link = co_await state->createExporterConsignmentDocumentSignedUrl(path, documentId, title);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state->createExporterConsignmentDocumentSignedUrl(path, documentId, title), link);
     if (!self)
         co_return;
     if (failure) {

@@ -117,10 +117,7 @@ ExporterDraftConsignmentScreen::ExporterDraftConsignmentScreen(AppState &state, 
     : QWidget(parent), m_state(state), m_consignmentId(std::move(consignmentId))
 {
     setObjectName(QStringLiteral("exporterDraftConsignmentScreen"));
-    setAutoFillBackground(true);
-    QPalette page = palette();
-    page.setColor(QPalette::Window, QColor(0xF8, 0xFA, 0xFC));
-    setPalette(page);
+    ExporterResponsiveLayout::fillPageGround(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

@@ -8,8 +8,8 @@
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
-#include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -117,16 +117,9 @@ ExporterConsignmentsScreen::ExporterConsignmentsScreen(AppState &state, QWidget 
                 if (self && index.isValid())
                     self->openConsignment(self->m_model->recordAt(index.row()));
             });
-    connect(m_list, &ExporterListView::refreshRequested, this, [self] {
-        if (self)
-            self->reload();
-    });
     // A page opened in place of another (the readiness form after a new draft, fulfilment
     // after the statement) reports through the workflow tick, not through this list.
-    connect(&ExporterWorkflowRefresh::instance(), &ExporterWorkflowRefresh::changed, this, [self] {
-        if (self)
-            self->reload();
-    });
+    ExporterResponsiveLayout::reloadOnRefresh(m_list, this, [this] { reload(); });
     reload();
     loadRole();
 }
@@ -145,13 +138,8 @@ QCoro::Task<> ExporterConsignmentsScreen::runRead(quint64 generation)
 {
     QPointer<ExporterConsignmentsScreen> self(this);
     AppState *state = &m_state;
-    std::exception_ptr failure;
     QList<ConsignmentRecord> records;
-    try {
-        records = co_await state->loadExporterConsignments();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->loadExporterConsignments(), records);
     if (!self)
         co_return;
     // An older read that succeeds still becomes the retained list unless a newer one has

@@ -11,6 +11,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "utils/awaited.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/toast_widget.h"
@@ -320,12 +321,8 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::persistReadinessDraft(boo
     }
     const ReadinessShipping shipping = self->shipping();
     const QList<ReadinessDocumentEntry> entries = self->documentDraftPayload();
-    std::exception_ptr failure;
-    try {
-        co_await state->saveExporterConsignmentReadinessDraft(id, shipping, entries);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state->saveExporterConsignmentReadinessDraft(id, shipping, entries));
     if (failure)
         readinessLogDraftFailure(failure);
     if (!self)
@@ -365,12 +362,8 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::uploadAndRegisterDocument
     const QString reference = documentReferenceForType(type);
     const QString file = m_files.pending.value(type);
     std::optional<ExportDocumentAttachment> stored;
-    std::exception_ptr failure;
-    try {
-        stored = co_await state->uploadExporterConsignmentDocument(id, type, file);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state->uploadExporterConsignmentDocument(id, type, file), stored);
     if (!self)
         co_return;
     if (failure) {
@@ -501,12 +494,8 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::save()
         documents.append(document);
     }
     const ReadinessShipping shipping = this->shipping();
-    std::exception_ptr failure;
-    try {
-        co_await state->submitExporterConsignmentReadiness(id, shipping, documents, *uploads);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state->submitExporterConsignmentReadiness(id, shipping, documents, *uploads));
     if (failure)
         ExporterErrors::logFailure(kReadinessTag, QStringLiteral("Submit readiness failed"), failure, kReadinessTag);
     else

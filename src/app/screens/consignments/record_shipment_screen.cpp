@@ -9,8 +9,8 @@
 #include "services/consignments/consignment_lineage.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
-#include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -54,16 +54,9 @@ ExporterRecordShipmentScreen::ExporterRecordShipmentScreen(AppState &state, QWid
             self->openConsignment(self->m_model->recordAt(index.row()),
                                   index.data(ShipmentQueueModel::InTransitRole).toBool());
     });
-    connect(m_list, &ExporterListView::refreshRequested, this, [self] {
-        if (self)
-            self->reload();
-    });
     // A save on a fulfilment page that took the statement screen's place reaches this list
     // through the workflow tick.
-    connect(&ExporterWorkflowRefresh::instance(), &ExporterWorkflowRefresh::changed, this, [self] {
-        if (self)
-            self->reload();
-    });
+    ExporterResponsiveLayout::reloadOnRefresh(m_list, this, [this] { reload(); });
     reload();
 }
 
@@ -85,13 +78,8 @@ QCoro::Task<> ExporterRecordShipmentScreen::runRead(quint64 generation)
     QPointer<ExporterRecordShipmentScreen> self(this);
     AppState *state = &m_state;
     ++m_readsInFlight;
-    std::exception_ptr failure;
     QList<ConsignmentRecord> records;
-    try {
-        records = co_await state->loadExporterConsignments();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->loadExporterConsignments(), records);
     if (!self)
         co_return;
     --self->m_readsInFlight;

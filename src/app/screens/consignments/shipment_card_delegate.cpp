@@ -39,31 +39,12 @@ int shipmentDetailLine()
 ShipmentCardDelegate::Geometry ShipmentCardDelegate::geometry(const QRect &card, const QModelIndex &index)
 {
     Geometry g;
-    g.card = card;
+    int y = CardPainting::layOutCardTop(g, card, kShipmentCardPad, kShipmentCardGap, kShipmentTileSize,
+                                        index.data(ShipmentQueueModel::BuyerRole).toString(),
+                                        index.data(ShipmentQueueModel::BadgeLabelRole).toString(),
+                                        index.data(ShipmentQueueModel::GradeRole).toString());
     const QRect inner = card.adjusted(kShipmentCardPad, kShipmentCardPad, -kShipmentCardPad, -kShipmentCardPad);
     const int x = inner.left();
-    int y = inner.top();
-
-    // Top row: tile, buyer over number, badge at the right (or under the names when a word
-    // of the buyer would not fit beside it).
-    const CardPainting::HeadRow head =
-        CardPainting::headRow(inner, kShipmentTileSize, index.data(ShipmentQueueModel::BuyerRole).toString(),
-                              index.data(ShipmentQueueModel::BadgeLabelRole).toString());
-    g.tile = head.tile;
-    g.buyer = head.buyer;
-    g.number = head.number;
-    g.badge = head.badge;
-    y += head.height + kShipmentCardGap;
-
-    // Grade pill and quantity.
-    const QFont gradeFont = CardPainting::pillFont();
-    const int gradeWidth = CardPainting::textWidth(gradeFont, index.data(ShipmentQueueModel::GradeRole).toString()) + 18;
-    const int gradeHeight = QFontMetrics(gradeFont).height() + 4;
-    const int quantityRow = qMax(gradeHeight, QFontMetrics(CardPainting::font(16, true)).height());
-    g.grade = QRect(x, y + (quantityRow - gradeHeight) / 2, gradeWidth, gradeHeight);
-    g.quantity = QRect(g.grade.right() + 1 + kShipmentCardGap, y,
-                       qMax(0, inner.right() - g.grade.right() - kShipmentCardGap), quantityRow);
-    y += quantityRow + kShipmentCardGap;
 
     // The logistics box: one line per present field.
     const int details = int(index.data(ShipmentQueueModel::DetailsRole).toList().size());
@@ -76,12 +57,9 @@ ShipmentCardDelegate::Geometry ShipmentCardDelegate::geometry(const QRect &card,
     }
 
     // The action pill at the right.
-    const QFont actionFont = CardPainting::font(12, true);
-    const int actionWidth =
-        10 + CardPainting::textWidth(actionFont, index.data(ShipmentQueueModel::ActionLabelRole).toString()) + 4 + 14 + 8;
-    const int actionHeight = qMax(QFontMetrics(actionFont).height(), 14) + 8;
-    g.action = QRect(inner.right() - actionWidth + 1, y, actionWidth, actionHeight);
-    y += actionHeight;
+    const QSize pill = CardPainting::actionPillSize(index.data(ShipmentQueueModel::ActionLabelRole).toString());
+    g.action = QRect(inner.right() - pill.width() + 1, y, pill.width(), pill.height());
+    y += pill.height();
     g.height = y + kShipmentCardPad - card.top();
     return g;
 }
@@ -121,37 +99,13 @@ void ShipmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
                               focused ? colour : (hovered ? CardPainting::atOpacity(colour, 0.45) : ExporterTone::border),
                               focused ? 2 : 1);
 
-    CardPainting::fillRounded(painter, g.tile, 10, CardPainting::atOpacity(colour, 0.12));
-    ShellIcon::paint(*painter, QRectF(g.tile.center().x() - 9.5, g.tile.center().y() - 9.5, 20, 20), queueIcon, colour);
-
-    CardPainting::paintWrapped(painter, g.buyer, CardPainting::font(16, true), ExporterTone::ink,
-                               index.data(ShipmentQueueModel::BuyerRole).toString());
-    const QFont numberFont = CardPainting::font(12, false);
-    painter->setFont(numberFont);
-    painter->setPen(ExporterTone::muted);
-    painter->drawText(g.number, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(numberFont)
-                          .elidedText(index.data(ShipmentQueueModel::NumberRole).toString(), Qt::ElideRight, g.number.width()));
-
-    CardPainting::fillRounded(painter, QRectF(g.badge).adjusted(0.5, 0.5, -0.5, -0.5), 11,
-                              CardPainting::atOpacity(colour, 0.12), CardPainting::atOpacity(colour, 0.35));
-    ShellIcon::paint(*painter, QRectF(g.badge.left() + 8, g.badge.center().y() - 5.5, 12, 12), queueIcon, colour);
-    painter->setFont(CardPainting::font(11, true));
-    painter->setPen(colour);
-    painter->drawText(g.badge.adjusted(24, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      index.data(ShipmentQueueModel::BadgeLabelRole).toString());
-
-    CardPainting::fillRounded(painter, g.grade, 10, ExporterTone::greenFill);
-    painter->setFont(CardPainting::pillFont());
-    painter->setPen(ExporterTone::green);
-    painter->drawText(g.grade, Qt::AlignCenter, index.data(ShipmentQueueModel::GradeRole).toString());
-    const QFont quantityFont = CardPainting::font(16, true);
-    painter->setFont(quantityFont);
-    painter->setPen(ExporterTone::ink);
-    painter->drawText(g.quantity, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(quantityFont)
-                          .elidedText(index.data(ShipmentQueueModel::QuantityTextRole).toString(), Qt::ElideRight,
-                                      g.quantity.width()));
+    CardPainting::paintCardTop(painter, g,
+                               {CardPainting::atOpacity(colour, 0.12), queueIcon, colour,
+                                index.data(ShipmentQueueModel::BuyerRole).toString(),
+                                index.data(ShipmentQueueModel::NumberRole).toString(), queueIcon,
+                                index.data(ShipmentQueueModel::BadgeLabelRole).toString(), colour,
+                                index.data(ShipmentQueueModel::GradeRole).toString(),
+                                index.data(ShipmentQueueModel::QuantityTextRole).toString()});
 
     if (!g.details.isEmpty()) {
         CardPainting::fillRounded(painter, g.details, 10, QColor(0xF8, 0xFA, 0xFC));
@@ -178,13 +132,8 @@ void ShipmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         }
     }
 
-    CardPainting::fillRounded(painter, g.action, 12, CardPainting::atOpacity(colour, hovered ? 0.2 : 0.1));
-    painter->setFont(CardPainting::font(12, true));
-    painter->setPen(colour);
-    painter->drawText(g.action.adjusted(10, 0, -26, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      index.data(ShipmentQueueModel::ActionLabelRole).toString());
-    ShellIcon::paint(*painter, QRectF(g.action.right() - 8 - 14 + 1, g.action.center().y() - 6.5, 14, 14),
-                     QStringLiteral("arrow_forward"), colour);
+    CardPainting::paintActionPill(painter, g.action, CardPainting::atOpacity(colour, hovered ? 0.2 : 0.1), colour,
+                                  index.data(ShipmentQueueModel::ActionLabelRole).toString());
     painter->restore();
 }
 

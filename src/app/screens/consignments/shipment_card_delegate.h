@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/exporter/painted_card_grid_view.h"
+#include "widgets/exporter/card_painting.h"
 
 class ShipmentCardListView;
 
@@ -17,15 +18,8 @@ public:
     static constexpr unsigned kInTransitColour = 0xFF0284C7;
 
     // Where the parts of a card lie, for a card drawn in `card`.
-    struct Geometry
+    struct Geometry : CardPainting::CardTop
     {
-        QRect card;
-        QRect tile;
-        QRect buyer;
-        QRect number;
-        QRect badge;
-        QRect grade;
-        QRect quantity;
         QRect details;           // empty when no logistics field is present
         QList<QRect> detailRows; // one per present field, in order
         QRect action;

@@ -8,6 +8,7 @@
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -196,10 +197,7 @@ bool BlendLineDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, co
 ExporterBlendWizardScreen::ExporterBlendWizardScreen(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("exporterBlendWizardScreen"));
-    setAutoFillBackground(true);
-    QPalette page = palette();
-    page.setColor(QPalette::Window, QColor(0xF8, 0xFA, 0xFC));
-    setPalette(page);
+    ExporterResponsiveLayout::fillPageGround(this);
     m_model = new BlendLineModel(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -232,13 +230,8 @@ QCoro::Task<> ExporterBlendWizardScreen::load()
     m_loading = true;
     m_failure = nullptr;
     render();
-    std::exception_ptr failure;
     QList<QVariantMap> lines;
-    try {
-        lines = co_await state->loadExporterInventory();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->loadExporterInventory(), lines);
     if (!self)
         co_return;
     if (failure) {
@@ -416,12 +409,7 @@ QCoro::Task<> ExporterBlendWizardScreen::blend()
     m_saving = true;
     refreshForm();
     const QStringList ids = m_model->selection();
-    std::exception_ptr failure;
-    try {
-        co_await state->blendExporterInventoryLots(reason, ids, storage);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->blendExporterInventoryLots(reason, ids, storage));
     if (failure) {
         ExporterErrors::logFailure(QStringLiteral("ExporterBlendWizard"), QStringLiteral("create staging lot failed"), failure,
                                    QStringLiteral("ExporterBlendWizard"));

@@ -12,6 +12,7 @@
 #include "services/exporter/exporter_inventory_model.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "utils/awaited.h"
 #include "utils/reception_api_error.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/exporter/exporter_responsive_row.h"
@@ -174,14 +175,7 @@ ExporterInventoryScreen::ExporterInventoryScreen(AppState &state, QWidget *paren
     m_contentLayout->addWidget(m_grid);
     m_contentLayout->addWidget(m_noMatch);
 
-    connect(m_list, &ExporterListView::refreshRequested, this, [self] {
-        if (self)
-            self->reload();
-    });
-    connect(&ExporterWorkflowRefresh::instance(), &ExporterWorkflowRefresh::changed, this, [self] {
-        if (self)
-            self->reload();
-    });
+    ExporterResponsiveLayout::reloadOnRefresh(m_list, this, [this] { reload(); });
     render();
     reload();
 }
@@ -207,13 +201,8 @@ QCoro::Task<> ExporterInventoryScreen::reload()
         m_failure = nullptr;
         render();
     }
-    std::exception_ptr failure;
     QList<QVariantMap> lines;
-    try {
-        lines = co_await state->loadExporterInventory();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->loadExporterInventory(), lines);
     if (!self)
         co_return;
     self->m_loading = false;

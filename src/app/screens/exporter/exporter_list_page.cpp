@@ -1,7 +1,6 @@
 #include "screens/exporter/exporter_list_page.h"
 
 #include "screens/exporter/exporter_responsive_layout.h"
-#include "services/exporter/exporter_workflow_refresh.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 
@@ -38,14 +37,7 @@ ExporterListPage::ExporterListPage(const QString &objectName, const QString &pre
     // Rows on screen stay through a reload and its failure.
     view.keepsContent = [this] { return !m_rows.isEmpty(); };
     m_pages->follow(m_load, std::move(view));
-    connect(m_list, &ExporterListView::refreshRequested, this, [self] {
-        if (self)
-            self->reload();
-    });
-    connect(&ExporterWorkflowRefresh::instance(), &ExporterWorkflowRefresh::changed, this, [self] {
-        if (self)
-            self->reload();
-    });
+    ExporterResponsiveLayout::reloadOnRefresh(m_list, this, [this] { reload(); });
 }
 
 bool ExporterListPage::isLoading() const

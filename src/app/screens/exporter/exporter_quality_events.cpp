@@ -6,6 +6,7 @@
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/quality_event_types.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -146,13 +147,8 @@ QCoro::Task<> ExporterQualityEventSheet::submit()
         notes = trimmed;
     const QualityEventSubject subject = m_subject;
     const QString eventType = m_eventType;
-    std::exception_ptr failure;
-    try {
-        co_await state->recordExporterQualityEvent(subject.consignmentId, eventType, subject.inventoryLotId, notes,
-                                                   subject.stagingLotId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->recordExporterQualityEvent(subject.consignmentId,
+        eventType, subject.inventoryLotId, notes, subject.stagingLotId));
     if (!self)
         co_return;
     if (failure) {
@@ -263,14 +259,9 @@ QCoro::Task<> ExporterQualityHistoryBody::refresh()
     m_error.clear();
     render();
     const QualityEventSubject subject = m_subject;
-    std::exception_ptr failure;
     QList<QVariantMap> events;
-    try {
-        events = co_await state->loadExporterQualityEvents(subject.consignmentId, subject.inventoryLotId,
-                                                           subject.stagingLotId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state->loadExporterQualityEvents(subject.consignmentId, subject.inventoryLotId, subject.stagingLotId), events);
     if (!self || self->m_generation != generation)
         co_return;
     self->m_loading = false;

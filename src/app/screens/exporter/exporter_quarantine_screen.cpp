@@ -8,6 +8,7 @@
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/page_load.h"
@@ -186,10 +187,7 @@ ResolveScreen::ResolveScreen(AppState &state, QVariantMap receipt, QWidget *pare
     : QWidget(parent), m_state(state), m_receipt(std::move(receipt))
 {
     setObjectName(QStringLiteral("resolveScreen"));
-    setAutoFillBackground(true);
-    QPalette page = palette();
-    page.setColor(QPalette::Window, QColor(0xF8, 0xFA, 0xFC));
-    setPalette(page);
+    ExporterResponsiveLayout::fillPageGround(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -269,12 +267,8 @@ QCoro::Task<> ResolveScreen::save()
     refresh();
     const QString receiptId = ExporterValues::plainText(m_receipt.value(QStringLiteral("exporter_warehouse_receipt_id")));
     const bool release = m_release;
-    std::exception_ptr failure;
-    try {
-        co_await state->resolveExporterQuarantine(receiptId, release, reason);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state->resolveExporterQuarantine(receiptId, release, reason));
     if (!self)
         co_return;
     if (failure) {

@@ -51,10 +51,7 @@ QWidget *centredColumn(QWidget *content, int maxWidth)
 ExporterRegistrationScreen::ExporterRegistrationScreen(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("exporterRegistrationScreen"));
-    setAutoFillBackground(true);
-    QPalette page = palette();
-    page.setColor(QPalette::Window, QColor(0xF8, 0xFA, 0xFC));
-    setPalette(page);
+    ExporterResponsiveLayout::fillPageGround(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

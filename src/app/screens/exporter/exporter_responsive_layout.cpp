@@ -3,6 +3,7 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/pull_to_refresh.h"
@@ -10,6 +11,11 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 #include "widgets/shell/shell_icon.h"
+<<<<<<< HEAD:src/app/screens/exporter/exporter_responsive_layout.cpp
+=======
+#include "services/exporter/exporter_workflow_refresh.h"
+#include "widgets/pull_to_refresh.h"
+>>>>>>> a0b0a7b6689e80ef14af6e5c5da54dd8405fe283:src/app/widgets/exporter/exporter_responsive_layout.cpp
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -334,9 +340,24 @@ QWidget *wrapContent(const QWidget *context, QWidget *content, std::optional<QMa
     return new ResponsiveContentWrapper(content, kMaxContentWidth, padding.value_or(bodyPadding(context)));
 }
 
+void fillPageGround(QWidget *page)
+{
+    page->setAutoFillBackground(true);
+    QPalette ground = page->palette();
+    ground.setColor(QPalette::Window, QColor::fromRgba(AppTheme::Palette::slate50));
+    page->setPalette(ground);
+}
+
 ExporterListView *constrainedListView(const QWidget *, const QList<QWidget *> &children, std::optional<QMargins> padding)
 {
     return new ExporterListView(children, padding);
+}
+
+void reloadOnRefresh(ExporterListView *list, QObject *context, std::function<void()> reload, bool onWorkflowTick)
+{
+    QObject::connect(list, &ExporterListView::refreshRequested, context, reload);
+    if (onWorkflowTick)
+        QObject::connect(&ExporterWorkflowRefresh::instance(), &ExporterWorkflowRefresh::changed, context, reload);
 }
 
 QWidget *cardGrid(const QList<QWidget *> &cards, int minCardWidth, int spacing)

@@ -130,6 +130,8 @@ namespace ExporterResponsiveLayout {
 
 inline constexpr int kMaxContentWidth = 1280;
 
+// Fills `page` with the pale slate ground of the exporter's forms and flows.
+void fillPageGround(QWidget *page);
 // 24 px on every side on desktop, else 20.
 QMargins bodyPadding(const QWidget *context);
 // The content at the top centre, at most 1280 px wide, inside the padding (else the body
@@ -137,6 +139,9 @@ QMargins bodyPadding(const QWidget *context);
 QWidget *wrapContent(const QWidget *context, QWidget *content, std::optional<QMargins> padding = std::nullopt);
 ExporterListView *constrainedListView(const QWidget *context, const QList<QWidget *> &children,
                                       std::optional<QMargins> padding = std::nullopt);
+// Runs `reload` when `list` is pulled to refresh and, with `onWorkflowTick`, on every
+// exporter workflow refresh tick, while `context` lives.
+void reloadOnRefresh(ExporterListView *list, QObject *context, std::function<void()> reload, bool onWorkflowTick = true);
 // The cards laid out by the card grid rule; an empty box when there are none.
 QWidget *cardGrid(const QList<QWidget *> &cards, int minCardWidth = 360, int spacing = 12);
 // 880 on desktop, else 760.

@@ -189,10 +189,7 @@ ReceiveDispatchScreen::ReceiveDispatchScreen(AppState &state, DispatchRecord dis
     : QWidget(parent), m_state(state), m_dispatch(std::move(dispatch)), m_lines(linesOf(m_dispatch))
 {
     setObjectName(QStringLiteral("receiveDispatchScreen"));
-    setAutoFillBackground(true);
-    QPalette page = palette();
-    page.setColor(QPalette::Window, QColor(0xF8, 0xFA, 0xFC));
-    setPalette(page);
+    ExporterResponsiveLayout::fillPageGround(this);
     // The operator starts from the dispatched figures and overwrites what differs.
     for (const DispatchLineRecord &line : m_lines) {
         auto *weight = new QLineEdit;

@@ -8,6 +8,7 @@
 #include "services/facility_admin/aggregator_registration_rules.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/field_errors.h"
@@ -750,12 +751,7 @@ QCoro::Task<> AggregatorRegistrationScreen::submitRegistration()
     QPointer<AggregatorRegistrationScreen> self(this);
     AppState *state = &m_state;
     setSubmitting(true);
-    std::exception_ptr failure;
-    try {
-        co_await state->submitAggregatorRegistration(input);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->submitAggregatorRegistration(input));
     if (!self)
         co_return;
     setSubmitting(false);

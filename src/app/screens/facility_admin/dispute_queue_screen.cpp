@@ -5,6 +5,7 @@
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -171,12 +172,8 @@ QCoro::Task<> DisputeQueueScreen::runResolve(QVariantMap row)
             const QString resolution = formGuard->resolution->toPlainText();
             auto run = [](AppState *appState, bool acceptFlag, QString id, QString text, QPointer<ResponsiveModal> modalGuard,
                           QPointer<DisputeResolveForm> form, QPointer<DisputeQueueScreen> screen) -> QCoro::Task<> {
-                std::exception_ptr failure;
-                try {
-                    co_await appState->resolveTraceabilityDispute(acceptFlag, id, text);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
+                std::exception_ptr failure = co_await Awaited::failureOf(
+                    appState->resolveTraceabilityDispute(acceptFlag, id, text));
                 if (failure) {
                     if (form) {
                         form->save->setBusy(false);

@@ -7,6 +7,7 @@
 #include "services/exporter/exporter_formats.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/toast_widget.h"
@@ -233,12 +234,7 @@ QCoro::Task<> SubmitDisputeScreen::send()
     m_sending = true;
     m_sendButton->setCaption(QStringLiteral("Submitting..."));
     m_sendButton->setEnabled(false);
-    std::exception_ptr failure;
-    try {
-        co_await state->submitExporterReceiptDispute(explanation, receipt);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->submitExporterReceiptDispute(explanation, receipt));
     if (!self)
         co_return;
     m_sending = false;

@@ -7,6 +7,7 @@
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/staff_floor_rules.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
@@ -355,12 +356,7 @@ QCoro::Task<> FacilityAccessReviewScreen::runSubmit(QString notes)
     std::optional<QString> sent;
     if (!notes.isEmpty())
         sent = notes;
-    std::exception_ptr failure;
-    try {
-        co_await state->completeFacilityStaffAccessReview(sent);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->completeFacilityStaffAccessReview(sent));
     if (failure) {
         QStringList lines = FacilityStaffErrors::rpcFailureBlock(QString(), failure);
         if (!lines.isEmpty())

@@ -10,6 +10,7 @@
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/farmer_roster_rules.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
@@ -372,13 +373,8 @@ QCoro::Task<> FacilityDuvevorScreen::load(int generation, std::optional<QString>
 {
     QPointer<FacilityDuvevorScreen> self(this);
     AppState *state = &m_state;
-    std::exception_ptr failure;
     QList<QVariantMap> rows;
-    try {
-        rows = co_await state->listFacilityDuvevor(search, filter);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->listFacilityDuvevor(search, filter), rows);
     if (!self || generation != m_generation)
         co_return;
     if (failure) {
@@ -688,12 +684,8 @@ QCoro::Task<> FacilityDuvevorScreen::setCreditLimit(QVariantMap farmer)
         PolicyUi::showFailure(this, QStringLiteral("Enter a valid credit limit."));
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        co_await state->upsertCooperativeFarmerCreditLimit(phone, result->switched, *limit, season);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state->upsertCooperativeFarmerCreditLimit(phone, result->switched, *limit, season));
     if (!self)
         co_return;
     if (failure)
@@ -736,23 +728,15 @@ QCoro::Task<> FacilityDuvevorScreen::requestCreditLimitException(QVariantMap far
         co_return;
     }
     QString exceptionId;
-    std::exception_ptr failure;
-    try {
-        exceptionId = co_await state->createFarmerCreditLimitExceptionDraft(*amount, phone, reason, reference, season);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state->createFarmerCreditLimitExceptionDraft(*amount, phone, reason, reference, season), exceptionId);
     if (!self)
         co_return;
     if (failure) {
         PolicyUi::showFailure(this, rosterErrorText(failure));
         co_return;
     }
-    try {
-        co_await state->approveFarmerCreditLimitException(exceptionId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    failure = co_await Awaited::failureOf(state->approveFarmerCreditLimitException(exceptionId));
     if (!self)
         co_return;
     if (failure) {
@@ -788,12 +772,8 @@ QCoro::Task<> FacilityDuvevorScreen::registerFarmer()
                                                            result->texts.value(2), result->texts.value(3)));
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        co_await state->registerFarmerUnderFacility(input->memberNumber, input->fullName, input->nationalId, input->phone);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state->registerFarmerUnderFacility(input->memberNumber, input->fullName, input->nationalId, input->phone));
     if (!self)
         co_return;
     if (failure) {

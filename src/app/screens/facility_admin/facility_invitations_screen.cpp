@@ -4,6 +4,7 @@
 #include "services/app_state.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -303,12 +304,7 @@ QCoro::Task<> FacilityInvitationsScreen::revokeInvitation(QVariantMap row)
     if (!answer || !answer->toBool())
         co_return;
     const QString invitationId = invitationsScreenText(row.value(QStringLiteral("invitation_id")));
-    std::exception_ptr failure;
-    try {
-        co_await state->revokeFacilityStaffInvitation(invitationId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->revokeFacilityStaffInvitation(invitationId));
     if (!self)
         co_return;
     if (failure) {

@@ -11,6 +11,7 @@
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/staff_floor_rules.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/date_picker_dialog.h"
@@ -446,12 +447,7 @@ QCoro::Task<> FacilityStaffDetailScreen::runAddCompetency()
     input.notes = entry.value(QStringLiteral("notes")).toString();
     input.memberPhone = memberPhone();
     input.competencyType = entry.value(QStringLiteral("type")).toString();
-    std::exception_ptr failure;
-    try {
-        co_await state->recordFacilityMemberCompetency(input);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->recordFacilityMemberCompetency(input));
     if (!self)
         co_return;
     if (failure) {

@@ -4,6 +4,7 @@
 #include "services/app_state.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/staff_floor_rules.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -202,12 +203,7 @@ QCoro::Task<> FacilityStaffInviteForm::runSend(QString name, QString phone, QStr
 {
     QPointer<FacilityStaffInviteForm> self(this);
     AppState *state = &m_state;
-    std::exception_ptr failure;
-    try {
-        co_await state->inviteFacilityStaff(name, phone, role);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->inviteFacilityStaff(name, phone, role));
     if (!self)
         co_return;
     if (!failure) {

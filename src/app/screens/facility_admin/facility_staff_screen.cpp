@@ -13,6 +13,7 @@
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/staff_floor_rules.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
@@ -570,12 +571,7 @@ QCoro::Task<> FacilityStaffScreen::runRevoke(QVariantMap member)
         co_return;
     const QString reason = answer->toString();
     const QString phone = staffRosterText(member.value(QStringLiteral("member_phone")));
-    std::exception_ptr failure;
-    try {
-        co_await state->revokeFacilityStaffMember(phone, reason);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->revokeFacilityStaffMember(phone, reason));
     if (!self)
         co_return;
     if (failure) {

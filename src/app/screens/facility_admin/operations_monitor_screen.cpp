@@ -10,6 +10,7 @@
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/staff_floor_rules.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -539,12 +540,7 @@ QCoro::Task<> OperationsMonitorScreen::runVoid(QString reference, QString reason
 {
     QPointer<OperationsMonitorScreen> self(this);
     AppState *state = &m_state;
-    std::exception_ptr failure;
-    try {
-        co_await state->voidFacilityDispatch(reason, reference);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state->voidFacilityDispatch(reason, reference));
     if (!self)
         co_return;
     m_voiding = false;

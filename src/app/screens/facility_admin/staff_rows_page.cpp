@@ -3,6 +3,7 @@
 #include "l10n/user_error_text.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
@@ -51,13 +52,8 @@ void StaffRowsPage::reload()
 QCoro::Task<> StaffRowsPage::load(int generation)
 {
     QPointer<StaffRowsPage> self(this);
-    std::exception_ptr failure;
     QList<QVariantMap> rows;
-    try {
-        rows = co_await fetchRows();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(fetchRows(), rows);
     if (!self || generation != m_generation)
         co_return;
     if (failure) {

@@ -10,6 +10,7 @@
 #include "services/processing/processing_log.h"
 #include "services/processing/processor_desk_rules.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
@@ -249,12 +250,8 @@ QCoro::Task<> ComplianceDocuments::upload(QString code)
     }
     m_uploading.insert(code);
     rebuild();
-    std::exception_ptr failure;
-    try {
-        co_await state.uploadProcessorComplianceDocument(applicationId, code, *picked);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state.uploadProcessorComplianceDocument(applicationId, code, *picked));
     if (failure)
         ProcessingLog::warn(QStringLiteral("[ComplianceDocuments] Upload document failed: ")
                             + DispatchErrorText::full(failure));

@@ -9,6 +9,7 @@
 #include "services/coffee_product_form.h"
 #include "services/dispatch/waybill_pdf_service.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/affix_line_edit.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/qr_view.h"
@@ -530,13 +531,9 @@ QCoro::Task<> FinalQualitySheet::submit()
     m_saving = true;
     refresh();
     QPointer<FinalQualitySheet> self(this);
-    std::exception_ptr failure;
     QList<QVariantMap> rows;
-    try {
-        rows = co_await m_state.completeFinalQualityAndRelease(lotId, notes, lines, moisture, rejected);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        m_state.completeFinalQualityAndRelease(lotId, notes, lines, moisture, rejected), rows);
     // Closed while the release ran: the release stands, nothing more is shown.
     if (!self || !isVisible())
         co_return;
@@ -660,12 +657,8 @@ QCoro::Task<> FinalQualitySheet::printLabels(QWidget *dialog, QList<QVariantMap>
     if (lotCode.isEmpty())
         lotCode = QStringLiteral("LOT");
     const double moisture = m_form.moisturePercent();
-    std::exception_ptr failure;
-    try {
-        co_await WaybillPdfService::shareOrPrintProcessedGradeLabelsPdf(records, lotCode, moisture);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        WaybillPdfService::shareOrPrintProcessedGradeLabelsPdf(records, lotCode, moisture));
     if (failure && guard) {
         AppSnackBar::showToned(guard, UserErrorText::actionMessage(failure, QStringLiteral("Processing")), AppSnackBar::Tone::error,
                                AppSnackBar::kErrorDuration, QStringLiteral("gradeLabelsError"));

@@ -6,6 +6,7 @@
 #include "services/app_state.h"
 #include "services/processing/held_outputs_view.h"
 #include "services/processing/processing_figures.h"
+#include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/header_pill.h"
@@ -141,12 +142,8 @@ QCoro::Task<> HeldGradeOutputsScreen::release(QVariantMap record)
     const QString id = ProcessingFigures::text(record.value(QStringLiteral("processed_inventory_lot_id")));
     HeldOutputsModel *model = m_model;
     model->setReleasing(id, true);
-    std::exception_ptr failure;
-    try {
-        co_await state.releaseHeldProcessedInventoryLot(id, attempt->notes, evidence);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state.releaseHeldProcessedInventoryLot(id, attempt->notes, evidence));
     if (!self)
         co_return;
     model->setReleasing(id, false);

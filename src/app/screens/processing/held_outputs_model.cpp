@@ -82,18 +82,9 @@ void HeldOutputsModel::setReleasing(const QString &id, bool releasing)
     }
 }
 
-void HeldOutputsFilterModel::setQuery(const QString &query)
+HeldOutputsFilterModel::HeldOutputsFilterModel(QObject *parent)
+    : RecordQueryFilterModel(HeldOutputsModel::RecordRole, &Held::matches, parent)
 {
-    if (query == m_query)
-        return;
-    m_query = query;
-    invalidateFilter();
-}
-
-bool HeldOutputsFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
-{
-    const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
-    return Held::matches(index.data(HeldOutputsModel::RecordRole).toMap(), m_query);
 }
 
 HeldOutputDelegate::Geometry HeldOutputDelegate::geometry(const QRect &itemRect, const QVariantMap &record,

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "widgets/processing/processing_list_states.h"
+
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QList>
 #include <QtCore/QSet>
-#include <QtCore/QSortFilterProxyModel>
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -30,19 +31,11 @@ private:
 };
 
 // The search over the held outputs, in the loaded order.
-class HeldOutputsFilterModel : public QSortFilterProxyModel
+class HeldOutputsFilterModel : public RecordQueryFilterModel
 {
     Q_OBJECT
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-    void setQuery(const QString &query);
-    const QString &query() const { return m_query; }
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-
-private:
-    QString m_query;
+    explicit HeldOutputsFilterModel(QObject *parent = nullptr);
 };
 
 // Paints one held output as a card: the amber stripe, the heading with the grade badge and

@@ -12,6 +12,7 @@
 #include "services/processing/handoff_inbox_view.h"
 #include "services/processing/processing_figures.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "utils/classifiable_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
@@ -399,11 +400,7 @@ QCoro::Task<> IncomingHandoffsScreen::decide(QVariantMap transfer, bool accept)
         co_return;
     if (!failure) {
         inboxShowDecision(this, accept, millRelease);
-        try {
-            reloaded = co_await state.loadIncomingProcessingTransfers();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        failure = co_await Awaited::failureOf(state.loadIncomingProcessingTransfers(), reloaded);
         if (!self)
             co_return;
     }

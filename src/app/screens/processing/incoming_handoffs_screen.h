@@ -16,10 +16,7 @@ class ProcessingSearchField;
 class QGridLayout;
 class PageStateStack;
 class QLabel;
-class QPushButton;
 class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 namespace ProcessingListStates {
 class ListEmptyState;
 }

@@ -50,18 +50,9 @@ void LossSummaryModel::setRows(const QList<QVariantMap> &rows)
     endResetModel();
 }
 
-void LossSummaryFilterModel::setQuery(const QString &query)
+LossSummaryFilterModel::LossSummaryFilterModel(QObject *parent)
+    : RecordQueryFilterModel(LossSummaryModel::RecordRole, &Loss::matches, parent)
 {
-    if (query == m_query)
-        return;
-    m_query = query;
-    invalidateFilter();
-}
-
-bool LossSummaryFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
-{
-    return Loss::matches(sourceModel()->index(sourceRow, 0, sourceParent).data(LossSummaryModel::RecordRole).toMap(),
-                         m_query);
 }
 
 QSize LossCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "widgets/processing/processing_list_states.h"
+
 #include <QtCore/QAbstractListModel>
-#include <QtCore/QSortFilterProxyModel>
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -22,19 +23,11 @@ private:
 };
 
 // The search by lot code, in the loaded order.
-class LossSummaryFilterModel : public QSortFilterProxyModel
+class LossSummaryFilterModel : public RecordQueryFilterModel
 {
     Q_OBJECT
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-    void setQuery(const QString &query);
-    const QString &query() const { return m_query; }
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-
-private:
-    QString m_query;
+    explicit LossSummaryFilterModel(QObject *parent = nullptr);
 };
 
 // Paints one lot's loss card: the teal stripe, the lot code with its loss badge, the four

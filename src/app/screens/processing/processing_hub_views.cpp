@@ -123,14 +123,8 @@ QWidget *ProcessingHubScreen::buildAppBar(const QString &actionIcon, const QStri
 
 QWidget *ProcessingHubScreen::scrollingColumn(QWidget *content, int maxWidth)
 {
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("processingHubScroll"));
+    QScrollArea *scroll = ProcessingListStates::verticalScroll(QStringLiteral("processingHubScroll"), this);
     PullToRefresh::attachInstant(scroll, [this] { reload(); });
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
     auto *holder = new QWidget(scroll);
     holder->setAutoFillBackground(false);
     // The page is as tall as its cards are at the view's width: the sum of their smallest

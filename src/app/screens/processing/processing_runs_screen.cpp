@@ -343,9 +343,7 @@ void ProcessingRunsScreen::buildContent()
     m_chips = buildStageChips(content);
     column->addWidget(m_chips);
 
-    QWidget *grid = nullptr;
-    m_gridRow = ProcessingListStates::addColumnRow(column, QStringLiteral("runsGrid"), content, &grid);
-    m_grid = grid;
+    m_gridRow = ProcessingListStates::addColumnRow(column, QStringLiteral("runsGrid"), content, m_grid);
     m_empty = buildEmptyState(content);
     column->addWidget(m_empty);
     column->addStretch(1);

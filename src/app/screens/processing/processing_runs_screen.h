@@ -13,10 +13,8 @@ class ProcessingRunCard;
 class ProcessingSearchField;
 class QHBoxLayout;
 class PageStateStack;
-class QLabel;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 namespace ProcessingListStates {
 class ListEmptyState;

@@ -11,10 +11,12 @@
 #include "services/processing/facility_processing_floor.h"
 #include "services/processing/processing_figures.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/flow_layout.h"
+#include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/scroll_slack.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -47,16 +49,7 @@ const QString kStepWeightMessage = QStringLiteral("Enter a measured output weigh
 
 QLabel *stepLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont f = label->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
-    return label;
+    return ProcessingListStates::label(text, QLatin1String(name), px, weight, colour, parent);
 }
 
 // A caption above its input.
@@ -714,12 +707,8 @@ QCoro::Task<> ProcessingStepSheet::saveCorrection(QWidget *dialog, ResponsiveMod
     QPointer<QPushButton> saveGuard(save);
     save->setEnabled(false);
     modal->setLocked(true);
-    std::exception_ptr failure;
-    try {
-        co_await state.correctPrimaryProcessingMeasurement(runId, reason, *corrected);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state.correctPrimaryProcessingMeasurement(runId, reason, *corrected));
     if (modal)
         modal->setLocked(false);
     if (saveGuard)

@@ -10,6 +10,7 @@
 #include "services/processing/facility_processing_floor.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processor_desk_rules.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/page_state_stack.h"
@@ -419,13 +420,8 @@ QCoro::Task<> ProcessingWorkbenchScreen::accept(QVariantMap transfer, bool decis
     QPointer<ProcessingWorkbenchScreen> self(this);
     AppState &state = m_state;
     const QString id = workbenchText(transfer, "transfer_id");
-    std::exception_ptr failure;
     QVariantMap reply;
-    try {
-        reply = co_await state.acceptLotForProcessing(decision, id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state.acceptLotForProcessing(decision, id), reply);
     if (!self)
         co_return;
     if (failure) {
@@ -504,13 +500,8 @@ QCoro::Task<> ProcessingWorkbenchScreen::resolveHold(QVariantMap lot)
     }
     QVariantList evidence;
     evidence.append(QVariantMap{{QStringLiteral("reference"), input->evidence.trimmed()}});
-    std::exception_ptr failure;
-    try {
-        co_await state.resolveProcessedLotHold(input->action, evidence, workbenchText(lot, "aggregate_lot_id"),
-                                               input->reason);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state.resolveProcessedLotHold(input->action, evidence, workbenchText(lot, "aggregate_lot_id"), input->reason));
     if (!self)
         co_return;
     if (failure)

@@ -1,6 +1,7 @@
 #include "screens/processing/processor_desk_widgets.h"
 
 #include "widgets/page_state_stack.h"
+#include "widgets/processing/processing_list_states.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -37,14 +38,7 @@ QFrame *card(const char *name, QWidget *parent)
 
 QScrollArea *scrollArea(const char *name, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setObjectName(QLatin1String(name));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    return scroll;
+    return ProcessingListStates::verticalScroll(QLatin1String(name), parent);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processor_desk_rules.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/page_state_stack.h"
@@ -138,12 +139,7 @@ QCoro::Task<> ProcessorNotificationsScreen::open(QVariantMap notification)
     std::optional<QString> eventId;
     if (ProcessingFigures::present(notification, QStringLiteral("notification_event_id")))
         eventId = ProcessingFigures::text(notification.value(QStringLiteral("notification_event_id")));
-    std::exception_ptr failure;
-    try {
-        co_await state.markProcessorNotificationRead(id, eventId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state.markProcessorNotificationRead(id, eventId));
     if (!self)
         co_return;
     if (failure) {

@@ -10,6 +10,7 @@
 #include "services/processing/processing_figures.h"
 #include "services/processing/processing_log.h"
 #include "services/processing/processor_desk_rules.h"
+#include "utils/awaited.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
@@ -470,12 +471,8 @@ QCoro::Task<> ProcessorRegistrationScreen::submit()
     const QString licence = m_licence->text();
     const QString premises = m_premises->toPlainText();
     const double capacity = Rules::capacityKg(m_capacity->text()).value_or(0);
-    std::exception_ptr failure;
-    try {
-        co_await state.submitProcessorApplication(country, jurisdiction, legalName, licence, premises, capacity);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        state.submitProcessorApplication(country, jurisdiction, legalName, licence, premises, capacity));
     if (failure) {
         ProcessingLog::warn(QStringLiteral("[ProcessorRegistration] Submit application failed: ")
                             + DispatchErrorText::full(failure));

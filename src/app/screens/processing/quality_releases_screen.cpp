@@ -448,6 +448,7 @@ void QualityReleasesScreen::buildContent()
     QWidget *content = nullptr;
     QWidget *outer = ProcessingListStates::centredContent(
         m_wide ? QStringLiteral("qualityWide") : QStringLiteral("qualityNarrow"), kQualityMaxContent, m_scroll, &content);
+    m_content = outer;
     auto *column = new QVBoxLayout(content);
     if (m_wide)
         column->setContentsMargins(24, 20, 24, 20);
@@ -456,14 +457,11 @@ void QualityReleasesScreen::buildContent()
     column->setSpacing(16);
     column->addWidget(m_wide ? buildWideHeader(content) : buildNarrowHeader(content));
     ProcessingListStates::followQuery(m_search, QStringLiteral("qualitySearch"), m_query, this, [this] { applyFilter(); });
-    QWidget *grid = nullptr;
-    m_gridRow = ProcessingListStates::addColumnRow(column, QStringLiteral("qualityGrid"), content, &grid);
-    m_grid = grid;
+    m_gridRow = ProcessingListStates::addColumnRow(column, QStringLiteral("qualityGrid"), content, m_grid);
     m_empty = buildEmptyState(content);
     column->addWidget(m_empty);
     column->addStretch(1);
     m_scroll->setWidget(outer);
-    m_content = outer;
     applyFilter();
 }
 

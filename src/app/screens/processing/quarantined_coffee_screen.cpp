@@ -8,6 +8,7 @@
 #include "services/processing/processing_figures.h"
 #include "services/processing/processor_desk_rules.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/page_state_stack.h"
@@ -427,12 +428,7 @@ QCoro::Task<> QuarantinedCoffeeScreen::disposeLot(QVariantMap row)
         co_return;
     }
     const QString lotId = ProcessingFigures::text(row.value(QStringLiteral("rejected_coffee_lot_id")));
-    std::exception_ptr failure;
-    try {
-        co_await state.disposeRejectedCoffee(*reason, lotId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(state.disposeRejectedCoffee(*reason, lotId));
     if (!self)
         co_return;
     if (failure) {

@@ -140,6 +140,18 @@ void AccountSheet::endCodeRequest(const std::optional<QString> &failure)
     refresh();
 }
 
+void AccountSheet::endLastCall(const std::optional<QString> &failure)
+{
+    m_loading = false;
+    if (failure) {
+        m_error = *failure;
+        refresh();
+        return;
+    }
+    refresh();
+    Q_EMIT completed();
+}
+
 std::optional<QString> AccountSheet::enteredCode()
 {
     const QString code = m_code->text().trimmed();

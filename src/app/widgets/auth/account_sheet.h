@@ -63,6 +63,8 @@ protected:
     // The call that sends the SMS code ended: its failure shown, or the code step opened
     // with the resend countdown running.
     void endCodeRequest(const std::optional<QString> &failure);
+    // The step's last call ended: its failure shown, or the sheet's work completed.
+    void endLastCall(const std::optional<QString> &failure);
     // The typed code; none (and the refusal shown) while it is shorter than six digits.
     std::optional<QString> enteredCode();
     // Keeps `task` running as long as the sheet lives.

@@ -140,14 +140,7 @@ QCoro::Task<> ChangePinSheet::submitStep3()
     }
     if (!self || m_closed)
         co_return;
-    m_loading = false;
-    if (message) {
-        m_error = *message;
-        refresh();
-        co_return;
-    }
-    refresh();
-    Q_EMIT completed();
+    endLastCall(message);
 }
 
 void ChangePinSheet::abandon()

@@ -156,14 +156,7 @@ QCoro::Task<> UpdatePhoneSheet::submitStep2()
     const auto message = co_await m_state.completePhoneUpdate(*code);
     if (!self || m_closed)
         co_return;
-    m_loading = false;
-    if (message) {
-        m_error = *message;
-        refresh();
-        co_return;
-    }
-    refresh();
-    Q_EMIT completed();
+    endLastCall(message);
 }
 
 QCoro::Task<bool> UpdatePhoneSheet::showModal(QWidget *context, AppState &state, bool usesFarmerKycPhoneUpdate)

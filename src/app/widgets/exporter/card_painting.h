@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QRect>
+#include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
@@ -38,6 +39,45 @@ struct HeadRow
     int height = 0;
 };
 HeadRow headRow(const QRect &inner, int tileSize, const QString &buyer, const QString &badgeLabel);
+
+// Where the parts a consignment or shipment card opens with lie: the card, its head row and,
+// under it, the grade pill beside the quantity.
+struct CardTop
+{
+    QRect card;
+    QRect tile;
+    QRect buyer;
+    QRect number;
+    QRect badge;
+    QRect grade;
+    QRect quantity;
+};
+// Lays out `top` for a card drawn in `card`, `pad` px inside its edges and `gap` px between
+// its rows (the grade pill's label is `grade`); returns where the next row starts, a gap
+// under the quantity.
+int layOutCardTop(CardTop &top, const QRect &card, int pad, int gap, int tileSize, const QString &buyer,
+                  const QString &badgeLabel, const QString &grade);
+// What a card top paints, beside the rectangles of its CardTop.
+struct CardTopLook
+{
+    QColor tileFill;
+    QString tileIcon;
+    QColor tileIconColour;
+    QString buyer;
+    QString number;
+    QString badgeIcon;
+    QString badgeLabel;
+    QColor badgeColour;
+    QString grade;
+    QString quantity;
+};
+// Paints the tile with its icon, the buyer over the number, the badge tinted in its colour,
+// the green grade pill and the quantity.
+void paintCardTop(QPainter *painter, const CardTop &top, const CardTopLook &look);
+// The size of a card's action pill: its label in bold 12 px and the forward arrow after it.
+QSize actionPillSize(const QString &label);
+// Paints such a pill: `fill`, and the label and arrow in `ink`.
+void paintActionPill(QPainter *painter, const QRect &pill, const QColor &fill, const QColor &ink, const QString &label);
 // A rounded rectangle filled, with a border when `border` is valid.
 void fillRounded(QPainter *painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &border = QColor(),
                  qreal borderWidth = 1);

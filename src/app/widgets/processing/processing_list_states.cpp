@@ -52,15 +52,21 @@ PageStateStack *loadPages(const QString &objectName, const QString &prefix, int 
     return pages;
 }
 
-QScrollArea *addContentScroll(PageStateStack *pages, const QString &objectName)
+QScrollArea *verticalScroll(const QString &objectName, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(pages);
+    auto *scroll = new QScrollArea(parent);
     scroll->setObjectName(objectName);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+QScrollArea *addContentScroll(PageStateStack *pages, const QString &objectName)
+{
+    QScrollArea *scroll = verticalScroll(objectName, pages);
     pages->setContent(scroll);
     return scroll;
 }
@@ -193,7 +199,7 @@ void closeColumns(const QList<QVBoxLayout *> &columns)
         stack->addStretch(1);
 }
 
-QHBoxLayout *addColumnRow(QVBoxLayout *column, const QString &objectName, QWidget *parent, QWidget **grid)
+QHBoxLayout *addColumnRow(QVBoxLayout *column, const QString &objectName, QWidget *parent, QPointer<QWidget> &grid)
 {
     auto *box = new QWidget(parent);
     box->setObjectName(objectName);
@@ -201,7 +207,7 @@ QHBoxLayout *addColumnRow(QVBoxLayout *column, const QString &objectName, QWidge
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
     column->addWidget(box);
-    *grid = box;
+    grid = box;
     return row;
 }
 
@@ -258,3 +264,24 @@ void ListEmptyState::showState(const Shown &shown)
 }
 
 } // namespace ProcessingListStates
+
+RecordQueryFilterModel::RecordQueryFilterModel(int recordRole, Matcher matches, QObject *parent)
+    : QSortFilterProxyModel(parent)
+    , m_recordRole(recordRole)
+    , m_matches(matches)
+{
+}
+
+void RecordQueryFilterModel::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    invalidateFilter();
+}
+
+bool RecordQueryFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
+    return m_matches(index.data(m_recordRole).toMap(), m_query);
+}

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QSortFilterProxyModel>
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 #include <QtGui/QColor>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QWidget>
@@ -48,8 +51,11 @@ QWidget *statePage(const StatePage &page, QLabel **title, QPushButton **button, 
 // layout by the caller.
 PageStateStack *loadPages(const QString &objectName, const QString &prefix, int errorMargin, QWidget *parent);
 
-// A frameless, vertically scrolling content page on a transparent ground, set as the
-// content of `pages`.
+// A frameless scroll area (named `objectName`) that scrolls only up and down, its content
+// resized with it, on a transparent ground.
+QScrollArea *verticalScroll(const QString &objectName, QWidget *parent);
+
+// Such a scroll area, set as the content of `pages`.
 QScrollArea *addContentScroll(PageStateStack *pages, const QString &objectName);
 
 // The 22 px refresh tool button of the list headers and app bars.
@@ -90,9 +96,9 @@ QWidget *centredContent(const QString &objectName, int maxWidth, QWidget *parent
 // their cards, for cards dealt round-robin; closeColumns ends each with a stretch.
 QList<QVBoxLayout *> openColumns(QHBoxLayout *row, int count, int spacing);
 void closeColumns(const QList<QVBoxLayout *> &columns);
-// The widget (named `objectName`, returned through `grid`) whose row holds those columns,
-// 16 px apart, added to `column`.
-QHBoxLayout *addColumnRow(QVBoxLayout *column, const QString &objectName, QWidget *parent, QWidget **grid);
+// The widget (named `objectName`, kept in `grid`) whose row holds those columns, 16 px
+// apart, added to `column`.
+QHBoxLayout *addColumnRow(QVBoxLayout *column, const QString &objectName, QWidget *parent, QPointer<QWidget> &grid);
 
 // Names a list's rebuilt search field `objectName`, shows the page's query in it, and
 // keeps `query` to what is typed, running `changed` after each change (while `context`
@@ -155,3 +161,22 @@ QList<Card *> cardsInColumn(const QList<QVBoxLayout *> &columns, int column)
 }
 
 } // namespace ProcessingListStates
+
+// The search over a list of records, in the loaded order: a row stays when the matcher
+// accepts its record (read from the record role) for the query typed.
+class RecordQueryFilterModel : public QSortFilterProxyModel
+{
+public:
+    using Matcher = bool (*)(const QVariantMap &record, const QString &query);
+    RecordQueryFilterModel(int recordRole, Matcher matches, QObject *parent = nullptr);
+    void setQuery(const QString &query);
+    const QString &query() const { return m_query; }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    int m_recordRole;
+    Matcher m_matches;
+    QString m_query;
+};
