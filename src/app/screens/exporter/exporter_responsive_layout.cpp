@@ -2,6 +2,7 @@
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
@@ -11,11 +12,6 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 #include "widgets/shell/shell_icon.h"
-<<<<<<< HEAD:src/app/screens/exporter/exporter_responsive_layout.cpp
-=======
-#include "services/exporter/exporter_workflow_refresh.h"
-#include "widgets/pull_to_refresh.h"
->>>>>>> a0b0a7b6689e80ef14af6e5c5da54dd8405fe283:src/app/widgets/exporter/exporter_responsive_layout.cpp
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
