@@ -2,6 +2,7 @@
 
 #include "navigation/navigator.h"
 #include "platform/clock.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/dispatch_card_delegate.h"
 #include "screens/aggregator/dispatch_history_model.h"
 #include "screens/aggregator/dispatch_qr_pass_dialog.h"
@@ -240,12 +241,9 @@ QCoro::Task<> DispatchHistoryScreen::runLoad(quint64 serial)
     QPointer<DispatchHistoryScreen> self(this);
     AppState &state = m_state;
     QList<DispatchRecord> rows;
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         rows = co_await state.loadFacilityDispatchHistory();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     // A newer load replaced this one, or the screen is gone.
     if (!self || serial != m_loadSerial)
         co_return;
@@ -312,14 +310,11 @@ QCoro::Task<> DispatchHistoryScreen::downloadWaybillPdf(DispatchRecord record)
     AppState &state = m_state;
     DispatchHistoryModel *model = m_model;
     model->setGenerating(id, true);
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         const DispatchRecord full = co_await state.loadFullDispatchWaybillDetails(id);
         const WaybillShareRequest request = waybillShareRequestFor(full, Clock::current().now());
         co_await actions.shareWaybillPdf(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {

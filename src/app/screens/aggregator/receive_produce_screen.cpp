@@ -5,6 +5,7 @@
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "platform/clock.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/receipt_printer_settings_screen.h"
 #include "screens/aggregator/reception_harvest_intake_screen.h"
@@ -870,9 +871,8 @@ QCoro::Task<> ReceiveProduceScreen::proceedWithWaybillReference(QString referenc
     m_busy = true;
     render();
     const auto loadDispatch = m_state.hooks.loadParchmentDispatchForDryMillReception;
-    std::exception_ptr failure;
     std::optional<QVariantMap> dispatch;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         if (loadDispatch)
             dispatch = co_await loadDispatch(reference);
         if (!dispatch) {
@@ -884,9 +884,7 @@ QCoro::Task<> ReceiveProduceScreen::proceedWithWaybillReference(QString referenc
                 dispatch = co_await loadDispatch(id);
             }
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {

@@ -2,6 +2,7 @@
 
 #include "navigation/navigator_results.h"
 #include "platform/backend/backend_errors.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dry_mill/dry_mill_rows.h"
@@ -703,15 +704,12 @@ QCoro::Task<> DryMillParchmentReceptionWizard::confirm()
         co_return;
     }
     AppState *state = &m_state;
-    std::exception_ptr failure;
     QVariantMap result;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         result = co_await state->receiveParchmentWaybillAtDryMill(m_form.clientOperationId(), m_form.dispatchId(),
                                                                   m_form.notes, m_form.receivedLines(), m_form.sealIntact,
                                                                   m_form.totalReceivedKg());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {
