@@ -47,6 +47,19 @@ ResponsiveModalOptions lotsModalOptions(const QString &title, int width)
     return options;
 }
 
+// Shows a lot dialog over `screen`. A dialog that closes with true has changed the lots, so
+// the list loads again; either way the screen's action has finished.
+QCoro::Task<> lotsRunDialog(AggregateLotsScreen *screen, ResponsiveModal::BodyBuilder body, ResponsiveModalOptions options)
+{
+    QPointer<AggregateLotsScreen> self(screen);
+    const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(screen, body, options);
+    if (!self)
+        co_return;
+    if (result && result->toBool())
+        self->reload();
+    Q_EMIT self->actionFinished();
+}
+
 } // namespace
 
 QCoro::Task<> AggregateLotsScreen::createLot()
@@ -287,12 +300,7 @@ QCoro::Task<> AggregateLotsScreen::overrideAllocate(QVariantMap lot)
     // nothing while a save runs, so a running save can only end in the dialog.
     ResponsiveModalOptions options = lotsModalOptions(QString(), 500);
     options.isDismissible = false;
-    const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
-    if (!self)
-        co_return;
-    if (result && result->toBool())
-        self->reload();
-    Q_EMIT self->actionFinished();
+    co_await lotsRunDialog(this, body, options);
 }
 
 QCoro::Task<> AggregateLotsScreen::sendToProcessing(QVariantMap lot)
@@ -302,19 +310,13 @@ QCoro::Task<> AggregateLotsScreen::sendToProcessing(QVariantMap lot)
                                                       "dispatch; it is not sent through wet processing."));
         co_return;
     }
-    QPointer<AggregateLotsScreen> self(this);
     AppState &state = m_state;
     const ResponsiveModal::BodyBuilder body = [&state, lot](ResponsiveModal *modal) -> QWidget * {
         return LotForm::scrolling(new SendToProcessingDialog(state, lot, modal), modal);
     };
-    ResponsiveModalOptions options = lotsModalOptions(QString(), 480);
-    const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
-    if (!self)
-        co_return;
-    if (result && result->toBool())
-        self->reload();
-    Q_EMIT self->actionFinished();
+    co_await lotsRunDialog(this, body, lotsModalOptions(QString(), 480));
 }
+
 
 QCoro::Task<> AggregateLotsScreen::recordProcessing(QVariantMap lot)
 {
