@@ -4,6 +4,7 @@
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/auth/gate_dialogs.h"
 #include "screens/kyc/kyc_ui.h"
@@ -35,12 +36,9 @@ namespace {
 // page that opened the wizard, while that page is still there.
 QCoro::Task<> coopUndoAllocation(AppState *state, QString batchId, QPointer<QWidget> opener)
 {
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await state->undoAutomaticLotAllocation(batchId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!failure) {
         if (opener)
             AppSnackBar::showToned(opener, QStringLiteral("Lot allocation undone. The batch is back in received stock."),

@@ -3,6 +3,7 @@
 
 #include "l10n/l10n.h"
 #include "platform/files/file_picker.h"
+#include "screens/aggregator/intake_step_page.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
@@ -29,23 +30,6 @@
 #include <QtWidgets/QPushButton>
 
 namespace {
-
-QWidget *coopPage(QWidget *parent, const QString &objectName, QVBoxLayout **column)
-{
-    auto *page = new QWidget(parent);
-    page->setObjectName(objectName);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(20, 16, 20, 24);
-    layout->setSpacing(14);
-    *column = layout;
-    return page;
-}
-
-void coopSetText(QLineEdit *edit, const QString &text)
-{
-    if (edit->text() != text)
-        edit->setText(text);
-}
 
 QProgressBar *coopProgress(QWidget *parent, const QString &objectName)
 {
@@ -81,7 +65,7 @@ QList<QPair<QString, QString>> coopOptionItems(const QString &measurement)
 QWidget *CoopIntakeScreen::buildIntakeStep1(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *page = coopPage(parent, QStringLiteral("coopIntakeStep1"), &column);
+    QWidget *page = IntakeSteps::page(parent, QStringLiteral("coopIntakeStep1"), &column);
     column->addWidget(IntakeUi::stepTitle(page, QStringLiteral("Step 1 of 4: Batch Identification"),
                                           QStringLiteral("Scan or enter the sealed farmer batch ID to fetch compliance "
                                                          "details and declared weight.")));
@@ -160,7 +144,7 @@ void CoopIntakeScreen::refreshStep1()
 {
     const bool hasCommodity = m_form.commodity && !m_form.commodity->trimmed().isEmpty();
     const bool locked = m_argument.has_value() && hasCommodity;
-    coopSetText(m_batchEdit, m_form.batchId);
+    IntakeSteps::setText(m_batchEdit, m_form.batchId);
     m_batchEdit->setReadOnly(locked);
     m_lookupButton->setVisible(!locked);
     m_lookupButton->setBusy(m_lookingUp);
@@ -172,7 +156,7 @@ void CoopIntakeScreen::refreshStep1()
         m_commodityValue->setText(QStringLiteral("Look up or scan the sealed batch to load the crop type."));
         m_commodityValue->setStyleSheet(QStringLiteral("color: #64748B; background: #F8FAFC; border-radius: 8px;"));
     }
-    coopSetText(m_declaredField.edit, m_form.declaredWeight);
+    IntakeSteps::setText(m_declaredField.edit, m_form.declaredWeight);
     m_declaredField.edit->setReadOnly(m_argument.has_value());
     const bool issues = !m_form.readinessIssues.isEmpty();
     m_readinessBox->setVisible(m_checkingReadiness || issues);
@@ -193,7 +177,7 @@ void CoopIntakeScreen::refreshStep1()
 QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *page = coopPage(parent, QStringLiteral("coopIntakeStep2"), &column);
+    QWidget *page = IntakeSteps::page(parent, QStringLiteral("coopIntakeStep2"), &column);
     column->addWidget(IntakeUi::stepTitle(page, QStringLiteral("Step 2 of 4: Quality Inspection"), QString(), nullptr,
                                           &m_qualitySubtitle));
 
@@ -335,11 +319,11 @@ void CoopIntakeScreen::refreshStep2()
     m_mouldCheck->parentWidget()->setVisible(m_form.isCoffee());
     for (const IntakeUi::Field *field : {&m_ripeField, &m_underRipeField, &m_overRipeField, &m_moistureField, &m_foreignField})
         field->edit->setReadOnly(reuse);
-    coopSetText(m_ripeField.edit, m_form.ripe);
-    coopSetText(m_underRipeField.edit, m_form.underRipe);
-    coopSetText(m_overRipeField.edit, m_form.overRipe);
-    coopSetText(m_moistureField.edit, m_form.moisture);
-    coopSetText(m_foreignField.edit, m_form.foreignMatter);
+    IntakeSteps::setText(m_ripeField.edit, m_form.ripe);
+    IntakeSteps::setText(m_underRipeField.edit, m_form.underRipe);
+    IntakeSteps::setText(m_overRipeField.edit, m_form.overRipe);
+    IntakeSteps::setText(m_moistureField.edit, m_form.moisture);
+    IntakeSteps::setText(m_foreignField.edit, m_form.foreignMatter);
     m_mouldCheck->setChecked(m_form.mouldOrOffOdour);
     m_mouldCheck->setEnabled(!reuse);
     m_processChoice.combo->setCurrentIndex(m_processChoice.combo->findData(m_form.processCondition));
@@ -401,7 +385,7 @@ QCoro::Task<> CoopIntakeScreen::uploadInspectionEvidence()
 QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *page = coopPage(parent, QStringLiteral("coopIntakeStep3"), &column);
+    QWidget *page = IntakeSteps::page(parent, QStringLiteral("coopIntakeStep3"), &column);
     column->addWidget(IntakeUi::stepTitle(page, QStringLiteral("Step 3 of 4: Scale Weights & Bag Count"),
                                           QStringLiteral("Record calibrated scale details and standard packaging "
                                                          "configuration.")));
@@ -507,8 +491,8 @@ QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
 
 void CoopIntakeScreen::refreshStep3()
 {
-    coopSetText(m_grossField.edit, m_form.grossWeight);
-    coopSetText(m_tareField.edit, m_form.tareWeight);
+    IntakeSteps::setText(m_grossField.edit, m_form.grossWeight);
+    IntakeSteps::setText(m_tareField.edit, m_form.tareWeight);
     m_weightSummary->setText(m_form.weightSummaryText());
 
     m_declarationBox->setVisible(m_form.showsFarmerBagDeclaration());
@@ -541,7 +525,7 @@ void CoopIntakeScreen::refreshStep3()
     m_differsCheck->setChecked(m_form.bagCountDiffers);
     m_differsCheck->setEnabled(!m_submitting);
     m_countedField.box->setVisible(m_form.bagCountDiffers);
-    coopSetText(m_countedField.edit, m_form.countedBags);
+    IntakeSteps::setText(m_countedField.edit, m_form.countedBags);
     m_reasonField.label->setText(m_form.needsVarianceReason() ? QStringLiteral("Variance reason (required)")
                                                               : QStringLiteral("Variance or decision reason"));
     IntakeUi::setLinesText(m_reasonField, m_form.reason);
@@ -554,7 +538,7 @@ void CoopIntakeScreen::refreshStep3()
 QWidget *CoopIntakeScreen::buildIntakeStep4(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *page = coopPage(parent, QStringLiteral("coopIntakeStep4"), &column);
+    QWidget *page = IntakeSteps::page(parent, QStringLiteral("coopIntakeStep4"), &column);
     column->addWidget(IntakeUi::stepTitle(page, QStringLiteral("Step 4 of 4: Custody & Allocation"),
                                           QStringLiteral("Assign custody placement and explain any material scaling "
                                                          "variance.")));

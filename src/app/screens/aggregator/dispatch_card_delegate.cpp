@@ -1,5 +1,6 @@
 #include "screens/aggregator/dispatch_card_delegate.h"
 
+#include "screens/aggregator/card_font.h"
 #include "screens/aggregator/dispatch_history_model.h"
 #include "services/dispatch/dispatch_history_view.h"
 #include "widgets/shell/shell_icon.h"
@@ -22,19 +23,11 @@ constexpr int kButton = 40;
 constexpr int kChipHeight = 24;
 constexpr int kChipGap = 6;
 
-QFont cardFont(const QFont &base, int pixelSize, bool bold)
-{
-    QFont font = base;
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 int cardChipWidth(const QString &label, const QFont &base)
 {
     // The label's exact advance rounded up: a width rounded down would cut the label's last
     // characters off with an ellipsis although the card has room for it.
-    return qCeil(QFontMetricsF(cardFont(base, 12, true)).horizontalAdvance(label)) + 21;
+    return qCeil(QFontMetricsF(paintedCardFont(base, 12, true)).horizontalAdvance(label)) + 21;
 }
 
 void drawCardText(QPainter *p, const QRect &rect, const QString &text, const QFont &font, const QColor &colour,
@@ -60,7 +53,7 @@ void drawCardButton(QPainter *p, const QRect &rect, const QString &text, const Q
         p->drawPath(path);
     }
     const QColor ink = primary ? QColor(Qt::white) : (enabled ? green : grey);
-    const QFont font = cardFont(base, 13, true);
+    const QFont font = paintedCardFont(base, 13, true);
     const QFontMetrics fm(font);
     int leading = 0;
     if (spinner || !badge.isEmpty())
@@ -75,7 +68,7 @@ void drawCardButton(QPainter *p, const QRect &rect, const QString &text, const Q
         const QRect box(start - 2, rect.center().y() - 8, 20, 16);
         p->setPen(QPen(ink, 1));
         p->drawRoundedRect(box, 3, 3);
-        p->setFont(cardFont(base, 7, true));
+        p->setFont(paintedCardFont(base, 7, true));
         p->drawText(box, Qt::AlignCenter, badge);
     }
     drawCardText(p, QRect(start + leading, rect.top(), textWidth + 2, rect.height()), text, font, ink);
@@ -85,7 +78,7 @@ void drawCardButton(QPainter *p, const QRect &rect, const QString &text, const Q
 
 QString DispatchCardDelegate::shownChipText(const QRect &chip, const QString &label, const QFont &baseFont)
 {
-    return QFontMetrics(cardFont(baseFont, 12, true)).elidedText(label, Qt::ElideRight, chip.width() - 20);
+    return QFontMetrics(paintedCardFont(baseFont, 12, true)).elidedText(label, Qt::ElideRight, chip.width() - 20);
 }
 
 DispatchCardDelegate::Geometry DispatchCardDelegate::geometry(const QRect &itemRect, const DispatchRecord &record,
@@ -166,7 +159,7 @@ void DispatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
 
     // Header: heading and status pill.
     const QString pill = View::statusPill(record);
-    const QFont pillFont = cardFont(base, 11, true);
+    const QFont pillFont = paintedCardFont(base, 11, true);
     const int pillWidth = QFontMetrics(pillFont).horizontalAdvance(pill) + 22;
     const QRect pillRect(g.header.right() - kPad - pillWidth, g.header.center().y() - 12, pillWidth, 24);
     QPainterPath pillPath;
@@ -175,24 +168,24 @@ void DispatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     p->fillPath(pillPath, delivered ? QColor(0xBB, 0xF7, 0xD0) : QColor(0xDB, 0xEA, 0xFE));
     drawCardText(p, pillRect, pill, pillFont, pillInk, Qt::AlignCenter);
     drawCardText(p, QRect(g.header.left() + kPad, g.header.top(), pillRect.left() - g.header.left() - 2 * kPad, kHeader),
-                 View::waybillHeading(record), cardFont(base, 14, true), QColor(0x0F, 0x17, 0x2A));
+                 View::waybillHeading(record), paintedCardFont(base, 14, true), QColor(0x0F, 0x17, 0x2A));
 
     const int innerLeft = g.card.left() + kPad;
     const int innerWidth = g.card.width() - 2 * kPad;
     int y = g.header.bottom() + 13;
-    drawCardText(p, QRect(innerLeft, y, innerWidth, 16), QStringLiteral("DESTINATION"), cardFont(base, 11, true),
+    drawCardText(p, QRect(innerLeft, y, innerWidth, 16), QStringLiteral("DESTINATION"), paintedCardFont(base, 11, true),
                  QColor(0x64, 0x74, 0x8B));
     y += 16;
-    drawCardText(p, QRect(innerLeft, y, innerWidth, 22), View::destinationName(record), cardFont(base, 16, true),
+    drawCardText(p, QRect(innerLeft, y, innerWidth, 22), View::destinationName(record), paintedCardFont(base, 16, true),
                  QColor(0x0F, 0x17, 0x2A));
     y += 22 + 8;
     const int halfWidth = innerWidth / 2;
-    drawCardText(p, QRect(innerLeft, y, halfWidth - 8, 20), View::truckText(record), cardFont(base, 13, false),
+    drawCardText(p, QRect(innerLeft, y, halfWidth - 8, 20), View::truckText(record), paintedCardFont(base, 13, false),
                  QColor(0x33, 0x41, 0x55));
     // The driver beside a person icon.
     p->drawPixmap(QPoint(innerLeft + halfWidth, y + 3), ShellIcon::pixmap(QStringLiteral("person"), 14, QColor(0x64, 0x74, 0x8B)));
     drawCardText(p, QRect(innerLeft + halfWidth + 20, y, innerWidth - halfWidth - 20, 20), View::driverText(record),
-                 cardFont(base, 13, false), QColor(0x33, 0x41, 0x55));
+                 paintedCardFont(base, 13, false), QColor(0x33, 0x41, 0x55));
     y += 20 + 10;
 
     // The load box.
@@ -208,18 +201,18 @@ void DispatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     int by = box.top() + 12;
     drawCardText(p, QRect(boxLeft, by, boxWidth, 20),
                  View::loadWeightText(record) + QStringLiteral("  ·  ") + View::loadBagsText(record),
-                 cardFont(base, 14, true), QColor(0x0F, 0x17, 0x2A));
+                 paintedCardFont(base, 14, true), QColor(0x0F, 0x17, 0x2A));
     by += 24;
     // The dispatch time beside a clock.
     p->drawPixmap(QPoint(boxLeft, by + 2), ShellIcon::pixmap(QStringLiteral("schedule"), 14, QColor(0x64, 0x74, 0x8B)));
-    drawCardText(p, QRect(boxLeft + 20, by, boxWidth - 20, 18), View::dispatchTimeText(record), cardFont(base, 12, false),
+    drawCardText(p, QRect(boxLeft + 20, by, boxWidth - 20, 18), View::dispatchTimeText(record), paintedCardFont(base, 12, false),
                  QColor(0x64, 0x74, 0x8B));
     if (!g.chips.isEmpty()) {
         by += 18 + 10;
         p->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
         p->drawLine(boxLeft, by, boxLeft + boxWidth, by);
         const QStringList labels = View::manifestLabels(record);
-        const QFont chipFont = cardFont(base, 12, true);
+        const QFont chipFont = paintedCardFont(base, 12, true);
         for (int i = 0; i < g.chips.size() && i < labels.size(); ++i) {
             QPainterPath chip;
             chip.addRoundedRect(QRectF(g.chips[i]), 12, 12);

@@ -5,8 +5,10 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/dispatch_card_delegate.h"
 #include "screens/aggregator/dispatch_history_model.h"
+#include "screens/aggregator/dispatch_label.h"
 #include "screens/aggregator/dispatch_qr_pass_dialog.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
@@ -44,20 +46,6 @@ namespace {
 namespace View = DispatchHistoryView;
 
 constexpr int kHistoryContentWidth = DispatchCardDelegate::kMaxCardWidth;
-
-QLabel *historyLabel(const QString &text, const char *name, int pixelSize, bool bold, const char *colour,
-                     QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(colour)));
-    return label;
-}
 
 // `child` as wide as the cards (at most), centred.
 QWidget *centredHistoryBlock(QWidget *child, QMargins padding, QWidget *parent)
@@ -177,8 +165,8 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     summary->setStyleSheet(QStringLiteral("QFrame#dispatchHistorySummary { background: #14532D; border-radius: 16px; }"));
     auto *summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(18, 14, 18, 14);
-    m_summaryCount = historyLabel(QString(), "dispatchSummaryCount", 15, true, "#FFFFFF", summary);
-    m_summaryTotal = historyLabel(QString(), "dispatchSummaryTotal", 15, true, "#BBF7D0", summary);
+    m_summaryCount = dispatchLabel(QString(), "dispatchSummaryCount", 15, true, "#FFFFFF", summary);
+    m_summaryTotal = dispatchLabel(QString(), "dispatchSummaryTotal", 15, true, "#BBF7D0", summary);
     summaryRow->addWidget(m_summaryCount, 1);
     summaryRow->addWidget(m_summaryTotal);
     listColumn->addWidget(centredHistoryBlock(summary, QMargins(16, 6, 16, 4), m_listPage));
@@ -240,12 +228,9 @@ QCoro::Task<> DispatchHistoryScreen::runLoad(quint64 serial)
     QPointer<DispatchHistoryScreen> self(this);
     AppState &state = m_state;
     QList<DispatchRecord> rows;
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         rows = co_await state.loadFacilityDispatchHistory();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     // A newer load replaced this one, or the screen is gone.
     if (!self || serial != m_loadSerial)
         co_return;
@@ -312,14 +297,11 @@ QCoro::Task<> DispatchHistoryScreen::downloadWaybillPdf(DispatchRecord record)
     AppState &state = m_state;
     DispatchHistoryModel *model = m_model;
     model->setGenerating(id, true);
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         const DispatchRecord full = co_await state.loadFullDispatchWaybillDetails(id);
         const WaybillShareRequest request = waybillShareRequestFor(full, Clock::current().now());
         co_await actions.shareWaybillPdf(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {

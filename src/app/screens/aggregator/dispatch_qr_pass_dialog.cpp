@@ -1,5 +1,6 @@
 #include "screens/aggregator/dispatch_qr_pass_dialog.h"
 
+#include "screens/aggregator/dispatch_label.h"
 #include "services/dispatch/dispatch_history_view.h"
 #include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
@@ -15,16 +16,9 @@ namespace {
 
 QLabel *passLabel(const QString &text, const char *name, int pixelSize, bool bold, const char *colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = dispatchLabel(text, name, pixelSize, bold, colour, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(colour)));
     return label;
 }
 

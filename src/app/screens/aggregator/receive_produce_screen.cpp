@@ -6,6 +6,7 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/receipt_printer_settings_screen.h"
 #include "screens/aggregator/reception_harvest_intake_screen.h"
@@ -869,9 +870,8 @@ QCoro::Task<> ReceiveProduceScreen::proceedWithWaybillReference(QString referenc
     QPointer<ReceiveProduceScreen> self(this);
     m_busy = true;
     render();
-    std::exception_ptr failure;
     std::optional<QVariantMap> dispatch;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         dispatch = co_await m_state.loadParchmentDispatchForDryMillReception(reference);
         if (!dispatch) {
             const std::optional<QVariantMap> found = co_await m_state.lookupDispatchForDestinationReceipt(reference);
@@ -882,9 +882,7 @@ QCoro::Task<> ReceiveProduceScreen::proceedWithWaybillReference(QString referenc
                 dispatch = co_await m_state.loadParchmentDispatchForDryMillReception(id);
             }
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {

@@ -3,6 +3,7 @@
 
 #include "l10n/l10n.h"
 #include "platform/clock.h"
+#include "screens/aggregator/intake_step_page.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
@@ -22,17 +23,6 @@
 
 namespace {
 
-QWidget *receptionQualityPage(QWidget *parent, const QString &objectName, QVBoxLayout **column)
-{
-    auto *page = new QWidget(parent);
-    page->setObjectName(objectName);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(20, 16, 20, 24);
-    layout->setSpacing(14);
-    *column = layout;
-    return page;
-}
-
 QWidget *receptionGroup(QWidget *parent, QVBoxLayout **column)
 {
     auto *box = new QWidget(parent);
@@ -51,12 +41,6 @@ QList<QPair<QString, QString>> receptionOptions(const QStringList &codes)
     return items;
 }
 
-void receptionSetText(QLineEdit *edit, const QString &text)
-{
-    if (edit->text() != text)
-        edit->setText(text);
-}
-
 } // namespace
 
 // ---- Step 3: delivery ----
@@ -64,7 +48,7 @@ void receptionSetText(QLineEdit *edit, const QString &text)
 QWidget *ReceptionHarvestIntakeScreen::buildStep3DeliveryDetails(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *page = receptionQualityPage(parent, QStringLiteral("receptionDeliveryStep"), &column);
+    QWidget *page = IntakeSteps::page(parent, QStringLiteral("receptionDeliveryStep"), &column);
     column->addWidget(IntakeUi::sectionHeader(page, QStringLiteral("Delivery & Logistical Details"),
                                               QStringLiteral("local_shipping")));
     QFrame *card = IntakeUi::card(page);
@@ -205,7 +189,7 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::chooseDate()
 QWidget *ReceptionHarvestIntakeScreen::buildStep4QualityStorage(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *page = receptionQualityPage(parent, QStringLiteral("receptionQualityStep"), &column);
+    QWidget *page = IntakeSteps::page(parent, QStringLiteral("receptionQualityStep"), &column);
     column->addWidget(IntakeUi::sectionHeader(page, QStringLiteral("Quality Check & Storage"), QStringLiteral("science")));
     QFrame *card = IntakeUi::card(page);
     auto *cardColumn = new QVBoxLayout(card);
@@ -344,12 +328,12 @@ void ReceptionHarvestIntakeScreen::refreshDeliveryAndQuality()
 {
     m_representativeCheck->setChecked(m_form.deliveredByRepresentative);
     m_representativeBox->setVisible(m_form.deliveredByRepresentative);
-    receptionSetText(m_repNameField.edit, m_form.representativeName);
-    receptionSetText(m_repPhoneField.edit, m_form.representativePhone);
-    receptionSetText(m_repIdField.edit, m_form.representativeIdNumber);
+    IntakeSteps::setText(m_repNameField.edit, m_form.representativeName);
+    IntakeSteps::setText(m_repPhoneField.edit, m_form.representativePhone);
+    IntakeSteps::setText(m_repIdField.edit, m_form.representativeIdNumber);
     m_harvestDateButton->setText(QStringLiteral("Stated harvest date\n") + ReceptionIntakeForm::dateText(m_form.harvestDate)
                                  + QStringLiteral(" (Last 7 days only)"));
-    receptionSetText(m_netWeightField.edit, m_form.netWeight);
+    IntakeSteps::setText(m_netWeightField.edit, m_form.netWeight);
     QList<QPair<QString, QString>> bagItems;
     for (const BagTypeOption &type : std::as_const(m_form.bagTypes)) {
         QString weight = QString::number(type.standardWeightKg, 'f', 1);
@@ -364,7 +348,7 @@ void ReceptionHarvestIntakeScreen::refreshDeliveryAndQuality()
     m_bagCountField.label->setText(m_form.bagCountOverride ? QStringLiteral("Actual bag count")
                                                            : QStringLiteral("Calculated bag count"));
     m_bagCountField.edit->setReadOnly(!m_form.bagCountOverride);
-    receptionSetText(m_bagCountField.edit, m_form.bagCount);
+    IntakeSteps::setText(m_bagCountField.edit, m_form.bagCount);
     m_overrideBox->setVisible(m_form.bagCountOverride);
     IntakeUi::setLinesText(m_overrideReasonField, m_form.overrideReason);
     for (QPushButton *chip : m_overrideChips->findChildren<QPushButton *>())
@@ -379,16 +363,16 @@ void ReceptionHarvestIntakeScreen::refreshDeliveryAndQuality()
     m_colourBox->setVisible(coffee && m_form.requiresMoisture());
     m_ripenessBox->setVisible(group == ReceptionIntakeForm::MeasurementGroup::ripeness);
     m_observationBox->setVisible(group == ReceptionIntakeForm::MeasurementGroup::observation);
-    receptionSetText(m_moistureField.edit, m_form.moisture);
-    receptionSetText(m_foreignField.edit, m_form.foreignMatter);
-    receptionSetText(m_insectField.edit, m_form.insectDamage);
-    receptionSetText(m_defectsField.edit, m_form.visibleDefects);
-    receptionSetText(m_defectCountField.edit, m_form.defectCount);
-    receptionSetText(m_screenField.edit, m_form.screen17Plus);
-    receptionSetText(m_waterActivityField.edit, m_form.waterActivity);
-    receptionSetText(m_ripeField.edit, m_form.ripe);
-    receptionSetText(m_underRipeField.edit, m_form.underRipe);
-    receptionSetText(m_overRipeField.edit, m_form.overRipe);
+    IntakeSteps::setText(m_moistureField.edit, m_form.moisture);
+    IntakeSteps::setText(m_foreignField.edit, m_form.foreignMatter);
+    IntakeSteps::setText(m_insectField.edit, m_form.insectDamage);
+    IntakeSteps::setText(m_defectsField.edit, m_form.visibleDefects);
+    IntakeSteps::setText(m_defectCountField.edit, m_form.defectCount);
+    IntakeSteps::setText(m_screenField.edit, m_form.screen17Plus);
+    IntakeSteps::setText(m_waterActivityField.edit, m_form.waterActivity);
+    IntakeSteps::setText(m_ripeField.edit, m_form.ripe);
+    IntakeSteps::setText(m_underRipeField.edit, m_form.underRipe);
+    IntakeSteps::setText(m_overRipeField.edit, m_form.overRipe);
     m_mouldCheck->setChecked(m_form.mouldOrOffOdour);
     m_contaminationCheck->setChecked(m_form.visibleContamination);
     IntakeUi::setChoiceItems(m_gradeChoice.combo, m_form.intakeGrades(L10n::current()),
@@ -407,7 +391,7 @@ void ReceptionHarvestIntakeScreen::refreshDeliveryAndQuality()
 QWidget *ReceptionHarvestIntakeScreen::buildReviewStep(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *page = receptionQualityPage(parent, QStringLiteral("receptionReviewStep"), &column);
+    QWidget *page = IntakeSteps::page(parent, QStringLiteral("receptionReviewStep"), &column);
     column->addWidget(IntakeUi::sectionHeader(page, QStringLiteral("Review Details"), QStringLiteral("fact_check")));
     QFrame *attestation = IntakeUi::note(page, QStringLiteral("receptionAttestation"), IntakeUi::kGreen, IntakeUi::kLightGreen,
                                          &m_attestation);

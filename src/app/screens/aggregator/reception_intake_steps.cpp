@@ -6,6 +6,8 @@
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/call_failure.h"
+#include "screens/aggregator/intake_step_page.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/intake/intake_navigation.h"
 #include "screens/kyc/kyc_ui.h"
@@ -33,17 +35,6 @@
 Q_LOGGING_CATEGORY(lcReceptionSteps, "kavendu.intake.reception.steps")
 
 namespace {
-
-QWidget *receptionPage(QWidget *parent, const QString &objectName, QVBoxLayout **column)
-{
-    auto *page = new QWidget(parent);
-    page->setObjectName(objectName);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(20, 16, 20, 24);
-    layout->setSpacing(14);
-    *column = layout;
-    return page;
-}
 
 QVBoxLayout *receptionCardColumn(QFrame *card)
 {
@@ -119,7 +110,7 @@ private:
 QWidget *ReceptionHarvestIntakeScreen::buildStep1FarmerLookup(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *page = receptionPage(parent, QStringLiteral("receptionFarmerStep"), &column);
+    QWidget *page = IntakeSteps::page(parent, QStringLiteral("receptionFarmerStep"), &column);
     column->addWidget(IntakeUi::sectionHeader(page, QStringLiteral("Find Farmer"), QStringLiteral("search")));
     QFrame *card = IntakeUi::card(page);
     QVBoxLayout *cardColumn = receptionCardColumn(card);
@@ -520,12 +511,9 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::approvePendingPlotForIntake(QString 
     const QString reference = answer->toString();
     m_approvingPlot = true;
     refresh();
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await m_state.approveLegacyRosterPlot(plotId, reference);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {
@@ -545,7 +533,7 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::approvePendingPlotForIntake(QString 
 QWidget *ReceptionHarvestIntakeScreen::buildStep2PlotSelection(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *page = receptionPage(parent, QStringLiteral("receptionOriginStep"), &column);
+    QWidget *page = IntakeSteps::page(parent, QStringLiteral("receptionOriginStep"), &column);
     column->addWidget(IntakeUi::sectionHeader(page, QStringLiteral("Origin & Commodity"), QStringLiteral("landscape")));
     column->addWidget(buildPlotApprovalBanner(page, 1));
     m_noVerifiedPlots = IntakeUi::label(QStringLiteral("No verified plots yet. A facility manager must approve the pending "

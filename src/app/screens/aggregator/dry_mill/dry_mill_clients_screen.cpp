@@ -1,6 +1,7 @@
 #include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
 
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
@@ -241,12 +242,9 @@ QCoro::Task<> RegisterClientSheet::submit()
     const std::optional<QString> county = optionalText(m_county);
     const int terms = creditTermsDays(m_terms->text());
     const std::optional<QString> code = optionalText(m_code);
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await state->registerDryMillClient(name, type, email, contact, phone, county, terms, std::nullopt, code);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     m_saving = false;

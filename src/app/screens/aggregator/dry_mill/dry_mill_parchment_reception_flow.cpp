@@ -4,6 +4,7 @@
 #include "navigation/navigator_results.h"
 #include "navigation/safe_navigation.h"
 #include "platform/backend/backend_errors.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
@@ -703,15 +704,12 @@ QCoro::Task<> DryMillParchmentReceptionWizard::confirm()
         co_return;
     }
     AppState *state = &m_state;
-    std::exception_ptr failure;
     QVariantMap result;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         result = co_await state->receiveParchmentWaybillAtDryMill(m_form.clientOperationId(), m_form.dispatchId(),
                                                                   m_form.notes, m_form.receivedLines(), m_form.sealIntact,
                                                                   m_form.totalReceivedKg());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {

@@ -1,5 +1,6 @@
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
 
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
@@ -401,12 +402,9 @@ void CreateStorageBayDialog::registerBay()
     showSaving(true);
     auto run = [](QPointer<CreateStorageBayDialog> dialog, AppState *state, QString facilityId, QString bayCode,
                   double kg) -> QCoro::Task<> {
-        std::exception_ptr failure;
-        try {
+        std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
             co_await state->createReceiptStorageLocation(facilityId, bayCode, kg);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        });
         if (!dialog)
             co_return;
         if (failure) {

@@ -5,6 +5,7 @@
 #include "navigation/navigator_results.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clipboard.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
@@ -292,13 +293,10 @@ QCoro::Task<> HubIncomingGreenScreen::bootstrapReceivingContext()
     m_starting = true;
     m_lookupError = nullptr;
     render();
-    std::exception_ptr failure;
     QList<QVariantMap> warehouses;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         warehouses = co_await state->listOrgMarketingWarehouses(QString());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     // A failed lookup ends the start: the reason shows with Retry instead of a spinner
@@ -474,13 +472,10 @@ QCoro::Task<> HubIncomingGreenScreen::receive(QVariantMap row)
     progressRow->addWidget(new BusySpinner(36, AppTheme::color(AppTheme::Color::primary), progress), 0, Qt::AlignCenter);
     progress->open();
 
-    std::exception_ptr failure;
     QVariantMap manifest;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         manifest = co_await state->loadProcessedGradeDispatchReceiptManifest(dispatchId, warehouseId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (progress)
         progress->reject();
     if (!self)

@@ -1,8 +1,9 @@
-#include "widgets/flow_layout.h"
 #include "screens/aggregator/dry_mill/marketing_warehouses_screen.h"
+#include "widgets/flow_layout.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/kyc/kyc_ui.h"
@@ -364,12 +365,9 @@ QCoro::Task<> MarketingWarehouseRegistrationDialog::submit()
     const QString bay = m_bay->text().trimmed();
     const double capacity = m_capacity->text().trimmed().toDouble();
     const QString mode = m_mode;
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await state->registerMarketingWarehouse(name, county, mode, street, bay, capacity);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     m_submitting = false;
@@ -708,12 +706,9 @@ QCoro::Task<> MarketingWarehousesScreen::switchToFacility(QString facilityId, QS
 {
     QPointer<MarketingWarehousesScreen> self(this);
     AppState *state = &m_state;
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await state->selectActiveFacility(facilityId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     // A screen closed meanwhile shows nothing.
     if (!self)
         co_return;

@@ -3,6 +3,7 @@
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
 #include "screens/kyc/kyc_ui.h"
@@ -480,13 +481,10 @@ QCoro::Task<> OutturnStatementsScreen::issueOutturnForLot(QVariantMap pendingLot
     AppState *state = &m_state;
     m_issuingLotId = lotId;
     render();
-    std::exception_ptr failure;
     QVariantMap reply;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         reply = co_await state->issueDryMillOutturnStatement(lotId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {

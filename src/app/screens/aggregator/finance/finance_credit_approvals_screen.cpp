@@ -4,6 +4,7 @@
 #include "screens/aggregator/finance/finance_page_links.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "screens/aggregator/policy/policy_ui.h"
+#include "screens/aggregator/pressable_frame.h"
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_queue_texts.h"
@@ -32,28 +33,16 @@ namespace {
 namespace QT = FinanceQueueTexts;
 
 // A card that runs `onTap` when it is clicked anywhere outside its own buttons.
-class CreditApprovalCard : public QFrame
+class CreditApprovalCard : public PressableFrame
 {
 public:
-    CreditApprovalCard(std::function<void()> onTap, QWidget *parent) : QFrame(parent), m_onTap(std::move(onTap))
+    CreditApprovalCard(std::function<void()> onTap, QWidget *parent) : PressableFrame(std::move(onTap), parent)
     {
         setObjectName(QStringLiteral("creditApprovalCard"));
-        setCursor(Qt::PointingHandCursor);
         setStyleSheet(QStringLiteral("QFrame#creditApprovalCard { background: white; border: 1px solid #E2E8F0;"
                                      " border-radius: 16px; }"
                                      "QFrame#creditApprovalCard:hover { border-color: #86EFAC; }"));
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 // A label that shows at most `maxLines` lines of its text at the width it gets, the last

@@ -1,6 +1,7 @@
 #include "screens/aggregator/finance/finance_hub_view.h"
 
 #include "screens/aggregator/finance/finance_hub_hero.h"
+#include "screens/aggregator/pressable_frame.h"
 #include "theme/app_theme.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -85,15 +86,13 @@ QLabel *hubPill(const QString &text, const QColor &foreground, const QString &ba
 }
 
 // A card that is wholly tappable: a press and release inside it runs its action.
-class FinanceHubTapFrame : public QFrame
+class FinanceHubTapFrame : public PressableFrame
 {
 public:
     FinanceHubTapFrame(const QString &name, std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent)
-        , m_onTap(std::move(onTap))
+        : PressableFrame(std::move(onTap), parent)
     {
         setObjectName(name);
-        setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_StyledBackground);
     }
     void setCardStyle(const QString &background, const QString &border, int radius = 14)
@@ -102,17 +101,6 @@ public:
                           .arg(objectName(), background, border)
                           .arg(radius));
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 // Two strokes of an open arrow head after a line along the middle; blue while active.

@@ -1,5 +1,6 @@
 #include "screens/aggregator/finance/finance_purchase_contracts_screen.h"
 
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/finance/purchase_contract_dialog.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
@@ -33,13 +34,10 @@ QCoro::Task<ContractScreenData> FinancePurchaseContractsScreen::loadData(AppStat
     // Both reads run at once; either failing fails the load (after both have finished).
     QCoro::Task<QList<QVariantMap>> contractsRead = state->loadFacilityContracts();
     QCoro::Task<QList<QVariantMap>> settlementsRead = state->loadFacilitySettlements();
-    std::exception_ptr failure;
     ContractScreenData data;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         data.contracts = co_await std::move(contractsRead);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     QList<QVariantMap> settlements;
     try {
         settlements = co_await std::move(settlementsRead);

@@ -1,14 +1,16 @@
 #include "screens/aggregator/finance/finance_queue_page.h"
 
+#include "screens/aggregator/call_failure.h"
+#include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/page_state_stack.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
-#include "widgets/pull_to_refresh.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -63,13 +65,10 @@ QCoro::Task<> FinanceQueuePage::runLoad()
     m_loadState = LoadState::loading;
     render();
     startSideLoads(generation);
-    std::exception_ptr failure;
     QList<QVariantMap> rows;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         rows = co_await loadRows(state);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self || generation != self->m_generation)
         co_return;
     self->m_failure = failure;
@@ -229,16 +228,7 @@ void FinanceQueuePage::addBarButton(QWidget *button)
 void FinanceQueuePage::addFloatingButton(const QString &objectName, const QString &icon, const QString &text,
                                          std::function<void()> onPress)
 {
-    m_floating = new QPushButton(text, this);
-    m_floating->setObjectName(objectName);
-    m_floating->setIcon(ShellIcon::icon(icon, 18, Qt::white));
-    m_floating->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; min-height: 52px; }"));
-    AppTheme::applyShadow(m_floating, AppTheme::softShadow());
-    connect(m_floating, &QPushButton::clicked, this, [onPress] {
-        if (onPress)
-            onPress();
-    });
-    PolicyUi::setSnackBarFloor(this, m_floating);
+    m_floating = policyFloatingButton(this, text, objectName, icon, std::move(onPress));
     m_list->setContentsMargins(16, 16, 16, 96);
     placeFloatingButton();
 }
@@ -264,12 +254,9 @@ QCoro::Task<> FinanceQueuePage::runAction(QPointer<FinanceQueuePage> page, QPoin
     // The button stays usable while the call runs: the money actions carry their
     // idempotency keys, and the backend decides an item of a queue once.
     Q_UNUSED(button);
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await call();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!page)
         co_return;
     if (failure) {

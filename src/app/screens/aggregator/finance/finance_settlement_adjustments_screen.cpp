@@ -1,9 +1,10 @@
 #include "screens/aggregator/finance/finance_settlement_adjustments_screen.h"
 
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
-#include "theme/app_theme.h"
 #include "services/finance/settlement_rules.h"
+#include "theme/app_theme.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -118,12 +119,9 @@ QCoro::Task<> FinanceSettlementAdjustmentsScreen::decide(QPointer<FinanceSettlem
     // The button stays usable while the call runs; the backend decides a pending
     // adjustment once.
     Q_UNUSED(button);
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await state->approveDuvevoRettlementAdjustment(adjustmentId, note, approve);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (failure) {
         if (dialog)
             showFinanceError(dialog, failure);

@@ -1,16 +1,19 @@
 #include "screens/aggregator/finance/finance_settlements_screen.h"
 
 #include "l10n/money_format.h"
+#include "screens/aggregator/call_failure.h"
+#include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/policy/policy_ui.h"
+#include "screens/aggregator/pressable_frame.h"
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/page_state_stack.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
-#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
@@ -102,29 +105,69 @@ std::function<QString(const QString &)> settlementLabelOf(const QList<QPair<QStr
     };
 }
 
-// The card's header toggles its body.
-class SettlementCardHeader : public QFrame
+// A dialog's call: its primary button disabled while it runs; a failure shown in the
+// dialog, which stays open with what was typed; on success the dialog closes and
+// `onSuccess` runs.
+QCoro::Task<> runSettlementCall(std::function<QCoro::Task<>()> call, QPointer<QPushButton> primary,
+                                QPointer<QWidget> dialog, std::function<void()> onSuccess)
 {
-public:
-    SettlementCardHeader(std::function<void()> onToggle, QWidget *parent)
-        : QFrame(parent)
-        , m_onToggle(std::move(onToggle))
-    {
-        setObjectName(QStringLiteral("settlementCardHeader"));
-        setCursor(Qt::PointingHandCursor);
+    auto *busy = qobject_cast<PolicyUi::BusyButton *>(primary.data());
+    if (busy)
+        busy->setBusy(true);
+    if (primary)
+        primary->setEnabled(false);
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+        co_await call();
+    });
+    if (primary) {
+        if (auto *button = qobject_cast<PolicyUi::BusyButton *>(primary.data()))
+            button->setBusy(false);
+        primary->setEnabled(true);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onToggle)
-            m_onToggle();
+    if (failure) {
+        if (dialog)
+            showFinanceError(dialog, failure);
+        co_return;
     }
+    if (auto *modal = qobject_cast<ResponsiveModal *>(dialog.data()))
+        modal->closeWith(true);
+    if (onSuccess)
+        onSuccess();
+}
 
-private:
-    std::function<void()> m_onToggle;
-};
+// Wires a dialog body: "Cancel" dismisses the dialog; the primary button, unless its call
+// already runs, asks `prepare` for the call to make (none while the form is not ready) and
+// runs it with runSettlementCall. Returns the body for the modal.
+using SettlementCall = std::function<QCoro::Task<>()>;
+QWidget *wireSettlementForm(const SettlementForm &form, ResponsiveModal *modal, std::function<std::optional<SettlementCall>()> prepare,
+                            std::function<void()> onSuccess)
+{
+    QPointer<ResponsiveModal> guard(modal);
+    QObject::connect(form.cancel, &QPushButton::clicked, form.body, [guard] {
+        if (guard)
+            guard->dismiss();
+    });
+    QPointer<PolicyUi::BusyButton> primary(form.primary);
+    QObject::connect(form.primary, &QPushButton::clicked, form.body, [=] {
+        if (!primary || primary->isBusy())
+            return;
+        const std::optional<SettlementCall> call = prepare();
+        if (!call)
+            return;
+        runSettlementCall(*call, QPointer<QPushButton>(primary.data()), QPointer<QWidget>(guard.data()), onSuccess);
+    });
+    PolicyUi::holdWhenEdited(modal, form.body);
+    return form.body;
+}
+
+// Refreshes the screen after a dialog's call succeeded, while the screen still exists.
+std::function<void()> refreshSettlements(QPointer<FinanceSettlementsScreen> screen)
+{
+    return [screen] {
+        if (screen)
+            screen->refresh();
+    };
+}
 
 } // namespace
 
@@ -155,13 +198,8 @@ FinanceSettlementsScreen::FinanceSettlementsScreen(QWidget *parent, AppState *st
     m_pages->setContent(scroll);
     column->addWidget(m_pages, 1);
 
-    m_newSettlement = new QPushButton(QStringLiteral("New settlement"), this);
-    m_newSettlement->setObjectName(QStringLiteral("newSettlementButton"));
-    m_newSettlement->setIcon(ShellIcon::icon(QStringLiteral("request_quote"), 18, Qt::white));
-    m_newSettlement->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; min-height: 52px; }"));
-    AppTheme::applyShadow(m_newSettlement, AppTheme::softShadow());
-    connect(m_newSettlement, &QPushButton::clicked, this, [this] { createSettlement(); });
-    PolicyUi::setSnackBarFloor(this, m_newSettlement);
+    m_newSettlement = policyFloatingButton(this, QStringLiteral("New settlement"), QStringLiteral("newSettlementButton"), QStringLiteral("request_quote"),
+                                   [this] { createSettlement(); });
     reload();
 }
 
@@ -181,13 +219,10 @@ QCoro::Task<> FinanceSettlementsScreen::reload()
     m_deductions.clear();
     render();
     loadContracts(generation);
-    std::exception_ptr failure;
     QList<QVariantMap> rows;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         rows = co_await state->loadFacilitySettlements();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self || generation != self->m_generation)
         co_return;
     self->m_failure = failure;
@@ -265,12 +300,13 @@ QWidget *FinanceSettlementsScreen::buildCard(const QVariantMap &settlement, QWid
     auto *body = new QWidget(card);
     body->setObjectName(QStringLiteral("settlementCardBody"));
     QPointer<QWidget> bodyGuard(body);
-    auto *header = new SettlementCardHeader(
+    auto *header = new PressableFrame(
         [bodyGuard] {
             if (bodyGuard)
                 bodyGuard->setVisible(!bodyGuard->isVisible());
         },
         card);
+    header->setObjectName(QStringLiteral("settlementCardHeader"));
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
@@ -415,36 +451,6 @@ SettlementPayment &FinanceSettlementsScreen::paymentOf(const QString &settlement
 
 // ---- Actions ----
 
-QCoro::Task<> FinanceSettlementsScreen::runDialogCall(std::function<QCoro::Task<>()> call, QPointer<QPushButton> primary,
-                                                      QPointer<QWidget> dialog, std::function<void()> onSuccess)
-{
-    auto *busy = qobject_cast<PolicyUi::BusyButton *>(primary.data());
-    if (busy)
-        busy->setBusy(true);
-    if (primary)
-        primary->setEnabled(false);
-    std::exception_ptr failure;
-    try {
-        co_await call();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (primary) {
-        if (auto *button = qobject_cast<PolicyUi::BusyButton *>(primary.data()))
-            button->setBusy(false);
-        primary->setEnabled(true);
-    }
-    if (failure) {
-        if (dialog)
-            showFinanceError(dialog, failure);
-        co_return;
-    }
-    if (auto *modal = qobject_cast<ResponsiveModal *>(dialog.data()))
-        modal->closeWith(true);
-    if (onSuccess)
-        onSuccess();
-}
-
 void FinanceSettlementsScreen::createSettlement()
 {
     runCreate();
@@ -485,27 +491,16 @@ QCoro::Task<> FinanceSettlementsScreen::runCreate()
             [contractLabels](const QString &code) { return contractLabels.value(code); }, contractIds.first());
         form.fields->addWidget(batch.box);
         form.fields->addWidget(contract.box);
-        QPointer<ResponsiveModal> guard(modal);
-        QObject::connect(form.cancel, &QPushButton::clicked, form.body, [guard] {
-            if (guard)
-                guard->dismiss();
-        });
-        QPointer<PolicyUi::BusyButton> primary(form.primary);
         QPointer<QComboBox> batchCombo(batch.combo);
         QPointer<QComboBox> contractCombo(contract.combo);
-        QObject::connect(form.primary, &QPushButton::clicked, form.body, [=] {
-            if (!primary || primary->isBusy() || !batchCombo || !contractCombo)
-                return;
+        auto prepare = [=]() -> std::optional<SettlementCall> {
+            if (!batchCombo || !contractCombo)
+                return std::nullopt;
             const QString batchId = PolicyUi::choiceCode(batchCombo);
             const QString contractId = PolicyUi::choiceCode(contractCombo);
-            std::function<QCoro::Task<>()> call = [state, batchId, contractId]() -> QCoro::Task<> { co_await state->createProvisionalBatchSettlement(batchId, contractId); };
-            FinanceSettlementsScreen::runDialogCall(call, QPointer<QPushButton>(primary.data()), QPointer<QWidget>(guard.data()), [self] {
-                if (self)
-                    self->refresh();
-            });
-        });
-        PolicyUi::holdWhenEdited(modal, form.body);
-        return form.body;
+            return [state, batchId, contractId]() -> QCoro::Task<> { co_await state->createProvisionalBatchSettlement(batchId, contractId); };
+        };
+        return wireSettlementForm(form, modal, prepare, refreshSettlements(self));
     };
     DesktopModalHelper::open(self, builder, settlementModalOptions(QStringLiteral("Create provisional settlement"),
                                                                    QStringLiteral("request_quote")));
@@ -525,25 +520,14 @@ void FinanceSettlementsScreen::approveSettlement(const QVariantMap &settlement)
         PolicyUi::Field invoice = PolicyUi::textField(form.body, QStringLiteral("invoiceField"),
                                                       QStringLiteral("Buyer invoice number"), QString());
         form.fields->addWidget(invoice.box);
-        QPointer<ResponsiveModal> guard(modal);
-        QObject::connect(form.cancel, &QPushButton::clicked, form.body, [guard] {
-            if (guard)
-                guard->dismiss();
-        });
-        QPointer<PolicyUi::BusyButton> primary(form.primary);
         QPointer<QLineEdit> field(invoice.edit);
-        QObject::connect(form.primary, &QPushButton::clicked, form.body, [=] {
-            if (!primary || primary->isBusy() || !field)
-                return;
+        auto prepare = [=]() -> std::optional<SettlementCall> {
+            if (!field)
+                return std::nullopt;
             const QString number = field->text();
-            std::function<QCoro::Task<>()> call = [state, number, id]() -> QCoro::Task<> { co_await state->approveBuyerSaleSettlement(number, id); };
-            FinanceSettlementsScreen::runDialogCall(call, QPointer<QPushButton>(primary.data()), QPointer<QWidget>(guard.data()), [self] {
-                if (self)
-                    self->refresh();
-            });
-        });
-        PolicyUi::holdWhenEdited(modal, form.body);
-        return form.body;
+            return [state, number, id]() -> QCoro::Task<> { co_await state->approveBuyerSaleSettlement(number, id); };
+        };
+        return wireSettlementForm(form, modal, prepare, refreshSettlements(self));
     };
     DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Approve buyer-sale settlement"),
                                                                    QStringLiteral("fact_check")));
@@ -554,12 +538,9 @@ QCoro::Task<> FinanceSettlementsScreen::runApprove(QVariantMap settlement)
     QPointer<FinanceSettlementsScreen> self(this);
     AppState *state = m_state;
     const QString id = SR::settlementId(settlement);
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await state->markBatchSettlementPayable(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {
@@ -585,30 +566,19 @@ void FinanceSettlementsScreen::paySettlement(const QVariantMap &settlement)
                                                         QStringLiteral("Payment reference"), QString());
         form.fields->addWidget(method.box);
         form.fields->addWidget(reference.box);
-        QPointer<ResponsiveModal> guard(modal);
-        QObject::connect(form.cancel, &QPushButton::clicked, form.body, [guard] {
-            if (guard)
-                guard->dismiss();
-        });
-        QPointer<PolicyUi::BusyButton> primary(form.primary);
         QPointer<QComboBox> methodCombo(method.combo);
         QPointer<QLineEdit> field(reference.edit);
-        QObject::connect(form.primary, &QPushButton::clicked, form.body, [=] {
-            if (!primary || primary->isBusy() || !methodCombo || !field)
-                return;
+        auto prepare = [=]() -> std::optional<SettlementCall> {
+            if (!methodCombo || !field)
+                return std::nullopt;
             const QString methodValue = PolicyUi::choiceCode(methodCombo);
             const QString referenceText = field->text();
-            std::function<QCoro::Task<>()> call = [state, payment, methodValue, referenceText]() -> QCoro::Task<> {
+            return [state, payment, methodValue, referenceText]() -> QCoro::Task<> {
                 SettlementPayment shared = payment;
                 co_await shared.submit(state, methodValue, referenceText);
             };
-            FinanceSettlementsScreen::runDialogCall(call, QPointer<QPushButton>(primary.data()), QPointer<QWidget>(guard.data()), [self] {
-                if (self)
-                    self->refresh();
-            });
-        });
-        PolicyUi::holdWhenEdited(modal, form.body);
-        return form.body;
+        };
+        return wireSettlementForm(form, modal, prepare, refreshSettlements(self));
     };
     DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Record payment"), QStringLiteral("payments")));
 }
@@ -635,34 +605,26 @@ void FinanceSettlementsScreen::requestAdjustment(const QVariantMap &settlement)
         form.fields->addWidget(amount.box);
         form.fields->addWidget(reasonLabel);
         form.fields->addWidget(reason);
-        QPointer<ResponsiveModal> guard(modal);
-        QObject::connect(form.cancel, &QPushButton::clicked, form.body, [guard] {
-            if (guard)
-                guard->dismiss();
-        });
-        QPointer<PolicyUi::BusyButton> primary(form.primary);
         QPointer<QComboBox> typeCombo(type.combo);
         QPointer<QLineEdit> amountField(amount.edit);
         QPointer<QPlainTextEdit> reasonField(reason);
-        QObject::connect(form.primary, &QPushButton::clicked, form.body, [=] {
-            if (!primary || primary->isBusy() || !typeCombo || !amountField || !reasonField)
-                return;
+        auto prepare = [=]() -> std::optional<SettlementCall> {
+            if (!typeCombo || !amountField || !reasonField)
+                return std::nullopt;
             const std::optional<Money> value = SR::adjustmentAmount(amountField->text());
             const QString reasonText = reasonField->toPlainText();
             // Nothing is sent, and the dialog stays as it is, until the form holds a
             // positive amount and a reason of at least three characters.
             if (!value || reasonText.trimmed().size() < 3)
-                return;
+                return std::nullopt;
             const QString typeValue = PolicyUi::choiceCode(typeCombo);
             const Money deduction = *value;
-            std::function<QCoro::Task<>()> call = [state, typeValue, reasonText, id, deduction]() -> QCoro::Task<> { co_await state->requestDuvevoRettlementAdjustment(typeValue, reasonText, id, deduction); };
-            FinanceSettlementsScreen::runDialogCall(call, QPointer<QPushButton>(primary.data()), QPointer<QWidget>(guard.data()), [self] {
-                if (self)
-                    PolicyUi::showSuccess(self, QStringLiteral("Adjustment request submitted for finance approval."));
-            });
+            return [state, typeValue, reasonText, id, deduction]() -> QCoro::Task<> { co_await state->requestDuvevoRettlementAdjustment(typeValue, reasonText, id, deduction); };
+        };
+        return wireSettlementForm(form, modal, prepare, [self] {
+            if (self)
+                PolicyUi::showSuccess(self, QStringLiteral("Adjustment request submitted for finance approval."));
         });
-        PolicyUi::holdWhenEdited(modal, form.body);
-        return form.body;
     };
     DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Request settlement adjustment"),
                                                                    QStringLiteral("price_check")));

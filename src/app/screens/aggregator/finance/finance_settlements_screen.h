@@ -51,11 +51,6 @@ Q_SIGNALS:
     void contractsSettled();
 
 private:
-    // A dialog's call: its primary button disabled while it runs; a failure shown in the
-    // dialog, which stays open with what was typed; on success the dialog closes and
-    // `onSuccess` runs.
-    static QCoro::Task<> runDialogCall(std::function<QCoro::Task<>()> call, QPointer<QPushButton> primary,
-                                       QPointer<QWidget> dialog, std::function<void()> onSuccess);
     QCoro::Task<> reload();
     QCoro::Task<> runCreate();
     QCoro::Task<> runApprove(QVariantMap settlement);

@@ -2,6 +2,7 @@
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/finance/finance_hub_hero.h"
 #include "screens/aggregator/finance/finance_hub_view.h"
 #include "screens/aggregator/finance/finance_page_links.h"
@@ -84,13 +85,10 @@ QCoro::Task<> FinanceWorkspaceScreen::reload()
     m_loadState = LoadState::loading;
     m_failure = nullptr;
     render();
-    std::exception_ptr failure;
     std::optional<FinanceHubSummary> loaded;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         loaded = co_await FinanceHubSummary::load(*state);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     // A load that a refresh replaced is no longer listened to.
     if (!self || generation != self->m_generation)
         co_return;

@@ -2,6 +2,7 @@
 
 #include "l10n/money_format.h"
 #include "platform/clock.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/finance/finance_form_scroll.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
@@ -332,8 +333,7 @@ QCoro::Task<> PurchaseContractDialog::runSave(QString code, QString price, std::
     const QString trigger = this->trigger();
     const std::optional<QString> form = productForm();
     const Money amount = SR::contractPrice(price).value_or(Money());
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         if (editing) {
             const QVariantMap saved = co_await state->updateFacilityPurchaseContract(contractId, grade, form, trigger, amount);
             Q_UNUSED(saved);
@@ -341,9 +341,7 @@ QCoro::Task<> PurchaseContractDialog::runSave(QString code, QString price, std::
             const QVariantMap saved = co_await state->createFacilityPurchaseContract(code, grade, form, trigger, amount);
             Q_UNUSED(saved);
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!failure) {
         if (!self)
             co_return;

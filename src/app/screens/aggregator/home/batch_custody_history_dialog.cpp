@@ -2,6 +2,7 @@
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
+#include "screens/aggregator/call_failure.h"
 #include "theme/app_theme.h"
 
 #include "l10n/user_error_text.h"
@@ -143,13 +144,10 @@ QCoro::Task<> BatchCustodyHistoryDialog::runLoad(int generation)
     QPointer<BatchCustodyHistoryDialog> self(this);
     AppState *state = &m_state;
     const QString id = m_batch.batchId;
-    std::exception_ptr failure;
     QList<QVariantMap> events;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         events = co_await state->loadFacilityBatchCustodyHistory(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     // A closed dialog or a load replaced by "Retry connection" changes nothing.
     if (!self || self->m_generation != generation)
         co_return;

@@ -2,6 +2,7 @@
 
 #include "l10n/user_error_text.h"
 #include "platform/files/file_picker.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/home/home_ui.h"
 #include "services/app_state.h"
 #include "services/custody/batch_resolution.h"
@@ -207,12 +208,9 @@ QCoro::Task<> BatchExceptionResolutionDialog::resolve()
     AppState *state = &m_state;
     setBusy(true);
     QVariantMap reply;
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         reply = co_await state->resolveBatchException(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     setBusy(false);

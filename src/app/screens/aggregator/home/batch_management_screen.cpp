@@ -6,6 +6,7 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/home/batch_card_delegate.h"
 #include "screens/aggregator/home/batch_custody_history_dialog.h"
 #include "screens/aggregator/home/batch_exception_resolution_dialog.h"
@@ -574,12 +575,9 @@ QCoro::Task<> BatchManagementScreen::runCustodyLoad(QString batchId, quint64 ser
     QPointer<BatchManagementScreen> self(this);
     AppState *state = &m_state;
     QList<QVariantMap> events;
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         events = co_await state->loadFacilityBatchCustodyHistory(batchId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     // A newer load of the same batch (or a closed screen) wins.
     if (!self || self->m_custodySerial.value(batchId) != serial)
         co_return;

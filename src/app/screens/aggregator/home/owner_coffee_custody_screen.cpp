@@ -2,6 +2,7 @@
 
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/home/home_ui.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
@@ -77,13 +78,10 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::reload()
     m_loading = true;
     m_error.clear();
     render();
-    std::exception_ptr failure;
     QList<QVariantMap> rows;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         rows = co_await state->loadOwnerCoffeeCustodyAtMills(50);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     self->m_loading = false;
@@ -102,12 +100,9 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
     QPointer<OwnerCoffeeCustodyScreen> self(this);
     AppState *state = &m_state;
     std::optional<QVariantMap> journey;
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         journey = co_await state->getAggregateLotCustodyJourney(lotId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure)

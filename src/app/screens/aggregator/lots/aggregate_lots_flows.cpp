@@ -4,6 +4,7 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/batch_allocation_screen.h"
 #include "screens/aggregator/lots/dispatch_lot_dialog.h"
 #include "screens/aggregator/lots/lot_dialogs.h"
@@ -46,19 +47,29 @@ ResponsiveModalOptions lotsModalOptions(const QString &title, int width)
     return options;
 }
 
+// Shows a lot dialog over `screen`. A dialog that closes with true has changed the lots, so
+// the list loads again; either way the screen's action has finished.
+QCoro::Task<> lotsRunDialog(AggregateLotsScreen *screen, ResponsiveModal::BodyBuilder body, ResponsiveModalOptions options)
+{
+    QPointer<AggregateLotsScreen> self(screen);
+    const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(screen, body, options);
+    if (!self)
+        co_return;
+    if (result && result->toBool())
+        self->reload();
+    Q_EMIT self->actionFinished();
+}
+
 } // namespace
 
 QCoro::Task<> AggregateLotsScreen::createLot()
 {
     QPointer<AggregateLotsScreen> self(this);
     AppState &state = m_state;
-    std::exception_ptr failure;
     QList<QVariantMap> locations;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         locations = co_await state.loadFacilityStorageLocations();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (failure) {
         qCWarning(lcLots).noquote() << QStringLiteral("[AggregateLots] Storage location lookup failed: ")
                                                + DispatchErrorText::full(failure);
@@ -98,13 +109,10 @@ QCoro::Task<> AggregateLotsScreen::blendLots(QVariantMap lot)
     if (!self || !answer || answer->typeId() != QMetaType::QVariantMap)
         co_return;
     const QVariantMap input = answer->toMap();
-    std::exception_ptr failure;
     QList<QVariantMap> eligible;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         eligible = co_await state.loadDispatchableAggregateLots();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {
@@ -185,15 +193,12 @@ QCoro::Task<> AggregateLotsScreen::showIssuedWaybill(QVariantMap lot, QVariantMa
 QCoro::Task<> AggregateLotsScreen::shareLotWaybill(QVariantMap lot, QVariantMap dispatch)
 {
     QPointer<AggregateLotsScreen> self(this);
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         DispatchDocumentActions &actions = DispatchDocumentActions::current();
         if (!actions.canShareWaybill())
             throw StateError(DispatchDocumentActions::waybillUnavailableText());
         co_await actions.shareWaybillPdf(LotDesk::waybillRequest(lot, dispatch, Clock::current().now()));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (failure && self)
         lotsFlowRed(self, QStringLiteral("Could not create waybill PDF: ") + lotsFlowError(failure));
 }
@@ -202,16 +207,13 @@ QCoro::Task<> AggregateLotsScreen::shareDispatchedLotWaybill(QVariantMap lot)
 {
     QPointer<AggregateLotsScreen> self(this);
     AppState &state = m_state;
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         const QVariantMap waybill = co_await state.loadAggregateLotWaybill(LotDesk::text(lot.value(QStringLiteral("aggregate_lot_id"))));
         DispatchDocumentActions &actions = DispatchDocumentActions::current();
         if (!actions.canShareWaybill())
             throw StateError(DispatchDocumentActions::waybillUnavailableText());
         co_await actions.shareWaybillPdf(LotDesk::waybillRequest(lot, waybill, Clock::current().now()));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure)
@@ -227,16 +229,13 @@ QCoro::Task<> AggregateLotsScreen::exportEudrGeoJson(QVariantMap lot)
     QString label = LotDesk::text(lot.value(QStringLiteral("lot_code")));
     if (label.isEmpty())
         label = lotId;
-    std::exception_ptr failure;
     QByteArray json;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         json = co_await state.exportAggregateLotEudrGeoJson(lotId);
         qCInfo(lcLots).noquote() << QStringLiteral("[UI ACTION SUCCESS] EUDR GeoJSON generated for lot %1 (Length: %2 chars)")
                                         .arg(label)
                                         .arg(QString::fromUtf8(json).size());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (failure) {
         qCWarning(lcLots).noquote() << QStringLiteral("[UI ACTION ERROR] _exportEudrGeoJson failed for lot ") + label
                                                + QStringLiteral(": ") + DispatchErrorText::full(failure);
@@ -301,12 +300,7 @@ QCoro::Task<> AggregateLotsScreen::overrideAllocate(QVariantMap lot)
     // nothing while a save runs, so a running save can only end in the dialog.
     ResponsiveModalOptions options = lotsModalOptions(QString(), 500);
     options.isDismissible = false;
-    const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
-    if (!self)
-        co_return;
-    if (result && result->toBool())
-        self->reload();
-    Q_EMIT self->actionFinished();
+    co_await lotsRunDialog(this, body, options);
 }
 
 QCoro::Task<> AggregateLotsScreen::sendToProcessing(QVariantMap lot)
@@ -316,19 +310,13 @@ QCoro::Task<> AggregateLotsScreen::sendToProcessing(QVariantMap lot)
                                                       "dispatch; it is not sent through wet processing."));
         co_return;
     }
-    QPointer<AggregateLotsScreen> self(this);
     AppState &state = m_state;
     const ResponsiveModal::BodyBuilder body = [&state, lot](ResponsiveModal *modal) -> QWidget * {
         return LotForm::scrolling(new SendToProcessingDialog(state, lot, modal), modal);
     };
-    ResponsiveModalOptions options = lotsModalOptions(QString(), 480);
-    const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
-    if (!self)
-        co_return;
-    if (result && result->toBool())
-        self->reload();
-    Q_EMIT self->actionFinished();
+    co_await lotsRunDialog(this, body, lotsModalOptions(QString(), 480));
 }
+
 
 QCoro::Task<> AggregateLotsScreen::recordProcessing(QVariantMap lot)
 {

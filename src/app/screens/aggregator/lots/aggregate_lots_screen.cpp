@@ -3,6 +3,7 @@
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/lot_card_delegate.h"
 #include "screens/aggregator/lots/lot_card_model.h"
 #include "screens/kyc/kyc_ui.h"
@@ -291,13 +292,10 @@ QCoro::Task<> AggregateLotsScreen::runLoad(quint64 serial)
 {
     QPointer<AggregateLotsScreen> self(this);
     AppState &state = m_state;
-    std::exception_ptr failure;
     QList<QVariantMap> lots;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         lots = co_await state.loadAggregateLots();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     // A later load replaces this one; a screen that is gone changes nothing.
     if (!self || serial != self->m_loadSerial)
         co_return;

@@ -4,6 +4,7 @@
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
@@ -231,12 +232,9 @@ QCoro::Task<> BatchAllocationScreen::submit()
     QPointer<BatchAllocationScreen> self(this);
     AppState &state = m_state;
     const QString lotId = m_lotId;
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await state.allocateBatchesToAggregateLot(lotId, entries);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (failure) {
         qCWarning(lcLots).noquote() << QStringLiteral("[AggregateLots] Multi-batch allocation failed: ") + DispatchErrorText::full(failure);
         qCWarning(lcLots).noquote() << "[AggregateLots] Multi-batch allocation stack: rethrown to the page";

@@ -3,6 +3,7 @@
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "l10n/user_error_text.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
@@ -330,9 +331,8 @@ QCoro::Task<> DispatchLotDialog::submit()
     // The driver's name and phone stay out of the log.
     qCInfo(lcLots).noquote() << QStringLiteral("[UI ACTION] Submitting dispatch for lot ") + label + QStringLiteral(". Facility: ")
                                     + destination + QStringLiteral(", Truck: ") + truck + QStringLiteral(", Seal: ") + seal;
-    std::exception_ptr failure;
     QVariantMap reply;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         if (destination.isEmpty())
             throw StateError(QStringLiteral("Select a destination facility"));
         reply = co_await state.dispatchAggregateLot(lotId, destination, driver, phone, seal, truck);
@@ -340,9 +340,7 @@ QCoro::Task<> DispatchLotDialog::submit()
         logged.remove(QStringLiteral("qr_token"));
         qCInfo(lcLots).noquote() << QStringLiteral("[UI ACTION SUCCESS] Dispatch waybill generated successfully: ")
                                         + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(logged)).toJson(QJsonDocument::Compact));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (failure) {
         qCWarning(lcLots).noquote() << QStringLiteral("[UI ACTION ERROR] Dispatch failed for lot ") + label + QStringLiteral(": ")
                                            + DispatchErrorText::full(failure);

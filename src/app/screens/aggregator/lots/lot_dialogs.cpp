@@ -1,10 +1,11 @@
 #include "screens/aggregator/lots/lot_dialogs.h"
 
+#include "l10n/l10n.h"
 #include "platform/clipboard.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
-#include "l10n/l10n.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
 #include "widgets/app_icon.h"
@@ -102,12 +103,9 @@ QCoro::Task<> CreateLotDialog::submit()
     const QString code = m_code->text();
     const QString buyerTerms = m_buyerTerms->text();
     const QString location = m_location->currentData().toString();
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await state.createAggregateLot(code, buyerTerms, location);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (failure) {
         qCWarning(lcLots).noquote() << QStringLiteral("[AggregateLots] Lot creation failed: ") + DispatchErrorText::full(failure);
         if (self)

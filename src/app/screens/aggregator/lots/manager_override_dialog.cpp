@@ -2,6 +2,7 @@
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/harvest_batch_scanner_dialog.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -381,12 +382,9 @@ QCoro::Task<> ManagerOverrideDialog::record()
     AppState &state = m_state;
     const QString lotId = LotDesk::text(m_lot.value(QStringLiteral("aggregate_lot_id")));
     const QString batchId = m_batchId->text();
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await state.overrideAllocateBatchToAggregateLot(lotId, bags, batchId, evidence, reason, weight);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (failure) {
         qCWarning(lcLots).noquote() << QStringLiteral("[AggregateLots] Manager override failed: ") + DispatchErrorText::full(failure);
         qCWarning(lcLots).noquote() << DispatchErrorText::full(failure);

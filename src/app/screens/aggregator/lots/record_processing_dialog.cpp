@@ -1,6 +1,7 @@
 #include "screens/aggregator/lots/record_processing_dialog.h"
 
 #include "platform/files/file_picker.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
@@ -137,12 +138,9 @@ QCoro::Task<> RecordProcessingDialog::recordYield()
     if (!input || !(*input > 0) || !output || !(*output > 0) || !loss || *loss < 0 || *output + *loss > *input)
         co_return;
     QPointer<RecordProcessingDialog> self(this);
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await m_state.recordAggregateLotProcessing();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (self && failure)
         AppSnackBar::showToned(self, processErrorText(failure), AppSnackBar::Tone::error);
 }

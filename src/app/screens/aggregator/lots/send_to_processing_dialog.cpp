@@ -2,6 +2,7 @@
 
 #include "platform/backend/backend_errors.h"
 #include "platform/files/file_picker.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
@@ -139,9 +140,8 @@ QCoro::Task<> SendToProcessingDialog::submit()
     std::optional<QString> reference = handoverTextOrNone(m_reference->text());
     const QString lotId = LotDesk::text(m_lot.value(QStringLiteral("aggregate_lot_id")));
     const QString lotCode = LotDesk::text(m_lot.value(QStringLiteral("lot_code")));
-    std::exception_ptr failure;
     QVariantMap result;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         // A reason without a typed reference asks for the signed note, on every attempt.
         if (reason && !reference) {
             const std::optional<QString> picked =
@@ -151,9 +151,7 @@ QCoro::Task<> SendToProcessingDialog::submit()
             reference = co_await state.uploadProcessorHandoverNote(*picked);
         }
         result = co_await state.issueLotToProcessing(lotId, reason, notes, reference);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (failure) {
         qCWarning(lcLots).noquote() << QStringLiteral("❌ [issueLotToProcessing UI ERROR] Failed for lot ") + lotCode
                                                + QStringLiteral(": ") + DispatchErrorText::full(failure);

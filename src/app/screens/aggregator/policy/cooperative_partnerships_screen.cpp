@@ -2,9 +2,12 @@
 
 #include "domain/agrovet_category_utils.h"
 #include "navigation/route_values.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/partnership_policy_overrides_screen.h"
 #include "screens/aggregator/policy/partnership_terms_dialog.h"
+#include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/policy/policy_ui.h"
+#include "screens/aggregator/pressable_frame.h"
 #include "services/auth/shared_completion.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "services/finance/cooperative_policy_service.h"
@@ -43,29 +46,6 @@ QString partnershipStatus(const QVariantMap &row)
     const QString status = partnershipText(row, "status");
     return status.isEmpty() ? QStringLiteral("pending") : status;
 }
-
-// A card that starts the terms flow when pressed outside its menu.
-class PartnershipCardFrame : public QFrame
-{
-public:
-    PartnershipCardFrame(std::function<void()> onOpen, QWidget *parent)
-        : QFrame(parent)
-        , m_onOpen(std::move(onOpen))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onOpen)
-            m_onOpen();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onOpen;
-};
 
 // The terms as the service takes them, from a dialog result.
 PartnershipTermsOptions partnershipTermsOf(const QVariantMap &result)
@@ -109,19 +89,11 @@ CooperativePartnershipsScreen::CooperativePartnershipsScreen(const QVariantMap &
         subtitle->show();
     }
     m_pages = new PageStateStack(QStringLiteral("partnerships"), this);
-    m_bodyHost = new QWidget(m_pages);
-    m_body = new QVBoxLayout(m_bodyHost);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_pages->setContent(m_bodyHost);
+    m_body = policyPageBody(m_pages, &m_bodyHost);
     column->addWidget(m_pages, 1);
 
-    m_link = new QPushButton(QStringLiteral("  Link store"), this);
-    m_link->setObjectName(QStringLiteral("linkStoreButton"));
-    m_link->setIcon(ShellIcon::icon(QStringLiteral("link"), 18, Qt::white));
-    m_link->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; min-height: 52px; }"));
-    AppTheme::applyShadow(m_link, AppTheme::softShadow());
-    connect(m_link, &QPushButton::clicked, this, [this] { createPartnership(); });
-    PolicyUi::setSnackBarFloor(this, m_link);
+    m_link = policyFloatingButton(this, QStringLiteral("  Link store"), QStringLiteral("linkStoreButton"), QStringLiteral("link"),
+                                   [this] { createPartnership(); });
     reload();
 }
 
@@ -142,13 +114,10 @@ QCoro::Task<> CooperativePartnershipsScreen::reload()
     m_loadDone = done;
     m_state = LoadState::loading;
     render();
-    std::exception_ptr failure;
     QList<QVariantMap> rows;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         rows = co_await CooperativePolicyService::partnerships();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (self && generation == m_generation) {
         if (failure) {
             m_state = LoadState::failed;
@@ -191,15 +160,10 @@ void CooperativePartnershipsScreen::render()
         return;
     }
     m_pages->showContent();
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("partnershipsList"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 16, 20, 96);
-    column->setSpacing(8);
-    for (const QVariantMap &row : std::as_const(m_rows))
-        column->addWidget(buildCard(row, content));
-    column->addStretch(1);
-    m_body->addWidget(PolicyUi::scroller(content, m_bodyHost));
+    showPolicyCardList(m_body, m_bodyHost, QStringLiteral("partnershipsList"), [this](QVBoxLayout *column, QWidget *content) {
+        for (const QVariantMap &row : std::as_const(m_rows))
+            column->addWidget(buildCard(row, content));
+    });
 }
 
 QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidget *parent)
@@ -209,7 +173,7 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
         if (self)
             self->editPartnership(row);
     };
-    auto *card = new PartnershipCardFrame(openTerms, parent);
+    auto *card = new PressableFrame(openTerms, parent);
     card->setObjectName(QStringLiteral("partnershipCard"));
     card->setProperty("partnershipId", partnershipText(row, "partnership_id"));
     card->setStyleSheet(QStringLiteral("QFrame#partnershipCard { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"));
@@ -319,12 +283,9 @@ QCoro::Task<std::optional<QVariantMap>> CooperativePartnershipsScreen::editTerms
     }
     QList<QVariantMap> stores;
     if (!partnership) {
-        std::exception_ptr failure;
-        try {
+        std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
             stores = co_await CooperativePolicyService::listVerifiedAgrovets();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        });
         if (!self)
             co_return std::nullopt;
         if (failure) {
@@ -354,12 +315,9 @@ QCoro::Task<> CooperativePartnershipsScreen::createPartnership()
     }
     const PartnershipTermsOptions options = partnershipTermsOf(*result);
     const Money limit = *cap;
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await CooperativePolicyService::createPartnership(storeId, categories, limit, options);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {
@@ -386,12 +344,9 @@ QCoro::Task<> CooperativePartnershipsScreen::editPartnership(QVariantMap row)
     const PartnershipTermsOptions options = partnershipTermsOf(*result);
     const QString id = partnershipText(row, "partnership_id");
     const Money limit = *cap;
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await CooperativePolicyService::updatePartnershipTerms(categories, limit, id, options);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {
@@ -412,12 +367,9 @@ QCoro::Task<> CooperativePartnershipsScreen::review(QVariantMap row, bool approv
 {
     QPointer<CooperativePartnershipsScreen> self(this);
     const QString id = partnershipText(row, "partnership_id");
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await CooperativePolicyService::reviewPartnership(approve, id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {

@@ -3,6 +3,7 @@
 #include "l10n/shown_dates.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_draft_editor.h"
 #include "screens/aggregator/policy/policy_readiness_panel.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -385,12 +386,9 @@ QCoro::Task<> CooperativePolicyDetailScreen::runTerminal(std::function<QCoro::Ta
 {
     QPointer<CooperativePolicyDetailScreen> self(this);
     setBusy(true);
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await call();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {
@@ -448,8 +446,7 @@ QCoro::Task<> CooperativePolicyDetailScreen::validate()
     QPointer<CooperativePolicyDetailScreen> self(this);
     setBusy(true);
     const QString id = policyId();
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         QVariantMap result = co_await CooperativePolicyService::validate(id);
         if (self) {
             co_await refreshReadiness();
@@ -458,9 +455,7 @@ QCoro::Task<> CooperativePolicyDetailScreen::validate()
                 render();
             }
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure)
@@ -529,13 +524,10 @@ QCoro::Task<> CooperativePolicyDetailScreen::syncMemberLimits()
     QPointer<CooperativePolicyDetailScreen> self(this);
     setBusy(true);
     const QString id = policyId();
-    std::exception_ptr failure;
     qint64 raised = 0;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         raised = co_await CooperativePolicyService::syncCooperativeFarmerLimitsFromPolicy(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {
@@ -570,16 +562,13 @@ QCoro::Task<> CooperativePolicyDetailScreen::runInPlace(std::function<QCoro::Tas
 {
     QPointer<CooperativePolicyDetailScreen> self(this);
     setBusy(true);
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await update();
         if (self)
             co_await reloadPolicy();
         if (self)
             co_await refreshReadiness();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {

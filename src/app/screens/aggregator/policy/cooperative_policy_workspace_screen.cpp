@@ -1,13 +1,16 @@
 #include "screens/aggregator/policy/cooperative_policy_workspace_screen.h"
 
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "screens/aggregator/policy/create_cooperative_policy_screen.h"
+#include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/policy/policy_ui.h"
+#include "screens/aggregator/pressable_frame.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
-#include "widgets/page_state_stack.h"
 #include "widgets/flow_layout.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/pill_label.h"
 #include "widgets/policy_status_chip.h"
 #include "widgets/shell/shell_icon.h"
@@ -84,29 +87,6 @@ QString workspaceText(const QVariantMap &row, const char *column)
     return policyValuePresent(value) ? policyValueText(value) : QStringLiteral("—");
 }
 
-// A card that opens its policy when pressed anywhere outside its button.
-class PolicyWorkspaceCardFrame : public QFrame
-{
-public:
-    PolicyWorkspaceCardFrame(std::function<void()> onOpen, QWidget *parent)
-        : QFrame(parent)
-        , m_onOpen(std::move(onOpen))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onOpen)
-            m_onOpen();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onOpen;
-};
-
 QWidget *workspaceMetricChip(const QString &icon, const QString &text, QWidget *parent)
 {
     auto *chip = new QFrame(parent);
@@ -168,19 +148,11 @@ CooperativePolicyWorkspaceScreen::CooperativePolicyWorkspaceScreen(QWidget *pare
     column->addWidget(tabRow);
 
     m_pages = new PageStateStack(QStringLiteral("policies"), this);
-    m_bodyHost = new QWidget(m_pages);
-    m_body = new QVBoxLayout(m_bodyHost);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_pages->setContent(m_bodyHost);
+    m_body = policyPageBody(m_pages, &m_bodyHost);
     column->addWidget(m_pages, 1);
 
-    m_newPolicy = new QPushButton(QStringLiteral("  New policy"), this);
-    m_newPolicy->setObjectName(QStringLiteral("newPolicyButton"));
-    m_newPolicy->setIcon(ShellIcon::icon(QStringLiteral("add"), 18, Qt::white));
-    m_newPolicy->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; min-height: 52px; }"));
-    AppTheme::applyShadow(m_newPolicy, AppTheme::softShadow());
-    connect(m_newPolicy, &QPushButton::clicked, this, [this] { openCreate(); });
-    PolicyUi::setSnackBarFloor(this, m_newPolicy);
+    m_newPolicy = policyFloatingButton(this, QStringLiteral("  New policy"), QStringLiteral("newPolicyButton"), QStringLiteral("add"),
+                                   [this] { openCreate(); });
 
     reload();
 }
@@ -222,13 +194,10 @@ QCoro::Task<> CooperativePolicyWorkspaceScreen::reload()
     const quint64 generation = ++m_generation;
     m_state = LoadState::loading;
     render();
-    std::exception_ptr failure;
     QList<QVariantMap> rows;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         rows = co_await CooperativePolicyService::policies();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     // A read replaced by a later one is dropped.
     if (!self || generation != m_generation)
         co_return;
@@ -328,7 +297,7 @@ QWidget *CooperativePolicyWorkspaceScreen::buildCard(const SeasonPolicyRecord &p
         if (self)
             self->openDetail(policy);
     };
-    auto *card = new PolicyWorkspaceCardFrame(open, parent);
+    auto *card = new PressableFrame(open, parent);
     card->setObjectName(QStringLiteral("policyWorkspaceCard"));
     card->setProperty("policyId", policyValueText(policy.value(QStringLiteral("policy_id"))));
     card->setStyleSheet(QStringLiteral("QFrame#policyWorkspaceCard { background: white; border: 1px solid #E2E8F0;"

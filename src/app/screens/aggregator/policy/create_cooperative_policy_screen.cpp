@@ -1,6 +1,8 @@
 #include "screens/aggregator/policy/create_cooperative_policy_screen.h"
 
 #include "platform/clock.h"
+#include "screens/aggregator/call_failure.h"
+#include "screens/aggregator/policy/policy_draft_editor.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "services/finance/cooperative_policy_service.h"
@@ -431,27 +433,12 @@ QCoro::Task<> CreateCooperativePolicyScreen::createDraft()
     }
     setSubmitting(true);
 
-    CooperativePolicyDraft draft;
+    CooperativePolicyDraft draft = policyDraftOf(*reading.figures, {m_schedule, m_mode, m_method, m_channel}, m_waterfall);
     draft.season = m_season->text().trimmed();
-    draft.settlementSchedule = PolicyUi::choiceCode(m_schedule);
-    draft.deductionCapPercentage = reading.figures->deductionCap;
-    draft.maxCreditPerFarmer = reading.figures->ceiling;
-    draft.guaranteeExposureLimit = reading.figures->guarantee;
-    draft.newMemberBaseLimit = reading.figures->base;
-    draft.waterfallOrder = m_waterfall;
-    draft.inputCreditApprovalMode = PolicyUi::choiceCode(m_mode);
-    draft.inputCreditFinanceThresholdKes = reading.figures->financeThreshold;
-    draft.creditLimitMethod = PolicyUi::choiceCode(m_method);
-    draft.defaultPaymentChannel = PolicyUi::choiceCode(m_channel);
-    draft.offlineCashLimit = reading.figures->offlineCashLimit;
-    draft.disputeSlaHours = reading.figures->disputeSlaHours;
 
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await CooperativePolicyService::createCooperativePolicyDraft(draft);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {

@@ -1,6 +1,7 @@
 #include "screens/aggregator/policy/partnership_policy_override_dialog.h"
 
 #include "domain/agrovet_category_utils.h"
+#include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "theme/app_theme.h"
@@ -179,15 +180,7 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
     column->addStretch(1);
     outer->addWidget(PolicyUi::scroller(content, this), 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(24, 12, 24, 20);
-    buttons->setSpacing(12);
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("overrideCancelButton"));
-    AppTheme::setRole(cancel, AppTheme::Role::secondaryButton);
-    connect(cancel, &QPushButton::clicked, this, &PartnershipPolicyOverrideDialog::cancelled);
-    buttons->addWidget(cancel);
+    QHBoxLayout *buttons = policyFormButtons(this, QStringLiteral("overrideCancelButton"));
     auto *save = new QPushButton(QStringLiteral("Save draft"), this);
     save->setObjectName(QStringLiteral("overrideSaveButton"));
     connect(save, &QPushButton::clicked, this, [this] {
@@ -260,27 +253,8 @@ QCoro::Task<std::optional<QVariantMap>> showPartnershipPolicyOverrideDialog(QWid
                                                                             QString policyLabel,
                                                                             std::optional<Money> policyCap)
 {
-    auto outcome = std::make_shared<std::optional<QVariantMap>>();
-    const ResponsiveModalOptions options = overrideModalOptions();
-    ResponsiveModal::BodyBuilder body = [policyOverride, partnership, partnershipCap, policyLabel, policyCap,
-                                         outcome](ResponsiveModal *modal) -> QWidget * {
-        auto *form = new PartnershipPolicyOverrideDialog(policyOverride, partnership, partnershipCap, policyLabel, policyCap);
-        QPointer<ResponsiveModal> guard(modal);
-        QObject::connect(form, &PartnershipPolicyOverrideDialog::cancelled, form, [guard] {
-            if (guard)
-                guard->dismiss();
-        });
-        QObject::connect(form, &PartnershipPolicyOverrideDialog::submitted, form, [guard, outcome](const QVariantMap &result) {
-            *outcome = result;
-            if (guard)
-                guard->closeWith(QVariant(true));
-        });
-        PolicyUi::holdWhenEdited(modal, form);
-        return form;
+    std::function<PartnershipPolicyOverrideDialog *()> make = [policyOverride, partnership, partnershipCap, policyLabel, policyCap] {
+        return new PartnershipPolicyOverrideDialog(policyOverride, partnership, partnershipCap, policyLabel, policyCap);
     };
-    const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
-    if (!closed)
-        co_return std::nullopt;
-    std::optional<QVariantMap> result = *outcome;
-    co_return result;
+    co_return co_await showPolicyFormModal(context, overrideModalOptions(), make);
 }

@@ -1,7 +1,9 @@
 #include "screens/aggregator/policy/partnership_policy_overrides_screen.h"
 
 #include "domain/agrovet_category_utils.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/partnership_policy_override_dialog.h"
+#include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "services/finance/cooperative_policy_service.h"
@@ -64,19 +66,11 @@ PartnershipPolicyOverridesScreen::PartnershipPolicyOverridesScreen(QVariantMap p
     column->setSpacing(0);
     column->addWidget(PolicyUi::topBar(this, overridesStoreName(m_partnership) + QStringLiteral(" overrides")));
     m_pages = new PageStateStack(QStringLiteral("overrides"), this);
-    m_bodyHost = new QWidget(m_pages);
-    m_body = new QVBoxLayout(m_bodyHost);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_pages->setContent(m_bodyHost);
+    m_body = policyPageBody(m_pages, &m_bodyHost);
     column->addWidget(m_pages, 1);
 
-    m_newOverride = new QPushButton(QStringLiteral("  New override"), this);
-    m_newOverride->setObjectName(QStringLiteral("newOverrideButton"));
-    m_newOverride->setIcon(ShellIcon::icon(QStringLiteral("add"), 18, Qt::white));
-    m_newOverride->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; min-height: 52px; }"));
-    AppTheme::applyShadow(m_newOverride, AppTheme::softShadow());
-    connect(m_newOverride, &QPushButton::clicked, this, [this] { createOverride(); });
-    PolicyUi::setSnackBarFloor(this, m_newOverride);
+    m_newOverride = policyFloatingButton(this, QStringLiteral("  New override"), QStringLiteral("newOverrideButton"), QStringLiteral("add"),
+                                   [this] { createOverride(); });
     reload();
 }
 
@@ -131,18 +125,15 @@ QCoro::Task<> PartnershipPolicyOverridesScreen::reload()
     m_state = LoadState::loading;
     render();
     const QString id = partnershipId();
-    std::exception_ptr failure;
     QList<QVariantMap> overrides;
     QList<QVariantMap> policies;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         // Both reads start together.
         QCoro::Task<QList<QVariantMap>> overridesRead = CooperativePolicyService::listPartnershipPolicyOverrides(id);
         QCoro::Task<QList<QVariantMap>> policiesRead = CooperativePolicyService::policies();
         overrides = co_await std::move(overridesRead);
         policies = co_await std::move(policiesRead);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self || generation != m_generation)
         co_return;
     if (failure) {
@@ -186,15 +177,10 @@ void PartnershipPolicyOverridesScreen::render()
         return;
     }
     m_pages->showContent();
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("overridesList"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 16, 20, 96);
-    column->setSpacing(8);
-    for (const QVariantMap &policyOverride : std::as_const(m_overrides))
-        column->addWidget(buildCard(policyOverride, content));
-    column->addStretch(1);
-    m_body->addWidget(PolicyUi::scroller(content, m_bodyHost));
+    showPolicyCardList(m_body, m_bodyHost, QStringLiteral("overridesList"), [this](QVBoxLayout *column, QWidget *content) {
+        for (const QVariantMap &policyOverride : std::as_const(m_overrides))
+            column->addWidget(buildCard(policyOverride, content));
+    });
 }
 
 QWidget *PartnershipPolicyOverridesScreen::buildCard(const QVariantMap &policyOverride, QWidget *parent)
@@ -269,12 +255,9 @@ QCoro::Task<> PartnershipPolicyOverridesScreen::runAction(std::function<QCoro::T
                                                           QString success, bool green)
 {
     QPointer<PartnershipPolicyOverridesScreen> self(this);
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await call();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {

@@ -1,6 +1,7 @@
 #include "screens/aggregator/policy/partnership_terms_dialog.h"
 
 #include "domain/agrovet_category_utils.h"
+#include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "theme/app_theme.h"
@@ -29,6 +30,18 @@ const QString kTermsNoCategory = QStringLiteral("Select at least one product cat
 QString termsText(const QVariantMap &row, const char *key)
 {
     return policyValueText(row.value(QLatin1String(key)));
+}
+
+// A box under `column` of `caption` over what the caller adds to the returned column.
+QVBoxLayout *termsCaptionedColumn(QVBoxLayout *column, QWidget *content, const QString &caption)
+{
+    auto *box = new QWidget(content);
+    auto *boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(0, 0, 0, 0);
+    boxColumn->setSpacing(6);
+    boxColumn->addWidget(PolicyUi::label(caption, 13, 600, 0xFF334155, box));
+    column->addWidget(box);
+    return boxColumn;
 }
 
 QStringList termsSorted(const QSet<QString> &values)
@@ -116,11 +129,8 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
 
     if (link) {
         const QList<QVariantMap> offered = availableStores();
-        auto *storeBox = new QWidget(content);
-        auto *storeColumn = new QVBoxLayout(storeBox);
-        storeColumn->setContentsMargins(0, 0, 0, 0);
-        storeColumn->setSpacing(6);
-        storeColumn->addWidget(PolicyUi::label(QStringLiteral("Agrovet store"), 13, 600, 0xFF334155, storeBox));
+        QVBoxLayout *storeColumn = termsCaptionedColumn(column, content, QStringLiteral("Agrovet store"));
+        QWidget *storeBox = storeColumn->parentWidget();
         m_store = new QComboBox(storeBox);
         m_store->setObjectName(QStringLiteral("termsStoreField"));
         m_store->setPlaceholderText(QStringLiteral("Choose a store"));
@@ -148,7 +158,6 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
                                        12, 400, PolicyUi::kSlate, storeBox);
         help->setObjectName(QStringLiteral("termsStoreHelp"));
         storeColumn->addWidget(help);
-        column->addWidget(storeBox);
     }
 
     QPointer<PartnershipTermsDialog> self(this);
@@ -172,11 +181,8 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
     connect(m_maxCredit, &QLineEdit::textEdited, this, [this] { clearValidationError(); });
     column->addWidget(cap.box);
 
-    auto *modeBox = new QWidget(content);
-    auto *modeColumn = new QVBoxLayout(modeBox);
-    modeColumn->setContentsMargins(0, 0, 0, 0);
-    modeColumn->setSpacing(6);
-    modeColumn->addWidget(PolicyUi::label(QStringLiteral("Input credit approvals"), 13, 600, 0xFF334155, modeBox));
+    QVBoxLayout *modeColumn = termsCaptionedColumn(column, content, QStringLiteral("Input credit approvals"));
+    QWidget *modeBox = modeColumn->parentWidget();
     m_mode = new QComboBox(modeBox);
     m_mode->setObjectName(QStringLiteral("termsApprovalModeField"));
     m_mode->addItem(QStringLiteral("Inherit cooperative default"), QString());
@@ -193,7 +199,6 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
     modeColumn->addWidget(m_mode);
     modeColumn->addWidget(PolicyUi::label(QStringLiteral("Leave inherited to use the cooperative season policy default."),
                                           12, 400, PolicyUi::kSlate, modeBox));
-    column->addWidget(modeBox);
 
     PolicyUi::Field threshold = PolicyUi::textField(content, QStringLiteral("termsThresholdField"),
                                                     QStringLiteral("Finance approval above (KES)"), thresholdText,
@@ -207,30 +212,18 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
     m_modeLine->setObjectName(QStringLiteral("termsModeLine"));
     column->addWidget(m_modeLine);
 
-    auto *notesBox = new QWidget(content);
-    auto *notesColumn = new QVBoxLayout(notesBox);
-    notesColumn->setContentsMargins(0, 0, 0, 0);
-    notesColumn->setSpacing(6);
-    notesColumn->addWidget(PolicyUi::label(QStringLiteral("Notes (optional)"), 13, 600, 0xFF334155, notesBox));
+    QVBoxLayout *notesColumn = termsCaptionedColumn(column, content, QStringLiteral("Notes (optional)"));
+    QWidget *notesBox = notesColumn->parentWidget();
     m_notes = new QPlainTextEdit(notesBox);
     m_notes->setObjectName(QStringLiteral("termsNotesField"));
     m_notes->setPlaceholderText(QStringLiteral("e.g. Seasonal stocking agreement, delivery terms…"));
     m_notes->setPlainText(notesText);
     m_notes->setFixedHeight(84);
     notesColumn->addWidget(m_notes);
-    column->addWidget(notesBox);
     column->addStretch(1);
     outer->addWidget(PolicyUi::scroller(content, this), 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(24, 12, 24, 20);
-    buttons->setSpacing(12);
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("termsCancelButton"));
-    AppTheme::setRole(cancel, AppTheme::Role::secondaryButton);
-    connect(cancel, &QPushButton::clicked, this, &PartnershipTermsDialog::cancelled);
-    buttons->addWidget(cancel);
+    QHBoxLayout *buttons = policyFormButtons(this, QStringLiteral("termsCancelButton"));
     auto *submitButton = new QPushButton(link ? QStringLiteral("Link store") : QStringLiteral("Save changes"), this);
     submitButton->setObjectName(QStringLiteral("termsSubmitButton"));
     connect(submitButton, &QPushButton::clicked, this, [this] {
@@ -354,26 +347,8 @@ QCoro::Task<std::optional<QVariantMap>> showPartnershipTermsDialog(QWidget *cont
                                                                    QList<QVariantMap> stores,
                                                                    std::optional<QVariantMap> partnership)
 {
-    auto outcome = std::make_shared<std::optional<QVariantMap>>();
-    const ResponsiveModalOptions options = termsModalOptions(partnership.has_value());
-    ResponsiveModal::BodyBuilder body = [linkedStoreIds, stores, partnership, outcome](ResponsiveModal *modal) -> QWidget * {
-        auto *form = new PartnershipTermsDialog(linkedStoreIds, stores, partnership);
-        QPointer<ResponsiveModal> guard(modal);
-        QObject::connect(form, &PartnershipTermsDialog::cancelled, form, [guard] {
-            if (guard)
-                guard->dismiss();
-        });
-        QObject::connect(form, &PartnershipTermsDialog::submitted, form, [guard, outcome](const QVariantMap &result) {
-            *outcome = result;
-            if (guard)
-                guard->closeWith(QVariant(true));
-        });
-        PolicyUi::holdWhenEdited(modal, form);
-        return form;
+    std::function<PartnershipTermsDialog *()> make = [linkedStoreIds, stores, partnership] {
+        return new PartnershipTermsDialog(linkedStoreIds, stores, partnership);
     };
-    const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
-    if (!closed)
-        co_return std::nullopt;
-    std::optional<QVariantMap> result = *outcome;
-    co_return result;
+    co_return co_await showPolicyFormModal(context, termsModalOptions(partnership.has_value()), make);
 }

@@ -1,5 +1,6 @@
 #include "screens/aggregator/policy/policy_draft_editor.h"
 
+#include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/finance/policy_draft_figures.h"
 #include "theme/app_theme.h"
@@ -52,56 +53,48 @@ PolicyDraftEditorForm::PolicyDraftEditorForm(const SeasonPolicyRecord &policy, Q
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 4, 24, 16);
     column->setSpacing(14);
+    // Each field goes under the one before it.
+    const auto addText = [content, column](const QString &name, const QString &label, const QString &text,
+                                           const QString &help = QString()) {
+        PolicyUi::Field field = PolicyUi::textField(content, name, label, text, help);
+        column->addWidget(field.box);
+        return field;
+    };
+    const auto addChoice = [content, column](const QString &name, const QString &label, const QStringList &codes,
+                                             const std::function<QString(const QString &)> &labelOf, const QString &current) {
+        PolicyUi::Choice choice = PolicyUi::choiceField(content, name, label, codes, labelOf, current);
+        column->addWidget(choice.box);
+        return choice.combo;
+    };
 
-
-
-    PolicyUi::Choice schedule = PolicyUi::choiceField(
-        content, QStringLiteral("editorScheduleField"), QStringLiteral("Settlement schedule"), settlementScheduleCodes(),
-        [](const QString &c) { return settlementScheduleLabel(c); },
-        editorFieldText(policy, "settlement_schedule", QStringLiteral("seasonal_payroll")));
-    m_schedule = schedule.combo;
-    column->addWidget(schedule.box);
-
-    PolicyUi::Field cap = PolicyUi::textField(content, QStringLiteral("editorCapField"), QStringLiteral("Deduction cap %"),
-                                              editorFieldText(policy, "deduction_cap_percentage", QStringLiteral("70")));
-    m_cap = cap.edit;
-    column->addWidget(cap.box);
+    m_schedule = addChoice(QStringLiteral("editorScheduleField"), QStringLiteral("Settlement schedule"), settlementScheduleCodes(),
+                           [](const QString &c) { return settlementScheduleLabel(c); },
+                           editorFieldText(policy, "settlement_schedule", QStringLiteral("seasonal_payroll")));
+    m_cap = addText(QStringLiteral("editorCapField"), QStringLiteral("Deduction cap %"),
+                    editorFieldText(policy, "deduction_cap_percentage", QStringLiteral("70")))
+                .edit;
     const QString ceilingText = editorFieldText(policy, "max_credit_per_farmer", QStringLiteral("50000"));
-    PolicyUi::Field ceiling = PolicyUi::textField(content, QStringLiteral("editorCeilingField"),
-                                                  QStringLiteral("Policy ceiling per farmer (KES)"), ceilingText,
-                                                  QStringLiteral("Hard maximum for the season"));
-    m_ceiling = ceiling.edit;
-    column->addWidget(ceiling.box);
+    m_ceiling = addText(QStringLiteral("editorCeilingField"), QStringLiteral("Policy ceiling per farmer (KES)"), ceilingText,
+                        QStringLiteral("Hard maximum for the season"))
+                    .edit;
     const QVariant baseValue = policy.value(QStringLiteral("new_member_base_limit"));
     const QString baseText = policyValuePresent(baseValue) ? policyValueText(baseValue) : ceilingText;
-    PolicyUi::Field base = PolicyUi::textField(content, QStringLiteral("editorBaseField"),
-                                               QStringLiteral("Default assigned limit (KES)"), baseText,
-                                               QStringLiteral("For members without an individual facility assignment"));
-    m_base = base.edit;
-    column->addWidget(base.box);
-    PolicyUi::Choice method = PolicyUi::choiceField(
-        content, QStringLiteral("editorMethodField"), QStringLiteral("Credit limit method"), creditLimitMethodCodes(),
-        [](const QString &c) { return creditLimitMethodLabel(c); },
-        editorFieldText(policy, "credit_limit_method", QStringLiteral("base_limit")));
-    m_method = method.combo;
-    column->addWidget(method.box);
-    PolicyUi::Field guarantee = PolicyUi::textField(
-        content, QStringLiteral("editorGuaranteeField"), QStringLiteral("Guarantee exposure limit (KES)"),
-        editorFieldText(policy, "guarantee_exposure_limit", QStringLiteral("500000")));
-    m_guarantee = guarantee.edit;
-    column->addWidget(guarantee.box);
-    PolicyUi::Choice mode = PolicyUi::choiceField(
-        content, QStringLiteral("editorModeField"), QStringLiteral("Input credit approvals (default)"),
-        inputCreditApprovalModeCodes(), [](const QString &c) { return inputCreditApprovalModeLabel(c); },
-        editorFieldText(policy, "input_credit_approval_mode", QStringLiteral("cooperative_finance_only")));
-    m_mode = mode.combo;
-    column->addWidget(mode.box);
-    PolicyUi::Field threshold = PolicyUi::textField(
-        content, QStringLiteral("editorThresholdField"), QStringLiteral("Finance approval above (KES)"),
-        editorFieldText(policy, "input_credit_finance_threshold_kes", QStringLiteral("25000")));
+    m_base = addText(QStringLiteral("editorBaseField"), QStringLiteral("Default assigned limit (KES)"), baseText,
+                     QStringLiteral("For members without an individual facility assignment"))
+                 .edit;
+    m_method = addChoice(QStringLiteral("editorMethodField"), QStringLiteral("Credit limit method"), creditLimitMethodCodes(),
+                         [](const QString &c) { return creditLimitMethodLabel(c); },
+                         editorFieldText(policy, "credit_limit_method", QStringLiteral("base_limit")));
+    m_guarantee = addText(QStringLiteral("editorGuaranteeField"), QStringLiteral("Guarantee exposure limit (KES)"),
+                          editorFieldText(policy, "guarantee_exposure_limit", QStringLiteral("500000")))
+                      .edit;
+    m_mode = addChoice(QStringLiteral("editorModeField"), QStringLiteral("Input credit approvals (default)"),
+                       inputCreditApprovalModeCodes(), [](const QString &c) { return inputCreditApprovalModeLabel(c); },
+                       editorFieldText(policy, "input_credit_approval_mode", QStringLiteral("cooperative_finance_only")));
+    const PolicyUi::Field threshold = addText(QStringLiteral("editorThresholdField"), QStringLiteral("Finance approval above (KES)"),
+                                              editorFieldText(policy, "input_credit_finance_threshold_kes", QStringLiteral("25000")));
     m_threshold = threshold.edit;
     m_thresholdBox = threshold.box;
-    column->addWidget(threshold.box);
     auto followMode = [this] {
         m_thresholdBox->setVisible(PolicyUi::choiceCode(m_mode) == QLatin1String("threshold_split"));
     };
@@ -116,36 +109,22 @@ PolicyDraftEditorForm::PolicyDraftEditorForm(const SeasonPolicyRecord &policy, Q
     column->addWidget(waterfallBox);
     renderWaterfall();
 
-    PolicyUi::Choice channel = PolicyUi::choiceField(
-        content, QStringLiteral("editorChannelField"), QStringLiteral("Default payment channel"), paymentChannelCodes(),
-        [](const QString &c) { return paymentChannelLabel(c); },
-        editorFieldText(policy, "default_payment_channel", QStringLiteral("mpesa")));
-    m_channel = channel.combo;
-    column->addWidget(channel.box);
-    PolicyUi::Field cash = PolicyUi::textField(content, QStringLiteral("editorCashField"),
-                                               QStringLiteral("Offline cash limit (KES)"),
-                                               editorFieldText(policy, "offline_cash_limit", QStringLiteral("0")));
-    m_cash = cash.edit;
-    column->addWidget(cash.box);
-    PolicyUi::Field sla = PolicyUi::textField(content, QStringLiteral("editorSlaField"), QStringLiteral("Dispute SLA (hours)"),
-                                              editorFieldText(policy, "dispute_sla_hours", QStringLiteral("72")));
-    m_sla = sla.edit;
-    column->addWidget(sla.box);
+    m_channel = addChoice(QStringLiteral("editorChannelField"), QStringLiteral("Default payment channel"), paymentChannelCodes(),
+                          [](const QString &c) { return paymentChannelLabel(c); },
+                          editorFieldText(policy, "default_payment_channel", QStringLiteral("mpesa")));
+    m_cash = addText(QStringLiteral("editorCashField"), QStringLiteral("Offline cash limit (KES)"),
+                     editorFieldText(policy, "offline_cash_limit", QStringLiteral("0")))
+                 .edit;
+    m_sla = addText(QStringLiteral("editorSlaField"), QStringLiteral("Dispute SLA (hours)"),
+                    editorFieldText(policy, "dispute_sla_hours", QStringLiteral("72")))
+                .edit;
     for (QLineEdit *edit : {m_cap, m_ceiling, m_base, m_guarantee, m_threshold, m_cash, m_sla})
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     column->addStretch(1);
     m_scroller = PolicyUi::scroller(content, this);
     outer->addWidget(m_scroller, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(24, 12, 24, 20);
-    buttons->setSpacing(12);
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("editorCancelButton"));
-    AppTheme::setRole(cancel, AppTheme::Role::secondaryButton);
-    connect(cancel, &QPushButton::clicked, this, &PolicyDraftEditorForm::cancelled);
-    buttons->addWidget(cancel);
+    QHBoxLayout *buttons = policyFormButtons(this, QStringLiteral("editorCancelButton"));
     auto *save = new QPushButton(QStringLiteral("Save draft"), this);
     save->setObjectName(QStringLiteral("editorSaveButton"));
     connect(save, &QPushButton::clicked, this, &PolicyDraftEditorForm::saved);
@@ -207,19 +186,25 @@ std::optional<CooperativePolicyDraft> PolicyDraftEditorForm::submit()
     const PolicyDraftFiguresReading reading = readPolicyDraftFigures(texts);
     if (!reading.figures)
         return std::nullopt;
+    return policyDraftOf(*reading.figures, {m_schedule, m_mode, m_method, m_channel}, m_waterfall);
+}
+
+CooperativePolicyDraft policyDraftOf(const PolicyDraftFigures &figures, const PolicyDraftChoices &choices,
+                                     const QStringList &waterfall)
+{
     CooperativePolicyDraft draft;
-    draft.settlementSchedule = PolicyUi::choiceCode(m_schedule);
-    draft.deductionCapPercentage = reading.figures->deductionCap;
-    draft.maxCreditPerFarmer = reading.figures->ceiling;
-    draft.guaranteeExposureLimit = reading.figures->guarantee;
-    draft.newMemberBaseLimit = reading.figures->base;
-    draft.waterfallOrder = m_waterfall;
-    draft.inputCreditApprovalMode = PolicyUi::choiceCode(m_mode);
-    draft.inputCreditFinanceThresholdKes = reading.figures->financeThreshold;
-    draft.creditLimitMethod = PolicyUi::choiceCode(m_method);
-    draft.defaultPaymentChannel = PolicyUi::choiceCode(m_channel);
-    draft.offlineCashLimit = reading.figures->offlineCashLimit;
-    draft.disputeSlaHours = reading.figures->disputeSlaHours;
+    draft.settlementSchedule = PolicyUi::choiceCode(choices.schedule);
+    draft.deductionCapPercentage = figures.deductionCap;
+    draft.maxCreditPerFarmer = figures.ceiling;
+    draft.guaranteeExposureLimit = figures.guarantee;
+    draft.newMemberBaseLimit = figures.base;
+    draft.waterfallOrder = waterfall;
+    draft.inputCreditApprovalMode = PolicyUi::choiceCode(choices.approvalMode);
+    draft.inputCreditFinanceThresholdKes = figures.financeThreshold;
+    draft.creditLimitMethod = PolicyUi::choiceCode(choices.limitMethod);
+    draft.defaultPaymentChannel = PolicyUi::choiceCode(choices.paymentChannel);
+    draft.offlineCashLimit = figures.offlineCashLimit;
+    draft.disputeSlaHours = figures.disputeSlaHours;
     return draft;
 }
 

@@ -54,6 +54,19 @@ private:
     class QScrollArea *m_scroller = nullptr;
 };
 
+struct PolicyDraftFigures;
+
+// The four choices of a policy form, by the code each has selected.
+struct PolicyDraftChoices {
+    const QComboBox *schedule = nullptr;
+    const QComboBox *approvalMode = nullptr;
+    const QComboBox *limitMethod = nullptr;
+    const QComboBox *paymentChannel = nullptr;
+};
+// The draft a policy form's figures, choices and waterfall make (the season left empty).
+CooperativePolicyDraft policyDraftOf(const PolicyDraftFigures &figures, const PolicyDraftChoices &choices,
+                                     const QStringList &waterfall);
+
 // Opens the editor over `context` and gives the settings to save, or none when it was
 // cancelled or dismissed.
 QCoro::Task<std::optional<CooperativePolicyDraft>> showPolicyDraftEditor(QWidget *context, SeasonPolicyRecord policy);

@@ -1,6 +1,7 @@
 #include "screens/aggregator/readiness/readiness_dialogs.h"
 
 #include "l10n/user_error_text.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/readiness/readiness_panels.h"
 #include "services/app_state.h"
@@ -125,6 +126,43 @@ QCoro::Task<> readinessDialogShow(QWidget *context, std::function<QWidget *(Resp
     co_await DesktopModalHelper::showResponsiveModal(context, body, options);
 }
 
+// Opens a settings dialog built from `source` (the saved policy or rule) in its modal.
+template <class Dialog, class Source>
+QCoro::Task<> readinessSettingsShow(QWidget *context, Source source, AppState &state, std::function<void()> onSaved)
+{
+    AppState *appState = &state;
+    std::function<QWidget *(ResponsiveModal *)> make = [source, appState, onSaved](ResponsiveModal *modal) -> QWidget * {
+        auto *dialog = new Dialog(source, *appState, onSaved, modal);
+        dialog->setModal(modal);
+        return dialog;
+    };
+    co_await readinessDialogShow(context, make);
+}
+
+// Runs a settings dialog's save call with `saving` set meanwhile. A failure is shown in the
+// dialog, which keeps what was typed; on success the modal closes and `onSaved` runs.
+QCoro::Task<> readinessSettingsSave(QWidget *dialog, bool &saving, const QPointer<ResponsiveModal> &modal,
+                                    const std::function<void()> &onSaved, std::function<QCoro::Task<>()> call)
+{
+    QPointer<QWidget> self(dialog);
+    saving = true;
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+        co_await call();
+    });
+    if (!self)
+        co_return;
+    saving = false;
+    if (failure) {
+        PolicyUi::showFailure(dialog, readinessFailureText(failure));
+        co_return;
+    }
+    std::function<void()> saved = onSaved;
+    if (modal)
+        modal->closeWith(QVariant(true));
+    if (saved)
+        saved();
+}
+
 } // namespace
 
 // ---- QualityPolicyDialog ----
@@ -187,39 +225,16 @@ QCoro::Task<> QualityPolicyDialog::activate()
     // An unreadable limit sends nothing; the typed values stay for the user to mend.
     if (!minimum || !maximum || !foreignMatter || !variance || m_saving)
         co_return;
-    QPointer<QualityPolicyDialog> self(this);
     AppState *state = &m_state;
-    m_saving = true;
-    std::exception_ptr failure;
-    try {
+    co_await readinessSettingsSave(this, m_saving, m_modal, m_onSaved, [=]() -> QCoro::Task<> {
         co_await state->activateGreenCoffeeQualityPolicy(*foreignMatter, *maximum, *variance, *minimum);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    if (failure) {
-        PolicyUi::showFailure(this, readinessFailureText(failure));
-        co_return;
-    }
-    std::function<void()> onSaved = m_onSaved;
-    if (m_modal)
-        m_modal->closeWith(QVariant(true));
-    if (onSaved)
-        onSaved();
+    });
 }
 
 QCoro::Task<> QualityPolicyDialog::open(QWidget *context, std::optional<QVariantMap> policy, AppState &state,
                                         std::function<void()> onSaved)
 {
-    AppState *appState = &state;
-    std::function<QWidget *(ResponsiveModal *)> make = [policy, appState, onSaved](ResponsiveModal *modal) -> QWidget * {
-        auto *dialog = new QualityPolicyDialog(policy, *appState, onSaved, modal);
-        dialog->setModal(modal);
-        return dialog;
-    };
-    co_await readinessDialogShow(context, make);
+    co_await readinessSettingsShow<QualityPolicyDialog>(context, policy, state, onSaved);
 }
 
 // ---- AutoLottingDialog ----
@@ -309,40 +324,17 @@ QCoro::Task<> AutoLottingDialog::save()
         PolicyUi::showFailure(this, QStringLiteral("Enter a positive target lot weight."));
         co_return;
     }
-    QPointer<AutoLottingDialog> self(this);
     AppState *state = &m_state;
     const bool enabled = m_enabled->isChecked();
     const bool dailyCycle = m_dailyCycle->isChecked();
-    m_saving = true;
-    std::exception_ptr failure;
-    try {
+    co_await readinessSettingsSave(this, m_saving, m_modal, m_onSaved, [=]() -> QCoro::Task<> {
         co_await state->configureFacilityAutoLotting(dailyCycle, enabled, *target);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    if (failure) {
-        PolicyUi::showFailure(this, readinessFailureText(failure));
-        co_return;
-    }
-    std::function<void()> onSaved = m_onSaved;
-    if (m_modal)
-        m_modal->closeWith(QVariant(true));
-    if (onSaved)
-        onSaved();
+    });
 }
 
 QCoro::Task<> AutoLottingDialog::open(QWidget *context, QVariantMap rule, AppState &state, std::function<void()> onSaved)
 {
-    AppState *appState = &state;
-    std::function<QWidget *(ResponsiveModal *)> make = [rule, appState, onSaved](ResponsiveModal *modal) -> QWidget * {
-        auto *dialog = new AutoLottingDialog(rule, *appState, onSaved, modal);
-        dialog->setModal(modal);
-        return dialog;
-    };
-    co_await readinessDialogShow(context, make);
+    co_await readinessSettingsShow<AutoLottingDialog>(context, rule, state, onSaved);
 }
 
 // ---- ReadinessFormDialog ----

@@ -8,6 +8,7 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
 #include "screens/aggregator/truck_dispatch/waybill_ticket_card.h"
 #include "screens/kyc/kyc_ui.h"
@@ -418,13 +419,10 @@ QCoro::Task<> CoopDispatchScreen::submitDispatch()
     AppState &state = m_state;
     const MixedDispatchRequest request =
         CoopDispatch::mixedDispatchRequest(plan, m_destinationId.value_or(QString()), transportTexts());
-    std::exception_ptr failure;
     DispatchRecord reply;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         reply = co_await state.createConfirmedMixedDispatch(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return; // closed meanwhile: nothing to show
     if (failure) {
@@ -520,12 +518,9 @@ QCoro::Task<> CoopDispatchScreen::shareWaybillPdf()
     facts.texts = transportTexts();
     facts.manifest = m_manifest;
     QPointer<CoopDispatchScreen> self(this);
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await CoopDispatch::shareTicketWaybill(facts);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure)

@@ -3,6 +3,7 @@
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "l10n/shown_dates.h"
+#include "screens/aggregator/call_failure.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/waybill_pdf_service.h"
@@ -113,15 +114,12 @@ QCoro::Task<> MillDispatchWaybillSheet::shareWaybillPdf()
     m_share->setEnabled(false);
     WaybillShareOptions options;
     options.qrCodeData = facts.result.qrText;
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
         co_await WaybillPdfService::shareOrPrintWaybillPdf(
             facts.dryMillName, facts.result.dispatchedAt, facts.texts.driverName, facts.texts.driverPhone,
             ParchmentDispatch::waybillLines(facts.lots), facts.originName, facts.texts.seal, int(facts.result.totalBags),
             facts.result.totalWeightKg, facts.texts.truck, facts.result.waybillNumber, options);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     m_share->setEnabled(true);

@@ -3,6 +3,7 @@
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "l10n/shown_dates.h"
+#include "screens/aggregator/card_font.h"
 #include "screens/aggregator/truck_dispatch/grade_stock_model.h"
 #include "services/coffee_product_form.h"
 #include "services/dispatch/dispatch_records.h"
@@ -27,14 +28,6 @@ constexpr int kCardCodeHeight = 22;
 constexpr int kCardLineHeight = 18;
 constexpr int kCardChipHeight = 26;
 
-QFont cardFont(const QFont &base, int pixelSize, bool bold)
-{
-    QFont font = base;
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 QString cardText(const QVariantMap &row, const char *key, const QString &fallback)
 {
     return DispatchFields::present(row, QLatin1String(key)) ? DispatchFields::text(row, QLatin1String(key)) : fallback;
@@ -43,7 +36,7 @@ QString cardText(const QVariantMap &row, const char *key, const QString &fallbac
 // A rounded pill of `text` ending at `right`; gives its left edge.
 int cardPill(QPainter *p, int right, int top, const QString &text, QColor ink, QColor fill)
 {
-    const QFont font = cardFont(p->font(), 11, true);
+    const QFont font = paintedCardFont(p->font(), 11, true);
     p->setFont(font);
     const int width = p->fontMetrics().horizontalAdvance(text) + 20;
     const QRect pill(right - width, top, width, 22);
@@ -271,14 +264,14 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
                          QColor(0xFF0F766E), QColor(0xFFCCFBF1));
     // The lot code and the lines under it.
     const int textLeft = box.right() + 12;
-    const QFont codeFont = cardFont(option.font, 15, true);
+    const QFont codeFont = paintedCardFont(option.font, 15, true);
     p->setFont(codeFont);
     p->setPen(QColor(kCardInk));
     const QString code = cardText(row, "output_lot_code", QStringLiteral("Grade Lot"));
     const QRect codeRect(textLeft, top, std::max(40, pillsLeft - 8 - textLeft), kCardCodeHeight);
     p->drawText(codeRect, Qt::AlignLeft | Qt::AlignVCenter, p->fontMetrics().elidedText(code, Qt::ElideRight, codeRect.width()));
     top += kCardCodeHeight;
-    const QFont lineFont = cardFont(option.font, 12, false);
+    const QFont lineFont = paintedCardFont(option.font, 12, false);
     p->setFont(lineFont);
     p->setPen(QColor(kCardMuted));
     const int lineWidth = card.right() - kCardPadding - textLeft;
@@ -289,7 +282,7 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
     }
     top += 10;
     // The three chips.
-    const QFont chipFont = cardFont(option.font, 12, true);
+    const QFont chipFont = paintedCardFont(option.font, 12, true);
     p->setFont(chipFont);
     int chipLeft = left;
     for (const QString &label : chipLabels(row)) {

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "theme/app_theme.h"
+#include "widgets/page_state_stack.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QVariantMap>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The area under a page's bar that `pages` shows once loaded: `host` receives its widget;
+// returns its column.
+inline QVBoxLayout *policyPageBody(PageStateStack *pages, QWidget **host)
+{
+    *host = new QWidget(pages);
+    auto *body = new QVBoxLayout(*host);
+    body->setContentsMargins(0, 0, 0, 0);
+    pages->setContent(*host);
+    return body;
+}
+
+// The round floating button of a page ("New policy", "Link store"): a white icon before the
+// text and a soft shadow. The page's coloured snack bars float above it.
+inline QPushButton *policyFloatingButton(QWidget *page, const QString &text, const QString &objectName, const QString &icon,
+                                         std::function<void()> onPress)
+{
+    auto *button = new QPushButton(text, page);
+    button->setObjectName(objectName);
+    button->setIcon(ShellIcon::icon(icon, 18, Qt::white));
+    button->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; min-height: 52px; }"));
+    AppTheme::applyShadow(button, AppTheme::softShadow());
+    QObject::connect(button, &QPushButton::clicked, page, [onPress = std::move(onPress)] {
+        if (onPress)
+            onPress();
+    });
+    PolicyUi::setSnackBarFloor(page, button);
+    return button;
+}
+
+// The bottom row of a policy form: "Cancel" (named `cancelName`, it emits the form's
+// cancelled()) at the right, where the caller adds the primary button after it.
+template <class Form>
+QHBoxLayout *policyFormButtons(Form *form, const QString &cancelName)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(24, 12, 24, 20);
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
+    cancel->setObjectName(cancelName);
+    AppTheme::setRole(cancel, AppTheme::Role::secondaryButton);
+    QObject::connect(cancel, &QPushButton::clicked, form, &Form::cancelled);
+    buttons->addWidget(cancel);
+    return buttons;
+}
+
+// Puts a scrolled list of cards into `body` (the page's area under its bar, `host` its
+// widget): a column named `objectName` that `addCards` fills, with room under the last
+// card for the page's floating button.
+inline void showPolicyCardList(QVBoxLayout *body, QWidget *host, const QString &objectName,
+                               const std::function<void(QVBoxLayout *column, QWidget *content)> &addCards)
+{
+    auto *content = new QWidget;
+    content->setObjectName(objectName);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 96);
+    column->setSpacing(8);
+    addCards(column, content);
+    column->addStretch(1);
+    body->addWidget(PolicyUi::scroller(content, host));
+}
+
+// Shows the form `make` builds in a modal. The form's cancelled() signal dismisses it, its
+// submitted(QVariantMap) closes it with that map; once something is typed only the form's
+// own buttons close it. Returns the submitted map, none when the modal was dismissed.
+template <class Form>
+QCoro::Task<std::optional<QVariantMap>> showPolicyFormModal(QWidget *context, ResponsiveModalOptions options,
+                                                            std::function<Form *()> make)
+{
+    auto outcome = std::make_shared<std::optional<QVariantMap>>();
+    ResponsiveModal::BodyBuilder body = [make, outcome](ResponsiveModal *modal) -> QWidget * {
+        Form *form = make();
+        QPointer<ResponsiveModal> guard(modal);
+        QObject::connect(form, &Form::cancelled, form, [guard] {
+            if (guard)
+                guard->dismiss();
+        });
+        QObject::connect(form, &Form::submitted, form, [guard, outcome](const QVariantMap &result) {
+            *outcome = result;
+            if (guard)
+                guard->closeWith(QVariant(true));
+        });
+        PolicyUi::holdWhenEdited(modal, form);
+        return form;
+    };
+    const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
+    if (!closed)
+        co_return std::nullopt;
+    std::optional<QVariantMap> result = *outcome;
+    co_return result;
+}
