@@ -102,12 +102,12 @@ protected:
                                                       QString::fromUtf8(RoleAlertsCache::encode(result)));
     }
 
-    // The warehouse's reads fail at the backend.
+    // The warehouse's reads are refused by the backend with words for people.
     void failEverySource()
     {
         for (const char *procedure : {"list_exporter_pending_dispatches", "list_exporter_quarantined_receipts"})
             m_backend.onRpc(QString::fromLatin1(procedure), [](const QJsonObject &) {
-                return FakeReply::json(503, QJsonObject{{"message", "Network is unreachable."}});
+                return FakeReply::json(400, QJsonObject{{"code", "P0001"}, {"message", "Network is unreachable."}});
             });
     }
 
