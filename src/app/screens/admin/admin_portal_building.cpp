@@ -1,4 +1,5 @@
 #include "screens/admin/admin_portal_screen.h"
+#include "theme/palette.h"
 
 #include "screens/admin/admin_portal_blocks.h"
 
@@ -74,7 +75,7 @@ QWidget *AdminPortalScreen::buildDeniedPage()
     c->setContentsMargins(24, 24, 24, 24);
     c->setSpacing(14);
     c->addStretch(1);
-    c->addWidget(AppIcon::label(QStringLiteral("gavel"), 56, QColor(0xB4, 0x53, 0x09), centre), 0, Qt::AlignHCenter);
+    c->addWidget(AppIcon::label(QStringLiteral("gavel"), 56, QColor(AppTheme::Palette::amber700), centre), 0, Qt::AlignHCenter);
     m_deniedHeading = ReviewUi::label(QString(), 20, 700, ReviewUi::kValue, centre, QStringLiteral("portalDeniedHeading"));
     m_deniedHeading->setAlignment(Qt::AlignCenter);
     c->addWidget(m_deniedHeading);
@@ -83,7 +84,7 @@ QWidget *AdminPortalScreen::buildDeniedPage()
     textColumn->setMaximumWidth(560);
     auto *textLayout = new QVBoxLayout(textColumn);
     textLayout->setContentsMargins(0, 0, 0, 0);
-    m_deniedText = ReviewUi::label(QString(), 14, 500, 0xFF475569, textColumn, QStringLiteral("portalDeniedText"));
+    m_deniedText = ReviewUi::label(QString(), 14, 500, AppTheme::Palette::slate600, textColumn, QStringLiteral("portalDeniedText"));
     m_deniedText->setAlignment(Qt::AlignCenter);
     textLayout->addWidget(m_deniedText);
     auto *textRow = new QHBoxLayout;
@@ -99,7 +100,7 @@ QWidget *AdminPortalScreen::buildDeniedPage()
     // Wrapped lines stand centred under the centred texts.
     flow->setLineAlignment(Qt::AlignHCenter);
     QPushButton *recheck = ReviewUi::button(QStringLiteral("Re-check Permissions"), ReviewUi::ButtonLook::filledGreen,
-                                            QStringLiteral("refresh"), buttons, QStringLiteral("portalRecheck"), 0xFF15803D);
+                                            QStringLiteral("refresh"), buttons, QStringLiteral("portalRecheck"), AppTheme::Palette::green700);
     QPushButton *back = ReviewUi::button(QStringLiteral("Return to Workspace"), ReviewUi::ButtonLook::outlined, QString(),
                                          buttons, QStringLiteral("portalReturn"));
     QPushButton *signOut = ReviewUi::button(QStringLiteral("Sign Out"), ReviewUi::ButtonLook::textRed,
@@ -128,7 +129,7 @@ QWidget *AdminPortalScreen::buildTopBar()
     m_topBar->setFixedHeight(56);
     auto *row = new QHBoxLayout(m_topBar);
     row->setContentsMargins(16, 0, 8, 0);
-    m_topTitle = ReviewUi::label(QString(), 17, 700, 0xFFFFFFFF, m_topBar, QStringLiteral("portalTopTitle"));
+    m_topTitle = ReviewUi::label(QString(), 17, 700, AppTheme::Palette::white, m_topBar, QStringLiteral("portalTopTitle"));
     m_topTitle->setWordWrap(false);
     m_topTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_topTitle, 1);
@@ -154,11 +155,11 @@ QWidget *AdminPortalScreen::buildSidebar()
 
     auto *brand = new QHBoxLayout;
     brand->setSpacing(10);
-    brand->addWidget(AppIcon::label(QStringLiteral("shield"), 26, QColor(0x4A, 0xDE, 0x80), m_sidebar), 0, Qt::AlignTop);
+    brand->addWidget(AppIcon::label(QStringLiteral("shield"), 26, QColor(AppTheme::Palette::green400), m_sidebar), 0, Qt::AlignTop);
     auto *brandTexts = new QVBoxLayout;
     brandTexts->setSpacing(2);
-    m_sidebarTitle = ReviewUi::label(QString(), 16, 700, 0xFFFFFFFF, m_sidebar, QStringLiteral("portalSidebarTitle"));
-    m_sidebarSubtitle = ReviewUi::label(QString(), 12, 500, 0xFF94A3B8, m_sidebar, QStringLiteral("portalSidebarSubtitle"));
+    m_sidebarTitle = ReviewUi::label(QString(), 16, 700, AppTheme::Palette::white, m_sidebar, QStringLiteral("portalSidebarTitle"));
+    m_sidebarSubtitle = ReviewUi::label(QString(), 12, 500, AppTheme::Palette::slate400, m_sidebar, QStringLiteral("portalSidebarSubtitle"));
     brandTexts->addWidget(m_sidebarTitle);
     brandTexts->addWidget(m_sidebarSubtitle);
     brand->addLayout(brandTexts, 1);
@@ -174,12 +175,12 @@ QWidget *AdminPortalScreen::buildSidebar()
     avatar->setFixedSize(34, 34);
     auto *avatarLayout = new QVBoxLayout(avatar);
     avatarLayout->setContentsMargins(0, 0, 0, 0);
-    avatarLayout->addWidget(AppIcon::label(QStringLiteral("person"), 18, QColor(0xE2, 0xE8, 0xF0), avatar), 0, Qt::AlignCenter);
+    avatarLayout->addWidget(AppIcon::label(QStringLiteral("person"), 18, QColor(AppTheme::Palette::slate200), avatar), 0, Qt::AlignCenter);
     idRow->addWidget(avatar);
     auto *idTexts = new QVBoxLayout;
     idTexts->setSpacing(1);
-    m_identityPhone = ReviewUi::label(QString(), 13, 700, 0xFFFFFFFF, identity, QStringLiteral("portalIdentityPhone"));
-    m_identityRole = ReviewUi::label(QString(), 11, 500, 0xFF94A3B8, identity, QStringLiteral("portalIdentityRole"));
+    m_identityPhone = ReviewUi::label(QString(), 13, 700, AppTheme::Palette::white, identity, QStringLiteral("portalIdentityPhone"));
+    m_identityRole = ReviewUi::label(QString(), 11, 500, AppTheme::Palette::slate400, identity, QStringLiteral("portalIdentityRole"));
     idTexts->addWidget(m_identityPhone);
     idTexts->addWidget(m_identityRole);
     idRow->addLayout(idTexts, 1);
@@ -199,17 +200,17 @@ QWidget *AdminPortalScreen::buildSidebar()
     note->setSpacing(4);
     auto *noteHead = new QHBoxLayout;
     noteHead->setSpacing(6);
-    noteHead->addWidget(AppIcon::label(QStringLiteral("verified_user"), 16, QColor(0x4A, 0xDE, 0x80), m_scopeNote));
-    noteHead->addWidget(ReviewUi::label(QStringLiteral("Scoped Jurisdiction"), 12, 700, 0xFFFFFFFF, m_scopeNote), 1);
+    noteHead->addWidget(AppIcon::label(QStringLiteral("verified_user"), 16, QColor(AppTheme::Palette::green400), m_scopeNote));
+    noteHead->addWidget(ReviewUi::label(QStringLiteral("Scoped Jurisdiction"), 12, 700, AppTheme::Palette::white, m_scopeNote), 1);
     note->addLayout(noteHead);
-    m_scopeNoteText = ReviewUi::label(QString(), 12, 500, 0xFFCBD5E1, m_scopeNote, QStringLiteral("portalScopeNoteText"));
+    m_scopeNoteText = ReviewUi::label(QString(), 12, 500, AppTheme::Palette::slate300, m_scopeNote, QStringLiteral("portalScopeNoteText"));
     note->addWidget(m_scopeNoteText);
     column->addWidget(m_scopeNote);
     column->addStretch(1);
 
-    QPushButton *back = portalDarkButton(QStringLiteral("Back to App"), QStringLiteral("arrow_back"), 0xFFE2E8F0, m_sidebar,
+    QPushButton *back = portalDarkButton(QStringLiteral("Back to App"), QStringLiteral("arrow_back"), AppTheme::Palette::slate200, m_sidebar,
                                          QStringLiteral("portalBackToApp"));
-    QPushButton *signOut = portalDarkButton(QStringLiteral("Sign Out"), QStringLiteral("logout"), 0xFFF87171, m_sidebar,
+    QPushButton *signOut = portalDarkButton(QStringLiteral("Sign Out"), QStringLiteral("logout"), AppTheme::Palette::red400, m_sidebar,
                                             QStringLiteral("portalSignOut"));
     connect(back, &QPushButton::clicked, this, [this] { leaveTo(QStringLiteral("/dashboard")); });
     connect(signOut, &QPushButton::clicked, this, [this] { this->signOut(); });
@@ -233,7 +234,7 @@ QWidget *AdminPortalScreen::buildQueueContent()
     auto *headerTexts = new QVBoxLayout;
     headerTexts->setSpacing(2);
     m_headerTitle = ReviewUi::label(QString(), 20, 700, ReviewUi::kValue, m_desktopHeader, QStringLiteral("portalHeaderTitle"));
-    m_headerSubtitle = ReviewUi::label(QString(), 13, 500, 0xFF64748B, m_desktopHeader, QStringLiteral("portalHeaderSubtitle"));
+    m_headerSubtitle = ReviewUi::label(QString(), 13, 500, AppTheme::Palette::slate500, m_desktopHeader, QStringLiteral("portalHeaderSubtitle"));
     headerTexts->addWidget(m_headerTitle);
     headerTexts->addWidget(m_headerSubtitle);
     header->addLayout(headerTexts, 1);
@@ -255,7 +256,7 @@ QWidget *AdminPortalScreen::buildQueueContent()
     m_search = new QLineEdit(m_queueContent);
     m_search->setObjectName(QStringLiteral("portalSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search by name, phone, town or licence..."));
-    m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
     m_search->setMinimumHeight(40);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         for (ReviewSearchFilter *filter : m_filters)
@@ -347,8 +348,8 @@ QWidget *AdminPortalScreen::buildQueueList(Queue queue, QWidget *parent)
     empty->setObjectName(QStringLiteral("portalEmpty"));
     auto *e = new QVBoxLayout(empty);
     e->addStretch(1);
-    e->addWidget(AppIcon::label(QStringLiteral("inbox"), 44, QColor(0x94, 0xA3, 0xB8), empty), 0, Qt::AlignHCenter);
-    QLabel *text = ReviewUi::label(portalText(portalQueue(queue).emptyText), 14, 500, 0xFF64748B, empty,
+    e->addWidget(AppIcon::label(QStringLiteral("inbox"), 44, QColor(AppTheme::Palette::slate400), empty), 0, Qt::AlignHCenter);
+    QLabel *text = ReviewUi::label(portalText(portalQueue(queue).emptyText), 14, 500, AppTheme::Palette::slate500, empty,
                                    QStringLiteral("portalEmptyText"));
     text->setAlignment(Qt::AlignCenter);
     e->addWidget(text);
@@ -434,7 +435,7 @@ QWidget *AdminPortalScreen::metricCard(int tab, const QString &label, int count,
     card->setProperty("tab", tab);
     card->setProperty("selected", selected);
     card->setFixedWidth(width);
-    const QRgb accent = selected ? 0xFF15803D : 0xFF475569;
+    const QRgb accent = selected ? AppTheme::Palette::green700 : AppTheme::Palette::slate600;
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
@@ -444,11 +445,11 @@ QWidget *AdminPortalScreen::metricCard(int tab, const QString &label, int count,
     if (count > 0)
         top->addWidget(portalPill(count, card));
     column->addLayout(top);
-    QLabel *figure = ReviewUi::label(QString::number(count), 24, 800, selected ? 0xFF15803D : ReviewUi::kValue, card,
+    QLabel *figure = ReviewUi::label(QString::number(count), 24, 800, selected ? AppTheme::Palette::green700 : ReviewUi::kValue, card,
                                      QStringLiteral("portalMetricCount"));
     figure->setWordWrap(false);
     column->addWidget(figure);
-    QLabel *name = ReviewUi::label(QString(), 12, 600, 0xFF64748B, card, QStringLiteral("portalMetricLabel"));
+    QLabel *name = ReviewUi::label(QString(), 12, 600, AppTheme::Palette::slate500, card, QStringLiteral("portalMetricLabel"));
     name->setWordWrap(false);
     name->setText(name->fontMetrics().elidedText(label, Qt::ElideRight, width - 24));
     name->setToolTip(label);
@@ -472,8 +473,8 @@ QWidget *AdminPortalScreen::sidebarItem(int tab, const QString &label, const QSt
     auto *row = new QHBoxLayout(item);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
-    row->addWidget(AppIcon::label(icon, 18, selected ? QColor(0x4A, 0xDE, 0x80) : QColor(0x94, 0xA3, 0xB8), item));
-    row->addWidget(ReviewUi::label(label, 13, selected ? 700 : 500, selected ? 0xFFFFFFFF : 0xFFCBD5E1, item,
+    row->addWidget(AppIcon::label(icon, 18, selected ? QColor(AppTheme::Palette::green400) : QColor(AppTheme::Palette::slate400), item));
+    row->addWidget(ReviewUi::label(label, 13, selected ? 700 : 500, selected ? AppTheme::Palette::white : AppTheme::Palette::slate300, item,
                                    QStringLiteral("portalSidebarLabel")),
                    1);
     if (count > 0)
@@ -593,13 +594,13 @@ void AdminPortalScreen::renderMetricCards()
     auto *row = new QHBoxLayout(scope);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(AppIcon::label(QStringLiteral("verified_user"), 22, QColor(0x15, 0x80, 0x3D), scope), 0, Qt::AlignTop);
+    row->addWidget(AppIcon::label(QStringLiteral("verified_user"), 22, QColor(AppTheme::Palette::green700), scope), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(ReviewUi::label(QStringLiteral("Assigned Facility Scope: ") + facilityLabel(), 13, 700, ReviewUi::kValue,
                                      scope, QStringLiteral("portalScopeTitle")));
     texts->addWidget(ReviewUi::label(QStringLiteral("Showing only farmer KYC registrations linked to your facility."), 12,
-                                     500, 0xFF64748B, scope));
+                                     500, AppTheme::Palette::slate500, scope));
     texts->addStretch(1);
     row->addLayout(texts, 1);
     flow->addWidget(scope);

@@ -1,4 +1,5 @@
 #include "screens/admin/admin_portal_screen.h"
+#include "theme/palette.h"
 
 #include "screens/admin/admin_portal_blocks.h"
 
@@ -45,37 +46,37 @@ AdminPortalScreen::AdminPortalScreen(AppState &state, QWidget *parent) : QWidget
     setObjectName(QStringLiteral("adminPortalScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
     // The portal's one sheet: its parts are styled by name (and by their "selected" state).
-    setStyleSheet(QStringLiteral(
-        "#adminPortalScreen { background: #F8FAFC; }"
-        " QLabel#portalCountPill { background: #FDE68A; color: #92400E; border-radius: 9px; padding: 1px 7px;"
+    setStyleSheet(AppTheme::sheet(QStringLiteral(
+        "#adminPortalScreen { background: %slate50; }"
+        " QLabel#portalCountPill { background: %amber200; color: %amber800; border-radius: 9px; padding: 1px 7px;"
         " font-size: 11px; font-weight: 700; }"
-        " QPushButton#portalBackToApp, QPushButton#portalSignOut { color: #E2E8F0; background: transparent; border: none;"
+        " QPushButton#portalBackToApp, QPushButton#portalSignOut { color: %slate200; background: transparent; border: none;"
         " text-align: left; padding: 8px 10px; min-height: 0; font-size: 13px; font-weight: 600; border-radius: 8px; }"
-        " QPushButton#portalSignOut { color: #F87171; }"
+        " QPushButton#portalSignOut { color: %red400; }"
         " QPushButton#portalBackToApp:hover, QPushButton#portalSignOut:hover { background: rgba(255,255,255,0.06); }"
-        " #portalDeniedBar { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"
-        " #portalTopBar { background: #0F172A; }"
-        " #portalSidebar { background: #0F172A; }"
-        " #portalIdentity { background: #1E293B; border-radius: 10px; }"
-        " #portalAvatar { background: #334155; border-radius: 17px; }"
-        " #portalScopeNote { background: #1E293B; border: 1px solid #334155; border-radius: 10px; }"
-        " #portalDesktopHeader { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"
-        " QLineEdit#portalSearch { background: #F1F5F9; border: 1px solid #E2E8F0; border-radius: 10px;"
-        " padding: 0 8px; font-size: 13px; color: #0F172A; }"
+        " #portalDeniedBar { background: %white; border-bottom: 1px solid %slate200; }"
+        " #portalTopBar { background: %slate900; }"
+        " #portalSidebar { background: %slate900; }"
+        " #portalIdentity { background: %slate800; border-radius: 10px; }"
+        " #portalAvatar { background: %slate700; border-radius: 17px; }"
+        " #portalScopeNote { background: %slate800; border: 1px solid %slate700; border-radius: 10px; }"
+        " #portalDesktopHeader { background: %white; border-bottom: 1px solid %slate200; }"
+        " QLineEdit#portalSearch { background: %slate100; border: 1px solid %slate200; border-radius: 10px;"
+        " padding: 0 8px; font-size: 13px; color: %slate900; }"
         // The filter reads in the search field's type, so it takes no more of the bar than its
         // longest choice needs and the search hint stands whole beside it.
         " QComboBox#portalStatusFilter { font-size: 13px; }"
-        " QTabBar#portalTabBar::tab { padding: 8px 14px; color: #475569; font-size: 13px; font-weight: 600;"
+        " QTabBar#portalTabBar::tab { padding: 8px 14px; color: %slate600; font-size: 13px; font-weight: 600;"
         " border: none; border-bottom: 2px solid transparent; }"
-        " QTabBar#portalTabBar::tab:selected { color: #15803D; border-bottom: 2px solid #15803D; }"
-        " QListView#portalList { background: #F8FAFC; border: none; }"
+        " QTabBar#portalTabBar::tab:selected { color: %green700; border-bottom: 2px solid %green700; }"
+        " QListView#portalList { background: %slate50; border: none; }"
         " #portalMetricCard[selected=\"true\"] { background: %1; border: 1.5px solid %2; border-radius: 12px; }"
-        " #portalMetricCard[selected=\"false\"] { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }"
-        " #portalSidebarItem[selected=\"true\"] { background: rgba(34,197,94,0.16); border: 1px solid #22C55E;"
+        " #portalMetricCard[selected=\"false\"] { background: %white; border: 1px solid %slate200; border-radius: 12px; }"
+        " #portalSidebarItem[selected=\"true\"] { background: rgba(34,197,94,0.16); border: 1px solid %green500;"
         " border-radius: 8px; }"
         " #portalSidebarItem[selected=\"false\"] { background: transparent; border: 1px solid transparent;"
         " border-radius: 8px; }"
-        " #portalScopeCard { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }")
+        " #portalScopeCard { background: %white; border: 1px solid %slate200; border-radius: 12px; }"))
                       .arg(AppTheme::cssColor(AppTheme::Color::selectedFill), AppTheme::cssColor(AppTheme::Color::accent)));
     setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);

@@ -1,4 +1,5 @@
 #include "screens/admin/admin_review_components.h"
+#include "theme/palette.h"
 
 #include "platform/clipboard.h"
 #include "platform/url_opener.h"
@@ -102,9 +103,9 @@ QPushButton *button(const QString &text, ButtonLook look, const QString &icon, Q
     QColor iconColor;
     switch (look) {
     case ButtonLook::outlined:
-        css = QStringLiteral("QPushButton { background: #FFFFFF; color: #334155; border: 1px solid #CBD5E1; }"
-                             "QPushButton:hover { background: #F8FAFC; }");
-        iconColor = QColor(0x33, 0x41, 0x55);
+        css = AppTheme::sheet(QStringLiteral("QPushButton { background: %white; color: %slate700; border: 1px solid %slate300; }"
+                             "QPushButton:hover { background: %slate50; }"));
+        iconColor = QColor(AppTheme::Palette::slate700);
         break;
     case ButtonLook::filledGreen:
     case ButtonLook::filledRed: {
@@ -114,32 +115,32 @@ QPushButton *button(const QString &text, ButtonLook look, const QString &icon, Q
                                    : AppTheme::deepenedUnder(Qt::white, QColor::fromRgba(look == ButtonLook::filledGreen
                                                                                           ? AppTheme::Color::filledButton
                                                                                           : AppTheme::Color::dangerButton));
-        css = QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; }"
-                             "QPushButton:disabled { background: #CBD5E1; }")
+        css = AppTheme::sheet(QStringLiteral("QPushButton { background: %1; color: %white; border: none; }"
+                             "QPushButton:disabled { background: %slate300; }"))
                   .arg(fill.name());
         iconColor = Qt::white;
         break;
     }
     case ButtonLook::outlinedOrange:
-        css = QStringLiteral("QPushButton { background: #FFFFFF; color: #C2410C; border: 1px solid #FB923C; }");
-        iconColor = QColor(0xC2, 0x41, 0x0C);
+        css = AppTheme::sheet(QStringLiteral("QPushButton { background: %white; color: %orange700; border: 1px solid %orange400; }"));
+        iconColor = QColor(AppTheme::Palette::orange700);
         break;
     case ButtonLook::outlinedGreen:
-        css = QStringLiteral("QPushButton { background: #FFFFFF; color: #15803D; border: 1px solid #15803D; }");
-        iconColor = QColor(0x15, 0x80, 0x3D);
+        css = AppTheme::sheet(QStringLiteral("QPushButton { background: %white; color: %green700; border: 1px solid %green700; }"));
+        iconColor = QColor(AppTheme::Palette::green700);
         break;
     case ButtonLook::textRed:
-        css = QStringLiteral("QPushButton { background: transparent; color: #DC2626; border: none; }");
-        iconColor = QColor(0xDC, 0x26, 0x26);
+        css = AppTheme::sheet(QStringLiteral("QPushButton { background: transparent; color: %red600; border: none; }"));
+        iconColor = QColor(AppTheme::Palette::red600);
         break;
     case ButtonLook::tonal:
-        css = QStringLiteral("QPushButton { background: #DCFCE7; color: #166534; border: none; }");
-        iconColor = QColor(0x16, 0x65, 0x34);
+        css = AppTheme::sheet(QStringLiteral("QPushButton { background: %green100; color: %green800; border: none; }"));
+        iconColor = QColor(AppTheme::Palette::green800);
         break;
     }
-    b->setStyleSheet(css + QStringLiteral("QPushButton { border-radius: 10px; padding: 8px 14px; font-size: 13px;"
+    b->setStyleSheet(css + AppTheme::sheet(QStringLiteral("QPushButton { border-radius: 10px; padding: 8px 14px; font-size: 13px;"
                                           " font-weight: 600; min-height: 20px; }"
-                                          "QPushButton:disabled { color: #94A3B8; }"));
+                                          "QPushButton:disabled { color: %slate400; }")));
     if (!icon.isEmpty()) {
         b->setIcon(AppIcon::icon(icon, 16, iconColor));
         b->setIconSize(QSize(16, 16));
@@ -153,16 +154,16 @@ QFrame *buildReviewSectionCard(QWidget *child, const QString &icon, const QStrin
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("reviewSectionCard"));
-    card->setStyleSheet(QStringLiteral("#reviewSectionCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                       " border-radius: 12px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("#reviewSectionCard { background: %white; border: 1px solid %slate200;"
+                                       " border-radius: 12px; }")));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *header = new QFrame(card);
     header->setObjectName(QStringLiteral("reviewSectionHeader"));
-    header->setStyleSheet(QStringLiteral("#reviewSectionHeader { background: #F8FAFC; border: none;"
-                                         " border-bottom: 1px solid #E2E8F0; border-top-left-radius: 12px;"
-                                         " border-top-right-radius: 12px; }"));
+    header->setStyleSheet(AppTheme::sheet(QStringLiteral("#reviewSectionHeader { background: %slate50; border: none;"
+                                         " border-bottom: 1px solid %slate200; border-top-left-radius: 12px;"
+                                         " border-top-right-radius: 12px; }")));
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(10);
@@ -186,7 +187,7 @@ QWidget *buildReviewInfoItem(const QString &labelText, const QVariant &value, QW
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(12);
-    QLabel *name = ReviewUi::label(labelText, 13, 500, 0xFF64748B, row);
+    QLabel *name = ReviewUi::label(labelText, 13, 500, AppTheme::Palette::slate500, row);
     name->setFixedWidth(160);
     layout->addWidget(name, 0, Qt::AlignTop);
     const bool blank = text.isEmpty();
@@ -200,7 +201,7 @@ QWidget *buildReviewInfoItem(const QString &labelText, const QVariant &value, QW
         copy->setAutoRaise(true);
         copy->setToolTip(QStringLiteral("Copy"));
         copy->setCursor(Qt::PointingHandCursor);
-        copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), 14, QColor(0x64, 0x74, 0x8B)));
+        copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), 14, QColor(AppTheme::Palette::slate500)));
         copy->setIconSize(QSize(14, 14));
         QPointer<QWidget> guard(row);
         QObject::connect(copy, &QToolButton::clicked, row, [guard, labelText, text] {
@@ -227,10 +228,10 @@ QPushButton *buildReviewQuickRemarkChip(QPlainTextEdit *note, const QString &rem
     auto *chip = new QPushButton(buttonCaption(remark), parent);
     chip->setObjectName(QStringLiteral("quickRemark"));
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: #F1F5F9; color: #334155; border: 1px solid #E2E8F0;"
+    chip->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: %slate100; color: %slate700; border: 1px solid %slate200;"
                                        " border-radius: 14px; padding: 5px 12px; font-size: 12px; font-weight: 500;"
                                        " min-height: 0; }"
-                                       "QPushButton:hover { background: #E2E8F0; }"));
+                                       "QPushButton:hover { background: %slate200; }")));
     QPointer<QPlainTextEdit> guard(note);
     QObject::connect(chip, &QPushButton::clicked, chip, [guard, remark] {
         if (!guard)
@@ -247,16 +248,16 @@ QFrame *buildReviewComplianceChip(const QString &labelText, bool fact, QWidget *
     auto *chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("complianceChip"));
     chip->setProperty("fact", fact);
-    chip->setStyleSheet(fact ? QStringLiteral("#complianceChip { background: #ECFDF5; border: 1px solid #A7F3D0;"
-                                              " border-radius: 12px; }")
-                             : QStringLiteral("#complianceChip { background: #FEF2F2; border: 1px solid #FECACA;"
-                                              " border-radius: 12px; }"));
+    chip->setStyleSheet(fact ? AppTheme::sheet(QStringLiteral("#complianceChip { background: %emerald50; border: 1px solid %emerald200;"
+                                              " border-radius: 12px; }"))
+                             : AppTheme::sheet(QStringLiteral("#complianceChip { background: %red50; border: 1px solid %red200;"
+                                              " border-radius: 12px; }")));
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 6, 12, 6);
     row->setSpacing(6);
     row->addWidget(AppIcon::label(fact ? QStringLiteral("check_circle") : QStringLiteral("warning"), 16,
-                                  fact ? QColor(0x05, 0x96, 0x69) : QColor(0xDC, 0x26, 0x26), chip));
-    row->addWidget(ReviewUi::label(labelText, 12, 600, fact ? 0xFF065F46 : 0xFF991B1B, chip,
+                                  fact ? QColor(AppTheme::Palette::emerald600) : QColor(AppTheme::Palette::red600), chip));
+    row->addWidget(ReviewUi::label(labelText, 12, 600, fact ? AppTheme::Palette::emerald800 : AppTheme::Palette::red800, chip,
                                    QStringLiteral("complianceChipText")));
     return chip;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include "theme/palette.h"
 #include <QtCore/QVariant>
 #include <QtGui/qrgb.h>
 
@@ -21,15 +22,15 @@ class QWidget;
 namespace ReviewUi {
 // Snack bars: red for a refusal or a failure, green for a verification, dark slate for
 // any other decision.
-inline constexpr QRgb kRed = 0xFFEF4444;
-inline constexpr QRgb kGreen = 0xFF22C55E;
-inline constexpr QRgb kSlate = 0xFF1E293B;
-inline constexpr QRgb kBrandGreen = 0xFF15803D;
+inline constexpr QRgb kRed = AppTheme::Palette::red500;
+inline constexpr QRgb kGreen = AppTheme::Palette::green500;
+inline constexpr QRgb kSlate = AppTheme::Palette::slate800;
+inline constexpr QRgb kBrandGreen = AppTheme::Palette::green700;
 // A value row's "Not Provided", and the dark of a value.
-inline constexpr QRgb kMuted = 0xFF94A3B8;
-inline constexpr QRgb kValue = 0xFF0F172A;
+inline constexpr QRgb kMuted = AppTheme::Palette::slate400;
+inline constexpr QRgb kValue = AppTheme::Palette::slate900;
 // The aggregator review's "Reject Application".
-inline constexpr QRgb kRejectRed = 0xFFE53935;
+inline constexpr QRgb kRejectRed = AppTheme::Palette::crimson600;
 
 // A 4 s snack bar in exactly `colour`, above the page's decision bar when it named one.
 void showSnack(QWidget *context, const QString &text, QRgb colour);

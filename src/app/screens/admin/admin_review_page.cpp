@@ -1,4 +1,5 @@
 #include "screens/admin/admin_review_page.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/safe_navigation.h"
@@ -43,7 +44,7 @@ QFrame *AdminReviewPage::buildTopBar(const TopBar &spec)
 {
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("reviewTopBar"));
-    bar->setStyleSheet(QStringLiteral("#reviewTopBar { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("#reviewTopBar { background: %white; border-bottom: 1px solid %slate200; }")));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 10, 16, 10);
     row->setSpacing(10);
@@ -52,7 +53,7 @@ QFrame *AdminReviewPage::buildTopBar(const TopBar &spec)
     back->setToolTip(spec.backTooltip);
     back->setAutoRaise(true);
     back->setCursor(Qt::PointingHandCursor);
-    back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 20, QColor(0x1E, 0x29, 0x3B)));
+    back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 20, QColor(AppTheme::Palette::slate800)));
     back->setIconSize(QSize(20, 20));
     connect(back, &QToolButton::clicked, this, [this] { closeReview(false); });
     row->addWidget(back);
@@ -78,7 +79,7 @@ QFrame *AdminReviewPage::buildTopBar(const TopBar &spec)
     titleRow->addWidget(buildReviewStatusBadge(spec.status, bar), 0, Qt::AlignVCenter);
     titleRow->addStretch(0);
     texts->addLayout(titleRow);
-    texts->addWidget(ReviewUi::label(spec.subtitle, 12, 500, 0xFF64748B, bar, QStringLiteral("reviewSubtitle")));
+    texts->addWidget(ReviewUi::label(spec.subtitle, 12, 500, AppTheme::Palette::slate500, bar, QStringLiteral("reviewSubtitle")));
     row->addLayout(texts, 1);
     return bar;
 }
@@ -92,7 +93,7 @@ QVBoxLayout *AdminReviewPage::buildBody(QVBoxLayout *page, int maxWidth, QScroll
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *outer = new QWidget(scroll);
     outer->setObjectName(QStringLiteral("reviewBodyOuter"));
-    outer->setStyleSheet(QStringLiteral("#reviewBodyOuter { background: #F1F5F9; }"));
+    outer->setStyleSheet(AppTheme::sheet(QStringLiteral("#reviewBodyOuter { background: %slate100; }")));
     QVBoxLayout *column = Kit::centredColumn(outer, maxWidth, QMargins(16, 16, 16, 16));
     scroll->setWidget(outer);
     page->addWidget(scroll, 1);
@@ -111,7 +112,7 @@ AdminReviewPage::DecisionButtons AdminReviewPage::buildDecisionButtons(const QSt
     buttons.reject = ReviewUi::button(rejectText, ReviewUi::ButtonLook::filledRed, QStringLiteral("cancel"), this,
                                       prefix + QStringLiteral("Reject"), rejectFill);
     buttons.approve = ReviewUi::button(approveText, ReviewUi::ButtonLook::filledGreen, QStringLiteral("check"), this,
-                                       approveName, 0xFF15803D);
+                                       approveName, AppTheme::Palette::green700);
     connect(buttons.cancel, &QPushButton::clicked, this, [this] { closeReview(false); });
     return buttons;
 }
@@ -120,7 +121,7 @@ QFrame *AdminReviewPage::buildDecisionBar(QVBoxLayout *page, const DecisionBar &
 {
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("reviewDecisionBar"));
-    bar->setStyleSheet(QStringLiteral("#reviewDecisionBar { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("#reviewDecisionBar { background: %white; border-top: 1px solid %slate200; }")));
     auto *outer = new QHBoxLayout(bar);
     outer->setContentsMargins(16, 12, 16, 12);
     auto *content = new QWidget(bar);
@@ -143,13 +144,13 @@ QFrame *AdminReviewPage::buildDecisionBar(QVBoxLayout *page, const DecisionBar &
         m_note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
-    m_note->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                         " border-radius: 10px; padding: 4px 6px; font-size: 13px; color: #0F172A; }"
-                                         "QPlainTextEdit:disabled { color: #94A3B8; }"));
+    m_note->setStyleSheet(AppTheme::sheet(QStringLiteral("QPlainTextEdit { background: %slate50; border: 1px solid %slate200;"
+                                         " border-radius: 10px; padding: 4px 6px; font-size: 13px; color: %slate900; }"
+                                         "QPlainTextEdit:disabled { color: %slate400; }")));
 
     auto *remarksRow = new QHBoxLayout;
     remarksRow->setSpacing(10);
-    remarksRow->addWidget(ReviewUi::label(QStringLiteral("Quick Remarks:"), 12, 700, 0xFF334155, content), 0, Qt::AlignTop);
+    remarksRow->addWidget(ReviewUi::label(QStringLiteral("Quick Remarks:"), 12, 700, AppTheme::Palette::slate700, content), 0, Qt::AlignTop);
     QList<QPushButton *> chips;
     for (const QString &remark : spec.remarks)
         chips.append(buildReviewQuickRemarkChip(m_note, remark, content));
@@ -158,7 +159,7 @@ QFrame *AdminReviewPage::buildDecisionBar(QVBoxLayout *page, const DecisionBar &
 
     auto *noteColumn = new QVBoxLayout;
     noteColumn->setSpacing(4);
-    noteColumn->addWidget(ReviewUi::label(spec.noteLabel, 12, 600, 0xFF475569, content, QStringLiteral("reviewNoteLabel")));
+    noteColumn->addWidget(ReviewUi::label(spec.noteLabel, 12, 600, AppTheme::Palette::slate600, content, QStringLiteral("reviewNoteLabel")));
     noteColumn->addWidget(m_note);
 
     m_buttons = new QWidget(content);

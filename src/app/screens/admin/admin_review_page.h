@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 
 #include <QtCore/QVariantMap>
 #include <QtGui/qrgb.h>
@@ -44,8 +45,8 @@ protected:
     struct TopBar {
         QString backTooltip;
         QString icon;
-        QRgb tileTint = 0xFFF0FDF4;
-        QRgb iconColor = 0xFF15803D;
+        QRgb tileTint = AppTheme::Palette::green50;
+        QRgb iconColor = AppTheme::Palette::green700;
         QString title;
         QString status;
         QString subtitle;

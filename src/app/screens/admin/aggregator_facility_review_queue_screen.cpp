@@ -1,4 +1,5 @@
 #include "screens/admin/aggregator_facility_review_queue_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "screens/admin/admin_review_components.h"
@@ -75,7 +76,7 @@ public:
             radio->setToolTip(option.description);
             m_group->addButton(radio);
             details->addWidget(radio);
-            QLabel *description = ReviewUi::label(option.description, 12, 400, 0xFF64748B, content);
+            QLabel *description = ReviewUi::label(option.description, 12, 400, AppTheme::Palette::slate500, content);
             description->setWordWrap(true);
             description->setContentsMargins(26, 0, 0, 4);
             details->addWidget(description);
@@ -88,12 +89,12 @@ public:
             });
         }
         details->addSpacing(6);
-        details->addWidget(ReviewUi::label(QStringLiteral("Reason (required for reject / suspend)"), 12, 600, 0xFF475569, content));
+        details->addWidget(ReviewUi::label(QStringLiteral("Reason (required for reject / suspend)"), 12, 600, AppTheme::Palette::slate600, content));
         m_reason = new QPlainTextEdit(content);
         m_reason->setObjectName(QStringLiteral("aggregatorDialogReason"));
         m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 2 + 18);
-        m_reason->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                               " border-radius: 10px; padding: 4px 6px; font-size: 13px; }"));
+        m_reason->setStyleSheet(AppTheme::sheet(QStringLiteral("QPlainTextEdit { background: %slate50; border: 1px solid %slate200;"
+                                               " border-radius: 10px; padding: 4px 6px; font-size: 13px; }")));
         QObject::connect(m_reason, &QPlainTextEdit::textChanged, this, [this] { keepEntered(); });
         details->addWidget(m_reason);
 
@@ -181,9 +182,9 @@ QWidget *AggregatorFacilityReviewQueueScreen::detailRow(const QString &label, co
     line->setObjectName(QStringLiteral("aggregatorDetail:") + label);
     line->setTextFormat(Qt::RichText);
     line->setWordWrap(true);
-    line->setText(QStringLiteral("<b style=\"color:#0F172A\">") + label.toHtmlEscaped() + QStringLiteral(": </b>")
+    line->setText(AppTheme::sheet(QStringLiteral("<b style=\"color:%slate900\">")) + label.toHtmlEscaped() + QStringLiteral(": </b>")
                   + text.toHtmlEscaped());
-    line->setStyleSheet(QStringLiteral("QLabel { font-size: 13px; color: #334155; background: transparent; }"));
+    line->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { font-size: 13px; color: %slate700; background: transparent; }")));
     return line;
 }
 

@@ -1,4 +1,5 @@
 #include "screens/admin/aggregator_review_screen.h"
+#include "theme/palette.h"
 
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/document_preview_widgets.h"
@@ -16,7 +17,7 @@ AggregatorReviewScreen::AggregatorReviewScreen(AppState &state, QVariantMap appl
     : AdminReviewPage(state, std::move(application), std::move(onClose), parent)
 {
     setObjectName(QStringLiteral("aggregatorReviewScreen"));
-    setStyleSheet(QStringLiteral("#aggregatorReviewScreen { background: #F1F5F9; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#aggregatorReviewScreen { background: %slate100; }")));
     const QVariantMap &row = m_application;
     m_selectedType = ReviewRules::textOr(row, QStringLiteral("primary_facility_type"), QStringLiteral("collection_hub"));
 
@@ -63,7 +64,7 @@ AggregatorReviewScreen::AggregatorReviewScreen(AppState &state, QVariantMap appl
     scopeColumn->setSpacing(10);
     scopeColumn->addWidget(ReviewUi::label(QStringLiteral("Select the operational tier to assign upon successful compliance "
                                                           "verification:"),
-                                           13, 500, 0xFF475569, scope));
+                                           13, 500, AppTheme::Palette::slate600, scope));
     QPointer<AggregatorReviewScreen> self(this);
     for (const ReviewRules::FacilityTypeOption &option : ReviewRules::facilityTypeOptions()) {
         const QString value = option.value;
@@ -76,13 +77,13 @@ AggregatorReviewScreen::AggregatorReviewScreen(AppState &state, QVariantMap appl
         auto *tileRow = new QHBoxLayout(tile);
         tileRow->setContentsMargins(14, 10, 14, 10);
         tileRow->setSpacing(12);
-        QLabel *mark = AppIcon::label(QStringLiteral("radio_unchecked"), 18, QColor(0x94, 0xA3, 0xB8), tile);
+        QLabel *mark = AppIcon::label(QStringLiteral("radio_unchecked"), 18, QColor(AppTheme::Palette::slate400), tile);
         mark->setObjectName(QStringLiteral("facilityTypeMark"));
         tileRow->addWidget(mark, 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(ReviewUi::label(option.label, 14, 600, 0xFF0F172A, tile, QStringLiteral("facilityTypeLabel")));
-        texts->addWidget(ReviewUi::label(option.description, 12, 400, 0xFF64748B, tile));
+        texts->addWidget(ReviewUi::label(option.label, 14, 600, AppTheme::Palette::slate900, tile, QStringLiteral("facilityTypeLabel")));
+        texts->addWidget(ReviewUi::label(option.description, 12, 400, AppTheme::Palette::slate500, tile));
         tileRow->addLayout(texts, 1);
         scopeColumn->addWidget(tile);
         m_tiles.append(tile);
@@ -123,16 +124,16 @@ void AggregatorReviewScreen::refreshTiles()
     for (QFrame *tile : std::as_const(m_tiles)) {
         const bool selected = tile->property("value").toString() == m_selectedType;
         tile->setProperty("selected", selected);
-        tile->setStyleSheet(selected ? QStringLiteral("#facilityTypeTile { background: #F0FDF4; border: 1.5px solid #15803D;"
-                                                      " border-radius: 10px; }")
-                                     : QStringLiteral("#facilityTypeTile { background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                                      " border-radius: 10px; }"));
+        tile->setStyleSheet(selected ? AppTheme::sheet(QStringLiteral("#facilityTypeTile { background: %green50; border: 1.5px solid %green700;"
+                                                      " border-radius: 10px; }"))
+                                     : AppTheme::sheet(QStringLiteral("#facilityTypeTile { background: %white; border: 1px solid %slate200;"
+                                                      " border-radius: 10px; }")));
         if (auto *mark = tile->findChild<QLabel *>(QStringLiteral("facilityTypeMark")))
             mark->setPixmap(AppIcon::pixmap(selected ? QStringLiteral("check_circle") : QStringLiteral("radio_unchecked"), 18,
-                                            selected ? QColor(0x15, 0x80, 0x3D) : QColor(0x94, 0xA3, 0xB8)));
+                                            selected ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::slate400)));
         if (auto *label = tile->findChild<QLabel *>(QStringLiteral("facilityTypeLabel")))
-            label->setStyleSheet(selected ? QStringLiteral("QLabel { font-size: 14px; font-weight: 700; color: #14532D; background: transparent; }")
-                                          : QStringLiteral("QLabel { font-size: 14px; font-weight: 600; color: #0F172A; background: transparent; }"));
+            label->setStyleSheet(selected ? AppTheme::sheet(QStringLiteral("QLabel { font-size: 14px; font-weight: 700; color: %green900; background: transparent; }"))
+                                          : AppTheme::sheet(QStringLiteral("QLabel { font-size: 14px; font-weight: 600; color: %slate900; background: transparent; }")));
     }
     m_verify->setText(QStringLiteral("Verify as ") + ReviewRules::facilityTypeLabel(m_selectedType));
 }

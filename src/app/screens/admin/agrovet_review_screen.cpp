@@ -1,4 +1,5 @@
 #include "screens/admin/agrovet_review_screen.h"
+#include "theme/palette.h"
 
 #include "screens/admin/admin_review_components.h"
 #include "services/admin/review_rules.h"
@@ -12,7 +13,7 @@ AgrovetReviewScreen::AgrovetReviewScreen(AppState &state, QVariantMap applicatio
     : AdminReviewPage(state, std::move(application), std::move(onClose), parent)
 {
     setObjectName(QStringLiteral("agrovetReviewScreen"));
-    setStyleSheet(QStringLiteral("#agrovetReviewScreen { background: #F1F5F9; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#agrovetReviewScreen { background: %slate100; }")));
     const QVariantMap &row = m_application;
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -20,8 +21,8 @@ AgrovetReviewScreen::AgrovetReviewScreen(AppState &state, QVariantMap applicatio
     TopBar bar;
     bar.backTooltip = QStringLiteral("Back to Agrovet Queue");
     bar.icon = QStringLiteral("local_pharmacy");
-    bar.tileTint = 0xFFCCFBF1;
-    bar.iconColor = 0xFF0F766E;
+    bar.tileTint = AppTheme::Palette::teal100;
+    bar.iconColor = AppTheme::Palette::teal700;
     bar.title = ReviewRules::textOr(row, QStringLiteral("store_name"), QStringLiteral("Agrovet Entity"));
     bar.status = ReviewRules::textOr(row, QStringLiteral("status"), QStringLiteral("submitted"));
     bar.subtitle = QStringLiteral("Applicant: ") + ReviewRules::textOr(row, QStringLiteral("applicant_name"), QStringLiteral("N/A"))

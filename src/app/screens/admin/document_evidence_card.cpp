@@ -1,5 +1,6 @@
 // The evidence card of one required document and its preview.
 #include "screens/admin/admin_review_components.h"
+#include "theme/palette.h"
 
 #include "platform/clipboard.h"
 #include "screens/admin/document_preview_widgets.h"
@@ -30,10 +31,10 @@ QWidget *evidencePanel(const QString &icon, QRgb tint, QRgb ink, const QString &
     column->setSpacing(6);
     column->addStretch(1);
     column->addWidget(AppIcon::label(icon, 36, QColor::fromRgba(ink), panel), 0, Qt::AlignHCenter);
-    QLabel *h = ReviewUi::label(heading, 14, 700, 0xFFFFFFFF, panel, objectName + QStringLiteral("Heading"));
+    QLabel *h = ReviewUi::label(heading, 14, 700, AppTheme::Palette::white, panel, objectName + QStringLiteral("Heading"));
     h->setAlignment(Qt::AlignHCenter);
     column->addWidget(h);
-    QLabel *l = ReviewUi::label(line, 12, 500, 0xFFE2E8F0, panel);
+    QLabel *l = ReviewUi::label(line, 12, 500, AppTheme::Palette::slate200, panel);
     l->setAlignment(Qt::AlignHCenter);
     column->addWidget(l);
     column->addStretch(1);
@@ -45,7 +46,7 @@ QWidget *evidencePreviewContent(const QString &icon, const QString &path, QWidge
     const ReviewRules::EvidencePreview preview = ReviewRules::evidencePreview(path);
     switch (preview.kind) {
     case ReviewRules::EvidencePreview::Kind::pdf:
-        return evidencePanel(QStringLiteral("picture_as_pdf"), 0xCCB91C1C, 0xFFFFFFFF,
+        return evidencePanel(QStringLiteral("picture_as_pdf"), AppTheme::withAlpha(AppTheme::Palette::red700, 0xCC), AppTheme::Palette::white,
                              QStringLiteral("PDF Evidence Document"), QStringLiteral("Click to preview or inspect"),
                              QStringLiteral("evidencePdfPanel"), parent);
     case ReviewRules::EvidencePreview::Kind::webImage:
@@ -59,7 +60,7 @@ QWidget *evidencePreviewContent(const QString &icon, const QString &path, QWidge
         return image;
     }
     case ReviewRules::EvidencePreview::Kind::deviceOnly:
-        return evidencePanel(QStringLiteral("cloud_off"), 0xCCB45309, 0xFFFFFFFF, QStringLiteral("Pending Cloud Sync"),
+        return evidencePanel(QStringLiteral("cloud_off"), AppTheme::withAlpha(AppTheme::Palette::amber700, 0xCC), AppTheme::Palette::white, QStringLiteral("Pending Cloud Sync"),
                              QStringLiteral("Photo stored on farmer device cache"), QStringLiteral("evidencePendingSync"),
                              parent);
     case ReviewRules::EvidencePreview::Kind::none:
@@ -74,13 +75,13 @@ QWidget *buildDocumentThumbnailPlaceholder(const QString &icon, QWidget *parent)
 {
     auto *box = new QFrame(parent);
     box->setObjectName(QStringLiteral("documentPlaceholder"));
-    box->setStyleSheet(QStringLiteral("#documentPlaceholder { background: #E2E8F0; border-radius: 10px; }"));
+    box->setStyleSheet(AppTheme::sheet(QStringLiteral("#documentPlaceholder { background: %slate200; border-radius: 10px; }")));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(6);
     column->addStretch(1);
-    column->addWidget(AppIcon::label(icon, 36, QColor(0x94, 0xA3, 0xB8), box), 0, Qt::AlignHCenter);
-    QLabel *text = ReviewUi::label(QStringLiteral("Document Uploaded"), 12, 600, 0xFF64748B, box);
+    column->addWidget(AppIcon::label(icon, 36, QColor(AppTheme::Palette::slate400), box), 0, Qt::AlignHCenter);
+    QLabel *text = ReviewUi::label(QStringLiteral("Document Uploaded"), 12, 600, AppTheme::Palette::slate500, box);
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
     column->addStretch(1);
@@ -95,10 +96,10 @@ QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> ins
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("evidenceCard"));
     card->setProperty("attached", attached);
-    card->setStyleSheet(attached ? QStringLiteral("#evidenceCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                                  " border-radius: 12px; }")
-                                 : QStringLiteral("#evidenceCard { background: #F8FAFC; border: 1px solid #FFD54F;"
-                                                  " border-radius: 12px; }"));
+    card->setStyleSheet(attached ? AppTheme::sheet(QStringLiteral("#evidenceCard { background: %white; border: 1px solid %slate200;"
+                                                  " border-radius: 12px; }"))
+                                 : AppTheme::sheet(QStringLiteral("#evidenceCard { background: %slate50; border: 1px solid %goldenrod300;"
+                                                  " border-radius: 12px; }")));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(12);
@@ -108,7 +109,7 @@ QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> ins
     auto *tile = new QFrame(card);
     tile->setObjectName(QStringLiteral("evidenceIconTile"));
     tile->setFixedSize(36, 36);
-    tile->setStyleSheet(QStringLiteral("#evidenceIconTile { background: #F0FDF4; border-radius: 8px; }"));
+    tile->setStyleSheet(AppTheme::sheet(QStringLiteral("#evidenceIconTile { background: %green50; border-radius: 8px; }")));
     auto *tileLayout = new QVBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
     tileLayout->addWidget(AppIcon::label(icon, 18, QColor::fromRgba(ReviewUi::kBrandGreen), tile), 0, Qt::AlignCenter);
@@ -117,7 +118,7 @@ QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> ins
     titles->setSpacing(2);
     titles->addWidget(ReviewUi::label(title, 14, 700, ReviewUi::kValue, card, QStringLiteral("evidenceTitle")));
     titles->addWidget(ReviewUi::label(attached ? QStringLiteral("Evidence Attached") : QStringLiteral("Missing / Not Uploaded"),
-                                      12, 600, attached ? 0xFF15803D : 0xFFFF6F00, card, QStringLiteral("evidenceState")));
+                                      12, 600, attached ? AppTheme::Palette::green700 : AppTheme::Palette::goldenrod900, card, QStringLiteral("evidenceState")));
     header->addLayout(titles, 1);
     if (attached) {
         auto *copy = new QToolButton(card);
@@ -125,7 +126,7 @@ QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> ins
         copy->setToolTip(QStringLiteral("Copy path / link"));
         copy->setAutoRaise(true);
         copy->setCursor(Qt::PointingHandCursor);
-        copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), 16, QColor(0x64, 0x74, 0x8B)));
+        copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), 16, QColor(AppTheme::Palette::slate500)));
         copy->setIconSize(QSize(16, 16));
         QPointer<QFrame> guard(card);
         QObject::connect(copy, &QToolButton::clicked, card, [guard, path, title] {
@@ -140,15 +141,15 @@ QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> ins
     if (!attached) {
         auto *notice = new QFrame(card);
         notice->setObjectName(QStringLiteral("evidenceMissingNotice"));
-        notice->setStyleSheet(QStringLiteral("#evidenceMissingNotice { background: #FFF8E1; border: 1px solid #FFE082;"
-                                             " border-radius: 10px; }"));
+        notice->setStyleSheet(AppTheme::sheet(QStringLiteral("#evidenceMissingNotice { background: %goldenrod50; border: 1px solid %goldenrod200;"
+                                             " border-radius: 10px; }")));
         auto *row = new QHBoxLayout(notice);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(8);
-        row->addWidget(AppIcon::label(QStringLiteral("warning"), 16, QColor(0xFF, 0x6F, 0x00), notice), 0, Qt::AlignTop);
+        row->addWidget(AppIcon::label(QStringLiteral("warning"), 16, QColor(AppTheme::Palette::goldenrod900), notice), 0, Qt::AlignTop);
         row->addWidget(ReviewUi::label(QStringLiteral("Applicant has not provided this document. Rejection or change "
                                                       "request recommended if mandatory."),
-                                       12, 500, 0xFF92400E, notice),
+                                       12, 500, AppTheme::Palette::amber800, notice),
                        1);
         column->addWidget(notice);
         return card;
@@ -157,7 +158,7 @@ QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> ins
     auto *area = new ReviewPressableFrame(inspect, card);
     area->setObjectName(QStringLiteral("evidencePreview"));
     area->setFixedHeight(190);
-    area->setStyleSheet(QStringLiteral("#evidencePreview { background: #0F172A; border-radius: 10px; }"));
+    area->setStyleSheet(AppTheme::sheet(QStringLiteral("#evidencePreview { background: %slate900; border-radius: 10px; }")));
     auto *areaLayout = new QGridLayout(area);
     areaLayout->setContentsMargins(8, 8, 8, 8);
     areaLayout->addWidget(evidencePreviewContent(icon, path, area), 0, 0);
@@ -168,7 +169,7 @@ QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> ins
     tagRow->setContentsMargins(8, 4, 8, 4);
     tagRow->setSpacing(4);
     tagRow->addWidget(AppIcon::label(QStringLiteral("search"), 12, Qt::white, inspectTag));
-    tagRow->addWidget(ReviewUi::label(QStringLiteral("Inspect"), 11, 600, 0xFFFFFFFF, inspectTag));
+    tagRow->addWidget(ReviewUi::label(QStringLiteral("Inspect"), 11, 600, AppTheme::Palette::white, inspectTag));
     areaLayout->addWidget(inspectTag, 0, 0, Qt::AlignRight | Qt::AlignBottom);
     column->addWidget(area);
 
@@ -186,10 +187,10 @@ QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> ins
         open->setObjectName(QStringLiteral("evidenceOpenBrowser"));
         open->setToolTip(QStringLiteral("Open in new tab / browser"));
         open->setCursor(Qt::PointingHandCursor);
-        open->setIcon(AppIcon::icon(QStringLiteral("open_in_new"), 16, QColor(0x16, 0x65, 0x34)));
+        open->setIcon(AppIcon::icon(QStringLiteral("open_in_new"), 16, QColor(AppTheme::Palette::green800)));
         open->setIconSize(QSize(16, 16));
         open->setFixedSize(38, 38);
-        open->setStyleSheet(QStringLiteral("QToolButton { background: #DCFCE7; border: none; border-radius: 10px; }"));
+        open->setStyleSheet(AppTheme::sheet(QStringLiteral("QToolButton { background: %green100; border: none; border-radius: 10px; }")));
         QObject::connect(open, &QToolButton::clicked, card, [path, card] { launchDocumentUrl(path, card); });
         actions->addWidget(open);
     }

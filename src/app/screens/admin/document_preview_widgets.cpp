@@ -1,4 +1,5 @@
 #include "screens/admin/document_preview_widgets.h"
+#include "theme/palette.h"
 
 #include "services/admin/evidence_image_loader.h"
 
@@ -65,7 +66,7 @@ void ReviewProgressRing::paintEvent(QPaintEvent *)
     const QRectF r = QRectF(rect()).adjusted(3, 3, -3, -3);
     p.setPen(QPen(QColor(255, 255, 255, 40), 3));
     p.drawEllipse(r);
-    p.setPen(QPen(QColor(0x22, 0xC5, 0x5E), 3, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(QColor(AppTheme::Palette::green500), 3, Qt::SolidLine, Qt::RoundCap));
     if (m_fraction >= 0)
         p.drawArc(r, 90 * 16, -int(qBound(0.0, m_fraction, 1.0) * 360 * 16));
     else
@@ -131,7 +132,7 @@ ZoomableDocumentView::ZoomableDocumentView(QWidget *parent) : QGraphicsView(pare
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setRenderHint(QPainter::SmoothPixmapTransform);
     setFrameShape(QFrame::NoFrame);
-    setBackgroundBrush(QColor(0x0B, 0x12, 0x20));
+    setBackgroundBrush(QColor(AppTheme::Palette::night900));
     setAlignment(Qt::AlignCenter);
 }
 

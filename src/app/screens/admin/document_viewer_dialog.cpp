@@ -1,5 +1,6 @@
 // The modal document viewer and the fallback card of a document that is not a picture.
 #include "screens/admin/admin_review_components.h"
+#include "theme/palette.h"
 
 #include "platform/clipboard.h"
 #include "screens/admin/document_preview_widgets.h"
@@ -33,12 +34,12 @@ QPushButton *viewerButton(const QString &text, const QString &icon, QWidget *par
     auto *b = new QPushButton(buttonCaption(text), parent);
     b->setObjectName(objectName);
     b->setCursor(Qt::PointingHandCursor);
-    b->setIcon(AppIcon::icon(icon, 15, QColor(0xE2, 0xE8, 0xF0)));
+    b->setIcon(AppIcon::icon(icon, 15, QColor(AppTheme::Palette::slate200)));
     b->setIconSize(QSize(15, 15));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: #1E293B; color: #E2E8F0; border: 1px solid #334155;"
+    b->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: %slate800; color: %slate200; border: 1px solid %slate700;"
                                     " border-radius: 8px; padding: 6px 10px; font-size: 12px; font-weight: 600;"
                                     " min-height: 0; }"
-                                    "QPushButton:hover { background: #334155; }"));
+                                    "QPushButton:hover { background: %slate700; }")));
     return b;
 }
 
@@ -49,14 +50,14 @@ QPushButton *viewerGreenButton(const QString &text, QWidget *parent, const QStri
     b->setCursor(Qt::PointingHandCursor);
     b->setIcon(AppIcon::icon(QStringLiteral("open_in_new"), 16, Qt::white));
     b->setIconSize(QSize(16, 16));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: #15803D; color: #FFFFFF; border: none; border-radius: 10px;"
-                                    " padding: 10px 16px; font-size: 13px; font-weight: 700; min-height: 0; }"));
+    b->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: %green700; color: %white; border: none; border-radius: 10px;"
+                                    " padding: 10px 16px; font-size: 13px; font-weight: 700; min-height: 0; }")));
     return b;
 }
 
 QLabel *viewerMono(const QString &text, QWidget *parent, const QString &objectName, int maxLines)
 {
-    QLabel *label = ReviewUi::monoLabel(text, 12, 400, 0xFFCBD5E1, parent, objectName);
+    QLabel *label = ReviewUi::monoLabel(text, 12, 400, AppTheme::Palette::slate300, parent, objectName);
     const QFont mono = label->font();
     if (maxLines == 1) {
         label->setWordWrap(false);
@@ -75,17 +76,17 @@ QWidget *viewerDocumentPanel(const QString &title, const QString &path, QWidget 
     auto *panel = new QFrame(parent);
     panel->setObjectName(QStringLiteral("viewerDocumentPanel"));
     panel->setMaximumWidth(520);
-    panel->setStyleSheet(QStringLiteral("#viewerDocumentPanel { background: #111C2E; border: 1px solid #1E293B;"
-                                        " border-radius: 14px; }"));
+    panel->setStyleSheet(AppTheme::sheet(QStringLiteral("#viewerDocumentPanel { background: %night800; border: 1px solid %slate800;"
+                                        " border-radius: 14px; }")));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(10);
-    column->addWidget(AppIcon::label(QStringLiteral("picture_as_pdf"), 56, QColor(0xEF, 0x44, 0x44), panel), 0,
+    column->addWidget(AppIcon::label(QStringLiteral("picture_as_pdf"), 56, QColor(AppTheme::Palette::red500), panel), 0,
                       Qt::AlignHCenter);
-    QLabel *heading = ReviewUi::label(title, 16, 700, 0xFFFFFFFF, panel, QStringLiteral("viewerDocumentTitle"));
+    QLabel *heading = ReviewUi::label(title, 16, 700, AppTheme::Palette::white, panel, QStringLiteral("viewerDocumentTitle"));
     heading->setAlignment(Qt::AlignHCenter);
     column->addWidget(heading);
-    QLabel *line = ReviewUi::label(QStringLiteral("Regulatory Evidence Document (PDF)"), 12, 500, 0xFF94A3B8, panel);
+    QLabel *line = ReviewUi::label(QStringLiteral("Regulatory Evidence Document (PDF)"), 12, 500, AppTheme::Palette::slate400, panel);
     line->setAlignment(Qt::AlignHCenter);
     column->addWidget(line);
     QPushButton *open = viewerGreenButton(QStringLiteral("Open & Inspect PDF in Browser / Viewer"), panel,
@@ -102,8 +103,8 @@ QWidget *buildDocumentFallbackView(const QString &title, const QString &path, QW
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("documentFallbackView"));
     card->setMaximumWidth(500);
-    card->setStyleSheet(QStringLiteral("#documentFallbackView { background: #111C2E; border: 1px solid #1E293B;"
-                                       " border-radius: 14px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("#documentFallbackView { background: %night800; border: 1px solid %slate800;"
+                                       " border-radius: 14px; }")));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(10);
@@ -116,15 +117,15 @@ QWidget *buildDocumentFallbackView(const QString &title, const QString &path, QW
     auto *badgeLayout = new QVBoxLayout(badge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
     badgeLayout->addWidget(AppIcon::label(pdf ? QStringLiteral("picture_as_pdf") : QStringLiteral("description"), 28,
-                                          pdf ? QColor(0xEF, 0x44, 0x44) : QColor(0x22, 0xC5, 0x5E), badge),
+                                          pdf ? QColor(AppTheme::Palette::red500) : QColor(AppTheme::Palette::green500), badge),
                            0, Qt::AlignCenter);
     column->addWidget(badge, 0, Qt::AlignHCenter);
-    QLabel *heading = ReviewUi::label(title, 15, 700, 0xFFFFFFFF, card, QStringLiteral("fallbackTitle"));
+    QLabel *heading = ReviewUi::label(title, 15, 700, AppTheme::Palette::white, card, QStringLiteral("fallbackTitle"));
     heading->setAlignment(Qt::AlignHCenter);
     column->addWidget(heading);
     auto *pathBox = new QFrame(card);
     pathBox->setObjectName(QStringLiteral("fallbackPathBox"));
-    pathBox->setStyleSheet(QStringLiteral("#fallbackPathBox { background: #0B1220; border-radius: 8px; }"));
+    pathBox->setStyleSheet(AppTheme::sheet(QStringLiteral("#fallbackPathBox { background: %night900; border-radius: 8px; }")));
     auto *pathLayout = new QVBoxLayout(pathBox);
     pathLayout->setContentsMargins(10, 8, 10, 8);
     pathLayout->addWidget(viewerMono(path, pathBox, QStringLiteral("fallbackPath"), 2));
@@ -136,7 +137,7 @@ QWidget *buildDocumentFallbackView(const QString &title, const QString &path, QW
         column->addWidget(open, 0, Qt::AlignHCenter);
     } else {
         QLabel *line = ReviewUi::label(QStringLiteral("Uploaded evidence file on record for regulatory inspection."), 12,
-                                       500, 0xFF94A3B8, card, QStringLiteral("fallbackOnRecord"));
+                                       500, AppTheme::Palette::slate400, card, QStringLiteral("fallbackOnRecord"));
         line->setAlignment(Qt::AlignHCenter);
         column->addWidget(line);
     }
@@ -160,24 +161,24 @@ QCoro::Task<> openDocumentViewerDialog(QWidget *context, QString title, QString 
     options.dialogWindowMargin = 24;
     ResponsiveModal::BodyBuilder body = [title, path, web, document, opener](ResponsiveModal *modal) -> QWidget * {
         modal->setObjectName(QStringLiteral("documentViewerModal"));
-        modal->card()->setStyleSheet(QStringLiteral("QFrame#modalDialogCard, QFrame#modalSheetCard { background: #0F172A;"
-                                                    " border-radius: 16px; }"));
+        modal->card()->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#modalDialogCard, QFrame#modalSheetCard { background: %slate900;"
+                                                    " border-radius: 16px; }")));
         auto *frame = new DocumentViewerBody;
         frame->setObjectName(QStringLiteral("documentViewer"));
-        frame->setStyleSheet(QStringLiteral("#documentViewer { background: #0F172A; border-radius: 16px; }"));
+        frame->setStyleSheet(AppTheme::sheet(QStringLiteral("#documentViewer { background: %slate900; border-radius: 16px; }")));
         auto *column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
 
         auto *header = new QFrame(frame);
         header->setObjectName(QStringLiteral("viewerHeader"));
-        header->setStyleSheet(QStringLiteral("#viewerHeader { background: transparent; border-bottom: 1px solid #1E293B; }"));
+        header->setStyleSheet(AppTheme::sheet(QStringLiteral("#viewerHeader { background: transparent; border-bottom: 1px solid %slate800; }")));
         auto *row = new QHBoxLayout(header);
         row->setContentsMargins(16, 12, 12, 12);
         row->setSpacing(8);
         row->addWidget(AppIcon::label(document ? QStringLiteral("picture_as_pdf") : QStringLiteral("qr_scanner"), 20,
-                                      document ? QColor(0xEF, 0x44, 0x44) : QColor(0x22, 0xC5, 0x5E), header));
-        QLabel *heading = ReviewUi::label(title, 15, 700, 0xFFFFFFFF, header, QStringLiteral("viewerTitle"));
+                                      document ? QColor(AppTheme::Palette::red500) : QColor(AppTheme::Palette::green500), header));
+        QLabel *heading = ReviewUi::label(title, 15, 700, AppTheme::Palette::white, header, QStringLiteral("viewerTitle"));
         heading->setWordWrap(false);
         heading->setMinimumWidth(80);
         heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -205,7 +206,7 @@ QCoro::Task<> openDocumentViewerDialog(QWidget *context, QString title, QString 
         close->setToolTip(QStringLiteral("Close"));
         close->setAutoRaise(true);
         close->setCursor(Qt::PointingHandCursor);
-        close->setIcon(AppIcon::icon(QStringLiteral("close"), 18, QColor(0xE2, 0xE8, 0xF0)));
+        close->setIcon(AppIcon::icon(QStringLiteral("close"), 18, QColor(AppTheme::Palette::slate200)));
         close->setIconSize(QSize(18, 18));
         QPointer<ResponsiveModal> guard(modal);
         QObject::connect(close, &QToolButton::clicked, frame, [guard] {
@@ -221,7 +222,7 @@ QCoro::Task<> openDocumentViewerDialog(QWidget *context, QString title, QString 
         bodyLayout->setContentsMargins(16, 16, 16, 16);
         if (path.isEmpty()) {
             QLabel *none = ReviewUi::label(QStringLiteral("No document uploaded for this requirement."), 14, 600,
-                                           0xFFCBD5E1, bodyArea, QStringLiteral("viewerNoDocument"));
+                                           AppTheme::Palette::slate300, bodyArea, QStringLiteral("viewerNoDocument"));
             none->setAlignment(Qt::AlignCenter);
             bodyLayout->addWidget(none, 1);
         } else if (document) {
@@ -256,15 +257,15 @@ QCoro::Task<> openDocumentViewerDialog(QWidget *context, QString title, QString 
 
         auto *footer = new QFrame(frame);
         footer->setObjectName(QStringLiteral("viewerFooter"));
-        footer->setStyleSheet(QStringLiteral("#viewerFooter { background: transparent; border-top: 1px solid #1E293B; }"));
+        footer->setStyleSheet(AppTheme::sheet(QStringLiteral("#viewerFooter { background: transparent; border-top: 1px solid %slate800; }")));
         auto *foot = new QHBoxLayout(footer);
         foot->setContentsMargins(16, 10, 16, 10);
         foot->setSpacing(8);
-        foot->addWidget(AppIcon::label(QStringLiteral("info"), 14, QColor(0x94, 0xA3, 0xB8), footer));
+        foot->addWidget(AppIcon::label(QStringLiteral("info"), 14, QColor(AppTheme::Palette::slate400), footer));
         foot->addWidget(viewerMono(path.isEmpty() ? QStringLiteral("Missing Document Evidence") : path, footer,
                                    QStringLiteral("viewerFooterPath"), 1),
                         1);
-        foot->addWidget(ReviewUi::label(QStringLiteral("Pinch / Scroll to Zoom (0.5x - 5x)"), 11, 500, 0xFF64748B, footer,
+        foot->addWidget(ReviewUi::label(QStringLiteral("Pinch / Scroll to Zoom (0.5x - 5x)"), 11, 500, AppTheme::Palette::slate500, footer,
                                         QStringLiteral("viewerZoomHint")));
         column->addWidget(footer);
         return frame;

@@ -1,4 +1,5 @@
 #include "screens/admin/exporter_review_screen.h"
+#include "theme/palette.h"
 
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/review_document_actions.h"
@@ -16,7 +17,7 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
     : AdminReviewPage(state, std::move(application), std::move(onClose), parent)
 {
     setObjectName(QStringLiteral("exporterReviewScreen"));
-    setStyleSheet(QStringLiteral("#exporterReviewScreen { background: #F1F5F9; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#exporterReviewScreen { background: %slate100; }")));
     const QVariantMap &row = m_application;
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -24,8 +25,8 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
     TopBar bar;
     bar.backTooltip = QStringLiteral("Back to Exporter Queue");
     bar.icon = QStringLiteral("local_shipping");
-    bar.tileTint = 0xFFDBEAFE;
-    bar.iconColor = 0xFF2563EB;
+    bar.tileTint = AppTheme::Palette::blue100;
+    bar.iconColor = AppTheme::Palette::blue600;
     bar.title = ReviewRules::textOr(row, QStringLiteral("legal_name"), QStringLiteral("Exporter Entity"));
     bar.status = ReviewRules::textOr(row, QStringLiteral("status"), QStringLiteral("submitted"));
     // A code the application does not hold reads "—", as its row below reads "Not Provided";
@@ -72,7 +73,7 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
     d->setSpacing(10);
     d->addWidget(ReviewUi::label(QStringLiteral("Inspect official export and customs compliance certificates submitted by "
                                                 "this exporting entity:"),
-                                 13, 500, 0xFF475569, documents));
+                                 13, 500, AppTheme::Palette::slate600, documents));
     body->addWidget(buildReviewSectionCard(documents, QStringLiteral("verified_user"),
                                            QStringLiteral("Compliance & Export Regulatory Documents"), this));
     body->addStretch(1);

@@ -1,4 +1,5 @@
 #include "screens/admin/farmer_kyc_review_screen.h"
+#include "theme/palette.h"
 
 #include "screens/admin/admin_review_components.h"
 #include "services/admin/review_rules.h"
@@ -40,7 +41,7 @@ FarmerKycReviewScreen::FarmerKycReviewScreen(AppState &state, QVariantMap applic
     : AdminReviewPage(state, std::move(application), std::move(onClose), parent)
 {
     setObjectName(QStringLiteral("farmerKycReviewScreen"));
-    setStyleSheet(QStringLiteral("#farmerKycReviewScreen { background: #F1F5F9; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#farmerKycReviewScreen { background: %slate100; }")));
     const QVariantMap &row = m_application;
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -53,8 +54,8 @@ FarmerKycReviewScreen::FarmerKycReviewScreen(AppState &state, QVariantMap applic
     TopBar bar;
     bar.backTooltip = QStringLiteral("Back to KYC Queue");
     bar.icon = QStringLiteral("agriculture");
-    bar.tileTint = 0xFF15803D;
-    bar.iconColor = 0xFFFFFFFF;
+    bar.tileTint = AppTheme::Palette::green700;
+    bar.iconColor = AppTheme::Palette::white;
     bar.title = kycTextOr(row, "farmer_name", "Farmer Profile");
     bar.status = kycTextOr(row, "kyc_status", "Pending Audit");
     bar.subtitle = subtitle;
@@ -91,7 +92,7 @@ static QVBoxLayout *kycTabColumn(QWidget *tab)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("kycTabHost"));
-    host->setStyleSheet(QStringLiteral("#kycTabHost { background: #F1F5F9; }"));
+    host->setStyleSheet(AppTheme::sheet(QStringLiteral("#kycTabHost { background: %slate100; }")));
     QVBoxLayout *column = Kit::centredColumn(host, 1100, QMargins(16, 16, 16, 16));
     scroll->setWidget(host);
     outer->addWidget(scroll);
@@ -176,16 +177,16 @@ QWidget *FarmerKycReviewScreen::buildEvidenceDocumentsTab()
     QVBoxLayout *column = kycTabColumn(tab);
     auto *notice = new QFrame(tab);
     notice->setObjectName(QStringLiteral("kycEvidenceNotice"));
-    notice->setStyleSheet(QStringLiteral("#kycEvidenceNotice { background: #EFF6FF; border: 1px solid #BFDBFE;"
-                                         " border-radius: 12px; }"));
+    notice->setStyleSheet(AppTheme::sheet(QStringLiteral("#kycEvidenceNotice { background: %blue50; border: 1px solid %blue200;"
+                                         " border-radius: 12px; }")));
     auto *noticeRow = new QHBoxLayout(notice);
     noticeRow->setContentsMargins(14, 12, 14, 12);
     noticeRow->setSpacing(10);
-    noticeRow->addWidget(AppIcon::label(QStringLiteral("shield"), 18, QColor(0x1D, 0x4E, 0xD8), notice), 0, Qt::AlignTop);
+    noticeRow->addWidget(AppIcon::label(QStringLiteral("shield"), 18, QColor(AppTheme::Palette::blue700), notice), 0, Qt::AlignTop);
     noticeRow->addWidget(ReviewUi::label(QStringLiteral("Regulatory Compliance Requirement: Cross-examine official identity "
                                                         "photographs and title documents with registered national ID "
                                                         "numbers before granting verified status."),
-                                         13, 500, 0xFF1E3A8A, notice),
+                                         13, 500, AppTheme::Palette::blue900, notice),
                          1);
     column->addWidget(notice);
 
@@ -223,8 +224,8 @@ QWidget *FarmerKycReviewScreen::buildPlotsTab()
 
     auto *summary = new QFrame(tab);
     summary->setObjectName(QStringLiteral("kycPlotSummary"));
-    summary->setStyleSheet(QStringLiteral("#kycPlotSummary { background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                          " border-radius: 12px; }"));
+    summary->setStyleSheet(AppTheme::sheet(QStringLiteral("#kycPlotSummary { background: %white; border: 1px solid %slate200;"
+                                          " border-radius: 12px; }")));
     auto *row = new QHBoxLayout(summary);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
@@ -241,7 +242,7 @@ QWidget *FarmerKycReviewScreen::buildPlotsTab()
                              ? QStringLiteral("Total Land Area: Not Provided")
                              : QStringLiteral("Total Land Area: ") + QString::number(ReviewRules::plotAreaSum(plots), 'f', 2)
                                    + QStringLiteral(" Ha");
-    texts->addWidget(ReviewUi::label(second, 13, 500, 0xFF64748B, summary, QStringLiteral("kycPlotArea")));
+    texts->addWidget(ReviewUi::label(second, 13, 500, AppTheme::Palette::slate500, summary, QStringLiteral("kycPlotArea")));
     row->addLayout(texts, 1);
     const bool verified = ReviewRules::kycAnyPlotVerified(plots);
     row->addWidget(buildReviewComplianceChip(ReviewRules::kycPlotsChipText(plots), verified, summary), 0, Qt::AlignVCenter);
@@ -250,17 +251,17 @@ QWidget *FarmerKycReviewScreen::buildPlotsTab()
     if (plots.isEmpty()) {
         auto *none = new QFrame(tab);
         none->setObjectName(QStringLiteral("kycNoPlots"));
-        none->setStyleSheet(QStringLiteral("#kycNoPlots { background: #FFFFFF; border: 1px dashed #CBD5E1; border-radius: 12px; }"));
+        none->setStyleSheet(AppTheme::sheet(QStringLiteral("#kycNoPlots { background: %white; border: 1px dashed %slate300; border-radius: 12px; }")));
         auto *c = new QVBoxLayout(none);
         c->setContentsMargins(20, 24, 20, 24);
         c->setSpacing(8);
-        c->addWidget(AppIcon::label(QStringLiteral("location_off"), 36, QColor(0x94, 0xA3, 0xB8), none), 0, Qt::AlignHCenter);
+        c->addWidget(AppIcon::label(QStringLiteral("location_off"), 36, QColor(AppTheme::Palette::slate400), none), 0, Qt::AlignHCenter);
         QLabel *h = ReviewUi::label(QStringLiteral("No Plot Boundaries Attached"), 15, 700, ReviewUi::kValue, none);
         h->setAlignment(Qt::AlignHCenter);
         c->addWidget(h);
         QLabel *l = ReviewUi::label(QStringLiteral("The farmer has not completed GIS polygon mapping for EUDR traceability. "
                                                    "You can request changes to urge boundary surveying."),
-                                    13, 500, 0xFF64748B, none);
+                                    13, 500, AppTheme::Palette::slate500, none);
         l->setAlignment(Qt::AlignHCenter);
         c->addWidget(l);
         column->addWidget(none);
@@ -279,7 +280,7 @@ QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *
     const ReviewRules::KycPlotFacts facts = ReviewRules::kycPlotFacts(plot);
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("kycPlotCard"));
-    card->setStyleSheet(QStringLiteral("#kycPlotCard { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("#kycPlotCard { background: %white; border: 1px solid %slate200; border-radius: 12px; }")));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
@@ -291,16 +292,16 @@ QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *
     names->addWidget(ReviewUi::label(ReviewRules::textOr(plot, QStringLiteral("name"), QStringLiteral("Farm Plot")), 14, 700,
                                      ReviewUi::kValue, card, QStringLiteral("kycPlotName")));
     QLabel *id = ReviewUi::monoLabel(QStringLiteral("Plot ID: ") + ReviewRules::textOr(plot, QStringLiteral("plot_id"), QStringLiteral("\u2014")),
-                                     12, 500, 0xFF64748B, card, QStringLiteral("kycPlotId"));
+                                     12, 500, AppTheme::Palette::slate500, card, QStringLiteral("kycPlotId"));
     names->addWidget(id);
     header->addLayout(names, 1);
     using Tone = ReviewRules::KycPlotFacts::Tone;
-    const QColor pillText = facts.tone == Tone::low  ? QColor(0x16, 0x65, 0x34)
-                          : facts.tone == Tone::high ? QColor(0xC6, 0x28, 0x28)
-                                                     : QColor(0x92, 0x40, 0x0E);
-    const QColor pillFill = facts.tone == Tone::low  ? QColor(0xDC, 0xFC, 0xE7)
-                          : facts.tone == Tone::high ? QColor(0xFF, 0xCD, 0xD2)
-                                                     : QColor(0xFE, 0xF3, 0xC7);
+    const QColor pillText = facts.tone == Tone::low  ? QColor(AppTheme::Palette::green800)
+                          : facts.tone == Tone::high ? QColor(AppTheme::Palette::crimson800)
+                                                     : QColor(AppTheme::Palette::amber800);
+    const QColor pillFill = facts.tone == Tone::low  ? QColor(AppTheme::Palette::green100)
+                          : facts.tone == Tone::high ? QColor(AppTheme::Palette::crimson100)
+                                                     : QColor(AppTheme::Palette::amber100);
     auto *pill = new PillLabel(facts.pill, pillText, pillFill, 11, card, PillLabel::Colours::asNamed);
     pill->setObjectName(QStringLiteral("kycPlotRisk"));
     pill->setProperty("lowRisk", lowRisk);
@@ -322,13 +323,13 @@ QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *
         toggle->setCheckable(true);
         toggle->setCursor(Qt::PointingHandCursor);
         toggle->setIcon(AppIcon::icon(QStringLiteral("chevron_down"), 16, QColor::fromRgba(ReviewUi::kBrandGreen)));
-        toggle->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #15803D; border: none;"
+        toggle->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: transparent; color: %green700; border: none;"
                                              " font-size: 13px; font-weight: 600; text-align: left; padding: 4px 0;"
-                                             " min-height: 0; }"));
+                                             " min-height: 0; }")));
         column->addWidget(toggle, 0, Qt::AlignLeft);
         auto *box = new QFrame(card);
         box->setObjectName(QStringLiteral("kycPlotVertices"));
-        box->setStyleSheet(QStringLiteral("#kycPlotVertices { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 8px; }"));
+        box->setStyleSheet(AppTheme::sheet(QStringLiteral("#kycPlotVertices { background: %slate50; border: 1px solid %slate200; border-radius: 8px; }")));
         auto *lines = new QVBoxLayout(box);
         lines->setContentsMargins(10, 8, 10, 8);
         lines->setSpacing(2);
@@ -340,7 +341,7 @@ QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *
                                                     ReviewRules::textOr(point, QStringLiteral("lng"), QString()));
             QLabel *line = ReviewUi::monoLabel(QStringLiteral("Point ") + QString::number(i + 1) + QStringLiteral(":  Lat ") + lat
                                                    + QStringLiteral(",  Lng ") + lng,
-                                               12, 400, 0xFF334155, box, QStringLiteral("kycPlotVertex"));
+                                               12, 400, AppTheme::Palette::slate700, box, QStringLiteral("kycPlotVertex"));
             lines->addWidget(line);
         }
         box->hide();
@@ -363,7 +364,7 @@ void FarmerKycReviewScreen::buildBottomDecisionBar(QVBoxLayout *page)
     QPushButton *reject = ReviewUi::button(QStringLiteral("Reject"), ReviewUi::ButtonLook::filledRed,
                                            QStringLiteral("cancel"), this, QStringLiteral("kycReject"), AppTheme::Color::dangerButton);
     QPushButton *verify = ReviewUi::button(QStringLiteral("Verify Farmer KYC"), ReviewUi::ButtonLook::filledGreen,
-                                           QStringLiteral("check"), this, QStringLiteral("kycVerify"), 0xFF15803D);
+                                           QStringLiteral("check"), this, QStringLiteral("kycVerify"), AppTheme::Palette::green700);
     connect(cancel, &QPushButton::clicked, this, [this] { closeReview(false); });
     connect(changes, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("changes_requested")); });
     connect(reject, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("rejected")); });

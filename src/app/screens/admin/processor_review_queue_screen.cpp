@@ -1,4 +1,5 @@
 #include "screens/admin/processor_review_queue_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "platform/clipboard.h"
@@ -114,7 +115,7 @@ private:
             delete item;
         }
         if (m_documents.isEmpty()) {
-            rows->addWidget(ReviewUi::label(QStringLiteral("No documents uploaded."), 13, 500, 0xFF64748B, m_rows,
+            rows->addWidget(ReviewUi::label(QStringLiteral("No documents uploaded."), 13, 500, AppTheme::Palette::slate500, m_rows,
                                             QStringLiteral("processorQueueNoDocuments")));
             return;
         }
@@ -135,13 +136,13 @@ private:
         texts->addWidget(ReviewUi::label(document.value(QStringLiteral("document_type")).toString().replace(QLatin1Char('_'), QLatin1Char(' ')),
                                          13, 700, ReviewUi::kValue, line, QStringLiteral("processorQueueDocumentType")));
         texts->addWidget(ReviewUi::label(document.value(QStringLiteral("review_status")).toString(), 12, 500,
-                                         0xFF64748B, line, QStringLiteral("processorQueueDocumentStatus")));
+                                         AppTheme::Palette::slate500, line, QStringLiteral("processorQueueDocumentStatus")));
         row->addLayout(texts, 1);
         auto *link = new QToolButton(line);
         link->setObjectName(QStringLiteral("processorQueueDocumentLink"));
         link->setAutoRaise(true);
         link->setToolTip(QStringLiteral("Copy secure download link"));
-        link->setIcon(AppIcon::icon(QStringLiteral("link"), 18, QColor(0x33, 0x41, 0x55)));
+        link->setIcon(AppIcon::icon(QStringLiteral("link"), 18, QColor(AppTheme::Palette::slate700)));
         link->setIconSize(QSize(18, 18));
         QPushButton *reject = ReviewUi::button(QStringLiteral("Reject"), ReviewUi::ButtonLook::textRed, QString(), line,
                                                QStringLiteral("processorQueueDocumentReject"));

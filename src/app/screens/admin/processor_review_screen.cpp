@@ -1,4 +1,5 @@
 #include "screens/admin/processor_review_screen.h"
+#include "theme/palette.h"
 
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/review_document_actions.h"
@@ -69,7 +70,7 @@ ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap applic
     : AdminReviewPage(state, std::move(application), std::move(onClose), parent)
 {
     setObjectName(QStringLiteral("processorReviewScreen"));
-    setStyleSheet(QStringLiteral("#processorReviewScreen { background: #F1F5F9; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#processorReviewScreen { background: %slate100; }")));
     const QVariantMap &row = m_application;
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -79,8 +80,8 @@ ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap applic
     TopBar bar;
     bar.backTooltip = QStringLiteral("Back to Processor Queue");
     bar.icon = QStringLiteral("precision_manufacturing");
-    bar.tileTint = 0xFFF3E8FF;
-    bar.iconColor = 0xFF7C3AED;
+    bar.tileTint = AppTheme::Palette::purple100;
+    bar.iconColor = AppTheme::Palette::violet600;
     bar.title = plantName(row);
     bar.status = status(row);
     // A missing phone or facility reads "—" (its row below reads "Not Provided"): "Pending"
@@ -126,7 +127,7 @@ ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap applic
     intro->setSpacing(10);
     intro->addWidget(ReviewUi::label(QStringLiteral("Inspect official regulatory certificates submitted by this processing "
                                                     "industrial entity:"),
-                                     13, 500, 0xFF475569, documents),
+                                     13, 500, AppTheme::Palette::slate600, documents),
                      1);
     QPushButton *dialogView = ReviewUi::button(QStringLiteral("Dialog View"), ReviewUi::ButtonLook::outlined,
                                                QStringLiteral("folder"), documents, QStringLiteral("processorDialogView"));
@@ -212,7 +213,7 @@ QCoro::Task<> ProcessorReviewScreen::viewProcessorDocuments()
         scroll->setWidget(holder);
         column->addWidget(scroll, 1);
         QPushButton *done = ReviewUi::button(QStringLiteral("Done"), ReviewUi::ButtonLook::filledGreen, QString(), content,
-                                             QStringLiteral("processorDialogDone"), 0xFF15803D);
+                                             QStringLiteral("processorDialogDone"), AppTheme::Palette::green700);
         QPointer<ResponsiveModal> guard(modal);
         QObject::connect(done, &QPushButton::clicked, content, [guard] {
             if (guard)

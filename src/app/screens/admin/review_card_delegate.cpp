@@ -1,4 +1,5 @@
 #include "screens/admin/review_card_delegate.h"
+#include "theme/palette.h"
 
 #include "screens/admin/review_card_model.h"
 #include "services/admin/review_rules.h"
@@ -99,18 +100,18 @@ void ReviewCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QRect frame(item.left(), item.top(), item.width(), cardH);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
-    painter->setBrush((option.state & QStyle::State_MouseOver) ? QColor(0xFA, 0xFC, 0xFD) : QColor(Qt::white));
+    painter->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
+    painter->setBrush((option.state & QStyle::State_MouseOver) ? QColor(AppTheme::Palette::slate25) : QColor(Qt::white));
     painter->drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 
     int left = frame.left() + kReviewCardPadding;
     if (!card.icon.isEmpty()) {
         const QRect tile(left, frame.top() + kReviewCardPadding, kReviewIconTile, kReviewIconTile);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0xF0, 0xFD, 0xF4));
+        painter->setBrush(QColor(AppTheme::Palette::green50));
         painter->drawRoundedRect(tile, 10, 10);
         AppIcon::paint(*painter, QRectF(tile.center().x() - 10, tile.center().y() - 10, 20, 20), card.icon,
-                       QColor(0x15, 0x80, 0x3D));
+                       QColor(AppTheme::Palette::green700));
         left += kReviewIconTile + 12;
     }
     const QList<QRect> buttons = buttonRects(item, card);
@@ -121,13 +122,13 @@ void ReviewCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     int y = frame.top() + kReviewCardPadding;
     painter->setFont(m_title);
-    painter->setPen(QColor(0x0F, 0x17, 0x2A));
+    painter->setPen(QColor(AppTheme::Palette::slate900));
     const QFontMetrics titleMetrics(m_title);
     painter->drawText(QRect(left, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       titleMetrics.elidedText(card.title, Qt::ElideRight, textWidth));
     y += titleMetrics.height();
     painter->setFont(m_line);
-    painter->setPen(QColor(0x64, 0x74, 0x8B));
+    painter->setPen(QColor(AppTheme::Palette::slate500));
     const QFontMetrics lineMetrics(m_line);
     for (const QString &line : card.lines) {
         y += 3;
@@ -160,8 +161,8 @@ void ReviewCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         }
         for (int i = 0; i < card.chips.size(); ++i) {
             const bool green = i < card.greenChips;
-            pill(card.chips.at(i), green ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xF1, 0xF5, 0xF9),
-                 green ? QColor(0x16, 0x65, 0x34) : QColor(0x47, 0x55, 0x69));
+            pill(card.chips.at(i), green ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::slate100),
+                 green ? QColor(AppTheme::Palette::green800) : QColor(AppTheme::Palette::slate600));
         }
     }
     painter->setFont(m_button);
@@ -169,13 +170,13 @@ void ReviewCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         const QString &caption = card.buttons.at(i);
         const bool main = i == buttons.size() - 1;
         const bool red = card.redButtons.contains(caption);
-        QColor fill = main ? QColor(0x15, 0x80, 0x3D) : QColor(Qt::white);
-        QColor ink = main ? QColor(Qt::white) : (red ? QColor(0xDC, 0x26, 0x26) : QColor(0x33, 0x41, 0x55));
-        QColor border = main ? fill : (red ? QColor(0xFE, 0xCA, 0xCA) : QColor(0xCB, 0xD5, 0xE1));
+        QColor fill = main ? QColor(AppTheme::Palette::green700) : QColor(Qt::white);
+        QColor ink = main ? QColor(Qt::white) : (red ? QColor(AppTheme::Palette::red600) : QColor(AppTheme::Palette::slate700));
+        QColor border = main ? fill : (red ? QColor(AppTheme::Palette::red200) : QColor(AppTheme::Palette::slate300));
         if (busy) {
-            fill = main ? QColor(0xCB, 0xD5, 0xE1) : QColor(0xF8, 0xFA, 0xFC);
-            ink = QColor(0x94, 0xA3, 0xB8);
-            border = QColor(0xE2, 0xE8, 0xF0);
+            fill = main ? QColor(AppTheme::Palette::slate300) : QColor(AppTheme::Palette::slate50);
+            ink = QColor(AppTheme::Palette::slate400);
+            border = QColor(AppTheme::Palette::slate200);
         }
         painter->setPen(QPen(border, 1));
         painter->setBrush(fill);

@@ -1,4 +1,5 @@
 #include "screens/admin/review_document_actions.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "platform/clipboard.h"
@@ -46,9 +47,9 @@ void fillArea(QWidget *area, int rows, const QString &emptyText, const QString &
         delete item;
     }
     if (rows == 0) {
-        QLabel *none = ReviewUi::label(emptyText, 13, 500, 0xFF64748B, area, emptyName);
-        none->setStyleSheet(QStringLiteral("QLabel { color: #64748B; background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                           " border-radius: 10px; padding: 12px; font-size: 13px; }"));
+        QLabel *none = ReviewUi::label(emptyText, 13, 500, AppTheme::Palette::slate500, area, emptyName);
+        none->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { color: %slate500; background: %slate50; border: 1px solid %slate200;"
+                                           " border-radius: 10px; padding: 12px; font-size: 13px; }")));
         column->addWidget(none);
         return;
     }

@@ -1,4 +1,5 @@
 #include "screens/admin/review_document_tile.h"
+#include "theme/palette.h"
 
 #include "screens/admin/admin_review_components.h"
 #include "widgets/app_icon.h"
@@ -11,7 +12,7 @@
 ReviewDocumentTile::ReviewDocumentTile(const Content &content, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("reviewDocumentTile"));
-    setStyleSheet(QStringLiteral("#reviewDocumentTile { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 10px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#reviewDocumentTile { background: %white; border: 1px solid %slate200; border-radius: 10px; }")));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
@@ -21,11 +22,11 @@ ReviewDocumentTile::ReviewDocumentTile(const Content &content, QWidget *parent) 
     badge->setProperty("pdf", pdf);
     badge->setFixedSize(40, 40);
     badge->setStyleSheet(QStringLiteral("#documentFileBadge { background: %1; border-radius: 8px; }")
-                             .arg(pdf ? QStringLiteral("#FEE2E2") : QStringLiteral("#DCFCE7")));
+                             .arg(pdf ? AppTheme::sheet(QStringLiteral("%red100")) : AppTheme::sheet(QStringLiteral("%green100"))));
     auto *badgeLayout = new QVBoxLayout(badge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
     badgeLayout->addWidget(AppIcon::label(pdf ? QStringLiteral("picture_as_pdf") : QStringLiteral("description"), 20,
-                                          pdf ? QColor(0xDC, 0x26, 0x26) : QColor(0x15, 0x80, 0x3D), badge),
+                                          pdf ? QColor(AppTheme::Palette::red600) : QColor(AppTheme::Palette::green700), badge),
                            0, Qt::AlignCenter);
     row->addWidget(badge, 0, Qt::AlignTop);
 
@@ -37,7 +38,7 @@ ReviewDocumentTile::ReviewDocumentTile(const Content &content, QWidget *parent) 
     titleRow->addWidget(buildReviewStatusBadge(content.status, this), 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    QLabel *file = ReviewUi::monoLabel(content.fileName, 12, 400, 0xFF64748B, this, QStringLiteral("documentFileName"));
+    QLabel *file = ReviewUi::monoLabel(content.fileName, 12, 400, AppTheme::Palette::slate500, this, QStringLiteral("documentFileName"));
     file->setWordWrap(false);
     file->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(file);
@@ -45,13 +46,13 @@ ReviewDocumentTile::ReviewDocumentTile(const Content &content, QWidget *parent) 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(6);
     m_open = ReviewUi::button(QStringLiteral("Open"), ReviewUi::ButtonLook::filledGreen, QStringLiteral("open_in_new"), this,
-                              QStringLiteral("documentOpen"), 0xFF15803D);
+                              QStringLiteral("documentOpen"), AppTheme::Palette::green700);
     m_link = new QToolButton(this);
     m_link->setObjectName(QStringLiteral("documentLink"));
     m_link->setToolTip(content.linkTooltip);
     m_link->setAutoRaise(true);
     m_link->setCursor(Qt::PointingHandCursor);
-    m_link->setIcon(AppIcon::icon(QStringLiteral("link"), 18, QColor(0x33, 0x41, 0x55)));
+    m_link->setIcon(AppIcon::icon(QStringLiteral("link"), 18, QColor(AppTheme::Palette::slate700)));
     m_link->setIconSize(QSize(18, 18));
     m_reject = ReviewUi::button(QStringLiteral("Reject"), ReviewUi::ButtonLook::textRed, QString(), this,
                                 QStringLiteral("documentReject"));

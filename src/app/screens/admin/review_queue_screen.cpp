@@ -1,4 +1,5 @@
 #include "screens/admin/review_queue_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/safe_navigation.h"
@@ -32,7 +33,7 @@ QToolButton *reviewQueueBarButton(const QString &name, const QString &icon, cons
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setToolTip(tip);
-    button->setIcon(AppIcon::icon(icon, 20, QColor(0x1E, 0x29, 0x3B)));
+    button->setIcon(AppIcon::icon(icon, 20, QColor(AppTheme::Palette::slate800)));
     button->setIconSize(QSize(20, 20));
     return button;
 }
@@ -44,7 +45,7 @@ ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidge
 {
     setObjectName(texts.objectName);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#%1 { background: #F8FAFC; }").arg(texts.objectName));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#%1 { background: %slate50; }")).arg(texts.objectName));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -52,7 +53,7 @@ ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidge
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("queueTitleBar"));
     bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("#queueTitleBar { background: #FFFFFF; border-bottom: 1px solid #F1F5F9; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("#queueTitleBar { background: %white; border-bottom: 1px solid %slate100; }")));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 12, 0);
     QToolButton *back = reviewQueueBarButton(QStringLiteral("queueBack"), QStringLiteral("arrow_back"), QStringLiteral("Back"), bar);
@@ -65,10 +66,10 @@ ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidge
     column->addWidget(bar);
 
     m_pages = new QStackedWidget(this);
-    m_denied = reviewQueueCentred(texts.denied, 0xFF475569, m_pages, QStringLiteral("queueDenied"));
+    m_denied = reviewQueueCentred(texts.denied, AppTheme::Palette::slate600, m_pages, QStringLiteral("queueDenied"));
     m_pages->addWidget(m_denied);
     // Red, dark enough to read at 4.5:1 on the page.
-    m_failureText = reviewQueueCentred(QString(), 0xFFEF4444, m_pages, QStringLiteral("queueError"));
+    m_failureText = reviewQueueCentred(QString(), AppTheme::Palette::red500, m_pages, QStringLiteral("queueError"));
     m_pages->addWidget(m_failureText);
     m_states = new PageStateStack(QStringLiteral("queue"), m_pages);
     m_states->setObjectName(QStringLiteral("queueStates"));
@@ -76,7 +77,7 @@ ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidge
     // The cards keep 16 px from the screen's edges.
     auto *listPage = new QWidget(m_pages);
     listPage->setObjectName(QStringLiteral("queueList"));
-    listPage->setStyleSheet(QStringLiteral("#queueList { background: #F8FAFC; }"));
+    listPage->setStyleSheet(AppTheme::sheet(QStringLiteral("#queueList { background: %slate50; }")));
     auto *listMargins = new QVBoxLayout(listPage);
     listMargins->setContentsMargins(16, 16, 16, 0);
     m_list = new QListView(listPage);
@@ -87,7 +88,7 @@ ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidge
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
     m_list->setSpacing(0);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: #F8FAFC; border: none; }"));
+    m_list->setStyleSheet(AppTheme::sheet(QStringLiteral("QListView { background: %slate50; border: none; }")));
     m_model = new ReviewCardModel(m_list);
     m_delegate = new ReviewCardDelegate(m_list);
     m_list->setItemDelegate(m_delegate);

@@ -1,6 +1,7 @@
 // The cooperative intake wizard: frame, loading, step navigation, submission and the
 // result dialog. The step pages are in coop_intake_steps.cpp.
 #include "screens/aggregator/coop_intake_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -152,7 +153,7 @@ QWidget *CoopIntakeScreen::buildBottomNavigation(QWidget *parent)
 {
     auto *bar = new QFrame(parent);
     bar->setObjectName(QStringLiteral("coopIntakeNavigation"));
-    bar->setStyleSheet(QStringLiteral("QFrame#coopIntakeNavigation { background: white; border-top: 1px solid #E2E8F0; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#coopIntakeNavigation { background: white; border-top: 1px solid %slate200; }")));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
@@ -609,7 +610,7 @@ QCoro::Task<QString> CoopIntakeScreen::showIntakeResultDialog(QVariantMap result
                                                          QStringLiteral("coopIntakeUndo"));
             // The theme's outlined button in red: its shape and height stay those of every
             // outlined button beside "Accept & Done".
-            undo->setStyleSheet(QStringLiteral("QPushButton { color: #DC2626; border-color: #DC2626; }"));
+            undo->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { color: %red600; border-color: %red600; }")));
             QObject::connect(undo, &QPushButton::clicked, modal, [modal] { modal->closeWith(QStringLiteral("undo")); });
             actions->addWidget(undo);
         }

@@ -1,5 +1,6 @@
 // The four step pages of the cooperative intake wizard and the photo upload.
 #include "screens/aggregator/coop_intake_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "platform/files/file_picker.h"
@@ -79,9 +80,9 @@ QWidget *CoopIntakeScreen::buildIntakeStep1(QWidget *parent)
     m_lookupButton->setObjectName(QStringLiteral("coopLookupBatch"));
     m_lookupButton->setToolTip(QStringLiteral("Look up batch details"));
     m_lookupButton->setIcon(AppIcon::icon(QStringLiteral("search"), 20, Qt::white));
-    m_lookupButton->setStyleSheet(QStringLiteral("QPushButton#coopLookupBatch { background: %1; border: none;"
+    m_lookupButton->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton#coopLookupBatch { background: %1; border: none;"
                                                  " border-radius: 10px; } QPushButton#coopLookupBatch:disabled {"
-                                                 " background: #94A3B8; }")
+                                                 " background: %slate400; }"))
                                       .arg(AppTheme::cssColor(AppTheme::Color::filledButton)));
     // Beside the text box, as tall as it; the field's label and check text span both.
     m_lookupButton->setFixedWidth(48);
@@ -151,10 +152,10 @@ void CoopIntakeScreen::refreshStep1()
     m_lookupButton->setEnabled(!m_lookingUp);
     if (hasCommodity) {
         m_commodityValue->setText(*m_form.commodity);
-        m_commodityValue->setStyleSheet(QStringLiteral("color: #0F172A; background: #F8FAFC; border-radius: 8px;"));
+        m_commodityValue->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; background: %slate50; border-radius: 8px;")));
     } else {
         m_commodityValue->setText(QStringLiteral("Look up or scan the sealed batch to load the crop type."));
-        m_commodityValue->setStyleSheet(QStringLiteral("color: #64748B; background: #F8FAFC; border-radius: 8px;"));
+        m_commodityValue->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; background: %slate50; border-radius: 8px;")));
     }
     IntakeSteps::setText(m_declaredField.edit, m_form.declaredWeight);
     m_declaredField.edit->setReadOnly(m_argument.has_value());
@@ -184,7 +185,7 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
     m_existingCard = new QFrame(page);
     m_existingCard->setObjectName(QStringLiteral("coopExistingInspection"));
     m_existingCard->setStyleSheet(
-        QStringLiteral("QFrame#coopExistingInspection { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 12px; }"));
+        AppTheme::sheet(QStringLiteral("QFrame#coopExistingInspection { background: %green50; border: 1px solid %green200; border-radius: 12px; }")));
     auto *existing = new QVBoxLayout(m_existingCard);
     existing->setContentsMargins(14, 12, 14, 12);
     existing->addWidget(IntakeUi::label(QStringLiteral("Accepted quality check found"), 14, 700, IntakeUi::kGreen, m_existingCard));
@@ -412,7 +413,7 @@ QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
     m_declarationBox = new QFrame(page);
     m_declarationBox->setObjectName(QStringLiteral("coopFarmerDeclaration"));
     m_declarationBox->setStyleSheet(
-        QStringLiteral("QFrame#coopFarmerDeclaration { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+        AppTheme::sheet(QStringLiteral("QFrame#coopFarmerDeclaration { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
     auto *declaration = new QVBoxLayout(m_declarationBox);
     declaration->setContentsMargins(14, 12, 14, 12);
     declaration->addWidget(
@@ -501,12 +502,12 @@ void CoopIntakeScreen::refreshStep3()
     m_comparisonLine->setVisible(!comparison.isEmpty());
     m_comparisonLine->setText(comparison);
     m_comparisonLine->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                        .arg(comparisonWarns ? QStringLiteral("#B45309") : QStringLiteral("#15803D")));
+                                        .arg(comparisonWarns ? AppTheme::sheet(QStringLiteral("%amber700")) : AppTheme::sheet(QStringLiteral("%green700"))));
     const auto [scale, scaleWarns] = m_form.scaleCalculationLine();
     m_scaleLine->setVisible(!scale.isEmpty());
     m_scaleLine->setText(scale);
     m_scaleLine->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                   .arg(scaleWarns ? QStringLiteral("#B45309") : QStringLiteral("#15803D")));
+                                   .arg(scaleWarns ? AppTheme::sheet(QStringLiteral("%amber700")) : AppTheme::sheet(QStringLiteral("%green700"))));
 
     const bool hasCommodity = m_form.commodity && !m_form.commodity->trimmed().isEmpty();
     const bool loading = hasCommodity && m_bagTypeState == ListState::loading;

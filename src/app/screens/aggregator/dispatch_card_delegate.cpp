@@ -1,4 +1,5 @@
 #include "screens/aggregator/dispatch_card_delegate.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/card_font.h"
 #include "screens/aggregator/dispatch_history_model.h"
@@ -46,7 +47,7 @@ void drawCardButton(QPainter *p, const QRect &rect, const QString &text, const Q
     const QColor green(0x15, 0x80, 0x3D);
     const QColor grey(0x94, 0xA3, 0xB8);
     if (primary) {
-        p->fillPath(path, enabled ? green : QColor(0xCB, 0xD5, 0xE1));
+        p->fillPath(path, enabled ? green : QColor(AppTheme::Palette::slate300));
     } else {
         p->fillPath(path, Qt::white);
         p->setPen(QPen(enabled ? green : grey, 1.2));
@@ -150,11 +151,11 @@ void DispatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     // The header band: tinted light green once delivered.
     p->save();
     p->setClipPath(card);
-    p->fillRect(g.header, delivered ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xF8, 0xFA, 0xFC));
-    p->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    p->fillRect(g.header, delivered ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::slate50));
+    p->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
     p->drawLine(g.header.bottomLeft(), g.header.bottomRight());
     p->restore();
-    p->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    p->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
     p->drawPath(card);
 
     // Header: heading and status pill.
@@ -164,28 +165,28 @@ void DispatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     const QRect pillRect(g.header.right() - kPad - pillWidth, g.header.center().y() - 12, pillWidth, 24);
     QPainterPath pillPath;
     pillPath.addRoundedRect(QRectF(pillRect), 12, 12);
-    const QColor pillInk = delivered ? QColor(0x15, 0x80, 0x3D) : QColor(0x1D, 0x4E, 0xD8);
-    p->fillPath(pillPath, delivered ? QColor(0xBB, 0xF7, 0xD0) : QColor(0xDB, 0xEA, 0xFE));
+    const QColor pillInk = delivered ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::blue700);
+    p->fillPath(pillPath, delivered ? QColor(AppTheme::Palette::green200) : QColor(AppTheme::Palette::blue100));
     drawCardText(p, pillRect, pill, pillFont, pillInk, Qt::AlignCenter);
     drawCardText(p, QRect(g.header.left() + kPad, g.header.top(), pillRect.left() - g.header.left() - 2 * kPad, kHeader),
-                 View::waybillHeading(record), paintedCardFont(base, 14, true), QColor(0x0F, 0x17, 0x2A));
+                 View::waybillHeading(record), paintedCardFont(base, 14, true), QColor(AppTheme::Palette::slate900));
 
     const int innerLeft = g.card.left() + kPad;
     const int innerWidth = g.card.width() - 2 * kPad;
     int y = g.header.bottom() + 13;
     drawCardText(p, QRect(innerLeft, y, innerWidth, 16), QStringLiteral("DESTINATION"), paintedCardFont(base, 11, true),
-                 QColor(0x64, 0x74, 0x8B));
+                 QColor(AppTheme::Palette::slate500));
     y += 16;
     drawCardText(p, QRect(innerLeft, y, innerWidth, 22), View::destinationName(record), paintedCardFont(base, 16, true),
-                 QColor(0x0F, 0x17, 0x2A));
+                 QColor(AppTheme::Palette::slate900));
     y += 22 + 8;
     const int halfWidth = innerWidth / 2;
     drawCardText(p, QRect(innerLeft, y, halfWidth - 8, 20), View::truckText(record), paintedCardFont(base, 13, false),
-                 QColor(0x33, 0x41, 0x55));
+                 QColor(AppTheme::Palette::slate700));
     // The driver beside a person icon.
-    p->drawPixmap(QPoint(innerLeft + halfWidth, y + 3), ShellIcon::pixmap(QStringLiteral("person"), 14, QColor(0x64, 0x74, 0x8B)));
+    p->drawPixmap(QPoint(innerLeft + halfWidth, y + 3), ShellIcon::pixmap(QStringLiteral("person"), 14, QColor(AppTheme::Palette::slate500)));
     drawCardText(p, QRect(innerLeft + halfWidth + 20, y, innerWidth - halfWidth - 20, 20), View::driverText(record),
-                 paintedCardFont(base, 13, false), QColor(0x33, 0x41, 0x55));
+                 paintedCardFont(base, 13, false), QColor(AppTheme::Palette::slate700));
     y += 20 + 10;
 
     // The load box.
@@ -193,34 +194,34 @@ void DispatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     const QRect box(innerLeft, y, innerWidth, boxBottom - y);
     QPainterPath boxPath;
     boxPath.addRoundedRect(QRectF(box), 12, 12);
-    p->fillPath(boxPath, QColor(0xF8, 0xFA, 0xFC));
-    p->setPen(QPen(QColor(0xF1, 0xF5, 0xF9), 1));
+    p->fillPath(boxPath, QColor(AppTheme::Palette::slate50));
+    p->setPen(QPen(QColor(AppTheme::Palette::slate100), 1));
     p->drawPath(boxPath);
     const int boxLeft = box.left() + 12;
     const int boxWidth = box.width() - 24;
     int by = box.top() + 12;
     drawCardText(p, QRect(boxLeft, by, boxWidth, 20),
                  View::loadWeightText(record) + QStringLiteral("  ·  ") + View::loadBagsText(record),
-                 paintedCardFont(base, 14, true), QColor(0x0F, 0x17, 0x2A));
+                 paintedCardFont(base, 14, true), QColor(AppTheme::Palette::slate900));
     by += 24;
     // The dispatch time beside a clock.
-    p->drawPixmap(QPoint(boxLeft, by + 2), ShellIcon::pixmap(QStringLiteral("schedule"), 14, QColor(0x64, 0x74, 0x8B)));
+    p->drawPixmap(QPoint(boxLeft, by + 2), ShellIcon::pixmap(QStringLiteral("schedule"), 14, QColor(AppTheme::Palette::slate500)));
     drawCardText(p, QRect(boxLeft + 20, by, boxWidth - 20, 18), View::dispatchTimeText(record), paintedCardFont(base, 12, false),
-                 QColor(0x64, 0x74, 0x8B));
+                 QColor(AppTheme::Palette::slate500));
     if (!g.chips.isEmpty()) {
         by += 18 + 10;
-        p->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+        p->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
         p->drawLine(boxLeft, by, boxLeft + boxWidth, by);
         const QStringList labels = View::manifestLabels(record);
         const QFont chipFont = paintedCardFont(base, 12, true);
         for (int i = 0; i < g.chips.size() && i < labels.size(); ++i) {
             QPainterPath chip;
             chip.addRoundedRect(QRectF(g.chips[i]), 12, 12);
-            p->fillPath(chip, QColor(0xEC, 0xFD, 0xF5));
-            p->setPen(QPen(QColor(0xA7, 0xF3, 0xD0), 1));
+            p->fillPath(chip, QColor(AppTheme::Palette::emerald50));
+            p->setPen(QPen(QColor(AppTheme::Palette::emerald200), 1));
             p->drawPath(chip);
             p->setFont(chipFont);
-            p->setPen(QColor(0x06, 0x5F, 0x46));
+            p->setPen(QColor(AppTheme::Palette::emerald800));
             p->drawText(g.chips[i].adjusted(10, 0, -10, 0), Qt::AlignCenter, shownChipText(g.chips[i], labels[i], base));
         }
     }

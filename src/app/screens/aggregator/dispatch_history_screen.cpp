@@ -1,4 +1,5 @@
 #include "screens/aggregator/dispatch_history_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/app_error_handler.h"
 #include "l10n/user_error_text.h"
@@ -77,7 +78,7 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
 {
     setObjectName(QStringLiteral("DispatchHistoryScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#DispatchHistoryScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#DispatchHistoryScreen { background: %slate50; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -89,7 +90,7 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
         auto *refresh = new QToolButton(bar);
         refresh->setObjectName(QStringLiteral("dispatchHistoryRefresh"));
         refresh->setToolTip(QStringLiteral("Refresh History"));
-        refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 22, QColor(0x1E, 0x29, 0x3B)));
+        refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 22, QColor(AppTheme::Palette::slate800)));
         refresh->setIconSize(QSize(22, 22));
         refresh->setAutoRaise(true);
         refresh->setCursor(Qt::PointingHandCursor);
@@ -108,7 +109,7 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     m_search->setPlaceholderText(QStringLiteral("Search waybill #, driver, truck, or destination..."));
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumHeight(46);
-    m_search->addAction(LineIcons::search(18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    m_search->addAction(LineIcons::search(18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_filtered->setQueryText(text);
         renderList();
@@ -136,10 +137,10 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
         chip->setChecked(filter == View::StatusFilter::all);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setFixedHeight(36);
-        chip->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #334155; border: 1px solid #E2E8F0; border-radius: 18px;"
+        chip->setStyleSheet(AppTheme::sheet(QStringLiteral(
+            "QPushButton { background: white; color: %slate700; border: 1px solid %slate200; border-radius: 18px;"
             " padding: 0 16px; min-height: 0; font-weight: 600; }"
-            "QPushButton:checked { background: #DCFCE7; color: #166534; border-color: #22C55E; }"));
+            "QPushButton:checked { background: %green100; color: %green800; border-color: %green500; }")));
         group->addButton(chip);
         connect(chip, &QPushButton::clicked, this, [this, filter] { setStatusFilter(filter); });
         chipLayout->addWidget(chip);
@@ -162,11 +163,11 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     listColumn->setSpacing(0);
     auto *summary = new QFrame(m_listPage);
     summary->setObjectName(QStringLiteral("dispatchHistorySummary"));
-    summary->setStyleSheet(QStringLiteral("QFrame#dispatchHistorySummary { background: #14532D; border-radius: 16px; }"));
+    summary->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#dispatchHistorySummary { background: %green900; border-radius: 16px; }")));
     auto *summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(18, 14, 18, 14);
-    m_summaryCount = dispatchLabel(QString(), "dispatchSummaryCount", 15, true, "#FFFFFF", summary);
-    m_summaryTotal = dispatchLabel(QString(), "dispatchSummaryTotal", 15, true, "#BBF7D0", summary);
+    m_summaryCount = dispatchLabel(QString(), "dispatchSummaryCount", 15, true, AppTheme::Css::white, summary);
+    m_summaryTotal = dispatchLabel(QString(), "dispatchSummaryTotal", 15, true, AppTheme::Css::green200, summary);
     summaryRow->addWidget(m_summaryCount, 1);
     summaryRow->addWidget(m_summaryTotal);
     listColumn->addWidget(centredHistoryBlock(summary, QMargins(16, 6, 16, 4), m_listPage));

@@ -1,4 +1,5 @@
 #include "screens/aggregator/dispatch_qr_pass_dialog.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/dispatch_label.h"
 #include "services/dispatch/dispatch_history_view.h"
@@ -37,8 +38,8 @@ DispatchQrPassContent::DispatchQrPassContent(const DispatchRecord &record, Dispa
     column->setSpacing(12);
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("dispatchQrPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#dispatchQrPanel { background: white; border: 1px solid #E2E8F0;"
-                                        " border-radius: 16px; }"));
+    panel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#dispatchQrPanel { background: white; border: 1px solid %slate200;"
+                                        " border-radius: 16px; }")));
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(16, 16, 16, 16);
     if (QWidget *qr = actions.createQrView(m_qrText, 190, panel)) {
@@ -47,10 +48,10 @@ DispatchQrPassContent::DispatchQrPassContent(const DispatchRecord &record, Dispa
         panelColumn->addWidget(qr, 0, Qt::AlignHCenter);
     }
     column->addWidget(panel, 0, Qt::AlignHCenter);
-    column->addWidget(passLabel(QStringLiteral("Waybill #") + reference, "dispatchQrReference", 16, true, "#0F172A", this));
+    column->addWidget(passLabel(QStringLiteral("Waybill #") + reference, "dispatchQrReference", 16, true, AppTheme::Css::slate900, this));
     column->addWidget(passLabel(QStringLiteral("Present to destination intake gatekeeper for scanning & receipt "
                                                "reconciliation."),
-                                "dispatchQrLine", 13, false, "#64748B", this));
+                                "dispatchQrLine", 13, false, AppTheme::Css::slate500, this));
     auto *copy = new QPushButton(QStringLiteral("Copy Token String"), this);
     copy->setObjectName(QStringLiteral("dispatchQrCopy"));
     AppTheme::setRole(copy, AppTheme::Role::primaryButton);

@@ -1,4 +1,5 @@
 #include "screens/aggregator/receipt_printer_settings_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -40,10 +41,10 @@ QPushButton *settingsSegment(const QString &text, const char *name, QWidget *par
     button->setCheckable(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(44);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { min-height: 0; background: #FFFFFF; color: #334155; border: 1px solid #CBD5E1; padding: 8px 14px;"
+    button->setStyleSheet(AppTheme::sheet(QStringLiteral(
+        "QPushButton { min-height: 0; background: %white; color: %slate700; border: 1px solid %slate300; padding: 8px 14px;"
         " font-weight: 600; border-radius: 0; }"
-        "QPushButton:checked { background: %1; color: %2; border-color: %3; }")
+        "QPushButton:checked { background: %1; color: %2; border-color: %3; }"))
                               .arg(AppTheme::cssColor(AppTheme::Color::successFill), AppTheme::cssColor(AppTheme::Color::successInk), AppTheme::cssColor(AppTheme::Color::accent)));
     return button;
 }
@@ -80,7 +81,7 @@ QFrame *settingsDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    line->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate200;")));
     return line;
 }
 
@@ -139,7 +140,7 @@ QWidget *ReceiptPrinterSettingsScreen::buildSectionHeader(Icon icon, const QStri
     square->setFixedSize(40, 40);
     square->setAlignment(Qt::AlignCenter);
     square->setPixmap(ReceiptPrinterIcon::pixmap(icon, 22, QColor::fromRgba(KycUi::green)));
-    square->setStyleSheet(QStringLiteral("background: #DCFCE7; border-radius: 10px;"));
+    square->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %green100; border-radius: 10px;")));
     row->addWidget(square, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -185,9 +186,9 @@ void ReceiptPrinterSettingsScreen::buildContent()
     // Banner.
     auto *banner = new QFrame(m_contentColumn);
     banner->setObjectName(QStringLiteral("receiptPrinterBanner"));
-    banner->setStyleSheet(QStringLiteral(
-        "QFrame#receiptPrinterBanner { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 16px; }"
-        "QFrame#receiptPrinterBanner QLabel { background: transparent; border: none; }"));
+    banner->setStyleSheet(AppTheme::sheet(QStringLiteral(
+        "QFrame#receiptPrinterBanner { background: %green50; border: 1px solid %green200; border-radius: 16px; }"
+        "QFrame#receiptPrinterBanner QLabel { background: transparent; border: none; }")));
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(18, 16, 18, 16);
     bannerRow->setSpacing(14);
@@ -271,9 +272,9 @@ QFrame *ReceiptPrinterSettingsScreen::buildConnectionCard(QWidget *parent)
     segmentRow->setContentsMargins(0, 0, 0, 0);
     segmentRow->setSpacing(0);
     m_bluetoothSegment = settingsSegment(QStringLiteral("Bluetooth"), "receiptPrinterBluetoothSegment", segments);
-    m_bluetoothSegment->setIcon(ReceiptPrinterIcon::icon(Icon::bluetooth, 18, QColor(0x33, 0x41, 0x55)));
+    m_bluetoothSegment->setIcon(ReceiptPrinterIcon::icon(Icon::bluetooth, 18, QColor(AppTheme::Palette::slate700)));
     m_networkSegment = settingsSegment(QStringLiteral("Network (LAN)"), "receiptPrinterNetworkSegment", segments);
-    m_networkSegment->setIcon(ReceiptPrinterIcon::icon(Icon::lan, 18, QColor(0x33, 0x41, 0x55)));
+    m_networkSegment->setIcon(ReceiptPrinterIcon::icon(Icon::lan, 18, QColor(AppTheme::Palette::slate700)));
     m_bluetoothSegment->setStyleSheet(m_bluetoothSegment->styleSheet()
                                       + QStringLiteral("QPushButton { border-top-left-radius: 12px; border-bottom-left-radius: 12px; }"));
     m_networkSegment->setStyleSheet(m_networkSegment->styleSheet()
@@ -326,16 +327,16 @@ QFrame *ReceiptPrinterSettingsScreen::buildConnectionCard(QWidget *parent)
     // The badge's check mark is the bundled icon, not a character of whatever font the system has.
     m_lastVerifiedBadge = new QFrame(m_paperRowHost);
     m_lastVerifiedBadge->setObjectName(QStringLiteral("receiptPrinterLastVerifiedBadge"));
-    m_lastVerifiedBadge->setStyleSheet(QStringLiteral("#receiptPrinterLastVerifiedBadge { background: #DCFCE7; border-radius: 12px; }"));
+    m_lastVerifiedBadge->setStyleSheet(AppTheme::sheet(QStringLiteral("#receiptPrinterLastVerifiedBadge { background: %green100; border-radius: 12px; }")));
     auto *badgeRow = new QHBoxLayout(m_lastVerifiedBadge);
     badgeRow->setContentsMargins(10, 6, 12, 6);
     badgeRow->setSpacing(6);
-    QLabel *check = AppIcon::label(QStringLiteral("check"), 14, QColor(0x16, 0x65, 0x34), m_lastVerifiedBadge);
+    QLabel *check = AppIcon::label(QStringLiteral("check"), 14, QColor(AppTheme::Palette::green800), m_lastVerifiedBadge);
     check->setObjectName(QStringLiteral("receiptPrinterLastVerifiedIcon"));
     badgeRow->addWidget(check);
     m_lastVerified = new QLabel(m_lastVerifiedBadge);
     m_lastVerified->setObjectName(QStringLiteral("receiptPrinterLastVerified"));
-    m_lastVerified->setStyleSheet(QStringLiteral("QLabel { color: #166534; font-size: 12px; font-weight: 600; background: transparent; }"));
+    m_lastVerified->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { color: %green800; font-size: 12px; font-weight: 600; background: transparent; }")));
     badgeRow->addWidget(m_lastVerified);
     m_paperRow->addWidget(m_lastVerifiedBadge, 0, Qt::AlignBottom | Qt::AlignLeft);
     m_paperRow->addStretch(1);
@@ -375,9 +376,9 @@ QWidget *ReceiptPrinterSettingsScreen::buildBluetoothPanel(QWidget *parent)
 {
     auto *panel = new QFrame(parent);
     panel->setObjectName(QStringLiteral("receiptPrinterBluetoothPanel"));
-    panel->setStyleSheet(QStringLiteral(
-        "QFrame#receiptPrinterBluetoothPanel { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 14px; }"
-        "QFrame#receiptPrinterBluetoothPanel QLabel { background: transparent; border: none; }"));
+    panel->setStyleSheet(AppTheme::sheet(QStringLiteral(
+        "QFrame#receiptPrinterBluetoothPanel { background: %slate50; border: 1px solid %slate200; border-radius: 14px; }"
+        "QFrame#receiptPrinterBluetoothPanel QLabel { background: transparent; border: none; }")));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
@@ -561,8 +562,8 @@ void ReceiptPrinterSettingsScreen::render()
     const bool hasMac = !c.bluetoothMacAddress().isEmpty();
     const QColor iconColour = hasMac ? QColor::fromRgba(KycUi::blue) : QColor::fromRgba(KycUi::grey);
     m_bluetoothIcon->setPixmap(ReceiptPrinterIcon::pixmap(Icon::bluetooth, 24, iconColour));
-    m_bluetoothIcon->setStyleSheet(hasMac ? QStringLiteral("background: #DBEAFE; border-radius: 20px;")
-                                          : QStringLiteral("background: #F1F5F9; border-radius: 20px;"));
+    m_bluetoothIcon->setStyleSheet(hasMac ? AppTheme::sheet(QStringLiteral("background: %blue100; border-radius: 20px;"))
+                                          : AppTheme::sheet(QStringLiteral("background: %slate100; border-radius: 20px;")));
     m_deviceName->setText(c.bluetoothDeviceName().isEmpty() ? QStringLiteral("No printer selected")
                                                             : c.bluetoothDeviceName());
     m_deviceMac->setText(c.bluetoothMacAddress());
@@ -603,7 +604,7 @@ void ReceiptPrinterSettingsScreen::renderDevices()
         row->setStyleSheet(isSelected
                                ? QStringLiteral("QPushButton { background: %1; border: 2px solid %2; border-radius: 12px; }")
                                      .arg(AppTheme::cssColor(AppTheme::Color::selectedFill), AppTheme::cssColor(AppTheme::Color::accent))
-                               : QStringLiteral("QPushButton { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+                               : AppTheme::sheet(QStringLiteral("QPushButton { background: %white; border: 1px solid %slate200; border-radius: 12px; }")));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(12, 8, 12, 8);
         line->setSpacing(12);
@@ -644,10 +645,10 @@ void ReceiptPrinterSettingsScreen::renderStatus()
     const bool error = m_statusTone == StatusTone::error;
     m_statusBox->setProperty("tone", error ? QStringLiteral("error") : QStringLiteral("success"));
     m_statusBox->setStyleSheet(
-        error ? QStringLiteral("QFrame#receiptPrinterStatusBox { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }"
-                               "QFrame#receiptPrinterStatusBox QLabel { color: #B91C1C; background: transparent; border: none; }")
-              : QStringLiteral("QFrame#receiptPrinterStatusBox { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 12px; }"
-                               "QFrame#receiptPrinterStatusBox QLabel { color: #166534; background: transparent; border: none; }"));
+        error ? AppTheme::sheet(QStringLiteral("QFrame#receiptPrinterStatusBox { background: %red50; border: 1px solid %red200; border-radius: 12px; }"
+                               "QFrame#receiptPrinterStatusBox QLabel { color: %red700; background: transparent; border: none; }"))
+              : AppTheme::sheet(QStringLiteral("QFrame#receiptPrinterStatusBox { background: %green50; border: 1px solid %green200; border-radius: 12px; }"
+                               "QFrame#receiptPrinterStatusBox QLabel { color: %green800; background: transparent; border: none; }")));
     m_statusIcon->setPixmap(error ? ReceiptPrinterIcon::pixmap(Icon::error, 20, QColor::fromRgba(KycUi::red))
                                   : ReceiptPrinterIcon::pixmap(Icon::check, 20, QColor::fromRgba(KycUi::green)));
     m_statusText->setText(*m_status);

@@ -1,6 +1,7 @@
 // The receive-produce workstation: layouts, mode, lookups and hand-offs. The summary
 // card and the telemetry pane are in receive_produce_telemetry.cpp.
 #include "screens/aggregator/receive_produce_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
@@ -45,11 +46,11 @@ constexpr int kSideBySideWidth = 960;
 constexpr int kHeaderOneRowWidth = 1040;
 constexpr int kWalkinFixedHeight = 760;
 
-QFrame *receiveCard(QWidget *parent, const QString &objectName, QVBoxLayout **column, QRgb background = 0xFFFFFFFF)
+QFrame *receiveCard(QWidget *parent, const QString &objectName, QVBoxLayout **column, QRgb background = AppTheme::Palette::white)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid #E2E8F0; border-radius: 14px; }")
+    frame->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %slate200; border-radius: 14px; }"))
                              .arg(objectName, QColor::fromRgba(background).name()));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(16, 14, 16, 14);
@@ -215,9 +216,9 @@ QWidget *ReceiveProduceScreen::buildActionCard(QWidget *parent, const QString &o
     auto *card = new QPushButton(parent);
     card->setObjectName(objectName);
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 14px;"
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton#%1 { background: white; border: 1px solid %slate200; border-radius: 14px;"
                                        " text-align: left; padding: 0; }"
-                                       "QPushButton#%1:hover { border-color: #86EFAC; }")
+                                       "QPushButton#%1:hover { border-color: %green300; }"))
                             .arg(objectName));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
@@ -272,7 +273,7 @@ void ReceiveProduceScreen::buildPhoneLayout(QWidget *page)
         column->addWidget(buildChecklistCard(page));
     } else {
         QVBoxLayout *bannerColumn = nullptr;
-        QFrame *banner = receiveCard(page, QStringLiteral("receiveQualityBanner"), &bannerColumn, 0xFFF0FDF4);
+        QFrame *banner = receiveCard(page, QStringLiteral("receiveQualityBanner"), &bannerColumn, AppTheme::Palette::green50);
         auto *row = new QHBoxLayout;
         row->addWidget(AppIcon::label(QStringLiteral("check_circle"), 18, QColor::fromRgba(IntakeUi::kGreen), banner), 0,
                        Qt::AlignTop);
@@ -380,7 +381,7 @@ QWidget *ReceiveProduceScreen::buildDesktopHeader(QWidget *parent)
 {
     auto *header = new QFrame(parent);
     header->setObjectName(QStringLiteral("receiveDesktopHeader"));
-    header->setStyleSheet(QStringLiteral("QFrame#receiveDesktopHeader { background: white; border-bottom: 1px solid #E2E8F0; }"));
+    header->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#receiveDesktopHeader { background: white; border-bottom: 1px solid %slate200; }")));
     auto *outer = new QBoxLayout(QBoxLayout::LeftToRight, header);
     outer->setContentsMargins(20, 14, 20, 14);
     outer->setSpacing(14);
@@ -473,40 +474,40 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
 
     // The scanner viewport: fixed texts; no camera is opened and no port probed here.
     QVBoxLayout *viewportColumn = nullptr;
-    QFrame *viewport = receiveCard(content, QStringLiteral("receiveScannerViewport"), &viewportColumn, 0xFF0F172A);
+    QFrame *viewport = receiveCard(content, QStringLiteral("receiveScannerViewport"), &viewportColumn, AppTheme::Palette::slate900);
     auto *strip = new QHBoxLayout;
-    strip->addWidget(AppIcon::label(QStringLiteral("dot"), 10, QColor(0x22, 0xC5, 0x5E), viewport));
-    strip->addWidget(IntakeUi::label(QStringLiteral("WEBCAM / OPTICAL SCANNER ACTIVE"), 11, 700, 0xFFE2E8F0, viewport), 1);
-    strip->addWidget(KycUi::chip(QStringLiteral("PORT: AUTO-DETECT"), QColor(0x86, 0xEF, 0xAC), QColor(0x1E, 0x29, 0x3B), viewport));
+    strip->addWidget(AppIcon::label(QStringLiteral("dot"), 10, QColor(AppTheme::Palette::green500), viewport));
+    strip->addWidget(IntakeUi::label(QStringLiteral("WEBCAM / OPTICAL SCANNER ACTIVE"), 11, 700, AppTheme::Palette::slate200, viewport), 1);
+    strip->addWidget(KycUi::chip(QStringLiteral("PORT: AUTO-DETECT"), QColor(AppTheme::Palette::green300), QColor(AppTheme::Palette::slate800), viewport));
     viewportColumn->addLayout(strip);
-    QLabel *finder = AppIcon::label(QStringLiteral("qr_code"), 72, QColor(0x86, 0xEF, 0xAC), viewport);
+    QLabel *finder = AppIcon::label(QStringLiteral("qr_code"), 72, QColor(AppTheme::Palette::green300), viewport);
     finder->setFixedSize(140, 140);
     finder->setAlignment(Qt::AlignCenter);
-    finder->setStyleSheet(QStringLiteral("border: 2px dashed #22C55E; border-radius: 12px; background: transparent;"));
+    finder->setStyleSheet(AppTheme::sheet(QStringLiteral("border: 2px dashed %green500; border-radius: 12px; background: transparent;")));
     // The scan line across the viewfinder.
     auto *scanLine = new QFrame(finder);
     scanLine->setObjectName(QStringLiteral("receiveScanLine"));
-    scanLine->setStyleSheet(QStringLiteral("QFrame#receiveScanLine { background: #22C55E; border: none; border-radius: 1px; }"));
+    scanLine->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#receiveScanLine { background: %green500; border: none; border-radius: 1px; }")));
     scanLine->setGeometry(14, 69, 112, 2);
     viewportColumn->addWidget(finder, 0, Qt::AlignHCenter);
     viewportColumn->addWidget(IntakeUi::label(m_dryMill ? QStringLiteral("Align parchment dispatch waybill QR with the "
                                                                          "optical viewfinder")
                                                         : QStringLiteral("Align QR dispatch ticket or bag tag with the optical "
                                                                          "viewfinder"),
-                                              14, 700, 0xFFFFFFFF, viewport));
+                                              14, 700, AppTheme::Palette::white, viewport));
     viewportColumn->addWidget(IntakeUi::label(m_dryMill ? QStringLiteral("Supports mill dispatch printouts and mobile waybill "
                                                                          "tickets from wet mills or co-ops")
                                                         : QStringLiteral("Supports physical printouts, farmer mobile tickets, "
                                                                          "and sisal sack RFID/QR tags"),
-                                              12, 400, 0xFF94A3B8, viewport));
+                                              12, 400, AppTheme::Palette::slate400, viewport));
     auto *buttons = new QHBoxLayout;
     QPushButton *launch = IntakeUi::primaryButton(QStringLiteral("Launch Camera Screen"), viewport,
                                                   QStringLiteral("receiveLaunchCamera"));
     QPushButton *simulate = IntakeUi::outlinedButton(QStringLiteral("Simulate Quick Scan"), viewport,
                                                      QStringLiteral("receiveSimulateScan"));
     // As high as the launch button beside it: 52 px inside its 1 px border.
-    simulate->setStyleSheet(QStringLiteral("QPushButton { color: white; border: 1px solid #475569; background: transparent;"
-                                           " border-radius: 10px; padding: 0 14px; min-height: 52px; }"));
+    simulate->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { color: white; border: 1px solid %slate600; background: transparent;"
+                                           " border-radius: 10px; padding: 0 14px; min-height: 52px; }")));
     connect(launch, &QPushButton::clicked, this, [this] { navigateToScanQr(); });
     connect(simulate, &QPushButton::clicked, this, [this] {
         setReference(ReceiveProduceTexts::quickScanReference(IntakeLocalBatches::all(m_state), Clock::current().now().date()));
@@ -607,7 +608,7 @@ void ReceiveProduceScreen::buildDesktopLayout(QWidget *page)
     m_bodyLayout->addWidget(m_leftArea);
     m_bodyDivider = new QFrame(m_body);
     m_bodyDivider->setFrameShape(QFrame::VLine);
-    m_bodyDivider->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    m_bodyDivider->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate200;")));
     m_bodyLayout->addWidget(m_bodyDivider);
     m_rightPane = buildPersistentTelemetryRightPane(m_body);
     m_bodyLayout->addWidget(m_rightPane);
@@ -656,7 +657,7 @@ void ReceiveProduceScreen::renderPhone()
                                                  18, QColor::fromRgba(IntakeUi::kGrey)));
     if (auto *card = m_phonePage ? m_phonePage->findChild<QFrame *>(QStringLiteral("receiveManualCard")) : nullptr)
         card->setStyleSheet(QStringLiteral("QFrame#receiveManualCard { background: white; border: %1; border-radius: 14px; }")
-                                .arg(m_manualExpanded ? QStringLiteral("2px solid ") + AppTheme::cssColor(AppTheme::Color::accent) : QStringLiteral("1px solid #E2E8F0")));
+                                .arg(m_manualExpanded ? QStringLiteral("2px solid ") + AppTheme::cssColor(AppTheme::Color::accent) : AppTheme::sheet(QStringLiteral("1px solid %slate200"))));
 }
 
 void ReceiveProduceScreen::renderDesktop()
@@ -693,8 +694,8 @@ void ReceiveProduceScreen::renderDesktop()
             const QString id = batches.at(i).id;
             auto *chip = new QPushButton(buttonCaption(id), m_quickChips);
             chip->setObjectName(QStringLiteral("receiveQuickBatch"));
-            chip->setStyleSheet(QStringLiteral("QPushButton { min-height: 0; padding: 4px 10px; border-radius: 12px;"
-                                               " background: #F1F5F9; border: 1px solid #CBD5E1; font-size: 12px; }"));
+            chip->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { min-height: 0; padding: 4px 10px; border-radius: 12px;"
+                                               " background: %slate100; border: 1px solid %slate300; font-size: 12px; }")));
             connect(chip, &QPushButton::clicked, this, [this, id] {
                 setReference(id);
                 proceedWithBatchId();
@@ -721,8 +722,8 @@ void ReceiveProduceScreen::paintModeOptions()
         button->setProperty("fill", fill);
         button->setStyleSheet(QStringLiteral("QPushButton { min-height: 0; padding: 8px 14px; border-radius: 10px;"
                                              " background: %1; color: %2; border: 1px solid %3; font-weight: 600; }")
-                                  .arg(mix(Qt::white, green).name(), mix(QColor(0x33, 0x41, 0x55), Qt::white).name(),
-                                       mix(QColor(0xCB, 0xD5, 0xE1), green).name()));
+                                  .arg(mix(Qt::white, green).name(), mix(QColor(AppTheme::Palette::slate700), Qt::white).name(),
+                                       mix(QColor(AppTheme::Palette::slate300), green).name()));
     };
     paint(m_walkinOption, m_modeFill);
     paint(m_scanOption, 1.0 - m_modeFill);

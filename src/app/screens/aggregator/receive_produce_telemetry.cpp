@@ -2,6 +2,7 @@
 // desktop telemetry pane with the sensors, the receipt printer row and the recent
 // deliveries.
 #include "screens/aggregator/receive_produce_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/english_date_time.h"
 #include "platform/clock.h"
@@ -28,7 +29,7 @@ QFrame *telemetryCard(QWidget *parent, const QString &objectName, QVBoxLayout **
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 14px; }")
+    frame->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %slate200; border-radius: 14px; }"))
                              .arg(objectName));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(14, 12, 14, 12);
@@ -52,7 +53,7 @@ QWidget *ReceiveProduceScreen::buildIntakeSummaryCard(QWidget *parent)
     QVBoxLayout *column = nullptr;
     QFrame *card = telemetryCard(parent, QStringLiteral("receiveSummaryCard"), &column);
     auto *banner = new QHBoxLayout;
-    banner->addWidget(AppIcon::label(QStringLiteral("dot"), 10, QColor(0x22, 0xC5, 0x5E), card));
+    banner->addWidget(AppIcon::label(QStringLiteral("dot"), 10, QColor(AppTheme::Palette::green500), card));
     banner->addWidget(IntakeUi::label(QStringLiteral("TODAY'S RECEPTION ACTIVITY"), 12, 800, IntakeUi::kGreen, card), 1);
     banner->addWidget(IntakeUi::label(formatEnglishDateTime(Clock::current().now(), QStringLiteral("d MMM yyyy")), 12, 500,
                                       IntakeUi::kGrey, card));
@@ -76,7 +77,7 @@ QWidget *ReceiveProduceScreen::buildIntakeSummaryCard(QWidget *parent)
         if (tiles->count() > 0) {
             auto *line = new QFrame(card);
             line->setFrameShape(QFrame::VLine);
-            line->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+            line->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate200;")));
             tiles->addWidget(line);
         }
         tiles->addWidget(box, 1);
@@ -135,7 +136,7 @@ QWidget *ReceiveProduceScreen::buildPersistentTelemetryRightPane(QWidget *parent
 {
     auto *pane = new QWidget(parent);
     pane->setObjectName(QStringLiteral("receiveTelemetryPane"));
-    pane->setStyleSheet(QStringLiteral("QWidget#receiveTelemetryPane { background: #F8FAFC; }"));
+    pane->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#receiveTelemetryPane { background: %slate50; }")));
     auto *column = new QVBoxLayout(pane);
     column->setContentsMargins(18, 16, 18, 20);
     column->setSpacing(12);
@@ -165,10 +166,10 @@ QWidget *ReceiveProduceScreen::buildPersistentTelemetryRightPane(QWidget *parent
     QFrame *sensors = telemetryCard(pane, QStringLiteral("receiveSensorsCard"), &sensorsColumn);
     sensorsColumn->addWidget(IntakeUi::label(QStringLiteral("CONNECTED SENSORS"), 11, 800, IntakeUi::kGrey, sensors));
     sensorsColumn->addWidget(buildSensorStatusRow(sensors, QStringLiteral("Digital Scale #1"),
-                                                  QStringLiteral("COM3 • 0.00 kg zeroed"), QStringLiteral("ONLINE"), 0xFF16A34A));
+                                                  QStringLiteral("COM3 • 0.00 kg zeroed"), QStringLiteral("ONLINE"), AppTheme::Palette::green600));
     sensorsColumn->addWidget(buildSensorStatusRow(sensors, QStringLiteral("NIR Moisture Probe"),
                                                   QStringLiteral("Sensor NIR-104 • Calibrated"), QStringLiteral("READY"),
-                                                  0xFF2563EB));
+                                                  AppTheme::Palette::blue600));
     m_printerRow = new QPushButton(sensors);
     m_printerRow->setObjectName(QStringLiteral("receivePrinterRow"));
     m_printerRow->setCursor(Qt::PointingHandCursor);
@@ -189,7 +190,7 @@ QWidget *ReceiveProduceScreen::buildPersistentTelemetryRightPane(QWidget *parent
     printerTexts->addWidget(printerName);
     printerTexts->addWidget(m_printerSubtitle);
     printerLine->addLayout(printerTexts, 1);
-    m_printerChip = telemetryChip(QStringLiteral("OFF"), 0xFF64748B, m_printerRow);
+    m_printerChip = telemetryChip(QStringLiteral("OFF"), AppTheme::Palette::slate500, m_printerRow);
     m_printerChip->setObjectName(QStringLiteral("receivePrinterStatus"));
     m_printerChip->setAttribute(Qt::WA_TransparentForMouseEvents);
     printerLine->addWidget(m_printerChip);
@@ -303,8 +304,8 @@ void ReceiveProduceScreen::renderRecentDeliveries()
         if (tappable) {
             auto *button = new QPushButton(host);
             button->setCursor(Qt::PointingHandCursor);
-            button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; text-align: left;"
-                                                 " padding: 0; } QPushButton:hover { background: #F1F5F9; }"));
+            button->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: transparent; border: none; text-align: left;"
+                                                 " padding: 0; } QPushButton:hover { background: %slate100; }")));
             QPointer<ReceiveProduceScreen> self(this);
             connect(button, &QPushButton::clicked, this, [self, opener, batchId] {
                 if (self)
@@ -327,7 +328,7 @@ void ReceiveProduceScreen::renderRecentDeliveries()
         id->setWordWrap(false);
         top->addWidget(id);
         const bool pending = entry.value(QStringLiteral("pending_sync")).toBool();
-        QLabel *chip = telemetryChip(ReceptionSummary::statusChipText(entry), pending ? 0xFFD97706 : 0xFF16A34A, row);
+        QLabel *chip = telemetryChip(ReceptionSummary::statusChipText(entry), pending ? AppTheme::Palette::amber600 : AppTheme::Palette::green600, row);
         chip->setObjectName(QStringLiteral("receiveRecentStatus"));
         top->addWidget(chip);
         top->addStretch(1);
@@ -356,7 +357,7 @@ void ReceiveProduceScreen::renderRecentDeliveries()
         if (i > 0) {
             auto *divider = new QFrame(host);
             divider->setFrameShape(QFrame::HLine);
-            divider->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+            divider->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate200;")));
             m_recentRows->addWidget(divider);
         }
         m_recentRows->addWidget(row);

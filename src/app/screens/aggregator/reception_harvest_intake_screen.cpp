@@ -1,6 +1,7 @@
 // The reception desk's walk-in wizard: frame, step checks, navigation and submission.
 // The steps are in reception_intake_steps.cpp and reception_intake_quality.cpp.
 #include "screens/aggregator/reception_harvest_intake_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/safe_navigation.h"
@@ -136,7 +137,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildBottomNavigation(QWidget *parent)
 {
     auto *bar = new QFrame(parent);
     bar->setObjectName(QStringLiteral("receptionNavigation"));
-    bar->setStyleSheet(QStringLiteral("QFrame#receptionNavigation { background: white; border-top: 1px solid #E2E8F0; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#receptionNavigation { background: white; border-top: 1px solid %slate200; }")));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);

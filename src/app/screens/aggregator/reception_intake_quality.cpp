@@ -1,5 +1,6 @@
 // The reception wizard's delivery, quality and review steps and the harvest date picker.
 #include "screens/aggregator/reception_harvest_intake_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "platform/clock.h"
@@ -85,8 +86,8 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep3DeliveryDetails(QWidget *parent
     m_harvestDateButton->setObjectName(QStringLiteral("receptionHarvestDate"));
     m_harvestDateButton->setIcon(AppIcon::icon(QStringLiteral("calendar"), 18, QColor::fromRgba(IntakeUi::kGreen)));
     m_harvestDateButton->setMinimumHeight(52);
-    m_harvestDateButton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; background: #F8FAFC;"
-                                                      " color: #0F172A; border: 1px solid #CBD5E1; border-radius: 10px; }"));
+    m_harvestDateButton->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; background: %slate50;"
+                                                      " color: %slate900; border: 1px solid %slate300; border-radius: 10px; }")));
     connect(m_harvestDateButton, &QPushButton::clicked, this, [this] { chooseDate(); });
     cardColumn->addWidget(m_harvestDateButton);
 
@@ -405,7 +406,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildReviewStep(QWidget *parent)
     m_duplicateCard = new QFrame(page);
     m_duplicateCard->setObjectName(QStringLiteral("receptionDuplicateCard"));
     m_duplicateCard->setStyleSheet(
-        QStringLiteral("QFrame#receptionDuplicateCard { background: #FFFBEB; border: 1px solid #FCD34D; border-radius: 12px; }"));
+        AppTheme::sheet(QStringLiteral("QFrame#receptionDuplicateCard { background: %amber50; border: 1px solid %amber300; border-radius: 12px; }")));
     auto *duplicate = new QVBoxLayout(m_duplicateCard);
     duplicate->setContentsMargins(14, 12, 14, 12);
     auto *head = new QHBoxLayout;

@@ -2,6 +2,7 @@
 // registration of an unknown farmer, the approval of a pending plot, and the choice of
 // plot, commodity, coffee form and variety with the loads they start.
 #include "screens/aggregator/reception_harvest_intake_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
@@ -126,9 +127,9 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep1FarmerLookup(QWidget *parent)
     m_searchButton->setToolTip(QStringLiteral("Search"));
     m_searchButton->setIcon(AppIcon::icon(QStringLiteral("search"), 20, Qt::white));
     m_searchButton->setFixedSize(48, 44);
-    m_searchButton->setStyleSheet(QStringLiteral("QPushButton#receptionLookupButton { background: %1; border: none;"
+    m_searchButton->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton#receptionLookupButton { background: %1; border: none;"
                                                  " border-radius: 10px; } QPushButton#receptionLookupButton:disabled {"
-                                                 " background: #94A3B8; }")
+                                                 " background: %slate400; }"))
                                       .arg(AppTheme::cssColor(AppTheme::Color::filledButton)));
     // Level with the text box under the field's label.
     row->addWidget(m_searchButton, 0, Qt::AlignBottom);
@@ -181,7 +182,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildPlotApprovalBanner(QWidget *parent, 
     banner.frame = new QFrame(parent);
     banner.frame->setObjectName(QStringLiteral("receptionApprovalBanner"));
     banner.frame->setStyleSheet(
-        QStringLiteral("QFrame#receptionApprovalBanner { background: #FFFBEB; border: 1px solid #FCD34D; border-radius: 12px; }"));
+        AppTheme::sheet(QStringLiteral("QFrame#receptionApprovalBanner { background: %amber50; border: 1px solid %amber300; border-radius: 12px; }")));
     auto *column = new QVBoxLayout(banner.frame);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(6);
@@ -199,11 +200,11 @@ QWidget *ReceptionHarvestIntakeScreen::buildPlotApprovalBanner(QWidget *parent, 
     banner.approve = new PolicyUi::BusyButton(QStringLiteral("Approve plot for intake"), banner.frame);
     banner.approve->setObjectName(QStringLiteral("receptionApprovePlot"));
     // The banner's own style sheet reaches its children, so the button states its colours.
-    banner.approve->setStyleSheet(QStringLiteral("QPushButton#receptionApprovePlot { background: %1; color: white;"
+    banner.approve->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton#receptionApprovePlot { background: %1; color: white;"
                                                  " border: none; border-radius: 10px; padding: 0px 18px;"
                                                  " font-weight: 700; } QPushButton#receptionApprovePlot:hover {"
                                                  " background: %2; } QPushButton#receptionApprovePlot:disabled {"
-                                                 " background: #94A3B8; }")
+                                                 " background: %slate400; }"))
                                       .arg(AppTheme::cssColor(AppTheme::Color::filledButton),
                                            AppTheme::cssColor(AppTheme::Color::filledButtonHover)));
     banner.openPending = IntakeUi::outlinedButton(QStringLiteral("Open pending plots"), banner.frame,
@@ -604,8 +605,8 @@ void ReceptionHarvestIntakeScreen::refreshFarmerAndOrigin()
         const QVariantMap &result = *m_form.lookupResult;
         const bool eligible = m_form.farmerIntakeEligible();
         m_farmerPanel->setStyleSheet(
-            eligible ? QStringLiteral("QFrame#receptionFarmerPanel { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 12px; }")
-                     : QStringLiteral("QFrame#receptionFarmerPanel { background: #FFFBEB; border: 1px solid #FCD34D; border-radius: 12px; }"));
+            eligible ? AppTheme::sheet(QStringLiteral("QFrame#receptionFarmerPanel { background: %green50; border: 1px solid %green300; border-radius: 12px; }"))
+                     : AppTheme::sheet(QStringLiteral("QFrame#receptionFarmerPanel { background: %amber50; border: 1px solid %amber300; border-radius: 12px; }")));
         QString name = receptionText(result, "farmer_name");
         if (name.isEmpty())
             name = QStringLiteral("Registered Farmer");

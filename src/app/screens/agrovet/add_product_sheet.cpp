@@ -1,4 +1,5 @@
 #include "screens/agrovet/add_product_sheet.h"
+#include "theme/palette.h"
 
 #include "platform/clock.h"
 #include "platform/files/file_picker.h"
@@ -41,9 +42,9 @@ namespace {
 namespace APF = AddProductForm;
 namespace FV = FinanceValues;
 
-const QColor kSheetFormInk(0x0F172A);
-const QColor kSheetFormMuted(0x64748B);
-const QColor kSheetFormGreen(0x15803D);
+const QColor kSheetFormInk(AppTheme::Palette::slate900);
+const QColor kSheetFormMuted(AppTheme::Palette::slate500);
+const QColor kSheetFormGreen(AppTheme::Palette::green700);
 
 QComboBox *productSheetCombo(const QStringList &items, const QString &name, QWidget *parent)
 {
@@ -114,7 +115,7 @@ AddProductSheet::AddProductSheet(AppState &state, std::optional<QVariantMap> pro
         if (i > 0) {
             auto *line = new QFrame(this);
             line->setFixedSize(18, 2);
-            line->setStyleSheet(QStringLiteral("background: #CBD5E1;"));
+            line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate300;")));
             steps->addWidget(line, 0, Qt::AlignVCenter);
         }
         auto *indicator = new QToolButton(this);
@@ -140,7 +141,7 @@ AddProductSheet::AddProductSheet(AppState &state, std::optional<QVariantMap> pro
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    m_back = Kit::outlineButton(QStringLiteral("Back"), QColor(0x475569), this);
+    m_back = Kit::outlineButton(QStringLiteral("Back"), QColor(AppTheme::Palette::slate600), this);
     m_back->setObjectName(QStringLiteral("productSheetBack"));
     connect(m_back, &QPushButton::clicked, this, &AddProductSheet::previousStep);
     m_main = Kit::solidButton(QString(), this);
@@ -285,7 +286,7 @@ QWidget *AddProductSheet::buildPriceStep()
     cardTexts->setSpacing(2);
     m_marginText = Kit::text(QString(), {14, 700, kSheetFormInk}, m_marginCard, Kit::TextLook::measured);
     m_marginText->setObjectName(QStringLiteral("productSheetMarginText"));
-    m_marginNote = Kit::text(QStringLiteral("Calculated automatically from cost parameters"), {12, 500, QColor(0x166534)},
+    m_marginNote = Kit::text(QStringLiteral("Calculated automatically from cost parameters"), {12, 500, QColor(AppTheme::Palette::green800)},
                              m_marginCard, Kit::TextLook::measured);
     cardTexts->addWidget(m_marginText);
     cardTexts->addWidget(m_marginNote);
@@ -399,7 +400,7 @@ void AddProductSheet::render()
                                                 " padding: 4px 6px; border-radius: 12px; background: %3; }")
                                      .arg(colour.name())
                                      .arg(current ? 800 : 600)
-                                     .arg(current ? QStringLiteral("#DCFCE7") : QStringLiteral("transparent")));
+                                     .arg(current ? AppTheme::sheet(QStringLiteral("%green100")) : QStringLiteral("transparent")));
     }
     m_unitBox->setCurrentText(m_unit);
     m_brandBox->setCurrentText(m_brand);
@@ -419,7 +420,7 @@ void AddProductSheet::renderPreview()
     // The photo (a web address or a file on this device) while one is set, else the preset
     // icon, which also stands in while a photo at a web address loads.
     const QString icon = APF::presetIcons().contains(m_presetIcon) ? m_presetIcon : QStringLiteral("eco");
-    m_preview->setPlaceholder({icon, 38, kSheetFormGreen, QColor(0xF0FDF4)});
+    m_preview->setPlaceholder({icon, 38, kSheetFormGreen, QColor(AppTheme::Palette::green50)});
     m_preview->setSources({m_imageAddress});
 }
 
@@ -439,8 +440,8 @@ void AddProductSheet::renderMargin()
     const bool positive = !text.isEmpty();
     m_marginCard->setProperty("positive", positive);
     m_marginCard->setStyleSheet(QStringLiteral("QFrame#productSheetMarginCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                                    .arg(positive ? QStringLiteral("#F0FDF4") : QStringLiteral("#F8FAFC"),
-                                         positive ? QStringLiteral("#BBF7D0") : QStringLiteral("#E2E8F0")));
+                                    .arg(positive ? AppTheme::sheet(QStringLiteral("%green50")) : AppTheme::sheet(QStringLiteral("%slate50")),
+                                         positive ? AppTheme::sheet(QStringLiteral("%green200")) : AppTheme::sheet(QStringLiteral("%slate200"))));
     m_marginIcon->setPixmap(ShellIcon::pixmap(positive ? QStringLiteral("north_east") : QStringLiteral("info"), 20,
                                               positive ? kSheetFormGreen : kSheetFormMuted));
     m_marginText->setText(positive ? text : QStringLiteral("Enter Buying & Selling Price to calculate margin"));
@@ -634,8 +635,8 @@ void AddProductSheet::showPresetIconSelector()
             tile->setIconSize(QSize(28, 28));
             tile->setFixedSize(64, 64);
             tile->setProperty("highlighted", key == current);
-            tile->setStyleSheet(key == current ? QStringLiteral("QToolButton { border: 2px solid #15803D; background: #F0FDF4; border-radius: 14px; }")
-                                               : QStringLiteral("QToolButton { border: 1px solid #E2E8F0; background: white; border-radius: 14px; }"));
+            tile->setStyleSheet(key == current ? AppTheme::sheet(QStringLiteral("QToolButton { border: 2px solid %green700; background: %green50; border-radius: 14px; }"))
+                                               : AppTheme::sheet(QStringLiteral("QToolButton { border: 1px solid %slate200; background: white; border-radius: 14px; }")));
             QObject::connect(tile, &QToolButton::clicked, modal, [self, modal, key] {
                 if (self)
                     self->choosePresetIcon(key);

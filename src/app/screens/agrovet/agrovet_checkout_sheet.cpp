@@ -1,4 +1,5 @@
 #include "screens/agrovet/agrovet_checkout_sheet.h"
+#include "theme/palette.h"
 
 #include "screens/agrovet/agrovet_store_catalog_screen.h"
 #include "screens/agrovet/agrovet_ui.h"
@@ -21,10 +22,10 @@
 
 namespace {
 
-const QColor kSheetInk(0x0F172A);
-const QColor kSheetMuted(0x64748B);
-const QColor kSheetGreen(0x15803D);
-const QColor kSheetRed(0xB91C1C);
+const QColor kSheetInk(AppTheme::Palette::slate900);
+const QColor kSheetMuted(AppTheme::Palette::slate500);
+const QColor kSheetGreen(AppTheme::Palette::green700);
+const QColor kSheetRed(AppTheme::Palette::red700);
 
 QHBoxLayout *sheetFigureRow(const QString &label, QLabel *value, QWidget *parent, int px = 14)
 {
@@ -125,7 +126,7 @@ AgrovetCheckoutSheet::AgrovetCheckoutSheet(AgrovetStoreCatalogScreen &catalog, Q
     // busy buttons.
     auto *confirmRow = new QHBoxLayout(m_confirm);
     confirmRow->setContentsMargins(16, 0, 0, 0);
-    m_confirmSpinner = new BusySpinner(18, QColor(0x64748B), m_confirm);
+    m_confirmSpinner = new BusySpinner(18, QColor(AppTheme::Palette::slate500), m_confirm);
     m_confirmSpinner->setObjectName(QStringLiteral("checkoutConfirmSpinner"));
     m_confirmSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_confirmSpinner->hide();
@@ -207,7 +208,7 @@ void AgrovetCheckoutSheet::render()
         auto *row = new QFrame(this);
         row->setObjectName(QStringLiteral("checkoutLine"));
         row->setProperty("productId", productId);
-        row->setStyleSheet(QStringLiteral("QFrame#checkoutLine { background: #F8FAFC; border-radius: 14px; }"));
+        row->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#checkoutLine { background: %slate50; border-radius: 14px; }")));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(12, 10, 8, 10);
         auto *texts = new QVBoxLayout;
@@ -252,8 +253,8 @@ void AgrovetCheckoutSheet::renderSummary()
     AppState &state = m_catalog->appState();
     const bool within = withinLimit();
     m_summary->setProperty("withinLimit", within);
-    m_summary->setStyleSheet(within ? QStringLiteral("QFrame#checkoutSummary { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 16px; }")
-                                    : QStringLiteral("QFrame#checkoutSummary { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 16px; }"));
+    m_summary->setStyleSheet(within ? AppTheme::sheet(QStringLiteral("QFrame#checkoutSummary { background: %green50; border: 1px solid %green200; border-radius: 16px; }"))
+                                    : AppTheme::sheet(QStringLiteral("QFrame#checkoutSummary { background: %red50; border: 1px solid %red200; border-radius: 16px; }")));
     m_available->setText(AgrovetUi::money(state, available(), 2));
     m_total->setText(AgrovetUi::money(state, total(), 2));
     m_total->setStyleSheet(QStringLiteral("QLabel { font-size: 14px; font-weight: 800; color: %1; }")
@@ -285,13 +286,13 @@ QCoro::Task<bool> AgrovetCheckoutSheet::askAgreement()
         column->addWidget(Kit::text(
             QStringLiteral("I accept the cooperative input credit terms for this season. Repayment will be deducted from my "
                            "produce settlement according to the active policy."),
-            {14, 500, QColor(0x334155)}, frame, Kit::TextLook::measured));
+            {14, 500, QColor(AppTheme::Palette::slate700)}, frame, Kit::TextLook::measured));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
         auto *cancel = new QPushButton(QStringLiteral("Cancel"), frame);
         cancel->setObjectName(QStringLiteral("coopAgreementCancel"));
-        cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #334155; border: 1px solid #E2E8F0;"
-                                             " border-radius: 12px; padding: 0px 16px; min-height: 0px; font-weight: 600; }"));
+        cancel->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: transparent; color: %slate700; border: 1px solid %slate200;"
+                                             " border-radius: 12px; padding: 0px 16px; min-height: 0px; font-weight: 600; }")));
         cancel->setFixedHeight(40);
         QPushButton *agree = Kit::solidButton(QStringLiteral("I agree"), frame);
         agree->setObjectName(QStringLiteral("coopAgreementAccept"));

@@ -1,4 +1,5 @@
 #include "screens/agrovet/agrovet_operator_dashboard_rules.h"
+#include "theme/palette.h"
 
 #include "screens/agrovet/agrovet_ui.h"
 
@@ -74,12 +75,12 @@ QString desktopStatusTag(const QVariantMap &request)
 QColor statusColour(const QVariantMap &request)
 {
     switch (classOf(request)) {
-    case RequestClass::disbursed: return QColor(0x1D4ED8);
-    case RequestClass::approved: return QColor(0x15803D);
-    case RequestClass::rejected: return QColor(0xDC2626);
+    case RequestClass::disbursed: return QColor(AppTheme::Palette::blue700);
+    case RequestClass::approved: return QColor(AppTheme::Palette::green700);
+    case RequestClass::rejected: return QColor(AppTheme::Palette::red600);
     case RequestClass::pending: break;
     }
-    return QColor(0xB45309);
+    return QColor(AppTheme::Palette::amber700);
 }
 
 RowAction rowAction(const QVariantMap &request)

@@ -1,4 +1,5 @@
 #include "screens/agrovet/agrovet_operator_dashboard_screen.h"
+#include "theme/palette.h"
 #include "services/auth/lock_texts.h"
 
 #include "l10n/l10n.h"
@@ -38,12 +39,12 @@ namespace ODR = OperatorDashboardRules;
 
 namespace {
 
-const QColor kDashInk(0x0F172A);
-const QColor kDashMuted(0x64748B);
-const QColor kDashGreen(0x15803D);
-const QColor kDashAmber(0xB45309);
-const QColor kDashRed(0xDC2626);
-const QColor kDashBlue(0x1D4ED8);
+const QColor kDashInk(AppTheme::Palette::slate900);
+const QColor kDashMuted(AppTheme::Palette::slate500);
+const QColor kDashGreen(AppTheme::Palette::green700);
+const QColor kDashAmber(AppTheme::Palette::amber700);
+const QColor kDashRed(AppTheme::Palette::red600);
+const QColor kDashBlue(AppTheme::Palette::blue700);
 constexpr int kDashDesktopMaxWidth = 1280;
 // The narrowest desktop column (inside the page margins) that holds the recent requests
 // (three fifths) beside the store cards: below it a row's name and items would wrap and its
@@ -52,7 +53,7 @@ constexpr int kDashSideBySideMinWidth = 1040;
 constexpr int kDashDesktopSideMargins = 48;
 
 QFrame *dashCard(const QString &name, QWidget *parent, const QString &fill = QStringLiteral("white"),
-                 const QString &border = QStringLiteral("#E2E8F0"))
+                 const QString &border = AppTheme::sheet(QStringLiteral("%slate200")))
 {
     auto *card = new QFrame(parent);
     card->setObjectName(name);
@@ -85,9 +86,9 @@ QPushButton *dashTextButton(const QString &text, const QString &name, QWidget *p
     button->setObjectName(name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #15803D; background: transparent; font-weight: 700; border: none;"
+    button->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { color: %green700; background: transparent; font-weight: 700; border: none;"
                                          " padding: 4px 8px; min-height: 0px; }"
-                                         "QPushButton:hover { text-decoration: underline; }"));
+                                         "QPushButton:hover { text-decoration: underline; }")));
     return button;
 }
 
@@ -147,9 +148,9 @@ public:
         setObjectName(name);
         if (m_onTap)
             setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 14px; }"
-                                     "QFrame#%1:hover { border-color: %2; }")
-                          .arg(name, m_onTap ? QStringLiteral("#15803D") : QStringLiteral("#E2E8F0")));
+        setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %slate200; border-radius: 14px; }"
+                                     "QFrame#%1:hover { border-color: %2; }"))
+                          .arg(name, m_onTap ? AppTheme::sheet(QStringLiteral("%green700")) : AppTheme::sheet(QStringLiteral("%slate200"))));
         setAttribute(Qt::WA_Hover);
     }
 
@@ -201,7 +202,7 @@ AgrovetOperatorDashboardScreen::AgrovetOperatorDashboardScreen(AppState &state, 
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #F8FAFC; }"));
+    m_scroll->setStyleSheet(AppTheme::sheet(QStringLiteral("QScrollArea { background: %slate50; }")));
     layout->addWidget(m_scroll);
     // Pulling down has no desktop gesture here: F5 reloads the store as the header's button does.
     auto *reload = new QShortcut(QKeySequence::Refresh, this);
@@ -264,9 +265,9 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
 {
     auto *band = new QFrame;
     band->setObjectName(QStringLiteral("operatorPhoneHeader"));
-    band->setStyleSheet(QStringLiteral("QFrame#operatorPhoneHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                       " stop:0 #166534, stop:1 #15803D); border-bottom-left-radius: 22px;"
-                                       " border-bottom-right-radius: 22px; }"));
+    band->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#operatorPhoneHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                                       " stop:0 %green800, stop:1 %green700); border-bottom-left-radius: 22px;"
+                                       " border-bottom-right-radius: 22px; }")));
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(16, 18, 16, 18);
     row->setSpacing(12);
@@ -277,8 +278,8 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
     avatar->setToolTip(QStringLiteral("Lock App"));
     avatar->setFixedSize(46, 46);
     avatar->setCursor(Qt::PointingHandCursor);
-    avatar->setStyleSheet(QStringLiteral("QToolButton { background: white; color: #166534; border-radius: 23px;"
-                                         " font-weight: 800; font-size: 16px; border: none; }"));
+    avatar->setStyleSheet(AppTheme::sheet(QStringLiteral("QToolButton { background: white; color: %green800; border-radius: 23px;"
+                                         " font-weight: 800; font-size: 16px; border: none; }")));
     auto *dot = new QLabel(avatar);
     dot->setObjectName(QStringLiteral("operatorOnlineDot"));
     dot->setProperty("online", m_state.isBackendOnline());
@@ -291,7 +292,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(dashLine(ODR::greeting(Clock::current().now().time()), 13, 500, QColor(0xDCFCE7), band,
+    texts->addWidget(dashLine(ODR::greeting(Clock::current().now().time()), 13, 500, QColor(AppTheme::Palette::green100), band,
                               QStringLiteral("operatorGreeting")));
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
@@ -313,7 +314,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
     row->addWidget(new HeaderAlertButton(m_state, HeaderIconButton::Colors{}, {}, band));
     // White words on the band's deepest green: a pale fill over the gradient would not read.
     auto *pill = new PillLabel(m_state.isBackendOnline() ? QStringLiteral("Online") : QStringLiteral("Offline"), Qt::white,
-                               QColor(0x14532D), 11, band);
+                               QColor(AppTheme::Palette::green900), 11, band);
     pill->setObjectName(QStringLiteral("operatorConnectivity"));
     row->addWidget(pill);
     return band;
@@ -325,7 +326,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhone()
     // again when the scroll area takes it.
     auto *page = new QWidget(m_scroll->viewport());
     page->setObjectName(QStringLiteral("operatorPhoneLayout"));
-    page->setStyleSheet(QStringLiteral("QWidget#operatorPhoneLayout { background: #F8FAFC; }"));
+    page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#operatorPhoneLayout { background: %slate50; }")));
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(16);
@@ -469,11 +470,11 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopHeader()
     auto *refresh = new QToolButton(header);
     refresh->setObjectName(QStringLiteral("operatorRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh Store Data"));
-    refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 20, QColor(0x334155)));
+    refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 20, QColor(AppTheme::Palette::slate700)));
     refresh->setIconSize(QSize(20, 20));
     refresh->setFixedSize(38, 38);
     refresh->setCursor(Qt::PointingHandCursor);
-    refresh->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E2E8F0; border-radius: 10px; }"));
+    refresh->setStyleSheet(AppTheme::sheet(QStringLiteral("QToolButton { background: white; border: 1px solid %slate200; border-radius: 10px; }")));
     connect(refresh, &QToolButton::clicked, this, [this] { refreshStore(this, &m_state); });
     row->addWidget(refresh, 0, Qt::AlignVCenter);
     return header;
@@ -573,7 +574,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopRecent()
         layout->setSpacing(12);
         const QString farmer = dashFieldOr(request, "farmer_name", QString());
         layout->addWidget(dashBadge(farmer.isEmpty() ? QStringLiteral("F") : farmer.left(1).toUpper(), 38,
-                                    QStringLiteral("#DCFCE7"), QStringLiteral("#166534"), row));
+                                    AppTheme::sheet(QStringLiteral("%green100")), AppTheme::sheet(QStringLiteral("%green800")), row));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         QLabel *name =
@@ -661,12 +662,12 @@ QWidget *AgrovetOperatorDashboardScreen::buildInventoryHealth()
         QColor ink;
         const char *name;
     } cells[] = {
-        {"In Stock", counts.inStock, QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"), kDashGreen, "operatorInStock"},
-        {"Low Stock", counts.low, counts.low > 0 ? QStringLiteral("#FFFBEB") : QStringLiteral("#F8FAFC"),
-         counts.low > 0 ? QStringLiteral("#FDE68A") : QStringLiteral("#E2E8F0"), counts.low > 0 ? kDashAmber : kDashInk,
+        {"In Stock", counts.inStock, AppTheme::sheet(QStringLiteral("%green50")), AppTheme::sheet(QStringLiteral("%green200")), kDashGreen, "operatorInStock"},
+        {"Low Stock", counts.low, counts.low > 0 ? AppTheme::sheet(QStringLiteral("%amber50")) : AppTheme::sheet(QStringLiteral("%slate50")),
+         counts.low > 0 ? AppTheme::sheet(QStringLiteral("%amber200")) : AppTheme::sheet(QStringLiteral("%slate200")), counts.low > 0 ? kDashAmber : kDashInk,
          "operatorLowStock"},
-        {"Out of Stock", counts.out, counts.out > 0 ? QStringLiteral("#FEF2F2") : QStringLiteral("#F8FAFC"),
-         counts.out > 0 ? QStringLiteral("#FECACA") : QStringLiteral("#E2E8F0"), counts.out > 0 ? kDashRed : kDashInk,
+        {"Out of Stock", counts.out, counts.out > 0 ? AppTheme::sheet(QStringLiteral("%red50")) : AppTheme::sheet(QStringLiteral("%slate50")),
+         counts.out > 0 ? AppTheme::sheet(QStringLiteral("%red200")) : AppTheme::sheet(QStringLiteral("%slate200")), counts.out > 0 ? kDashRed : kDashInk,
          "operatorOutOfStock"},
     };
     for (const auto &cell : cells) {
@@ -699,7 +700,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktop()
     // again when the scroll area takes it.
     auto *page = new QWidget(m_scroll->viewport());
     page->setObjectName(QStringLiteral("operatorDesktopLayout"));
-    page->setStyleSheet(QStringLiteral("QWidget#operatorDesktopLayout { background: #F8FAFC; }"));
+    page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#operatorDesktopLayout { background: %slate50; }")));
     auto *outer = new QHBoxLayout(page);
     outer->setContentsMargins(kDashDesktopSideMargins / 2, 20, kDashDesktopSideMargins / 2, 28);
     auto *centre = new QWidget(page);
@@ -746,8 +747,8 @@ QWidget *AgrovetOperatorDashboardScreen::buildRegistrationCard()
     const AgrovetAccessState access = m_state.agrovetAccessState();
     const ODR::RegistrationCard content = ODR::registrationCard(access);
     QFrame *card = content.underReview
-        ? dashCard(QStringLiteral("operatorRegistrationCard"), nullptr, QStringLiteral("#FFFBEB"), QStringLiteral("#FDE68A"))
-        : dashCard(QStringLiteral("operatorRegistrationCard"), nullptr, QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"));
+        ? dashCard(QStringLiteral("operatorRegistrationCard"), nullptr, AppTheme::sheet(QStringLiteral("%amber50")), AppTheme::sheet(QStringLiteral("%amber200")))
+        : dashCard(QStringLiteral("operatorRegistrationCard"), nullptr, AppTheme::sheet(QStringLiteral("%green50")), AppTheme::sheet(QStringLiteral("%green200")));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
@@ -758,11 +759,11 @@ QWidget *AgrovetOperatorDashboardScreen::buildRegistrationCard()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(dashLine(content.title, 15, 800, kDashInk, card, QStringLiteral("operatorRegistrationTitle")));
-    texts->addWidget(dashLine(content.text, 12, 500, QColor(0x475569), card));
+    texts->addWidget(dashLine(content.text, 12, 500, QColor(AppTheme::Palette::slate600), card));
     QPushButton *button = Kit::solidButton(content.button, card);
     button->setObjectName(QStringLiteral("operatorRegistrationAction"));
     if (content.underReview)
-        button->setStyleSheet(button->styleSheet().replace(QStringLiteral("#15803D"), QStringLiteral("#B45309")));
+        button->setStyleSheet(button->styleSheet().replace(AppTheme::sheet(QStringLiteral("%green700")), AppTheme::sheet(QStringLiteral("%amber700"))));
     const bool checksStatus = content.checksStatus;
     connect(button, &QPushButton::clicked, this, [this, checksStatus] {
         if (checksStatus)
@@ -793,9 +794,9 @@ QWidget *AgrovetOperatorDashboardScreen::buildQuickActions()
                            QStringLiteral("Verify pickup OTPs, disburse inputs & manage credit requests"),
                            {}};
     sales.items = {
-        item("Verify OTP", "Release inputs", "password", 0x15803D, 0xDCFCE7,
+        item("Verify OTP", "Release inputs", "password", AppTheme::Palette::green700, AppTheme::Palette::green100,
              [this] { gated([this] { openPickup(std::nullopt); }); }),
-        item("Credit Requests", "Review inputs", "request_quote", 0x1D4ED8, 0xDBEAFE, [this, desktop] {
+        item("Credit Requests", "Review inputs", "request_quote", AppTheme::Palette::blue700, AppTheme::Palette::blue100, [this, desktop] {
             gated([this, desktop] {
                 if (desktop)
                     m_state.setAgrovetDesktopView(AgrovetDesktopView::creditRequests);
@@ -803,7 +804,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildQuickActions()
                     openRoute(QStringLiteral("/agrovet/credits"));
             });
         }),
-        item("Repayments Log", "Deductions & ledgers", "payments", 0x7C3AED, 0xEDE9FE, [this, desktop] {
+        item("Repayments Log", "Deductions & ledgers", "payments", AppTheme::Palette::violet600, AppTheme::Palette::violet100, [this, desktop] {
             gated([this, desktop] {
                 if (desktop)
                     m_state.setAgrovetDesktopView(AgrovetDesktopView::creditRequests);
@@ -816,9 +817,9 @@ QWidget *AgrovetOperatorDashboardScreen::buildQuickActions()
                            QStringLiteral("Register fertilizers, manage catalog pricing & sync offline records"),
                            {}};
     store.items = {
-        item("Add Product", "Fertilizer & seeds", "add_circle", 0xB45309, 0xFEF3C7,
+        item("Add Product", "Fertilizer & seeds", "add_circle", AppTheme::Palette::amber700, AppTheme::Palette::amber100,
              [this] { gated([this] { AddProductSheet::open(this, m_state, std::nullopt); }); }),
-        item("Stock & Catalog", "Prices & reorders", "inventory", 0x0F766E, 0xCCFBF1, [this, desktop] {
+        item("Stock & Catalog", "Prices & reorders", "inventory", AppTheme::Palette::teal700, AppTheme::Palette::teal100, [this, desktop] {
             gated([this, desktop] {
                 if (desktop)
                     m_state.setAgrovetDesktopView(AgrovetDesktopView::catalog);
@@ -826,7 +827,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildQuickActions()
                     openRoute(QStringLiteral("/agrovet/catalog"));
             });
         }),
-        item("Sync Center", "Offline sync", "cloud_sync", 0x334155, 0xE2E8F0, [this, desktop] {
+        item("Sync Center", "Offline sync", "cloud_sync", AppTheme::Palette::slate700, AppTheme::Palette::slate200, [this, desktop] {
             if (desktop)
                 QCoro::connect(m_state.syncPendingActivities(), this, [] {});
             else
@@ -881,7 +882,7 @@ void AgrovetOperatorDashboardScreen::openLockDialog()
             column->setContentsMargins(24, 4, 24, 20);
             column->setSpacing(16);
             column->addWidget(dashLine(LockTexts::lockAppReturn(state->isBiometricCheckAvailable()), 14, 500,
-                                       QColor(0x475569), body));
+                                       QColor(AppTheme::Palette::slate600), body));
             auto *buttons = new QHBoxLayout;
             buttons->addStretch(1);
             QPushButton *cancel = Kit::outlineButton(L10n::tr(QStringLiteral("cancel")), kDashMuted, body);

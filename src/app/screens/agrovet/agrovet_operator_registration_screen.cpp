@@ -1,4 +1,5 @@
 #include "screens/agrovet/agrovet_operator_registration_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/money_format.h"
 #include "navigation/navigator.h"
@@ -41,9 +42,9 @@ Q_LOGGING_CATEGORY(lcAgrovetRegistrationScreen, "kavendu.agrovet.registration")
 
 namespace {
 
-const QColor kRegistrationInk(0x0F172A);
-const QColor kRegistrationMuted(0x64748B);
-const QColor kRegistrationGreen(0x15803D);
+const QColor kRegistrationInk(AppTheme::Palette::slate900);
+const QColor kRegistrationMuted(AppTheme::Palette::slate500);
+const QColor kRegistrationGreen(AppTheme::Palette::green700);
 
 // One position request: the first fix with coordinates, or nothing.
 struct RegistrationPendingFix {
@@ -153,7 +154,7 @@ AgrovetOperatorRegistrationScreen::AgrovetOperatorRegistrationScreen(AppState &s
 {
     setObjectName(QStringLiteral("agrovetOperatorRegistrationScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#agrovetOperatorRegistrationScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#agrovetOperatorRegistrationScreen { background: %slate50; }")));
     m_categories = storeCategories().mid(0, 4);
     buildChrome();
     m_listener = m_state.addListener([this] { render(); });
@@ -201,7 +202,7 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
 
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("registrationAppBar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#registrationAppBar { background: white; border-bottom: 1px solid #F1F5F9; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationAppBar { background: white; border-bottom: 1px solid %slate100; }")));
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 8, 16, 8);
     auto *backArrow = new QToolButton(bar);
@@ -224,7 +225,7 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("registrationContent"));
-    host->setStyleSheet(QStringLiteral("QWidget#registrationContent { background: #F8FAFC; }"));
+    host->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#registrationContent { background: %slate50; }")));
     auto *outer = new QHBoxLayout(host);
     outer->setContentsMargins(16, 16, 16, 16);
     auto *content = new QWidget(host);
@@ -248,14 +249,14 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
     m_progress->setRange(0, 4);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: #E2E8F0; border: none; border-radius: 3px; }"
-                                             "QProgressBar::chunk { background: #15803D; border-radius: 3px; }"));
+    m_progress->setStyleSheet(AppTheme::sheet(QStringLiteral("QProgressBar { background: %slate200; border: none; border-radius: 3px; }"
+                                             "QProgressBar::chunk { background: %green700; border-radius: 3px; }")));
     column->addWidget(m_progress);
     column->addSpacing(8);
 
     auto *card = new QFrame(content);
     card->setObjectName(QStringLiteral("registrationCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#registrationCard { background: white; border: 1px solid #E2E8F0; border-radius: 18px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationCard { background: white; border: 1px solid %slate200; border-radius: 18px; }")));
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(20, 18, 20, 18);
     m_pages = new QStackedWidget(card);
@@ -271,11 +272,11 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
 
     auto *footer = new QFrame(this);
     footer->setObjectName(QStringLiteral("registrationFooter"));
-    footer->setStyleSheet(QStringLiteral("QFrame#registrationFooter { background: white; border-top: 1px solid #E2E8F0; }"));
+    footer->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationFooter { background: white; border-top: 1px solid %slate200; }")));
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(16, 10, 16, 10);
     footerRow->setSpacing(10);
-    m_back = Kit::outlineButton(QStringLiteral("Back"), QColor(0x475569), footer);
+    m_back = Kit::outlineButton(QStringLiteral("Back"), QColor(AppTheme::Palette::slate600), footer);
     m_back->setObjectName(QStringLiteral("registrationBack"));
     m_back->setFixedHeight(46);
     connect(m_back, &QPushButton::clicked, this, &AgrovetOperatorRegistrationScreen::prevStep);
@@ -287,7 +288,7 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
     auto *spinnerHost = new QWidget(m_main);
     spinnerHost->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *spinnerRow = new QHBoxLayout(spinnerHost);
-    m_mainSpinner = new BusySpinner(22, QColor(0x15803D), spinnerHost);
+    m_mainSpinner = new BusySpinner(22, QColor(AppTheme::Palette::green700), spinnerHost);
     m_mainSpinner->setObjectName(QStringLiteral("registrationSpinner"));
     spinnerRow->addWidget(m_mainSpinner, 0, Qt::AlignCenter);
     mainStack->addWidget(spinnerHost);
@@ -362,7 +363,7 @@ QWidget *AgrovetOperatorRegistrationScreen::buildStoreStep()
 
     auto *gps = new QFrame(page);
     gps->setObjectName(QStringLiteral("registrationGpsCard"));
-    gps->setStyleSheet(QStringLiteral("QFrame#registrationGpsCard { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 14px; }"));
+    gps->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationGpsCard { background: %green50; border: 1px solid %green200; border-radius: 14px; }")));
     auto *gpsRow = new QHBoxLayout(gps);
     gpsRow->setContentsMargins(14, 12, 14, 12);
     gpsRow->setSpacing(10);
@@ -445,7 +446,7 @@ QWidget *AgrovetOperatorRegistrationScreen::buildPinStep()
     }
     m_terms = new QCheckBox(QStringLiteral("I agree to the Kavendu Partner Operator Terms and Farmer Credit Risk Guidelines."), page);
     m_terms->setObjectName(QStringLiteral("registrationTerms"));
-    m_terms->setStyleSheet(QStringLiteral("QCheckBox { font-size: 13px; color: #334155; }"));
+    m_terms->setStyleSheet(AppTheme::sheet(QStringLiteral("QCheckBox { font-size: 13px; color: %slate700; }")));
     column->addSpacing(6);
     column->addWidget(m_terms);
     column->addStretch(1);

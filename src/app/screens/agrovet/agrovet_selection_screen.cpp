@@ -1,4 +1,5 @@
 #include "screens/agrovet/agrovet_selection_screen.h"
+#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "navigation/navigator.h"
@@ -33,15 +34,15 @@ namespace {
 
 namespace SR = AgrovetSelectionRules;
 
-const QColor kSelectInk(0x0F172A);
-const QColor kSelectMuted(0x64748B);
-const QColor kSelectGreen(0x15803D);
+const QColor kSelectInk(AppTheme::Palette::slate900);
+const QColor kSelectMuted(AppTheme::Palette::slate500);
+const QColor kSelectGreen(AppTheme::Palette::green700);
 
 QFrame *selectionCard(const QString &name, const QString &background, QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid #E2E8F0; border-radius: 18px; }")
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %slate200; border-radius: 18px; }"))
                             .arg(name, background));
     return card;
 }
@@ -59,8 +60,8 @@ QPushButton *selectionOutlined(const QString &label, QWidget *parent)
     auto *button = new QPushButton(label, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(38);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #15803D; border: 1.5px solid #15803D; border-radius: 12px;"
-                                         " padding: 0px 14px; min-height: 0px; font-size: 14px; font-weight: 700; }"));
+    button->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: white; color: %green700; border: 1.5px solid %green700; border-radius: 12px;"
+                                         " padding: 0px 14px; min-height: 0px; font-size: 14px; font-weight: 700; }")));
     return button;
 }
 
@@ -99,14 +100,14 @@ AgrovetSelectionScreen::AgrovetSelectionScreen(AppState &state, const QVariant &
 {
     setObjectName(QStringLiteral("agrovetSelectionScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#agrovetSelectionScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#agrovetSelectionScreen { background: %slate50; }")));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     if (!m_embedded) {
         auto *bar = new QFrame(this);
         bar->setObjectName(QStringLiteral("selectionAppBar"));
-        bar->setStyleSheet(QStringLiteral("QFrame#selectionAppBar { background: white; border-bottom: 1px solid #F1F5F9; }"));
+        bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#selectionAppBar { background: white; border-bottom: 1px solid %slate100; }")));
         auto *row = new QHBoxLayout(bar);
         row->setContentsMargins(8, 10, 16, 10);
         auto *back = new QToolButton(bar);
@@ -129,7 +130,7 @@ AgrovetSelectionScreen::AgrovetSelectionScreen(AppState &state, const QVariant &
     scroll->setFrameShape(QFrame::NoFrame);
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("selectionContent"));
-    host->setStyleSheet(QStringLiteral("QWidget#selectionContent { background: #F8FAFC; }"));
+    host->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#selectionContent { background: %slate50; }")));
     auto *outer = new QHBoxLayout(host);
     outer->setContentsMargins(16, 16, 16, 24);
     auto *content = new QWidget(host);
@@ -200,7 +201,7 @@ void AgrovetSelectionScreen::render()
         return;
     QWidget *parent = m_body->parentWidget();
 
-    QFrame *credit = selectionCard(QStringLiteral("selectionCreditCard"), QStringLiteral("#F0FDF4"), parent);
+    QFrame *credit = selectionCard(QStringLiteral("selectionCreditCard"), AppTheme::sheet(QStringLiteral("%green50")), parent);
     auto *creditRow = new QHBoxLayout(credit);
     creditRow->setContentsMargins(16, 14, 16, 14);
     auto *wallet = new QLabel(credit);
@@ -244,10 +245,10 @@ void AgrovetSelectionScreen::render()
         chip->setProperty("selected", selected);
         chip->setFixedHeight(34);
         chip->setIcon(ShellIcon::icon(AgrovetCategoryUtils::iconFor(label), 16, selected ? QColor(Qt::white) : kSelectGreen));
-        chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #15803D; color: white; font-weight: 700; border: none;"
-                                                      " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }")
-                                     : QStringLiteral("QPushButton { background: white; color: #334155; border: 1px solid #E2E8F0;"
-                                                      " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }"));
+        chip->setStyleSheet(selected ? AppTheme::sheet(QStringLiteral("QPushButton { background: %green700; color: white; font-weight: 700; border: none;"
+                                                      " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }"))
+                                     : AppTheme::sheet(QStringLiteral("QPushButton { background: white; color: %slate700; border: 1px solid %slate200;"
+                                                      " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }")));
         connect(chip, &QPushButton::clicked, this, [this, label] {
             if (label != m_selectedCategory)
                 loadStoresForCategory(label);
@@ -335,10 +336,10 @@ QWidget *AgrovetSelectionScreen::buildHeroAgrovetCard(const AgrovetStore &store,
     column->setSpacing(8);
     auto *badges = new QHBoxLayout;
     badges->addWidget(selectionBadge(QStringLiteral("CLOSEST TO YOU • ") + SR::plainReal(store.distanceKm) + QStringLiteral(" KM"),
-                                     QStringLiteral("#DCFCE7"), kSelectGreen, card));
+                                     AppTheme::sheet(QStringLiteral("%green100")), kSelectGreen, card));
     // "Open Now" only when the store's own hours say so at this moment.
     if (SR::isOpenAt(store.operatingHours, Clock::current().now().time()).value_or(false)) {
-        QLabel *open = selectionBadge(QStringLiteral("Open Now"), QStringLiteral("#E0F2FE"), QColor(0x0369A1), card);
+        QLabel *open = selectionBadge(QStringLiteral("Open Now"), AppTheme::sheet(QStringLiteral("%sky100")), QColor(AppTheme::Palette::sky700), card);
         open->setObjectName(QStringLiteral("selectionHeroOpenNow"));
         badges->addWidget(open);
     }
@@ -352,7 +353,7 @@ QWidget *AgrovetSelectionScreen::buildHeroAgrovetCard(const AgrovetStore &store,
         Kit::text(SR::plainReal(store.rating) + QStringLiteral(" Rating"), {13, 700, kSelectInk}, card, Kit::TextLook::measured));
     // Only a store the farmer's cooperative has a partnership with is a credit partner.
     if (m_partnerships.contains(store.storeId.value())) {
-        QLabel *partner = selectionBadge(QStringLiteral("Co-op Credit Partner"), QStringLiteral("#FEF3C7"), QColor(0xB45309), card);
+        QLabel *partner = selectionBadge(QStringLiteral("Co-op Credit Partner"), AppTheme::sheet(QStringLiteral("%amber100")), QColor(AppTheme::Palette::amber700), card);
         partner->setObjectName(QStringLiteral("selectionHeroPartner"));
         rating->addWidget(partner);
     }
@@ -386,8 +387,8 @@ QWidget *AgrovetSelectionScreen::buildStoreCard(const AgrovetStore &store, QWidg
     texts->addWidget(Kit::text(store.location.value() + QStringLiteral(" • ") + store.operatingHours, {12, 500, kSelectMuted},
                                card, Kit::TextLook::measured));
     auto *chips = new QHBoxLayout;
-    chips->addWidget(selectionBadge(SR::plainReal(store.distanceKm) + QStringLiteral(" km away"), QStringLiteral("#F1F5F9"), kSelectInk, card));
-    chips->addWidget(selectionBadge(SR::plainReal(store.rating), QStringLiteral("#FEF3C7"), QColor(0xB45309), card));
+    chips->addWidget(selectionBadge(SR::plainReal(store.distanceKm) + QStringLiteral(" km away"), AppTheme::sheet(QStringLiteral("%slate100")), kSelectInk, card));
+    chips->addWidget(selectionBadge(SR::plainReal(store.rating), AppTheme::sheet(QStringLiteral("%amber100")), QColor(AppTheme::Palette::amber700), card));
     chips->addStretch(1);
     texts->addLayout(chips);
     row->addLayout(texts, 1);
@@ -436,7 +437,7 @@ void AgrovetSelectionScreen::callAgrovetStore(const AgrovetStore &store)
         QLabel *phone = Kit::text(store.phone, {18, 800, kSelectGreen}, frame, Kit::TextLook::measured);
         phone->setObjectName(QStringLiteral("callStorePhone"));
         phone->setAlignment(Qt::AlignCenter);
-        phone->setStyleSheet(phone->styleSheet() + QStringLiteral(" QLabel { background: #F0FDF4; border-radius: 12px; padding: 10px; }"));
+        phone->setStyleSheet(phone->styleSheet() + AppTheme::sheet(QStringLiteral(" QLabel { background: %green50; border-radius: 12px; padding: 10px; }")));
         column->addWidget(phone);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);

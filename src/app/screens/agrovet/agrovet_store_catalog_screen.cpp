@@ -1,4 +1,5 @@
 #include "screens/agrovet/agrovet_store_catalog_screen.h"
+#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "navigation/navigator.h"
@@ -34,9 +35,9 @@ namespace {
 
 namespace FV = FinanceValues;
 
-const QColor kCatalogInk(0x0F172A);
-const QColor kCatalogMuted(0x64748B);
-const QColor kCatalogGreen(0x15803D);
+const QColor kCatalogInk(AppTheme::Palette::slate900);
+const QColor kCatalogMuted(AppTheme::Palette::slate500);
+const QColor kCatalogGreen(AppTheme::Palette::green700);
 
 QString catalogPlainNumber(double value)
 {
@@ -51,17 +52,17 @@ PictureSquare *catalogThumbnail(const AgrovetProduct &product, QWidget *parent)
     auto *square = new PictureSquare(64, 14, parent);
     square->setObjectName(QStringLiteral("productThumbnail"));
     const QString category = product.category.value();
-    square->setPlaceholder({AgrovetCategoryArt::fallbackIcon(category), 28, kCatalogGreen, QColor(0xF0FDF4)});
+    square->setPlaceholder({AgrovetCategoryArt::fallbackIcon(category), 28, kCatalogGreen, QColor(AppTheme::Palette::green50)});
     square->setSources({product.imagePath.value(), AgrovetCategoryArt::pictureAddress(category)});
     return square;
 }
 
 QString catalogChipStyle(bool selected)
 {
-    return selected ? QStringLiteral("QPushButton { background: #15803D; color: white; font-weight: 700; border: 1px solid #15803D;"
-                                     " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }")
-                    : QStringLiteral("QPushButton { background: white; color: #334155; font-weight: 500; border: 1px solid #E2E8F0;"
-                                     " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }");
+    return selected ? AppTheme::sheet(QStringLiteral("QPushButton { background: %green700; color: white; font-weight: 700; border: 1px solid %green700;"
+                                     " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }"))
+                    : AppTheme::sheet(QStringLiteral("QPushButton { background: white; color: %slate700; font-weight: 500; border: 1px solid %slate200;"
+                                     " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }"));
 }
 
 // Removes keyboard focus when pressed (a quantity being typed is committed).
@@ -89,7 +90,7 @@ AgrovetStoreCatalogScreen::AgrovetStoreCatalogScreen(AppState &state, Arguments 
 {
     setObjectName(QStringLiteral("agrovetStoreCatalogScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#agrovetStoreCatalogScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#agrovetStoreCatalogScreen { background: %slate50; }")));
     m_activeCategory = m_arguments.initialCategory.trimmed().isEmpty() ? AgrovetCategoryUtils::allFilter()
                                                                         : m_arguments.initialCategory;
     buildChrome();
@@ -145,7 +146,7 @@ void AgrovetStoreCatalogScreen::buildChrome()
     if (!m_arguments.embedded) {
         auto *bar = new QFrame(this);
         bar->setObjectName(QStringLiteral("catalogAppBar"));
-        bar->setStyleSheet(QStringLiteral("QFrame#catalogAppBar { background: white; border-bottom: 1px solid #F1F5F9; }"));
+        bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#catalogAppBar { background: white; border-bottom: 1px solid %slate100; }")));
         auto *row = new QHBoxLayout(bar);
         row->setContentsMargins(8, 8, 16, 8);
         auto *back = new QToolButton(bar);
@@ -186,7 +187,7 @@ void AgrovetStoreCatalogScreen::buildChrome()
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *sink = new CatalogFocusSink(m_scroll);
     sink->setObjectName(QStringLiteral("catalogContent"));
-    sink->setStyleSheet(QStringLiteral("QWidget#catalogContent { background: #F8FAFC; }"));
+    sink->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#catalogContent { background: %slate50; }")));
     auto *outer = new QHBoxLayout(sink);
     outer->setContentsMargins(16, 16, 16, 96);
     auto *content = new QWidget(sink);
@@ -198,16 +199,16 @@ void AgrovetStoreCatalogScreen::buildChrome()
 
     auto *card = new QFrame(content);
     card->setObjectName(QStringLiteral("catalogCreditCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#catalogCreditCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                       " stop:0 #166534, stop:1 #15803D); border-radius: 20px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#catalogCreditCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                                       " stop:0 %green800, stop:1 %green700); border-radius: 20px; }")));
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(20, 18, 20, 18);
     cardColumn->setSpacing(6);
-    m_creditHeading = Kit::text(QString(), {12, 800, QColor(0xDCFCE7)}, card, Kit::TextLook::measured);
+    m_creditHeading = Kit::text(QString(), {12, 800, QColor(AppTheme::Palette::green100)}, card, Kit::TextLook::measured);
     m_creditHeading->setObjectName(QStringLiteral("catalogCreditHeading"));
     m_creditAmount = Kit::text(QString(), {30, 800, Qt::white}, card, Kit::TextLook::measured);
     m_creditAmount->setObjectName(QStringLiteral("catalogCreditAmount"));
-    m_creditNote = Kit::text(QString(), {12, 500, QColor(0xBBF7D0)}, card, Kit::TextLook::measured);
+    m_creditNote = Kit::text(QString(), {12, 500, QColor(AppTheme::Palette::green200)}, card, Kit::TextLook::measured);
     m_creditNote->setObjectName(QStringLiteral("catalogCreditNote"));
     cardColumn->addWidget(m_creditHeading);
     cardColumn->addWidget(m_creditAmount);
@@ -249,7 +250,7 @@ void AgrovetStoreCatalogScreen::buildChrome()
     titleRow->addWidget(m_catalogTitle, 1);
     QLabel *badge = Kit::text(QStringLiteral("In Stock"), {12, 700, kCatalogGreen}, content, Kit::TextLook::measured);
     badge->setWordWrap(false);
-    badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" QLabel { background: #DCFCE7; border-radius: 10px; padding: 3px 10px; }"));
+    badge->setStyleSheet(badge->styleSheet() + AppTheme::sheet(QStringLiteral(" QLabel { background: %green100; border-radius: 10px; padding: 3px 10px; }")));
     titleRow->addWidget(badge, 0, Qt::AlignVCenter);
     column->addLayout(titleRow);
 
@@ -262,7 +263,7 @@ void AgrovetStoreCatalogScreen::buildChrome()
 
     m_cartBar = new QFrame(this);
     m_cartBar->setObjectName(QStringLiteral("catalogCartBar"));
-    m_cartBar->setStyleSheet(QStringLiteral("QFrame#catalogCartBar { background: white; border-top: 1px solid #E2E8F0; }"));
+    m_cartBar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#catalogCartBar { background: white; border-top: 1px solid %slate200; }")));
     auto *barRow = new QHBoxLayout(m_cartBar);
     barRow->setContentsMargins(16, 10, 16, 10);
     m_viewCart = Kit::solidButton(QStringLiteral("View Cart"), m_cartBar);
@@ -418,7 +419,7 @@ QWidget *AgrovetStoreCatalogScreen::buildProductRow(const AgrovetProduct &produc
     auto *row = new QFrame(parent);
     row->setObjectName(QStringLiteral("catalogProductRow"));
     row->setProperty("productId", product.productId.value());
-    row->setStyleSheet(QStringLiteral("QFrame#catalogProductRow { background: white; border: 1px solid #F1F5F9; border-radius: 16px; }"));
+    row->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#catalogProductRow { background: white; border: 1px solid %slate100; border-radius: 16px; }")));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 12, 12, 12);
     line->setSpacing(12);

@@ -1,4 +1,5 @@
 #include "screens/agrovet/catalog_management_screen.h"
+#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "l10n/l10n.h"
@@ -42,10 +43,10 @@ namespace {
 
 namespace CMR = CatalogManagementRules;
 
-const QColor kManageInk(0x0F172A);
-const QColor kManageMuted(0x64748B);
-const QColor kManageGreen(0x15803D);
-const QColor kManageRed(0xDC2626);
+const QColor kManageInk(AppTheme::Palette::slate900);
+const QColor kManageMuted(AppTheme::Palette::slate500);
+const QColor kManageGreen(AppTheme::Palette::green700);
+const QColor kManageRed(AppTheme::Palette::red600);
 constexpr int kManageSpacing = 14;
 
 QString manageWholeText(double value)
@@ -127,14 +128,14 @@ void CatalogProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const QRect card = option.rect.adjusted(0, 0, -1, -1);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(QColor(0xE2E8F0), 1));
+    painter->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
     painter->setBrush(Qt::white);
     painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 
     // Picture or category icon.
     const QRect picture(card.left() + 12, card.top() + 12, 72, 72);
     PictureSources::paintSquare(*painter, QRectF(picture), 12, m_model->pictureFor(product.picture),
-                                {AgrovetCategoryUtils::iconFor(product.category), 34, kManageGreen, QColor(0xF0FDF4)});
+                                {AgrovetCategoryUtils::iconFor(product.category), 34, kManageGreen, QColor(AppTheme::Palette::green50)});
 
     const int textLeft = picture.right() + 12;
     const int textRight = card.right() - 12;
@@ -160,7 +161,7 @@ void CatalogProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         const QRect brandRect(textLeft + nameMetrics.horizontalAdvance(shownName) + 6, nameRect.top() + 1, brandWidth,
                               nameRect.height() - 2);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0xDCFCE7));
+        painter->setBrush(QColor(AppTheme::Palette::green100));
         painter->drawRoundedRect(brandRect, 8, 8);
         painter->setFont(small);
         painter->setPen(kManageGreen);
@@ -186,10 +187,10 @@ void CatalogProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         if (badgeLeft + badgeWidth <= textRight) {
             const QRect badgeRect(badgeLeft, priceRect.top() + 1, badgeWidth, priceRect.height() - 2);
             painter->setPen(Qt::NoPen);
-            painter->setBrush(QColor(0xEFF6FF));
+            painter->setBrush(QColor(AppTheme::Palette::blue50));
             painter->drawRoundedRect(badgeRect, 8, 8);
             painter->setFont(small);
-            painter->setPen(QColor(0x1D4ED8));
+            painter->setPen(QColor(AppTheme::Palette::blue700));
             painter->drawText(badgeRect, Qt::AlignCenter, badge);
         }
     }
@@ -233,9 +234,9 @@ void CatalogProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         QColor colour;
         QColor background;
     } actions[] = {
-        {Action::restock, "add_circle", kManageGreen, QColor(0xF0FDF4)},
-        {Action::edit, "edit", QColor(0x334155), QColor(0xF1F5F9)},
-        {Action::remove, "delete", kManageRed, QColor(0xFEF2F2)},
+        {Action::restock, "add_circle", kManageGreen, QColor(AppTheme::Palette::green50)},
+        {Action::edit, "edit", QColor(AppTheme::Palette::slate700), QColor(AppTheme::Palette::slate100)},
+        {Action::remove, "delete", kManageRed, QColor(AppTheme::Palette::red50)},
     };
     for (const auto &a : actions) {
         const QRect r = actionRect(card, a.action);
@@ -289,7 +290,7 @@ CatalogManagementScreen::CatalogManagementScreen(AppState &state, QWidget *paren
 {
     setObjectName(QStringLiteral("catalogManagementScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#catalogManagementScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#catalogManagementScreen { background: %slate50; }")));
     buildChrome();
     m_listener = m_state.addListener([this] { refresh(); });
     auto *shortcut = new QShortcut(QKeySequence::Refresh, this);
@@ -311,14 +312,14 @@ CatalogManagementScreen::~CatalogManagementScreen()
 QColor CatalogManagementScreen::statusColor(const QString &status)
 {
     if (status == QLatin1String("In Stock"))
-        return QColor(0x16A34A);
+        return QColor(AppTheme::Palette::green600);
     if (status == QLatin1String("Low Stock"))
-        return QColor(0xD97706);
+        return QColor(AppTheme::Palette::amber600);
     if (status == QLatin1String("Out of Stock"))
-        return QColor(0xDC2626);
+        return QColor(AppTheme::Palette::red600);
     if (status == QLatin1String("Expiring Soon"))
-        return QColor(0xEA580C);
-    return QColor(0x64748B);
+        return QColor(AppTheme::Palette::orange600);
+    return QColor(AppTheme::Palette::slate500);
 }
 
 QWidget *CatalogManagementScreen::buildChipRow(const QStringList &labels, const QString &objectName, QList<QPushButton *> &chips)
@@ -362,9 +363,9 @@ void CatalogManagementScreen::buildChrome()
                                     QStringLiteral("catalogSearch"), m_wideBar);
     m_wideSearch->addAction(ShellIcon::icon(QStringLiteral("search"), 18, kManageMuted), QLineEdit::LeadingPosition);
     wideRow->addWidget(m_wideSearch, 1);
-    m_sortButton = Kit::outlineButton(QString(), QColor(0x334155), m_wideBar);
+    m_sortButton = Kit::outlineButton(QString(), QColor(AppTheme::Palette::slate700), m_wideBar);
     m_sortButton->setObjectName(QStringLiteral("catalogSortButton"));
-    m_sortButton->setIcon(ShellIcon::icon(QStringLiteral("tune"), 16, QColor(0x334155)));
+    m_sortButton->setIcon(ShellIcon::icon(QStringLiteral("tune"), 16, QColor(AppTheme::Palette::slate700)));
     connect(m_sortButton, &QPushButton::clicked, this, &CatalogManagementScreen::showSortOptionsBottomSheet);
     wideRow->addWidget(m_sortButton);
     QPushButton *add = Kit::solidButton(QStringLiteral("Add Product"), m_wideBar);
@@ -377,7 +378,7 @@ void CatalogManagementScreen::buildChrome()
     // Narrow: an app bar with the two actions, the search on a green band.
     m_narrowBar = new QFrame(this);
     m_narrowBar->setObjectName(QStringLiteral("catalogNarrowBar"));
-    m_narrowBar->setStyleSheet(QStringLiteral("QFrame#catalogNarrowBar { background: #15803D; }"));
+    m_narrowBar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#catalogNarrowBar { background: %green700; }")));
     auto *narrowColumn = new QVBoxLayout(m_narrowBar);
     narrowColumn->setContentsMargins(16, 10, 8, 14);
     narrowColumn->setSpacing(10);
@@ -456,7 +457,7 @@ void CatalogManagementScreen::buildChrome()
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
     auto *icon = new QLabel(empty);
-    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory"), 56, QColor(0xCBD5E1)));
+    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory"), 56, QColor(AppTheme::Palette::slate300)));
     icon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(icon);
     m_emptyText = Kit::text(QString(), {15, 600, kManageMuted}, empty, Kit::TextLook::measured);
@@ -656,10 +657,10 @@ void CatalogManagementScreen::showSortOptionsBottomSheet()
             button->setLayoutDirection(Qt::RightToLeft);
             if (key == current)
                 button->setIcon(ShellIcon::icon(QStringLiteral("check"), 18, kManageGreen));
-            button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: %1; color: #0F172A; border: none;"
+            button->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { text-align: left; background: %1; color: %slate900; border: none;"
                                                  " border-radius: 10px; padding: 12px 14px; font-size: 14px; font-weight: %2;"
-                                                 " min-height: 0px; } QPushButton:hover { background: #F1F5F9; }")
-                                      .arg(key == current ? QStringLiteral("#F0FDF4") : QStringLiteral("white"))
+                                                 " min-height: 0px; } QPushButton:hover { background: %slate100; }"))
+                                      .arg(key == current ? AppTheme::sheet(QStringLiteral("%green50")) : QStringLiteral("white"))
                                       .arg(key == current ? 700 : 500));
             QObject::connect(button, &QPushButton::clicked, modal, [self, modal, key] {
                 if (self)
@@ -712,7 +713,7 @@ void CatalogManagementScreen::showQuickRestockDialog(const QString &productId, c
         column->addLayout(chips);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        QPushButton *cancel = Kit::outlineButton(QStringLiteral("Cancel"), QColor(0x475569), body);
+        QPushButton *cancel = Kit::outlineButton(QStringLiteral("Cancel"), QColor(AppTheme::Palette::slate600), body);
         cancel->setObjectName(QStringLiteral("restockCancel"));
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(QVariant()); });
         QPushButton *confirm = Kit::solidButton(QStringLiteral("Restock Stock"), body);

@@ -1,4 +1,5 @@
 #include "screens/alerts/header_alert_button.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
@@ -20,9 +21,9 @@ HeaderAlertButton::HeaderAlertButton(AppState &state, Colors colors, std::functi
 HeaderIconButton::Colors HeaderAlertButton::slateColors()
 {
     Colors colors;
-    colors.icon = QColor(0x33, 0x41, 0x55);
-    colors.background = QColor(0xF1, 0xF5, 0xF9);
-    colors.border = QColor(0xE2, 0xE8, 0xF0);
+    colors.icon = QColor(AppTheme::Palette::slate700);
+    colors.background = QColor(AppTheme::Palette::slate100);
+    colors.border = QColor(AppTheme::Palette::slate200);
     return colors;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/exporter/header_alert_slot.h"
+#include "theme/palette.h"
 #include "widgets/role_alerts/header_icon_button.h"
 
 #include <functional>
@@ -17,8 +18,8 @@ class HeaderAlertButton : public HeaderIconButton
 public:
     HeaderAlertButton(AppState &state, Colors colors, std::function<void()> onTap = {}, QWidget *parent = nullptr);
 
-    // The one-line way for a header: slate colours (icon #334155 on #F1F5F9, border
-    // #E2E8F0), named "alertBell"; `onTap` switches the host to its alerts view (empty: the
+    // The one-line way for a header: slate colours (icon slate700 on slate100, border
+    // slate200), named "alertBell"; `onTap` switches the host to its alerts view (empty: the
     // alerts page).
     static HeaderAlertButton *forWorkstationHeader(AppState &state, std::function<void()> onTap, QWidget *parent);
     static Colors slateColors();

@@ -1,4 +1,5 @@
 #include "screens/alerts/role_alerts_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/l10n.h"
@@ -51,9 +52,9 @@ QLabel *alertsLabel(const QString &text, int pixelSize, int weight, const char *
 // The boxed text of a section without alerts.
 QLabel *alertsEmptySection(const QString &text, QWidget *parent, const char *objectName)
 {
-    QLabel *label = alertsLabel(text, 13, 400, "#64748B", parent, objectName);
-    label->setStyleSheet(QStringLiteral("QLabel { color: #64748B; background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                        " border-radius: 12px; padding: 14px 16px; }"));
+    QLabel *label = alertsLabel(text, 13, 400, AppTheme::Css::slate500, parent, objectName);
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { color: %slate500; background: %white; border: 1px solid %slate200;"
+                                        " border-radius: 12px; padding: 14px 16px; }")));
     return label;
 }
 
@@ -64,7 +65,7 @@ RoleAlertsScreen::RoleAlertsScreen(AppState &state, bool embedded, QWidget *pare
 {
     setObjectName(QStringLiteral("roleAlertsScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#roleAlertsScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#roleAlertsScreen { background: %slate50; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -78,7 +79,7 @@ RoleAlertsScreen::RoleAlertsScreen(AppState &state, bool embedded, QWidget *pare
     loading->setObjectName(QStringLiteral("alertsLoading"));
     auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->setContentsMargins(0, 180, 0, 0);
-    loadingColumn->addWidget(new BusySpinner(32, QColor(0x15, 0x80, 0x3D), loading), 0, Qt::AlignHCenter | Qt::AlignTop);
+    loadingColumn->addWidget(new BusySpinner(32, QColor(AppTheme::Palette::green700), loading), 0, Qt::AlignHCenter | Qt::AlignTop);
     loadingColumn->addStretch(1);
     m_pages->addWidget(loading);
     m_pages->addWidget(buildList());
@@ -93,7 +94,7 @@ void RoleAlertsScreen::buildTitleBar(QVBoxLayout *column)
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("alertsTitleBar"));
     bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("#alertsTitleBar { background: #FFFFFF; border-bottom: 1px solid #F1F5F9; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("#alertsTitleBar { background: %white; border-bottom: 1px solid %slate100; }")));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 12, 0);
     row->setSpacing(8);
@@ -101,11 +102,11 @@ void RoleAlertsScreen::buildTitleBar(QVBoxLayout *column)
     back->setObjectName(QStringLiteral("alertsBack"));
     back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("Back"));
-    back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 20, QColor(0x1E, 0x29, 0x3B)));
+    back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 20, QColor(AppTheme::Palette::slate800)));
     back->setIconSize(QSize(20, 20));
     connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     row->addWidget(back);
-    row->addWidget(alertsLabel(alertsText("alerts_title"), 20, 700, "#0F172A", bar, "alertsTitle"), 1);
+    row->addWidget(alertsLabel(alertsText("alerts_title"), 20, 700, AppTheme::Css::slate900, bar, "alertsTitle"), 1);
 
     m_markAllRead = new QPushButton(buttonCaption(alertsText("alerts_mark_all_read")), bar);
     m_markAllRead->setObjectName(QStringLiteral("alertsMarkAllRead"));
@@ -118,7 +119,7 @@ void RoleAlertsScreen::buildTitleBar(QVBoxLayout *column)
     m_refresh->setObjectName(QStringLiteral("alertsRefresh"));
     m_refresh->setAutoRaise(true);
     m_refresh->setToolTip(alertsText("refresh"));
-    m_refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, QColor(0x33, 0x41, 0x55)));
+    m_refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, QColor(AppTheme::Palette::slate700)));
     m_refresh->setIconSize(QSize(20, 20));
     connect(m_refresh, &QToolButton::clicked, this, &RoleAlertsScreen::refreshWithForce);
     row->addWidget(m_refresh);
@@ -136,7 +137,7 @@ QWidget *RoleAlertsScreen::buildList()
 
     auto *outer = new QWidget(m_scroll);
     outer->setObjectName(QStringLiteral("alertsOuter"));
-    outer->setStyleSheet(QStringLiteral("#alertsOuter { background: #F8FAFC; }"));
+    outer->setStyleSheet(AppTheme::sheet(QStringLiteral("#alertsOuter { background: %slate50; }")));
     auto *centre = new QHBoxLayout(outer);
     centre->setContentsMargins(16, 16, 16, 24);
     auto *content = new QWidget(outer);
@@ -149,14 +150,14 @@ QWidget *RoleAlertsScreen::buildList()
 
     m_staleBanner = new QFrame(content);
     m_staleBanner->setObjectName(QStringLiteral("alertsStaleBanner"));
-    m_staleBanner->setStyleSheet(QStringLiteral("#alertsStaleBanner { background: #FFF7E6; border: 1px solid #FCD34D;"
-                                                " border-radius: 12px; }"));
+    m_staleBanner->setStyleSheet(AppTheme::sheet(QStringLiteral("#alertsStaleBanner { background: %cream50; border: 1px solid %amber300;"
+                                                " border-radius: 12px; }")));
     auto *bannerRow = new QHBoxLayout(m_staleBanner);
     bannerRow->setContentsMargins(14, 10, 14, 10);
     bannerRow->setSpacing(10);
-    bannerRow->addWidget(AppIcon::label(QStringLiteral("cloud_off"), 18, QColor(0xB4, 0x53, 0x09), m_staleBanner), 0,
+    bannerRow->addWidget(AppIcon::label(QStringLiteral("cloud_off"), 18, QColor(AppTheme::Palette::amber700), m_staleBanner), 0,
                          Qt::AlignTop);
-    m_staleText = alertsLabel(QString(), 13, 500, "#92400E", m_staleBanner, "alertsStaleText");
+    m_staleText = alertsLabel(QString(), 13, 500, AppTheme::Css::amber800, m_staleBanner, "alertsStaleText");
     bannerRow->addWidget(m_staleText, 1);
     column->addWidget(m_staleBanner);
 
@@ -178,13 +179,13 @@ QWidget *RoleAlertsScreen::buildList()
         return view;
     };
 
-    column->addWidget(alertsLabel(alertsText("alerts_needs_action"), 15, 700, "#0F172A", content, "alertsNeedsActionTitle"));
+    column->addWidget(alertsLabel(alertsText("alerts_needs_action"), 15, 700, AppTheme::Css::slate900, content, "alertsNeedsActionTitle"));
     m_actionsView = makeList("alertsActionsList", m_actionsModel);
     column->addWidget(m_actionsView);
     m_noActions = alertsEmptySection(alertsText("alerts_no_actions"), content, "alertsNoActions");
     column->addWidget(m_noActions);
     column->addSpacing(20);
-    column->addWidget(alertsLabel(alertsText("alerts_updates"), 15, 700, "#0F172A", content, "alertsUpdatesTitle"));
+    column->addWidget(alertsLabel(alertsText("alerts_updates"), 15, 700, AppTheme::Css::slate900, content, "alertsUpdatesTitle"));
     m_updatesView = makeList("alertsUpdatesList", m_updatesModel);
     column->addWidget(m_updatesView);
     m_noUpdates = alertsEmptySection(alertsText("alerts_no_updates"), content, "alertsNoUpdates");
@@ -195,9 +196,9 @@ QWidget *RoleAlertsScreen::buildList()
     auto *clearColumn = new QVBoxLayout(m_allClear);
     clearColumn->setContentsMargins(0, 28, 0, 0);
     clearColumn->setSpacing(12);
-    clearColumn->addWidget(AppIcon::label(QStringLiteral("bell"), 64, QColor(0xCB, 0xD5, 0xE1), m_allClear), 0,
+    clearColumn->addWidget(AppIcon::label(QStringLiteral("bell"), 64, QColor(AppTheme::Palette::slate300), m_allClear), 0,
                            Qt::AlignHCenter);
-    QLabel *clearText = alertsLabel(alertsText("alerts_empty"), 14, 500, "#64748B", m_allClear, "alertsAllClearText");
+    QLabel *clearText = alertsLabel(alertsText("alerts_empty"), 14, 500, AppTheme::Css::slate500, m_allClear, "alertsAllClearText");
     clearText->setAlignment(Qt::AlignHCenter);
     clearColumn->addWidget(clearText);
     column->addWidget(m_allClear);
@@ -264,18 +265,18 @@ void RoleAlertsScreen::renderErrors(const QList<AlertSourceError> &errors)
         auto *card = new QFrame(m_errors);
         card->setObjectName(QStringLiteral("alertsSourceErrorCard"));
         card->setProperty("source", error.source);
-        card->setStyleSheet(QStringLiteral("#alertsSourceErrorCard { background: #FEF2F2; border: 1px solid #FECACA;"
-                                           " border-radius: 12px; }"));
+        card->setStyleSheet(AppTheme::sheet(QStringLiteral("#alertsSourceErrorCard { background: %red50; border: 1px solid %red200;"
+                                           " border-radius: 12px; }")));
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(14, 10, 10, 10);
         row->setSpacing(10);
-        row->addWidget(AppIcon::label(QStringLiteral("error"), 18, QColor(0xDC, 0x26, 0x26), card), 0, Qt::AlignTop);
+        row->addWidget(AppIcon::label(QStringLiteral("error"), 18, QColor(AppTheme::Palette::red600), card), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         const QString source = AlertSources::sourceLabel(error.source, L10n::current()->isSwahili());
         texts->addWidget(alertsLabel(alertsText("alerts_source_failed", {{QStringLiteral("source"), source}}), 13, 700,
-                                     "#991B1B", card, "alertsSourceErrorTitle"));
-        texts->addWidget(alertsLabel(error.message, 12, 400, "#B91C1C", card, "alertsSourceErrorMessage"));
+                                     AppTheme::Css::red800, card, "alertsSourceErrorTitle"));
+        texts->addWidget(alertsLabel(error.message, 12, 400, AppTheme::Css::red700, card, "alertsSourceErrorMessage"));
         row->addLayout(texts, 1);
         auto *retry = new QPushButton(buttonCaption(alertsText("retry")), card);
         retry->setObjectName(QStringLiteral("alertsRetry"));

@@ -1,6 +1,7 @@
 // The existing-account view: a verified phone that already has an account confirms it
 // with its PIN before a role is added.
 #include "screens/auth/auth_page.h"
+#include "theme/palette.h"
 #include "screens/auth/language_auth_screen.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
@@ -85,8 +86,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient fill(rect().topLeft(), rect().bottomRight());
-        fill.setColorAt(0, QColor(0x15, 0x80, 0x3D));
-        fill.setColorAt(1, QColor(0x1E, 0x3A, 0x8A));
+        fill.setColorAt(0, QColor(AppTheme::Palette::green700));
+        fill.setColorAt(1, QColor(AppTheme::Palette::blue900));
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()), 24, 24);
@@ -120,7 +121,7 @@ QString roleCountSentence(int roleCount)
 AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
 {
     auto *page = new AuthPage(QStringLiteral("registerExistingAccountView"));
-    page->setStyleSheet(QStringLiteral("QWidget#registerExistingAccountView { background: #F8FAFC; }"));
+    page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#registerExistingAccountView { background: %slate50; }")));
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -131,7 +132,7 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
             s.currentView = AuthView::register2;
         });
     }, true);
-    auto *column = scrollColumn(page, 24, 8, 24, 32, QStringLiteral("#F8FAFC"));
+    auto *column = scrollColumn(page, 24, 8, 24, 32, AppTheme::sheet(QStringLiteral("%slate50")));
     column->addWidget(new StepIndicator(QStringLiteral("2/3"), QStringLiteral("Confirm your existing account"),
                                         QStringLiteral("Welcome back"), 0.66, page));
     column->addSpacing(12);
@@ -157,8 +158,8 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
 
     auto *checklist = new QFrame(card);
     checklist->setObjectName(QStringLiteral("registrationChecklist"));
-    checklist->setStyleSheet(QStringLiteral("QFrame#registrationChecklist { background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                            " border-radius: 16px; }"));
+    checklist->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationChecklist { background: %slate50; border: 1px solid %slate200;"
+                                            " border-radius: 16px; }")));
     auto *checks = new QVBoxLayout(checklist);
     checks->setContentsMargins(14, 12, 14, 12);
     checks->setSpacing(10);
@@ -184,7 +185,7 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
     content->addWidget(forgot, 0, Qt::AlignHCenter);
     connect(forgot, &QPushButton::clicked, page, [this] { goToForgotPin(); });
     auto *verify = filledButton(QStringLiteral("Verify & choose role"), QStringLiteral("verifyExistingButton"), card,
-                                QStringLiteral("#15803D"), true);
+                                AppTheme::sheet(QStringLiteral("%green700")), true);
     content->addWidget(verify);
     connect(verify, &QPushButton::clicked, page, [this] { run(submitExistingAccountVerification()); });
     auto *another = outlinedButton(QStringLiteral("Use another number"), QStringLiteral("useAnotherNumberButton"), card, true);
@@ -213,7 +214,7 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
                 delete item;
             }
             if (area == 0) {
-                accountLayout->addWidget(new AuthSpinner(QColor(0x15, 0x80, 0x3D), 32, accountArea), 0, Qt::AlignCenter);
+                accountLayout->addWidget(new AuthSpinner(QColor(AppTheme::Palette::green700), 32, accountArea), 0, Qt::AlignCenter);
             } else if (area == 2) {
                 accountLayout->addWidget(new ExistingAccountCard(*f.existingAccountPreview, accountArea));
             } else {
@@ -224,7 +225,7 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
                 box->setObjectName(QStringLiteral("signedInAsBox"));
                 box->setAlignment(Qt::AlignCenter);
                 box->setWordWrap(true);
-                box->setStyleSheet(QStringLiteral("background: #F1F5F9; border-radius: 14px; padding: 14px; color: #334155;"));
+                box->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate100; border-radius: 14px; padding: 14px; color: %slate700;")));
                 accountLayout->addWidget(box);
             }
         }

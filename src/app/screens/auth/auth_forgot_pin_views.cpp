@@ -1,5 +1,6 @@
 // Forgot-PIN views of the sign-in screen: phone, SMS code, new PIN.
 #include "l10n/app_error_handler.h"
+#include "theme/palette.h"
 #include "l10n/user_facing_error.h"
 #include "screens/auth/auth_page.h"
 #include "screens/auth/language_auth_screen.h"
@@ -24,11 +25,11 @@ namespace {
 // at the bottom holding the view's content.
 QVBoxLayout *forgotPinFrame(AuthPage *page)
 {
-    page->setStyleSheet(QStringLiteral("QWidget#%1 { background: #EEF4FF; }").arg(page->objectName()));
+    page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#%1 { background: %mist50; }")).arg(page->objectName()));
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *column = scrollColumn(page, 0, 0, 0, 0, QStringLiteral("#EEF4FF"));
+    auto *column = scrollColumn(page, 0, 0, 0, 0, AppTheme::sheet(QStringLiteral("%mist50")));
     column->setSpacing(0);
     column->addSpacing(40);
     column->addWidget(AuthControls::brandLogo(false, page), 0, Qt::AlignHCenter);
@@ -118,7 +119,7 @@ AuthPage *LanguageAuthScreen::buildForgotPinStep2View()
     auto *resend = textButton(QStringLiteral("Resend Code"), QStringLiteral("resendCodeButton"), page);
     auto *countdown = new QLabel(page);
     countdown->setObjectName(QStringLiteral("resendCountdownLabel"));
-    countdown->setStyleSheet(QStringLiteral("color: #64748B; font-size: 13px;"));
+    countdown->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 13px;")));
     resendRow->addWidget(resend);
     resendRow->addStretch();
     resendRow->addWidget(countdown);

@@ -1,5 +1,6 @@
 // Welcome, sign-in and sign-in-code views of the sign-in screen.
 #include "screens/auth/auth_page.h"
+#include "theme/palette.h"
 #include "screens/auth/language_auth_screen.h"
 #include "screens/auth/pin_confirmation_dialog.h"
 #include "services/app_state.h"
@@ -77,7 +78,7 @@ QWidget *pinLabelRow(const QString &label, QWidget *parent, QPushButton **eye)
     button->setObjectName(QStringLiteral("showPinButton"));
     button->setFixedSize(36, 32);
     button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; min-height: 0; padding: 0; }"));
-    auto *icon = new AuthGlyphIcon(AuthGlyph::eyeOff, QColor(0x64, 0x74, 0x8B), 22, button);
+    auto *icon = new AuthGlyphIcon(AuthGlyph::eyeOff, QColor(AppTheme::Palette::slate500), 22, button);
     icon->setObjectName(QStringLiteral("showPinIcon"));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     icon->move(7, 5);
@@ -164,8 +165,8 @@ AuthPage *LanguageAuthScreen::buildWelcomeView()
     registerButton->setObjectName(QStringLiteral("welcomeRegisterButton"));
     registerButton->setFixedHeight(56);
     registerButton->setCursor(Qt::PointingHandCursor);
-    registerButton->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #0B1F3A; border-radius: 16px;"
-                                                 " font-weight: 700; font-size: 16px; }"));
+    registerButton->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: white; color: %navy900; border-radius: 16px;"
+                                                 " font-weight: 700; font-size: 16px; }")));
     middle->addWidget(signIn);
     middle->addSpacing(16);
     middle->addWidget(registerButton);
@@ -179,7 +180,7 @@ AuthPage *LanguageAuthScreen::buildWelcomeView()
 AuthPage *LanguageAuthScreen::buildLoginView()
 {
     auto *page = new AuthPage(QStringLiteral("loginView"));
-    page->setStyleSheet(QStringLiteral("QWidget#loginView { background: #EEF4FF; }"));
+    page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#loginView { background: %mist50; }")));
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -189,7 +190,7 @@ AuthPage *LanguageAuthScreen::buildLoginView()
             s.currentView = AuthView::welcome;
         });
     }, false);
-    auto *column = scrollColumn(page, 0, 0, 0, 0, QStringLiteral("#EEF4FF"));
+    auto *column = scrollColumn(page, 0, 0, 0, 0, AppTheme::sheet(QStringLiteral("%mist50")));
     column->setSpacing(0);
     column->addSpacing(30);
     column->addWidget(AuthControls::brandLogo(false, page), 0, Qt::AlignHCenter);
@@ -206,23 +207,23 @@ AuthPage *LanguageAuthScreen::buildLoginView()
     if (quick) {
         auto *avatar = new QLabel(page);
         avatar->setFixedSize(64, 64);
-        avatar->setStyleSheet(QStringLiteral("background: #DBEAFE; border-radius: 32px;"));
-        auto *person = new AuthGlyphIcon(AuthGlyph::person, QColor(0x25, 0x63, 0xEB), 34, avatar);
+        avatar->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %blue100; border-radius: 32px;")));
+        auto *person = new AuthGlyphIcon(AuthGlyph::person, QColor(AppTheme::Palette::blue600), 34, avatar);
         person->move(15, 15);
         sheet->addWidget(avatar, 0, Qt::AlignHCenter);
         auto *hello = new QLabel(QStringLiteral("Welcome Back,"), page);
         hello->setAlignment(Qt::AlignCenter);
-        hello->setStyleSheet(QStringLiteral("color: #64748B; font-size: 14px;"));
+        hello->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 14px;")));
         sheet->addWidget(hello);
         auto *name = new QLabel(page);
         name->setObjectName(QStringLiteral("quickUnlockName"));
         name->setAlignment(Qt::AlignCenter);
-        name->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 24px; font-weight: 800;"));
+        name->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 24px; font-weight: 800;")));
         sheet->addWidget(name);
         auto *phone = new QLabel(page);
         phone->setObjectName(QStringLiteral("quickUnlockPhone"));
         phone->setAlignment(Qt::AlignCenter);
-        phone->setStyleSheet(QStringLiteral("color: #334155; font-size: 13px; font-weight: 700;"));
+        phone->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate700; font-size: 13px; font-weight: 700;")));
         sheet->addWidget(phone);
         page->onRefresh([this, name, phone] {
             name->setText(m_state.lastRememberedName.isEmpty() ? m_state.lastRememberedPhone : m_state.lastRememberedName);
@@ -407,7 +408,7 @@ QCoro::Task<> LanguageAuthScreen::signInWithRequirement(QString phone, bool reme
 AuthPage *LanguageAuthScreen::buildLoginOtpView()
 {
     auto *page = new AuthPage(QStringLiteral("loginOtpView"));
-    page->setStyleSheet(QStringLiteral("QWidget#loginOtpView { background: #F1F5F9; }"));
+    page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#loginOtpView { background: %slate100; }")));
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -419,7 +420,7 @@ AuthPage *LanguageAuthScreen::buildLoginOtpView()
         });
     };
     QPushButton *back = topBar(outer, page, goBack, true);
-    auto *column = scrollColumn(page, 24, 16, 24, 24, QStringLiteral("#F1F5F9"));
+    auto *column = scrollColumn(page, 24, 16, 24, 24, AppTheme::sheet(QStringLiteral("%slate100")));
     column->addStretch(1);
     auto *card = new QFrame(page);
     card->setObjectName(QStringLiteral("otpCard"));
@@ -434,7 +435,7 @@ AuthPage *LanguageAuthScreen::buildLoginOtpView()
     column->addWidget(card);
     column->addStretch(1);
 
-    content->addWidget(new AuthGlyphIcon(AuthGlyph::sms, QColor(0x25, 0x63, 0xEB), 56, card), 0, Qt::AlignHCenter);
+    content->addWidget(new AuthGlyphIcon(AuthGlyph::sms, QColor(AppTheme::Palette::blue600), 56, card), 0, Qt::AlignHCenter);
     content->addWidget(title(QStringLiteral("Verify your phone"), card, 24));
     auto *line = bodyText({}, card);
     line->setObjectName(QStringLiteral("otpSentLine"));

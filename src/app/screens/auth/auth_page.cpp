@@ -1,4 +1,5 @@
 #include "screens/auth/auth_page.h"
+#include "theme/palette.h"
 
 #include "theme/app_theme.h"
 #include "widgets/auth/auth_controls.h"
@@ -135,7 +136,7 @@ QPushButton *topBar(QVBoxLayout *into, QWidget *parent, std::function<void()> on
         back->setCursor(Qt::PointingHandCursor);
         back->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; min-height: 0; padding: 0; }"
                                            "QPushButton:hover { background: rgba(15,23,42,0.06); border-radius: 22px; }"));
-        auto *icon = new AuthGlyphIcon(AuthGlyph::arrowBack, dark ? QColor(Qt::white) : QColor(0x0F, 0x17, 0x2A), 24, back);
+        auto *icon = new AuthGlyphIcon(AuthGlyph::arrowBack, dark ? QColor(Qt::white) : QColor(AppTheme::Palette::slate900), 24, back);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         icon->move(10, 10);
         QObject::connect(back, &QPushButton::clicked, bar, [onBack] { onBack(); });
@@ -187,7 +188,7 @@ QPushButton *filledButton(const QString &text, const QString &objectName, QWidge
     button->setObjectName(objectName);
     button->setMinimumHeight(54);
     button->setCursor(Qt::PointingHandCursor);
-    const QString fill = colour.isEmpty() ? QStringLiteral("#2563EB") : colour;
+    const QString fill = colour.isEmpty() ? AppTheme::sheet(QStringLiteral("%blue600")) : colour;
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 16px; font-weight: 700;"
                                          " font-size: 16px; }"
                                          "QPushButton:disabled { background: %1; color: rgba(255,255,255,0.75); }")
@@ -211,10 +212,10 @@ QPushButton *textButton(const QString &text, const QString &objectName, QWidget 
     auto *button = new QPushButton(buttonCaption(text), parent);
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: #2563EB; font-weight: 600;"
+    button->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %blue600; font-weight: 600;"
                                          " padding: 6px 8px; min-height: 0; }"
                                          "QPushButton:hover { background: rgba(37,99,235,0.08); border-radius: 10px; }"
-                                         "QPushButton:disabled { color: #94A3B8; }"));
+                                         "QPushButton:disabled { color: %slate400; }")));
     return button;
 }
 
@@ -224,7 +225,7 @@ QLabel *title(const QString &text, QWidget *parent, int pixelSize)
     label->setObjectName(QStringLiteral("viewTitle"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 800; color: #0F172A; background: transparent;")
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: %1px; font-weight: 800; color: %slate900; background: transparent;"))
                              .arg(pixelSize));
     return label;
 }
@@ -235,7 +236,7 @@ QLabel *bodyText(const QString &text, QWidget *parent, bool centred)
     label->setWordWrap(true);
     if (centred)
         label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-size: 14px; color: #64748B; background: transparent;"));
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 14px; color: %slate500; background: transparent;")));
     return label;
 }
 

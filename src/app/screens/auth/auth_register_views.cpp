@@ -1,5 +1,6 @@
 // Registration views of the sign-in screen: ID and phone, SMS code, PIN.
 #include "screens/auth/auth_page.h"
+#include "theme/palette.h"
 #include "screens/auth/language_auth_screen.h"
 #include "screens/auth/registration_form.h"
 #include "services/app_state.h"
@@ -26,13 +27,13 @@ using namespace AuthPageParts;
 
 namespace {
 
-const QString kPageBackground = QStringLiteral("#F8FAFC");
+const QString kPageBackground = AppTheme::sheet(QStringLiteral("%slate50"));
 
 QLabel *fieldError(const QString &objectName, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
-    label->setStyleSheet(QStringLiteral("color: #DC2626; font-size: 12px; background: transparent;"));
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %red600; font-size: 12px; background: transparent;")));
     label->hide();
     return label;
 }
@@ -204,7 +205,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep2View()
     auto *resend = textButton(QStringLiteral("Resend Code"), QStringLiteral("resendCodeButton"), page);
     auto *countdown = new QLabel(page);
     countdown->setObjectName(QStringLiteral("resendCountdownLabel"));
-    countdown->setStyleSheet(QStringLiteral("color: #64748B; font-size: 13px;"));
+    countdown->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 13px;")));
     resendRow->addWidget(resend);
     resendRow->addStretch();
     resendRow->addWidget(countdown);
@@ -317,16 +318,16 @@ AuthPage *LanguageAuthScreen::buildRegisterStep4View()
 
     auto *panel = new QFrame(page);
     panel->setObjectName(QStringLiteral("biometricPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#biometricPanel { background: #EFF6FF; border-radius: 16px; }"));
+    panel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#biometricPanel { background: %blue50; border-radius: 16px; }")));
     auto *panelRow = new QHBoxLayout(panel);
     panelRow->setContentsMargins(14, 12, 14, 12);
-    panelRow->addWidget(new AuthGlyphIcon(AuthGlyph::fingerprint, QColor(0x25, 0x63, 0xEB), 28, panel));
+    panelRow->addWidget(new AuthGlyphIcon(AuthGlyph::fingerprint, QColor(AppTheme::Palette::blue600), 28, panel));
     auto *panelTexts = new QVBoxLayout;
     auto *panelTitle = new QLabel(QStringLiteral("Enable Fingerprint Login"), panel);
-    panelTitle->setStyleSheet(QStringLiteral("font-weight: 700; color: #0F172A; background: transparent;"));
+    panelTitle->setStyleSheet(AppTheme::sheet(QStringLiteral("font-weight: 700; color: %slate900; background: transparent;")));
     auto *panelHint = new QLabel(QStringLiteral("Use your fingerprint for quick & secure sign in"), panel);
     panelHint->setWordWrap(true);
-    panelHint->setStyleSheet(QStringLiteral("font-size: 12px; color: #475569; background: transparent;"));
+    panelHint->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 12px; color: %slate600; background: transparent;")));
     panelTexts->addWidget(panelTitle);
     panelTexts->addWidget(panelHint);
     panelRow->addLayout(panelTexts, 1);

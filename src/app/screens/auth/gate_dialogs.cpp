@@ -1,4 +1,5 @@
 #include "screens/auth/gate_dialogs.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -107,7 +108,7 @@ QLabel *gateTitle(const QString &text, QWidget *parent)
     label->setObjectName(QStringLiteral("gateTitle"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800; color: #0F172A;"));
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 19px; font-weight: 800; color: %slate900;")));
     return label;
 }
 
@@ -117,7 +118,7 @@ QLabel *gateText(const QString &text, QWidget *parent)
     label->setObjectName(QStringLiteral("gateText"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: 14px; color: #475569;"));
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 14px; color: %slate600;")));
     return label;
 }
 
@@ -162,7 +163,7 @@ KycGateDialog::KycGateDialog(const QString &featureName, GateModal *modal)
 {
     setObjectName(QStringLiteral("kycGateDialog"));
     auto *column = cardLayout(this);
-    column->addWidget(new AuthGlyphIcon(AuthGlyph::lock, QColor(0x15, 0x80, 0x3D), 40, this), 0, Qt::AlignHCenter);
+    column->addWidget(new AuthGlyphIcon(AuthGlyph::lock, QColor(AppTheme::Palette::green700), 40, this), 0, Qt::AlignHCenter);
     column->addWidget(gateTitle(QStringLiteral("KYC Verification Required"), this));
     column->addWidget(gateText(bodyText(featureName), this));
     auto *row = new QHBoxLayout;
@@ -202,7 +203,7 @@ AggregatorRegistrationGateDialog::AggregatorRegistrationGateDialog(AggregatorAcc
     const Content content = contentFor(accessState);
     auto *column = cardLayout(this);
     column->addWidget(new AuthGlyphIcon(content.underReviewIcon ? AuthGlyph::hourglass : AuthGlyph::lock,
-                                        content.underReviewIcon ? QColor(0xF5, 0x9E, 0x0B) : QColor(0x15, 0x80, 0x3D), 40, this),
+                                        content.underReviewIcon ? QColor(AppTheme::Palette::amber500) : QColor(AppTheme::Palette::green700), 40, this),
                       0, Qt::AlignHCenter);
     column->addWidget(gateTitle(content.title, this));
     column->addWidget(gateText(content.text, this));

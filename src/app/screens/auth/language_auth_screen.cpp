@@ -1,4 +1,5 @@
 #include "screens/auth/language_auth_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -254,9 +255,9 @@ void LanguageAuthScreen::showLanguageSelector()
             row->setProperty("language", language);
             row->setProperty("marked", marked);
             row->setCursor(Qt::PointingHandCursor);
-            row->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #0F172A; text-align: left;"
+            row->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: transparent; color: %slate900; text-align: left;"
                                               " min-height: 0; padding: 12px; font-weight: %1; border-radius: 10px; }"
-                                              "QPushButton:hover { background: #F1F5F9; }")
+                                              "QPushButton:hover { background: %slate100; }"))
                                    .arg(marked ? 800 : 400));
             if (marked) {
                 // The marked row ends in the bundled check icon.

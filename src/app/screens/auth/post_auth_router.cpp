@@ -1,4 +1,5 @@
 #include "screens/auth/post_auth_router.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -22,12 +23,12 @@ PostAuthRouter::PostAuthRouter(AppState &state, QWidget *parent)
     setStyleSheet(QStringLiteral("QWidget#postAuthRouter { background: white; }"));
     auto *column = new QVBoxLayout(this);
     column->addStretch();
-    column->addWidget(new AuthSpinner(QColor(0x15, 0x80, 0x3D), 40, this), 0, Qt::AlignHCenter);
+    column->addWidget(new AuthSpinner(QColor(AppTheme::Palette::green700), 40, this), 0, Qt::AlignHCenter);
     column->addSpacing(16);
     auto *text = new QLabel(QStringLiteral("Restoring Session & Role Enrollment..."), this);
     text->setObjectName(QStringLiteral("routerWaitingText"));
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; color: #0F172A;"));
+    text->setStyleSheet(AppTheme::sheet(QStringLiteral("font-weight: 700; font-size: 15px; color: %slate900;")));
     column->addWidget(text);
     column->addStretch();
 }

@@ -1,4 +1,5 @@
 #include "screens/auth/role_selection_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
@@ -40,15 +41,15 @@ RolePresentation rolePresentation(UserRole role)
 {
     switch (role) {
     case UserRole::farmer:
-        return {QStringLiteral("role_farmer"), QStringLiteral("role_farmer_tagline"), 0xFF22C55E, QStringLiteral("/kyc_onboarding")};
+        return {QStringLiteral("role_farmer"), QStringLiteral("role_farmer_tagline"), AppTheme::Palette::green500, QStringLiteral("/kyc_onboarding")};
     case UserRole::aggregator:
-        return {QStringLiteral("role_aggregator"), QStringLiteral("role_aggregator_tagline"), 0xFF3B82F6,
+        return {QStringLiteral("role_aggregator"), QStringLiteral("role_aggregator_tagline"), AppTheme::Palette::blue500,
                 QStringLiteral("/aggregator/register")};
     case UserRole::agrovet:
-        return {QStringLiteral("role_agrovet"), QStringLiteral("role_agrovet_tagline"), 0xFFA67B5B,
+        return {QStringLiteral("role_agrovet"), QStringLiteral("role_agrovet_tagline"), AppTheme::Palette::coffee400,
                 QStringLiteral("/agrovet/register")};
     case UserRole::exporter:
-        return {QStringLiteral("Exporter"), QStringLiteral("Receive, prepare and ship traceable coffee"), 0xFF3B82F6,
+        return {QStringLiteral("Exporter"), QStringLiteral("Receive, prepare and ship traceable coffee"), AppTheme::Palette::blue500,
                 QStringLiteral("/exporter/register")};
     }
     return {};
@@ -109,10 +110,10 @@ public:
         texts->setSpacing(2);
         auto *label = new QLabel(L10n::tr(look.labelKey), this);
         label->setObjectName(QStringLiteral("roleLabel"));
-        label->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 16px; color: %1;").arg(selected ? "#0F172A" : "white"));
+        label->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 16px; color: %1;").arg(selected ? AppTheme::Css::slate900 : "white"));
         auto *tagline = new QLabel(L10n::tr(look.taglineKey), this);
         tagline->setWordWrap(true);
-        tagline->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(selected ? "#475569" : "rgba(255,255,255,0.75)"));
+        tagline->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(selected ? AppTheme::Css::slate600 : "rgba(255,255,255,0.75)"));
         texts->addWidget(label);
         texts->addWidget(tagline);
         row->addLayout(texts, 1);
@@ -152,7 +153,7 @@ private:
     void applyShadow()
     {
         if (m_selected)
-            AppTheme::applyShadow(this, AppTheme::Shadow{(m_accent.rgba() & 0x00FFFFFF) | 0x55000000, 0, 6, 18});
+            AppTheme::applyShadow(this, AppTheme::Shadow{AppTheme::withAlpha(m_accent.rgba(), 0x55), 0, 6, 18});
     }
 
     std::function<void()> m_onTap;
@@ -244,11 +245,11 @@ RoleSelectionScreen::RoleSelectionScreen(AppState &state, RoleSelectionMode mode
     tile->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.14); border-radius: 16px;"));
     auto *tileLayout = new QVBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(new AuthGlyphIcon(AuthGlyph::tractor, QColor(0x86, 0xEF, 0xAC), 28, tile), 0, Qt::AlignCenter);
+    tileLayout->addWidget(new AuthGlyphIcon(AuthGlyph::tractor, QColor(AppTheme::Palette::green300), 28, tile), 0, Qt::AlignCenter);
     brand->addWidget(tile);
     auto *brandTexts = new QVBoxLayout;
     brandTexts->setSpacing(0);
-    auto *word = new QLabel(QStringLiteral("<span style='color:white'>Kave</span><span style='color:#86EFAC'>ndu</span>"), m_panel);
+    auto *word = new QLabel(AppTheme::sheet(QStringLiteral("<span style='color:white'>Kave</span><span style='color:%green300'>ndu</span>")), m_panel);
     word->setStyleSheet(QStringLiteral("color: white; font-size: 28px; font-weight: 900; background: transparent;"));
     AppTheme::setLogotype(word);
     auto *subtitle = new QLabel(L10n::tr(subtitleKey(mode)), m_panel);
@@ -320,11 +321,11 @@ RoleSelectionScreen::RoleSelectionScreen(AppState &state, RoleSelectionMode mode
     busyCard->setStyleSheet(QStringLiteral("background: white; border-radius: 20px;"));
     auto *busyColumn = new QVBoxLayout(busyCard);
     busyColumn->setContentsMargins(28, 24, 28, 24);
-    busyColumn->addWidget(new AuthSpinner(QColor(0x15, 0x80, 0x3D), 36, busyCard), 0, Qt::AlignHCenter);
+    busyColumn->addWidget(new AuthSpinner(QColor(AppTheme::Palette::green700), 36, busyCard), 0, Qt::AlignHCenter);
     auto *busyText = new QLabel(L10n::tr(QStringLiteral("role_workspace_opening")), busyCard);
-    busyText->setStyleSheet(QStringLiteral("font-weight: 800; color: #0F172A;"));
+    busyText->setStyleSheet(AppTheme::sheet(QStringLiteral("font-weight: 800; color: %slate900;")));
     auto *busyHint = new QLabel(L10n::tr(QStringLiteral("role_workspace_opening_hint")), busyCard);
-    busyHint->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
+    busyHint->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px;")));
     busyColumn->addWidget(busyText, 0, Qt::AlignHCenter);
     busyColumn->addWidget(busyHint, 0, Qt::AlignHCenter);
     overlayLayout->addWidget(busyCard, 0, Qt::AlignCenter);
@@ -418,7 +419,7 @@ void RoleSelectionScreen::rebuild()
             auto *label = new QLabel(L10n::tr(rolePresentation(role).labelKey), card);
             label->setStyleSheet(QStringLiteral("color: white; font-weight: 800;"));
             auto *badge = new QLabel(L10n::tr(QStringLiteral("role_draft_badge")), card);
-            badge->setStyleSheet(QStringLiteral("background: #F59E0B; color: #1F2937; border-radius: 8px; padding: 2px 8px; font-size: 11px; font-weight: 700;"));
+            badge->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %amber500; color: %gray800; border-radius: 8px; padding: 2px 8px; font-size: 11px; font-weight: 700;")));
             head->addWidget(label);
             head->addWidget(badge);
             head->addStretch();
@@ -429,7 +430,7 @@ void RoleSelectionScreen::rebuild()
             complete->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: white; border: 1.5px solid white; border-radius: 12px; min-height: 36px; padding: 0 12px; }"));
             auto *abandon = new QPushButton(L10n::tr(QStringLiteral("role_abandon_action")), card);
             abandon->setObjectName(QStringLiteral("abandonDraftButton"));
-            abandon->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #FCA5A5; min-height: 36px; padding: 0 12px; }"));
+            abandon->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: transparent; color: %red300; min-height: 36px; padding: 0 12px; }")));
             actions->addWidget(complete);
             actions->addWidget(abandon);
             actions->addStretch();
@@ -697,9 +698,9 @@ QCoro::Task<bool> RoleSelectionScreen::showRoleActionConfirmDialog(QString confi
         AppTheme::setRole(cancel, AppTheme::Role::textButton);
         auto *confirm = new QPushButton(confirmLabel, content);
         confirm->setObjectName(QStringLiteral("roleConfirmButton"));
-        // Red #EF4444 for a destructive action, green #15803D otherwise.
+        // Red red500 for a destructive action, green green700 otherwise.
         confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px; padding: 0 18px; }")
-                                   .arg(destructive ? QStringLiteral("#EF4444") : QStringLiteral("#15803D")));
+                                   .arg(destructive ? AppTheme::sheet(QStringLiteral("%red500")) : AppTheme::sheet(QStringLiteral("%green700"))));
         const bool wide = modal->width() >= 340 || modal->window()->width() >= 340;
         QBoxLayout *buttons = wide ? static_cast<QBoxLayout *>(new QHBoxLayout) : new QVBoxLayout;
         if (wide) {

@@ -1,4 +1,5 @@
 #include "screens/category_screens/category_tiles.h"
+#include "theme/palette.h"
 
 #include "screens/farmer/farmer_ui.h"
 #include "theme/app_theme.h"
@@ -82,12 +83,12 @@ void CategoryActionTile::paintEvent(QPaintEvent *)
     }
     const qreal textTop = r.bottom() - textHeight - 12;
     p.setFont(titleFont);
-    p.setPen(QColor(0x0F172A));
+    p.setPen(QColor(AppTheme::Palette::slate900));
     const QRectF titleRect(r.left() + 10, textTop, r.width() - 20, QFontMetrics(titleFont).height());
     p.drawText(titleRect, Qt::AlignHCenter | Qt::AlignVCenter,
                QFontMetrics(titleFont).elidedText(m_spec.title, Qt::ElideRight, int(titleRect.width())));
     p.setFont(subFont);
-    p.setPen(QColor(0x64748B));
+    p.setPen(QColor(AppTheme::Palette::slate500));
     const QRectF subRect(r.left() + 10, titleRect.bottom() + 4, r.width() - 20, QFontMetrics(subFont).height());
     p.drawText(subRect, Qt::AlignHCenter | Qt::AlignVCenter,
                QFontMetrics(subFont).elidedText(m_spec.subtitle, Qt::ElideRight, int(subRect.width())));
@@ -187,15 +188,15 @@ QWidget *categoryHeaderCard(const QString &title, const QString &text, QWidget *
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("categoryHeaderCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#categoryHeaderCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                                       "stop:0 #14532D, stop:1 #15803D); border-radius: 20px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#categoryHeaderCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                       "stop:0 %green900, stop:1 %green700); border-radius: 20px; }")));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 18);
     QLabel *t = Kit::text(title, {18, 800, Qt::white}, card, Kit::TextLook::bodyRich);
     t->setObjectName(QStringLiteral("categoryHeaderTitle"));
     t->setWordWrap(true);
     column->addWidget(t);
-    QLabel *line = Kit::text(text, {13, 400, QColor(0xDCFCE7)}, card, Kit::TextLook::bodyRich);
+    QLabel *line = Kit::text(text, {13, 400, QColor(AppTheme::Palette::green100)}, card, Kit::TextLook::bodyRich);
     line->setWordWrap(true);
     column->addWidget(line);
     return card;
@@ -207,11 +208,11 @@ QWidget *categorySectionHeading(const QString &title, const QString &subtitle, Q
     auto *column = new QVBoxLayout(w);
     column->setContentsMargins(2, 6, 2, 0);
     column->setSpacing(2);
-    QLabel *t = Kit::text(title, {16, 800, QColor(0x0F172A)}, w, Kit::TextLook::bodyRich);
+    QLabel *t = Kit::text(title, {16, 800, QColor(AppTheme::Palette::slate900)}, w, Kit::TextLook::bodyRich);
     t->setObjectName(QStringLiteral("categorySectionTitle"));
     column->addWidget(t);
     if (!subtitle.isEmpty()) {
-        QLabel *s = Kit::text(subtitle, {12, 400, QColor(0x64748B)}, w, Kit::TextLook::bodyRich);
+        QLabel *s = Kit::text(subtitle, {12, 400, QColor(AppTheme::Palette::slate500)}, w, Kit::TextLook::bodyRich);
         s->setWordWrap(true);
         column->addWidget(s);
     }

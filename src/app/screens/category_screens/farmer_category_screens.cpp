@@ -1,4 +1,5 @@
 #include "screens/category_screens/farmer_category_screens.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "navigation/navigator.h"
@@ -163,23 +164,23 @@ void FarmActivitiesCategoryScreen::build(QVBoxLayout *column)
                                              QStringLiteral("Direct one-tap action logging for crop care tasks"), parent));
     CategoryTileGrid *care = addGrid(column);
     care->addTile(logTile(QStringLiteral("Apply Fertilizer"), QStringLiteral("NPK, Foliar & Compost"),
-                          "assets/images/icons/fertilizer_icon.png", 0xFF3B82F6, QStringLiteral("Fertilizer")));
+                          "assets/images/icons/fertilizer_icon.png", AppTheme::Palette::blue500, QStringLiteral("Fertilizer")));
     care->addTile(logTile(QStringLiteral("Pruning & Weeding"), QStringLiteral("Canopy & weed management"),
-                          "assets/images/icons/pruning_icon.png", 0xFF15803D, QStringLiteral("Pruning")));
+                          "assets/images/icons/pruning_icon.png", AppTheme::Palette::green700, QStringLiteral("Pruning")));
     care->addTile(logTile(QStringLiteral("Pest & Control"), QStringLiteral("Fungicides & Sprays"),
-                          "assets/images/icons/pest_control_icon.png", 0xFFFFA000, QStringLiteral("Pest Control")));
+                          "assets/images/icons/pest_control_icon.png", AppTheme::Palette::goldenrod700, QStringLiteral("Pest Control")));
     care->addTile(logTile(QStringLiteral("Irrigation & Water"), QStringLiteral("Drip & Rainwater log"),
-                          "assets/images/icons/irrigation_icon.png", 0xFF0284C7, QStringLiteral("Irrigation")));
+                          "assets/images/icons/irrigation_icon.png", AppTheme::Palette::sky600, QStringLiteral("Irrigation")));
 
     column->addWidget(categorySectionHeading(QStringLiteral("Land & Harvest Quick Actions"), QString(), parent));
     CategoryTileGrid *land = addGrid(column);
     land->addTile(logTile(QStringLiteral("Soil Prep & Tilling"), QStringLiteral("Land tilling & beds"),
-                          "assets/images/icons/soil_prep_icon.png", 0xFF7A5230, QStringLiteral("Soil Prep")));
+                          "assets/images/icons/soil_prep_icon.png", AppTheme::Palette::coffee600, QStringLiteral("Soil Prep")));
     AppState *state = &m_state;
     const bool embedded = m_embedded;
     QWidget *self = this;
     land->addTile(categoryTile(QStringLiteral("Log Harvest Batch"), QStringLiteral("Seal batch & QR"),
-                               QStringLiteral("assets/images/icons/harvest_icon.png"), {}, 0xFFA67B5B, true, [self, state, embedded] {
+                               QStringLiteral("assets/images/icons/harvest_icon.png"), {}, AppTheme::Palette::coffee400, true, [self, state, embedded] {
                                    if (!embedded && !FarmerUi::isDesktopWindow(self))
                                        FarmerUi::openRoute(self, QStringLiteral("/harvest_ledger"));
                                    else
@@ -233,13 +234,13 @@ void HarvestTradeCategoryScreen::build(QVBoxLayout *column)
         return [self, r] { FarmerUi::openRoute(self, r); };
     };
     grid->addTile(categoryTile(QStringLiteral("Log Harvest Batch"), QStringLiteral("Seal batch & QR"),
-                               QStringLiteral("assets/images/icons/weight_icon.png"), {}, 0xFFA67B5B, false, route("/harvest_ledger")));
+                               QStringLiteral("assets/images/icons/weight_icon.png"), {}, AppTheme::Palette::coffee400, false, route("/harvest_ledger")));
     grid->addTile(categoryTile(QStringLiteral("Sealed Harvest History"), QStringLiteral("Batch records & receipts"),
-                               QStringLiteral("assets/images/icons/qr_ticket_icon.png"), {}, 0xFF15803D, false, route("/harvest_batches")));
+                               QStringLiteral("assets/images/icons/qr_ticket_icon.png"), {}, AppTheme::Palette::green700, false, route("/harvest_batches")));
     grid->addTile(categoryTile(QStringLiteral("Scan QR Tag"), QStringLiteral("Verify batch origin & EU tag"),
-                               QStringLiteral("assets/images/icons/qr_scanner_icon.png"), {}, 0xFF4338CA, false, route("/qr_scanner")));
+                               QStringLiteral("assets/images/icons/qr_scanner_icon.png"), {}, AppTheme::Palette::indigo700, false, route("/qr_scanner")));
     grid->addTile(categoryTile(QStringLiteral("Coop Dispatch"), QStringLiteral("Warehouse delivery receipts"),
-                               QStringLiteral("assets/images/icons/coop_truck_icon.png"), {}, 0xFFD97706, false, route("/coop_dispatch")));
+                               QStringLiteral("assets/images/icons/coop_truck_icon.png"), {}, AppTheme::Palette::amber600, false, route("/coop_dispatch")));
     column->addWidget(categorySectionHeading(QStringLiteral("Harvest Records"), QString(), parent));
     const int b = int(m_state.batchList.size());
     const QString kg = FarmerHome::fixed(m_state.totalHarvestedKg(), 0);
@@ -247,8 +248,8 @@ void HarvestTradeCategoryScreen::build(QVBoxLayout *column)
                                       QStringLiteral("Review ") + QString::number(b) + QStringLiteral(" sealed ")
                                           + L10n::nounFor(nullptr, L10n::Noun::batch, b) + QStringLiteral(" (") + kg
                                           + QStringLiteral(" Kg total) and payment statements."),
-                                      QStringLiteral("inventory_box"), QColor(0xA67B5B), L10n::titledCountOf(nullptr, b, L10n::Noun::batch),
-                                      QColor(0xA67B5B), route("/harvest_batches"), parent));
+                                      QStringLiteral("inventory_box"), QColor(AppTheme::Palette::coffee400), L10n::titledCountOf(nullptr, b, L10n::Noun::batch),
+                                      QColor(AppTheme::Palette::coffee400), route("/harvest_batches"), parent));
 }
 
 // ---- Land and mapping ----------------------------------------------------------------------------
@@ -294,15 +295,15 @@ void LandMappingCategoryScreen::build(QVBoxLayout *column)
                                              QStringLiteral("Start GPS boundary walk or view geofence polygons"), parent));
     CategoryTileGrid *grid = addGrid(column);
     grid->addTile(categoryTile(QStringLiteral("Walk Plot Boundary"), QStringLiteral("Capture live GPS polygon"),
-                               QStringLiteral("assets/images/icons/walk_boundary_icon.png"), {}, 0xFF15803D, false,
+                               QStringLiteral("assets/images/icons/walk_boundary_icon.png"), {}, AppTheme::Palette::green700, false,
                                [this] { handlePlotMapping(); }));
     grid->addTile(categoryTile(QStringLiteral("Upload Plot Records"), QStringLiteral("Import KML, GeoJSON, CSV"), {},
-                               QStringLiteral("upload"), 0xFF2563EB, false, [this] { handleUploadPlots(); }));
+                               QStringLiteral("upload"), AppTheme::Palette::blue600, false, [this] { handleUploadPlots(); }));
     column->addWidget(categorySectionHeading(QStringLiteral("Mapped Land Summary"), QString(), parent));
     column->addWidget(categorySummary(QStringLiteral("Upload & Import Coordinates"),
                                       QStringLiteral("Import KML, GeoJSON, CSV, GPX files or paste coordinate text records directly into "
                                                      "GIS database."),
-                                      QStringLiteral("upload"), QColor(0xD97706), QStringLiteral("KML / GeoJSON / CSV"), QColor(0xD97706),
+                                      QStringLiteral("upload"), QColor(AppTheme::Palette::amber600), QStringLiteral("KML / GeoJSON / CSV"), QColor(AppTheme::Palette::amber600),
                                       [this] { handleUploadPlots(); }, parent));
     const int p = int(m_state.plotList.size());
     const QString ha = FarmerHome::fixed(m_state.totalHectares(), 1);
@@ -310,7 +311,7 @@ void LandMappingCategoryScreen::build(QVBoxLayout *column)
                                       QStringLiteral("Review ") + QString::number(p) + QStringLiteral(" mapped ")
                                           + L10n::nounFor(nullptr, L10n::Noun::plot, p) + QStringLiteral(" (") + ha
                                           + QStringLiteral(" Ha total), tenure proof, and satellite audit status."),
-                                      QStringLiteral("map"), QColor(0x2563EB), ha + QStringLiteral(" Ha Total"), QColor(0x2563EB),
+                                      QStringLiteral("map"), QColor(AppTheme::Palette::blue600), ha + QStringLiteral(" Ha Total"), QColor(AppTheme::Palette::blue600),
                                       [this] { handlePlotMapping(); }, parent));
 }
 
@@ -349,24 +350,24 @@ void ComplianceCategoryScreen::build(QVBoxLayout *column)
                                              QStringLiteral("One-tap actions for identity, legal documents & cloud sync"), parent));
     CategoryTileGrid *grid = addGrid(column);
     grid->addTile(categoryTile(QStringLiteral("KYC Identity Profile"), QStringLiteral("National ID & Land Proof"),
-                               QStringLiteral("assets/images/icons/kyc_profile_icon.png"), {}, 0xFF2563EB, false,
+                               QStringLiteral("assets/images/icons/kyc_profile_icon.png"), {}, AppTheme::Palette::blue600, false,
                                [this] { openKycProfile(); }));
     grid->addTile(categoryTile(QStringLiteral("EUDR Satellite Audit"), QStringLiteral("Forest clearance check"),
-                               QStringLiteral("assets/images/icons/gis_boundary_icon.png"), {}, 0xFF047857, false,
+                               QStringLiteral("assets/images/icons/gis_boundary_icon.png"), {}, AppTheme::Palette::emerald700, false,
                                [this] { showEudrDialog(); }));
     const bool synced = m_state.totalUnsyncedCount() == 0;
     AppState *state = &m_state;
     const bool embedded = m_embedded;
     QWidget *self = this;
     grid->addTile(categoryTile(QStringLiteral("Cloud Data Sync"), QStringLiteral("Upload local offline logs"), {},
-                               QStringLiteral("cloud_sync"), synced ? 0xFF15803D : 0xFFD97706, false, [self, state, embedded] {
+                               QStringLiteral("cloud_sync"), synced ? AppTheme::Palette::green700 : AppTheme::Palette::amber600, false, [self, state, embedded] {
                                    state->setTabIndex(3);
                                    if (!embedded)
                                        categoryPopToFirst(self);
                                }));
     column->addWidget(categorySectionHeading(QStringLiteral("Verification Status"), QString(), parent));
     const QString status = m_state.kycStatus;
-    const QColor accent = status == QLatin1String("Verified") ? QColor(0x15803D) : QColor(0xD97706);
+    const QColor accent = status == QLatin1String("Verified") ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber600);
     column->addWidget(categorySummary(QStringLiteral("KYC Compliance Status"),
                                       QStringLiteral("Current Status: ") + status
                                           + QStringLiteral(". Tap to edit identity details or re-submit documents."),
@@ -388,24 +389,24 @@ void ComplianceCategoryScreen::showEudrDialog()
         column->setContentsMargins(20, 18, 20, 16);
         column->setSpacing(10);
         auto *head = new QHBoxLayout;
-        head->addWidget(FarmerUi::iconTile(QStringLiteral("shield"), 30, QColor(0x15803D), QColor(0xDCFCE7), frame, true));
+        head->addWidget(FarmerUi::iconTile(QStringLiteral("shield"), 30, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), frame, true));
         head->addWidget(
-            Kit::text(QStringLiteral("EUDR Compliance Audit"), {17, 800, QColor(0x0F172A)}, frame, Kit::TextLook::bodyRich), 1);
+            Kit::text(QStringLiteral("EUDR Compliance Audit"), {17, 800, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich), 1);
         column->addLayout(head);
-        QLabel *kyc = Kit::text(QStringLiteral("Farmer KYC Status: ") + status, {13, 600, QColor(0x334155)}, frame,
+        QLabel *kyc = Kit::text(QStringLiteral("Farmer KYC Status: ") + status, {13, 600, QColor(AppTheme::Palette::slate700)}, frame,
                                 Kit::TextLook::bodyRich);
         kyc->setObjectName(QStringLiteral("eudrKycLine"));
         column->addWidget(kyc);
         QLabel *mapped = Kit::text(QStringLiteral("Mapped Plots: ") + QString::number(count) + QStringLiteral(" (") + ha
                                        + QStringLiteral(" Ha)"),
-                                   {13, 600, QColor(0x334155)}, frame, Kit::TextLook::bodyRich);
+                                   {13, 600, QColor(AppTheme::Palette::slate700)}, frame, Kit::TextLook::bodyRich);
         mapped->setObjectName(QStringLiteral("eudrPlotsLine"));
         column->addWidget(mapped);
         const bool verified = baseline == FarmerHome::Baseline::verified;
         auto *line = new QHBoxLayout;
         line->addWidget(FarmerUi::iconTile(verified ? QStringLiteral("check_circle") : QStringLiteral("warning"), 22,
-                                           verified ? QColor(0x16A34A) : QColor(0xD97706), Qt::transparent, frame));
-        QLabel *b = Kit::text(FarmerHome::baselineText(baseline), {13, 700, verified ? QColor(0x15803D) : QColor(0xB45309)},
+                                           verified ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::amber600), Qt::transparent, frame));
+        QLabel *b = Kit::text(FarmerHome::baselineText(baseline), {13, 700, verified ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700)},
                               frame, Kit::TextLook::bodyRich);
         b->setObjectName(QStringLiteral("eudrBaselineLine"));
         b->setWordWrap(true);
@@ -414,7 +415,7 @@ void ComplianceCategoryScreen::showEudrDialog()
         QLabel *note =
             Kit::text(QStringLiteral("Your farm data is checked against European Union Deforestation Regulation (EUDR "
                                      "2023/1115) benchmarks using Sentinel-2 satellite archives and geolocation polygons."),
-                      {12, 400, QColor(0x64748B)}, frame, Kit::TextLook::bodyRich);
+                      {12, 400, QColor(AppTheme::Palette::slate500)}, frame, Kit::TextLook::bodyRich);
         note->setWordWrap(true);
         column->addWidget(note);
         QPushButton *close = FarmerUi::button(QStringLiteral("Close"), AppTheme::Role::secondaryButton, frame);

@@ -1,4 +1,5 @@
 #include "screens/category_screens/inputs_financing_category_screen.h"
+#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "navigation/navigator.h"
@@ -30,9 +31,9 @@
 
 namespace {
 
-const QColor kHubInk(0x0F172A);
-const QColor kHubMuted(0x64748B);
-const QColor kHubGreen(0x15803D);
+const QColor kHubInk(AppTheme::Palette::slate900);
+const QColor kHubMuted(AppTheme::Palette::slate500);
+const QColor kHubGreen(AppTheme::Palette::green700);
 
 // A card that runs its action when pressed outside its buttons.
 class HubTapCard : public QFrame
@@ -139,14 +140,14 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
 {
     setObjectName(QStringLiteral("inputsFinancingScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#inputsFinancingScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#inputsFinancingScreen { background: %slate50; }")));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     if (!m_embedded) {
         auto *bar = new QFrame(this);
         bar->setObjectName(QStringLiteral("hubAppBar"));
-        bar->setStyleSheet(QStringLiteral("QFrame#hubAppBar { background: white; border-bottom: 1px solid #F1F5F9; }"));
+        bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubAppBar { background: white; border-bottom: 1px solid %slate100; }")));
         auto *row = new QHBoxLayout(bar);
         row->setContentsMargins(8, 10, 12, 10);
         auto *back = new QToolButton(bar);
@@ -169,7 +170,7 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
     scroll->setFrameShape(QFrame::NoFrame);
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("hubContent"));
-    host->setStyleSheet(QStringLiteral("QWidget#hubContent { background: #F8FAFC; }"));
+    host->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#hubContent { background: %slate50; }")));
     auto *outer = new QHBoxLayout(host);
     outer->setContentsMargins(16, 16, 16, 24);
     auto *content = new QWidget(host);
@@ -181,15 +182,15 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
 
     auto *summary = new QFrame(content);
     summary->setObjectName(QStringLiteral("hubCreditCard"));
-    summary->setStyleSheet(QStringLiteral("QFrame#hubCreditCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #166534,"
-                                          " stop:1 #15803D); border-radius: 20px; }"));
+    summary->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubCreditCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %green800,"
+                                          " stop:1 %green700); border-radius: 20px; }")));
     auto *summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(20, 18, 20, 16);
-    m_creditLabel = Kit::text(QString(), {12, 800, QColor(0xDCFCE7)}, summary, Kit::TextLook::measured);
+    m_creditLabel = Kit::text(QString(), {12, 800, QColor(AppTheme::Palette::green100)}, summary, Kit::TextLook::measured);
     m_creditLabel->setObjectName(QStringLiteral("hubCreditLabel"));
     m_creditAmount = Kit::text(QString(), {30, 800, Qt::white}, summary, Kit::TextLook::measured);
     m_creditAmount->setObjectName(QStringLiteral("hubCreditAmount"));
-    m_creditAssigned = Kit::text(QString(), {13, 500, QColor(0xBBF7D0)}, summary, Kit::TextLook::measured);
+    m_creditAssigned = Kit::text(QString(), {13, 500, QColor(AppTheme::Palette::green200)}, summary, Kit::TextLook::measured);
     m_creditAssigned->setObjectName(QStringLiteral("hubCreditAssigned"));
     summaryColumn->addWidget(m_creditLabel);
     summaryColumn->addWidget(m_creditAmount);
@@ -201,9 +202,9 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
     auto *ready = new QHBoxLayout;
     auto *dot = new QLabel(summary);
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(QStringLiteral("background: #4ADE80; border-radius: 4px;"));
+    dot->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %green400; border-radius: 4px;")));
     ready->addWidget(dot);
-    ready->addWidget(Kit::text(QStringLiteral("Ready to spend"), {13, 600, QColor(0xBBF7D0)}, summary, Kit::TextLook::measured),
+    ready->addWidget(Kit::text(QStringLiteral("Ready to spend"), {13, 600, QColor(AppTheme::Palette::green200)}, summary, Kit::TextLook::measured),
                      1);
     auto *details = new QPushButton(QStringLiteral("Details && Ledger"), summary);
     details->setObjectName(QStringLiteral("hubCreditDetails"));
@@ -219,7 +220,7 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
         Kit::text(QStringLiteral("Prefer shopping at a specific store?"), {16, 800, kHubInk}, content, Kit::TextLook::measured));
     auto *finder = new QFrame(content);
     finder->setObjectName(QStringLiteral("hubStoreFinder"));
-    finder->setStyleSheet(QStringLiteral("QFrame#hubStoreFinder { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"));
+    finder->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubStoreFinder { background: white; border: 1px solid %slate200; border-radius: 16px; }")));
     auto *finderRow = new QHBoxLayout(finder);
     finderRow->setContentsMargins(16, 12, 12, 12);
     // The count is the directory's, once it is read; until then the line names none.
@@ -315,8 +316,8 @@ QWidget *InputsFinancingCategoryScreen::buildStoreCard(const AgrovetStore &store
     auto *card = new HubTapCard(open, parent);
     card->setObjectName(highlighted ? QStringLiteral("hubNearestStore") : QStringLiteral("hubStoreCard"));
     card->setProperty("storeId", store.storeId.value());
-    card->setStyleSheet(highlighted ? QStringLiteral("QFrame#hubNearestStore { background: #F0FDF4; border: 1.5px solid #86EFAC; border-radius: 16px; }")
-                                    : QStringLiteral("QFrame#hubStoreCard { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"));
+    card->setStyleSheet(highlighted ? AppTheme::sheet(QStringLiteral("QFrame#hubNearestStore { background: %green50; border: 1.5px solid %green300; border-radius: 16px; }"))
+                                    : AppTheme::sheet(QStringLiteral("QFrame#hubStoreCard { background: white; border: 1px solid %slate200; border-radius: 16px; }")));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(4);
@@ -329,7 +330,7 @@ QWidget *InputsFinancingCategoryScreen::buildStoreCard(const AgrovetStore &store
     facts->addWidget(distance);
     facts->addSpacing(8);
     auto *star = new QLabel(card);
-    star->setPixmap(ShellIcon::pixmap(QStringLiteral("star"), 14, QColor(0xF59E0B)));
+    star->setPixmap(ShellIcon::pixmap(QStringLiteral("star"), 14, QColor(AppTheme::Palette::amber500)));
     facts->addWidget(star);
     QLabel *rating = Kit::text(QString::number(store.rating, 'f', 1), {12, 600, kHubMuted}, card, Kit::TextLook::measured);
     rating->setObjectName(QStringLiteral("hubStoreRating"));
@@ -362,7 +363,7 @@ QWidget *InputsFinancingCategoryScreen::buildImageMockupCategoryCard(const Categ
     auto *card = new HubTapCard(browse, parent);
     card->setObjectName(QStringLiteral("hubCategoryCard"));
     card->setProperty("category", category.opens);
-    card->setStyleSheet(QStringLiteral("QFrame#hubCategoryCard { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubCategoryCard { background: white; border: 1px solid %slate200; border-radius: 16px; }")));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(4);
@@ -379,8 +380,8 @@ QWidget *InputsFinancingCategoryScreen::buildImageMockupCategoryCard(const Categ
     button->setObjectName(QStringLiteral("hubCategoryBrowse"));
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(32);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #F0FDF4; color: #15803D; border: none; border-radius: 10px;"
-                                         " font-weight: 700; min-height: 0px; padding: 0px 12px; }"));
+    button->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: %green50; color: %green700; border: none; border-radius: 10px;"
+                                         " font-weight: 700; min-height: 0px; padding: 0px 12px; }")));
     connect(button, &QPushButton::clicked, this, browse);
     column->addWidget(button, 0, Qt::AlignLeft);
     return card;
@@ -435,22 +436,22 @@ void InputsFinancingCategoryScreen::showCreditInfoModal()
         column->addWidget(
             Kit::text(QStringLiteral("Farmer Credit Line & Ledger"), {18, 800, kHubInk}, frame, Kit::TextLook::measured));
         for (const QString &line : lines) {
-            QLabel *label = Kit::text(line, {14, 600, QColor(0x334155)}, frame, Kit::TextLook::measured);
+            QLabel *label = Kit::text(line, {14, 600, QColor(AppTheme::Palette::slate700)}, frame, Kit::TextLook::measured);
             label->setObjectName(QStringLiteral("creditInfoLine"));
             column->addWidget(label);
         }
         QLabel *note = Kit::text(
             QStringLiteral("• 0% Interest for 30–90 day harvest term\n• Auto-deducted directly from coffee delivery payouts"),
             {13, 500, kHubGreen}, frame, Kit::TextLook::measured);
-        note->setStyleSheet(note->styleSheet() + QStringLiteral(" QLabel { background: #F0FDF4; border-radius: 12px; padding: 10px; }"));
+        note->setStyleSheet(note->styleSheet() + AppTheme::sheet(QStringLiteral(" QLabel { background: %green50; border-radius: 12px; padding: 10px; }")));
         column->addWidget(note);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
         auto *close = new QPushButton(QStringLiteral("Close"), frame);
         close->setObjectName(QStringLiteral("creditInfoClose"));
         close->setFixedHeight(40);
-        close->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #334155; border: 1px solid #E2E8F0;"
-                                            " border-radius: 12px; padding: 0px 16px; min-height: 0px; font-weight: 600; }"));
+        close->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: transparent; color: %slate700; border: 1px solid %slate200;"
+                                            " border-radius: 12px; padding: 0px 16px; min-height: 0px; font-weight: 600; }")));
         QPushButton *ledger = Kit::solidButton(QStringLiteral("View Full Ledger"), frame);
         ledger->setObjectName(QStringLiteral("creditInfoLedger"));
         ledger->setFixedHeight(40);

@@ -1,4 +1,5 @@
 #include "screens/consignments/consignment_card_delegate.h"
+#include "theme/palette.h"
 
 #include "screens/consignments/consignment_list_model.h"
 #include "services/consignments/consignment_records.h"
@@ -104,7 +105,7 @@ void ConsignmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewIte
                                 QColor::fromRgba(badge.colour), index.data(ConsignmentListModel::GradeRole).toString(),
                                 index.data(ConsignmentListModel::QuantityTextRole).toString()});
 
-    CardPainting::fillRounded(painter, g.terms, 10, QColor(0xF8, 0xFA, 0xFC));
+    CardPainting::fillRounded(painter, g.terms, 10, QColor(AppTheme::Palette::slate50));
     const QFont labelFont = CardPainting::font(13, false);
     const QFont valueFont = CardPainting::font(13, true);
     const int line = QFontMetrics(valueFont).height() + 4;
@@ -130,7 +131,7 @@ void ConsignmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewIte
 
     const QPoint mouse = view()->viewport()->mapFromGlobal(QCursor::pos());
     const bool pillHovered = (option.state & QStyle::State_MouseOver) && g.action.contains(mouse);
-    CardPainting::paintActionPill(painter, g.action, pillHovered ? QColor(0xBB, 0xF7, 0xD0) : ExporterTone::greenFill,
+    CardPainting::paintActionPill(painter, g.action, pillHovered ? QColor(AppTheme::Palette::green200) : ExporterTone::greenFill,
                                   ExporterTone::green, index.data(ConsignmentListModel::ActionLabelRole).toString());
     painter->restore();
 }

@@ -1,13 +1,14 @@
 #include "screens/consignments/consignment_list_model.h"
+#include "theme/palette.h"
 
 #include "services/exporter/exporter_values.h"
 
 namespace {
 
-const QColor kConsignmentLookGreen = QColor::fromRgba(0xFF15803D);
-const QColor kConsignmentLookGreenFill = QColor::fromRgba(0xFFF0FDF4);
-const QColor kConsignmentLookIndigo = QColor::fromRgba(0xFF4F46E5);
-const QColor kConsignmentLookIndigoFill = QColor::fromRgba(0xFFE0E7FF);
+const QColor kConsignmentLookGreen = QColor::fromRgba(AppTheme::Palette::green700);
+const QColor kConsignmentLookGreenFill = QColor::fromRgba(AppTheme::Palette::green50);
+const QColor kConsignmentLookIndigo = QColor::fromRgba(AppTheme::Palette::indigo600);
+const QColor kConsignmentLookIndigoFill = QColor::fromRgba(AppTheme::Palette::indigo100);
 
 } // namespace
 
@@ -29,7 +30,7 @@ ConsignmentCardLook ConsignmentCardLook::of(const QString &status, bool manager)
         return {QStringLiteral("north_east"), green, greenFill, QStringLiteral("Record shipment"),
                 QStringLiteral("Record bill of lading and carrier handoff to mark this consignment shipped.")};
     if (status == QLatin1String(ConsignmentStatus::shipped))
-        return {QStringLiteral("sailing"), QColor::fromRgba(0xFF0284C7), QColor::fromRgba(0xFFE0F2FE),
+        return {QStringLiteral("sailing"), QColor::fromRgba(AppTheme::Palette::sky600), QColor::fromRgba(AppTheme::Palette::sky100),
                 QStringLiteral("Confirm delivery"), QStringLiteral("Confirm buyer delivery or upload signed proof of delivery.")};
     if (status == QLatin1String(ConsignmentStatus::delivered))
         return {QStringLiteral("flag"), green, greenFill, QStringLiteral("View delivery"),

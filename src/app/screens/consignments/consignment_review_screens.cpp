@@ -1,4 +1,5 @@
 #include "screens/consignments/consignment_review_screens.h"
+#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "platform/url_opener.h"
@@ -48,16 +49,16 @@ QFrame *reviewStatusBanner(const ConsignmentRecord &consignment)
     const QString status = ExporterValues::plainText(consignment.value(QStringLiteral("status")));
     QString title = QStringLiteral("Not awaiting review");
     QString text = QStringLiteral("This consignment is no longer waiting for manager approval.");
-    QColor colour = QColor::fromRgba(0xFF64748B);
+    QColor colour = QColor::fromRgba(AppTheme::Palette::slate500);
     if (status == QLatin1String(ConsignmentStatus::approvedForDispatch)) {
         title = QStringLiteral("Already approved");
         text = QStringLiteral("This consignment has been approved for dispatch.");
-        colour = QColor::fromRgba(0xFF15803D);
+        colour = QColor::fromRgba(AppTheme::Palette::green700);
     } else if (status == QLatin1String(ConsignmentStatus::reviewReturned)) {
         title = QStringLiteral("Returned for revision");
         text = ExporterValues::textOr(consignment.value(QStringLiteral("manager_review_reason")),
                                       QStringLiteral("Dispatch staff must revise and resubmit readiness."));
-        colour = QColor::fromRgba(0xFFFFA000);
+        colour = QColor::fromRgba(AppTheme::Palette::goldenrod700);
     }
     auto *banner = new QFrame;
     banner->setObjectName(QStringLiteral("reviewStatusBanner"));
@@ -170,7 +171,7 @@ void ExporterConsignmentReviewsScreen::render()
     auto *banner = new QFrame;
     banner->setObjectName(QStringLiteral("reviewsBanner"));
     banner->setAttribute(Qt::WA_StyledBackground, true);
-    banner->setStyleSheet(QStringLiteral("QFrame#reviewsBanner { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 14px; }"));
+    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#reviewsBanner { background: %green50; border: 1px solid %green200; border-radius: 14px; }")));
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(10);
@@ -192,7 +193,7 @@ QWidget *ExporterConsignmentReviewsScreen::buildCard(const ConsignmentRecord &re
     card->setObjectName(QStringLiteral("reviewCard"));
     card->setProperty("consignmentId", ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id"))));
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("QFrame#reviewCard { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 16px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#reviewCard { background: %white; border: 1px solid %slate200; border-radius: 16px; }")));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
@@ -376,7 +377,7 @@ QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
     for (const QVariantMap &line : bundle.allocations) {
         auto *entry = new QFrame(allocations);
         entry->setObjectName(QStringLiteral("reviewAllocationLine"));
-        entry->setStyleSheet(QStringLiteral("QFrame#reviewAllocationLine { background: #F8FAFC; border-radius: 10px; }"));
+        entry->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#reviewAllocationLine { background: %slate50; border-radius: 10px; }")));
         auto *entryColumn = new QVBoxLayout(entry);
         entryColumn->setContentsMargins(12, 10, 12, 10);
         entryColumn->setSpacing(4);
@@ -404,7 +405,7 @@ QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
         auto *tile = new QFrame(documents);
         tile->setObjectName(QStringLiteral("documentTile"));
         tile->setProperty("title", ConsignmentDocuments::tileTitle(document));
-        tile->setStyleSheet(QStringLiteral("QFrame#documentTile { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 10px; }"));
+        tile->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#documentTile { background: %slate50; border: 1px solid %slate200; border-radius: 10px; }")));
         auto *row = new QHBoxLayout(tile);
         row->setContentsMargins(12, 10, 8, 10);
         row->setSpacing(10);

@@ -1,4 +1,5 @@
 #include "screens/consignments/consignment_widgets.h"
+#include "theme/palette.h"
 
 #include "theme/app_theme.h"
 
@@ -152,7 +153,7 @@ QFrame *footerBar(const QString &objectName, QWidget *parent)
     auto *bar = new QFrame(parent);
     bar->setObjectName(objectName);
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FFFFFF; border-top: 1px solid #E2E8F0; }").arg(objectName));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %white; border-top: 1px solid %slate200; }")).arg(objectName));
     return bar;
 }
 
@@ -182,7 +183,7 @@ QFrame *summaryDivider()
     line->setObjectName(QStringLiteral("summaryDivider"));
     line->setFixedWidth(1);
     line->setMinimumHeight(32);
-    line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200;")));
     return line;
 }
 

@@ -1,4 +1,5 @@
 #include "screens/consignments/dds_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -23,13 +24,13 @@ namespace {
 
 const QString kDdsScreenDash = QStringLiteral("\u2014");
 
-const QColor kDdsGreen = QColor::fromRgba(0xFF15803D);
-const QColor kDdsBlue = QColor::fromRgba(0xFF2563EB);
-const QColor kDdsAmber = QColor::fromRgba(0xFFB45309);
-const QColor kDdsAmberIcon = QColor::fromRgba(0xFFFFA000);
-const QColor kDdsRed = QColor::fromRgba(0xFFEF4444);
-const QColor kDdsGreyLight = QColor::fromRgba(0xFF94A3B8);
-const QColor kDdsGrey = QColor::fromRgba(0xFF64748B);
+const QColor kDdsGreen = QColor::fromRgba(AppTheme::Palette::green700);
+const QColor kDdsBlue = QColor::fromRgba(AppTheme::Palette::blue600);
+const QColor kDdsAmber = QColor::fromRgba(AppTheme::Palette::amber700);
+const QColor kDdsAmberIcon = QColor::fromRgba(AppTheme::Palette::goldenrod700);
+const QColor kDdsRed = QColor::fromRgba(AppTheme::Palette::red500);
+const QColor kDdsGreyLight = QColor::fromRgba(AppTheme::Palette::slate400);
+const QColor kDdsGrey = QColor::fromRgba(AppTheme::Palette::slate500);
 
 bool ddsIsVerified(const LineagePlotRow &plot)
 {
@@ -118,7 +119,7 @@ QWidget *ddsStepConnector(const QString &name, bool done)
     line->setFixedHeight(3);
     line->setMinimumWidth(24);
     line->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 1px; }")
-                            .arg(name, done ? ConsignmentWidgets::cssAlpha(kDdsGreen, 0.55) : QStringLiteral("#E2E8F0")));
+                            .arg(name, done ? ConsignmentWidgets::cssAlpha(kDdsGreen, 0.55) : AppTheme::sheet(QStringLiteral("%slate200"))));
     return line;
 }
 
@@ -303,7 +304,7 @@ QWidget *ddsStatusHero(DdsPhase phase, const DdsPlotFigures &figures, bool linea
     if (phase == DdsPhase::pending && plotCount > 0) {
         const QColor pillTone = lineageComplete ? kDdsGreen : kDdsRed;
         QLabel *pill = ExporterUi::pill(lineageComplete ? QStringLiteral("All plots verified") : QStringLiteral("Verification gaps present"),
-                                        pillTone, QColor::fromRgba(lineageComplete ? 0xFFDCFCE7 : 0xFFFEE2E2), card);
+                                        pillTone, QColor::fromRgba(lineageComplete ? AppTheme::Palette::green100 : AppTheme::Palette::red100), card);
         pill->setObjectName(QStringLiteral("ddsHeroPill"));
         column->addWidget(pill, 0, Qt::AlignLeft);
     }
@@ -317,7 +318,7 @@ QWidget *ddsStatTile(const QString &name, const QString &icon, const QColor &ico
     tile->setObjectName(name);
     tile->setProperty("value", value);
     tile->setAttribute(Qt::WA_StyledBackground, true);
-    tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 14px; }").arg(name));
+    tile->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %white; border: 1px solid %slate200; border-radius: 14px; }")).arg(name));
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(10, 12, 10, 12);
     column->setSpacing(4);
@@ -733,7 +734,7 @@ QWidget *ExporterDdsScreen::buildPlotCard(int index, const LineagePlotRow &plot)
     card->setObjectName(QStringLiteral("ddsPlotCard"));
     card->setProperty("plotId", plotId);
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("QFrame#ddsPlotCard { background: #FFFFFF; border: 1px solid %1; border-radius: 12px; }")
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#ddsPlotCard { background: %white; border: 1px solid %1; border-radius: 12px; }"))
                             .arg(ConsignmentWidgets::cssAlpha(tone, 0.45)));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
@@ -773,7 +774,7 @@ QWidget *ExporterDdsScreen::buildPlotCard(int index, const LineagePlotRow &plot)
     detailColumn->setSpacing(6);
     auto *divider = new QFrame(details);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    divider->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200;")));
     detailColumn->addWidget(divider);
     ddsReviewRow(details, QStringLiteral("Plot ID"), plotId);
     ddsReviewRow(details, QStringLiteral("Risk score"), ExporterValues::textOr(plot.value(QStringLiteral("risk_score")), kDdsScreenDash));

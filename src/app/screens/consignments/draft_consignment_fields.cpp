@@ -1,4 +1,5 @@
 #include "screens/consignments/draft_consignment_fields.h"
+#include "theme/palette.h"
 
 #include "platform/clock.h"
 #include "screens/consignments/draft_consignment_rules.h"
@@ -24,10 +25,10 @@ ConsignmentStepIndicator::ConsignmentStepIndicator(QWidget *parent) : QWidget(pa
 {
     setObjectName(QStringLiteral("consignmentStepIndicator"));
     // One sheet for every cell; a cell's "highlighted" property picks its look.
-    setStyleSheet(QStringLiteral("QLabel#consignmentStepCell { background: #E2E8F0; color: #475569; border-radius: 10px;"
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel#consignmentStepCell { background: %slate200; color: %slate600; border-radius: 10px;"
                                  " font-weight: 600; font-size: 13px; }"
-                                 "QLabel#consignmentStepCell[highlighted=\"true\"] { background: #15803D; color: white;"
-                                 " font-weight: 700; }"));
+                                 "QLabel#consignmentStepCell[highlighted=\"true\"] { background: %green700; color: white;"
+                                 " font-weight: 700; }")));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);

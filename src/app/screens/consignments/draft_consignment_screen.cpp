@@ -1,4 +1,5 @@
 #include "screens/consignments/draft_consignment_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -515,14 +516,14 @@ void ExporterDraftConsignmentScreen::refreshStock()
         card->setProperty("selected", selected);
         card->setProperty("selectable", enabled);
         if (!line) {
-            card->setStyleSheet(QStringLiteral("QFrame#draftMissingLineCard { background: #FFFBEB; border: 1px solid #FDE68A;"
-                                               " border-radius: 14px; }"));
+            card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#draftMissingLineCard { background: %amber50; border: 1px solid %amber200;"
+                                               " border-radius: 14px; }")));
             continue;
         }
-        card->setStyleSheet(selected ? QStringLiteral("QFrame#draftLineCard { background: #F0FDF4; border: 1px solid #86EFAC;"
-                                                      " border-radius: 14px; }")
-                                     : QStringLiteral("QFrame#draftLineCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                                      " border-radius: 14px; }"));
+        card->setStyleSheet(selected ? AppTheme::sheet(QStringLiteral("QFrame#draftLineCard { background: %green50; border: 1px solid %green300;"
+                                                      " border-radius: 14px; }"))
+                                     : AppTheme::sheet(QStringLiteral("QFrame#draftLineCard { background: %white; border: 1px solid %slate200;"
+                                                      " border-radius: 14px; }")));
         if (enabled) {
             card->setGraphicsEffect(nullptr);
         } else if (!card->graphicsEffect()) {
@@ -619,7 +620,7 @@ void ExporterDraftConsignmentScreen::rebuildConfirm()
         const QString key = exporterAllocLineKey(*line);
         auto *divider = new QFrame(m_review);
         divider->setFrameShape(QFrame::HLine);
-        divider->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+        divider->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate200;")));
         layout->addWidget(divider);
         add(QStringLiteral("Lot ") + QString::number(++position), ExporterLotDisplay::inventoryPrimaryTitle(*line));
         add(QStringLiteral("Grade"), ExporterValues::textOr(line->value(QStringLiteral("coffee_grade")), kDraftDash));

@@ -1,4 +1,5 @@
 #include "screens/consignments/exporter_consignments_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "screens/consignments/consignment_card_delegate.h"
@@ -80,8 +81,8 @@ private:
     QColor m_ink;
 };
 
-const QColor kListGreen = QColor::fromRgba(0xFF15803D);
-const QColor kListSky = QColor::fromRgba(0xFF0284C7);
+const QColor kListGreen = QColor::fromRgba(AppTheme::Palette::green700);
+const QColor kListSky = QColor::fromRgba(AppTheme::Palette::sky600);
 
 } // namespace
 
@@ -375,8 +376,8 @@ QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Co
         // filter's colour when selected, grey otherwise; the padding keeps room for it.
         int badgeRoom = 0;
         if (count > 0) {
-            pill->setBadge(QString::number(count), selected ? colour : QColor::fromRgba(0xFFE2E8F0),
-                           selected ? QColor(Qt::white) : QColor::fromRgba(0xFF475569));
+            pill->setBadge(QString::number(count), selected ? colour : QColor::fromRgba(AppTheme::Palette::slate200),
+                           selected ? QColor(Qt::white) : QColor::fromRgba(AppTheme::Palette::slate600));
             badgeRoom = pill->badgeWidth() + 8;
         }
         pill->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2;"
@@ -384,8 +385,8 @@ QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Co
                                            .arg(cssAlpha(colour, 0.12), cssAlpha(colour, 0.45), ExporterUi::cssColor(colour),
                                                 AppTheme::Pill::box(kFilterPillHeight, 1))
                                            .arg(14 + badgeRoom)
-                                     : QStringLiteral("QPushButton { background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                                      " color: #475569; font-size: 13px; font-weight: 600; padding: 0 %2px 0 14px; %1 }")
+                                     : AppTheme::sheet(QStringLiteral("QPushButton { background: %slate50; border: 1px solid %slate200;"
+                                                      " color: %slate600; font-size: 13px; font-weight: 600; padding: 0 %2px 0 14px; %1 }"))
                                            .arg(AppTheme::Pill::box(kFilterPillHeight, 1))
                                            .arg(14 + badgeRoom));
         connect(pill, &QPushButton::clicked, this, [self, filter] {

@@ -1,4 +1,5 @@
 #include "screens/consignments/fulfilment_parts.h"
+#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "screens/consignments/consignment_widgets.h"
@@ -29,7 +30,7 @@ QWidget *fulfilmentStepNode(const QString &name, const QString &label, const QSt
     const QColor tint = colourOf(reached ? FulfilmentParts::kReachedGreen : FulfilmentParts::kOpenGrey);
     circle->setPixmap(ShellIcon::pixmap(reached ? QStringLiteral("check") : icon, 18, tint));
     circle->setStyleSheet(QStringLiteral("QLabel#stepCircle { background: %1; border: %2 solid %3; border-radius: 18px; }")
-                              .arg(reached ? QStringLiteral("#F0FDF4") : QStringLiteral("#FFFFFF"),
+                              .arg(reached ? AppTheme::sheet(QStringLiteral("%green50")) : AppTheme::sheet(QStringLiteral("%white")),
                                    reached ? QStringLiteral("2px") : QStringLiteral("1.5px"), ExporterUi::cssColor(tint)));
     column->addWidget(circle, 0, Qt::AlignHCenter);
     QLabel *caption = ExporterUi::text(label, 12, node, reached, reached ? ExporterTone::ink : ExporterTone::muted,

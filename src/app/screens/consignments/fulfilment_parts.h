@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include "theme/palette.h"
 #include <QtCore/QVariant>
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QFrame>
@@ -12,10 +13,10 @@ class QLabel;
 // passport card.
 namespace FulfilmentParts {
 
-inline constexpr unsigned kReachedGreen = 0xFF15803D;
-inline constexpr unsigned kOpenGrey = 0xFF94A3B8;
-inline constexpr unsigned kReachedLine = 0xFFBBF7D0;
-inline constexpr unsigned kOpenLine = 0xFFE2E8F0;
+inline constexpr unsigned kReachedGreen = AppTheme::Palette::green700;
+inline constexpr unsigned kOpenGrey = AppTheme::Palette::slate400;
+inline constexpr unsigned kReachedLine = AppTheme::Palette::green200;
+inline constexpr unsigned kOpenLine = AppTheme::Palette::slate200;
 
 // A white section card named `name`: bold title, the subtitle only when given, then the
 // caller's content in ExporterUi::column(card).

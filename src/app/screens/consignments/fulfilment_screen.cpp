@@ -1,4 +1,5 @@
 #include "screens/consignments/fulfilment_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "platform/files/file_picker.h"
@@ -77,7 +78,7 @@ QFrame *fulfilNote(const QString &name, const QString &icon, const QString &text
 {
     auto *note = new QFrame;
     note->setObjectName(name);
-    note->setStyleSheet(QStringLiteral("QFrame#%1 { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 12px; }").arg(name));
+    note->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %green50; border: 1px solid %green200; border-radius: 12px; }")).arg(name));
     auto *row = new QHBoxLayout(note);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
@@ -416,7 +417,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
 
     auto *ready = new QFrame(m_referenceBox);
     ready->setObjectName(QStringLiteral("fulfilmentAttachmentReady"));
-    ready->setStyleSheet(QStringLiteral("QFrame#fulfilmentAttachmentReady { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 12px; }"));
+    ready->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#fulfilmentAttachmentReady { background: %green50; border: 1px solid %green200; border-radius: 12px; }")));
     auto *readyRow = new QHBoxLayout(ready);
     readyRow->setContentsMargins(12, 8, 6, 8);
     readyRow->setSpacing(10);
@@ -497,9 +498,9 @@ void ExporterConsignmentFulfilmentScreen::refreshEntry()
         const bool selected = (tile->objectName() == QLatin1String("methodBuyerConfirmed")) == m_buyerConfirmed;
         tile->setProperty("selected", selected);
         tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 14px; }")
-                                .arg(tile->objectName(), selected ? QStringLiteral("#F0FDF4") : QStringLiteral("#FFFFFF"),
+                                .arg(tile->objectName(), selected ? AppTheme::sheet(QStringLiteral("%green50")) : AppTheme::sheet(QStringLiteral("%white")),
                                      selected ? QStringLiteral("2") : QStringLiteral("1"),
-                                     selected ? ExporterUi::cssColor(ExporterTone::green) : QStringLiteral("#E2E8F0")));
+                                     selected ? ExporterUi::cssColor(ExporterTone::green) : AppTheme::sheet(QStringLiteral("%slate200"))));
     }
 }
 

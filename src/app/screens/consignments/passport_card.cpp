@@ -1,4 +1,5 @@
 #include "screens/consignments/passport_card.h"
+#include "theme/palette.h"
 
 #include "platform/clipboard.h"
 #include "platform/documents/document_sink.h"
@@ -103,7 +104,7 @@ PublicPassportCard::PublicPassportCard(const QString &token, QWidget *parent) : 
 
     auto *box = new QFrame(section);
     box->setObjectName(QStringLiteral("passportQrBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#passportQrBox { background: #FFFFFF; border: 1px solid #BBF7D0; border-radius: 14px; }"));
+    box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#passportQrBox { background: %white; border: 1px solid %green200; border-radius: 14px; }")));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 12, 12, 12);
     m_qr = new PassportQrImage(m_link, box);

@@ -1,4 +1,5 @@
 #include "screens/consignments/readiness_views.h"
+#include "theme/palette.h"
 
 #include "screens/consignments/consignment_widgets.h"
 #include "screens/exporter/exporter_quality_events.h"
@@ -173,7 +174,7 @@ QFrame *readinessDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
+    line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200; border: none;")));
     return line;
 }
 
@@ -208,8 +209,8 @@ ReadinessSectionCard::ReadinessSectionCard(const QString &title, const QString &
 {
     setObjectName(QStringLiteral("readinessSectionCard"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QFrame#readinessSectionCard { background: #FFFFFF; border: 1px solid #E2E8F0; "
-                                 "border-radius: 16px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#readinessSectionCard { background: %white; border: 1px solid %slate200; "
+                                 "border-radius: 16px; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(6);
@@ -383,8 +384,8 @@ ContractReviewPanel::ContractReviewPanel(const ConsignmentRecord &c, QWidget *pa
 {
     setObjectName(QStringLiteral("contractReviewPanel"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QFrame#contractReviewPanel { background: #F8FAFC; border: 1px solid #E2E8F0; "
-                                 "border-radius: 12px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#contractReviewPanel { background: %slate50; border: 1px solid %slate200; "
+                                 "border-radius: 12px; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
@@ -486,9 +487,9 @@ ReadinessField::ReadinessField(ReadinessText *text, const QString &objectName, c
     m_edit->setProperty("fieldLabel", label);
     m_edit->setPlaceholderText(hint);
     m_edit->setMinimumHeight(44);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: #F8FAFC; border: 1px solid #CBD5E1; border-radius: 10px; "
-                                         "padding: 0 8px; font-size: 14px; color: #0F172A; }"
-                                         "QLineEdit:focus { border: 2px solid #15803D; }"));
+    m_edit->setStyleSheet(AppTheme::sheet(QStringLiteral("QLineEdit { background: %slate50; border: 1px solid %slate300; border-radius: 10px; "
+                                         "padding: 0 8px; font-size: 14px; color: %slate900; }"
+                                         "QLineEdit:focus { border: 2px solid %green700; }")));
     m_edit->addAction(ShellIcon::icon(icon, 18, ExporterTone::green), QLineEdit::LeadingPosition);
     m_edit->setText(text->text());
     QPointer<ReadinessText> bound(text);
@@ -661,8 +662,8 @@ ReadinessConfirmStep::ReadinessConfirmStep(const std::optional<ConsignmentRecord
 {
     setObjectName(QStringLiteral("readinessConfirmStep"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QFrame#readinessConfirmStep { background: #F8FAFC; border: 1px solid #E2E8F0; "
-                                 "border-radius: 12px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#readinessConfirmStep { background: %slate50; border: 1px solid %slate200; "
+                                 "border-radius: 12px; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(4);

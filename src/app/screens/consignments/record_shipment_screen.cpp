@@ -1,4 +1,5 @@
 #include "screens/consignments/record_shipment_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "screens/consignments/consignment_widgets.h"
@@ -236,9 +237,9 @@ QWidget *ExporterRecordShipmentScreen::buildFilterChips(const ShipmentQueueModel
                                                       " min-height: 34px; max-height: 34px; }")
                                            .arg(ConsignmentWidgets::cssAlpha(colour, 0.12),
                                                 ConsignmentWidgets::cssAlpha(colour, 0.45), ExporterUi::cssColor(ink))
-                                     : QStringLiteral("QPushButton { background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                                      " border-radius: 18px; color: #475569; font-size: 13px; font-weight: 600;"
-                                                      " padding: 0 14px; min-height: 34px; max-height: 34px; }"));
+                                     : AppTheme::sheet(QStringLiteral("QPushButton { background: %slate50; border: 1px solid %slate200;"
+                                                      " border-radius: 18px; color: %slate600; font-size: 13px; font-weight: 600;"
+                                                      " padding: 0 14px; min-height: 34px; max-height: 34px; }")));
         // Tapping the selected chip keeps it selected.
         connect(chip, &QPushButton::clicked, this, [self, queue, chip] {
             chip->setChecked(true);

@@ -1,4 +1,5 @@
 #include "screens/consignments/shipment_card_delegate.h"
+#include "theme/palette.h"
 
 #include "screens/consignments/shipment_queue_model.h"
 #include "widgets/exporter/card_painting.h"
@@ -108,7 +109,7 @@ void ShipmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
                                 index.data(ShipmentQueueModel::QuantityTextRole).toString()});
 
     if (!g.details.isEmpty()) {
-        CardPainting::fillRounded(painter, g.details, 10, QColor(0xF8, 0xFA, 0xFC));
+        CardPainting::fillRounded(painter, g.details, 10, QColor(AppTheme::Palette::slate50));
         const QVariantList rows = index.data(ShipmentQueueModel::DetailsRole).toList();
         const QFont labelFont = CardPainting::font(13, false);
         const QFont valueFont = CardPainting::font(13, true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/exporter/painted_card_grid_view.h"
+#include "theme/palette.h"
 #include "widgets/exporter/card_painting.h"
 
 class ShipmentCardListView;
@@ -14,8 +15,8 @@ class ShipmentCardDelegate : public PaintedCardDelegate
 {
     Q_OBJECT
 public:
-    static constexpr unsigned kReadyColour = 0xFF15803D;
-    static constexpr unsigned kInTransitColour = 0xFF0284C7;
+    static constexpr unsigned kReadyColour = AppTheme::Palette::green700;
+    static constexpr unsigned kInTransitColour = AppTheme::Palette::sky600;
 
     // Where the parts of a card lie, for a card drawn in `card`.
     struct Geometry : CardPainting::CardTop

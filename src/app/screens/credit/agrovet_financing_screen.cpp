@@ -1,4 +1,5 @@
 #include "screens/credit/agrovet_financing_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/money_format.h"
 #include "l10n/user_error_text.h"
@@ -31,9 +32,9 @@ namespace {
 
 namespace CLR = CreditLedgerRules;
 
-const QColor kLedgerInk(0x0F172A);
-const QColor kLedgerMuted(0x64748B);
-const QColor kLedgerGreen(0x15803D);
+const QColor kLedgerInk(AppTheme::Palette::slate900);
+const QColor kLedgerMuted(AppTheme::Palette::slate500);
+const QColor kLedgerGreen(AppTheme::Palette::green700);
 constexpr int kLedgerMaxWidth = 1040;
 constexpr int kLedgerSectionLimit = 20;
 
@@ -41,7 +42,7 @@ QFrame *ledgerCard(QWidget *parent, const QString &name)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 14px; }").arg(name));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %slate200; border-radius: 14px; }")).arg(name));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(8);
@@ -134,7 +135,7 @@ AgrovetFinancingScreen::AgrovetFinancingScreen(AppState &state, bool embeddedInW
 {
     setObjectName(QStringLiteral("agrovetFinancingScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#agrovetFinancingScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#agrovetFinancingScreen { background: %slate50; }")));
     buildChrome();
     m_listener = m_state.addListener([this] { rebuild(); });
     // Started without waiting: the policy credit refresh and the reconciliation notify
@@ -167,7 +168,7 @@ void AgrovetFinancingScreen::buildChrome()
     if (!m_embedded) {
         auto *bar = new QFrame(this);
         bar->setObjectName(QStringLiteral("creditLedgerAppBar"));
-        bar->setStyleSheet(QStringLiteral("QFrame#creditLedgerAppBar { background: #15803D; }"));
+        bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditLedgerAppBar { background: %green700; }")));
         auto *row = new QHBoxLayout(bar);
         row->setContentsMargins(16, 10, 8, 10);
         row->addWidget(Kit::text(QStringLiteral("My Credit Ledger"), {19, 800, Qt::white}, bar, Kit::TextLook::measured), 1);
@@ -270,11 +271,11 @@ QCoro::Task<> AgrovetFinancingScreen::disputeDeduction(QVariantMap line)
     if (!self)
         co_return;
     if (failure) {
-        AppSnackBar::showColoured(self, FinanceErrors::errorText(failure), QColor(0xDC2626).rgb());
+        AppSnackBar::showColoured(self, FinanceErrors::errorText(failure), QColor(AppTheme::Palette::red600).rgb());
         co_return;
     }
     AppSnackBar::showColoured(self, QStringLiteral("Dispute submitted. Only this amount is held pending review."),
-                              QColor(0x15803D).rgb(), std::chrono::milliseconds(4000));
+                              QColor(AppTheme::Palette::green700).rgb(), std::chrono::milliseconds(4000));
     co_await self->reloadRemoteSections();
 }
 
@@ -298,7 +299,7 @@ void AgrovetFinancingScreen::rebuild()
     auto *header = new QHBoxLayout;
     header->addWidget(Kit::text(QStringLiteral("Legacy credit records"), {16, 800, kLedgerInk}, m_body, Kit::TextLook::measured),
                       1);
-    auto *count = new PillLabel(CLR::recordCount(legacy.size()), kLedgerGreen, QColor(0xDCFCE7), 11, m_body);
+    auto *count = new PillLabel(CLR::recordCount(legacy.size()), kLedgerGreen, QColor(AppTheme::Palette::green100), 11, m_body);
     count->setObjectName(QStringLiteral("creditLedgerLegacyCount"));
     header->addWidget(count);
     layout->addLayout(header);
@@ -312,28 +313,28 @@ QWidget *AgrovetFinancingScreen::buildQueryError(QWidget *parent, const std::opt
 {
     auto *card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }").arg(name));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %red50; border: 1px solid %red200; border-radius: 12px; }")).arg(name));
     auto *layout = new QHBoxLayout(card);
     layout->setContentsMargins(12, 10, 12, 10);
     auto *icon = new QLabel(card);
-    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("error"), 22, QColor(0xDC2626)));
+    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("error"), 22, QColor(AppTheme::Palette::red600)));
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->addWidget(
-        Kit::text(QStringLiteral("Could not load this section"), {13, 700, QColor(0x991B1B)}, card, Kit::TextLook::measured));
+        Kit::text(QStringLiteral("Could not load this section"), {13, 700, QColor(AppTheme::Palette::red800)}, card, Kit::TextLook::measured));
     // A failure written for people reads as written (without a leading "Exception:"); a
     // technical one as its classification words it.
     const std::exception_ptr failure = error.value_or(std::exception_ptr());
     const QString text = failure ? UserErrorText::readableSentence(failure).value_or(
                                        UserErrorText::loadMessage(failure, QStringLiteral("Credit ledger")))
                                  : CLR::displayMessage(failure);
-    QLabel *message = Kit::text(CLR::displayMessage(text), {12, 400, QColor(0x7F1D1D)}, card, Kit::TextLook::measured);
+    QLabel *message = Kit::text(CLR::displayMessage(text), {12, 400, QColor(AppTheme::Palette::red900)}, card, Kit::TextLook::measured);
     message->setObjectName(name + QStringLiteral("Message"));
     texts->addWidget(message);
     layout->addLayout(texts, 1);
-    QPushButton *retry = Kit::outlineButton(QStringLiteral("Retry"), QColor(0xDC2626), card);
+    QPushButton *retry = Kit::outlineButton(QStringLiteral("Retry"), QColor(AppTheme::Palette::red600), card);
     retry->setObjectName(name + QStringLiteral("Retry"));
-    retry->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 16, QColor(0xDC2626)));
+    retry->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 16, QColor(AppTheme::Palette::red600)));
     connect(retry, &QPushButton::clicked, this, [this] { reloadRemoteSections(); });
     layout->addWidget(retry, 0, Qt::AlignVCenter);
     return card;
@@ -365,7 +366,7 @@ QWidget *AgrovetFinancingScreen::buildScopedBalancesCard(QWidget *parent)
     const auto divider = [card] {
         auto *line = new QFrame(card);
         line->setFrameShape(QFrame::HLine);
-        line->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+        line->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate200;")));
         return line;
     };
     layout->addWidget(divider());
@@ -449,7 +450,7 @@ QWidget *AgrovetFinancingScreen::buildDeductionLinesSection(QWidget *parent)
     for (const QVariantMap &line : lines.rows.mid(0, kLedgerSectionLimit)) {
         auto *tile = new QFrame(card);
         tile->setObjectName(QStringLiteral("creditLedgerDeductionLine"));
-        tile->setStyleSheet(QStringLiteral("QFrame#creditLedgerDeductionLine { background: #F8FAFC; border-radius: 10px; }"));
+        tile->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditLedgerDeductionLine { background: %slate50; border-radius: 10px; }")));
         auto *row = new QHBoxLayout(tile);
         row->setContentsMargins(12, 8, 12, 8);
         auto *texts = new QVBoxLayout;
@@ -464,7 +465,7 @@ QWidget *AgrovetFinancingScreen::buildDeductionLinesSection(QWidget *parent)
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         side->addWidget(amount);
         if (CLR::canDispute(line)) {
-            QPushButton *dispute = Kit::outlineButton(QStringLiteral("Dispute"), QColor(0xDC2626), tile);
+            QPushButton *dispute = Kit::outlineButton(QStringLiteral("Dispute"), QColor(AppTheme::Palette::red600), tile);
             dispute->setObjectName(QStringLiteral("creditLedgerDispute"));
             connect(dispute, &QPushButton::clicked, this, [this, line] { disputeDeduction(line); });
             side->addWidget(dispute, 0, Qt::AlignRight);
@@ -485,7 +486,7 @@ QWidget *AgrovetFinancingScreen::buildLedgerList(QWidget *parent)
     layout->setSpacing(10);
     if (records.isEmpty()) {
         auto *icon = new QLabel(list);
-        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("request_quote"), 44, QColor(0x94A3B8)));
+        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("request_quote"), 44, QColor(AppTheme::Palette::slate400)));
         icon->setAlignment(Qt::AlignCenter);
         layout->addWidget(icon);
         QLabel *title =
@@ -508,7 +509,7 @@ QWidget *AgrovetFinancingScreen::buildCreditRecordCard(QWidget *parent, const QV
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("creditLedgerRecord"));
-    card->setStyleSheet(QStringLiteral("QFrame#creditLedgerRecord { background: white; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditLedgerRecord { background: white; border: 1px solid %slate200; border-radius: 12px; }")));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
@@ -516,9 +517,9 @@ QWidget *AgrovetFinancingScreen::buildCreditRecordCard(QWidget *parent, const QV
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(ShellIcon::pixmap(showSeason ? QStringLiteral("account_balance") : QStringLiteral("store"), 20,
-                                       showSeason ? kLedgerGreen : QColor(0xD97706)));
-    badge->setStyleSheet(showSeason ? QStringLiteral("background: #DCFCE7; border-radius: 10px;")
-                                    : QStringLiteral("background: #FFEDD5; border-radius: 10px;"));
+                                       showSeason ? kLedgerGreen : QColor(AppTheme::Palette::amber600)));
+    badge->setStyleSheet(showSeason ? AppTheme::sheet(QStringLiteral("background: %green100; border-radius: 10px;"))
+                                    : AppTheme::sheet(QStringLiteral("background: %orange100; border-radius: 10px;")));
     row->addWidget(badge, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
@@ -539,7 +540,7 @@ QWidget *AgrovetFinancingScreen::buildCreditRecordCard(QWidget *parent, const QV
     }
     const QVariant notes = record.value(QStringLiteral("adjustment_notes"));
     if (notes.typeId() == QMetaType::QString && !notes.toString().isEmpty()) {
-        auto *partial = new PillLabel(QStringLiteral("Partial Pickup: ") + notes.toString(), QColor(0xB45309), QColor(0xFEF3C7), 11, card);
+        auto *partial = new PillLabel(QStringLiteral("Partial Pickup: ") + notes.toString(), QColor(AppTheme::Palette::amber700), QColor(AppTheme::Palette::amber100), 11, card);
         partial->setObjectName(QStringLiteral("creditLedgerPartialPickup"));
         texts->addWidget(partial, 0, Qt::AlignLeft);
     }

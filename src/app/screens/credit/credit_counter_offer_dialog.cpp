@@ -1,4 +1,5 @@
 #include "screens/credit/credit_counter_offer_dialog.h"
+#include "theme/palette.h"
 
 #include "screens/agrovet/agrovet_ui.h"
 #include "services/app_state.h"
@@ -33,12 +34,12 @@ namespace {
 namespace FV = FinanceValues;
 namespace COR = CreditCounterOffer;
 
-const QColor kOfferInk(0x0F172A);
-const QColor kOfferMuted(0x64748B);
-const QColor kOfferGreen(0x15803D);
-const QColor kOfferAmber(0xB45309);
-const QColor kOfferRed(0xDC2626);
-const QColor kOfferDisabled(0x94A3B8);
+const QColor kOfferInk(AppTheme::Palette::slate900);
+const QColor kOfferMuted(AppTheme::Palette::slate500);
+const QColor kOfferGreen(AppTheme::Palette::green700);
+const QColor kOfferAmber(AppTheme::Palette::amber700);
+const QColor kOfferRed(AppTheme::Palette::red600);
+const QColor kOfferDisabled(AppTheme::Palette::slate400);
 
 constexpr int kOfferLoadingPage = 0;
 constexpr int kOfferContentPage = 1;
@@ -61,8 +62,8 @@ QToolButton *counterOfferStepButton(const QString &icon, const QString &name, QW
     button->setFixedSize(38, 38);
     button->setIconSize(QSize(18, 18));
     button->setProperty("kvStepIcon", icon);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #CBD5E1; border-radius: 10px; background: white; }"
-                                         "QToolButton:disabled { background: #F1F5F9; border-color: #E2E8F0; }"));
+    button->setStyleSheet(AppTheme::sheet(QStringLiteral("QToolButton { border: 1px solid %slate300; border-radius: 10px; background: white; }"
+                                         "QToolButton:disabled { background: %slate100; border-color: %slate200; }")));
     return button;
 }
 
@@ -165,8 +166,8 @@ void CreditCounterOfferDialog::buildChrome()
 
     auto *totals = new QFrame(content);
     totals->setObjectName(QStringLiteral("counterOfferTotals"));
-    totals->setStyleSheet(QStringLiteral("QFrame#counterOfferTotals { background: #F0FDF4; border: 1px solid #BBF7D0;"
-                                         " border-radius: 12px; }"));
+    totals->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#counterOfferTotals { background: %green50; border: 1px solid %green200;"
+                                         " border-radius: 12px; }")));
     auto *totalsLayout = new QGridLayout(totals);
     totalsLayout->setContentsMargins(14, 12, 14, 12);
     totalsLayout->setHorizontalSpacing(12);
@@ -195,9 +196,9 @@ void CreditCounterOfferDialog::buildChrome()
     m_note->setPlainText(FV::textOr(m_request.value(QStringLiteral("notes")), QString()));
     connect(m_note, &QPlainTextEdit::textChanged, this, [this] { keepEntered(); });
     m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 2 + 22);
-    m_note->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #CBD5E1; border-radius: 10px; padding: 4px;"
+    m_note->setStyleSheet(AppTheme::sheet(QStringLiteral("QPlainTextEdit { border: 1px solid %slate300; border-radius: 10px; padding: 4px;"
                                          " background: white; font-size: 13px; }"
-                                         "QPlainTextEdit:disabled { background: #F8FAFC; color: #94A3B8; }"));
+                                         "QPlainTextEdit:disabled { background: %slate50; color: %slate400; }")));
     column->addWidget(m_note);
     m_errorLabel = Kit::text(QString(), {13, 600, kOfferRed}, content, Kit::TextLook::measured);
     m_errorLabel->setObjectName(QStringLiteral("counterOfferError"));
@@ -337,9 +338,9 @@ QFrame *CreditCounterOfferDialog::buildLineCard(int index)
     card.field->setAlignment(Qt::AlignCenter);
     card.field->setFixedSize(64, 38);
     card.field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    card.field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #CBD5E1; border-radius: 10px; font-size: 14px;"
+    card.field->setStyleSheet(AppTheme::sheet(QStringLiteral("QLineEdit { border: 1px solid %slate300; border-radius: 10px; font-size: 14px;"
                                              " font-weight: 700; background: white; min-height: 0px; padding: 0px 4px; }"
-                                             "QLineEdit:disabled { background: #F1F5F9; color: #94A3B8; }"));
+                                             "QLineEdit:disabled { background: %slate100; color: %slate400; }")));
     card.plus = counterOfferStepButton(QStringLiteral("add"), QStringLiteral("counterOfferPlus"), card.frame);
     connect(card.minus, &QToolButton::clicked, this, [this, index] { stepQuantity(index, -1); });
     connect(card.plus, &QToolButton::clicked, this, [this, index] { stepQuantity(index, 1); });
@@ -404,8 +405,8 @@ void CreditCounterOfferDialog::refresh()
         card.removed->setVisible(removed);
         card.frame->setStyleSheet(
             QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                .arg(card.frame->objectName(), removed ? QStringLiteral("#F1F5F9") : QStringLiteral("#FFFFFF"),
-                     removed ? QStringLiteral("#94A3B8") : QStringLiteral("#E2E8F0")));
+                .arg(card.frame->objectName(), removed ? AppTheme::sheet(QStringLiteral("%slate100")) : AppTheme::sheet(QStringLiteral("%white")),
+                     removed ? AppTheme::sheet(QStringLiteral("%slate400")) : AppTheme::sheet(QStringLiteral("%slate200"))));
         if (removed) {
             if (!card.frame->graphicsEffect()) {
                 auto *fade = new QGraphicsOpacityEffect(card.frame);

@@ -1,4 +1,5 @@
 #include "screens/credit/credit_decision_dialogs.h"
+#include "theme/palette.h"
 
 #include "screens/agrovet/agrovet_ui.h"
 #include "widgets/kit/kit.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-const QColor kDecisionInk(0x0F172A);
-const QColor kDecisionMuted(0x475569);
+const QColor kDecisionInk(AppTheme::Palette::slate900);
+const QColor kDecisionMuted(AppTheme::Palette::slate600);
 
 // A dialog at every width, left only by its own buttons: no close cross beside "Cancel".
 ResponsiveModalOptions creditDecisionOptions(const QString &title, const QString &icon)
@@ -81,7 +82,7 @@ CreditDecisionForm::CreditDecisionForm(const QString &objectName, const QString 
     connect(cancel, &QPushButton::clicked, this, [this] { close(false); });
     m_confirm = Kit::solidButton(confirmLabel, this);
     m_confirm->setObjectName(objectName + QStringLiteral("Confirm"));
-    m_confirm->setStyleSheet(m_confirm->styleSheet().replace(QStringLiteral("#15803D"), confirmColour.name()));
+    m_confirm->setStyleSheet(m_confirm->styleSheet().replace(AppTheme::sheet(QStringLiteral("%green700")), confirmColour.name()));
     connect(m_confirm, &QPushButton::clicked, this, [this] {
         if (m_confirm->isEnabled())
             Q_EMIT confirmed();

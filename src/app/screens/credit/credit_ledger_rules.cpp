@@ -1,4 +1,5 @@
 #include "screens/credit/credit_ledger_rules.h"
+#include "theme/palette.h"
 
 #include "services/finance/finance_errors.h"
 
@@ -26,15 +27,15 @@ StatusPill approvalStatusPill(const QString &approvalStatus)
 {
     const QString status = approvalStatus.toLower();
     if (status == QLatin1String("approved"))
-        return {QStringLiteral("Approved (SMS Sent)"), QColor(0xDCFCE7), QColor(0x15803D)};
+        return {QStringLiteral("Approved (SMS Sent)"), QColor(AppTheme::Palette::green100), QColor(AppTheme::Palette::green700)};
     if (status == QLatin1String("disbursed"))
-        return {QStringLiteral("Disbursed"), QColor(0xD1FAE5), QColor(0x065F46)};
+        return {QStringLiteral("Disbursed"), QColor(AppTheme::Palette::emerald100), QColor(AppTheme::Palette::emerald800)};
     if (status == QLatin1String("rejected")) {
-        QColor fill(0xEF4444);
+        QColor fill(AppTheme::Palette::red500);
         fill.setAlphaF(0.1f);
-        return {QStringLiteral("Rejected"), fill, QColor(0xEF4444)};
+        return {QStringLiteral("Rejected"), fill, QColor(AppTheme::Palette::red500)};
     }
-    return {QStringLiteral("Pending Approval"), QColor(0xFEF3C7), QColor(0xB45309)};
+    return {QStringLiteral("Pending Approval"), QColor(AppTheme::Palette::amber100), QColor(AppTheme::Palette::amber700)};
 }
 
 QString settlementLabel(const QString &settlementId)

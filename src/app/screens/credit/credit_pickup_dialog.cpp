@@ -1,4 +1,5 @@
 #include "screens/credit/credit_pickup_dialog.h"
+#include "theme/palette.h"
 
 #include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_requests_screen.h"
@@ -125,10 +126,10 @@ private:
     QString m_fullText;
 };
 
-const QColor kPickupInk(0x0F172A);
-const QColor kPickupMuted(0x64748B);
-const QColor kPickupGreen(0x15803D);
-const QColor kPickupAmber(0xB45309);
+const QColor kPickupInk(AppTheme::Palette::slate900);
+const QColor kPickupMuted(AppTheme::Palette::slate500);
+const QColor kPickupGreen(AppTheme::Palette::green700);
+const QColor kPickupAmber(AppTheme::Palette::amber700);
 constexpr std::chrono::milliseconds kPickupSnack{4000};
 
 QToolButton *pickupStepButton(const QString &icon, const QColor &color, const QString &name, QWidget *parent)
@@ -139,8 +140,8 @@ QToolButton *pickupStepButton(const QString &icon, const QColor &color, const QS
     button->setIconSize(QSize(18, 18));
     button->setFixedSize(34, 34);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #CBD5E1; border-radius: 17px; background: white; }"
-                                         "QToolButton:disabled { background: #F1F5F9; border-color: #E2E8F0; }"));
+    button->setStyleSheet(AppTheme::sheet(QStringLiteral("QToolButton { border: 1px solid %slate300; border-radius: 17px; background: white; }"
+                                         "QToolButton:disabled { background: %slate100; border-color: %slate200; }")));
     return button;
 }
 
@@ -256,11 +257,11 @@ void CreditPickupVerificationDialog::build()
     m_code->setFont(codeFont);
     m_code->setMinimumHeight(58);
     QPalette codePalette = m_code->palette();
-    codePalette.setColor(QPalette::PlaceholderText, QColor(0x94A3B8));
+    codePalette.setColor(QPalette::PlaceholderText, QColor(AppTheme::Palette::slate400));
     m_code->setPalette(codePalette);
-    m_code->setStyleSheet(QStringLiteral("QLineEdit#creditPickupCode { border: 1px solid #CBD5E1; border-radius: 12px;"
-                                         " background: #F8FAFC; color: #0F172A; padding: 4px 8px; }"
-                                         "QLineEdit#creditPickupCode:focus { border: 2px solid #15803D; background: white; }"));
+    m_code->setStyleSheet(AppTheme::sheet(QStringLiteral("QLineEdit#creditPickupCode { border: 1px solid %slate300; border-radius: 12px;"
+                                         " background: %slate50; color: %slate900; padding: 4px 8px; }"
+                                         "QLineEdit#creditPickupCode:focus { border: 2px solid %green700; background: white; }")));
     connect(m_code, &QLineEdit::textEdited, this, &CreditPickupVerificationDialog::keepEntered);
     connect(m_code, &QLineEdit::returnPressed, this, [this] {
         if (m_confirm->isEnabled())
@@ -276,7 +277,7 @@ void CreditPickupVerificationDialog::build()
     if (!m_state.items().isEmpty()) {
         auto *section = new QFrame(content);
         section->setObjectName(QStringLiteral("creditPickupAdjust"));
-        section->setStyleSheet(QStringLiteral("QFrame#creditPickupAdjust { border: 1px solid #E2E8F0; border-radius: 12px; }"));
+        section->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditPickupAdjust { border: 1px solid %slate200; border-radius: 12px; }")));
         auto *sectionColumn = new QVBoxLayout(section);
         sectionColumn->setContentsMargins(12, 8, 12, 8);
         sectionColumn->setSpacing(6);
@@ -311,9 +312,9 @@ void CreditPickupVerificationDialog::build()
         reset->setObjectName(QStringLiteral("creditPickupReset"));
         reset->setFlat(true);
         reset->setCursor(Qt::PointingHandCursor);
-        reset->setStyleSheet(QStringLiteral("QPushButton { color: #15803D; background: transparent; font-weight: 600;"
+        reset->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { color: %green700; background: transparent; font-weight: 600;"
                                             " border: none; padding: 6px; min-height: 0px; }"
-                                            "QPushButton:hover { text-decoration: underline; }"));
+                                            "QPushButton:hover { text-decoration: underline; }")));
         connect(reset, &QPushButton::clicked, this, [this] {
             m_state.resetToFullOrder();
             refresh();
@@ -351,7 +352,7 @@ QWidget *CreditPickupVerificationDialog::buildQuantityStepper(qsizetype index, c
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto *name = new PickupLineName(item.name, row);
-    name->setStyleSheet(QStringLiteral("QLabel { font-size: 13px; font-weight: 600; color: #0F172A; background: transparent; }"));
+    name->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { font-size: 13px; font-weight: 600; color: %slate900; background: transparent; }")));
     name->setObjectName(QStringLiteral("creditPickupLineName"));
     layout->addWidget(name, 1);
     StepperWidgets widgets;
@@ -524,8 +525,8 @@ QWidget *pickupOrderRow(const QVariantMap &request, ResponsiveModal *modal, int 
     row->setObjectName(QStringLiteral("creditPickupOrder%1").arg(index));
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(64);
-    row->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #E2E8F0; border-radius: 12px;"
-                                      " text-align: left; } QPushButton:hover { border-color: #15803D; }"));
+    row->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: white; border: 1px solid %slate200; border-radius: 12px;"
+                                      " text-align: left; } QPushButton:hover { border-color: %green700; }")));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(14, 8, 14, 8);
     auto *texts = new QVBoxLayout;

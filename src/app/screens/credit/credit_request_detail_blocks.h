@@ -4,6 +4,7 @@
 // column inside it, headings, badges, signal and amount rows, metric tiles and link buttons.
 
 #include "screens/credit/credit_request_detail_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/finance/finance_page_links.h"
@@ -47,10 +48,10 @@ namespace CR = CreditRequestDetailRules;
 namespace FV = FinanceValues;
 using CR::Tone;
 
-inline const QColor kDetailInk(0x0F172A);
-inline const QColor kDetailMuted(0x64748B);
-inline const QColor kDetailPositiveFill(0xDCFCE7);
-inline const QColor kDetailWarningFill(0xFEF3C7);
+inline const QColor kDetailInk(AppTheme::Palette::slate900);
+inline const QColor kDetailMuted(AppTheme::Palette::slate500);
+inline const QColor kDetailPositiveFill(AppTheme::Palette::green100);
+inline const QColor kDetailWarningFill(AppTheme::Palette::amber100);
 inline constexpr int kDetailMaxWidth = 760;
 inline constexpr int kDetailWideCard = 520;
 
@@ -67,7 +68,7 @@ inline QColor detailToneFill(Tone tone)
 }
 
 QFrame *detailCard(QWidget *parent, const QString &objectName, const QString &background = QStringLiteral("white"),
-                   const QString &border = QStringLiteral("#E2E8F0"))
+                   const QString &border = AppTheme::sheet(QStringLiteral("%slate200")))
 {
     auto *card = new QFrame(parent);
     card->setObjectName(objectName);
@@ -117,7 +118,7 @@ QWidget *detailSignalRow(const QString &label, const QString &value, std::option
 
 QWidget *detailMetricTile(const QString &caption, const QString &label, const QString &value, QWidget *parent)
 {
-    QFrame *tile = detailCard(parent, QStringLiteral("creditDetailTile"), QStringLiteral("#F8FAFC"));
+    QFrame *tile = detailCard(parent, QStringLiteral("creditDetailTile"), AppTheme::sheet(QStringLiteral("%slate50")));
     QVBoxLayout *column = detailColumn(tile, 12, 2);
     column->addWidget(AgrovetUi::text(label, 12, 600, kDetailMuted, tile));
     QLabel *number = AgrovetUi::elidedText(value, 18, 800, kDetailInk, tile);
@@ -152,9 +153,9 @@ QPushButton *detailLinkButton(const QString &text, const QString &objectName, QW
     button->setObjectName(objectName);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #15803D; background: transparent; font-size: 13px; font-weight: 700;"
+    button->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { color: %green700; background: transparent; font-size: 13px; font-weight: 700;"
                                          " border: none; padding: 4px 0px; min-height: 0px; text-align: left; }"
-                                         " QPushButton:disabled { color: #94A3B8; }"));
+                                         " QPushButton:disabled { color: %slate400; }")));
     QFont font = button->font();
     font.setPixelSize(13);
     font.setBold(true);

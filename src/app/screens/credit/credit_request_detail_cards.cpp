@@ -1,4 +1,5 @@
 #include "screens/credit/credit_request_detail_screen.h"
+#include "theme/palette.h"
 
 #include "screens/credit/credit_request_detail_blocks.h"
 
@@ -54,8 +55,8 @@ QWidget *CreditRequestDetailScreen::buildFarmerCard(QWidget *parent)
     avatar->setObjectName(QStringLiteral("creditDetailAvatar"));
     avatar->setFixedSize(44, 44);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("QLabel { font-size: 18px; font-weight: 800; color: #15803D; background: #DCFCE7;"
-                                         " border-radius: 22px; }"));
+    avatar->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { font-size: 18px; font-weight: 800; color: %green700; background: %green100;"
+                                         " border-radius: 22px; }")));
     row->addWidget(avatar, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -87,17 +88,17 @@ QWidget *CreditRequestDetailScreen::buildCreditReviewCard(QWidget *parent)
     if (m_scope.isPolicyScoped && m_loadingPolicyContext) {
         QFrame *card = detailCard(parent, QStringLiteral("creditDetailPolicyLoading"));
         QVBoxLayout *column = detailColumn(card);
-        column->addWidget(new BusySpinner(28, QColor(0x15803D), card), 0, Qt::AlignCenter);
+        column->addWidget(new BusySpinner(28, QColor(AppTheme::Palette::green700), card), 0, Qt::AlignCenter);
         return card;
     }
     if (m_scope.isPolicyScoped
         && (!m_policyContext || !CR::isTrue(m_policyContext->value(QStringLiteral("is_policy_scoped"))))) {
-        QFrame *card = detailCard(parent, QStringLiteral("creditDetailPolicyError"), QStringLiteral("#FEF2F2"),
-                                  QStringLiteral("#FECACA"));
+        QFrame *card = detailCard(parent, QStringLiteral("creditDetailPolicyError"), AppTheme::sheet(QStringLiteral("%red50")),
+                                  AppTheme::sheet(QStringLiteral("%red200")));
         QVBoxLayout *column = detailColumn(card);
         QLabel *text = AgrovetUi::text(m_policyContextError.value_or(
                                            QStringLiteral("Cooperative policy credit details could not be loaded.")),
-                                       13, 600, QColor(0xB91C1C), card);
+                                       13, 600, QColor(AppTheme::Palette::red700), card);
         text->setObjectName(QStringLiteral("creditDetailPolicyErrorText"));
         column->addWidget(text);
         QPushButton *retry = AgrovetUi::outlinedButton(QStringLiteral("Retry"), detailTone(Tone::red), card);
@@ -110,12 +111,12 @@ QWidget *CreditRequestDetailScreen::buildCreditReviewCard(QWidget *parent)
         return buildPolicyCreditReviewCard(parent, *m_policyContext);
     if (!FV::trimmedOrEmpty(m_request.value(QStringLiteral("kyc_status"))).isEmpty())
         return buildLegacyStoreCreditReviewCard(parent);
-    QFrame *card = detailCard(parent, QStringLiteral("creditDetailAssessmentUnavailable"), QStringLiteral("#FFFBEB"),
-                              QStringLiteral("#FDE68A"));
+    QFrame *card = detailCard(parent, QStringLiteral("creditDetailAssessmentUnavailable"), AppTheme::sheet(QStringLiteral("%amber50")),
+                              AppTheme::sheet(QStringLiteral("%amber200")));
     QVBoxLayout *column = detailColumn(card);
     column->addWidget(AgrovetUi::text(QStringLiteral("Credit assessment unavailable. Refresh this request before making a "
                                                      "decision."),
-                                      13, 600, QColor(0x92400E), card));
+                                      13, 600, QColor(AppTheme::Palette::amber800), card));
     return card;
 }
 
@@ -139,7 +140,7 @@ QWidget *CreditRequestDetailScreen::buildLegacyStoreCreditReviewCard(QWidget *pa
     tiles->addWidget(detailMetricTile(QStringLiteral("Heuristic, not policy"), QStringLiteral("Est. available"),
                                       AgrovetUi::kes(review.available, 0), card), 1);
     column->addLayout(tiles);
-    QFrame *box = detailCard(card, QStringLiteral("creditDetailSignals"), QStringLiteral("#F8FAFC"));
+    QFrame *box = detailCard(card, QStringLiteral("creditDetailSignals"), AppTheme::sheet(QStringLiteral("%slate50")));
     QVBoxLayout *signalColumn = detailColumn(box, 12, 2);
     const QString kyc = CR::kycStatusOf(m_request);
     signalColumn->addWidget(detailSignalRow(QStringLiteral("KYC"), kyc, kyc.toLower() == QStringLiteral("verified"), box));
@@ -202,8 +203,8 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
     bar->setValue(int(fill * 1000));
     bar->setTextVisible(false);
     bar->setFixedHeight(8);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E2E8F0; border: none; border-radius: 4px; }"
-                                      " QProgressBar::chunk { background: %1; border-radius: 4px; }")
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QProgressBar { background: %slate200; border: none; border-radius: 4px; }"
+                                      " QProgressBar::chunk { background: %1; border-radius: 4px; }"))
                            .arg((fill > 0.9 ? detailTone(Tone::amber) : detailTone(Tone::darkGreen)).name()));
     column->addWidget(bar);
     QLabel *exposure = AgrovetUi::text(CR::policyExposureLine(context), 12, 500, kDetailMuted, card);
@@ -242,8 +243,8 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
     column->addWidget(buildFarmerLandAndHarvestRecords(card));
 
     const bool fits = CR::policyFits(context, kyc, total);
-    QFrame *fit = detailCard(card, QStringLiteral("creditDetailPolicyFit"), fits ? QStringLiteral("#F0FDF4") : QStringLiteral("#FFFBEB"),
-                             fits ? QStringLiteral("#BBF7D0") : QStringLiteral("#FDE68A"));
+    QFrame *fit = detailCard(card, QStringLiteral("creditDetailPolicyFit"), fits ? AppTheme::sheet(QStringLiteral("%green50")) : AppTheme::sheet(QStringLiteral("%amber50")),
+                             fits ? AppTheme::sheet(QStringLiteral("%green200")) : AppTheme::sheet(QStringLiteral("%amber200")));
     QVBoxLayout *fitColumn = detailColumn(fit, 12);
     const QString fitText = fits
         ? QStringLiteral("This application fit the cooperative checkout rules when submitted (")
@@ -251,7 +252,7 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
               + AgrovetUi::kes(availableBefore.value_or(Money()), 0) + QStringLiteral(" available then).")
         : QStringLiteral("This cart may exceed the farmer's cooperative credit headroom or eligibility. Confirm with the "
                          "cooperative before approving.");
-    QLabel *fitLabel = AgrovetUi::text(fitText, 13, 600, fits ? detailTone(Tone::darkGreen) : QColor(0x92400E), fit);
+    QLabel *fitLabel = AgrovetUi::text(fitText, 13, 600, fits ? detailTone(Tone::darkGreen) : QColor(AppTheme::Palette::amber800), fit);
     fitLabel->setObjectName(QStringLiteral("creditDetailPolicyFitText"));
     fitColumn->addWidget(fitLabel);
     column->addWidget(fit);
@@ -273,7 +274,7 @@ QWidget *CreditRequestDetailScreen::buildFarmerLandAndHarvestRecords(QWidget *pa
         if (!text.isEmpty())
             column->addWidget(AgrovetUi::text(text, 12, 500, kDetailMuted, block));
     }
-    QFrame *box = detailCard(block, QStringLiteral("creditDetailFarmSignals"), QStringLiteral("#F8FAFC"));
+    QFrame *box = detailCard(block, QStringLiteral("creditDetailFarmSignals"), AppTheme::sheet(QStringLiteral("%slate50")));
     QVBoxLayout *boxColumn = detailColumn(box, 12, 4);
     const double hectares = FV::amountOr(m_request.value(QStringLiteral("land_hectares")), Money()).toDouble();
     const double kilograms = FV::amountOr(m_request.value(QStringLiteral("harvest_kg")), Money()).toDouble();
@@ -298,7 +299,7 @@ QWidget *CreditRequestDetailScreen::buildFarmerLandAndHarvestRecords(QWidget *pa
         auto *toggleRow = new QHBoxLayout;
         toggleRow->addWidget(toggle);
         if (m_loadingFarmRecordDetails)
-            toggleRow->addWidget(new BusySpinner(14, QColor(0x15803D), box));
+            toggleRow->addWidget(new BusySpinner(14, QColor(AppTheme::Palette::green700), box));
         toggleRow->addStretch(1);
         boxColumn->addLayout(toggleRow);
     }
@@ -326,16 +327,16 @@ QWidget *CreditRequestDetailScreen::buildCartCard(QWidget *parent, const CR::Der
     QVBoxLayout *column = detailColumn(card, 14, 8);
     if (CR::isTrue(m_request.value(QStringLiteral("is_counter_offer")))) {
         QLabel *banner = AgrovetUi::text(QStringLiteral("Counter-Offer Active: Updated Pricing & Breakdown below."), 13, 700,
-                                         QColor(0x1D4ED8), card);
+                                         QColor(AppTheme::Palette::blue700), card);
         banner->setObjectName(QStringLiteral("creditDetailCounterOfferBanner"));
-        banner->setStyleSheet(QStringLiteral("QLabel { font-size: 13px; font-weight: 700; color: #1D4ED8; background: #DBEAFE;"
-                                             " border-radius: 8px; padding: 8px; }"));
+        banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { font-size: 13px; font-weight: 700; color: %blue700; background: %blue100;"
+                                             " border-radius: 8px; padding: 8px; }")));
         column->addWidget(banner);
     }
     for (const CR::ItemLine &line : CR::itemLines(m_request, m_state.operatorProducts())) {
         auto *row = new QFrame(card);
         row->setObjectName(QStringLiteral("creditDetailItem"));
-        row->setStyleSheet(QStringLiteral("QFrame#creditDetailItem { background: #F8FAFC; border-radius: 10px; }"));
+        row->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditDetailItem { background: %slate50; border-radius: 10px; }")));
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(10, 10, 10, 10);
         rowLayout->setSpacing(10);
@@ -368,7 +369,7 @@ QWidget *CreditRequestDetailScreen::buildCartCard(QWidget *parent, const CR::Der
     }
     auto *divider = new QFrame(card);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    divider->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate200;")));
     column->addWidget(divider);
     QWidget *grand = detailRow(QStringLiteral("Grand Total Credit Requested"),
                                AgrovetUi::kes(CR::amountOf(m_request, QStringLiteral("total_cost")), 0), true, card);
@@ -379,7 +380,7 @@ QWidget *CreditRequestDetailScreen::buildCartCard(QWidget *parent, const CR::Der
     if (derived.state == QStringLiteral("approved") || repaid.isPositive()) {
         auto *second = new QFrame(card);
         second->setFrameShape(QFrame::HLine);
-        second->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+        second->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate200;")));
         column->addWidget(second);
         QWidget *repaidRow = detailRow(QStringLiteral("Amount Repaid"), AgrovetUi::kes(repaid, 2), false, card);
         repaidRow->setObjectName(QStringLiteral("creditDetailRepaid"));
@@ -400,7 +401,7 @@ QWidget *CreditRequestDetailScreen::buildMilestones(QWidget *parent)
     column->addWidget(AgrovetUi::text(QStringLiteral("Harvest Repayment Milestones"), 14, 800, kDetailInk, block));
     const QString half = CR::milestoneAmount(m_request);
     const auto milestone = [block, column, &half](const QString &label, const QString &due) {
-        QFrame *row = detailCard(block, QStringLiteral("creditDetailMilestone"), QStringLiteral("#F8FAFC"));
+        QFrame *row = detailCard(block, QStringLiteral("creditDetailMilestone"), AppTheme::sheet(QStringLiteral("%slate50")));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(12, 8, 12, 8);
         auto *texts = new QVBoxLayout;
@@ -470,24 +471,24 @@ QWidget *CreditRequestDetailScreen::buildNotice(QWidget *parent, CR::Notice noti
     case CR::Notice::none:
         return nullptr;
     case CR::Notice::loading: {
-        auto *spinner = new BusySpinner(28, QColor(0x15803D), parent);
+        auto *spinner = new BusySpinner(28, QColor(AppTheme::Palette::green700), parent);
         spinner->setObjectName(QStringLiteral("creditDetailScopeLoading"));
         return spinner;
     }
     case CR::Notice::awaitingFinance: {
-        QFrame *card = detailCard(parent, QStringLiteral("creditDetailAwaitingFinance"), QStringLiteral("#FFFBEB"),
-                                  QStringLiteral("#FDE68A"));
+        QFrame *card = detailCard(parent, QStringLiteral("creditDetailAwaitingFinance"), AppTheme::sheet(QStringLiteral("%amber50")),
+                                  AppTheme::sheet(QStringLiteral("%amber200")));
         QVBoxLayout *column = detailColumn(card, 14, 4);
-        column->addWidget(AgrovetUi::text(QStringLiteral("Awaiting cooperative finance approval"), 14, 800, QColor(0x92400E), card));
+        column->addWidget(AgrovetUi::text(QStringLiteral("Awaiting cooperative finance approval"), 14, 800, QColor(AppTheme::Palette::amber800), card));
         column->addWidget(AgrovetUi::text(QStringLiteral("This is a policy-scoped credit order. The cooperative finance team must "
                                                          "approve it and issue a pickup OTP before you can hand over items."),
-                                          13, 500, QColor(0x92400E), card));
+                                          13, 500, QColor(AppTheme::Palette::amber800), card));
         return card;
     }
     case CR::Notice::storeApproved:
     case CR::Notice::financeApproved: {
-        QFrame *card = detailCard(parent, QStringLiteral("creditDetailApprovedNotice"), QStringLiteral("#F0FDF4"),
-                                  QStringLiteral("#BBF7D0"));
+        QFrame *card = detailCard(parent, QStringLiteral("creditDetailApprovedNotice"), AppTheme::sheet(QStringLiteral("%green50")),
+                                  AppTheme::sheet(QStringLiteral("%green200")));
         QVBoxLayout *column = detailColumn(card, 14, 4);
         column->addWidget(AgrovetUi::text(
             notice == CR::Notice::storeApproved

@@ -1,4 +1,5 @@
 #include "screens/credit/credit_request_detail_screen.h"
+#include "theme/palette.h"
 
 #include "screens/credit/credit_request_detail_blocks.h"
 
@@ -66,7 +67,7 @@ CreditDecisionForm *CreditRequestDetailScreen::showOperatorPinApprovalDialog(con
                                                         [&pin](ResponsiveModal *modal) {
         auto *body = new CreditDecisionForm(QStringLiteral("creditPinApproval"),
                                             QStringLiteral("Enter your 4-digit Security PIN to confirm and issue credit approval."),
-                                            QStringLiteral("Approve Credit"), QColor(0x15803D), modal);
+                                            QStringLiteral("Approve Credit"), QColor(AppTheme::Palette::green700), modal);
         pin = body->addLineField(QString(), QStringLiteral("••••"), QStringLiteral("creditPinApprovalPin"));
         pin->setEchoMode(QLineEdit::Password);
         pin->setMaxLength(4);
@@ -124,7 +125,7 @@ CreditDecisionForm *CreditRequestDetailScreen::showRecordRepaymentDialog(const Q
     CreditDecisionForm *form = CreditDecisionForm::open(this, QStringLiteral("Record Credit Repayment"), QStringLiteral("payments"),
                                                         [this, remaining](ResponsiveModal *modal) {
         auto *body = new CreditDecisionForm(QStringLiteral("creditRepayment"), QString(), QStringLiteral("Record Payment"),
-                                            QColor(0x15803D), modal);
+                                            QColor(AppTheme::Palette::green700), modal);
         body->addNote(QStringLiteral("Remaining Balance: ") + AgrovetUi::kes(remaining, 2), kDetailInk,
                       QStringLiteral("creditRepaymentBalance"));
         QLineEdit *amount = body->addLineField(QStringLiteral("Amount Paid (KES) *"), QString(),
@@ -191,7 +192,7 @@ CreditDecisionForm *CreditRequestDetailScreen::showRejectDialog(const QString &r
                                                         [&reason](ResponsiveModal *modal) {
         auto *body = new CreditDecisionForm(QStringLiteral("creditReject"),
                                             QStringLiteral("Please provide a reason for rejecting this credit request:"),
-                                            QStringLiteral("Reject"), QColor(0xDC2626), modal);
+                                            QStringLiteral("Reject"), QColor(AppTheme::Palette::red600), modal);
         reason = body->addTextArea(QString(), QStringLiteral("e.g. Credit limit exceeded / Invalid items"),
                                    QStringLiteral("creditRejectReason"), 2);
         return body;
@@ -257,7 +258,7 @@ QCoro::Task<> CreditRequestDetailScreen::approveAsCooperativeFinance(QString fin
     const std::function<CreditDecisionForm *(ResponsiveModal *)> make = [](ResponsiveModal *modal) {
             auto *form = new CreditDecisionForm(QStringLiteral("creditFinanceApprove"),
                                                 QStringLiteral("Approve this order and send a pickup OTP to the farmer via SMS?"),
-                                                QStringLiteral("Approve"), QColor(0x15803D), modal);
+                                                QStringLiteral("Approve"), QColor(AppTheme::Palette::green700), modal);
             QObject::connect(form, &CreditDecisionForm::confirmed, form, [form] { form->close(true); });
             return form;
         };
@@ -297,7 +298,7 @@ QCoro::Task<> CreditRequestDetailScreen::showPolicyReturnDialog(QString requestI
             auto *form = new CreditDecisionForm(QStringLiteral("creditPolicyReturn"),
                                                 QStringLiteral("Return unused items to release scoped credit utilization. This "
                                                                "posts a compensating ledger entry."),
-                                                QStringLiteral("Submit return"), QColor(0xB45309), modal);
+                                                QStringLiteral("Submit return"), QColor(AppTheme::Palette::amber700), modal);
             QLineEdit *amountField = form->addLineField(QStringLiteral("Return amount (max ") + AgrovetUi::kes(maximum, 0)
                                                             + QLatin1Char(')'),
                                                         QString(), QStringLiteral("creditPolicyReturnAmount"));

@@ -1,4 +1,5 @@
 #include "screens/credit/credit_request_detail_rules.h"
+#include "theme/palette.h"
 
 #include "l10n/key_labels.h"
 #include "screens/agrovet/agrovet_ui.h"
@@ -83,14 +84,14 @@ CreditRequestReviewAudience audienceFromValue(const QVariant &value)
 QColor toneColour(Tone tone)
 {
     switch (tone) {
-    case Tone::green: return QColor(0x22C55E);
-    case Tone::darkGreen: return QColor(0x15803D);
-    case Tone::amber: return QColor(0xFFA000);
-    case Tone::red: return QColor(0xEF4444);
-    case Tone::grey: return QColor(0x64748B);
-    case Tone::darkGrey: return QColor(0x334155);
+    case Tone::green: return QColor(AppTheme::Palette::green500);
+    case Tone::darkGreen: return QColor(AppTheme::Palette::green700);
+    case Tone::amber: return QColor(AppTheme::Palette::goldenrod700);
+    case Tone::red: return QColor(AppTheme::Palette::red500);
+    case Tone::grey: return QColor(AppTheme::Palette::slate500);
+    case Tone::darkGrey: return QColor(AppTheme::Palette::slate700);
     }
-    return QColor(0x64748B);
+    return QColor(AppTheme::Palette::slate500);
 }
 
 QString requestId(const QVariantMap &request)
@@ -413,9 +414,9 @@ CategoryIcon categoryIcon(const QString &category)
     if (lower.contains(QStringLiteral("seed")))
         return {QStringLiteral("eco"), toneColour(Tone::amber)};
     if (lower.contains(QStringLiteral("pesticide")) || lower.contains(QStringLiteral("protect")))
-        return {QStringLiteral("sanitizer"), QColor(0x2563EB)};
+        return {QStringLiteral("sanitizer"), QColor(AppTheme::Palette::blue600)};
     if (lower.contains(QStringLiteral("feed")) || lower.contains(QStringLiteral("vet")))
-        return {QStringLiteral("pets"), QColor(0x7C3AED)};
+        return {QStringLiteral("pets"), QColor(AppTheme::Palette::violet600)};
     return {QStringLiteral("inventory_box"), toneColour(Tone::green)};
 }
 

@@ -1,4 +1,5 @@
 #include "screens/credit/credit_request_detail_screen.h"
+#include "theme/palette.h"
 
 #include "screens/credit/credit_request_detail_blocks.h"
 
@@ -49,14 +50,14 @@ CreditRequestDetailScreen::CreditRequestDetailScreen(AppState &state, QVariantMa
 {
     setObjectName(QStringLiteral("creditRequestDetailScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#creditRequestDetailScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#creditRequestDetailScreen { background: %slate50; }")));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("creditDetailAppBar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#creditDetailAppBar { background: #15803D; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditDetailAppBar { background: %green700; }")));
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 8, 16, 8);
     auto *back = new QToolButton(bar);

@@ -1,4 +1,5 @@
 #include "screens/credit/credit_requests_screen.h"
+#include "theme/palette.h"
 
 #include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_queue_rules.h"
@@ -40,12 +41,12 @@ namespace {
 
 namespace CQR = CreditQueueRules;
 
-const QColor kQueueInk(0x0F172A);
-const QColor kQueueMuted(0x64748B);
-const QColor kQueueGreen(0x15803D);
-const QColor kQueuePaleGreen(0xF0FDF4);
-const QColor kQueueBorder(0xE2E8F0);
-const QColor kQueueAmber(0xB45309);
+const QColor kQueueInk(AppTheme::Palette::slate900);
+const QColor kQueueMuted(AppTheme::Palette::slate500);
+const QColor kQueueGreen(AppTheme::Palette::green700);
+const QColor kQueuePaleGreen(AppTheme::Palette::green50);
+const QColor kQueueBorder(AppTheme::Palette::slate200);
+const QColor kQueueAmber(AppTheme::Palette::amber700);
 constexpr int kQueueCardHeight = 262;
 constexpr int kQueueCardGap = 12;
 constexpr int kQueuePad = 16;
@@ -69,14 +70,14 @@ QueuePillColours queueCardPill(const QString &label)
     if (label == QLatin1String("Approved (OTP Sent)"))
         return {AppTheme::color(AppTheme::Color::successInk), AppTheme::color(AppTheme::Color::successFill)};
     if (label == QLatin1String("Disbursed"))
-        return {QColor(0x065F46), QColor(0xD1FAE5)};
-    return {QColor(0xB91C1C), QColor(0xFEE2E2)};
+        return {QColor(AppTheme::Palette::emerald800), QColor(AppTheme::Palette::emerald100)};
+    return {QColor(AppTheme::Palette::red700), QColor(AppTheme::Palette::red100)};
 }
 
 QueuePillColours queueInspectorPill(const QString &label)
 {
     if (label == QLatin1String("Disbursed"))
-        return {QColor(0x1D4ED8), QColor(0xDBEAFE)};
+        return {QColor(AppTheme::Palette::blue700), QColor(AppTheme::Palette::blue100)};
     return queueCardPill(label);
 }
 
@@ -240,7 +241,7 @@ void CreditRequestCardDelegate::paint(QPainter *painter, const QStyleOptionViewI
     const QRect avatar(left, y + 2, 36, 36);
     QPainterPath avatarPath;
     avatarPath.addEllipse(QRectF(avatar));
-    painter->fillPath(avatarPath, QColor(0xDCFCE7));
+    painter->fillPath(avatarPath, QColor(AppTheme::Palette::green100));
     ShellIcon::paint(*painter, QRectF(avatar).adjusted(8, 8, -8, -8), QStringLiteral("person"), kQueueGreen);
     const int textLeft = avatar.right() + 12;
     const int textWidth = pillRect.left() - 12 - textLeft;
@@ -262,11 +263,11 @@ void CreditRequestCardDelegate::paint(QPainter *painter, const QStyleOptionViewI
     const QRect chipRect(left, y, chipWidth, 24);
     QPainterPath chipPath;
     chipPath.addRoundedRect(QRectF(chipRect), 12, 12);
-    painter->fillPath(chipPath, QColor(0xF1F5F9));
+    painter->fillPath(chipPath, QColor(AppTheme::Palette::slate100));
     // One look for every status: the check mark and the same colours.
     ShellIcon::paint(*painter, QRectF(chipRect.left() + 8, chipRect.top() + 5, 14, 14), QStringLiteral("check"),
                      kQueueGreen);
-    painter->setPen(QColor(0x334155));
+    painter->setPen(QColor(AppTheme::Palette::slate700));
     painter->drawText(chipRect.adjusted(26, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter,
                       chipMetrics.elidedText(kyc, Qt::ElideRight, chipWidth - 36));
     painter->setFont(queueFont(12, 400));
@@ -369,7 +370,7 @@ CreditRequestsScreen::CreditRequestsScreen(AppState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("creditRequestsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#creditRequestsScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#creditRequestsScreen { background: %slate50; }")));
     buildChrome();
     m_listener = m_state.addListener([this] { refresh(); });
     auto *shortcut = new QShortcut(QKeySequence::Refresh, this);
@@ -430,7 +431,7 @@ void CreditRequestsScreen::buildChrome()
     // Narrow: a top bar with the refresh action.
     m_narrowBar = new QFrame(this);
     m_narrowBar->setObjectName(QStringLiteral("creditQueueTopBar"));
-    m_narrowBar->setStyleSheet(QStringLiteral("QFrame#creditQueueTopBar { background: #15803D; }"));
+    m_narrowBar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditQueueTopBar { background: %green700; }")));
     auto *bar = new QHBoxLayout(m_narrowBar);
     bar->setContentsMargins(16, 10, 8, 10);
     QLabel *title =
@@ -483,10 +484,10 @@ void CreditRequestsScreen::buildChrome()
     m_filterBar->setDrawBase(false);
     for (const CQR::FilterEntry &entry : CQR::filterEntries({}))
         m_filterBar->setTabData(m_filterBar->addTab(entry.title), entry.key);
-    m_filterBar->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 10px; color: #64748B; font-size: 14px; font-weight: 500;"
+    m_filterBar->setStyleSheet(AppTheme::sheet(QStringLiteral("QTabBar::tab { padding: 8px 10px; color: %slate500; font-size: 14px; font-weight: 500;"
                                               " background: transparent; border: none; border-bottom: 2px solid transparent; }"
-                                              "QTabBar::tab:selected { color: #15803D; font-weight: 700;"
-                                              " border-bottom: 2px solid #15803D; }"));
+                                              "QTabBar::tab:selected { color: %green700; font-weight: 700;"
+                                              " border-bottom: 2px solid %green700; }")));
     connect(m_filterBar, &QTabBar::currentChanged, this, [this](int index) {
         const QString key = m_filterBar->tabData(index).toString();
         if (!key.isEmpty() && key != m_statusFilter)
@@ -569,7 +570,7 @@ void CreditRequestsScreen::buildChrome()
     emptyPage->setObjectName(QStringLiteral("creditQueueEmptyPage"));
     m_listArea->insertWidget(kQueueEmptyPage, pullable(emptyPage));
 
-    auto [errorPage, errorLayout] = centred(QStringLiteral("warning"), QColor(0xD97706), &m_errorText, QStringLiteral("creditQueueError"));
+    auto [errorPage, errorLayout] = centred(QStringLiteral("warning"), QColor(AppTheme::Palette::amber600), &m_errorText, QStringLiteral("creditQueueError"));
     QPushButton *retry = Kit::solidButton(QStringLiteral("Retry"), errorPage);
     retry->setObjectName(QStringLiteral("creditQueueRetry"));
     connect(retry, &QPushButton::clicked, this, &CreditRequestsScreen::reload);
@@ -593,8 +594,8 @@ QWidget *CreditRequestsScreen::buildInspectorPane()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *card = new QFrame(scroll);
     card->setObjectName(QStringLiteral("creditInspectorCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#creditInspectorCard { background: white; border: 1px solid #E2E8F0;"
-                                       " border-radius: 16px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditInspectorCard { background: white; border: 1px solid %slate200;"
+                                       " border-radius: 16px; }")));
     m_inspectorCard = card;
     m_inspectorCardLayout = new QVBoxLayout(card);
     m_inspectorCardLayout->setContentsMargins(20, 20, 20, 20);
@@ -673,7 +674,7 @@ void CreditRequestsScreen::rebuildInspector()
     if (!m_selectedRequest) {
         m_inspectorLayout->addStretch(1);
         auto *icon = new QLabel(host);
-        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("assignment"), 56, QColor(0x94A3B8)));
+        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("assignment"), 56, QColor(AppTheme::Palette::slate400)));
         icon->setAlignment(Qt::AlignCenter);
         m_inspectorLayout->addWidget(icon);
         QLabel *title = Kit::text(QStringLiteral("Select a Credit Request"), {17, 800, kQueueInk}, host, Kit::TextLook::measured);
@@ -712,8 +713,8 @@ void CreditRequestsScreen::rebuildInspector()
     badge->setObjectName(QStringLiteral("creditInspectorInitial"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(48, 48);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: #15803D; background: #DCFCE7; border-radius: 24px;"
-                                        " font-size: 20px; font-weight: 800; }"));
+    badge->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { color: %green700; background: %green100; border-radius: 24px;"
+                                        " font-size: 20px; font-weight: 800; }")));
     farmer->addWidget(badge);
     auto *who = new QVBoxLayout;
     who->setSpacing(2);
@@ -734,8 +735,8 @@ void CreditRequestsScreen::rebuildInspector()
     // Amount card.
     auto *amountCard = new QFrame(host);
     amountCard->setObjectName(QStringLiteral("creditInspectorAmountCard"));
-    amountCard->setStyleSheet(QStringLiteral("QFrame#creditInspectorAmountCard { background: #F0FDF4; border: 1px solid #BBF7D0;"
-                                             " border-radius: 12px; }"));
+    amountCard->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditInspectorAmountCard { background: %green50; border: 1px solid %green200;"
+                                             " border-radius: 12px; }")));
     auto *amountLayout = new QVBoxLayout(amountCard);
     amountLayout->setContentsMargins(16, 12, 16, 12);
     amountLayout->setSpacing(4);
@@ -752,7 +753,7 @@ void CreditRequestsScreen::rebuildInspector()
     // Credentials.
     m_inspectorLayout->addWidget(
         Kit::text(QStringLiteral("Farmer & Agricultural Credentials"), {14, 800, kQueueInk}, host, Kit::TextLook::measured));
-    const QColor kycColour = CQR::kycVerified(row) ? kQueueGreen : QColor(0xD97706);
+    const QColor kycColour = CQR::kycVerified(row) ? kQueueGreen : QColor(AppTheme::Palette::amber600);
     const struct {
         const char *icon;
         QColor colour;
@@ -761,8 +762,8 @@ void CreditRequestsScreen::rebuildInspector()
         const char *name;
     } tiles[] = {{"verified_user", kycColour, "KYC Verification", CQR::inspectorKyc(row), "creditInspectorKyc"},
                  {"agriculture", kQueueGreen, "Primary Crop", CQR::inspectorCrop(row), "creditInspectorCrop"},
-                 {"location", QColor(0x2563EB), "Farm Location", CQR::inspectorLocation(row), "creditInspectorLocation"},
-                 {"calendar", QColor(0x7C3AED), "Submitted Date", CQR::inspectorSubmitted(row), "creditInspectorSubmitted"}};
+                 {"location", QColor(AppTheme::Palette::blue600), "Farm Location", CQR::inspectorLocation(row), "creditInspectorLocation"},
+                 {"calendar", QColor(AppTheme::Palette::violet600), "Submitted Date", CQR::inspectorSubmitted(row), "creditInspectorSubmitted"}};
     for (const auto &tile : tiles) {
         auto *line = new QHBoxLayout;
         line->setSpacing(10);
@@ -830,10 +831,10 @@ void CreditRequestsScreen::handleCardAction(int row, CreditRequestCardDelegate::
 void CreditRequestsScreen::showResendResult(const QVariantMap &request, bool fromInspector, const std::optional<QString> &failure)
 {
     if (failure) {
-        AppSnackBar::showColoured(this, *failure, QColor(0xDC2626).rgb());
+        AppSnackBar::showColoured(this, *failure, QColor(AppTheme::Palette::red600).rgb());
         return;
     }
     AppSnackBar::showColoured(this, fromInspector ? CreditQueueRules::inspectorResendText(request)
                                                   : CreditQueueRules::cardResendText(request),
-                              QColor(0x15803D).rgb());
+                              QColor(AppTheme::Palette::green700).rgb());
 }

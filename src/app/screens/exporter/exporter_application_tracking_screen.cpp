@@ -1,4 +1,5 @@
 #include "screens/exporter/exporter_application_tracking_screen.h"
+#include "theme/palette.h"
 
 #include "screens/exporter/exporter_responsive_layout.h"
 #include "services/exporter/exporter_compliance_documents.h"
@@ -31,7 +32,7 @@ ExporterApplicationTrackingScreen::ExporterApplicationTrackingScreen(bool existi
     status->setObjectName(QStringLiteral("trackingStatusCard"));
     auto *top = new QHBoxLayout;
     top->setSpacing(12);
-    top->addWidget(ExporterUi::icon(QStringLiteral("hourglass"), 28, QColor(0xD9, 0x77, 0x06), status), 0, Qt::AlignTop);
+    top->addWidget(ExporterUi::icon(QStringLiteral("hourglass"), 28, QColor(AppTheme::Palette::amber600), status), 0, Qt::AlignTop);
     auto *lines = new QVBoxLayout;
     QLabel *headline = ExporterUi::text(existingProfileUpdated ? QStringLiteral("Documents Submitted for Review")
                                                                : QStringLiteral("Verification in Progress"),
@@ -105,8 +106,8 @@ TimelineNode::TimelineNode(const QString &title, const QString &subtitle, bool d
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(44, 2, 0, last ? 2 : 18);
     layout->setSpacing(2);
-    const QColor titleColor = done ? ExporterTone::ink : active ? QColor(0xB4, 0x53, 0x09) : ExporterTone::muted;
-    const QColor subtitleColor = active ? QColor(0xB4, 0x53, 0x09) : ExporterTone::muted;
+    const QColor titleColor = done ? ExporterTone::ink : active ? QColor(AppTheme::Palette::amber700) : ExporterTone::muted;
+    const QColor subtitleColor = active ? QColor(AppTheme::Palette::amber700) : ExporterTone::muted;
     layout->addWidget(ExporterUi::text(title, 14, this, true, titleColor));
     layout->addWidget(ExporterUi::text(subtitle, 12, this, false, subtitleColor));
 }
@@ -117,7 +118,7 @@ void TimelineNode::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(14, 14);
     if (!m_last) {
-        painter.setPen(QPen(m_done ? ExporterTone::green : QColor(0xE2, 0xE8, 0xF0), 2));
+        painter.setPen(QPen(m_done ? ExporterTone::green : QColor(AppTheme::Palette::slate200), 2));
         painter.drawLine(QPointF(centre.x(), centre.y() + 14), QPointF(centre.x(), height()));
     }
     if (m_done) {
@@ -126,17 +127,17 @@ void TimelineNode::paintEvent(QPaintEvent *)
         painter.drawEllipse(centre, 12, 12);
         ShellIcon::paint(painter, QRectF(6, 6, 16, 16), QStringLiteral("check"), Qt::white);
     } else if (m_active) {
-        painter.setPen(QPen(QColor(0xD9, 0x77, 0x06), 2.5));
-        painter.setBrush(QColor(0xFF, 0xFB, 0xEB));
+        painter.setPen(QPen(QColor(AppTheme::Palette::amber600), 2.5));
+        painter.setBrush(QColor(AppTheme::Palette::amber50));
         painter.drawEllipse(centre, 12, 12);
-        painter.setPen(QPen(QColor(0xD9, 0x77, 0x06), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(QColor(AppTheme::Palette::amber600), 2, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(QRectF(8, 8, 12, 12), 90 * 16, -240 * 16);
     } else {
-        painter.setPen(QPen(QColor(0xCB, 0xD5, 0xE1), 1.5));
+        painter.setPen(QPen(QColor(AppTheme::Palette::slate300), 1.5));
         painter.setBrush(Qt::white);
         painter.drawEllipse(centre, 12, 12);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xCB, 0xD5, 0xE1));
+        painter.setBrush(QColor(AppTheme::Palette::slate300));
         painter.drawEllipse(centre, 3, 3);
     }
 }

@@ -1,4 +1,5 @@
 #include "screens/exporter/exporter_blend_wizard_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "screens/exporter/exporter_card_grid_view.h"
@@ -140,8 +141,8 @@ void BlendLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QRect card = m_view->cardInCell(option.rect);
     QPainterPath body;
     body.addRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), 14, 14);
-    painter->fillPath(body, selected ? QColor(0xF0, 0xFD, 0xF4) : QColor(Qt::white));
-    painter->setPen(QPen(selected ? QColor(0x16, 0xA3, 0x4A) : QColor(0xE2, 0xE8, 0xF0), selected ? 2 : 1));
+    painter->fillPath(body, selected ? QColor(AppTheme::Palette::green50) : QColor(Qt::white));
+    painter->setPen(QPen(selected ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::slate200), selected ? 2 : 1));
     painter->drawPath(body);
     // Checkbox.
     const QRect box(card.left() + 14, card.top() + 16, 20, 20);
@@ -169,7 +170,7 @@ void BlendLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     pill.addRoundedRect(chip, 10, 10);
     painter->fillPath(pill, ExporterTone::greenFill);
     painter->setFont(chipFont);
-    painter->setPen(QColor(0x16, 0x65, 0x34));
+    painter->setPen(QColor(AppTheme::Palette::green800));
     painter->drawText(chip, Qt::AlignCenter, grade);
     painter->setFont(blendFont(12, false));
     painter->setPen(ExporterTone::muted);

@@ -1,4 +1,5 @@
 #include "screens/exporter/exporter_dashboard_body.h"
+#include "theme/palette.h"
 
 #include "screens/exporter/exporter_dashboard_cards.h"
 #include "screens/exporter/exporter_page_opening.h"
@@ -306,18 +307,18 @@ QWidget *ExporterDashboardBody::buildDesktopStorageBayCard(int available, int ex
     const bool flagged = quarantined >= 1;
     tiles->addWidget(tile(QStringLiteral("Ready to Ship"),
                           QString::number(available) + (available == 1 ? QStringLiteral(" Lot") : QStringLiteral(" Lots")),
-                          kDashboardGreen, QColor(0xF0, 0xFD, 0xF4), "readyToShipTile"),
+                          kDashboardGreen, QColor(AppTheme::Palette::green50), "readyToShipTile"),
                      1);
     tiles->addWidget(tile(QStringLiteral("Quarantined"),
                           QString::number(quarantined)
                               + (quarantined == 1 ? QStringLiteral(" Receipt") : QStringLiteral(" Receipts")),
                           flagged ? kDashboardAmber : ExporterTone::slate,
-                          flagged ? QColor(0xFF, 0xFB, 0xEB) : ExporterTone::slateFill, "quarantinedTile"),
+                          flagged ? QColor(AppTheme::Palette::amber50) : ExporterTone::slateFill, "quarantinedTile"),
                      1);
     ExporterUi::column(card)->addLayout(tiles);
     auto *divider = new QFrame(card);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    divider->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200;")));
     ExporterUi::column(card)->addWidget(divider);
     auto *inflow = new QHBoxLayout;
     inflow->addWidget(ExporterUi::text(QStringLiteral("Active Dispatch Inflows"), 13, card, false, ExporterTone::slate), 1);

@@ -1,4 +1,5 @@
 #include "screens/exporter/exporter_dashboard_cards.h"
+#include "theme/palette.h"
 
 #include "services/exporter/exporter_dashboard_rules.h"
 #include "services/exporter/exporter_formats.h"
@@ -23,8 +24,8 @@ public:
     {
         setObjectName(QStringLiteral("dashboardRow"));
         setAttribute(Qt::WA_StyledBackground, true);
-        setStyleSheet(QStringLiteral("QFrame#dashboardRow { background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                     " border-radius: 14px; }"));
+        setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#dashboardRow { background: %white; border: 1px solid %slate200;"
+                                     " border-radius: 14px; }")));
         if (m_onClick)
             setCursor(Qt::PointingHandCursor);
     }
@@ -103,7 +104,7 @@ QWidget *overviewStat(const QString &label, int value, const QString &iconName, 
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    const QColor tint = highlight ? QColor(0xD9, 0x77, 0x06) : ExporterTone::green;
+    const QColor tint = highlight ? QColor(AppTheme::Palette::amber600) : ExporterTone::green;
     layout->addWidget(ExporterUi::icon(iconName, 22, tint, box), 0, Qt::AlignHCenter);
     QLabel *name = ExporterUi::text(label, 12, box, false, ExporterTone::muted);
     name->setAlignment(Qt::AlignCenter);
@@ -146,15 +147,15 @@ QWidget *registrationStatusCard(ExporterAccessState state, const QVariantMap *ap
     using Tone = ExporterDashboardRules::StatusCard::Tone;
     const ExporterDashboardRules::StatusCard texts = ExporterDashboardRules::statusCard(state);
     QColor accent = ExporterTone::green;
-    QColor fill = QColor(0xF0, 0xFD, 0xF4);
+    QColor fill = QColor(AppTheme::Palette::green50);
     QString iconName = QStringLiteral("warehouse");
     if (texts.tone == Tone::amber) {
-        accent = QColor(0xB4, 0x53, 0x09);
-        fill = QColor(0xFF, 0xFB, 0xEB);
+        accent = QColor(AppTheme::Palette::amber700);
+        fill = QColor(AppTheme::Palette::amber50);
         iconName = QStringLiteral("hourglass");
     } else if (texts.tone == Tone::red) {
         accent = ExporterTone::red;
-        fill = QColor(0xFE, 0xF2, 0xF2);
+        fill = QColor(AppTheme::Palette::red50);
         iconName = QStringLiteral("error");
     }
     auto *card = new QFrame;
@@ -174,7 +175,7 @@ QWidget *registrationStatusCard(ExporterAccessState state, const QVariantMap *ap
     title->setObjectName(QStringLiteral("registrationStatusTitle"));
     top->addWidget(title, 1);
     if (!texts.badge.isEmpty()) {
-        QLabel *badge = ExporterUi::pill(texts.badge, accent, QColor(0xFE, 0xF3, 0xC7), card);
+        QLabel *badge = ExporterUi::pill(texts.badge, accent, QColor(AppTheme::Palette::amber100), card);
         badge->setObjectName(QStringLiteral("registrationStatusBadge"));
         top->addWidget(badge, 0, Qt::AlignTop);
     }
@@ -206,8 +207,8 @@ QWidget *warehouseOverviewCard(const QVariantMap *application, int expected, int
     auto *card = new OverviewCardFrame;
     card->setObjectName(QStringLiteral("warehouseOverviewCard"));
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("QFrame#warehouseOverviewCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                       " border-radius: 18px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#warehouseOverviewCard { background: %white; border: 1px solid %slate200;"
+                                       " border-radius: 18px; }")));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(6);
@@ -272,8 +273,8 @@ QWidget *recentConsignmentsList(const QList<QVariantMap> &drafts, bool restricte
         if (!restricted)
             action = [onRow, row] { onRow(row); };
         rows.append(dashboardRow(textOr(row.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Buyer")),
-                                 subtitle, ExporterUi::pill(QStringLiteral("Prepare"), QColor(0x43, 0x38, 0xCA),
-                                                            QColor(0xE0, 0xE7, 0xFF)),
+                                 subtitle, ExporterUi::pill(QStringLiteral("Prepare"), QColor(AppTheme::Palette::indigo700),
+                                                            QColor(AppTheme::Palette::indigo100)),
                                  action));
     }
     return rowColumn(rows);
@@ -324,7 +325,7 @@ void ExporterVerificationSeal::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = m_verified ? ExporterTone::green : QColor(0xD9, 0x77, 0x06);
+    const QColor colour = m_verified ? ExporterTone::green : QColor(AppTheme::Palette::amber600);
     painter.translate(width() / 2.0, height() / 2.0);
     painter.rotate(angleRadians() * 180.0 / M_PI);
     const qreal radius = qMin(width(), height()) / 2.0 - 3;

@@ -1,4 +1,5 @@
 #include "screens/exporter/exporter_desktop_workstation.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "screens/exporter/exporter_page_opening.h"
@@ -19,7 +20,7 @@ namespace {
 QLabel *breadcrumbChevron(QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_right"), 16, QColor(0x94, 0xA3, 0xB8)));
+    label->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_right"), 16, QColor(AppTheme::Palette::slate400)));
     return label;
 }
 
@@ -57,7 +58,7 @@ void ExporterDesktopWorkstation::buildBar()
     bar->setObjectName(QStringLiteral("exporterWorkstationBar"));
     bar->setFixedHeight(kBarHeight);
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("#exporterWorkstationBar { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("#exporterWorkstationBar { background: %white; border-bottom: 1px solid %slate200; }")));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);
@@ -66,12 +67,12 @@ void ExporterDesktopWorkstation::buildBar()
     m_back->setObjectName(QStringLiteral("exporterWorkstationBack"));
     m_back->setToolTip(QStringLiteral("Go back"));
     m_back->setAutoRaise(true);
-    m_back->setIcon(ShellIcon::icon(QStringLiteral("arrow_back"), 18, QColor(0x1E, 0x29, 0x3B)));
+    m_back->setIcon(ShellIcon::icon(QStringLiteral("arrow_back"), 18, QColor(AppTheme::Palette::slate800)));
     m_back->setIconSize(QSize(18, 18));
     connect(m_back, &QToolButton::clicked, this, &ExporterDesktopWorkstation::handleBack);
     row->addWidget(m_back);
 
-    QLabel *root = ExporterUi::text(QStringLiteral("Export warehouse"), 14, bar, false, QColor(0x33, 0x41, 0x55), false);
+    QLabel *root = ExporterUi::text(QStringLiteral("Export warehouse"), 14, bar, false, QColor(AppTheme::Palette::slate700), false);
     root->setObjectName(QStringLiteral("exporterBreadcrumbRoot"));
     row->addWidget(root);
     row->addWidget(breadcrumbChevron(bar));

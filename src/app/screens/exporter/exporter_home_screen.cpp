@@ -1,4 +1,5 @@
 #include "screens/exporter/exporter_home_screen.h"
+#include "theme/palette.h"
 #include "services/auth/lock_texts.h"
 
 #include "navigation/navigator.h"
@@ -36,9 +37,9 @@ public:
         setObjectName(QStringLiteral("exporterHomeHeader"));
         setFixedHeight(90);
         setAttribute(Qt::WA_StyledBackground, true);
-        setStyleSheet(QStringLiteral("QFrame#exporterHomeHeader { border-bottom-left-radius: 24px;"
+        setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#exporterHomeHeader { border-bottom-left-radius: 24px;"
                                      " border-bottom-right-radius: 24px; background: qlineargradient(x1:0, y1:0, x2:1,"
-                                     " y2:1, stop:0 #166534, stop:1 #15803D); }"));
+                                     " y2:1, stop:0 %green800, stop:1 %green700); }")));
     }
 };
 
@@ -75,7 +76,7 @@ protected:
         painter.setPen(Qt::white);
         painter.drawText(QRectF(0, 0, 44, 44), Qt::AlignCenter, text());
         painter.setPen(QPen(Qt::white, 2));
-        painter.setBrush(m_online ? QColor(0x22, 0xC5, 0x5E) : QColor(0xEF, 0x44, 0x44));
+        painter.setBrush(m_online ? QColor(AppTheme::Palette::green500) : QColor(AppTheme::Palette::red500));
         painter.drawEllipse(QRectF(31, 31, 11, 11));
     }
 
@@ -177,7 +178,7 @@ QWidget *ExporterDashboardShell::buildHeader()
     m_name->setObjectName(QStringLiteral("exporterHomeName"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     nameRow->addWidget(m_name, 1);
-    m_verified = ExporterUi::icon(QStringLiteral("verified"), 16, QColor(0xBB, 0xF7, 0xD0), band);
+    m_verified = ExporterUi::icon(QStringLiteral("verified"), 16, QColor(AppTheme::Palette::green200), band);
     m_verified->setObjectName(QStringLiteral("exporterHomeVerified"));
     nameRow->addWidget(m_verified);
     // The badge follows the name itself: the name is no wider than its text, and what is
@@ -223,7 +224,7 @@ void ExporterDashboardShell::refreshHeader()
     m_name->setToolTip(line);
     m_verified->setVisible(verified);
     m_pill->setText(QStringLiteral("\u25CF ") + (online ? QStringLiteral("Online") : QStringLiteral("Offline")));
-    m_pill->setStyleSheet(QStringLiteral("color: #FFFFFF; background: %1; font-size: 11px; font-weight: 700; %2")
+    m_pill->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %white; background: %1; font-size: 11px; font-weight: 700; %2"))
                               .arg(online ? QStringLiteral("rgba(5,46,22,0.35)") : QStringLiteral("rgba(239,68,68,0.55)"),
                                    AppTheme::Pill::label(11, 3, 10)));
 }

@@ -1,4 +1,5 @@
 #include "screens/exporter/exporter_incoming_screen.h"
+#include "theme/palette.h"
 
 #include "screens/exporter/exporter_page_opening.h"
 #include "screens/exporter/exporter_responsive_layout.h"
@@ -80,8 +81,8 @@ DispatchCard::DispatchCard(const DispatchRecord &dispatch, std::function<void(Di
     setObjectName(QStringLiteral("dispatchCard"));
     setProperty("dispatchId", ExporterValues::plainText(dispatch.value(QStringLiteral("dispatch_id"))));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QFrame#dispatchCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                 " border-radius: 16px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#dispatchCard { background: %white; border: 1px solid %slate200;"
+                                 " border-radius: 16px; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(6);
@@ -161,8 +162,8 @@ QList<QWidget *> ExporterIncomingScreen::buildBody()
     }
     QFrame *explanation = ExporterUi::card(nullptr, 6);
     explanation->setObjectName(QStringLiteral("incomingExplanation"));
-    explanation->setStyleSheet(QStringLiteral("QFrame#incomingExplanation { background: #F0FDF4; border: 1px solid #BBF7D0;"
-                                              " border-radius: 16px; }"));
+    explanation->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#incomingExplanation { background: %green50; border: 1px solid %green200;"
+                                              " border-radius: 16px; }")));
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(ExporterUi::icon(QStringLiteral("local_shipping"), 24, ExporterTone::green, explanation), 0, Qt::AlignTop);

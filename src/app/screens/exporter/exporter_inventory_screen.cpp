@@ -1,4 +1,5 @@
 #include "screens/exporter/exporter_inventory_screen.h"
+#include "theme/palette.h"
 
 #include "screens/exporter/exporter_card_grid_view.h"
 #include "screens/exporter/exporter_page_opening.h"
@@ -43,7 +44,7 @@ QWidget *inventoryMetric(const QString &value, const QString &label, const QColo
     QLabel *number = ExporterUi::text(value, 20, box, true, valueColour, false);
     number->setObjectName(QStringLiteral("metricValue"));
     column->addWidget(number);
-    column->addWidget(ExporterUi::text(label, 12, box, false, QColor(0xD1, 0xFA, 0xE5), false));
+    column->addWidget(ExporterUi::text(label, 12, box, false, QColor(AppTheme::Palette::emerald100), false));
     return box;
 }
 
@@ -59,8 +60,8 @@ public:
         setProperty("title", title);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_StyledBackground, true);
-        setStyleSheet(QStringLiteral("QFrame#quickActionTile { background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                     " border-radius: 16px; }"));
+        setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#quickActionTile { background: %white; border: 1px solid %slate200;"
+                                     " border-radius: 16px; }")));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
@@ -68,7 +69,7 @@ public:
         badge->setFixedSize(40, 40);
         badge->setAlignment(Qt::AlignCenter);
         badge->setPixmap(ShellIcon::pixmap(icon, 20, ExporterTone::green));
-        badge->setStyleSheet(QStringLiteral("background: #DCFCE7; border-radius: 12px;"));
+        badge->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %green100; border-radius: 12px;")));
         row->addWidget(badge);
         auto *lines = new QVBoxLayout;
         lines->setSpacing(1);
@@ -276,27 +277,27 @@ QWidget *ExporterInventoryScreen::buildBanner(const ExporterInventoryRules::Coun
     auto *banner = new QFrame;
     banner->setObjectName(QStringLiteral("inventoryHeroBanner"));
     banner->setAttribute(Qt::WA_StyledBackground, true);
-    banner->setStyleSheet(QStringLiteral("QFrame#inventoryHeroBanner { border-radius: 20px; background: qlineargradient("
-                                         "x1:0, y1:0, x2:1, y2:1, stop:0 #14532D, stop:1 #15803D); }"));
+    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#inventoryHeroBanner { border-radius: 20px; background: qlineargradient("
+                                         "x1:0, y1:0, x2:1, y2:1, stop:0 %green900, stop:1 %green700); }")));
     auto *column = new QVBoxLayout(banner);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(14);
     auto *top = new QHBoxLayout;
     top->addWidget(ExporterUi::text(QStringLiteral("Inventory overview"), 16, banner, true, Qt::white, false), 1);
-    QLabel *total = ExporterUi::text(lotCountText(counts.total), 13, banner, true, QColor(0xD1, 0xFA, 0xE5), false);
+    QLabel *total = ExporterUi::text(lotCountText(counts.total), 13, banner, true, QColor(AppTheme::Palette::emerald100), false);
     total->setObjectName(QStringLiteral("inventoryTotalLots"));
     top->addWidget(total);
     column->addLayout(top);
     auto *metrics = new QHBoxLayout;
     metrics->setSpacing(12);
     metrics->addWidget(inventoryMetric(ExporterFormats::formatKg(counts.availableKg), QStringLiteral("Available kg"),
-                                       QColor(0xBB, 0xF7, 0xD0), QStringLiteral("metricAvailableKg"), banner),
+                                       QColor(AppTheme::Palette::green200), QStringLiteral("metricAvailableKg"), banner),
                        1);
     metrics->addWidget(inventoryMetric(QString::number(counts.available), QStringLiteral("Ready lots"), Qt::white,
                                        QStringLiteral("metricReadyLots"), banner),
                        1);
     metrics->addWidget(inventoryMetric(QString::number(counts.quarantined), QStringLiteral("Quarantined"),
-                                       counts.quarantined > 0 ? QColor(0xFD, 0xE6, 0x8A) : Qt::white,
+                                       counts.quarantined > 0 ? QColor(AppTheme::Palette::amber200) : Qt::white,
                                        QStringLiteral("metricQuarantined"), banner),
                        1);
     column->addLayout(metrics);
@@ -356,10 +357,10 @@ QWidget *ExporterInventoryScreen::buildChips(const ExporterInventoryRules::Count
         chip->setChecked(value == current);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setStyleSheet(value == current
-                                ? QStringLiteral("QPushButton { background: #15803D; color: white; border: 1px solid #15803D;"
-                                                 " border-radius: 16px; padding: 6px 14px; font-weight: 700; min-height: 0; }")
-                                : QStringLiteral("QPushButton { background: #FFFFFF; color: #334155; border: 1px solid #E2E8F0;"
-                                                 " border-radius: 16px; padding: 6px 14px; font-weight: 600; min-height: 0; }"));
+                                ? AppTheme::sheet(QStringLiteral("QPushButton { background: %green700; color: white; border: 1px solid %green700;"
+                                                 " border-radius: 16px; padding: 6px 14px; font-weight: 700; min-height: 0; }"))
+                                : AppTheme::sheet(QStringLiteral("QPushButton { background: %white; color: %slate700; border: 1px solid %slate200;"
+                                                 " border-radius: 16px; padding: 6px 14px; font-weight: 600; min-height: 0; }")));
         connect(chip, &QPushButton::clicked, this, [this, value] { setFilter(value); });
         layout->addWidget(chip);
     }

@@ -1,4 +1,5 @@
 #include "screens/exporter/exporter_quality_events.h"
+#include "theme/palette.h"
 
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
@@ -187,11 +188,11 @@ QualityEventCard::QualityEventCard(const QVariantMap &event, bool latest, QWidge
     setObjectName(QStringLiteral("qualityEventCard"));
     setProperty("latest", latest);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(latest ? QStringLiteral("QFrame#qualityEventCard { background: #FFFFFF; border: 2px solid %1;"
-                                          " border-radius: 14px; }")
+    setStyleSheet(latest ? AppTheme::sheet(QStringLiteral("QFrame#qualityEventCard { background: %white; border: 2px solid %1;"
+                                          " border-radius: 14px; }"))
                                .arg(ExporterUi::cssColor(colour))
-                         : QStringLiteral("QFrame#qualityEventCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                          " border-radius: 14px; }"));
+                         : AppTheme::sheet(QStringLiteral("QFrame#qualityEventCard { background: %white; border: 1px solid %slate200;"
+                                          " border-radius: 14px; }")));
     if (latest)
         AppTheme::applyShadow(this, AppTheme::softShadow());
     auto *row = new QHBoxLayout(this);
@@ -312,8 +313,8 @@ void ExporterQualityHistoryBody::render()
     if (!m_error.isEmpty()) {
         QLabel *error = ExporterUi::text(m_error, 13, m_content, false, ExporterTone::red);
         error->setObjectName(QStringLiteral("qualityHistoryError"));
-        error->setStyleSheet(QStringLiteral("color: #B91C1C; background: #FEF2F2; border: 1px solid #FECACA;"
-                                            " border-radius: 12px; padding: 10px 12px;"));
+        error->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %red700; background: %red50; border: 1px solid %red200;"
+                                            " border-radius: 12px; padding: 10px 12px;")));
         column->addWidget(error);
         column->addWidget(refreshButton(QStringLiteral("Try again"), QStringLiteral("qualityHistoryRetry")), 0, Qt::AlignRight);
         return;

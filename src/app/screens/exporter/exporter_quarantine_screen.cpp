@@ -1,4 +1,5 @@
 #include "screens/exporter/exporter_quarantine_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "screens/exporter/exporter_page_opening.h"
@@ -67,8 +68,8 @@ ReceiptCard::ReceiptCard(const QVariantMap &receipt, std::function<void(QVariant
 {
     setObjectName(QStringLiteral("quarantineReceiptCard"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QFrame#quarantineReceiptCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                 " border-radius: 16px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#quarantineReceiptCard { background: %white; border: 1px solid %slate200;"
+                                 " border-radius: 16px; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(6);
@@ -236,10 +237,10 @@ void ResolveScreen::setRelease(bool release)
 
 void ResolveScreen::refresh()
 {
-    const QString on = QStringLiteral("QPushButton { background: #15803D; color: white; border: 1px solid #15803D;"
-                                      " padding: 10px 12px; font-weight: 700; min-height: 0; border-radius: %1; }");
-    const QString off = QStringLiteral("QPushButton { background: #FFFFFF; color: #334155; border: 1px solid #CBD5E1;"
-                                       " padding: 10px 12px; font-weight: 600; min-height: 0; border-radius: %1; }");
+    const QString on = AppTheme::sheet(QStringLiteral("QPushButton { background: %green700; color: white; border: 1px solid %green700;"
+                                      " padding: 10px 12px; font-weight: 700; min-height: 0; border-radius: %1; }"));
+    const QString off = AppTheme::sheet(QStringLiteral("QPushButton { background: %white; color: %slate700; border: 1px solid %slate300;"
+                                       " padding: 10px 12px; font-weight: 600; min-height: 0; border-radius: %1; }"));
     const QString leftRadius = QStringLiteral("0px; border-top-left-radius: 12px; border-bottom-left-radius: 12px");
     const QString rightRadius = QStringLiteral("0px; border-top-right-radius: 12px; border-bottom-right-radius: 12px");
     m_releaseChoice->setChecked(m_release);

@@ -1,4 +1,5 @@
 #include "screens/exporter/exporter_registration_parts.h"
+#include "theme/palette.h"
 
 #include "services/exporter/exporter_registration_rules.h"
 #include "services/exporter/exporter_values.h"
@@ -79,7 +80,7 @@ void RegistrationStepIndicator::paintEvent(QPaintEvent *)
             radius *= 0.85 + 0.15 * m_progress;
         if (isCurrent) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0x15, 0x80, 0x3D, int(40 * m_progress)));
+            painter.setBrush(QColor::fromRgba(AppTheme::withAlpha(AppTheme::Palette::green700, int(40 * m_progress))));
             painter.drawEllipse(centre, radius + 6, radius + 6);
         }
         painter.setPen(QPen(isDone || isCurrent ? done : neutral, isCurrent ? 3 : 1.5));
@@ -93,7 +94,7 @@ void RegistrationStepIndicator::paintEvent(QPaintEvent *)
             font.setPixelSize(14);
             font.setBold(true);
             painter.setFont(font);
-            painter.setPen(isCurrent ? done : QColor(0x64, 0x74, 0x8B));
+            painter.setPen(isCurrent ? done : QColor(AppTheme::Palette::slate500));
             painter.drawText(box, Qt::AlignCenter, QString::number(i + 1));
         }
     }
@@ -119,15 +120,15 @@ QFrame *registrationSectionCard(const QString &title, const QString &subtitle, c
 {
     QFrame *card = ExporterUi::card(nullptr, 14, QMargins(20, 20, 20, 20));
     card->setObjectName(QStringLiteral("registrationSectionCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#registrationSectionCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                       " border-radius: 18px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationSectionCard { background: %white; border: 1px solid %slate200;"
+                                       " border-radius: 18px; }")));
     auto *top = new QHBoxLayout;
     top->setSpacing(12);
     auto *badge = new QLabel(card);
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(ShellIcon::pixmap(iconName, 20, ExporterTone::green));
-    badge->setStyleSheet(QStringLiteral("background: #DCFCE7; border-radius: 12px;"));
+    badge->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %green100; border-radius: 12px;")));
     top->addWidget(badge, 0, Qt::AlignTop);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
@@ -150,8 +151,8 @@ WarehouseCapacityPreview::WarehouseCapacityPreview(QLineEdit *capacity, QWidget 
 {
     setObjectName(QStringLiteral("warehouseCapacityPreview"));
     setWordWrap(true);
-    setStyleSheet(QStringLiteral("color: #166534; background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 10px;"
-                                 " padding: 8px 12px; font-size: 13px; font-weight: 600;"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("color: %green800; background: %green50; border: 1px solid %green200; border-radius: 10px;"
+                                 " padding: 8px 12px; font-size: 13px; font-weight: 600;")));
     connect(capacity, &QLineEdit::textChanged, this, &WarehouseCapacityPreview::follow);
     follow(capacity->text());
 }
@@ -197,9 +198,9 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor tone = m_complete ? ExporterTone::green : QColor(0xD9, 0x77, 0x06);
+        const QColor tone = m_complete ? ExporterTone::green : QColor(AppTheme::Palette::amber600);
         const QRectF box = QRectF(rect()).adjusted(5, 5, -5, -5);
-        painter.setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 6));
+        painter.setPen(QPen(QColor(AppTheme::Palette::slate200), 6));
         painter.drawEllipse(box);
         painter.setPen(QPen(tone, 6, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(box, 90 * 16, -int(360 * 16 * m_percent / 100.0));
@@ -228,10 +229,10 @@ DocumentReadiness::DocumentReadiness(int verified, int required, QWidget *parent
     setObjectName(QStringLiteral("documentReadiness"));
     setProperty("complete", complete);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(complete ? QStringLiteral("QFrame#documentReadiness { background: #F0FDF4; border: 1px solid #BBF7D0;"
-                                            " border-radius: 16px; }")
-                           : QStringLiteral("QFrame#documentReadiness { background: #FFFBEB; border: 1px solid #FDE68A;"
-                                            " border-radius: 16px; }"));
+    setStyleSheet(complete ? AppTheme::sheet(QStringLiteral("QFrame#documentReadiness { background: %green50; border: 1px solid %green200;"
+                                            " border-radius: 16px; }"))
+                           : AppTheme::sheet(QStringLiteral("QFrame#documentReadiness { background: %amber50; border: 1px solid %amber200;"
+                                            " border-radius: 16px; }")));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(14);
@@ -273,7 +274,7 @@ DocumentCard::DocumentCard(const ExporterComplianceDocumentType &type, const std
         tone = ExporterTone::red;
         iconName = QStringLiteral("error");
     } else if (status.state == Docs::CardState::waiting) {
-        tone = QColor(0xD9, 0x77, 0x06);
+        tone = QColor(AppTheme::Palette::amber600);
         iconName = QStringLiteral("hourglass");
     }
     layout->addWidget(ExporterUi::icon(iconName, 24, tone, this), 0, Qt::AlignTop);
@@ -337,9 +338,9 @@ void DocumentCard::paintEvent(QPaintEvent *event)
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath path;
     path.addRoundedRect(box, 16, 16);
-    painter.fillPath(path, m_empty ? QColor(0xF8, 0xFA, 0xFC) : QColor(Qt::white));
-    QPen pen(m_empty ? QColor(0x94, 0xA3, 0xB8) : (property("verified").toBool() ? QColor(0x86, 0xEF, 0xAC)
-                                                                                 : QColor(0xE2, 0xE8, 0xF0)),
+    painter.fillPath(path, m_empty ? QColor(AppTheme::Palette::slate50) : QColor(Qt::white));
+    QPen pen(m_empty ? QColor(AppTheme::Palette::slate400) : (property("verified").toBool() ? QColor(AppTheme::Palette::green300)
+                                                                                 : QColor(AppTheme::Palette::slate200)),
              1.5);
     if (m_empty)
         pen.setDashPattern({6, 4});

@@ -1,4 +1,5 @@
 #include "screens/exporter/exporter_registration_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "platform/files/file_picker.h"
@@ -174,10 +175,10 @@ void ExporterRegistrationScreen::buildForm()
     column->addWidget(m_loadingBar, 0, Qt::AlignHCenter);
     m_notice = ExporterUi::text(QStringLiteral("Showing your existing exporter organisation profile. You may modify fields to "
                                                "submit an updated profile or compliance documents."),
-                                13, m_form, false, QColor(0x1E, 0x40, 0xAF));
+                                13, m_form, false, QColor(AppTheme::Palette::blue800));
     m_notice->setObjectName(QStringLiteral("existingProfileNotice"));
-    m_notice->setStyleSheet(QStringLiteral("color: #1E40AF; background: #EFF6FF; border: 1px solid #BFDBFE;"
-                                           " border-radius: 12px; padding: 10px 12px;"));
+    m_notice->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %blue800; background: %blue50; border: 1px solid %blue200;"
+                                           " border-radius: 12px; padding: 10px 12px;")));
     column->addWidget(m_notice);
     m_indicator = new RegistrationStepIndicator(m_form);
     column->addWidget(m_indicator);
@@ -204,7 +205,7 @@ void ExporterRegistrationScreen::buildForm()
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("registrationBottomBar"));
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("QFrame#registrationBottomBar { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationBottomBar { background: %white; border-top: 1px solid %slate200; }")));
     auto *buttons = new QWidget;
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
@@ -289,10 +290,10 @@ void ExporterRegistrationScreen::rebuildAuditStep()
     banner->setObjectName(QStringLiteral("auditBanner"));
     banner->setProperty("passed", !failure.has_value());
     banner->setAttribute(Qt::WA_StyledBackground, true);
-    banner->setStyleSheet(!failure ? QStringLiteral("QFrame#auditBanner { background: #F0FDF4; border: 1px solid #BBF7D0;"
-                                                    " border-radius: 14px; }")
-                                   : QStringLiteral("QFrame#auditBanner { background: #FFFBEB; border: 1px solid #FDE68A;"
-                                                    " border-radius: 14px; }"));
+    banner->setStyleSheet(!failure ? AppTheme::sheet(QStringLiteral("QFrame#auditBanner { background: %green50; border: 1px solid %green200;"
+                                                    " border-radius: 14px; }"))
+                                   : AppTheme::sheet(QStringLiteral("QFrame#auditBanner { background: %amber50; border: 1px solid %amber200;"
+                                                    " border-radius: 14px; }")));
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(14, 12, 14, 12);
     bannerRow->setSpacing(10);
@@ -333,7 +334,7 @@ void ExporterRegistrationScreen::rebuildAuditStep()
     m_declaration->setObjectName(QStringLiteral("declarationCheckBox"));
     m_declaration->setChecked(m_declarationTicked);
     m_declaration->setEnabled(!m_busy);
-    m_declaration->setStyleSheet(QStringLiteral("QCheckBox { font-size: 13px; color: #1E293B; }"));
+    m_declaration->setStyleSheet(AppTheme::sheet(QStringLiteral("QCheckBox { font-size: 13px; color: %slate800; }")));
     connect(m_declaration, &QCheckBox::toggled, this, [this](bool on) { m_declarationTicked = on; });
     auto *declarationBox = new QWidget;
     auto *declarationLayout = new QHBoxLayout(declarationBox);
@@ -343,7 +344,7 @@ void ExporterRegistrationScreen::rebuildAuditStep()
     QLabel *declarationText = ExporterUi::text(QStringLiteral("I certify that all declared organisation details, storage "
                                                               "capacities, and compliance documents are authentic and "
                                                               "compliant with EUDR & AFA statutory standards."),
-                                               13, declarationBox, false, QColor(0x1E, 0x29, 0x3B));
+                                               13, declarationBox, false, QColor(AppTheme::Palette::slate800));
     declarationText->setObjectName(QStringLiteral("declarationText"));
     declarationLayout->addWidget(declarationText, 1);
     layout->addWidget(registrationSectionCard(

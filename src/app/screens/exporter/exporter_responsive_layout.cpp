@@ -234,7 +234,7 @@ ExporterAppBar::ExporterAppBar(const QString &title, const QString &subtitle, co
 {
     setObjectName(QStringLiteral("exporterAppBar"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QFrame#exporterAppBar { background: #FFFFFF; border-bottom: 1px solid #F1F5F9; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#exporterAppBar { background: %white; border-bottom: 1px solid %slate100; }")));
     setMinimumHeight(56);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 12, 6);
@@ -243,7 +243,7 @@ ExporterAppBar::ExporterAppBar(const QString &title, const QString &subtitle, co
     m_back->setObjectName(QStringLiteral("appBarBack"));
     m_back->setToolTip(QStringLiteral("Back"));
     m_back->setAutoRaise(true);
-    m_back->setIcon(ShellIcon::icon(QStringLiteral("arrow_back"), 20, QColor(0x1E, 0x29, 0x3B)));
+    m_back->setIcon(ShellIcon::icon(QStringLiteral("arrow_back"), 20, QColor(AppTheme::Palette::slate800)));
     m_back->setIconSize(QSize(20, 20));
     m_back->hide();
     connect(m_back, &QToolButton::clicked, this, [this] {

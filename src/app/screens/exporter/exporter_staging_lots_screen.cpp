@@ -1,4 +1,5 @@
 #include "screens/exporter/exporter_staging_lots_screen.h"
+#include "theme/palette.h"
 
 #include "screens/exporter/exporter_blend_wizard_screen.h"
 #include "screens/exporter/exporter_page_opening.h"
@@ -120,8 +121,8 @@ QList<QWidget *> ExporterStagingLotsScreen::buildBody()
     auto *banner = new QFrame;
     banner->setObjectName(QStringLiteral("stagingOverviewBanner"));
     banner->setAttribute(Qt::WA_StyledBackground, true);
-    banner->setStyleSheet(QStringLiteral("QFrame#stagingOverviewBanner { background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                         " border-radius: 18px; }"));
+    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#stagingOverviewBanner { background: %white; border: 1px solid %slate200;"
+                                         " border-radius: 18px; }")));
     auto *bannerColumn = new QVBoxLayout(banner);
     bannerColumn->setContentsMargins(18, 16, 18, 16);
     bannerColumn->setSpacing(12);

@@ -1,4 +1,5 @@
 #include "screens/exporter/inventory_card_delegate.h"
+#include "theme/palette.h"
 
 #include "screens/exporter/exporter_card_grid_view.h"
 #include "services/exporter/exporter_inventory_model.h"
@@ -72,8 +73,8 @@ void paintInventoryButton(QPainter *painter, const QRect &rect, const QString &c
         painter->fillPath(path, hovered ? green.darker(110) : green);
         painter->setPen(Qt::white);
     } else {
-        painter->fillPath(path, hovered ? QColor(0xF0, 0xFD, 0xF4) : QColor(Qt::white));
-        painter->setPen(QPen(QColor(0x86, 0xEF, 0xAC), 1.2));
+        painter->fillPath(path, hovered ? QColor(AppTheme::Palette::green50) : QColor(Qt::white));
+        painter->setPen(QPen(QColor(AppTheme::Palette::green300), 1.2));
         painter->drawPath(path);
         painter->setPen(ExporterTone::green);
     }
@@ -88,12 +89,12 @@ InventoryCardDelegate::InventoryCardDelegate(ExporterCardGridView *view) : QStyl
 QColor InventoryCardDelegate::stripeColour(const QString &status)
 {
     if (status == QLatin1String("available"))
-        return QColor(0x22, 0xC5, 0x5E);
+        return QColor(AppTheme::Palette::green500);
     if (status == QLatin1String("quarantined"))
-        return QColor(0xF5, 0x9E, 0x0B);
+        return QColor(AppTheme::Palette::amber500);
     if (status == QLatin1String("allocated") || status == QLatin1String("reserved"))
-        return QColor(0x3B, 0x82, 0xF6);
-    return QColor(0x94, 0xA3, 0xB8);
+        return QColor(AppTheme::Palette::blue500);
+    return QColor(AppTheme::Palette::slate400);
 }
 
 QRect InventoryCardDelegate::buttonRect(const QRect &card, Action action, bool available)
@@ -133,7 +134,7 @@ void InventoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     QPainterPath body;
     body.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     painter->fillPath(body, Qt::white);
-    painter->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    painter->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
     painter->drawPath(body);
     // The status stripe across the top.
     painter->save();
@@ -163,7 +164,7 @@ void InventoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->setPen(ExporterTone::ink);
     const qreal titleWidth = QFontMetricsF(titleFont).horizontalAdvance(title);
     painter->drawText(QRectF(left, y - 2, titleWidth + 2, 26), Qt::AlignVCenter | Qt::AlignLeft, title);
-    paintInventoryPill(painter, QRectF(left + titleWidth + 8, y + 1, chipWidth, 20), grade, QColor(0x16, 0x65, 0x34),
+    paintInventoryPill(painter, QRectF(left + titleWidth + 8, y + 1, chipWidth, 20), grade, QColor(AppTheme::Palette::green800),
                        ExporterTone::greenFill, chipFont);
     y += 30;
 
@@ -184,7 +185,7 @@ void InventoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         const QRect box(left + i * (metricWidth + 10), y, metricWidth, 46);
         QPainterPath tile;
         tile.addRoundedRect(QRectF(box), 10, 10);
-        painter->fillPath(tile, QColor(0xF8, 0xFA, 0xFC));
+        painter->fillPath(tile, QColor(AppTheme::Palette::slate50));
         painter->setFont(inventoryCardFont(11, false));
         painter->setPen(ExporterTone::muted);
         painter->drawText(box.adjusted(10, 5, -10, -24), Qt::AlignLeft | Qt::AlignVCenter, labels.at(i));

@@ -1,4 +1,5 @@
 #include "screens/exporter/receive_dispatch_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "screens/exporter/exporter_responsive_layout.h"
@@ -48,7 +49,7 @@ QWidget *receiptResultBody(ResponsiveModal *modal, bool quarantined)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 8, 24, 22);
     column->setSpacing(12);
-    const QColor tone = quarantined ? QColor(0xD9, 0x77, 0x06) : ExporterTone::green;
+    const QColor tone = quarantined ? QColor(AppTheme::Palette::amber600) : ExporterTone::green;
     auto *mark = new QLabel(body);
     mark->setFixedSize(56, 56);
     mark->setAlignment(Qt::AlignCenter);
@@ -171,10 +172,10 @@ void ReceiptStepIndicator::setStep(int step)
     for (int i = 0; i < m_segments.size(); ++i) {
         const bool on = i <= step;
         m_segments.at(i)->setProperty("highlighted", on);
-        m_segments.at(i)->setStyleSheet(on ? QStringLiteral("background: #15803D; color: white; border-radius: 10px;"
-                                                            " font-weight: 700; font-size: 13px;")
-                                           : QStringLiteral("background: #E2E8F0; color: #475569; border-radius: 10px;"
-                                                            " font-weight: 600; font-size: 13px;"));
+        m_segments.at(i)->setStyleSheet(on ? AppTheme::sheet(QStringLiteral("background: %green700; color: white; border-radius: 10px;"
+                                                            " font-weight: 700; font-size: 13px;"))
+                                           : AppTheme::sheet(QStringLiteral("background: %slate200; color: %slate600; border-radius: 10px;"
+                                                            " font-weight: 600; font-size: 13px;")));
     }
 }
 
@@ -266,8 +267,8 @@ QWidget *ReceiveDispatchScreen::buildMeasureStep()
         auto *block = new QFrame(card);
         block->setObjectName(QStringLiteral("measureLine"));
         block->setAttribute(Qt::WA_StyledBackground, true);
-        block->setStyleSheet(QStringLiteral("QFrame#measureLine { background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                            " border-radius: 14px; }"));
+        block->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#measureLine { background: %slate50; border: 1px solid %slate200;"
+                                            " border-radius: 14px; }")));
         auto *blockColumn = new QVBoxLayout(block);
         blockColumn->setContentsMargins(14, 12, 14, 14);
         blockColumn->setSpacing(8);
@@ -368,7 +369,7 @@ void ReceiveDispatchScreen::buildSteps()
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("receiptBottomBar"));
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("QFrame#receiptBottomBar { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#receiptBottomBar { background: %white; border-top: 1px solid %slate200; }")));
     auto *buttons = new QWidget;
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
@@ -402,10 +403,10 @@ void ReceiveDispatchScreen::refresh()
     m_sealTitle->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                                    .arg(ExporterUi::cssColor(m_sealIntact ? ExporterTone::green : ExporterTone::amber)));
     auto *panel = m_seal->parentWidget();
-    panel->setStyleSheet(m_sealIntact ? QStringLiteral("QFrame#sealPanel { background: #F0FDF4; border: 1px solid #BBF7D0;"
-                                                       " border-radius: 14px; }")
-                                      : QStringLiteral("QFrame#sealPanel { background: #FFFBEB; border: 1px solid #FDE68A;"
-                                                       " border-radius: 14px; }"));
+    panel->setStyleSheet(m_sealIntact ? AppTheme::sheet(QStringLiteral("QFrame#sealPanel { background: %green50; border: 1px solid %green200;"
+                                                       " border-radius: 14px; }"))
+                                      : AppTheme::sheet(QStringLiteral("QFrame#sealPanel { background: %amber50; border: 1px solid %amber200;"
+                                                       " border-radius: 14px; }")));
     m_back->setVisible(m_step >= measure);
     m_back->setEnabled(!m_submitting);
     m_primary->setEnabled(!m_submitting);

@@ -1,4 +1,5 @@
 #include "screens/facility_admin/aggregator_registration_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
@@ -35,9 +36,9 @@ namespace R = AggregatorRegistrationRules;
 
 namespace {
 
-constexpr QRgb kRegistrationGreen = 0xFF16A34A;
-constexpr QRgb kRegistrationGrey = 0xFFCBD5E1;
-constexpr QRgb kRegistrationFill = 0xFFF0FDF4;
+constexpr QRgb kRegistrationGreen = AppTheme::Palette::green600;
+constexpr QRgb kRegistrationGrey = AppTheme::Palette::slate300;
+constexpr QRgb kRegistrationFill = AppTheme::Palette::green50;
 constexpr int kRegistrationNarrow = 520;
 
 const QStringList &registrationStepIcons()
@@ -97,8 +98,8 @@ public:
         setStyleSheet(selected ? QStringLiteral("QFrame#facilityTypeCard { background: %1; border: 2px solid %2; "
                                                 "border-radius: 14px; }")
                                      .arg(AppTheme::cssColor(AppTheme::Color::selectedFill), AppTheme::cssColor(AppTheme::Color::accent))
-                               : QStringLiteral("QFrame#facilityTypeCard { background: #FFFFFF; border: 1px solid #E2E8F0; "
-                                                "border-radius: 14px; }"));
+                               : AppTheme::sheet(QStringLiteral("QFrame#facilityTypeCard { background: %white; border: 1px solid %slate200; "
+                                                "border-radius: 14px; }")));
     }
 
 protected:
@@ -197,7 +198,7 @@ protected:
             const qreal icon = size * 0.55;
             AppIcon::paint(painter, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon),
                            done ? QStringLiteral("check") : registrationStepIcons().at(i),
-                           QColor::fromRgba(done || current ? 0xFFFFFFFF : PolicyUi::kSlateDark));
+                           QColor::fromRgba(done || current ? AppTheme::Palette::white : PolicyUi::kSlateDark));
             if (showsTitles()) {
                 painter.setPen(QColor::fromRgba(current ? kRegistrationGreen : (done ? PolicyUi::kDark : PolicyUi::kSlate)));
                 painter.drawText(QRectF(slot * i, 48, slot, 22), Qt::AlignHCenter | Qt::AlignVCenter, R::stepTitles().at(i));
@@ -266,8 +267,8 @@ AggregatorRegistrationScreen::AggregatorRegistrationScreen(AppState &state, QWid
     indicatorColumn->addWidget(m_strip, 0, Qt::AlignHCenter);
     m_stepChip = PolicyUi::label(QString(), 12, 600, kRegistrationGreen, indicator);
     m_stepChip->setObjectName(QStringLiteral("registrationStepChip"));
-    m_stepChip->setStyleSheet(QStringLiteral("QLabel { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 12px; "
-                                             "padding: 3px 12px; }"));
+    m_stepChip->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %green50; border: 1px solid %green200; border-radius: 12px; "
+                                             "padding: 3px 12px; }")));
     m_stepChip->hide();
     indicatorColumn->addWidget(m_stepChip, 0, Qt::AlignHCenter);
     column->addWidget(indicator);
@@ -568,7 +569,7 @@ void AggregatorRegistrationScreen::showStep(int step)
     const bool last = step == 3;
     m_primary->setCaption(last ? QStringLiteral("Submit") : QStringLiteral("Next Step"));
     m_primary->setIcon(AppIcon::icon(last ? QStringLiteral("check") : QStringLiteral("arrow_forward"), 18,
-                                     QColor::fromRgba(0xFFFFFFFF)));
+                                     QColor::fromRgba(AppTheme::Palette::white)));
     m_primary->setLayoutDirection(last ? Qt::LeftToRight : Qt::RightToLeft);
 }
 

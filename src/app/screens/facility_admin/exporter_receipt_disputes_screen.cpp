@@ -1,4 +1,5 @@
 #include "screens/facility_admin/exporter_receipt_disputes_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
@@ -202,7 +203,7 @@ SubmitDisputeScreen::SubmitDisputeScreen(AppState &state, const QVariantMap &row
     cardColumn->addWidget(m_explanation);
     m_sendButton = new PolicyUi::BusyButton(QStringLiteral("Submit dispute"), card);
     m_sendButton->setObjectName(QStringLiteral("disputeSendButton"));
-    m_sendButton->setIcon(AppIcon::icon(QStringLiteral("send"), 18, QColor::fromRgba(0xFFFFFFFF)));
+    m_sendButton->setIcon(AppIcon::icon(QStringLiteral("send"), 18, QColor::fromRgba(AppTheme::Palette::white)));
     m_sendButton->setStyleSheet(PolicyUi::compactButtonStyle(true)
                                 + QStringLiteral("QPushButton { min-height: 44px; font-size: 15px; }"));
     connect(m_sendButton, &QPushButton::clicked, this, [this] { send(); });

@@ -1,4 +1,5 @@
 #include "screens/facility_admin/facility_access_review_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -74,7 +75,7 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
 
     m_errorBanner = new QFrame(content);
     m_errorBanner->setObjectName(QStringLiteral("accessReviewErrorBanner"));
-    m_errorBanner->setStyleSheet(QStringLiteral("QFrame#accessReviewErrorBanner { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }"));
+    m_errorBanner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#accessReviewErrorBanner { background: %red50; border: 1px solid %red200; border-radius: 12px; }")));
     auto *bannerRow = new QHBoxLayout(m_errorBanner);
     bannerRow->setContentsMargins(14, 10, 8, 10);
     auto *bannerTexts = new QVBoxLayout;
@@ -292,7 +293,7 @@ void FacilityAccessReviewScreen::renderMembers()
         row->addLayout(texts, 1);
         auto *role = new QLabel(FacilityAdminRules::roleDisplayText(member.value(QStringLiteral("member_role")).toString()), card);
         role->setObjectName(QStringLiteral("accessReviewMemberRole"));
-        role->setStyleSheet(QStringLiteral("color: #15803D; background: #F0FDF4; border-radius: 8px; padding: 3px 8px; font-size: 11px; font-weight: 700;"));
+        role->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %green700; background: %green50; border-radius: 8px; padding: 3px 8px; font-size: 11px; font-weight: 700;")));
         row->addWidget(role);
         m_membersBox->addWidget(card);
     }

@@ -1,4 +1,5 @@
 #include "screens/facility_admin/facility_duvevor_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
@@ -302,10 +303,10 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
         button->setObjectName(QStringLiteral("rosterSourceChip"));
         button->setProperty("filter", chip.filter.value_or(QString()));
         button->setCheckable(true);
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { min-height: 30px; padding: 2px 14px; border-radius: 15px; border: 1px solid #E2E8F0; "
-            "background: #FFFFFF; color: #475569; font-size: 13px; font-weight: 600; }"
-            "QPushButton:checked { background: %1; border-color: %2; color: %3; }")
+        button->setStyleSheet(AppTheme::sheet(QStringLiteral(
+            "QPushButton { min-height: 30px; padding: 2px 14px; border-radius: 15px; border: 1px solid %slate200; "
+            "background: %white; color: %slate600; font-size: 13px; font-weight: 600; }"
+            "QPushButton:checked { background: %1; border-color: %2; color: %3; }"))
                                   .arg(AppTheme::cssColor(AppTheme::Color::successFill), AppTheme::cssColor(AppTheme::Color::accent), AppTheme::cssColor(AppTheme::Color::successInk)));
         const std::optional<QString> filter = chip.filter;
         connect(button, &QPushButton::clicked, this, [this, filter] { setSourceFilter(filter); });
@@ -334,7 +335,7 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
 
     m_floating = new QPushButton(buttonCaption(QStringLiteral("Register farmer")), this);
     m_floating->setObjectName(QStringLiteral("rosterRegisterFloating"));
-    m_floating->setIcon(AppIcon::icon(QStringLiteral("add"), 18, QColor::fromRgba(0xFFFFFFFF)));
+    m_floating->setIcon(AppIcon::icon(QStringLiteral("add"), 18, QColor::fromRgba(AppTheme::Palette::white)));
     AppTheme::applyShadow(m_floating, AppTheme::softShadow());
     connect(m_floating, &QPushButton::clicked, this, [this] { registerFarmer(); });
 
@@ -524,7 +525,7 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     avatar->setObjectName(QStringLiteral("rosterAvatar"));
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("QLabel { background: #DCFCE7; border-radius: 20px; }"));
+    avatar->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %green100; border-radius: 20px; }")));
     top->addWidget(avatar);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
@@ -563,18 +564,18 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     chips->setSpacing(8);
     const QString member = row.value(QStringLiteral("coop_member_no")).toString();
     chips->addWidget(rosterChip(QStringLiteral("Farmer #") + (member.isEmpty() ? QStringLiteral("—") : member),
-                                QStringLiteral("rosterMemberChip"), PolicyUi::kSlateDark, QStringLiteral("#F1F5F9"), card));
+                                QStringLiteral("rosterMemberChip"), PolicyUi::kSlateDark, AppTheme::sheet(QStringLiteral("%slate100")), card));
     const QVariant source = row.value(QStringLiteral("association_source"));
     QRgb tone = PolicyUi::kSlateDark;
-    QString fill = QStringLiteral("#F1F5F9");
+    QString fill = AppTheme::sheet(QStringLiteral("%slate100"));
     switch (FR::sourceTone(source)) {
     case FR::SourceTone::blue:
-        tone = 0xFF1D4ED8;
-        fill = QStringLiteral("#DBEAFE");
+        tone = AppTheme::Palette::blue700;
+        fill = AppTheme::sheet(QStringLiteral("%blue100"));
         break;
     case FR::SourceTone::green:
         tone = PolicyUi::kDarkGreen;
-        fill = QStringLiteral("#DCFCE7");
+        fill = AppTheme::sheet(QStringLiteral("%green100"));
         break;
     case FR::SourceTone::grey:
         break;
@@ -612,7 +613,7 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     const QVariant pending = row.value(QStringLiteral("pending_credit_exposure"));
     if (FR::isPositiveFigure(pending)) {
         QLabel *note = PolicyUi::label(QStringLiteral("Pending credit exposure: ") + FR::creditFigure(pending), 12, 600,
-                                       0xFFB45309, card);
+                                       AppTheme::Palette::amber700, card);
         note->setObjectName(QStringLiteral("rosterPendingExposure"));
         AppTheme::setVerbatim(note);
         note->setWordWrap(true);

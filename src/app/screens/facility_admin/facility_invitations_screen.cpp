@@ -1,4 +1,5 @@
 #include "screens/facility_admin/facility_invitations_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
@@ -39,14 +40,14 @@ InvitationBadgeColours invitationBadgeColours(const QString &badge)
 {
     const QString status = badge.toLower();
     if (status == QLatin1String("pending"))
-        return {0xFFD97706, 0xFFFEF3C7};
+        return {AppTheme::Palette::amber600, AppTheme::Palette::amber100};
     if (status == QLatin1String("accepted"))
-        return {0xFF15803D, 0xFFF0FDF4};
+        return {AppTheme::Palette::green700, AppTheme::Palette::green50};
     if (status == QLatin1String("revoked"))
-        return {0xFFEF4444, 0xFFFEF2F2};
+        return {AppTheme::Palette::red500, AppTheme::Palette::red50};
     if (status == QLatin1String("expired"))
-        return {0xFF64748B, 0xFFF1F5F9};
-    return {0xFF475569, 0xFFF1F5F9};
+        return {AppTheme::Palette::slate500, AppTheme::Palette::slate100};
+    return {AppTheme::Palette::slate600, AppTheme::Palette::slate100};
 }
 
 QString invitationColourText(QRgb colour)
@@ -103,7 +104,7 @@ QWidget *FacilityInvitationsScreen::invitationCard(const QVariantMap &row, QWidg
     initial->setObjectName(QStringLiteral("invitationInitial"));
     initial->setFixedSize(40, 40);
     initial->setAlignment(Qt::AlignCenter);
-    initial->setStyleSheet(QStringLiteral("background: #DCFCE7; color: #15803D; border-radius: 20px; font-weight: 700;"));
+    initial->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %green100; color: %green700; border-radius: 20px; font-weight: 700;")));
     head->addWidget(initial);
     auto *who = new QVBoxLayout;
     who->setSpacing(2);
@@ -138,7 +139,7 @@ QWidget *FacilityInvitationsScreen::invitationCard(const QVariantMap &row, QWidg
         role = QStringLiteral("Staff");
     auto *roleTag = new QLabel(FacilityAdminRules::roleDisplayText(role), card);
     roleTag->setObjectName(QStringLiteral("invitationRole"));
-    roleTag->setStyleSheet(QStringLiteral("color: #334155; background: #F1F5F9; border-radius: 8px; padding: 3px 8px; font-size: 11px; font-weight: 600;"));
+    roleTag->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate700; background: %slate100; border-radius: 8px; padding: 3px 8px; font-size: 11px; font-weight: 600;")));
     meta->addWidget(roleTag);
     const QString expiry = FacilityAdminRules::invitationExpiryText(row);
     if (!expiry.isEmpty()) {

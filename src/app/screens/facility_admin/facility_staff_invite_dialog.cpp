@@ -1,4 +1,5 @@
 #include "screens/facility_admin/facility_staff_invite_dialog.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
@@ -79,7 +80,7 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
 
     m_banner = new QFrame(this);
     m_banner->setObjectName(QStringLiteral("staffInviteError"));
-    m_banner->setStyleSheet(QStringLiteral("QFrame#staffInviteError { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 10px; }"));
+    m_banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#staffInviteError { background: %red50; border: 1px solid %red200; border-radius: 10px; }")));
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 8, 12, 8);
     m_bannerText = PolicyUi::label(QString(), 13, 500, PolicyUi::kRed, m_banner);
@@ -115,16 +116,16 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
 
     auto *info = new QFrame(this);
     info->setObjectName(QStringLiteral("staffInviteInfo"));
-    info->setStyleSheet(QStringLiteral("QFrame#staffInviteInfo { background: #EFF6FF; border-radius: 10px; }"));
+    info->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#staffInviteInfo { background: %blue50; border-radius: 10px; }")));
     auto *infoRow = new QHBoxLayout(info);
     infoRow->setContentsMargins(12, 10, 12, 10);
     infoRow->setSpacing(10);
     auto *infoIcon = new QLabel(info);
-    infoIcon->setPixmap(AppIcon::pixmap(QStringLiteral("info"), 18, QColor(0x1D, 0x4E, 0xD8)));
+    infoIcon->setPixmap(AppIcon::pixmap(QStringLiteral("info"), 18, QColor(AppTheme::Palette::blue700)));
     infoRow->addWidget(infoIcon, 0, Qt::AlignTop);
     infoRow->addWidget(PolicyUi::label(QStringLiteral("Invitations are valid for 7 days. The worker can sign in with this mobile "
                                                       "number to accept access."),
-                                       12, 400, 0xFF1E3A8A, info),
+                                       12, 400, AppTheme::Palette::blue900, info),
                        1);
     column->addWidget(info);
 

@@ -1,4 +1,5 @@
 #include "screens/facility_admin/facility_staff_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -164,7 +165,7 @@ FacilityStaffScreen::FacilityStaffScreen(AppState &state, bool embedded, QWidget
 
     if (m_embedded) {
         setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("QWidget#facilityStaffScreen { background: #F8FAFC; }"));
+        setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#facilityStaffScreen { background: %slate50; }")));
     }
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("facilityStaffContent"));
@@ -226,7 +227,7 @@ QToolButton *FacilityStaffScreen::addActions(QWidget *bar, QLayout *row)
     m_badge = new QLabel(mail);
     m_badge->setObjectName(QStringLiteral("staffInvitationsBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setStyleSheet(QStringLiteral("QLabel { background: #DC2626; color: white; border-radius: 8px; font-size: 10px; font-weight: 700; padding: 0 4px; }"));
+    m_badge->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %red600; color: white; border-radius: 8px; font-size: 10px; font-weight: 700; padding: 0 4px; }")));
     m_badge->setMinimumSize(16, 16);
     m_badge->hide();
     connect(mail, &QToolButton::clicked, this, [this] { invitations(); });
@@ -319,8 +320,8 @@ void FacilityStaffScreen::renderReadiness()
     const bool ready = readyValue.metaType().id() == QMetaType::Bool && readyValue.toBool() && beyond.isEmpty();
     auto *card = new QFrame(m_content);
     card->setObjectName(QStringLiteral("staffReadinessCard"));
-    card->setStyleSheet(ready ? QStringLiteral("QFrame#staffReadinessCard { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 14px; }")
-                              : QStringLiteral("QFrame#staffReadinessCard { background: #FFFBEB; border: 1px solid #FDE68A; border-radius: 14px; }"));
+    card->setStyleSheet(ready ? AppTheme::sheet(QStringLiteral("QFrame#staffReadinessCard { background: %green50; border: 1px solid %green200; border-radius: 14px; }"))
+                              : AppTheme::sheet(QStringLiteral("QFrame#staffReadinessCard { background: %amber50; border: 1px solid %amber200; border-radius: 14px; }")));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);

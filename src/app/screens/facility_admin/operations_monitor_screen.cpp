@@ -1,4 +1,5 @@
 #include "screens/facility_admin/operations_monitor_screen.h"
+#include "theme/palette.h"
 
 
 #include "l10n/user_error_text.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr QRgb kMonitorBlue = 0xFF2563EB;
+constexpr QRgb kMonitorBlue = AppTheme::Palette::blue600;
 constexpr int kMonitorDispatchCardWidth = 320;
 
 QString monitorScreenText(const QVariant &value)
@@ -61,7 +62,7 @@ QFrame *monitorLine(QWidget *parent)
     auto *line = new QFrame(parent);
     line->setFixedHeight(2);
     line->setMinimumWidth(12);
-    line->setStyleSheet(QStringLiteral("background: #CBD5E1;"));
+    line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate300;")));
     return line;
 }
 
@@ -71,7 +72,7 @@ QFrame *monitorDot(QWidget *parent)
     auto *dot = new QFrame(parent);
     dot->setObjectName(QStringLiteral("monitorRouteDot"));
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(QStringLiteral("QFrame#monitorRouteDot { background: #94A3B8; border-radius: 4px; }"));
+    dot->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#monitorRouteDot { background: %slate400; border-radius: 4px; }")));
     return dot;
 }
 
@@ -456,8 +457,8 @@ void OperationsMonitorScreen::renderStorage()
         bar->setValue(static_cast<int>(fill.fill * 1000.0 + 0.5));
         bar->setTextVisible(false);
         bar->setFixedHeight(8);
-        bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #E2E8F0; border-radius: 4px; }"
-                                          "QProgressBar::chunk { background: %1; border-radius: 4px; }")
+        bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QProgressBar { border: none; background: %slate200; border-radius: 4px; }"
+                                          "QProgressBar::chunk { background: %1; border-radius: 4px; }"))
                                .arg(AppTheme::cssColor(fill.overThreshold ? AppTheme::Color::error : AppTheme::Color::online)));
         column->addWidget(bar);
         m_storageBox->addWidget(card);

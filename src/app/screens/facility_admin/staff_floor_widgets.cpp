@@ -1,4 +1,5 @@
 #include "screens/facility_admin/staff_floor_widgets.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "theme/app_theme.h"
@@ -23,8 +24,8 @@ QProgressBar *thinProgress(QWidget *parent, const QString &objectName)
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setFixedHeight(4);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #E2E8F0; border-radius: 2px; }"
-                                      "QProgressBar::chunk { background: #15803D; border-radius: 2px; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QProgressBar { border: none; background: %slate200; border-radius: 2px; }"
+                                      "QProgressBar::chunk { background: %green700; border-radius: 2px; }")));
     return bar;
 }
 
@@ -39,7 +40,7 @@ QLabel *avatar(const QString &letter, QWidget *parent, int size)
     label->setObjectName(QStringLiteral("staffAvatar"));
     label->setAlignment(Qt::AlignCenter);
     label->setFixedSize(size, size);
-    label->setStyleSheet(QStringLiteral("QLabel { background: #DCFCE7; color: #166534; border-radius: %1px; font-size: %2px; font-weight: 800; }")
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %green100; color: %green800; border-radius: %1px; font-size: %2px; font-weight: 800; }"))
                              .arg(size / 2)
                              .arg(size * 2 / 5));
     return label;
@@ -80,7 +81,7 @@ QFrame *failureCard(QWidget *parent, const QString &objectName, const QString &t
 {
     auto *card = new QFrame(parent);
     card->setObjectName(objectName);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 14px; }")
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %red50; border: 1px solid %red200; border-radius: 14px; }"))
                             .arg(objectName));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
@@ -120,7 +121,7 @@ TapCard::TapCard(QWidget *parent, const QString &objectName, std::function<void(
     , m_onTap(std::move(onTap))
 {
     setObjectName(objectName);
-    setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 14px; }").arg(objectName));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %slate200; border-radius: 14px; }")).arg(objectName));
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -1,4 +1,5 @@
 #include "screens/farmer/activity_ledger_list.h"
+#include "theme/palette.h"
 
 #include "platform/network/network_layer.h"
 #include "screens/farmer/activity_visuals.h"
@@ -43,18 +44,18 @@ qreal ledgerMarks(QPainter *p, qreal x, qreal centreY, const ActivityEntry &e, b
 {
     const qreal s = 14;
     if (e.photoPath) {
-        AppIcon::paint(*p, QRectF(x, centreY - s / 2, s, s), QStringLiteral("camera"), QColor(0x64748B));
+        AppIcon::paint(*p, QRectF(x, centreY - s / 2, s, s), QStringLiteral("camera"), QColor(AppTheme::Palette::slate500));
         x += s + 6;
     }
     if (e.isEuCompliant) {
         const bool ok = *e.isEuCompliant;
         AppIcon::paint(*p, QRectF(x, centreY - s / 2, s, s), ok ? QStringLiteral("shield") : QStringLiteral("warning"),
-                       ok ? QColor(0x16A34A) : QColor(0xD97706));
+                       ok ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::amber600));
         x += s + 6;
     }
     if (withSync) {
         AppIcon::paint(*p, QRectF(x, centreY - s / 2, s, s), e.isSynced ? QStringLiteral("cloud_done") : QStringLiteral("schedule"),
-                       e.isSynced ? QColor(0x16A34A) : QColor(0xD97706));
+                       e.isSynced ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::amber600));
         x += s + 6;
     }
     return x;
@@ -283,18 +284,18 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
     p->setRenderHint(QPainter::SmoothPixmapTransform);
     if (r.isHeader) {
         const QRect rect = option.rect.adjusted(4, 6, -4, -2);
-        AppIcon::paint(*p, QRectF(rect.left(), rect.center().y() - 8, 16, 16), QStringLiteral("calendar"), QColor(0x64748B));
+        AppIcon::paint(*p, QRectF(rect.left(), rect.center().y() - 8, 16, 16), QStringLiteral("calendar"), QColor(AppTheme::Palette::slate500));
         const QFont f = Kit::bodyFont(13, 800);
         const int w = QFontMetrics(f).horizontalAdvance(r.label);
-        ledgerText(p, QRectF(rect.left() + 22, rect.top(), w + 2, rect.height()), r.label, f, QColor(0x334155));
+        ledgerText(p, QRectF(rect.left() + 22, rect.top(), w + 2, rect.height()), r.label, f, QColor(AppTheme::Palette::slate700));
         const QString count = ActivityLedger::logCountText(r.groupCount);
         const QFont cf = Kit::bodyFont(11, 700);
         const qreal cw = QFontMetrics(cf).horizontalAdvance(count) + 14;
         const QRectF badge(rect.left() + 22 + w + 10, rect.center().y() - 10, cw, 20);
         p->setPen(Qt::NoPen);
-        p->setBrush(QColor(0xF1F5F9));
+        p->setBrush(QColor(AppTheme::Palette::slate100));
         p->drawRoundedRect(badge, 10, 10);
-        ledgerText(p, badge, count, cf, QColor(0x475569), Qt::AlignCenter);
+        ledgerText(p, badge, count, cf, QColor(AppTheme::Palette::slate600), Qt::AlignCenter);
         p->restore();
         return;
     }
@@ -306,8 +307,8 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
     const bool expanded = !wide && model->isExpanded(e.id);
     QPainterPath path;
     path.addRoundedRect(QRectF(card), 14, 14);
-    p->fillPath(path, selected ? QColor(0xF0FDF4) : QColor(Qt::white));
-    p->setPen(QPen(selected ? QColor(0x16A34A) : (expanded ? QColor(0xCBD5E1) : QColor(0xE8EEF3)), selected || expanded ? 1.6 : 1));
+    p->fillPath(path, selected ? QColor(AppTheme::Palette::green50) : QColor(Qt::white));
+    p->setPen(QPen(selected ? QColor(AppTheme::Palette::green600) : (expanded ? QColor(AppTheme::Palette::slate300) : QColor(AppTheme::Palette::mist100)), selected || expanded ? 1.6 : 1));
     p->drawPath(path);
 
     const int pad = 14;
@@ -318,9 +319,9 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
         const QFont timeFont = Kit::bodyFont(12, selected ? 700 : 500);
         const int tw = QFontMetrics(timeFont).horizontalAdvance(time) + 4;
         ledgerText(p, QRectF(left, card.top() + 12, card.right() - pad - tw - left - 6, 22), e.title,
-                   Kit::bodyFont(14, selected ? 800 : 600), QColor(0x0F172A));
+                   Kit::bodyFont(14, selected ? 800 : 600), QColor(AppTheme::Palette::slate900));
         ledgerText(p, QRectF(card.right() - pad - tw, card.top() + 12, tw, 22), time, timeFont,
-                   selected ? QColor(0x15803D) : QColor(0x64748B), Qt::AlignRight | Qt::AlignVCenter);
+                   selected ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::slate500), Qt::AlignRight | Qt::AlignVCenter);
         const QFont badgeFont = Kit::bodyFont(11, 700);
         const qreal bw = QFontMetrics(badgeFont).horizontalAdvance(e.type) + 14;
         const QRectF badge(left, card.top() + 40, bw, 20);
@@ -332,41 +333,41 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
         ledgerText(p, badge, e.type, badgeFont, typeColor, Qt::AlignCenter);
         ledgerMarks(p, badge.right() + 8, badge.center().y(), e, false);
         AppIcon::paint(*p, QRectF(card.right() - pad - 16, badge.center().y() - 8, 16, 16), QStringLiteral("chevron_right"),
-                       QColor(0x94A3B8));
+                       QColor(AppTheme::Palette::slate400));
         AppIcon::paint(*p, QRectF(card.right() - pad - 38, badge.center().y() - 7, 14, 14),
                        e.isSynced ? QStringLiteral("cloud_done") : QStringLiteral("schedule"),
-                       e.isSynced ? QColor(0x16A34A) : QColor(0xD97706));
+                       e.isSynced ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::amber600));
         p->restore();
         return;
     }
     // The narrow layout's expandable card.
-    ledgerText(p, QRectF(left, card.top() + 12, card.right() - pad - 24 - left, 22), e.title, Kit::bodyFont(14, 700), QColor(0x0F172A));
+    ledgerText(p, QRectF(left, card.top() + 12, card.right() - pad - 24 - left, 22), e.title, Kit::bodyFont(14, 700), QColor(AppTheme::Palette::slate900));
     const QFont timeFont = Kit::bodyFont(12, 500);
     const int tw = QFontMetrics(timeFont).horizontalAdvance(time) + 6;
-    ledgerText(p, QRectF(left, card.top() + 40, tw, 20), time, timeFont, QColor(0x64748B));
+    ledgerText(p, QRectF(left, card.top() + 40, tw, 20), time, timeFont, QColor(AppTheme::Palette::slate500));
     ledgerMarks(p, left + tw + 4, card.top() + 50, e, true);
     AppIcon::paint(*p, QRectF(card.right() - pad - 18, card.top() + 28, 18, 18),
-                   expanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), QColor(0x64748B));
+                   expanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), QColor(AppTheme::Palette::slate500));
     // An opening or closing card shows as much of its details as its height has room for.
     if (model->openness(e.id) > 0) {
         p->setClipPath(path);
         int y = card.top() + kCardHeight;
-        p->setPen(QPen(QColor(0xF1F5F9), 1));
+        p->setPen(QPen(QColor(AppTheme::Palette::slate100), 1));
         p->drawLine(card.left() + pad, y, card.right() - pad, y);
         y += 12;
         ledgerText(p, QRectF(card.left() + pad, y, card.width() - 2 * pad, 18), QStringLiteral("Field Notes & Quantity"),
-                   Kit::bodyFont(12, 800), QColor(0x334155));
+                   Kit::bodyFont(12, 800), QColor(AppTheme::Palette::slate700));
         y += 20;
         const QFont notesFont = Kit::bodyFont(13, 400);
         p->setFont(notesFont);
-        p->setPen(QColor(0x475569));
+        p->setPen(QColor(AppTheme::Palette::slate600));
         const QRect notes = QFontMetrics(notesFont).boundingRect(QRect(0, 0, qMax(100, card.width() - 56), 2000), Qt::TextWordWrap, e.details);
         p->drawText(QRect(card.left() + pad, y, card.width() - 2 * pad, notes.height()), Qt::TextWordWrap, e.details);
         y += notes.height() + 10;
         if (e.isEuCompliant) {
             const bool ok = *e.isEuCompliant;
             const QString text = ok ? QStringLiteral("EU Compliant Action") : QStringLiteral("Non-Compliant Action Checklist");
-            const QColor c = ok ? QColor(0x15803D) : QColor(0xB45309);
+            const QColor c = ok ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700);
             const QFont f = Kit::bodyFont(11, 800);
             const QRectF badge(card.left() + pad, y, QFontMetrics(f).horizontalAdvance(text) + 16, 22);
             QColor tint = c;
@@ -385,10 +386,10 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
             p->setClipPath(clip, Qt::IntersectClip);
             const QPixmap picture = ActivityPhotoCache::instance().picture(*e.photoPath);
             if (picture.isNull()) {
-                p->fillRect(photo, QColor(0xF1F5F9));
-                AppIcon::paint(*p, QRectF(photo.center().x() - 14, photo.center().y() - 24, 28, 28), QStringLiteral("camera"), QColor(0x94A3B8));
+                p->fillRect(photo, QColor(AppTheme::Palette::slate100));
+                AppIcon::paint(*p, QRectF(photo.center().x() - 14, photo.center().y() - 24, 28, 28), QStringLiteral("camera"), QColor(AppTheme::Palette::slate400));
                 ledgerText(p, QRectF(photo.left(), photo.center().y() + 8, photo.width(), 18), QStringLiteral("Evidence Photo Attached"),
-                           Kit::bodyFont(12, 500), QColor(0x64748B), Qt::AlignCenter);
+                           Kit::bodyFont(12, 500), QColor(AppTheme::Palette::slate500), Qt::AlignCenter);
             } else {
                 const QSizeF scaled = QSizeF(picture.size()).scaled(photo.size(), Qt::KeepAspectRatioByExpanding);
                 p->drawPixmap(QRectF(photo.center().x() - scaled.width() / 2, photo.center().y() - scaled.height() / 2, scaled.width(),
@@ -398,12 +399,12 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
             p->restore();
             y += kPhotoHeight + 10;
         }
-        AppIcon::paint(*p, QRectF(card.left() + pad, y + 3, 14, 14), QStringLiteral("calendar"), QColor(0x64748B));
+        AppIcon::paint(*p, QRectF(card.left() + pad, y + 3, 14, 14), QStringLiteral("calendar"), QColor(AppTheme::Palette::slate500));
         ledgerText(p, QRectF(card.left() + pad + 20, y, card.width() / 2, 20), ActivityLedger::formatFullDate(e.timestamp),
-                   Kit::bodyFont(12, 500), QColor(0x64748B));
+                   Kit::bodyFont(12, 500), QColor(AppTheme::Palette::slate500));
         ledgerText(p, QRectF(card.center().x(), y, card.width() / 2 - pad, 20),
                    e.isSynced ? QStringLiteral("Synced") : QStringLiteral("Pending Sync"), Kit::bodyFont(12, 700),
-                   e.isSynced ? QColor(0x15803D) : QColor(0xB45309), Qt::AlignRight | Qt::AlignVCenter);
+                   e.isSynced ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700), Qt::AlignRight | Qt::AlignVCenter);
     }
     p->restore();
 }

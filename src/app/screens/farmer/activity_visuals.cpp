@@ -1,4 +1,5 @@
 #include "screens/farmer/activity_visuals.h"
+#include "theme/palette.h"
 
 #include "platform/network/network_layer.h"
 #include "screens/farmer/farmer_ui.h"
@@ -130,13 +131,13 @@ void ActivityImagePreview::paintEvent(QPaintEvent *)
     clip.addRoundedRect(QRectF(rect()), m_radius, m_radius);
     p.setClipPath(clip);
     if (m_pixmap.isNull()) {
-        p.fillRect(rect(), QColor(0xF1F5F9));
+        p.fillRect(rect(), QColor(AppTheme::Palette::slate100));
         const QRectF icon(width() / 2.0 - 16, height() / 2.0 - 26, 32, 32);
-        AppIcon::paint(p, icon, QStringLiteral("camera"), QColor(0x94A3B8));
+        AppIcon::paint(p, icon, QStringLiteral("camera"), QColor(AppTheme::Palette::slate400));
         QFont f = AppTheme::font(AppTheme::bodyMedium());
         f.setPixelSize(12);
         p.setFont(f);
-        p.setPen(QColor(0x64748B));
+        p.setPen(QColor(AppTheme::Palette::slate500));
         p.drawText(QRectF(0, icon.bottom() + 4, width(), 20), Qt::AlignHCenter | Qt::AlignTop,
                    QStringLiteral("Evidence Photo Attached"));
         return;
@@ -215,10 +216,10 @@ void PhotoViewerOverlay::paintEvent(QPaintEvent *)
     const QRectF panel = QRectF(rect()).adjusted(12, 12, -12, -12);
     QPainterPath path;
     path.addRoundedRect(panel, 16, 16);
-    p.fillPath(path, QColor(0x0B0F14));
+    p.fillPath(path, QColor(AppTheme::Palette::ink950));
     p.setClipPath(path);
     if (m_picture.isNull()) {
-        p.setPen(QColor(0x94A3B8));
+        p.setPen(QColor(AppTheme::Palette::slate400));
         p.drawText(panel, Qt::AlignCenter, QStringLiteral("Evidence Photo Attached"));
         return;
     }

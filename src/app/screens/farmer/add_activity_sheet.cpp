@@ -1,4 +1,5 @@
 #include "screens/farmer/add_activity_sheet.h"
+#include "theme/palette.h"
 
 #include "l10n/app_error_handler.h"
 #include "platform/clock.h"
@@ -31,7 +32,7 @@ namespace {
 
 QLabel *sheetCaption(const QString &text, QWidget *parent)
 {
-    return Kit::text(text, {13, 600, QColor(0x0F172A)}, parent, Kit::TextLook::bodyRich);
+    return Kit::text(text, {13, 600, QColor(AppTheme::Palette::slate900)}, parent, Kit::TextLook::bodyRich);
 }
 
 // A camera still kept like a picked picture: scaled to fit 1200 px, JPEG, the private folder.
@@ -141,7 +142,7 @@ AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, Respons
     bannerRow->setContentsMargins(12, 10, 12, 10);
     bannerRow->addWidget(FarmerUi::iconTile(getActivityIcon(type), 36, accent, Kit::tint(accent, 0.18), banner));
     QLabel *bannerTitle =
-        Kit::text(type + QStringLiteral(" Activity Log"), {15, 800, QColor(0x0F172A)}, banner, Kit::TextLook::bodyRich);
+        Kit::text(type + QStringLiteral(" Activity Log"), {15, 800, QColor(AppTheme::Palette::slate900)}, banner, Kit::TextLook::bodyRich);
     bannerTitle->setObjectName(QStringLiteral("addActivityBannerTitle"));
     bannerRow->addWidget(bannerTitle, 1);
     bannerRow->addWidget(
@@ -153,7 +154,7 @@ AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, Respons
     column->addWidget(sheetCaption(QStringLiteral("Target Farm Plot"), this));
     if (plots.isEmpty()) {
         QLabel *notice = Kit::text(QStringLiteral("Add a verified farm plot before logging a field activity."),
-                                   {13, 600, QColor(0xB45309)}, this, Kit::TextLook::bodyRich);
+                                   {13, 600, QColor(AppTheme::Palette::amber700)}, this, Kit::TextLook::bodyRich);
         notice->setObjectName(QStringLiteral("addActivityNoPlots"));
         notice->setWordWrap(true);
         column->addWidget(notice);
@@ -217,13 +218,13 @@ AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, Respons
     if (!items.isEmpty()) {
         auto *panel = new QFrame(this);
         panel->setObjectName(QStringLiteral("addActivityChecklist"));
-        panel->setStyleSheet(QStringLiteral("QFrame#addActivityChecklist { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 14px; }"));
+        panel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#addActivityChecklist { background: %slate50; border: 1px solid %slate200; border-radius: 14px; }")));
         auto *panelColumn = new QVBoxLayout(panel);
         panelColumn->setContentsMargins(12, 10, 12, 12);
         auto *head = new QHBoxLayout;
         head->addWidget(
-            Kit::text(QStringLiteral("EU COMPLIANCE CHECKLIST"), {12, 800, QColor(0x334155)}, panel, Kit::TextLook::bodyRich), 1);
-        m_checkBadge = Kit::chip(QString(), QColor(0xB45309), QColor(0xFEF3C7), panel, Kit::ChipLook::softTag);
+            Kit::text(QStringLiteral("EU COMPLIANCE CHECKLIST"), {12, 800, QColor(AppTheme::Palette::slate700)}, panel, Kit::TextLook::bodyRich), 1);
+        m_checkBadge = Kit::chip(QString(), QColor(AppTheme::Palette::amber700), QColor(AppTheme::Palette::amber100), panel, Kit::ChipLook::softTag);
         m_checkBadge->setObjectName(QStringLiteral("addActivityChecklistBadge"));
         head->addWidget(m_checkBadge);
         panelColumn->addLayout(head);
@@ -337,7 +338,7 @@ void AddActivitySheet::renderPhotos()
         QWidget *tile = buildActivityImagePreview(m_photoBlock, m_photos.first(), 12, 150);
         m_photoColumn->addWidget(tile);
         QLabel *count = Kit::text(QString::number(m_photos.size()) + QStringLiteral("/2 evidence photos attached"),
-                                  {12, 600, QColor(0x15803D)}, m_photoBlock, Kit::TextLook::bodyRich);
+                                  {12, 600, QColor(AppTheme::Palette::green700)}, m_photoBlock, Kit::TextLook::bodyRich);
         count->setObjectName(QStringLiteral("addActivityPhotoCount"));
         m_photoColumn->addWidget(count);
         pickButton(QStringLiteral("Camera"), QStringLiteral("camera"), "addActivityCamera", true);
@@ -356,7 +357,7 @@ void AddActivitySheet::renderChecklist()
         return;
     const bool compliant = verdict().value_or(false);
     m_checkBadge->setText(compliant ? QStringLiteral("EU Compliant") : QStringLiteral("Check Pending"));
-    const QColor color = compliant ? QColor(0x15803D) : QColor(0xB45309);
+    const QColor color = compliant ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700);
     m_checkBadge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 3px 10px; "
                                                "font-size: 12px; font-weight: 700; }")
                                     .arg(color.name(), Kit::tint(color, 0.14).name(QColor::HexArgb)));

@@ -1,4 +1,5 @@
 #include "screens/farmer/category_hub_screen.h"
+#include "theme/palette.h"
 #include "services/auth/lock_texts.h"
 
 #include "l10n/counted_nouns.h"
@@ -53,7 +54,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(255, 255, 255, 180), 2));
-        p.setBrush(QColor(0x166534));
+        p.setBrush(QColor(AppTheme::Palette::green800));
         p.drawEllipse(QRectF(2, 2, 46, 46));
         QFont f = AppTheme::font(AppTheme::bodyMedium());
         f.setPixelSize(17);
@@ -62,7 +63,7 @@ protected:
         p.setPen(Qt::white);
         p.drawText(QRectF(2, 2, 46, 46), Qt::AlignCenter, m_initials);
         p.setPen(QPen(Qt::white, 2));
-        p.setBrush(m_online ? QColor(0x22C55E) : QColor(0xEF4444));
+        p.setBrush(m_online ? QColor(AppTheme::Palette::green500) : QColor(AppTheme::Palette::red500));
         p.drawEllipse(QRectF(36, 36, 13, 13));
     }
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -101,24 +102,24 @@ private:
         const int n = m_state.totalUnsyncedCount();
         const bool online = m_state.isOnline;
         QLabel *line = Kit::text(QStringLiteral("Manage items cached locally on your device while offline."),
-                                 {13, 400, QColor(0x64748B)}, this, Kit::TextLook::bodyRich);
+                                 {13, 400, QColor(AppTheme::Palette::slate500)}, this, Kit::TextLook::bodyRich);
         line->setWordWrap(true);
         m_column->addWidget(line);
         auto *box = new QFrame(this);
         box->setObjectName(QStringLiteral("hubSyncStatusBox"));
-        box->setStyleSheet(QStringLiteral("QFrame#hubSyncStatusBox { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 14px; }"));
+        box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubSyncStatusBox { background: %slate50; border: 1px solid %slate200; border-radius: 14px; }")));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         auto *texts = new QVBoxLayout;
         texts->addWidget(
-            Kit::text(L10n::tr(QStringLiteral("pending_sync")), {14, 800, QColor(0x0F172A)}, box, Kit::TextLook::bodyRich));
+            Kit::text(L10n::tr(QStringLiteral("pending_sync")), {14, 800, QColor(AppTheme::Palette::slate900)}, box, Kit::TextLook::bodyRich));
         QLabel *count = Kit::text(L10n::countOf(nullptr, n, L10n::Noun::item) + QStringLiteral(" waiting to upload"),
-                                  {13, 500, QColor(0x475569)}, box, Kit::TextLook::bodyRich);
+                                  {13, 500, QColor(AppTheme::Palette::slate600)}, box, Kit::TextLook::bodyRich);
         count->setObjectName(QStringLiteral("hubSyncCount"));
         texts->addWidget(count);
         row->addLayout(texts, 1);
-        row->addWidget(n == 0 ? FarmerUi::iconTile(QStringLiteral("check_circle"), 30, QColor(0x16A34A), Qt::transparent, box)
-                              : FarmerUi::iconTile(QStringLiteral("sync_problem"), 30, QColor(0xD97706), Qt::transparent, box));
+        row->addWidget(n == 0 ? FarmerUi::iconTile(QStringLiteral("check_circle"), 30, QColor(AppTheme::Palette::green600), Qt::transparent, box)
+                              : FarmerUi::iconTile(QStringLiteral("sync_problem"), 30, QColor(AppTheme::Palette::amber600), Qt::transparent, box));
         m_column->addWidget(box);
         if (m_state.isSyncing) {
             auto *busy = new QHBoxLayout;
@@ -127,7 +128,7 @@ private:
             spinner->setTextVisible(false);
             spinner->setFixedSize(60, 6);
             busy->addWidget(spinner);
-            QLabel *text = Kit::text(QStringLiteral("Syncing data with server..."), {13, 600, QColor(0x0284C7)}, this,
+            QLabel *text = Kit::text(QStringLiteral("Syncing data with server..."), {13, 600, QColor(AppTheme::Palette::sky600)}, this,
                                      Kit::TextLook::bodyRich);
             text->setObjectName(QStringLiteral("hubSyncBusy"));
             busy->addWidget(text, 1);
@@ -216,15 +217,15 @@ void CategoryHubScreen::render()
         const QString text = L10n::countOf(nullptr, n, L10n::Noun::change) + QStringLiteral(" waiting to sync. Tap to synchronize.");
         banner->setProperty("plainText", text);
         banner->setCursor(Qt::PointingHandCursor);
-        banner->setStyleSheet(QStringLiteral("QPushButton#hubPendingBanner { background: #FEF3C7; border: none; border-bottom: 1px solid #FDE68A; "
-                                             "text-align: left; }"));
+        banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton#hubPendingBanner { background: %amber100; border: none; border-bottom: 1px solid %amber200; "
+                                             "text-align: left; }")));
         auto *row = new QHBoxLayout(banner);
         row->setContentsMargins(16, 10, 16, 10);
-        row->addWidget(FarmerUi::iconTile(QStringLiteral("sync_problem"), 22, QColor(0xB45309), Qt::transparent, banner));
-        QLabel *label = Kit::text(text, {13, 700, QColor(0x92400E)}, banner, Kit::TextLook::bodyRich);
+        row->addWidget(FarmerUi::iconTile(QStringLiteral("sync_problem"), 22, QColor(AppTheme::Palette::amber700), Qt::transparent, banner));
+        QLabel *label = Kit::text(text, {13, 700, QColor(AppTheme::Palette::amber800)}, banner, Kit::TextLook::bodyRich);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(label, 1);
-        row->addWidget(FarmerUi::iconTile(QStringLiteral("chevron_right"), 18, QColor(0xB45309), Qt::transparent, banner));
+        row->addWidget(FarmerUi::iconTile(QStringLiteral("chevron_right"), 18, QColor(AppTheme::Palette::amber700), Qt::transparent, banner));
         banner->setMinimumHeight(44);
         connect(banner, &QPushButton::clicked, this, [this] { showSyncCenterModal(); });
         m_hubColumn->addWidget(banner);
@@ -245,7 +246,7 @@ QWidget *CategoryHubScreen::buildHeader(QWidget *parent)
     auto *header = new QFrame(parent);
     header->setObjectName(QStringLiteral("hubHeader"));
     header->setFixedHeight(90);
-    header->setStyleSheet(QStringLiteral("QFrame#hubHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #14532D, stop:1 #15803D); }"));
+    header->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %green900, stop:1 %green700); }")));
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(12);
@@ -253,7 +254,7 @@ QWidget *CategoryHubScreen::buildHeader(QWidget *parent)
     row->addWidget(new HubAvatar(getFarmerInitials(name), m_state.isBackendOnline(), [this] { showLogoutDialog(); }, header));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *greeting = Kit::text(FarmerHome::greeting(Clock::current().now().time().hour()), {12, 600, QColor(0xBBF7D0)}, header,
+    QLabel *greeting = Kit::text(FarmerHome::greeting(Clock::current().now().time().hour()), {12, 600, QColor(AppTheme::Palette::green200)}, header,
                                  Kit::TextLook::bodyRich);
     greeting->setObjectName(QStringLiteral("hubGreeting"));
     texts->addWidget(greeting);
@@ -280,7 +281,7 @@ QWidget *CategoryHubScreen::buildHeader(QWidget *parent)
     title->setProperty("plainText", titleText);
     titleRow->addWidget(title, 1);
     if (m_state.isFarmerKycVerified()) {
-        QLabel *seal = FarmerUi::iconTile(QStringLiteral("verified"), 20, QColor(0xFBBF24), Qt::transparent, header);
+        QLabel *seal = FarmerUi::iconTile(QStringLiteral("verified"), 20, QColor(AppTheme::Palette::amber400), Qt::transparent, header);
         seal->setObjectName(QStringLiteral("hubVerifiedBadge"));
         titleRow->addWidget(seal);
     }
@@ -295,8 +296,8 @@ QWidget *CategoryHubScreen::buildHeader(QWidget *parent)
     row->addWidget(bell);
     const bool online = m_state.isBackendOnline();
     QWidget *pill =
-        Kit::dotPill(online ? QStringLiteral("Online") : QStringLiteral("Offline"), online ? QColor(0x15803D) : QColor(0xB91C1C),
-                     online ? QColor(0xDCFCE7) : QColor(0xFEE2E2), header);
+        Kit::dotPill(online ? QStringLiteral("Online") : QStringLiteral("Offline"), online ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::red700),
+                     online ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::red100), header);
     pill->setObjectName(QStringLiteral("hubConnectivityPill"));
     row->addWidget(pill);
     return header;
@@ -305,13 +306,13 @@ QWidget *CategoryHubScreen::buildHeader(QWidget *parent)
 QWidget *CategoryHubScreen::buildFriendlyNotification(QWidget *parent)
 {
     const FarmerHome::Notice notice = FarmerHome::notice(m_state.needsKycRegulatoryNotice(), !m_state.plotList.isEmpty());
-    QColor tone(0x2563EB);
+    QColor tone(AppTheme::Palette::blue600);
     QString icon = QStringLiteral("map");
     if (notice == FarmerHome::Notice::onboardingIncomplete) {
-        tone = QColor(0xDC2626);
+        tone = QColor(AppTheme::Palette::red600);
         icon = QStringLiteral("info");
     } else if (notice == FarmerHome::Notice::regulatoryNotice) {
-        tone = QColor(0xD97706);
+        tone = QColor(AppTheme::Palette::amber600);
         icon = QStringLiteral("description");
     }
     auto *card = new QPushButton(parent);
@@ -354,31 +355,31 @@ QWidget *CategoryHubScreen::buildFarmerCategorizedQuickActions(QWidget *parent)
                            QStringLiteral("Field logging, plot boundaries, and crop verification"),
                            {}};
     first.items << FarmerUi::quickAction(QStringLiteral("Log Activity"), QStringLiteral("Pruning, spraying, soil care"),
-                                         QStringLiteral("eco"), 0xFF15803D, 0xFFDCFCE7,
+                                         QStringLiteral("eco"), AppTheme::Palette::green700, AppTheme::Palette::green100,
                                          push("FarmActivitiesCategoryScreen", notEmbedded))
                 << FarmerUi::quickAction(QStringLiteral("Log Harvest"), QStringLiteral("Cherry weight & batches"),
-                                         QStringLiteral("scale"), 0xFFA67B5B, 0xFFFDE7D9,
+                                         QStringLiteral("scale"), AppTheme::Palette::coffee400, AppTheme::Palette::peach100,
                                          [self] { FarmerUi::openRoute(self, QStringLiteral("/harvest_ledger")); })
                 << FarmerUi::quickAction(QStringLiteral("Map Plot"), QStringLiteral("GIS plot polygon mapping"),
-                                         QStringLiteral("map"), 0xFF2563EB, 0xFFDBEAFE, push("LandMappingCategoryScreen"))
+                                         QStringLiteral("map"), AppTheme::Palette::blue600, AppTheme::Palette::blue100, push("LandMappingCategoryScreen"))
                 << FarmerUi::quickAction(QStringLiteral("Analytics"), QStringLiteral("Farm overview & charts"),
-                                         QStringLiteral("dashboard"), 0xFF7C3AED, 0xFFEDE9FE,
+                                         QStringLiteral("dashboard"), AppTheme::Palette::violet600, AppTheme::Palette::violet100,
                                          push("DashboardSummaryScreen", notEmbedded));
     const int n = m_state.totalUnsyncedCount();
     QuickActionGroup second{QStringLiteral("Trade, Financing & Sync"),
                             QStringLiteral("Produce aggregation, cooperative credit, and cloud backups"),
                             {}};
     second.items << FarmerUi::quickAction(QStringLiteral("Produce Trade"), QStringLiteral("Consolidate & dispatch lots"),
-                                          QStringLiteral("local_shipping"), 0xFFD97706, 0xFFFEF3C7,
+                                          QStringLiteral("local_shipping"), AppTheme::Palette::amber600, AppTheme::Palette::amber100,
                                           push("HarvestTradeCategoryScreen"))
                  << FarmerUi::quickAction(QStringLiteral("Input Credit"), QStringLiteral("Pre-approved agrovet store credit"),
-                                          QStringLiteral("wallet"), 0xFF0D9488, 0xFFCCFBF1,
+                                          QStringLiteral("wallet"), AppTheme::Palette::teal600, AppTheme::Palette::teal100,
                                           push("InputsFinancingCategoryScreen", notEmbedded))
                  << FarmerUi::quickAction(
                         QStringLiteral("Cloud Sync"), QStringLiteral("Synchronize offline records"), QStringLiteral("cloud_sync"),
-                        0xFF0284C7, 0xFFE0F2FE, [state] { state->setTabIndex(3); }, n)
+                        AppTheme::Palette::sky600, AppTheme::Palette::sky100, [state] { state->setTabIndex(3); }, n)
                  << FarmerUi::quickAction(QStringLiteral("EUDR / KYC"), QStringLiteral("Traceability status & documents"),
-                                          QStringLiteral("verified_shield"), 0xFF15803D, 0xFFDCFCE7,
+                                          QStringLiteral("verified_shield"), AppTheme::Palette::green700, AppTheme::Palette::green100,
                                           push("ComplianceCategoryScreen", notEmbedded));
     auto *actions = new ResponsiveRoleQuickActions(first, second, parent);
     actions->setObjectName(QStringLiteral("hubQuickActions"));
@@ -405,8 +406,8 @@ void CategoryHubScreen::showLogoutDialog()
         auto *column = new QVBoxLayout(frame);
         column->setContentsMargins(20, 18, 20, 16);
         column->setSpacing(10);
-        column->addWidget(Kit::text(QStringLiteral("Lock App"), {18, 800, QColor(0x0F172A)}, frame, Kit::TextLook::bodyRich));
-        QLabel *text = Kit::text(LockTexts::lockAppReturn(state->isBiometricCheckAvailable()), {13, 400, QColor(0x475569)}, frame,
+        column->addWidget(Kit::text(QStringLiteral("Lock App"), {18, 800, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich));
+        QLabel *text = Kit::text(LockTexts::lockAppReturn(state->isBiometricCheckAvailable()), {13, 400, QColor(AppTheme::Palette::slate600)}, frame,
                                  Kit::TextLook::bodyRich);
         text->setWordWrap(true);
         column->addWidget(text);

@@ -1,6 +1,7 @@
 // The farmer dashboard's quick actions, compliance posture, sync health, input financing
 // and recent activities.
 #include "screens/farmer/dashboard_summary_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "screens/farmer/farmer_agrovet_navigation.h"
@@ -26,8 +27,8 @@ QWidget *dashboardSectionTitle(const QString &title, const QString &subtitle, QW
     row->setContentsMargins(0, 0, 0, 0);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(Kit::text(title, {16, 800, QColor(0x0F172A)}, w, Kit::TextLook::bodyRich));
-    QLabel *sub = Kit::text(subtitle, {12, 400, QColor(0x64748B)}, w, Kit::TextLook::bodyRich);
+    texts->addWidget(Kit::text(title, {16, 800, QColor(AppTheme::Palette::slate900)}, w, Kit::TextLook::bodyRich));
+    QLabel *sub = Kit::text(subtitle, {12, 400, QColor(AppTheme::Palette::slate500)}, w, Kit::TextLook::bodyRich);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -48,28 +49,28 @@ QWidget *DashboardSummaryScreen::buildFarmerQuickActions(QWidget *parent)
                            {}};
     first.items
         << FarmerUi::quickAction(QStringLiteral("Log Activity"), QStringLiteral("Pruning, spraying, soil care"),
-                                 QStringLiteral("eco"), 0xFF15803D, 0xFFDCFCE7, [this] { navigateTo(V::farmActivitiesGrid); })
+                                 QStringLiteral("eco"), AppTheme::Palette::green700, AppTheme::Palette::green100, [this] { navigateTo(V::farmActivitiesGrid); })
         << FarmerUi::quickAction(QStringLiteral("Map Plot"), QStringLiteral("GPS plot polygon mapping"),
-                                 QStringLiteral("satellite"), 0xFF2563EB, 0xFFDBEAFE, [this] { navigateTo(V::gisMapping, 2); })
+                                 QStringLiteral("satellite"), AppTheme::Palette::blue600, AppTheme::Palette::blue100, [this] { navigateTo(V::gisMapping, 2); })
         << FarmerUi::quickAction(QStringLiteral("Log Harvest"), QStringLiteral("Cherry weight and batch entry"),
-                                 QStringLiteral("scale"), 0xFFA67B5B, 0xFFFDE7D9, [this] { navigateTo(V::harvestLedger); })
+                                 QStringLiteral("scale"), AppTheme::Palette::coffee400, AppTheme::Palette::peach100, [this] { navigateTo(V::harvestLedger); })
         << FarmerUi::quickAction(QStringLiteral("Verify Batch"), QStringLiteral("Scan QR tag or receipt"),
-                                 QStringLiteral("qr_scanner"), 0xFF4338CA, 0xFFE0E7FF, [this] { navigateTo(V::qrScanner); });
+                                 QStringLiteral("qr_scanner"), AppTheme::Palette::indigo700, AppTheme::Palette::indigo100, [this] { navigateTo(V::qrScanner); });
     const int pending = m_state.totalUnsyncedCount();
     QuickActionGroup second{QStringLiteral("Trade, Financing & Sync"),
                             QStringLiteral("Produce aggregation, cooperative credit, and cloud backups"),
                             {}};
     second.items << FarmerUi::quickAction(QStringLiteral("Lots Trade"), QStringLiteral("Consolidate batches for co-op"),
-                                          QStringLiteral("layers"), 0xFFD97706, 0xFFFEF3C7,
+                                          QStringLiteral("layers"), AppTheme::Palette::amber600, AppTheme::Palette::amber100,
                                           [this] { navigateTo(V::coopDispatch); })
                  << FarmerUi::quickAction(QStringLiteral("Input Credit"), QStringLiteral("Pre-approved agrovet store credit"),
-                                          QStringLiteral("wallet"), 0xFF0D9488, 0xFFCCFBF1,
+                                          QStringLiteral("wallet"), AppTheme::Palette::teal600, AppTheme::Palette::teal100,
                                           [this] { navigateTo(V::inputFinancing); })
                  << FarmerUi::quickAction(
                         QStringLiteral("Cloud Sync"), QStringLiteral("Synchronize offline records"), QStringLiteral("cloud_sync"),
-                        0xFF0284C7, 0xFFE0F2FE, [this] { navigateTo(V::syncCenter, 3); }, pending)
+                        AppTheme::Palette::sky600, AppTheme::Palette::sky100, [this] { navigateTo(V::syncCenter, 3); }, pending)
                  << FarmerUi::quickAction(QStringLiteral("EUDR / KYC"), QStringLiteral("Traceability status & documents"),
-                                          QStringLiteral("verified_shield"), 0xFF15803D, 0xFFDCFCE7,
+                                          QStringLiteral("verified_shield"), AppTheme::Palette::green700, AppTheme::Palette::green100,
                                           [this] { navigateTo(V::compliance); });
     auto *actions = new ResponsiveRoleQuickActions(first, second, parent);
     actions->setObjectName(QStringLiteral("dashboardQuickActions"));
@@ -82,16 +83,16 @@ QWidget *DashboardSummaryScreen::buildChecklistBadge(bool ticked, const QString 
     badge->setObjectName(QStringLiteral("postureChecklistBadge"));
     badge->setProperty("ticked", ticked);
     badge->setProperty("label", label);
-    badge->setStyleSheet(QStringLiteral("QFrame#postureChecklistBadge { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+    badge->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#postureChecklistBadge { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
     auto *column = new QVBoxLayout(badge);
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(4);
-    column->addWidget(ticked ? FarmerUi::iconTile(QStringLiteral("check"), 22, Qt::white, QColor(0x16A34A), badge, true)
-                             : FarmerUi::iconTile(QStringLiteral("radio_unchecked"), 22, QColor(0x94A3B8), Qt::transparent, badge, true));
-    QLabel *l = Kit::text(label, {12, 600, QColor(0x475569)}, badge, Kit::TextLook::bodyRich);
+    column->addWidget(ticked ? FarmerUi::iconTile(QStringLiteral("check"), 22, Qt::white, QColor(AppTheme::Palette::green600), badge, true)
+                             : FarmerUi::iconTile(QStringLiteral("radio_unchecked"), 22, QColor(AppTheme::Palette::slate400), Qt::transparent, badge, true));
+    QLabel *l = Kit::text(label, {12, 600, QColor(AppTheme::Palette::slate600)}, badge, Kit::TextLook::bodyRich);
     l->setWordWrap(true);
     column->addWidget(l);
-    QLabel *v = Kit::text(value, {13, 800, ticked ? QColor(0x0F172A) : QColor(0xB45309)}, badge, Kit::TextLook::bodyRich);
+    QLabel *v = Kit::text(value, {13, 800, ticked ? QColor(AppTheme::Palette::slate900) : QColor(AppTheme::Palette::amber700)}, badge, Kit::TextLook::bodyRich);
     v->setObjectName(QStringLiteral("postureChecklistValue"));
     v->setWordWrap(true);
     column->addWidget(v);
@@ -109,11 +110,11 @@ QWidget *DashboardSummaryScreen::buildCompliancePostureCard(QWidget *parent)
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(12);
     auto *title = new QHBoxLayout;
-    const QColor tone = compliant ? QColor(0x15803D) : QColor(0xD97706);
+    const QColor tone = compliant ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber600);
     title->addWidget(FarmerUi::iconTile(compliant ? QStringLiteral("verified_shield") : QStringLiteral("pending_actions"), 34,
                                         tone, Kit::tint(tone), card));
     QLabel *heading =
-        Kit::text(QStringLiteral("EUDR & KYC Regulatory Posture"), {15, 800, QColor(0x0F172A)}, card, Kit::TextLook::bodyRich);
+        Kit::text(QStringLiteral("EUDR & KYC Regulatory Posture"), {15, 800, QColor(AppTheme::Palette::slate900)}, card, Kit::TextLook::bodyRich);
     heading->setWordWrap(true);
     title->addWidget(heading, 1);
     QLabel *chip = Kit::chip(compliant ? QStringLiteral("Compliant") : QStringLiteral("Review Needed"), tone, Kit::tint(tone),
@@ -163,14 +164,14 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(12);
     auto *title = new QHBoxLayout;
-    title->addWidget(FarmerUi::iconTile(QStringLiteral("device_hub"), 34, QColor(0x0284C7), QColor(0xE0F2FE), card));
+    title->addWidget(FarmerUi::iconTile(QStringLiteral("device_hub"), 34, QColor(AppTheme::Palette::sky600), QColor(AppTheme::Palette::sky100), card));
     QLabel *heading =
-        Kit::text(QStringLiteral("Field Operations & Sync Health"), {15, 800, QColor(0x0F172A)}, card, Kit::TextLook::bodyRich);
+        Kit::text(QStringLiteral("Field Operations & Sync Health"), {15, 800, QColor(AppTheme::Palette::slate900)}, card, Kit::TextLook::bodyRich);
     heading->setWordWrap(true);
     title->addWidget(heading, 1);
     QLabel *chip = n == 0
-                       ? Kit::chip(QStringLiteral("Up to Date"), QColor(0x15803D), QColor(0xDCFCE7), card, Kit::ChipLook::softTag)
-                       : Kit::chip(QString::number(n) + QStringLiteral(" Pending"), QColor(0xB45309), QColor(0xFEF3C7), card,
+                       ? Kit::chip(QStringLiteral("Up to Date"), QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), card, Kit::ChipLook::softTag)
+                       : Kit::chip(QString::number(n) + QStringLiteral(" Pending"), QColor(AppTheme::Palette::amber700), QColor(AppTheme::Palette::amber100), card,
                                    Kit::ChipLook::softTag);
     chip->setObjectName(QStringLiteral("syncHealthChip"));
     title->addWidget(chip);
@@ -178,23 +179,23 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
 
     auto *box = new QFrame(card);
     box->setObjectName(QStringLiteral("syncSeasonBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#syncSeasonBox { background: #F8FAFC; border-radius: 12px; }"));
+    box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#syncSeasonBox { background: %slate50; border-radius: 12px; }")));
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(12, 10, 12, 10);
     auto *countRow = new QHBoxLayout;
     countRow->addWidget(
-        Kit::text(QStringLiteral("Season Operations Logged"), {13, 600, QColor(0x334155)}, box, Kit::TextLook::bodyRich), 1);
-    QLabel *entries = Kit::text(L10n::countOf(nullptr, activities.size(), L10n::Noun::entry), {13, 800, QColor(0x0F172A)}, box,
+        Kit::text(QStringLiteral("Season Operations Logged"), {13, 600, QColor(AppTheme::Palette::slate700)}, box, Kit::TextLook::bodyRich), 1);
+    QLabel *entries = Kit::text(L10n::countOf(nullptr, activities.size(), L10n::Noun::entry), {13, 800, QColor(AppTheme::Palette::slate900)}, box,
                                 Kit::TextLook::bodyRich);
     entries->setObjectName(QStringLiteral("syncEntriesCount"));
     countRow->addWidget(entries);
     boxColumn->addLayout(countRow);
     auto *latestRow = new QHBoxLayout;
-    latestRow->addWidget(FarmerUi::iconTile(QStringLiteral("history"), 18, QColor(0x64748B), Qt::transparent, box));
+    latestRow->addWidget(FarmerUi::iconTile(QStringLiteral("history"), 18, QColor(AppTheme::Palette::slate500), Qt::transparent, box));
     const QString latestText = activities.isEmpty() ? QStringLiteral("No farm activities recorded yet this season.")
                                                     : QStringLiteral("Latest: ") + activities.first().type + QStringLiteral(" - ")
                                                           + activities.first().title;
-    QLabel *latest = Kit::text(latestText, {12, 500, QColor(0x475569)}, box, Kit::TextLook::bodyRich);
+    QLabel *latest = Kit::text(latestText, {12, 500, QColor(AppTheme::Palette::slate600)}, box, Kit::TextLook::bodyRich);
     latest->setObjectName(QStringLiteral("syncLatestLine"));
     latest->setProperty("plainText", latestText);
     latest->setMinimumWidth(40);
@@ -212,9 +213,9 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
     else
         stripText = QStringLiteral("Offline. Will sync when connected.");
     strip->addWidget(FarmerUi::iconTile(n == 0 ? QStringLiteral("cloud_done") : QStringLiteral("cloud_sync"), 22,
-                                        n == 0 ? QColor(0x16A34A) : QColor(0xD97706), Qt::transparent, card));
+                                        n == 0 ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::amber600), Qt::transparent, card));
     QLabel *stripLabel =
-        Kit::text(stripText, {13, 600, n == 0 ? QColor(0x15803D) : QColor(0xB45309)}, card, Kit::TextLook::bodyRich);
+        Kit::text(stripText, {13, 600, n == 0 ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700)}, card, Kit::TextLook::bodyRich);
     stripLabel->setObjectName(QStringLiteral("syncStripText"));
     stripLabel->setWordWrap(true);
     strip->addWidget(stripLabel, 1);
@@ -266,16 +267,16 @@ QWidget *DashboardSummaryScreen::buildProductCard(const QColor &accent, const QS
     top->addWidget(chip);
     top->addStretch(1);
     column->addLayout(top);
-    QLabel *n = Kit::text(name, {14, 800, QColor(0x0F172A)}, card, Kit::TextLook::bodyRich);
+    QLabel *n = Kit::text(name, {14, 800, QColor(AppTheme::Palette::slate900)}, card, Kit::TextLook::bodyRich);
     n->setMinimumWidth(40);
     n->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(n);
-    QLabel *s = Kit::text(subtitle, {12, 500, QColor(0x64748B)}, card, Kit::TextLook::bodyRich);
+    QLabel *s = Kit::text(subtitle, {12, 500, QColor(AppTheme::Palette::slate500)}, card, Kit::TextLook::bodyRich);
     s->setMinimumWidth(40);
     s->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(s);
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(Kit::text(price, {14, 800, QColor(0x0F172A)}, card, Kit::TextLook::bodyRich), 1);
+    bottom->addWidget(Kit::text(price, {14, 800, QColor(AppTheme::Palette::slate900)}, card, Kit::TextLook::bodyRich), 1);
     QPushButton *order = FarmerUi::button(QStringLiteral("Order"), AppTheme::Role::primaryButton, card);
     order->setObjectName(QStringLiteral("productOrderButton"));
     order->setProperty("category", category);
@@ -300,7 +301,7 @@ QWidget *DashboardSummaryScreen::buildAgrovetFinancingSection(QWidget *parent)
                                             QStringLiteral("Vetted fertilizers, crop protection & certified equipment"), section, browse));
     auto *banner = new QFrame(section);
     banner->setObjectName(QStringLiteral("dashboardCreditBanner"));
-    banner->setStyleSheet(QStringLiteral("QFrame#dashboardCreditBanner { background: #14532D; border-radius: 16px; }"));
+    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#dashboardCreditBanner { background: %green900; border-radius: 16px; }")));
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(16, 12, 16, 12);
     bannerRow->addWidget(FarmerUi::iconTile(QStringLiteral("wallet"), 34, Qt::white, QColor(255, 255, 255, 40), banner));
@@ -312,26 +313,26 @@ QWidget *DashboardSummaryScreen::buildAgrovetFinancingSection(QWidget *parent)
     bannerText->addWidget(bannerTitle);
     const double available = m_state.availableCreditLimit().toDouble();
     QLabel *availableLabel =
-        Kit::text(QStringLiteral("Available: ") + money(available), {12, 600, QColor(0xBBF7D0)}, banner, Kit::TextLook::bodyRich);
+        Kit::text(QStringLiteral("Available: ") + money(available), {12, 600, QColor(AppTheme::Palette::green200)}, banner, Kit::TextLook::bodyRich);
     availableLabel->setObjectName(QStringLiteral("dashboardCreditAvailable"));
     availableLabel->setWordWrap(true);
     bannerText->addWidget(availableLabel);
     bannerRow->addLayout(bannerText, 1);
     bannerRow->addWidget(
-        Kit::chip(QStringLiteral("0% Interest"), QColor(0x14532D), QColor(0xBBF7D0), banner, Kit::ChipLook::softTag));
+        Kit::chip(QStringLiteral("0% Interest"), QColor(AppTheme::Palette::green900), QColor(AppTheme::Palette::green200), banner, Kit::ChipLook::softTag));
     column->addWidget(banner);
 
     const int inner = m_wide ? int(contentWidth() * 7 / 12.0) : contentWidth();
     auto *products = new QBoxLayout(inner >= kProductRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     products->setSpacing(12);
-    products->addWidget(buildProductCard(QColor(0x15803D), QStringLiteral("Top Pick"), QStringLiteral("Fertilizer • NPK 17-17-17"),
+    products->addWidget(buildProductCard(QColor(AppTheme::Palette::green700), QStringLiteral("Top Pick"), QStringLiteral("Fertilizer • NPK 17-17-17"),
                                          QStringLiteral("Fertilizers"), QStringLiteral("KES 4,800"), QStringLiteral("Velmira Coffee (50kg)"),
                                          section),
                         1);
-    products->addWidget(buildProductCard(QColor(0x2563EB), QStringLiteral("EUDR Safe"), QStringLiteral("Crop Protection • Fungicide"),
+    products->addWidget(buildProductCard(QColor(AppTheme::Palette::blue600), QStringLiteral("EUDR Safe"), QStringLiteral("Crop Protection • Fungicide"),
                                          QStringLiteral("Fungicides"), QStringLiteral("KES 2,450"), QStringLiteral("Tessano Gold (1kg)"), section),
                         1);
-    products->addWidget(buildProductCard(QColor(0xD97706), QStringLiteral("Pro Tool"), QStringLiteral("Field Equipment"),
+    products->addWidget(buildProductCard(QColor(AppTheme::Palette::amber600), QStringLiteral("Pro Tool"), QStringLiteral("Field Equipment"),
                                          QStringLiteral("Tools"), QStringLiteral("KES 3,900"), QStringLiteral("Brannik Pruning Shears #2"),
                                          section),
                         1);
@@ -357,9 +358,9 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
             Kit::card(section, QStringLiteral("dashboardNoActivities"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
         auto *emptyColumn = new QVBoxLayout(empty);
         emptyColumn->setContentsMargins(16, 18, 16, 18);
-        emptyColumn->addWidget(FarmerUi::iconTile(QStringLiteral("inventory_box"), 40, QColor(0x94A3B8), QColor(0xF1F5F9), empty, true), 0,
+        emptyColumn->addWidget(FarmerUi::iconTile(QStringLiteral("inventory_box"), 40, QColor(AppTheme::Palette::slate400), QColor(AppTheme::Palette::slate100), empty, true), 0,
                                Qt::AlignHCenter);
-        QLabel *text = Kit::text(QStringLiteral("No activities logged yet this season."), {13, 600, QColor(0x475569)}, empty,
+        QLabel *text = Kit::text(QStringLiteral("No activities logged yet this season."), {13, 600, QColor(AppTheme::Palette::slate600)}, empty,
                                  Kit::TextLook::bodyRich);
         text->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(text);
@@ -379,13 +380,13 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
         line->setContentsMargins(12, 10, 12, 10);
         const QString type = e.type.toLower();
         QString icon = QStringLiteral("eco");
-        QColor color(0x15803D);
+        QColor color(AppTheme::Palette::green700);
         if (type == QLatin1String("harvest")) {
             icon = QStringLiteral("scale");
-            color = QColor(0xD97706);
+            color = QColor(AppTheme::Palette::amber600);
         } else if (type == QLatin1String("fertilizer") || type == QLatin1String("soil care")) {
             icon = QStringLiteral("water");
-            color = QColor(0x2563EB);
+            color = QColor(AppTheme::Palette::blue600);
         } else if (type == QLatin1String("pruning")) {
             icon = QStringLiteral("scissors");
         }
@@ -393,7 +394,7 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         QLabel *title =
-            Kit::text(e.type + QStringLiteral(": ") + e.title, {13, 700, QColor(0x0F172A)}, row, Kit::TextLook::bodyRich);
+            Kit::text(e.type + QStringLiteral(": ") + e.title, {13, 700, QColor(AppTheme::Palette::slate900)}, row, Kit::TextLook::bodyRich);
         title->setObjectName(QStringLiteral("recentActivityTitle"));
         title->setProperty("plainText", e.type + QStringLiteral(": ") + e.title);
         title->setMinimumWidth(40);
@@ -405,13 +406,13 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
             const std::optional<PlotItem> known = m_state.plotById(*e.plotId);
             plot = known && !known->name.trimmed().isEmpty() ? known->name : *e.plotId;
         }
-        QLabel *plotLine = Kit::text(QStringLiteral("Plot: ") + plot, {12, 500, QColor(0x64748B)}, row, Kit::TextLook::bodyRich);
+        QLabel *plotLine = Kit::text(QStringLiteral("Plot: ") + plot, {12, 500, QColor(AppTheme::Palette::slate500)}, row, Kit::TextLook::bodyRich);
         plotLine->setObjectName(QStringLiteral("recentActivityPlot"));
         texts->addWidget(plotLine);
         line->addLayout(texts, 1);
         // The badge says what is true of the entry.
-        QWidget *badge = e.isSynced ? Kit::dotPill(QStringLiteral("Synced"), QColor(0x15803D), QColor(0xDCFCE7), row)
-                                    : Kit::dotPill(QStringLiteral("Pending Sync"), QColor(0xB45309), QColor(0xFEF3C7), row);
+        QWidget *badge = e.isSynced ? Kit::dotPill(QStringLiteral("Synced"), QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), row)
+                                    : Kit::dotPill(QStringLiteral("Pending Sync"), QColor(AppTheme::Palette::amber700), QColor(AppTheme::Palette::amber100), row);
         badge->setObjectName(QStringLiteral("recentActivitySyncBadge"));
         line->addWidget(badge);
         column->addWidget(row);

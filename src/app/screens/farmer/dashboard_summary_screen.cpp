@@ -1,5 +1,6 @@
 // The farmer dashboard's frame, navigation rule, header, notification and key figures.
 #include "screens/farmer/dashboard_summary_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -33,7 +34,7 @@ QToolButton *dashboardBarButton(const QString &icon, const QString &tip, const c
     b->setObjectName(QLatin1String(name));
     b->setAutoRaise(true);
     b->setFixedSize(40, 40);
-    b->setIcon(AppIcon::icon(icon, 22, QColor(0x1E293B)));
+    b->setIcon(AppIcon::icon(icon, 22, QColor(AppTheme::Palette::slate800)));
     b->setToolTip(tip);
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -222,19 +223,19 @@ QWidget *DashboardSummaryScreen::buildTopHeader(QWidget *parent)
     f.setPixelSize(22);
     f.setWeight(QFont::ExtraBold);
     greeting->setFont(f);
-    greeting->setStyleSheet(QStringLiteral("QLabel { color: #0F172A; }"));
+    greeting->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { color: %slate900; }")));
     FarmerUi::setWavingText(greeting, FarmerHome::dashboardGreeting(Clock::current().now().time().hour(), m_state.sessionName), 22);
     first->addWidget(greeting);
     if (FarmerHome::eudrClaimHolds(m_state.isFarmerKycVerified(), m_state.plotList)) {
         QLabel *chip =
-            Kit::chip(QStringLiteral("EUDR Verified"), QColor(0x15803D), QColor(0xDCFCE7), header, Kit::ChipLook::softTag);
+            Kit::chip(QStringLiteral("EUDR Verified"), QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), header, Kit::ChipLook::softTag);
         chip->setObjectName(QStringLiteral("dashboardVerifiedChip"));
         first->addWidget(chip);
     }
     first->addStretch(1);
     texts->addLayout(first);
     QLabel *line = Kit::text(QStringLiteral("Key Performance Indicators & Operational Health • Season 2026/2027"),
-                             {13, 500, QColor(0x64748B)}, header, Kit::TextLook::bodyRich);
+                             {13, 500, QColor(AppTheme::Palette::slate500)}, header, Kit::TextLook::bodyRich);
     line->setObjectName(QStringLiteral("dashboardSeasonLine"));
     line->setWordWrap(true);
     texts->addWidget(line);
@@ -246,8 +247,8 @@ QWidget *DashboardSummaryScreen::buildTopHeader(QWidget *parent)
         const QString state = !online ? QStringLiteral("Offline")
                             : m_state.totalUnsyncedCount() == 0 ? QStringLiteral("Synced")
                                                                 : QStringLiteral("Online");
-        QWidget *chip = Kit::dotPill(state, online ? QColor(0x15803D) : QColor(0xB45309),
-                                     online ? QColor(0xDCFCE7) : QColor(0xFEF3C7), header);
+        QWidget *chip = Kit::dotPill(state, online ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700),
+                                     online ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::amber100), header);
         chip->setObjectName(QStringLiteral("dashboardConnectivityChip"));
         row->addWidget(chip);
         QPushButton *sync = FarmerUi::button(QStringLiteral("Sync"), AppTheme::Role::secondaryButton, header, QStringLiteral("sync"));
@@ -264,9 +265,9 @@ QWidget *DashboardSummaryScreen::buildFriendlyNotification(QWidget *parent)
     QColor tone;
     QString icon;
     switch (notice) {
-    case FarmerHome::Notice::onboardingIncomplete: tone = QColor(0xDC2626); icon = QStringLiteral("info"); break;
-    case FarmerHome::Notice::regulatoryNotice: tone = QColor(0xD97706); icon = QStringLiteral("description"); break;
-    default: tone = QColor(0x2563EB); icon = QStringLiteral("map"); break;
+    case FarmerHome::Notice::onboardingIncomplete: tone = QColor(AppTheme::Palette::red600); icon = QStringLiteral("info"); break;
+    case FarmerHome::Notice::regulatoryNotice: tone = QColor(AppTheme::Palette::amber600); icon = QStringLiteral("description"); break;
+    default: tone = QColor(AppTheme::Palette::blue600); icon = QStringLiteral("map"); break;
     }
     auto *strip = new QPushButton(parent);
     strip->setObjectName(QStringLiteral("dashboardNotification"));
@@ -302,14 +303,14 @@ QWidget *DashboardSummaryScreen::buildIncomeCard(QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("dashboardIncomeCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#dashboardIncomeCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #14532D, "
-                                       "stop:1 #166534); border-radius: 20px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#dashboardIncomeCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %green900, "
+                                       "stop:1 %green800); border-radius: 20px; }")));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(8);
     auto *top = new QHBoxLayout;
     top->addWidget(FarmerUi::iconTile(QStringLiteral("payments"), 32, Qt::white, QColor(255, 255, 255, 40), card));
-    top->addWidget(Kit::text(QStringLiteral("Paid Farmer Income"), {13, 700, QColor(0xDCFCE7)}, card, Kit::TextLook::bodyRich),
+    top->addWidget(Kit::text(QStringLiteral("Paid Farmer Income"), {13, 700, QColor(AppTheme::Palette::green100)}, card, Kit::TextLook::bodyRich),
                    1);
     auto *eye = new QToolButton(card);
     eye->setObjectName(QStringLiteral("dashboardIncomeMask"));
@@ -327,7 +328,7 @@ QWidget *DashboardSummaryScreen::buildIncomeCard(QWidget *parent)
     amount->setObjectName(QStringLiteral("dashboardIncomeValue"));
     column->addWidget(amount);
     column->addWidget(
-        Kit::text(QStringLiteral("Cumulative harvest payouts"), {12, 500, QColor(0xBBF7D0)}, card, Kit::TextLook::bodyRich));
+        Kit::text(QStringLiteral("Cumulative harvest payouts"), {12, 500, QColor(AppTheme::Palette::green200)}, card, Kit::TextLook::bodyRich));
     QPushButton *link = FarmerUi::link(QStringLiteral("View Settlements"), Qt::white, card);
     link->setObjectName(QStringLiteral("dashboardViewSettlements"));
     connect(link, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::duvevoRettlements); });
@@ -351,10 +352,10 @@ QWidget *DashboardSummaryScreen::buildMetricCard(const QString &linkLabel, const
     status->setObjectName(QStringLiteral("metricStatus"));
     top->addWidget(status);
     column->addLayout(top);
-    QLabel *v = Kit::text(value, {24, 800, QColor(0x0F172A)}, card, Kit::TextLook::bodyRich);
+    QLabel *v = Kit::text(value, {24, 800, QColor(AppTheme::Palette::slate900)}, card, Kit::TextLook::bodyRich);
     v->setObjectName(QStringLiteral("metricValue"));
     column->addWidget(v);
-    QLabel *s = Kit::text(subtitle, {12, 500, QColor(0x64748B)}, card, Kit::TextLook::bodyRich);
+    QLabel *s = Kit::text(subtitle, {12, 500, QColor(AppTheme::Palette::slate500)}, card, Kit::TextLook::bodyRich);
     s->setObjectName(QStringLiteral("metricSubtitle"));
     s->setWordWrap(true);
     column->addWidget(s);
@@ -389,12 +390,12 @@ QWidget *DashboardSummaryScreen::buildExecutiveKpiGrid(QWidget *parent)
     bar->setTextVisible(false);
     bar->setFixedHeight(6);
     bar->setProperty("amber", share > 0.85);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E2E8F0; border: none; border-radius: 3px; }"
-                                      "QProgressBar::chunk { background: %1; border-radius: 3px; }")
-                           .arg(share > 0.85 ? QStringLiteral("#D97706") : QStringLiteral("#0D9488")));
-    QWidget *credit = buildMetricCard(QStringLiteral("Input Financing"), available > 0 ? QColor(0x0D9488) : QColor(0xD97706),
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QProgressBar { background: %slate200; border: none; border-radius: 3px; }"
+                                      "QProgressBar::chunk { background: %1; border-radius: 3px; }"))
+                           .arg(share > 0.85 ? AppTheme::sheet(QStringLiteral("%amber600")) : AppTheme::sheet(QStringLiteral("%teal600"))));
+    QWidget *credit = buildMetricCard(QStringLiteral("Input Financing"), available > 0 ? QColor(AppTheme::Palette::teal600) : QColor(AppTheme::Palette::amber600),
                                       available > 0 ? QStringLiteral("Active Line") : QStringLiteral("Credit Gate"),
-                                      QStringLiteral("wallet"), QColor(0xCCFBF1), QColor(0x0D9488), FarmerDesktopView::inputFinancing,
+                                      QStringLiteral("wallet"), QColor(AppTheme::Palette::teal100), QColor(AppTheme::Palette::teal600), FarmerDesktopView::inputFinancing,
                                       std::nullopt,
                                       // The used share of no line at all is not 0 %: there is nothing to share.
                                       QStringLiteral("Line: ") + money(limit) + QStringLiteral(" • Used: ")
@@ -405,9 +406,9 @@ QWidget *DashboardSummaryScreen::buildExecutiveKpiGrid(QWidget *parent)
     int sealed = 0;
     for (const BatchItem &b : m_state.batchList)
         sealed += b.isSealed ? 1 : 0;
-    QWidget *harvest = buildMetricCard(QStringLiteral("Harvest Ledger"), batches == 0 ? QColor(0x64748B) : QColor(0x15803D),
+    QWidget *harvest = buildMetricCard(QStringLiteral("Harvest Ledger"), batches == 0 ? QColor(AppTheme::Palette::slate500) : QColor(AppTheme::Palette::green700),
                                        batches == 0 ? QStringLiteral("No Yield Yet") : QStringLiteral("Traceable"), QStringLiteral("scale"),
-                                       QColor(0xFEF3C7), QColor(0xA67B5B), FarmerDesktopView::harvestLedger, std::nullopt,
+                                       QColor(AppTheme::Palette::amber100), QColor(AppTheme::Palette::coffee400), FarmerDesktopView::harvestLedger, std::nullopt,
                                        L10n::titledCountOf(nullptr, batches, L10n::Noun::batch) + QStringLiteral(" • ") + QString::number(sealed)
                                            + QStringLiteral(" Sealed QR Batches"),
                                        FarmerHome::fixed(m_state.totalHarvestedKg(), 0) + QStringLiteral(" Kg"), nullptr,
@@ -416,14 +417,14 @@ QWidget *DashboardSummaryScreen::buildExecutiveKpiGrid(QWidget *parent)
     const int plots = int(m_state.plotList.size());
     const double hectares = m_state.totalHectares();
     QString plotStatus = QStringLiteral("Action Needed");
-    QColor plotColor(0xD97706);
+    QColor plotColor(AppTheme::Palette::amber600);
     if (plots > 0) {
-        plotColor = QColor(0x2563EB);
+        plotColor = QColor(AppTheme::Palette::blue600);
         plotStatus = FarmerHome::eudrClaimHolds(m_state.isFarmerKycVerified(), m_state.plotList) ? QStringLiteral("EUDR Ready")
                                                                                                  : QStringLiteral("GPS Active");
     }
-    QWidget *land = buildMetricCard(QStringLiteral("Plots & GIS Map"), plotColor, plotStatus, QStringLiteral("map"), QColor(0xDBEAFE),
-                                    QColor(0x2563EB), FarmerDesktopView::gisMapping, 2, FarmerHome::plotsSubtitle(hectares, plots),
+    QWidget *land = buildMetricCard(QStringLiteral("Plots & GIS Map"), plotColor, plotStatus, QStringLiteral("map"), QColor(AppTheme::Palette::blue100),
+                                    QColor(AppTheme::Palette::blue600), FarmerDesktopView::gisMapping, 2, FarmerHome::plotsSubtitle(hectares, plots),
                                     FarmerHome::fixed(hectares, 1) + QStringLiteral(" Ha"), nullptr, "dashboardPlotsCard", grid);
 
     QWidget *income = buildIncomeCard(grid);

@@ -1,4 +1,5 @@
 #include "screens/farmer/duvevo_rettlements_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "services/app_state.h"
@@ -71,10 +72,10 @@ void SettlementCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     QPainterPath path;
     path.addRoundedRect(card, 14, 14);
     painter->fillPath(path, Qt::white);
-    painter->setPen(QPen(QColor(0xE8EEF3), 1));
+    painter->setPen(QPen(QColor(AppTheme::Palette::mist100), 1));
     painter->drawPath(path);
 
-    const QColor accent = c.paid ? QColor(0x16A34A) : QColor(0x2563EB);
+    const QColor accent = c.paid ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::blue600);
     const QRectF icon(card.left() + kSettlementPad, card.top() + kSettlementPad, kSettlementIcon, kSettlementIcon);
     QColor tint = accent;
     tint.setAlphaF(0.12);
@@ -88,19 +89,19 @@ void SettlementCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const qreal textLeft = icon.right() + 12;
     const QRectF textRect(textLeft, card.top() + kSettlementPad, card.right() - kSettlementPad - amountWidth - textLeft,
                           card.height() - 2 * kSettlementPad);
-    painter->setPen(QColor(0x0F172A));
+    painter->setPen(QColor(AppTheme::Palette::slate900));
     painter->setFont(Kit::bodyFont(15, 700));
     const QFontMetrics titleMetrics(painter->font());
     painter->drawText(QRectF(textRect.left(), textRect.top(), textRect.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       titleMetrics.elidedText(c.title, Qt::ElideRight, int(textRect.width())));
     painter->setFont(Kit::bodyFont(13, 400));
-    painter->setPen(QColor(0x475569));
+    painter->setPen(QColor(AppTheme::Palette::slate600));
     painter->drawText(QRectF(textRect.left(), textRect.top() + titleMetrics.height() + 4, textRect.width(),
                              textRect.height() - titleMetrics.height() - 4),
                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, c.body);
     if (!c.amount.isEmpty()) {
         painter->setFont(amountFont);
-        painter->setPen(QColor(0x0F172A));
+        painter->setPen(QColor(AppTheme::Palette::slate900));
         painter->drawText(QRectF(card.right() - kSettlementPad - amountWidth, card.top(), amountWidth, card.height()),
                           Qt::AlignRight | Qt::AlignVCenter, c.amount);
     }
@@ -150,13 +151,13 @@ DuvevoRettlementsScreen::DuvevoRettlementsScreen(AppState &state, bool embedded,
     failureColumn->setContentsMargins(24, 24, 24, 24);
     failureColumn->setSpacing(8);
     failureColumn->addStretch(1);
-    QLabel *heading = Kit::text(QStringLiteral("Could not load your statement."), {16, 700, QColor(0x0F172A)}, m_failure,
+    QLabel *heading = Kit::text(QStringLiteral("Could not load your statement."), {16, 700, QColor(AppTheme::Palette::slate900)}, m_failure,
                                 Kit::TextLook::bodyRich);
     heading->setObjectName(QStringLiteral("settlementsFailureTitle"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
     failureColumn->addWidget(heading);
-    m_failureText = Kit::text(QString(), {13, 400, QColor(0x64748B)}, m_failure, Kit::TextLook::bodyRich);
+    m_failureText = Kit::text(QString(), {13, 400, QColor(AppTheme::Palette::slate500)}, m_failure, Kit::TextLook::bodyRich);
     m_failureText->setObjectName(QStringLiteral("settlementsFailureText"));
     m_failureText->setAlignment(Qt::AlignCenter);
     m_failureText->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "screens/farmer/farm_activity_ledger_screen.h"
+#include "theme/palette.h"
 
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -38,8 +39,8 @@ struct LedgerChipColours
 
 LedgerChipColours ledgerChipColours(bool selected)
 {
-    return selected ? LedgerChipColours{QColor(0x15803D), QColor(Qt::white), QColor(0x15803D)}
-                    : LedgerChipColours{QColor(0xF8FAFC), QColor(0x334155), QColor(0xE2E8F0)};
+    return selected ? LedgerChipColours{QColor(AppTheme::Palette::green700), QColor(Qt::white), QColor(AppTheme::Palette::green700)}
+                    : LedgerChipColours{QColor(AppTheme::Palette::slate50), QColor(AppTheme::Palette::slate700), QColor(AppTheme::Palette::slate200)};
 }
 
 QColor ledgerBlend(const QColor &from, const QColor &to, double t)
@@ -63,7 +64,7 @@ QToolButton *ledgerChipCue(const QString &icon, const QString &name, const QStri
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(AppIcon::icon(icon, 20, QColor(0x15803D)));
+    button->setIcon(AppIcon::icon(icon, 20, QColor(AppTheme::Palette::green700)));
     button->setIconSize(QSize(20, 20));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
@@ -72,7 +73,7 @@ QToolButton *ledgerChipCue(const QString &icon, const QString &name, const QStri
 
 QLabel *dossierHeading(const QString &text, QWidget *parent)
 {
-    return Kit::text(text, {14, 800, QColor(0x0F172A)}, parent, Kit::TextLook::bodyRich);
+    return Kit::text(text, {14, 800, QColor(AppTheme::Palette::slate900)}, parent, Kit::TextLook::bodyRich);
 }
 
 } // namespace
@@ -108,7 +109,7 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     connect(m_wideLog, &QPushButton::clicked, this, [this] { openCategoryScreen(); });
     bar->layout()->addWidget(m_wideLog);
     bar->layout()->setAlignment(m_wideLog, Qt::AlignVCenter);
-    m_pendingChip = Kit::chip(QString(), QColor(0xB45309), QColor(0xFEF3C7), bar, Kit::ChipLook::softTag);
+    m_pendingChip = Kit::chip(QString(), QColor(AppTheme::Palette::amber700), QColor(AppTheme::Palette::amber100), bar, Kit::ChipLook::softTag);
     m_pendingChip->setObjectName(QStringLiteral("ledgerPendingChip"));
     bar->layout()->addWidget(m_pendingChip);
     column->addWidget(bar);
@@ -131,13 +132,13 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     m_search->setObjectName(QStringLiteral("ledgerSearchField"));
     m_search->setPlaceholderText(QStringLiteral("Search activities, notes..."));
     m_search->setMinimumHeight(42);
-    m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor(0x94A3B8)), QLineEdit::LeadingPosition);
+    m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor(AppTheme::Palette::slate400)), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setSearchQuery(text); });
     searchRow->addWidget(m_search, 1);
     m_clear = new QToolButton(m_searchRow);
     m_clear->setObjectName(QStringLiteral("ledgerSearchClear"));
     m_clear->setAutoRaise(true);
-    m_clear->setIcon(AppIcon::icon(QStringLiteral("close"), 18, QColor(0x475569)));
+    m_clear->setIcon(AppIcon::icon(QStringLiteral("close"), 18, QColor(AppTheme::Palette::slate600)));
     m_clear->setToolTip(QStringLiteral("Clear"));
     connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
     searchRow->addWidget(m_clear);
@@ -210,14 +211,14 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     m_empty->setObjectName(QStringLiteral("ledgerEmptyState"));
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(FarmerUi::iconTile(QStringLiteral("article"), 56, QColor(0x94A3B8), QColor(0xF1F5F9), m_empty, true), 0,
+    emptyColumn->addWidget(FarmerUi::iconTile(QStringLiteral("article"), 56, QColor(AppTheme::Palette::slate400), QColor(AppTheme::Palette::slate100), m_empty, true), 0,
                            Qt::AlignHCenter);
-    m_emptyTitle = Kit::text(QString(), {16, 700, QColor(0x0F172A)}, m_empty, Kit::TextLook::bodyRich);
+    m_emptyTitle = Kit::text(QString(), {16, 700, QColor(AppTheme::Palette::slate900)}, m_empty, Kit::TextLook::bodyRich);
     m_emptyTitle->setObjectName(QStringLiteral("ledgerEmptyTitle"));
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     m_emptyTitle->setWordWrap(true);
     emptyColumn->addWidget(m_emptyTitle);
-    m_emptyLine = Kit::text(QString(), {13, 400, QColor(0x64748B)}, m_empty, Kit::TextLook::bodyRich);
+    m_emptyLine = Kit::text(QString(), {13, 400, QColor(AppTheme::Palette::slate500)}, m_empty, Kit::TextLook::bodyRich);
     m_emptyLine->setObjectName(QStringLiteral("ledgerEmptyLine"));
     m_emptyLine->setAlignment(Qt::AlignCenter);
     m_emptyLine->setWordWrap(true);
@@ -229,7 +230,7 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
 
     m_divider = new QFrame(this);
     m_divider->setFrameShape(QFrame::VLine);
-    m_divider->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    m_divider->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate200;")));
     m_body->addWidget(m_divider);
     m_dossierHost = new QWidget(this);
     m_dossierHost->setObjectName(QStringLiteral("ledgerDossier"));
@@ -481,30 +482,30 @@ QWidget *FarmActivityLedgerScreen::buildDossierPlotCard(const std::optional<Plot
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     if (!plot) {
-        row->addWidget(FarmerUi::iconTile(QStringLiteral("map"), 36, QColor(0x64748B), QColor(0xF1F5F9), card));
+        row->addWidget(FarmerUi::iconTile(QStringLiteral("map"), 36, QColor(AppTheme::Palette::slate500), QColor(AppTheme::Palette::slate100), card));
         QLabel *general = Kit::text(QStringLiteral("General farm record (no specific plot polygon linked)"),
-                                    {13, 500, QColor(0x475569)}, card, Kit::TextLook::bodyRich);
+                                    {13, 500, QColor(AppTheme::Palette::slate600)}, card, Kit::TextLook::bodyRich);
         general->setObjectName(QStringLiteral("dossierGeneralRecord"));
         general->setWordWrap(true);
         row->addWidget(general, 1);
         return card;
     }
-    row->addWidget(FarmerUi::iconTile(QStringLiteral("landscape"), 40, QColor(0x15803D), QColor(0xDCFCE7), card));
+    row->addWidget(FarmerUi::iconTile(QStringLiteral("landscape"), 40, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), card));
     auto *texts = new QVBoxLayout;
     auto *nameRow = new QHBoxLayout;
-    QLabel *name = Kit::text(plot->name, {15, 800, QColor(0x0F172A)}, card, Kit::TextLook::bodyRich);
+    QLabel *name = Kit::text(plot->name, {15, 800, QColor(AppTheme::Palette::slate900)}, card, Kit::TextLook::bodyRich);
     name->setObjectName(QStringLiteral("dossierPlotName"));
     nameRow->addWidget(name);
     const bool verified = plot->isVerified();
     QLabel *badge = Kit::chip(verified ? QStringLiteral("Deforestation-Free") : QStringLiteral("Audit Pending"),
-                              verified ? QColor(0x15803D) : QColor(0xB45309), verified ? QColor(0xDCFCE7) : QColor(0xFEF3C7),
+                              verified ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700), verified ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::amber100),
                               card, Kit::ChipLook::softTag);
     badge->setObjectName(QStringLiteral("dossierPlotBadge"));
     nameRow->addWidget(badge);
     nameRow->addStretch(1);
     texts->addLayout(nameRow);
     texts->addWidget(Kit::text(QString::number(plot->area, 'f', 1) + QStringLiteral(" Hectares • ") + plot->tenureType,
-                               {12, 500, QColor(0x64748B)}, card, Kit::TextLook::bodyRich));
+                               {12, 500, QColor(AppTheme::Palette::slate500)}, card, Kit::TextLook::bodyRich));
     row->addLayout(texts, 1);
     QPushButton *view = FarmerUi::button(QStringLiteral("View Plot"), AppTheme::Role::secondaryButton, card, QStringLiteral("map"));
     view->setObjectName(QStringLiteral("dossierViewPlot"));
@@ -521,9 +522,9 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
     column->setSpacing(12);
     if (!entry) {
         column->addStretch(1);
-        column->addWidget(FarmerUi::iconTile(QStringLiteral("touch_app"), 56, QColor(0x94A3B8), QColor(0xF1F5F9), page, true), 0,
+        column->addWidget(FarmerUi::iconTile(QStringLiteral("touch_app"), 56, QColor(AppTheme::Palette::slate400), QColor(AppTheme::Palette::slate100), page, true), 0,
                           Qt::AlignHCenter);
-        QLabel *title = Kit::text(QStringLiteral("Select an Activity to Inspect"), {16, 800, QColor(0x0F172A)}, page,
+        QLabel *title = Kit::text(QStringLiteral("Select an Activity to Inspect"), {16, 800, QColor(AppTheme::Palette::slate900)}, page,
                                   Kit::TextLook::bodyRich);
         title->setObjectName(QStringLiteral("dossierEmptyTitle"));
         title->setAlignment(Qt::AlignCenter);
@@ -531,7 +532,7 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
         QLabel *line =
             Kit::text(QStringLiteral("Click any activity record on the left to view the complete\nfield dossier, photo "
                                      "evidence, and plot boundary details."),
-                      {13, 400, QColor(0x64748B)}, page, Kit::TextLook::bodyRich);
+                      {13, 400, QColor(AppTheme::Palette::slate500)}, page, Kit::TextLook::bodyRich);
         line->setAlignment(Qt::AlignCenter);
         column->addWidget(line);
         column->addStretch(2);
@@ -557,17 +558,17 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
     head->addWidget(idChip);
     head->addStretch(1);
     QLabel *sync = Kit::chip(e.isSynced ? QStringLiteral("Synced to Cloud") : QStringLiteral("Offline / Pending"),
-                             e.isSynced ? QColor(0x15803D) : QColor(0xB45309), e.isSynced ? QColor(0xDCFCE7) : QColor(0xFEF3C7),
+                             e.isSynced ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700), e.isSynced ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::amber100),
                              page, Kit::ChipLook::softTag);
     sync->setObjectName(QStringLiteral("dossierSyncBadge"));
     head->addWidget(sync);
     column->addLayout(head);
-    QLabel *title = Kit::text(e.title, {20, 800, QColor(0x0F172A)}, page, Kit::TextLook::bodyRich);
+    QLabel *title = Kit::text(e.title, {20, 800, QColor(AppTheme::Palette::slate900)}, page, Kit::TextLook::bodyRich);
     title->setObjectName(QStringLiteral("dossierTitle"));
     title->setWordWrap(true);
     column->addWidget(title);
     column->addWidget(
-        Kit::text(ActivityLedger::formatFullDate(e.timestamp), {12, 500, QColor(0x64748B)}, page, Kit::TextLook::bodyRich));
+        Kit::text(ActivityLedger::formatFullDate(e.timestamp), {12, 500, QColor(AppTheme::Palette::slate500)}, page, Kit::TextLook::bodyRich));
 
     auto *body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(body);
@@ -579,7 +580,7 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
     bodyColumn->addWidget(buildDossierPlotCard(plot, body));
     bodyColumn->addWidget(dossierHeading(QStringLiteral("Field Notes & Parameters"), body));
     QLabel *notes = Kit::text(e.details.isEmpty() ? QStringLiteral("No additional field notes logged.") : e.details,
-                              {13, 400, QColor(0x334155)}, body, Kit::TextLook::bodyRich);
+                              {13, 400, QColor(AppTheme::Palette::slate700)}, body, Kit::TextLook::bodyRich);
     notes->setObjectName(QStringLiteral("dossierNotes"));
     notes->setWordWrap(true);
     bodyColumn->addWidget(notes);
@@ -587,13 +588,13 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
     if (e.photoPath) {
         bodyColumn->addWidget(buildActivityImagePreview(body, *e.photoPath, 14, 240));
     } else {
-        QLabel *none = Kit::text(QStringLiteral("No photo evidence attached to this log"), {13, 600, QColor(0x475569)}, body,
+        QLabel *none = Kit::text(QStringLiteral("No photo evidence attached to this log"), {13, 600, QColor(AppTheme::Palette::slate600)}, body,
                                  Kit::TextLook::bodyRich);
         none->setObjectName(QStringLiteral("dossierNoPhoto"));
         bodyColumn->addWidget(none);
         QLabel *hint =
             Kit::text(QStringLiteral("Photos can be captured when recording activities in the field to support EUDR audits."),
-                      {12, 400, QColor(0x64748B)}, body, Kit::TextLook::bodyRich);
+                      {12, 400, QColor(AppTheme::Palette::slate500)}, body, Kit::TextLook::bodyRich);
         hint->setWordWrap(true);
         bodyColumn->addWidget(hint);
     }
@@ -602,19 +603,19 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
         const bool ok = e.isEuCompliant.value_or(false);
         auto *box = new QFrame(body);
         box->setObjectName(QStringLiteral("dossierComplianceBox"));
-        box->setStyleSheet(ok ? QStringLiteral("QFrame#dossierComplianceBox { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 12px; }")
-                              : QStringLiteral("QFrame#dossierComplianceBox { background: #FFFBEB; border: 1px solid #FDE68A; border-radius: 12px; }"));
+        box->setStyleSheet(ok ? AppTheme::sheet(QStringLiteral("QFrame#dossierComplianceBox { background: %green50; border: 1px solid %green200; border-radius: 12px; }"))
+                              : AppTheme::sheet(QStringLiteral("QFrame#dossierComplianceBox { background: %amber50; border: 1px solid %amber200; border-radius: 12px; }")));
         auto *boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(12, 10, 12, 10);
         QLabel *verdict =
             Kit::text(ok ? QStringLiteral("EUDR Compliant Record") : QStringLiteral("Regulatory Action Items Pending"),
-                      {14, 800, ok ? QColor(0x15803D) : QColor(0xB45309)}, box, Kit::TextLook::bodyRich);
+                      {14, 800, ok ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700)}, box, Kit::TextLook::bodyRich);
         verdict->setObjectName(QStringLiteral("dossierComplianceVerdict"));
         boxColumn->addWidget(verdict);
         for (const QString &item : e.complianceDetails.value_or(QStringList{})) {
             auto *line = new QHBoxLayout;
-            line->addWidget(FarmerUi::iconTile(QStringLiteral("check"), 18, QColor(0x15803D), Qt::transparent, box));
-            QLabel *text = Kit::text(item, {13, 500, QColor(0x334155)}, box, Kit::TextLook::bodyRich);
+            line->addWidget(FarmerUi::iconTile(QStringLiteral("check"), 18, QColor(AppTheme::Palette::green700), Qt::transparent, box));
+            QLabel *text = Kit::text(item, {13, 500, QColor(AppTheme::Palette::slate700)}, box, Kit::TextLook::bodyRich);
             text->setWordWrap(true);
             line->addWidget(text, 1);
             boxColumn->addLayout(line);

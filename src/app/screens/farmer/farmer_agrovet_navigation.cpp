@@ -1,4 +1,5 @@
 #include "screens/farmer/farmer_agrovet_navigation.h"
+#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "screens/auth/gate_dialogs.h"
@@ -28,17 +29,17 @@ void showAuditPendingDialog(QWidget *context)
         auto *column = new QVBoxLayout(frame);
         column->setContentsMargins(20, 18, 20, 16);
         column->setSpacing(10);
-        column->addWidget(FarmerUi::iconTile(QStringLiteral("hourglass"), 44, QColor(0xD97706), QColor(0xFEF3C7), frame, true), 0,
+        column->addWidget(FarmerUi::iconTile(QStringLiteral("hourglass"), 44, QColor(AppTheme::Palette::amber600), QColor(AppTheme::Palette::amber100), frame, true), 0,
                           Qt::AlignHCenter);
         QLabel *title =
-            Kit::text(QStringLiteral("Audit in Progress"), {17, 800, QColor(0x0F172A)}, frame, Kit::TextLook::bodyRich);
+            Kit::text(QStringLiteral("Audit in Progress"), {17, 800, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich);
         title->setAlignment(Qt::AlignCenter);
         column->addWidget(title);
         QLabel *text =
             Kit::text(QStringLiteral("Your KYC onboarding documents and mapped land plots are undergoing satellite "
                                      "deforestation and legality audit. Input financing will unlock automatically upon "
                                      "verification."),
-                      {13, 400, QColor(0x475569)}, frame, Kit::TextLook::bodyRich);
+                      {13, 400, QColor(AppTheme::Palette::slate600)}, frame, Kit::TextLook::bodyRich);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         column->addWidget(text);

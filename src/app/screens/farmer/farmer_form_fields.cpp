@@ -1,4 +1,5 @@
 #include "screens/farmer/farmer_form_fields.h"
+#include "theme/palette.h"
 
 #include "theme/app_theme.h"
 #include "widgets/field_errors.h"
@@ -15,7 +16,7 @@ QLabel *fieldCaption(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("farmerFieldCaption"));
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("QLabel { color: #0F172A; font-size: 13px; font-weight: 600; background: transparent; }"));
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { color: %slate900; font-size: 13px; font-weight: 600; background: transparent; }")));
     return label;
 }
 

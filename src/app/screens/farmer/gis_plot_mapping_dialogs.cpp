@@ -1,6 +1,7 @@
 // The save-plot dialog, the plot information sheet and the mapping guide of the GIS
 // boundary mapper.
 #include "screens/farmer/gis_plot_mapping_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/app_error_handler.h"
 #include "l10n/counted_nouns.h"
@@ -38,8 +39,8 @@ QWidget *gisInfoRow(const QString &label, const QString &value, const QString &o
     auto *row = new QWidget(parent);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 4, 0, 4);
-    h->addWidget(Kit::text(label + QStringLiteral(": "), {14, 500, QColor(0xFF64748B)}, row, Kit::TextLook::bodyRich));
-    QLabel *v = Kit::text(value, {14, 600, QColor(0xFF1E293B)}, row, Kit::TextLook::bodyRich);
+    h->addWidget(Kit::text(label + QStringLiteral(": "), {14, 500, QColor(AppTheme::Palette::slate500)}, row, Kit::TextLook::bodyRich));
+    QLabel *v = Kit::text(value, {14, 600, QColor(AppTheme::Palette::slate800)}, row, Kit::TextLook::bodyRich);
     v->setObjectName(objectName);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(v, 1);
@@ -55,22 +56,22 @@ struct GisGuideItem {
 };
 
 const GisGuideItem kGisGuideItems[] = {
-    {"my_location", 0xFF2563EB, "My Location", "Centers the map view on your current GPS location.",
+    {"my_location", AppTheme::Palette::blue600, "My Location", "Centers the map view on your current GPS location.",
      "Tap when standing at your farm to find your plot quickly."},
-    {"map", 0xFF166534, "Map View Mode", "Switch between Satellite photography and Street map.",
+    {"map", AppTheme::Palette::green800, "Map View Mode", "Switch between Satellite photography and Street map.",
      "Satellite view helps you spot real farm trees and boundaries."},
-    {"edit", 0xFF16A34A, "Draw Boundary", "Tap corners on the map to place boundary pins manually.",
+    {"edit", AppTheme::Palette::green600, "Draw Boundary", "Tap corners on the map to place boundary pins manually.",
      "Drag any placed numbered pin to adjust its exact location."},
-    {"directions_walk", 0xFF8B5A2B, "Walk Boundary", "Walk around your plot perimeter while phone GPS records path.",
+    {"directions_walk", AppTheme::Palette::coffee500, "Walk Boundary", "Walk around your plot perimeter while phone GPS records path.",
      "Best for large or irregular fields. Keep phone active as you walk."},
-    {"undo", 0xFFD97706, "Undo Point", "Removes the last placed boundary corner pin.",
+    {"undo", AppTheme::Palette::amber600, "Undo Point", "Removes the last placed boundary corner pin.",
      "Use if you tap in the wrong spot while drawing."},
-    {"check_circle", 0xFF16A34A, "Close Boundary", "Connects last point to first point to complete your field shape.",
+    {"check_circle", AppTheme::Palette::green600, "Close Boundary", "Connects last point to first point to complete your field shape.",
      "Requires at least 3 points before you can close and calculate area."},
-    {"close", 0xFFDC2626, "Clear All", "Erases all current drawing points to start over.", "Does not affect saved plots."},
-    {"label", 0xFF64748B, "Toggle Labels", "Expands or collapses text labels next to map toolbar buttons.",
+    {"close", AppTheme::Palette::red600, "Clear All", "Erases all current drawing points to start over.", "Does not affect saved plots."},
+    {"label", AppTheme::Palette::slate500, "Toggle Labels", "Expands or collapses text labels next to map toolbar buttons.",
      "Useful if you want to read button names directly on screen."},
-    {"upload", 0xFF15803D, "Upload / Paste Coordinates",
+    {"upload", AppTheme::Palette::green700, "Upload / Paste Coordinates",
      "Import existing KML/GeoJSON files or copy-paste Lat/Lng coordinates.",
      "Located at the top right of the top navigation bar."},
 };
@@ -120,8 +121,8 @@ void GisPlotMappingScreen::showSavePlotDialog()
 
             auto *summary = new QFrame(body);
             summary->setObjectName(QStringLiteral("savePlotSummary"));
-            summary->setStyleSheet(QStringLiteral("QFrame#savePlotSummary { background: #F0FDF4; border: 1px solid #BBF7D0;"
-                                                  " border-radius: 14px; }"));
+            summary->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#savePlotSummary { background: %green50; border: 1px solid %green200;"
+                                                  " border-radius: 14px; }")));
             auto *grid = new QVBoxLayout(summary);
             grid->setContentsMargins(14, 10, 14, 10);
             grid->addWidget(gisInfoRow(QStringLiteral("Calculated Area"), QString::number(area, 'f', 2) + QStringLiteral(" Ha"),
@@ -250,17 +251,17 @@ void GisPlotMappingScreen::showPlotInfo(const PlotItem &plot)
             column->addWidget(gisInfoRow(QStringLiteral("Center"), centreText, QStringLiteral("plotInfoCenter"), body));
 
             QString badge = QStringLiteral("Verification Pending");
-            QColor colour(0xFFD97706);
+            QColor colour(AppTheme::Palette::amber600);
             if (plot.verificationStatus == QLatin1String(PlotStatus::verified)) {
                 badge = QStringLiteral("EUDR Verified");
-                colour = QColor(0xFF16A34A);
+                colour = QColor(AppTheme::Palette::green600);
             } else if (plot.verificationStatus == QLatin1String(PlotStatus::flagged)) {
                 badge = QStringLiteral("Action Required");
-                colour = QColor(0xFFDC2626);
+                colour = QColor(AppTheme::Palette::red600);
             }
             auto *status = new QHBoxLayout;
             status->addWidget(
-                Kit::text(QStringLiteral("Audit Status: "), {14, 500, QColor(0xFF64748B)}, body, Kit::TextLook::bodyRich));
+                Kit::text(QStringLiteral("Audit Status: "), {14, 500, QColor(AppTheme::Palette::slate500)}, body, Kit::TextLook::bodyRich));
             QLabel *chip = Kit::chip(badge, colour, Kit::tint(colour), body, Kit::ChipLook::softTag);
             chip->setObjectName(QStringLiteral("plotInfoBadge"));
             status->addWidget(chip);
@@ -299,7 +300,7 @@ void GisPlotMappingScreen::showMappingGuideModal()
             column->setContentsMargins(20, 0, 20, 20);
             column->setSpacing(12);
             QLabel *subtitle = gisDialogText(QStringLiteral("Learn how to map your farm boundary accurately"), 14, 400,
-                                             QColor(0xFF64748B), content);
+                                             QColor(AppTheme::Palette::slate500), content);
             subtitle->setObjectName(QStringLiteral("mappingGuideSubtitle"));
             column->addWidget(subtitle);
             int index = 0;
@@ -313,13 +314,13 @@ void GisPlotMappingScreen::showMappingGuideModal()
                 h->addWidget(FarmerUi::iconTile(QLatin1String(item.icon), 40, colour, Kit::tint(colour), row), 0, Qt::AlignTop);
                 auto *texts = new QVBoxLayout;
                 texts->setSpacing(2);
-                texts->addWidget(gisDialogText(QLatin1String(item.title), 15, 700, QColor(0xFF1E293B), row));
-                texts->addWidget(gisDialogText(QLatin1String(item.description), 13, 400, QColor(0xFF475569), row));
+                texts->addWidget(gisDialogText(QLatin1String(item.title), 15, 700, QColor(AppTheme::Palette::slate800), row));
+                texts->addWidget(gisDialogText(QLatin1String(item.description), 13, 400, QColor(AppTheme::Palette::slate600), row));
                 // The bulb of the tip line is drawn as a picture: the bundled type has no glyph.
                 auto *tipRow = new QHBoxLayout;
                 tipRow->setSpacing(4);
-                tipRow->addWidget(AppIcon::label(QStringLiteral("info"), 14, QColor(0xFFD97706), row), 0, Qt::AlignTop);
-                QLabel *tip = gisDialogText(QStringLiteral("Tip: ") + QLatin1String(item.tip), 12, 500, QColor(0xFF92400E), row);
+                tipRow->addWidget(AppIcon::label(QStringLiteral("info"), 14, QColor(AppTheme::Palette::amber600), row), 0, Qt::AlignTop);
+                QLabel *tip = gisDialogText(QStringLiteral("Tip: ") + QLatin1String(item.tip), 12, 500, QColor(AppTheme::Palette::amber800), row);
                 tip->setProperty("plainText", QStringLiteral("\U0001F4A1 Tip: ") + QLatin1String(item.tip));
                 tipRow->addWidget(tip, 1);
                 texts->addLayout(tipRow);
@@ -328,16 +329,16 @@ void GisPlotMappingScreen::showMappingGuideModal()
             }
             auto *tips = new QFrame(content);
             tips->setObjectName(QStringLiteral("mappingGuideCompliance"));
-            tips->setStyleSheet(QStringLiteral("QFrame#mappingGuideCompliance { background: #F0FDF4; border: 1px solid #BBF7D0;"
-                                               " border-radius: 14px; }"));
+            tips->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#mappingGuideCompliance { background: %green50; border: 1px solid %green200;"
+                                               " border-radius: 14px; }")));
             auto *tipColumn = new QVBoxLayout(tips);
             tipColumn->setContentsMargins(14, 12, 14, 12);
             tipColumn->addWidget(gisDialogText(QStringLiteral("EUDR Non-Deforestation Compliance Tips"), 14, 700,
-                                               QColor(0xFF166534), tips));
+                                               QColor(AppTheme::Palette::green800), tips));
             for (const char *line : {"\u2022 Ensure GPS accuracy is strong (green indicator \u00B12m or better).",
                                      "\u2022 Avoid overlapping or crisscrossing lines (polygon self-intersection).",
                                      "\u2022 All plots must have at least 3 valid vertices and calculated area."})
-                tipColumn->addWidget(gisDialogText(QString::fromUtf8(line), 13, 400, QColor(0xFF14532D), tips));
+                tipColumn->addWidget(gisDialogText(QString::fromUtf8(line), 13, 400, QColor(AppTheme::Palette::green900), tips));
             column->addWidget(tips);
             QPushButton *done = FarmerUi::button(QStringLiteral("Got it!"), AppTheme::Role::primaryButton, content);
             done->setObjectName(QStringLiteral("mappingGuideDone"));

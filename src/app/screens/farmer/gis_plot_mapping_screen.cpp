@@ -2,6 +2,7 @@
 // the location lock. The save dialog, the plot sheet and the guide are in
 // gis_plot_mapping_dialogs.cpp.
 #include "screens/farmer/gis_plot_mapping_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/app_error_handler.h"
 #include "l10n/counted_nouns.h"
@@ -41,14 +42,14 @@ Q_LOGGING_CATEGORY(lcGisMapping, "kavendu.gis")
 
 namespace {
 
-constexpr QRgb kGisBlue = 0xFF2563EB;
-constexpr QRgb kGisGreen = 0xFF16A34A;
-constexpr QRgb kGisDarkGreen = 0xFF166534;
-constexpr QRgb kGisBrown = 0xFF8B5A2B;
-constexpr QRgb kGisAmber = 0xFFD97706;
-constexpr QRgb kGisRed = 0xFFDC2626;
-constexpr QRgb kGisGrey = 0xFF64748B;
-constexpr QRgb kGisPurple = 0xFF7C3AED;
+constexpr QRgb kGisBlue = AppTheme::Palette::blue600;
+constexpr QRgb kGisGreen = AppTheme::Palette::green600;
+constexpr QRgb kGisDarkGreen = AppTheme::Palette::green800;
+constexpr QRgb kGisBrown = AppTheme::Palette::coffee500;
+constexpr QRgb kGisAmber = AppTheme::Palette::amber600;
+constexpr QRgb kGisRed = AppTheme::Palette::red600;
+constexpr QRgb kGisGrey = AppTheme::Palette::slate500;
+constexpr QRgb kGisPurple = AppTheme::Palette::violet600;
 const LatLng kGisDefaultCentre{-1.289, 36.82};
 
 // 2.5, or 12.0 for twelve hectares.
@@ -189,7 +190,7 @@ void GisPlotMappingScreen::buildAppBar(QVBoxLayout *root)
     if (!m_isTabRoot) {
         m_back = new QToolButton(bar);
         m_back->setObjectName(QStringLiteral("gisBackButton"));
-        m_back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 22, QColor(0xFF1E293B)));
+        m_back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 22, QColor(AppTheme::Palette::slate800)));
         m_back->setAutoRaise(true);
         m_back->setToolTip(QStringLiteral("Back"));
         connect(m_back, &QToolButton::clicked, this, [this] { closeScreen(); });
@@ -235,9 +236,9 @@ QToolButton *GisPlotMappingScreen::buildToolbarBtn(const QString &objectName, co
     b->setProperty("kvIcon", icon);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumSize(44, 44);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E2E8F0; border-radius: 12px;"
-                                    " padding: 6px 10px; color: #1E293B; font-size: 13px; font-weight: 600; }"
-                                    "QToolButton:pressed { background: #F1F5F9; }"));
+    b->setStyleSheet(AppTheme::sheet(QStringLiteral("QToolButton { background: white; border: 1px solid %slate200; border-radius: 12px;"
+                                    " padding: 6px 10px; color: %slate800; font-size: 13px; font-weight: 600; }"
+                                    "QToolButton:pressed { background: %slate100; }")));
     m_toolbar->layout()->addWidget(b);
     connect(b, &QToolButton::clicked, this, [this, b] { tapToolbar(b); });
     return b;
@@ -298,8 +299,8 @@ void GisPlotMappingScreen::buildBanner()
 {
     m_banner = new QFrame(m_map);
     m_banner->setObjectName(QStringLiteral("gisBanner"));
-    m_banner->setStyleSheet(QStringLiteral("QFrame#gisBanner { background: rgba(255,255,255,240); border: 1px solid #BBF7D0;"
-                                           " border-radius: 14px; }"));
+    m_banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#gisBanner { background: rgba(255,255,255,240); border: 1px solid %green200;"
+                                           " border-radius: 14px; }")));
     auto *row = new QHBoxLayout(m_banner);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(8);
@@ -322,7 +323,7 @@ void GisPlotMappingScreen::buildPanel()
 {
     m_panel = new QFrame(m_map);
     m_panel->setObjectName(QStringLiteral("gisPanel"));
-    m_panel->setStyleSheet(QStringLiteral("QFrame#gisPanel { background: white; border: 1px solid #E2E8F0; border-radius: 18px; }"));
+    m_panel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#gisPanel { background: white; border: 1px solid %slate200; border-radius: 18px; }")));
     auto *layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(14, 10, 14, 12);
     layout->setSpacing(8);
@@ -331,12 +332,12 @@ void GisPlotMappingScreen::buildPanel()
 QWidget *GisPlotMappingScreen::buildHudMetric(const QString &label, const QString &value, const QColor &colour, QWidget *parent)
 {
     auto *box = new QFrame(parent);
-    box->setStyleSheet(QStringLiteral("QFrame { background: #F8FAFC; border-radius: 12px; }"));
+    box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame { background: %slate50; border-radius: 12px; }")));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(2);
     column->addWidget(gisText(label, 11, 500, QColor(kGisGrey), box));
-    QLabel *v = gisText(value, 15, 700, AppTheme::readableOn(colour, QColor(0xF8, 0xFA, 0xFC)), box);
+    QLabel *v = gisText(value, 15, 700, AppTheme::readableOn(colour, QColor(AppTheme::Palette::slate50)), box);
     v->setObjectName(QStringLiteral("gisMetricValue_") + label);
     column->addWidget(v);
     return box;
@@ -347,7 +348,7 @@ QWidget *GisPlotMappingScreen::buildAccuracyMetric(QWidget *parent)
     const GisQuality q = gisQuality(m_locationAccuracy);
     auto *box = new QFrame(parent);
     box->setObjectName(QStringLiteral("gisAccuracyMetric"));
-    box->setStyleSheet(QStringLiteral("QFrame#gisAccuracyMetric { background: #F8FAFC; border-radius: 12px; }"));
+    box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#gisAccuracyMetric { background: %slate50; border-radius: 12px; }")));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(2);
@@ -419,9 +420,9 @@ void GisPlotMappingScreen::refreshMap()
         entry->setObjectName(QStringLiteral("gisSavedPlotEntry"));
         entry->setFlat(true);
         entry->setCursor(Qt::PointingHandCursor);
-        entry->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 16px; border: none; color: #1E293B;"
+        entry->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 16px; border: none; color: %slate800;"
                                             " font-size: 13px; min-width: 200px; }"
-                                            "QPushButton:hover { background: #F1F5F9; }"));
+                                            "QPushButton:hover { background: %slate100; }")));
         auto *action = new QWidgetAction(menu);
         action->setDefaultWidget(entry);
         action->setText(plot.name);
@@ -525,13 +526,13 @@ void GisPlotMappingScreen::refreshPanel()
     if (m_isHudCollapsed) {
         QLabel *summary = gisText(QStringLiteral("Vertices: ") + QString::number(m_points.size()) + QStringLiteral("  |  Area: ")
                                       + areaText,
-                                  14, 600, QColor(0xFF1E293B), m_panelBody);
+                                  14, 600, QColor(AppTheme::Palette::slate800), m_panelBody);
         summary->setObjectName(QStringLiteral("gisPanelSummary"));
         head->addWidget(summary, 1);
         head->addWidget(toggle);
         column->addLayout(head);
     } else {
-        QLabel *title = gisText(QStringLiteral("Mapping Details"), 15, 700, QColor(0xFF1E293B), m_panelBody);
+        QLabel *title = gisText(QStringLiteral("Mapping Details"), 15, 700, QColor(AppTheme::Palette::slate800), m_panelBody);
         title->setObjectName(QStringLiteral("gisPanelTitle"));
         head->addWidget(title, 1);
         head->addWidget(toggle);
@@ -549,7 +550,7 @@ void GisPlotMappingScreen::refreshPanel()
             fold->setText(QStringLiteral("Show Vertices Coordinates"));
             fold->setCheckable(true);
             fold->setAutoRaise(true);
-            fold->setStyleSheet(QStringLiteral("QToolButton { color: #15803D; font-size: 13px; font-weight: 600; }"));
+            fold->setStyleSheet(AppTheme::sheet(QStringLiteral("QToolButton { color: %green700; font-size: 13px; font-weight: 600; }")));
             column->addWidget(fold);
             auto *listBody = new QWidget;
             auto *list = new QVBoxLayout(listBody);
@@ -560,7 +561,7 @@ void GisPlotMappingScreen::refreshPanel()
                 list->addWidget(gisText(QStringLiteral("Vertex ") + QString::number(i + 1) + QStringLiteral(": ")
                                             + QString::number(p.latitude, 'f', 6) + QStringLiteral(", ")
                                             + QString::number(p.longitude, 'f', 6),
-                                        12, 400, QColor(0xFF334155), listBody));
+                                        12, 400, QColor(AppTheme::Palette::slate700), listBody));
             }
             QScrollArea *scroll = Kit::scroll(listBody, m_panelBody);
             scroll->setObjectName(QStringLiteral("gisVertexList"));

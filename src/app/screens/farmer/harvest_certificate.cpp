@@ -1,6 +1,7 @@
 // The harvest form's seal (warnings, confirmation, recording) and the sealed batch's
 // certificate with its QR label and documents.
 #include "screens/farmer/harvest_ledger_screen.h"
+#include "theme/palette.h"
 
 #include "platform/clipboard.h"
 #include "screens/auth/gate_dialogs.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-QLabel *certificateLine(const QString &text, QWidget *parent, int px = 14, int weight = 400, QColor color = QColor(0x334155))
+QLabel *certificateLine(const QString &text, QWidget *parent, int px = 14, int weight = 400, QColor color = QColor(AppTheme::Palette::slate700))
 {
     QLabel *label = Kit::text(text, {px, weight, color}, parent, Kit::TextLook::bodyRich);
     label->setWordWrap(true);
@@ -37,10 +38,10 @@ QLabel *certificateLine(const QString &text, QWidget *parent, int px = 14, int w
 
 // One row of the certificate: the label on the left, the value on the right.
 void certificateRow(QGridLayout *grid, const QString &label, const QString &value, QWidget *parent,
-                    QColor valueColor = QColor(0x0F172A), const char *name = nullptr)
+                    QColor valueColor = QColor(AppTheme::Palette::slate900), const char *name = nullptr)
 {
     const int row = grid->rowCount();
-    QLabel *l = Kit::text(label, {13, 500, QColor(0x64748B)}, parent, Kit::TextLook::bodyRich);
+    QLabel *l = Kit::text(label, {13, 500, QColor(AppTheme::Palette::slate500)}, parent, Kit::TextLook::bodyRich);
     QLabel *v = Kit::text(value, {13, 700, valueColor}, parent, Kit::TextLook::bodyRich);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     v->setWordWrap(true);
@@ -91,18 +92,18 @@ QCoro::Task<bool> HarvestLedgerScreen::confirmSeal()
         column->setContentsMargins(22, 20, 22, 18);
         column->setSpacing(10);
         QLabel *title =
-            Kit::text(QStringLiteral("Confirm harvest seal"), {18, 800, QColor(0x0F172A)}, frame, Kit::TextLook::bodyRich);
+            Kit::text(QStringLiteral("Confirm harvest seal"), {18, 800, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich);
         title->setObjectName(QStringLiteral("harvestConfirmTitle"));
         column->addWidget(title);
         for (const QString &line : lines)
             column->addWidget(certificateLine(line, frame));
-        QLabel *count = certificateLine(countLine, frame, 14, 800, QColor(0x0F172A));
+        QLabel *count = certificateLine(countLine, frame, 14, 800, QColor(AppTheme::Palette::slate900));
         count->setObjectName(QStringLiteral("harvestConfirmCountLine"));
         column->addWidget(count);
         if (!exception.isEmpty())
-            column->addWidget(certificateLine(exception, frame, 13, 600, QColor(0xB45309)));
+            column->addWidget(certificateLine(exception, frame, 13, 600, QColor(AppTheme::Palette::amber700)));
         column->addWidget(certificateLine(QStringLiteral("This bag standard and count will travel with the sealed QR batch."),
-                                          frame, 12, 400, QColor(0x64748B)));
+                                          frame, 12, 400, QColor(AppTheme::Palette::slate500)));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
         QPushButton *review = FarmerUi::button(QStringLiteral("Review"), AppTheme::Role::secondaryButton, frame);
@@ -262,18 +263,18 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
 
     auto *banner = new QFrame(content);
     banner->setObjectName(QStringLiteral("harvestSealedBanner"));
-    banner->setStyleSheet(QStringLiteral("QFrame#harvestSealedBanner { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 16px; }"));
+    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#harvestSealedBanner { background: %green50; border: 1px solid %green300; border-radius: 16px; }")));
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(16, 14, 16, 14);
-    bannerRow->addWidget(FarmerUi::iconTile(QStringLiteral("check"), 40, Qt::white, QColor(0x16A34A), banner, true), 0, Qt::AlignTop);
+    bannerRow->addWidget(FarmerUi::iconTile(QStringLiteral("check"), 40, Qt::white, QColor(AppTheme::Palette::green600), banner, true), 0, Qt::AlignTop);
     auto *bannerText = new QVBoxLayout;
-    QLabel *bannerTitle = Kit::text(QStringLiteral("Batch Successfully Sealed & Registered"), {17, 800, QColor(0x166534)}, banner,
+    QLabel *bannerTitle = Kit::text(QStringLiteral("Batch Successfully Sealed & Registered"), {17, 800, QColor(AppTheme::Palette::green800)}, banner,
                                     Kit::TextLook::bodyRich);
     bannerTitle->setWordWrap(true);
     bannerText->addWidget(bannerTitle);
     QLabel *bannerLine = certificateLine(QStringLiteral("Batch #") + batch.batchId
                                              + QStringLiteral(" is officially sealed and cryptographically verified for cooperative intake."),
-                                         banner, 13, 400, QColor(0x166534));
+                                         banner, 13, 400, QColor(AppTheme::Palette::green800));
     bannerLine->setObjectName(QStringLiteral("harvestSealedLine"));
     bannerText->addWidget(bannerLine);
     bannerRow->addLayout(bannerText, 1);
@@ -293,7 +294,7 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     qr->setObjectName(QStringLiteral("harvestCertificateQr"));
     actionColumn->addWidget(qr, 0, Qt::AlignHCenter);
     QLabel *enlarge =
-        Kit::text(QStringLiteral("Tap to enlarge QR code"), {12, 500, QColor(0x64748B)}, actions, Kit::TextLook::bodyRich);
+        Kit::text(QStringLiteral("Tap to enlarge QR code"), {12, 500, QColor(AppTheme::Palette::slate500)}, actions, Kit::TextLook::bodyRich);
     enlarge->setAlignment(Qt::AlignCenter);
     actionColumn->addWidget(enlarge);
     QPushButton *id = FarmerUi::button(batch.batchId, AppTheme::Role::textButton, actions, QStringLiteral("content_copy"));
@@ -340,10 +341,10 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     certColumn->setSpacing(12);
     auto *certTitle = new QHBoxLayout;
     certTitle->addWidget(
-        Kit::text(QStringLiteral("Traceability Certificate"), {16, 800, QColor(0x0F172A)}, certificate, Kit::TextLook::bodyRich),
+        Kit::text(QStringLiteral("Traceability Certificate"), {16, 800, QColor(AppTheme::Palette::slate900)}, certificate, Kit::TextLook::bodyRich),
         1);
     certTitle->addWidget(
-        Kit::chip(QStringLiteral("EUDR COMPLIANT"), QColor(0x166534), QColor(0xDCFCE7), certificate, Kit::ChipLook::softTag));
+        Kit::chip(QStringLiteral("EUDR COMPLIANT"), QColor(AppTheme::Palette::green800), QColor(AppTheme::Palette::green100), certificate, Kit::ChipLook::softTag));
     certColumn->addLayout(certTitle);
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
@@ -357,24 +358,24 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     if (coffee)
         certificateRow(grid, QStringLiteral("Declared moisture"),
                        m_sealedMoistureText.isEmpty() ? QStringLiteral("—") : m_sealedMoistureText + QLatin1Char('%'), certificate,
-                       QColor(0x0F172A), "harvestCertificateMoisture");
+                       QColor(AppTheme::Palette::slate900), "harvestCertificateMoisture");
     else
-        certificateRow(grid, QStringLiteral("Moisture"), m_sealedMoistureText + QLatin1Char('%'), certificate, QColor(0x0F172A),
+        certificateRow(grid, QStringLiteral("Moisture"), m_sealedMoistureText + QLatin1Char('%'), certificate, QColor(AppTheme::Palette::slate900),
                        "harvestCertificateMoisture");
     certificateRow(grid, QStringLiteral("Plot"), m_sealedPlotName, certificate);
     certificateRow(grid, QStringLiteral("Warehouse"), m_sealedWarehouse, certificate);
     certificateRow(grid, QStringLiteral("Net weight"), QString::number(m_sealedWeight, 'f', 1) + QStringLiteral(" kg"), certificate,
-                   QColor(0x15803D), "harvestCertificateWeight");
+                   QColor(AppTheme::Palette::green700), "harvestCertificateWeight");
     certificateRow(grid, QStringLiteral("Bag type"),
                    m_sealedBagTypeName + QStringLiteral(" (") + certificateWhole(m_sealedBagStandardWeight) + QStringLiteral(" kg)"),
                    certificate);
-    certificateRow(grid, QStringLiteral("Bags"), QString::number(m_sealedBags), certificate, QColor(0x0F172A),
+    certificateRow(grid, QStringLiteral("Bags"), QString::number(m_sealedBags), certificate, QColor(AppTheme::Palette::slate900),
                    "harvestCertificateBags");
-    certificateRow(grid, QStringLiteral("Settlement"), QStringLiteral("Pending intake"), certificate, QColor(0x2563EB));
+    certificateRow(grid, QStringLiteral("Settlement"), QStringLiteral("Pending intake"), certificate, QColor(AppTheme::Palette::blue600));
     certColumn->addLayout(grid);
     certColumn->addWidget(certificateLine(QStringLiteral("Harvest timestamp, farm GPS boundaries, and product weights are "
                                                          "cryptographically sealed into this batch record."),
-                                          certificate, 12, 400, QColor(0x64748B)));
+                                          certificate, 12, 400, QColor(AppTheme::Palette::slate500)));
     certColumn->addStretch(1);
     m_certificateRow->addWidget(certificate, 6);
     column->addStretch(1);
@@ -446,22 +447,22 @@ void HarvestLedgerScreen::showFullScreenQr()
         column->setContentsMargins(20, 16, 20, 18);
         column->setSpacing(10);
         auto *head = new QHBoxLayout;
-        head->addWidget(Kit::text(QStringLiteral("Batch QR Code"), {18, 800, QColor(0x0F172A)}, frame, Kit::TextLook::bodyRich),
+        head->addWidget(Kit::text(QStringLiteral("Batch QR Code"), {18, 800, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich),
                         1);
         auto *close = new QPushButton(frame);
         close->setObjectName(QStringLiteral("harvestQrDialogCloseMark"));
         close->setFlat(true);
-        close->setIcon(AppIcon::icon(QStringLiteral("close"), 20, QColor(0x334155)));
+        close->setIcon(AppIcon::icon(QStringLiteral("close"), 20, QColor(AppTheme::Palette::slate700)));
         close->setToolTip(QStringLiteral("Close"));
         QObject::connect(close, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
         head->addWidget(close);
         column->addLayout(head);
         column->addWidget(FarmerUi::qrCode(label, 260, frame), 0, Qt::AlignHCenter);
-        QLabel *w = Kit::text(weightLine, {14, 700, QColor(0x0F172A)}, frame, Kit::TextLook::bodyRich);
+        QLabel *w = Kit::text(weightLine, {14, 700, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich);
         w->setAlignment(Qt::AlignCenter);
         w->setObjectName(QStringLiteral("harvestQrDialogWeight"));
         column->addWidget(w);
-        QLabel *p = Kit::text(plotLine, {13, 500, QColor(0x64748B)}, frame, Kit::TextLook::bodyRich);
+        QLabel *p = Kit::text(plotLine, {13, 500, QColor(AppTheme::Palette::slate500)}, frame, Kit::TextLook::bodyRich);
         p->setAlignment(Qt::AlignCenter);
         column->addWidget(p);
         QPushButton *done = FarmerUi::button(QStringLiteral("Close"), AppTheme::Role::secondaryButton, frame);

@@ -1,6 +1,7 @@
 // The harvest form: plot and crop, weight and quality, packaging and the bag
 // calculation, and the seal.
 #include "screens/farmer/harvest_ledger_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
@@ -34,10 +35,10 @@ QFrame *harvestSection(const QString &title, const QString &subtitle, QWidget *p
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(12);
-    QLabel *heading = Kit::text(title, {16, 700, QColor(0x0F172A)}, card, Kit::TextLook::bodyRich);
+    QLabel *heading = Kit::text(title, {16, 700, QColor(AppTheme::Palette::slate900)}, card, Kit::TextLook::bodyRich);
     heading->setObjectName(QStringLiteral("harvestSectionTitle"));
     column->addWidget(heading);
-    QLabel *sub = Kit::text(subtitle, {12, 400, QColor(0x64748B)}, card, Kit::TextLook::bodyRich);
+    QLabel *sub = Kit::text(subtitle, {12, 400, QColor(AppTheme::Palette::slate500)}, card, Kit::TextLook::bodyRich);
     sub->setWordWrap(true);
     column->addWidget(sub);
     *body = column;
@@ -72,7 +73,7 @@ QWidget *harvestSuffixed(QLineEdit *edit, const QString &suffix, QWidget *parent
     row->setSpacing(8);
     edit->setParent(box);
     row->addWidget(edit, 1);
-    QLabel *unit = Kit::text(suffix, {13, 700, QColor(0x64748B)}, box, Kit::TextLook::bodyRich);
+    QLabel *unit = Kit::text(suffix, {13, 700, QColor(AppTheme::Palette::slate500)}, box, Kit::TextLook::bodyRich);
     unit->setObjectName(QStringLiteral("harvestFieldSuffix"));
     row->addWidget(unit);
     return box;
@@ -174,10 +175,10 @@ QWidget *HarvestLedgerScreen::buildNoPlots()
     column->addWidget(FarmerUi::iconTile(QStringLiteral("map"), 64, AppTheme::color(AppTheme::Color::primary),
                                          Kit::tint(AppTheme::color(AppTheme::Color::primary)), page, true),
                       0, Qt::AlignHCenter);
-    QLabel *title = Kit::text(QStringLiteral("No plots mapped"), {18, 700, QColor(0x0F172A)}, page, Kit::TextLook::bodyRich);
+    QLabel *title = Kit::text(QStringLiteral("No plots mapped"), {18, 700, QColor(AppTheme::Palette::slate900)}, page, Kit::TextLook::bodyRich);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    QLabel *line = Kit::text(QStringLiteral("Map a plot before logging harvest."), {14, 400, QColor(0x64748B)}, page,
+    QLabel *line = Kit::text(QStringLiteral("Map a plot before logging harvest."), {14, 400, QColor(AppTheme::Palette::slate500)}, page,
                              Kit::TextLook::bodyRich);
     line->setAlignment(Qt::AlignCenter);
     column->addWidget(line);
@@ -198,12 +199,12 @@ QWidget *HarvestLedgerScreen::buildForm()
     QWidget *content = column->parentWidget();
 
     QLabel *heading =
-        Kit::text(QStringLiteral("Record Harvest Batch"), {22, 800, QColor(0x0F172A)}, content, Kit::TextLook::bodyRich);
+        Kit::text(QStringLiteral("Record Harvest Batch"), {22, 800, QColor(AppTheme::Palette::slate900)}, content, Kit::TextLook::bodyRich);
     heading->setObjectName(QStringLiteral("harvestHeading"));
     column->addWidget(heading);
     QLabel *line = Kit::text(QStringLiteral("Enter harvest origin, weight, quality, and packaging to generate an EUDR "
                                             "traceability batch."),
-                             {13, 400, QColor(0x64748B)}, content, Kit::TextLook::bodyRich);
+                             {13, 400, QColor(AppTheme::Palette::slate500)}, content, Kit::TextLook::bodyRich);
     line->setWordWrap(true);
     column->addWidget(line);
     column->addWidget(buildPlotSection(content));
@@ -305,12 +306,12 @@ QWidget *HarvestLedgerScreen::buildWeightSection(QWidget *parent)
 
     m_cherryInfo = new QFrame(card);
     m_cherryInfo->setObjectName(QStringLiteral("harvestCherryInfo"));
-    m_cherryInfo->setStyleSheet(QStringLiteral("QFrame#harvestCherryInfo { background: #EFF6FF; border: 1px solid #BFDBFE; border-radius: 12px; }"));
+    m_cherryInfo->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#harvestCherryInfo { background: %blue50; border: 1px solid %blue200; border-radius: 12px; }")));
     auto *infoRow = new QHBoxLayout(m_cherryInfo);
     infoRow->setContentsMargins(12, 10, 12, 10);
-    infoRow->addWidget(FarmerUi::iconTile(QStringLiteral("info"), 24, QColor(0x2563EB), Qt::transparent, m_cherryInfo));
+    infoRow->addWidget(FarmerUi::iconTile(QStringLiteral("info"), 24, QColor(AppTheme::Palette::blue600), Qt::transparent, m_cherryInfo));
     QLabel *info = Kit::text(QStringLiteral("Fresh cherry moisture is evaluated during wet milling, not at intake."),
-                             {13, 500, QColor(0x1E3A8A)}, m_cherryInfo, Kit::TextLook::bodyRich);
+                             {13, 500, QColor(AppTheme::Palette::blue900)}, m_cherryInfo, Kit::TextLook::bodyRich);
     info->setWordWrap(true);
     infoRow->addWidget(info, 1);
 
@@ -337,7 +338,7 @@ QWidget *HarvestLedgerScreen::buildBagSection(QWidget *parent)
         renderBagLine();
     });
     QWidget *bagBlock = FarmerFields::labelled(QStringLiteral("Standard Bag Type"), m_bagCombo, card);
-    m_bagLine = Kit::text(QString(), {14, 700, QColor(0x15803D)}, card, Kit::TextLook::bodyRich);
+    m_bagLine = Kit::text(QString(), {14, 700, QColor(AppTheme::Palette::green700)}, card, Kit::TextLook::bodyRich);
     m_bagLine->setObjectName(QStringLiteral("harvestBagLine"));
     m_bagLine->setWordWrap(true);
     auto *pair = new QBoxLayout(QBoxLayout::LeftToRight);

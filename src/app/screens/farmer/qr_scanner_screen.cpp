@@ -1,4 +1,5 @@
 #include "screens/farmer/qr_scanner_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
@@ -67,7 +68,7 @@ QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveT
 {
     setObjectName(QStringLiteral("QrScannerScreen"));
     FarmerUi::ensureResources();
-    setStyleSheet(QStringLiteral("QWidget#QrScannerScreen { background: #0B1220; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#QrScannerScreen { background: %night900; }")));
     setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +76,7 @@ QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveT
 
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("scannerAppBar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#scannerAppBar { background: #0F172A; border-bottom: 1px solid #1E293B; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#scannerAppBar { background: %slate900; border-bottom: 1px solid %slate800; }")));
     bar->setMinimumHeight(56);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 4, 12, 4);
@@ -100,37 +101,37 @@ QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveT
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("scannerContent"));
-    content->setStyleSheet(QStringLiteral("QWidget#scannerContent { background: #0B1220; }"));
+    content->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#scannerContent { background: %night900; }")));
     auto *centre = new QHBoxLayout(content);
     centre->setContentsMargins(16, 24, 16, 24);
     auto *card = new QFrame(content);
     card->setObjectName(QStringLiteral("scannerTerminalCard"));
     card->setMaximumWidth(540);
-    card->setStyleSheet(QStringLiteral("QFrame#scannerTerminalCard { background: #111827; border: 1px solid #1F2937; border-radius: 20px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#scannerTerminalCard { background: %gray900; border: 1px solid %gray800; border-radius: 20px; }")));
     centre->addWidget(card, 1, Qt::AlignTop);
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(24, 24, 24, 24);
     cardColumn->setSpacing(12);
-    cardColumn->addWidget(FarmerUi::iconTile(QStringLiteral("qr_scanner"), 72, QColor(0x4ADE80), QColor(0x14532D), card, true), 0,
+    cardColumn->addWidget(FarmerUi::iconTile(QStringLiteral("qr_scanner"), 72, QColor(AppTheme::Palette::green400), QColor(AppTheme::Palette::green900), card, true), 0,
                           Qt::AlignHCenter);
     QLabel *heading = Kit::text(QStringLiteral("Desktop Optical Terminal"), {20, 800, Qt::white}, card, Kit::TextLook::bodyRich);
     heading->setAlignment(Qt::AlignCenter);
     cardColumn->addWidget(heading);
     QLabel *hint = Kit::text(QStringLiteral("Use a USB barcode/QR scanner gun, or enter the tracking token manually below."),
-                             {13, 400, QColor(0x94A3B8)}, card, Kit::TextLook::bodyRich);
+                             {13, 400, QColor(AppTheme::Palette::slate400)}, card, Kit::TextLook::bodyRich);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     cardColumn->addWidget(hint);
     QLabel *caption =
-        Kit::text(QStringLiteral("Ticket Token / Batch ID"), {13, 600, QColor(0xE2E8F0)}, card, Kit::TextLook::bodyRich);
+        Kit::text(QStringLiteral("Ticket Token / Batch ID"), {13, 600, QColor(AppTheme::Palette::slate200)}, card, Kit::TextLook::bodyRich);
     cardColumn->addWidget(caption);
     m_entry = new WedgeEntryField(card);
     m_entry->setObjectName(QStringLiteral("scannerEntryField"));
     m_entry->setPlaceholderText(QStringLiteral("e.g. KV1:H:... or KV1:D:..."));
     m_entry->setMinimumHeight(46);
-    m_entry->setStyleSheet(QStringLiteral("QLineEdit { background: #0B1220; color: #F8FAFC; border: 1.5px solid #334155; "
+    m_entry->setStyleSheet(AppTheme::sheet(QStringLiteral("QLineEdit { background: %night900; color: %slate50; border: 1.5px solid %slate700; "
                                           "border-radius: 12px; padding: 0 12px; font-family: 'DejaVu Sans Mono'; }"
-                                          "QLineEdit:focus { border-color: #22C55E; }"));
+                                          "QLineEdit:focus { border-color: %green500; }")));
     connect(m_entry, &WedgeEntryField::submitted, this, [this](const QString &text) { submitEntry(text); });
     cardColumn->addWidget(m_entry);
     QPushButton *verify = FarmerUi::button(QStringLiteral("Verify Ticket Token"), AppTheme::Role::primaryButton, card,
@@ -419,15 +420,15 @@ void QrScannerScreen::showResultDialog(const QString &detail, bool success, cons
         column->setContentsMargins(20, 18, 20, 16);
         column->setSpacing(10);
         auto *head = new QHBoxLayout;
-        const QColor mark = success ? QColor(0x16A34A) : QColor(0xDC2626);
+        const QColor mark = success ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::red600);
         head->addWidget(FarmerUi::iconTile(success ? QStringLiteral("check_circle") : QStringLiteral("error"), 32, mark,
                                            Kit::tint(mark, 0.12), frame, true));
-        QLabel *t = Kit::text(title, {17, 800, QColor(0x0F172A)}, frame, Kit::TextLook::bodyRich);
+        QLabel *t = Kit::text(title, {17, 800, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich);
         t->setObjectName(QStringLiteral("scanResultTitle"));
         t->setWordWrap(true);
         head->addWidget(t, 1);
         column->addLayout(head);
-        QLabel *m = Kit::text(message, {13, 400, QColor(0x334155)}, frame, Kit::TextLook::bodyRich);
+        QLabel *m = Kit::text(message, {13, 400, QColor(AppTheme::Palette::slate700)}, frame, Kit::TextLook::bodyRich);
         m->setObjectName(QStringLiteral("scanResultMessage"));
         m->setWordWrap(true);
         column->addWidget(m);
@@ -437,8 +438,8 @@ void QrScannerScreen::showResultDialog(const QString &detail, bool success, cons
         d->setObjectName(QStringLiteral("scanResultDetail"));
         d->setWordWrap(true);
         d->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        d->setStyleSheet(QStringLiteral("QLabel { background: #F1F5F9; border-radius: 10px; padding: 10px; color: #0F172A; "
-                                        "font-family: 'DejaVu Sans Mono'; font-size: 12px; }"));
+        d->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %slate100; border-radius: 10px; padding: 10px; color: %slate900; "
+                                        "font-family: 'DejaVu Sans Mono'; font-size: 12px; }")));
         column->addWidget(d);
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(8);

@@ -1,4 +1,5 @@
 #include "screens/farmer/sealed_batch_list.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "theme/app_theme.h"
@@ -117,9 +118,9 @@ void SealedBatchCardDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         const QFont head = Kit::bodyFont(15, 800);
         const int headWidth = QFontMetrics(head).horizontalAdvance(row.header);
         sealedListText(painter, QRectF(r.left(), r.top(), qMin(headWidth + 2, r.width()), r.height()), row.header, head,
-                       QColor(0x0F172A));
+                       QColor(AppTheme::Palette::slate900));
         sealedListText(painter, QRectF(r.left() + headWidth + 8, r.top(), qMax(0, r.width() - headWidth - 8), r.height()),
-                       row.summary, Kit::bodyFont(13, 500), QColor(0x64748B));
+                       row.summary, Kit::bodyFont(13, 500), QColor(AppTheme::Palette::slate500));
     } else {
         for (int slot = 0; slot < row.batches.size(); ++slot)
             paintCard(painter, cardRect(option.rect, slot, model->columns()), row.batches.at(slot));
@@ -132,7 +133,7 @@ void SealedBatchCardDelegate::paintCard(QPainter *p, const QRect &rect, const Ba
     QPainterPath path;
     path.addRoundedRect(QRectF(rect), 16, 16);
     p->fillPath(path, Qt::white);
-    p->setPen(QPen(QColor(0xE8EEF3), 1));
+    p->setPen(QPen(QColor(AppTheme::Palette::mist100), 1));
     p->drawPath(path);
 
     const int pad = 14;
@@ -140,7 +141,7 @@ void SealedBatchCardDelegate::paintCard(QPainter *p, const QRect &rect, const Ba
     // First row: id chip, time, status badge.
     const QString status = SealedBatches::statusBadge(batch);
     const bool sealed = batch.effectiveStatus() == QLatin1String("sealed");
-    const QColor statusColor = sealed ? QColor(0x15803D) : QColor(0x2563EB);
+    const QColor statusColor = sealed ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::blue600);
     const QFont badgeFont = Kit::bodyFont(11, 800);
     const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(status) + 16;
     const QRectF badge(inner.right() - badgeWidth, inner.top(), badgeWidth, 22);
@@ -158,10 +159,10 @@ void SealedBatchCardDelegate::paintCard(QPainter *p, const QRect &rect, const Ba
     const QFont chipFont = Kit::bodyFont(12, 700);
     const int chipWidth = qMin(chipMax, int(std::ceil(QFontMetricsF(chipFont).horizontalAdvance(batch.batchId))) + 16);
     const QRectF chip(inner.left(), inner.top(), qMax(40, chipWidth), 22);
-    p->setBrush(QColor(0xF1F5F9));
+    p->setBrush(QColor(AppTheme::Palette::slate100));
     p->drawRoundedRect(chip, 8, 8);
-    sealedListText(p, chip.adjusted(8, 0, -8, 0), batch.batchId, chipFont, QColor(0x334155));
-    sealedListText(p, QRectF(chip.right() + 8, inner.top(), timeWidth, 22), time, timeFont, QColor(0x64748B));
+    sealedListText(p, chip.adjusted(8, 0, -8, 0), batch.batchId, chipFont, QColor(AppTheme::Palette::slate700));
+    sealedListText(p, QRectF(chip.right() + 8, inner.top(), timeWidth, 22), time, timeFont, QColor(AppTheme::Palette::slate500));
 
     // Second row.
     const int top = inner.top() + 32;
@@ -173,26 +174,26 @@ void SealedBatchCardDelegate::paintCard(QPainter *p, const QRect &rect, const Ba
     QString first = batch.commodity;
     if (!batch.variety.isEmpty())
         first += QStringLiteral(" · ") + batch.variety;
-    sealedListText(p, left, first, Kit::bodyFont(14, 700), QColor(0x0F172A));
-    sealedListText(p, left.translated(0, 22), QStringLiteral("Plot: ") + batch.plotName, Kit::bodyFont(12, 500), QColor(0x475569));
+    sealedListText(p, left, first, Kit::bodyFont(14, 700), QColor(AppTheme::Palette::slate900));
+    sealedListText(p, left.translated(0, 22), QStringLiteral("Plot: ") + batch.plotName, Kit::bodyFont(12, 500), QColor(AppTheme::Palette::slate600));
     if (SealedBatches::isCoffee(batch))
         sealedListText(p, left.translated(0, 42),
                        SealedBatches::coffeeFormLabel(batch.productForm) + QStringLiteral(" · ") + SealedBatches::farmerMoisture(batch),
-                       Kit::bodyFont(12, 500), QColor(0x475569));
-    sealedListText(p, QRectF(inner.right() - rightWidth, top, rightWidth, 20), weight, amountFont, QColor(0x15803D),
+                       Kit::bodyFont(12, 500), QColor(AppTheme::Palette::slate600));
+    sealedListText(p, QRectF(inner.right() - rightWidth, top, rightWidth, 20), weight, amountFont, QColor(AppTheme::Palette::green700),
                    Qt::AlignRight | Qt::AlignVCenter);
-    sealedListText(p, QRectF(inner.right() - rightWidth, top + 22, rightWidth, 20), bags, Kit::bodyFont(12, 500), QColor(0x64748B),
+    sealedListText(p, QRectF(inner.right() - rightWidth, top + 22, rightWidth, 20), bags, Kit::bodyFont(12, 500), QColor(AppTheme::Palette::slate500),
                    Qt::AlignRight | Qt::AlignVCenter);
 
     // The rule and the buttons.
     const int ruleY = rect.bottom() - pad - 34 - 10;
-    p->setPen(QPen(QColor(0xF1F5F9), 1));
+    p->setPen(QPen(QColor(AppTheme::Palette::slate100), 1));
     p->drawLine(inner.left(), ruleY, inner.right(), ruleY);
     const QStringList icons{QStringLiteral("qr_code"), QStringLiteral("picture_as_pdf"), QStringLiteral("description")};
     for (int b = 0; b < 3; ++b) {
         const QRect br = buttonRect(rect, b);
-        p->setPen(QPen(QColor(0xD1FAE5), 1));
-        p->setBrush(QColor(0xF0FDF4));
+        p->setPen(QPen(QColor(AppTheme::Palette::emerald100), 1));
+        p->setBrush(QColor(AppTheme::Palette::green50));
         p->drawRoundedRect(QRectF(br), 10, 10);
         const QString caption = QString::fromLatin1(kSealedButtons[b]);
         const QFont font = Kit::bodyFont(12, 700);
@@ -201,8 +202,8 @@ void SealedBatchCardDelegate::paintCard(QPainter *p, const QRect &rect, const Ba
         const int total = qMin(br.width() - 8, textWidth + iconSize + 6);
         const int x = br.left() + (br.width() - total) / 2;
         if (br.width() > textWidth + iconSize + 14)
-            AppIcon::paint(*p, QRectF(x, br.center().y() - iconSize / 2.0, iconSize, iconSize), icons.at(b), QColor(0x15803D));
+            AppIcon::paint(*p, QRectF(x, br.center().y() - iconSize / 2.0, iconSize, iconSize), icons.at(b), QColor(AppTheme::Palette::green700));
         const int textLeft = br.width() > textWidth + iconSize + 14 ? x + iconSize + 6 : br.left() + 4;
-        sealedListText(p, QRectF(textLeft, br.top(), br.right() - textLeft - 2, br.height()), caption, font, QColor(0x15803D));
+        sealedListText(p, QRectF(textLeft, br.top(), br.right() - textLeft - 2, br.height()), caption, font, QColor(AppTheme::Palette::green700));
     }
 }

@@ -1,4 +1,5 @@
 #include "screens/farmer/sealed_harvest_batches_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "platform/clipboard.h"
@@ -34,7 +35,7 @@ QToolButton *sealedIconButton(const QString &icon, const QString &tip, const cha
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
-    b->setIcon(AppIcon::icon(icon, 18, QColor(0x475569)));
+    b->setIcon(AppIcon::icon(icon, 18, QColor(AppTheme::Palette::slate600)));
     b->setToolTip(tip);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
@@ -45,8 +46,8 @@ QToolButton *sealedIconButton(const QString &icon, const QString &tip, const cha
 void sealedMetadataRow(QVBoxLayout *column, const QString &label, const QString &value, QWidget *parent)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(Kit::text(label, {13, 500, QColor(0x64748B)}, parent, Kit::TextLook::bodyRich));
-    QLabel *v = Kit::text(value, {13, 700, QColor(0x0F172A)}, parent, Kit::TextLook::bodyRich);
+    row->addWidget(Kit::text(label, {13, 500, QColor(AppTheme::Palette::slate500)}, parent, Kit::TextLook::bodyRich));
+    QLabel *v = Kit::text(value, {13, 700, QColor(AppTheme::Palette::slate900)}, parent, Kit::TextLook::bodyRich);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     v->setWordWrap(true);
     v->setObjectName(QStringLiteral("passportValue"));
@@ -58,7 +59,7 @@ void sealedMetadataRow(QVBoxLayout *column, const QString &label, const QString 
 QLabel *sealedStatusBadge(const BatchItem &batch, QWidget *parent)
 {
     const bool sealed = batch.effectiveStatus() == QLatin1String("sealed");
-    const QColor color = sealed ? QColor(0x15803D) : QColor(0x2563EB);
+    const QColor color = sealed ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::blue600);
     QLabel *badge = Kit::chip(SealedBatches::statusBadge(batch), color, Kit::tint(color), parent, Kit::ChipLook::softTag);
     badge->setObjectName(QStringLiteral("passportStatusBadge"));
     return badge;
@@ -101,8 +102,8 @@ SealedHarvestBatchesScreen::SealedHarvestBatchesScreen(AppState &state, bool isT
     auto *title = new QHBoxLayout;
     auto *titleText = new QVBoxLayout;
     titleText->addWidget(
-        Kit::text(QStringLiteral("Sealed Batches & QR"), {20, 800, QColor(0x0F172A)}, content, Kit::TextLook::bodyRich));
-    m_headerChip = Kit::chip(QString(), QColor(0x166534), QColor(0xDCFCE7), content, Kit::ChipLook::softTag);
+        Kit::text(QStringLiteral("Sealed Batches & QR"), {20, 800, QColor(AppTheme::Palette::slate900)}, content, Kit::TextLook::bodyRich));
+    m_headerChip = Kit::chip(QString(), QColor(AppTheme::Palette::green800), QColor(AppTheme::Palette::green100), content, Kit::ChipLook::softTag);
     m_headerChip->setObjectName(QStringLiteral("sealedHeaderChip"));
     titleText->addWidget(m_headerChip, 0, Qt::AlignLeft);
     title->addLayout(titleText, 1);
@@ -124,7 +125,7 @@ SealedHarvestBatchesScreen::SealedHarvestBatchesScreen(AppState &state, bool isT
     m_search->setObjectName(QStringLiteral("sealedSearchField"));
     m_search->setPlaceholderText(QStringLiteral("Search batch ID, plot, commodity..."));
     m_search->setMinimumHeight(42);
-    m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor(0x94A3B8)), QLineEdit::LeadingPosition);
+    m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor(AppTheme::Palette::slate400)), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_filter.search = text;
         render();
@@ -158,9 +159,9 @@ SealedHarvestBatchesScreen::SealedHarvestBatchesScreen(AppState &state, bool isT
     m_empty->setObjectName(QStringLiteral("sealedEmptyState"));
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(FarmerUi::iconTile(QStringLiteral("inventory_box"), 56, QColor(0x94A3B8), QColor(0xF1F5F9), m_empty, true), 0,
+    emptyColumn->addWidget(FarmerUi::iconTile(QStringLiteral("inventory_box"), 56, QColor(AppTheme::Palette::slate400), QColor(AppTheme::Palette::slate100), m_empty, true), 0,
                            Qt::AlignHCenter);
-    m_emptyText = Kit::text(QString(), {15, 600, QColor(0x334155)}, m_empty, Kit::TextLook::bodyRich);
+    m_emptyText = Kit::text(QString(), {15, 600, QColor(AppTheme::Palette::slate700)}, m_empty, Kit::TextLook::bodyRich);
     m_emptyText->setObjectName(QStringLiteral("sealedEmptyText"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_emptyText);
@@ -382,15 +383,15 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
         column->setContentsMargins(20, 16, 20, 18);
         column->setSpacing(12);
         auto *head = new QHBoxLayout;
-        head->addWidget(FarmerUi::iconTile(QStringLiteral("qr_code"), 36, QColor(0x15803D), QColor(0xDCFCE7), body));
+        head->addWidget(FarmerUi::iconTile(QStringLiteral("qr_code"), 36, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), body));
         auto *headText = new QVBoxLayout;
         if (wide) {
             headText->addWidget(
-                Kit::text(QStringLiteral("Harvest Batch Passport"), {17, 800, QColor(0x0F172A)}, body, Kit::TextLook::bodyRich));
+                Kit::text(QStringLiteral("Harvest Batch Passport"), {17, 800, QColor(AppTheme::Palette::slate900)}, body, Kit::TextLook::bodyRich));
             headText->addWidget(Kit::text(QStringLiteral("Sealed ") + SealedBatches::sealedText(batch.timestamp),
-                                          {12, 500, QColor(0x64748B)}, body, Kit::TextLook::bodyRich));
+                                          {12, 500, QColor(AppTheme::Palette::slate500)}, body, Kit::TextLook::bodyRich));
         } else {
-            QLabel *id = Kit::text(batch.batchId, {15, 800, QColor(0x0F172A)}, body, Kit::TextLook::bodyRich);
+            QLabel *id = Kit::text(batch.batchId, {15, 800, QColor(AppTheme::Palette::slate900)}, body, Kit::TextLook::bodyRich);
             id->setWordWrap(true);
             headText->addWidget(id);
         }
@@ -398,7 +399,7 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
         auto *close = new QToolButton(body);
         close->setObjectName(QStringLiteral("passportClose"));
         close->setAutoRaise(true);
-        close->setIcon(AppIcon::icon(QStringLiteral("close"), 20, QColor(0x334155)));
+        close->setIcon(AppIcon::icon(QStringLiteral("close"), 20, QColor(AppTheme::Palette::slate700)));
         close->setToolTip(QStringLiteral("Close"));
         QObject::connect(close, &QToolButton::clicked, modal, [modal] { modal->dismiss(); });
         head->addWidget(close, 0, Qt::AlignTop);
@@ -447,7 +448,7 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
             auto *panel = new QVBoxLayout;
             auto *panelHead = new QHBoxLayout;
             panelHead->addWidget(
-                Kit::text(QStringLiteral("BATCH DETAILS"), {12, 800, QColor(0x64748B)}, body, Kit::TextLook::bodyRich), 1);
+                Kit::text(QStringLiteral("BATCH DETAILS"), {12, 800, QColor(AppTheme::Palette::slate500)}, body, Kit::TextLook::bodyRich), 1);
             panelHead->addWidget(sealedStatusBadge(batch, body));
             panel->addLayout(panelHead);
             sealedMetadataRow(panel, QStringLiteral("Commodity"), batch.commodity, body);
@@ -462,8 +463,8 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
             sealedMetadataRow(panel, QStringLiteral("Moisture"), SealedBatches::farmerMoisture(batch), body);
             sealedMetadataRow(panel, QStringLiteral("Warehouse"),
                               batch.warehouseLocation.isEmpty() ? QStringLiteral("Warehouse A") : batch.warehouseLocation, body);
-            QLabel *banner = Kit::chip(QStringLiteral("EUDR Traceability Verified · Cryptographically Sealed"), QColor(0x166534),
-                                       QColor(0xDCFCE7), body, Kit::ChipLook::softTag);
+            QLabel *banner = Kit::chip(QStringLiteral("EUDR Traceability Verified · Cryptographically Sealed"), QColor(AppTheme::Palette::green800),
+                                       QColor(AppTheme::Palette::green100), body, Kit::ChipLook::softTag);
             banner->setWordWrap(true);
             banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
             panel->addWidget(banner);
@@ -474,13 +475,13 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
             column->addWidget(FarmerUi::qrCode(batch.qrCodeData, 190, body), 0, Qt::AlignHCenter);
             QLabel *line = Kit::text(batch.commodity + QStringLiteral(" · ") + QString::number(batch.weight, 'f', 1)
                                          + QStringLiteral(" kg (") + SealedBatches::bagsText(batch) + QLatin1Char(')'),
-                                     {14, 700, QColor(0x0F172A)}, body, Kit::TextLook::bodyRich);
+                                     {14, 700, QColor(AppTheme::Palette::slate900)}, body, Kit::TextLook::bodyRich);
             line->setAlignment(Qt::AlignCenter);
             line->setWordWrap(true);
             column->addWidget(line);
             QLabel *plot = Kit::text(QStringLiteral("Plot: ") + batch.plotName + QStringLiteral(" · ")
                                          + SealedBatches::bagSnapshotLabel(batch),
-                                     {12, 500, QColor(0x64748B)}, body, Kit::TextLook::bodyRich);
+                                     {12, 500, QColor(AppTheme::Palette::slate500)}, body, Kit::TextLook::bodyRich);
             plot->setObjectName(QStringLiteral("passportPlotLine"));
             plot->setAlignment(Qt::AlignCenter);
             plot->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "screens/imports/farmer_roster_import_screen.h"
+#include "theme/palette.h"
 
 #include "platform/files/file_picker.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -252,7 +253,7 @@ QWidget *FarmerRosterImportScreen::buildUploadCard(QWidget *parent)
     column->addWidget(rosterImportWrapped(QStringLiteral("Supported formats: Excel (.xlsx) or CSV aligned with KYC onboarding"),
                                           13, 400, AppTheme::Palette::slate500, frame, "rosterUploadSubtitle"));
 
-    QFrame *columnsBox = card(frame, QStringLiteral("rosterRequiredColumns"), 0xFFE2E8F0, 1, 0xFFF8FAFC);
+    QFrame *columnsBox = card(frame, QStringLiteral("rosterRequiredColumns"), AppTheme::Palette::slate200, 1, AppTheme::Palette::slate50);
     auto *boxColumn = new QVBoxLayout(columnsBox);
     boxColumn->setContentsMargins(14, 12, 14, 12);
     boxColumn->setSpacing(8);
@@ -268,8 +269,8 @@ QWidget *FarmerRosterImportScreen::buildUploadCard(QWidget *parent)
         auto *keyChip = new QLabel(QString::fromLatin1(key), chips);
         keyChip->setObjectName(QStringLiteral("rosterColumnChip"));
         AppTheme::setVerbatim(keyChip); // the column key as the file must hold it
-        keyChip->setStyleSheet(QStringLiteral("QLabel { font-family: monospace; font-size: 12px; color: #334155;"
-                                              " background: #E2E8F0; border-radius: 6px; padding: 2px 8px; }"));
+        keyChip->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { font-family: monospace; font-size: 12px; color: %slate700;"
+                                              " background: %slate200; border-radius: 6px; padding: 2px 8px; }")));
         flow->addWidget(keyChip);
     }
     boxColumn->addWidget(chips);
@@ -302,7 +303,7 @@ QWidget *FarmerRosterImportScreen::buildFileCard(QWidget *parent)
     auto *line = new ElidedLabel(QStringLiteral("File: %1 (%2 rows parsed)").arg(m_fileName.value_or(QString())).arg(m_rows.size()),
                                  frame);
     line->setObjectName(QStringLiteral("rosterFileLine"));
-    line->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #0F172A;"));
+    line->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %slate900;")));
     column->addWidget(line);
     if (m_preview) {
         auto *pills = new QWidget(frame);
@@ -314,12 +315,12 @@ QWidget *FarmerRosterImportScreen::buildFileCard(QWidget *parent)
         flow->addWidget(buildSummaryPill(QStringLiteral("add_circle"),
                                          QStringLiteral("Insert: %1").arg(count(*m_preview, "insert_count")), kGreen, pills));
         flow->addWidget(buildSummaryPill(QStringLiteral("sync"),
-                                         QStringLiteral("Update: %1").arg(count(*m_preview, "update_count")), 0xFF2563EB,
+                                         QStringLiteral("Update: %1").arg(count(*m_preview, "update_count")), AppTheme::Palette::blue600,
                                          pills));
         flow->addWidget(buildSummaryPill(QStringLiteral("error"), QStringLiteral("Errors: %1").arg(errors),
                                          errors > 0 ? kRed : kGrey, pills));
         flow->addWidget(buildSummaryPill(QStringLiteral("verified_user"), QStringLiteral("Reception-Ready: %1").arg(ready),
-                                         0xFF0D9488, pills));
+                                         AppTheme::Palette::teal600, pills));
         column->addWidget(pills);
     }
     return frame;
@@ -398,7 +399,7 @@ QWidget *FarmerRosterImportScreen::buildPreviewCard(const QVariantMap &row, QWid
     const QString status = text(row.value(QStringLiteral("validation_status")));
     const bool isError = status == QLatin1String("error");
     const QRgb statusColour = isError ? kRed : status == QLatin1String("warning") ? kAmber : kGreen;
-    QFrame *frame = card(parent, QStringLiteral("rosterPreviewCard"), isError ? kRed : 0xFFE2E8F0);
+    QFrame *frame = card(parent, QStringLiteral("rosterPreviewCard"), isError ? kRed : AppTheme::Palette::slate200);
     frame->setProperty("rowNumber", row.value(QStringLiteral("row_number")));
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(14, 12, 14, 12);
@@ -411,7 +412,7 @@ QWidget *FarmerRosterImportScreen::buildPreviewCard(const QVariantMap &row, QWid
         name = QStringLiteral("Unknown");
     auto *head = new ElidedLabel(QStringLiteral("Row %1: %2").arg(text(row.value(QStringLiteral("row_number"))), name), frame);
     head->setObjectName(QStringLiteral("rosterPreviewHead"));
-    head->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: #0F172A;"));
+    head->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %slate900;")));
     headRow->addWidget(head, 1);
     headRow->addWidget(chip(QString(), status.toUpper(), statusColour, statusColour, frame, QStringLiteral("rosterPreviewStatus")));
     column->addLayout(headRow);
@@ -429,14 +430,14 @@ QWidget *FarmerRosterImportScreen::buildPreviewCard(const QVariantMap &row, QWid
         errors.append(FarmerRosterTemplate::describeRowCheck(text(error)));
     errors.removeAll(QString());
     if (!errors.isEmpty()) {
-        QFrame *box = card(frame, QStringLiteral("rosterPreviewErrors"), 0xFFFECACA, 1, 0xFFFEF2F2);
+        QFrame *box = card(frame, QStringLiteral("rosterPreviewErrors"), AppTheme::Palette::red200, 1, AppTheme::Palette::red50);
         auto *boxRow = new QHBoxLayout(box);
         boxRow->setContentsMargins(10, 8, 10, 8);
         boxRow->setSpacing(8);
         auto *icon = new QLabel(box);
         icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 16, QColor::fromRgba(kRed)));
         boxRow->addWidget(icon, 0, Qt::AlignTop);
-        QLabel *reasonText = rosterImportWrapped(errors.join(QStringLiteral("; ")), 12, 500, 0xFFB91C1C, box,
+        QLabel *reasonText = rosterImportWrapped(errors.join(QStringLiteral("; ")), 12, 500, AppTheme::Palette::red700, box,
                                                  "rosterPreviewErrorText");
         boxRow->addWidget(reasonText, 1);
         column->addWidget(box);

@@ -1,4 +1,5 @@
 #include "screens/imports/pending_roster_plots_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/key_labels.h"
 #include "l10n/user_error_text.h"
@@ -28,8 +29,8 @@ namespace {
 using namespace RosterScreenParts;
 
 constexpr int kPendingPlotsMaxWidth = 1200;
-constexpr QRgb kPendingPlotSelectedGround = 0xFFF0FDF4;
-constexpr QRgb kPendingPlotBorder = 0xFFE2E8F0;
+constexpr QRgb kPendingPlotSelectedGround = AppTheme::Palette::green50;
+constexpr QRgb kPendingPlotBorder = AppTheme::Palette::slate200;
 
 // A plot card: a tap anywhere but on its checkbox toggles the plot.
 class PendingRosterPlotCard : public QFrame
@@ -57,7 +58,7 @@ private:
 void pendingPlotStyle(QFrame *card, bool selected)
 {
     card->setStyleSheet(QStringLiteral("QFrame#pendingPlotCard { background: %1; border: %2px solid %3; border-radius: 12px; }")
-                            .arg(QColor::fromRgba(selected ? kPendingPlotSelectedGround : 0xFFFFFFFF).name())
+                            .arg(QColor::fromRgba(selected ? kPendingPlotSelectedGround : AppTheme::Palette::white).name())
                             .arg(selected ? 2 : 1)
                             .arg(QColor::fromRgba(selected ? kGreen : kPendingPlotBorder).name()));
     card->setProperty("selected", selected);
@@ -436,7 +437,7 @@ QWidget *PendingRosterPlotsScreen::buildPlotCard(const QVariantMap &plot, QWidge
         const QString name = text(commodity);
         // The crop in words ("Coffee"), never as its stored key ("coffee").
         if (!name.isEmpty())
-            flow->addWidget(chip(QString(), KeyLabels::label({}, name), 0xFF92400E, kAmber, chips, QStringLiteral("pendingPlotCommodity")));
+            flow->addWidget(chip(QString(), KeyLabels::label({}, name), AppTheme::Palette::amber800, kAmber, chips, QStringLiteral("pendingPlotCommodity")));
     }
     column->addWidget(chips);
     m_cards.append({plotId, card, check});

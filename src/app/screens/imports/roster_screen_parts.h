@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QLoggingCategory>
+#include "theme/palette.h"
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtGui/qrgb.h>
@@ -20,11 +21,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcRosterImport)
 // wording of failures.
 namespace RosterScreenParts {
 
-inline constexpr QRgb kGreen = 0xFF15803D;
-inline constexpr QRgb kRed = 0xFFDC2626;
-inline constexpr QRgb kAmber = 0xFFB45309;
-inline constexpr QRgb kGrey = 0xFF64748B;
-inline constexpr QRgb kViolet = 0xFF7C3AED;
+inline constexpr QRgb kGreen = AppTheme::Palette::green700;
+inline constexpr QRgb kRed = AppTheme::Palette::red600;
+inline constexpr QRgb kAmber = AppTheme::Palette::amber700;
+inline constexpr QRgb kGrey = AppTheme::Palette::slate500;
+inline constexpr QRgb kViolet = AppTheme::Palette::violet600;
 
 // A page with its top bar over two pages: the content (index 0: a scrolling, centred
 // column at most `maxWidth` wide) and the progress page (index 1: one spinner).
@@ -56,6 +57,6 @@ QString text(const QVariant &value);
 QFrame *chip(const QString &icon, const QString &text, QRgb colour, QRgb ground, QWidget *parent,
              const QString &objectName);
 // A white card with a 1 px (or `borderWidth`) border of `border`.
-QFrame *card(QWidget *parent, const QString &objectName, QRgb border, int borderWidth = 1, QRgb ground = 0xFFFFFFFF);
+QFrame *card(QWidget *parent, const QString &objectName, QRgb border, int borderWidth = 1, QRgb ground = AppTheme::Palette::white);
 
 } // namespace RosterScreenParts

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include "theme/palette.h"
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 #include <QtGui/QPixmap>
@@ -25,17 +26,17 @@ class QVariantAnimation;
 // tinted notes and the numbered step indicator.
 namespace IntakeUi {
 
-inline constexpr QRgb kGreen = 0xFF15803D;
-inline constexpr QRgb kLightGreen = 0xFFDCFCE7;
-inline constexpr QRgb kAmber = 0xFFB45309;
-inline constexpr QRgb kLightAmber = 0xFFFEF3C7;
-inline constexpr QRgb kRed = 0xFFDC2626;
-inline constexpr QRgb kLightRed = 0xFFFEE2E2;
-inline constexpr QRgb kBlue = 0xFF2563EB;
-inline constexpr QRgb kLightBlue = 0xFFDBEAFE;
-inline constexpr QRgb kGrey = 0xFF64748B;
-inline constexpr QRgb kLightGrey = 0xFFF1F5F9;
-inline constexpr QRgb kDark = 0xFF0F172A;
+inline constexpr QRgb kGreen = AppTheme::Palette::green700;
+inline constexpr QRgb kLightGreen = AppTheme::Palette::green100;
+inline constexpr QRgb kAmber = AppTheme::Palette::amber700;
+inline constexpr QRgb kLightAmber = AppTheme::Palette::amber100;
+inline constexpr QRgb kRed = AppTheme::Palette::red600;
+inline constexpr QRgb kLightRed = AppTheme::Palette::red100;
+inline constexpr QRgb kBlue = AppTheme::Palette::blue600;
+inline constexpr QRgb kLightBlue = AppTheme::Palette::blue100;
+inline constexpr QRgb kGrey = AppTheme::Palette::slate500;
+inline constexpr QRgb kLightGrey = AppTheme::Palette::slate100;
+inline constexpr QRgb kDark = AppTheme::Palette::slate900;
 
 // A text field with its label above and its error line below (hidden until set).
 struct Field {

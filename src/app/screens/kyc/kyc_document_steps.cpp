@@ -1,5 +1,6 @@
 // The document, map and review steps of the KYC wizard.
 #include "screens/kyc/kyc_onboarding_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/app_error_handler.h"
 #include "navigation/navigator.h"
@@ -69,7 +70,7 @@ QWidget *docCaptureCard(const QString &key, const QString &title, const QString 
     // and cut the thumbnail.
     card->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; text-align: left; border-radius: 16px; border: %2;"
                                        " min-height: 74px; padding: 0; }")
-                            .arg(card->objectName(), set ? QStringLiteral("2px solid ") + AppTheme::cssColor(AppTheme::Color::accent) : QStringLiteral("1px solid #E2E8F0")));
+                            .arg(card->objectName(), set ? QStringLiteral("2px solid ") + AppTheme::cssColor(AppTheme::Color::accent) : AppTheme::sheet(QStringLiteral("1px solid %slate200"))));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12);
     const QString extension = KycDocuments::extensionOf(path);

@@ -2,6 +2,7 @@
 // follows AppState::plots by row inserts and removals), their total area, and the way to
 // the boundary mapper.
 #include "screens/kyc/kyc_onboarding_screen.h"
+#include "theme/palette.h"
 
 #include "models/kyc/kyc_plot_list_model.h"
 #include "navigation/navigator.h"
@@ -38,7 +39,7 @@ QWidget *KycOnboardingScreen::buildMapStep()
     // Selected by name: a bare "QFrame" rule would also draw a border around the label inside.
     m_plotBanner->setObjectName(QStringLiteral("kycPlotBannerCard"));
     m_plotBanner->setStyleSheet(
-        QStringLiteral("QFrame#kycPlotBannerCard { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 14px; }"));
+        AppTheme::sheet(QStringLiteral("QFrame#kycPlotBannerCard { background: %green50; border: 1px solid %green300; border-radius: 14px; }")));
     auto *row = new QHBoxLayout(m_plotBanner);
     row->addWidget(
         Kit::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(AppTheme::Palette::green700), 28, m_plotBanner));
@@ -60,7 +61,7 @@ QWidget *KycOnboardingScreen::buildMapStep()
 
     m_noPlotsPanel = new QFrame(page);
     m_noPlotsPanel->setObjectName(QStringLiteral("kycNoPlotsPanel"));
-    m_noPlotsPanel->setStyleSheet(QStringLiteral("QFrame#kycNoPlotsPanel { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 14px; }"));
+    m_noPlotsPanel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#kycNoPlotsPanel { background: %red50; border: 1px solid %red200; border-radius: 14px; }")));
     auto *inner = new QVBoxLayout(m_noPlotsPanel);
     inner->setContentsMargins(16, 16, 16, 16);
     inner->addWidget(Kit::iconBadge(QStringLiteral("map"), QColor::fromRgba(AppTheme::Palette::red600),

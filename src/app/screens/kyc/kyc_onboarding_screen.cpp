@@ -1,4 +1,5 @@
 #include "screens/kyc/kyc_onboarding_screen.h"
+#include "theme/palette.h"
 
 #include <QtCore/QDateTime>
 
@@ -157,7 +158,7 @@ void KycOnboardingScreen::buildFrame()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("KycOnboardingScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("KycOnboardingScreen { background: %slate50; }")));
 
     if (!m_embedded) {
         QPushButton *back = nullptr;
@@ -325,7 +326,7 @@ void KycOnboardingScreen::renderStepBar()
             connector->setFixedHeight(3);
             connector->setMinimumWidth(12);
             connector->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;")
-                                         .arg(done ? QStringLiteral("#15803D") : QStringLiteral("#E2E8F0")));
+                                         .arg(done ? AppTheme::sheet(QStringLiteral("%green700")) : AppTheme::sheet(QStringLiteral("%slate200"))));
             static_cast<QHBoxLayout *>(row)->addWidget(connector, 1, Qt::AlignTop);
             connector->setContentsMargins(0, 14, 0, 0);
         }

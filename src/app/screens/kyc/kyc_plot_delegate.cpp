@@ -1,4 +1,5 @@
 #include "screens/kyc/kyc_plot_delegate.h"
+#include "theme/palette.h"
 
 #include "models/kyc/kyc_plot_list_model.h"
 #include "widgets/app_icon.h"
@@ -37,7 +38,7 @@ void KycPlotDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kPlotCardHeight);
-    painter->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    painter->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
     painter->setBrush(Qt::white);
     painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 

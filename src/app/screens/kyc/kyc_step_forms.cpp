@@ -1,6 +1,7 @@
 // The plain form steps of the KYC wizard: personal data, farm and cooperative, the EUDR
 // declarations with the primary commodity.
 #include "screens/kyc/kyc_onboarding_screen.h"
+#include "theme/palette.h"
 
 #include "services/app_state.h"
 #include "theme/app_theme.h"
@@ -54,9 +55,9 @@ void styleChip(QPushButton *chip, bool selected)
                                                   " min-height: 36px; max-height: 36px; border: 2px solid %1;"
                                                   " border-radius: 18px; padding: 0 16px; }")
                                        .arg(AppTheme::cssColor(AppTheme::Color::filledButton))
-                                 : QStringLiteral("QPushButton { background: #F8FAFC; color: #64748B; font-weight: 700;"
-                                                  " min-height: 38px; max-height: 38px; border: 1px solid #E2E8F0;"
-                                                  " border-radius: 18px; padding: 0 16px; }"));
+                                 : AppTheme::sheet(QStringLiteral("QPushButton { background: %slate50; color: %slate500; font-weight: 700;"
+                                                  " min-height: 38px; max-height: 38px; border: 1px solid %slate200;"
+                                                  " border-radius: 18px; padding: 0 16px; }")));
 }
 
 } // namespace
@@ -363,7 +364,7 @@ QWidget *KycOnboardingScreen::buildEudrStep()
                                        &AppState::isDeforestationFree);
     auto *divider = new QFrame(card);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #F1F5F9;"));
+    divider->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate100;")));
     cardColumn->addWidget(divider);
     m_legalityCheck = declaration("kycLegalityCheck", QStringLiteral("Legality Compliant"),
                                   QStringLiteral("I affirm that operations comply with land use rights and local environmental regulations."),

@@ -1,4 +1,5 @@
 #include "screens/kyc/pending_verification_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -111,7 +112,7 @@ QWidget *PendingVerificationScreen::buildTimelineItem(const QString &title, cons
         auto *line = new QFrame(w);
         line->setFixedWidth(2);
         line->setMinimumHeight(22);
-        line->setStyleSheet(QStringLiteral("background: %1;").arg(completed ? QStringLiteral("#15803D") : QStringLiteral("#E2E8F0")));
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(completed ? AppTheme::sheet(QStringLiteral("%green700")) : AppTheme::sheet(QStringLiteral("%slate200"))));
         markerColumn->addWidget(line, 1, Qt::AlignHCenter);
     }
     row->addLayout(markerColumn);
@@ -165,7 +166,7 @@ void PendingVerificationScreen::render()
         if (note.isValid() && !note.isNull() && !note.toString().trimmed().isEmpty()) {
             auto *box = new QFrame(parent);
             box->setObjectName(QStringLiteral("pendingOfficerNote"));
-            box->setStyleSheet(QStringLiteral("QFrame#pendingOfficerNote { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }"));
+            box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#pendingOfficerNote { background: %red50; border: 1px solid %red200; border-radius: 12px; }")));
             auto *boxColumn = new QVBoxLayout(box);
             auto *noteHead = new QHBoxLayout;
             noteHead->setSpacing(6);

@@ -1,4 +1,5 @@
 #include "screens/more/app_update_dialog.h"
+#include "theme/palette.h"
 
 #include "screens/more/more_components.h"
 #include "services/update/app_update_service.h"
@@ -84,30 +85,30 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
     layout->addWidget(textLabel(QStringLiteral("v%1 (build %2)").arg(release.version).arg(release.buildNumber),
-                                "updateVersion", QStringLiteral("color: #15803D; font-weight: 700;"), this));
+                                "updateVersion", AppTheme::sheet(QStringLiteral("color: %green700; font-weight: 700;")), this));
     auto *facts = new QHBoxLayout();
     facts->addWidget(textLabel(QStringLiteral("Installed: v%1+%2").arg(m_result.currentVersion).arg(m_result.currentBuildNumber),
-                               "updateInstalled", QStringLiteral("color: #64748B;"), this));
+                               "updateInstalled", AppTheme::sheet(QStringLiteral("color: %slate500;")), this));
     if (!release.formattedSize().isEmpty())
         facts->addWidget(textLabel(QStringLiteral("Size: ") + release.formattedSize(), "updateSize",
-                                   QStringLiteral("color: #64748B;"), this));
+                                   AppTheme::sheet(QStringLiteral("color: %slate500;")), this));
     facts->addStretch(1);
     layout->addLayout(facts);
     if (isCritical())
         layout->addWidget(textLabel(QStringLiteral("This update includes critical data synchronization and regulatory "
                                                    "compliance changes. You must update before continuing."),
                                     "updateCriticalNotice",
-                                    QStringLiteral("color: #991B1B; background: #FEF2F2; border-radius: 10px; padding: 10px;"),
+                                    AppTheme::sheet(QStringLiteral("color: %red800; background: %red50; border-radius: 10px; padding: 10px;")),
                                     this));
     if (release.releaseNotes && !release.releaseNotes->isEmpty()) {
         layout->addWidget(textLabel(QStringLiteral("What's New:"), "updateNotesTitle",
-                                    QStringLiteral("font-weight: 700; color: #0F172A;"), this));
+                                    AppTheme::sheet(QStringLiteral("font-weight: 700; color: %slate900;")), this));
         auto *scroll = new QScrollArea(this);
         scroll->setObjectName(QStringLiteral("updateNotes"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setMaximumHeight(160);
-        scroll->setWidget(textLabel(*release.releaseNotes, "updateNotesText", QStringLiteral("color: #334155;"), scroll));
+        scroll->setWidget(textLabel(*release.releaseNotes, "updateNotesText", AppTheme::sheet(QStringLiteral("color: %slate700;")), scroll));
         layout->addWidget(scroll);
     }
     m_bar = new QProgressBar(this);
@@ -116,14 +117,14 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
     m_bar->setFixedHeight(8);
     layout->addWidget(m_bar);
     auto *progressRow = new QHBoxLayout();
-    m_percent = textLabel({}, "updatePercent", QStringLiteral("font-weight: 700; color: #15803D;"), this);
-    m_bytes = textLabel({}, "updateBytes", QStringLiteral("color: #64748B;"), this);
+    m_percent = textLabel({}, "updatePercent", AppTheme::sheet(QStringLiteral("font-weight: 700; color: %green700;")), this);
+    m_bytes = textLabel({}, "updateBytes", AppTheme::sheet(QStringLiteral("color: %slate500;")), this);
     m_bytes->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     progressRow->addWidget(m_percent);
     progressRow->addWidget(m_bytes, 1);
     layout->addLayout(progressRow);
     m_downloadingText = textLabel(QStringLiteral("Downloading update package..."), "updateDownloadingText",
-                                  QStringLiteral("color: #64748B;"), this);
+                                  AppTheme::sheet(QStringLiteral("color: %slate500;")), this);
     layout->addWidget(m_downloadingText);
     // A failure shows its text beside an error icon.
     m_errorRow = new QWidget(this);
@@ -131,10 +132,10 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
     auto *errorRow = new QHBoxLayout(m_errorRow);
     errorRow->setContentsMargins(0, 0, 0, 0);
     errorRow->setSpacing(8);
-    QLabel *errorIcon = AppIcon::label(QStringLiteral("error"), 18, QColor(0xDC, 0x26, 0x26), m_errorRow);
+    QLabel *errorIcon = AppIcon::label(QStringLiteral("error"), 18, QColor(AppTheme::Palette::red600), m_errorRow);
     errorIcon->setObjectName(QStringLiteral("updateErrorIcon"));
     errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
-    m_errorLabel = textLabel({}, "updateError", QStringLiteral("color: #DC2626; font-weight: 600;"), m_errorRow);
+    m_errorLabel = textLabel({}, "updateError", AppTheme::sheet(QStringLiteral("color: %red600; font-weight: 600;")), m_errorRow);
     errorRow->addWidget(m_errorLabel, 1);
     layout->addWidget(m_errorRow);
 

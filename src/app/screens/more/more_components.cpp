@@ -1,4 +1,5 @@
 #include "screens/more/more_components.h"
+#include "theme/palette.h"
 
 #include "widgets/pictograms.h"
 
@@ -32,7 +33,7 @@ QLabel *label(const QString &name, int size, const QColor &color, QWidget *paren
 MoreSectionCard::MoreSectionCard(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("moreSectionCard"));
-    setStyleSheet(QStringLiteral("MoreSectionCard { background: white; border: 1px solid #F1F5F9; border-radius: 20px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("MoreSectionCard { background: white; border: 1px solid %slate100; border-radius: 20px; }")));
     AppTheme::applyShadow(this, AppTheme::softShadow());
     m_rows = new QVBoxLayout(this);
     m_rows->setContentsMargins(16, 14, 16, 10);
@@ -44,7 +45,7 @@ void MoreSectionCard::addRow(QWidget *row, bool divider)
     if (divider && m_rows->count() > 1) {
         auto *line = new QFrame(this);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: #F1F5F9; border: none;"));
+        line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate100; border: none;")));
         m_rows->addWidget(line);
     }
     m_rows->addWidget(row);
@@ -61,11 +62,11 @@ MoreSectionHeader::MoreSectionHeader(const QString &icon, const QString &title, 
     badge->setFixedSize(34, 34);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(MoreIcon::pixmap(icon, 18, MoreColors::green));
-    badge->setStyleSheet(QStringLiteral("background: #DCFCE7; border-radius: 10px;"));
+    badge->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %green100; border-radius: 10px;")));
     row->addWidget(badge);
     auto *text = new QLabel(title, this);
     text->setObjectName(QStringLiteral("moreSectionTitle"));
-    text->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px; color: #0F172A;"));
+    text->setStyleSheet(AppTheme::sheet(QStringLiteral("font-weight: 700; font-size: 16px; color: %slate900;")));
     row->addWidget(text, 1);
     if (trailing) {
         trailing->setParent(this);
@@ -83,7 +84,7 @@ InfoTile::InfoTile(const QString &icon, const QString &label, const QString &val
     row->setSpacing(12);
     row->addWidget(MoreIcon::label(icon, 18, MoreColors::grey, this));
     auto *name = new QLabel(label, this);
-    name->setStyleSheet(QStringLiteral("color: #475569; font-size: 14px;"));
+    name->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 14px;")));
     row->addWidget(name);
     m_valueLabel = new QLabel(Pictograms::withoutPictures(value), this);
     m_valueLabel->setObjectName(QStringLiteral("infoTileValue"));
@@ -131,7 +132,7 @@ SettingsTile::SettingsTile(const QString &icon, const QString &label, QWidget *t
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setObjectName(QStringLiteral("settingsTile"));
-    setStyleSheet(QStringLiteral("SettingsTile { border-radius: %1; } SettingsTile[hovered=\"true\"] { background: #F8FAFC; }")
+    setStyleSheet(AppTheme::sheet(QStringLiteral("SettingsTile { border-radius: %1; } SettingsTile[hovered=\"true\"] { background: %slate50; }"))
                       .arg(isLast ? QStringLiteral("0px 0px 16px 16px") : QStringLiteral("0px")));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 12, 0, 12);
@@ -139,14 +140,14 @@ SettingsTile::SettingsTile(const QString &icon, const QString &label, QWidget *t
     row->addWidget(MoreIcon::label(icon, 18, MoreColors::grey, this));
     auto *name = new QLabel(label, this);
     name->setObjectName(QStringLiteral("settingsTileLabel"));
-    name->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 15px; font-weight: 500;"));
+    name->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 15px; font-weight: 500;")));
     row->addWidget(name, 1);
     if (trailing) {
         trailing->setParent(this);
         row->addWidget(trailing);
     }
     if (chevron)
-        row->addWidget(MoreIcon::label(QStringLiteral("chevron_right"), 18, QColor(0x94, 0xA3, 0xB8), this));
+        row->addWidget(MoreIcon::label(QStringLiteral("chevron_right"), 18, QColor(AppTheme::Palette::slate400), this));
 }
 
 void SettingsTile::tap()
@@ -220,7 +221,7 @@ void MoreSwitch::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(m_on ? MoreColors::green : QColor(0xCB, 0xD5, 0xE1));
+    p.setBrush(m_on ? MoreColors::green : QColor(AppTheme::Palette::slate300));
     p.drawRoundedRect(rect(), 12, 12);
     p.setBrush(Qt::white);
     const int x = m_on ? width() - 22 : 2;

@@ -1,4 +1,5 @@
 #include "screens/more/more_screen.h"
+#include "theme/palette.h"
 
 #include <QtGui/QShowEvent>
 
@@ -99,7 +100,7 @@ MoreScreen::MoreScreen(AppState &state, AppUpdateNotifier *updates, QWidget *par
     setObjectName(QStringLiteral("moreScreen"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF1, 0xF5, 0xF9));
+    pal.setColor(QPalette::Window, QColor(AppTheme::Palette::slate100));
     setPalette(pal);
 
     auto *outer = new QVBoxLayout(this);
@@ -107,11 +108,11 @@ MoreScreen::MoreScreen(AppState &state, AppUpdateNotifier *updates, QWidget *par
     outer->setSpacing(0);
 
     auto *bar = named(new QFrame(this), QStringLiteral("moreTitleBar"));
-    bar->setStyleSheet(QStringLiteral("#moreTitleBar { background: white; border-bottom: 1px solid #F1F5F9; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("#moreTitleBar { background: white; border-bottom: 1px solid %slate100; }")));
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(20, 12, 12, 12);
     auto *title = named(new QLabel(trKey("nav_more"), bar), QStringLiteral("moreTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #0F172A;"));
+    title->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 20px; font-weight: 800; color: %slate900;")));
     barRow->addWidget(title, 1);
     auto *refreshButton = named(new QToolButton(bar), QStringLiteral("moreRefreshButton"));
     refreshButton->setToolTip(QStringLiteral("Refresh"));
@@ -126,7 +127,7 @@ MoreScreen::MoreScreen(AppState &state, AppUpdateNotifier *updates, QWidget *par
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); // no bar with nothing to scroll
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #F1F5F9; } #morePageHost { background: #F1F5F9; }"));
+    m_scroll->setStyleSheet(AppTheme::sheet(QStringLiteral("QScrollArea { background: %slate100; } #morePageHost { background: %slate100; }")));
     outer->addWidget(m_scroll, 1);
 
     connect(&m_state, &AppState::changed, this, &MoreScreen::stateChanged);
@@ -238,9 +239,9 @@ QWidget *MoreScreen::buildProfileHeader(QWidget *parent, const MoreMenuControlle
     const QString name = !m_state.fullName.isEmpty() ? m_state.fullName : m_state.sessionName;
 
     auto *card = named(new QFrame(parent), QStringLiteral("moreProfileHeader"));
-    card->setStyleSheet(QStringLiteral("#moreProfileHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                                       "stop:0 #15803D, stop:1 #166534); border-radius: 22px; } "
-                                       "#moreProfileHeader QLabel { color: white; background: transparent; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("#moreProfileHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                       "stop:0 %green700, stop:1 %green800); border-radius: 22px; } "
+                                       "#moreProfileHeader QLabel { color: white; background: transparent; }")));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(20, 20, 16, 20);
     row->setSpacing(16);
@@ -320,8 +321,8 @@ QWidget *MoreScreen::buildProfileSection(QWidget *parent, const MoreMenuControll
     toggle->setLayoutDirection(Qt::RightToLeft); // the chevron after the word
     toggle->setFlat(true);
     toggle->setCursor(Qt::PointingHandCursor);
-    toggle->setStyleSheet(QStringLiteral("QPushButton { color: #15803D; font-weight: 700; border: none; "
-                                         "background: transparent; min-height: 0px; padding: 4px 8px; }"));
+    toggle->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { color: %green700; font-weight: 700; border: none; "
+                                         "background: transparent; min-height: 0px; padding: 4px 8px; }")));
     connect(toggle, &QPushButton::clicked, this, [this] { setDetailsExpanded(!m_detailsExpanded); });
 
     auto *card = named(new MoreSectionCard(parent), QStringLiteral("moreProfileSection"));
@@ -333,7 +334,7 @@ QWidget *MoreScreen::buildProfileSection(QWidget *parent, const MoreMenuControll
     const MoreProfileDetails details = MoreProfileDetailsBuilder::build(m_state, providers);
     auto *line = new QFrame(card);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #F1F5F9;"));
+    line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate100;")));
     card->rows()->addWidget(line);
     auto *body = named(new QWidget(card), QStringLiteral("moreProfileDetails"));
     auto *rows = new QVBoxLayout(body);
@@ -351,7 +352,7 @@ QWidget *MoreScreen::buildProfileSection(QWidget *parent, const MoreMenuControll
     case MoreProfileDetails::Kind::unavailable: {
         auto *text = named(new QLabel(details.message, body), QStringLiteral("moreDetailsUnavailable"));
         text->setWordWrap(true);
-        text->setStyleSheet(QStringLiteral("color: #64748B; padding: 14px 4px;"));
+        text->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; padding: 14px 4px;")));
         rows->addWidget(text);
         break;
     }
@@ -563,8 +564,8 @@ QWidget *MoreScreen::buildLockButton(QWidget *parent)
     m_lockButton->setIcon(AppIcon::icon(QStringLiteral("logout"), 18, MoreColors::red));
     m_lockButton->setIconSize(QSize(18, 18));
     m_lockButton->setCursor(Qt::PointingHandCursor);
-    m_lockButton->setStyleSheet(QStringLiteral("QPushButton { color: #DC2626; background: white; border: 1.5px solid #FCA5A5; "
-                                               "border-radius: 16px; min-height: 50px; font-weight: 700; font-size: 15px; }"));
+    m_lockButton->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { color: %red600; background: white; border: 1.5px solid %red300; "
+                                               "border-radius: 16px; min-height: 50px; font-weight: 700; font-size: 15px; }")));
     connect(m_lockButton, &QPushButton::clicked, this, &MoreScreen::showLogoutDialog);
     row->addWidget(m_lockButton);
     return holder;

@@ -1,4 +1,5 @@
 #include "screens/more/more_sheets.h"
+#include "theme/palette.h"
 #include "services/auth/lock_texts.h"
 
 #include "widgets/pictograms.h"
@@ -90,12 +91,12 @@ void showLockNotice(QWidget *context, const QString &title, const QString &body,
         icon->setObjectName(QStringLiteral("lockNoticeIcon"));
         icon->setProperty("approved", approved);
         row->addWidget(icon);
-        row->addWidget(wrapped(title, "lockNoticeTitle", QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"),
+        row->addWidget(wrapped(title, "lockNoticeTitle", AppTheme::sheet(QStringLiteral("font-size: 18px; font-weight: 800; color: %slate900;")),
                                panel),
                        1);
         column->addLayout(row);
-        column->addWidget(wrapped(body, "lockNoticeBody", QStringLiteral("color: #475569; font-size: 14px;"), panel));
-        auto *ok = fullButton(QStringLiteral("Understand"), "lockNoticeUnderstand", QStringLiteral("#0F172A"), panel);
+        column->addWidget(wrapped(body, "lockNoticeBody", AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 14px;")), panel));
+        auto *ok = fullButton(QStringLiteral("Understand"), "lockNoticeUnderstand", AppTheme::sheet(QStringLiteral("%slate900")), panel);
         QObject::connect(ok, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
         column->addWidget(ok);
         return panel;
@@ -120,25 +121,25 @@ void showLegal(QWidget *context, const QString &title, const QString &text)
             row->addWidget(icon);
             auto *heading = new QLabel(title, panel);
             heading->setObjectName(QStringLiteral("legalTitle"));
-            heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"));
+            heading->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 18px; font-weight: 800; color: %slate900;")));
             row->addWidget(heading, 1);
             column->addLayout(row);
             auto *line = new QFrame(panel);
             line->setFixedHeight(1);
-            line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+            line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200;")));
             column->addWidget(line);
             auto *scroll = new QScrollArea(panel);
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
             // The text starts at the top of its area, as a document reads; the label is not
             // stretched to the area's height with its lines floating in the middle.
-            QLabel *legalText = wrapped(text, "legalText", QStringLiteral("color: #334155; font-size: 14px; background: transparent;"), scroll);
+            QLabel *legalText = wrapped(text, "legalText", AppTheme::sheet(QStringLiteral("color: %slate700; font-size: 14px; background: transparent;")), scroll);
             legalText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             scroll->setWidget(legalText);
             scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
             scroll->viewport()->setAutoFillBackground(false);
             column->addWidget(scroll, 1);
-            auto *close = fullButton(QStringLiteral("Close"), "legalClose", QStringLiteral("#15803D"), panel);
+            auto *close = fullButton(QStringLiteral("Close"), "legalClose", AppTheme::sheet(QStringLiteral("%green700")), panel);
             QObject::connect(close, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
             column->addWidget(close);
             return panel;
@@ -154,7 +155,7 @@ void showLanguagePicker(QWidget *context, const QString &current, std::function<
         auto *column = panelColumn(panel);
         column->setSpacing(10);
         column->addWidget(wrapped(QStringLiteral("Select Language"), "languageSheetTitle",
-                                  QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"), panel));
+                                  AppTheme::sheet(QStringLiteral("font-size: 18px; font-weight: 800; color: %slate900;")), panel));
         for (const MoreLanguageOption &option : MoreLanguageOption::all()) {
             const bool selected = option.name == current;
             auto *button = new QPushButton(panel);
@@ -168,13 +169,13 @@ void showLanguagePicker(QWidget *context, const QString &current, std::function<
                 auto *inside = new QHBoxLayout(button);
                 inside->setContentsMargins(0, 0, 14, 0);
                 inside->addStretch(1);
-                inside->addWidget(AppIcon::label(QStringLiteral("check"), 18, QColor(0x15, 0x80, 0x3D), button));
+                inside->addWidget(AppIcon::label(QStringLiteral("check"), 18, QColor(AppTheme::Palette::green700), button));
             }
             button->setStyleSheet(
                 QStringLiteral("QPushButton { text-align: left; padding: 12px 16px; border-radius: 14px; font-size: 15px; "
                                "background: white; color: %1; border: %2; font-weight: %3; }")
-                    .arg(selected ? QStringLiteral("#15803D") : QStringLiteral("#0F172A"),
-                         selected ? QStringLiteral("2px solid ") + AppTheme::cssColor(AppTheme::Color::accent) : QStringLiteral("1px solid #E2E8F0"),
+                    .arg(selected ? AppTheme::sheet(QStringLiteral("%green700")) : AppTheme::sheet(QStringLiteral("%slate900")),
+                         selected ? QStringLiteral("2px solid ") + AppTheme::cssColor(AppTheme::Color::accent) : AppTheme::sheet(QStringLiteral("1px solid %slate200")),
                          selected ? QStringLiteral("800") : QStringLiteral("500")));
             const QString name = option.name;
             QObject::connect(button, &QPushButton::clicked, modal, [modal, onPick, name] {
@@ -209,9 +210,9 @@ void showLogoutDialog(QWidget *context, bool fingerprintCheck, std::function<voi
             auto *column = panelColumn(panel);
             column->setSpacing(12);
             column->addWidget(wrapped(QStringLiteral("Secure this device"), "logoutTitle",
-                                      QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"), panel));
+                                      AppTheme::sheet(QStringLiteral("font-size: 18px; font-weight: 800; color: %slate900;")), panel));
             column->addWidget(wrapped(LockTexts::lockKeepsAccount(fingerprintCheck),
-                                      "logoutText", QStringLiteral("color: #475569; font-size: 14px;"), panel));
+                                      "logoutText", AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 14px;")), panel));
             const QWidget *window = context ? context->window() : nullptr;
             auto *actions = new QBoxLayout(window && window->width() < 420 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
             actions->addStretch(1);
@@ -229,9 +230,9 @@ void showLogoutDialog(QWidget *context, bool fingerprintCheck, std::function<voi
                 });
                 actions->addWidget(b);
             };
-            add(QStringLiteral("Cancel"), "logoutCancel", QStringLiteral("#64748B"), false, LogoutChoice::cancel);
-            add(QStringLiteral("Sign out device"), "logoutSignOut", QStringLiteral("#DC2626"), true, LogoutChoice::signOut);
-            add(QStringLiteral("Lock app"), "logoutLock", QStringLiteral("#15803D"), true, LogoutChoice::lock);
+            add(QStringLiteral("Cancel"), "logoutCancel", AppTheme::sheet(QStringLiteral("%slate500")), false, LogoutChoice::cancel);
+            add(QStringLiteral("Sign out device"), "logoutSignOut", AppTheme::sheet(QStringLiteral("%red600")), true, LogoutChoice::signOut);
+            add(QStringLiteral("Lock app"), "logoutLock", AppTheme::sheet(QStringLiteral("%green700")), true, LogoutChoice::lock);
             column->addLayout(actions);
             return panel;
         },

@@ -1,4 +1,5 @@
 #include "screens/processing/compliance_documents.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "platform/files/file_picker.h"
@@ -40,19 +41,19 @@ struct DocumentsTone {
 DocumentsTone documentsToneOf(const QString &state)
 {
     if (state == QLatin1String("verified"))
-        return {QStringLiteral("VERIFIED"), QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7), QStringLiteral("check_circle")};
+        return {QStringLiteral("VERIFIED"), QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), QStringLiteral("check_circle")};
     if (state == QLatin1String("pending"))
-        return {QStringLiteral("PENDING REVIEW"), QColor(0xB4, 0x53, 0x09), QColor(0xFE, 0xF3, 0xC7),
+        return {QStringLiteral("PENDING REVIEW"), QColor(AppTheme::Palette::amber700), QColor(AppTheme::Palette::amber100),
                 QStringLiteral("hourglass")};
     if (state == QLatin1String("rejected"))
-        return {QStringLiteral("REJECTED"), QColor(0xB9, 0x1C, 0x1C), QColor(0xFE, 0xE2, 0xE2), QStringLiteral("cancel")};
-    return {QStringLiteral("NOT UPLOADED"), QColor(0x64, 0x74, 0x8B), QColor(0xF1, 0xF5, 0xF9),
+        return {QStringLiteral("REJECTED"), QColor(AppTheme::Palette::red700), QColor(AppTheme::Palette::red100), QStringLiteral("cancel")};
+    return {QStringLiteral("NOT UPLOADED"), QColor(AppTheme::Palette::slate500), QColor(AppTheme::Palette::slate100),
             QStringLiteral("cloud_upload")};
 }
 
 QLabel *documentsSection(const QString &text, QWidget *parent)
 {
-    return label(text, "documentsSection", 11, 800, "#64748B", parent);
+    return label(text, "documentsSection", 11, 800, AppTheme::Css::slate500, parent);
 }
 
 } // namespace
@@ -114,16 +115,16 @@ void ComplianceDocuments::rebuild()
     const QList<QVariantMap> &rows = m_load->value();
     auto *heading = new QHBoxLayout();
     heading->setSpacing(12);
-    heading->addWidget(KycUi::iconBadge(QStringLiteral("cloud_upload"), QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1),
+    heading->addWidget(KycUi::iconBadge(QStringLiteral("cloud_upload"), QColor(AppTheme::Palette::teal700), QColor(AppTheme::Palette::teal100),
                                         40, content),
                        0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
-    titles->addWidget(label(QStringLiteral("Compliance & Statutory Documents"), "documentsTitle", 16, 700, "#0F172A",
+    titles->addWidget(label(QStringLiteral("Compliance & Statutory Documents"), "documentsTitle", 16, 700, AppTheme::Css::slate900,
                             content));
     QLabel *subtitle = label(QStringLiteral("Upload required licences and regulatory certificates for administrative "
                                             "verification."),
-                             "documentsSubtitle", 12, 400, "#64748B", content);
+                             "documentsSubtitle", 12, 400, AppTheme::Css::slate500, content);
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     heading->addLayout(titles, 1);
@@ -147,11 +148,11 @@ QWidget *ComplianceDocuments::buildProgressCard(const QList<QVariantMap> &rows, 
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
     auto *top = new QHBoxLayout();
-    top->addWidget(label(QStringLiteral("Upload Progress"), "documentsProgressTitle", 14, 700, "#0F172A", card));
+    top->addWidget(label(QStringLiteral("Upload Progress"), "documentsProgressTitle", 14, 700, AppTheme::Css::slate900, card));
     top->addStretch(1);
     top->addWidget(label(QString::number(onFile) + QStringLiteral(" / ") + QString::number(required)
                              + QStringLiteral(" Required"),
-                         "documentsProgressCount", 13, 700, complete ? "#15803D" : "#0F172A", card));
+                         "documentsProgressCount", 13, 700, complete ? AppTheme::Css::green700 : AppTheme::Css::slate900, card));
     column->addLayout(top);
     auto *bar = new QProgressBar(card);
     bar->setObjectName(QStringLiteral("documentsProgressBar"));
@@ -159,14 +160,14 @@ QWidget *ComplianceDocuments::buildProgressCard(const QList<QVariantMap> &rows, 
     bar->setValue(onFile);
     bar->setTextVisible(false);
     bar->setFixedHeight(8);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E2E8F0; border: none; border-radius: 4px; }"
-                                      " QProgressBar::chunk { background: %1; border-radius: 4px; }")
-                           .arg(complete ? AppTheme::cssColor(AppTheme::Color::accent) : QStringLiteral("#0F766E")));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QProgressBar { background: %slate200; border: none; border-radius: 4px; }"
+                                      " QProgressBar::chunk { background: %1; border-radius: 4px; }"))
+                           .arg(complete ? AppTheme::cssColor(AppTheme::Color::accent) : AppTheme::sheet(QStringLiteral("%teal700"))));
     column->addWidget(bar);
     QLabel *note = label(complete ? QStringLiteral("All required documents uploaded! Central reviews take 1-2 business "
                                                    "days.")
                                   : QStringLiteral("Please upload all required files to complete registration."),
-                         "documentsProgressNote", 12, 400, "#475569", card);
+                         "documentsProgressNote", 12, 400, AppTheme::Css::slate600, card);
     note->setWordWrap(true);
     column->addWidget(note);
     return card;
@@ -188,7 +189,7 @@ QWidget *ComplianceDocuments::buildDocTile(const QString &code, const QString &t
     row->addWidget(AppIcon::label(tone.icon, 24, tone.colour, tile), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(4);
-    QLabel *name = label(title, "documentTileTitle", 14, 600, "#0F172A", tile);
+    QLabel *name = label(title, "documentTileTitle", 14, 600, AppTheme::Css::slate900, tile);
     name->setWordWrap(true);
     texts->addWidget(name);
     QLabel *badge = KycUi::chip(tone.badge, tone.colour, tone.fill, tile);
@@ -196,7 +197,7 @@ QWidget *ComplianceDocuments::buildDocTile(const QString &code, const QString &t
     texts->addWidget(badge, 0, Qt::AlignLeft);
     if (doc) {
         const QString shown = Rules::shownFileName(ProcessingFigures::text(doc->value(QStringLiteral("storage_path"))), code);
-        QLabel *file = label(QString(), "documentTileFile", 12, 400, "#475569", tile);
+        QLabel *file = label(QString(), "documentTileFile", 12, 400, AppTheme::Css::slate600, tile);
         file->setToolTip(shown);
         file->setText(file->fontMetrics().elidedText(shown, Qt::ElideRight, 360));
         file->setProperty("fileName", shown);
@@ -212,7 +213,7 @@ QWidget *ComplianceDocuments::buildDocTile(const QString &code, const QString &t
         button->setObjectName(QStringLiteral("documentTileUpload"));
         button->setCursor(Qt::PointingHandCursor);
         const QColor colour = state == QLatin1String("not_uploaded") || tone.badge == QLatin1String("NOT UPLOADED")
-                                  ? QColor(0x15, 0x80, 0x3D)
+                                  ? QColor(AppTheme::Palette::green700)
                                   : tone.colour;
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1;"
                                              " border-radius: 10px; padding: 0 14px; font-weight: 600; }")
@@ -223,11 +224,11 @@ QWidget *ComplianceDocuments::buildDocTile(const QString &code, const QString &t
     outer->addLayout(row);
     const QString note = doc ? ProcessingFigures::text(doc->value(QStringLiteral("review_note"))).trimmed() : QString();
     if (state == QLatin1String("rejected") && !note.isEmpty()) {
-        QLabel *reason = label(QStringLiteral("Rejection Reason: ") + note, "documentTileRejection", 12, 500, "#991B1B",
+        QLabel *reason = label(QStringLiteral("Rejection Reason: ") + note, "documentTileRejection", 12, 500, AppTheme::Css::red800,
                                tile);
         reason->setWordWrap(true);
-        reason->setStyleSheet(QStringLiteral("QLabel { color: #991B1B; background: #FEF2F2; border: 1px solid #FECACA;"
-                                             " border-radius: 8px; padding: 8px 10px; }"));
+        reason->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { color: %red800; background: %red50; border: 1px solid %red200;"
+                                             " border-radius: 8px; padding: 8px 10px; }")));
         outer->addWidget(reason);
     }
     return tile;

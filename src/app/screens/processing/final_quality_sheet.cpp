@@ -1,4 +1,5 @@
 #include "screens/processing/final_quality_sheet.h"
+#include "theme/palette.h"
 
 #include "domain/processing_checkpoint.h"
 #include "l10n/l10n.h"
@@ -32,12 +33,12 @@ namespace {
 
 constexpr int kGradeEditorTwoColumnWidth = 460;
 
-QLabel *fqsLabel(const QString &text, const char *style, QWidget *parent)
+QLabel *fqsLabel(const QString &text, const QString &style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QLatin1String(style));
+    label->setStyleSheet(style);
     return label;
 }
 
@@ -50,14 +51,14 @@ QWidget *fqsField(const QString &caption, QWidget *input, QWidget *parent, QLabe
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    QLabel *label = fqsLabel(caption, "color: #334155; font-size: 12px; font-weight: 600;", box);
+    QLabel *label = fqsLabel(caption, AppTheme::sheet(QStringLiteral("color: %slate700; font-size: 12px; font-weight: 600;")), box);
     column->addWidget(label);
     input->setParent(box);
     column->addWidget(input);
     if (captionOut)
         *captionOut = label;
     if (errorOut) {
-        QLabel *error = fqsLabel(QString(), "color: #B91C1C; font-size: 12px;", box);
+        QLabel *error = fqsLabel(QString(), AppTheme::sheet(QStringLiteral("color: %red700; font-size: 12px;")), box);
         error->setObjectName(input->objectName() + QStringLiteral("Error"));
         error->hide();
         column->addWidget(error);
@@ -114,18 +115,18 @@ GradeOutputEditor::GradeOutputEditor(GradeOutputLine *line, const QList<QVariant
     , m_onChanged(std::move(onChanged))
 {
     setObjectName(QStringLiteral("gradeOutputEditor"));
-    setStyleSheet(QStringLiteral("#gradeOutputEditor { background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                 " border-radius: 12px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#gradeOutputEditor { background: %slate50; border: 1px solid %slate200;"
+                                 " border-radius: 12px; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(8);
     auto *head = new QHBoxLayout;
-    head->addWidget(fqsLabel(QStringLiteral("Grade Allocation"), "color: #0F172A; font-weight: 700;", this), 1);
+    head->addWidget(fqsLabel(QStringLiteral("Grade Allocation"), AppTheme::sheet(QStringLiteral("color: %slate900; font-weight: 700;")), this), 1);
     m_remove = new QPushButton(QStringLiteral("Remove"), this);
     m_remove->setObjectName(QStringLiteral("gradeLineRemove"));
     m_remove->setCursor(Qt::PointingHandCursor);
-    m_remove->setStyleSheet(QStringLiteral("QPushButton { color: #B91C1C; background: transparent; border: none;"
-                                           " font-weight: 600; padding: 4px 8px; }"));
+    m_remove->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { color: %red700; background: transparent; border: none;"
+                                           " font-weight: 600; padding: 4px 8px; }")));
     connect(m_remove, &QPushButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
     head->addWidget(m_remove);
     column->addLayout(head);
@@ -163,7 +164,7 @@ GradeOutputEditor::GradeOutputEditor(GradeOutputLine *line, const QList<QVariant
     m_release = new QCheckBox(QStringLiteral("Release for dispatch"), this);
     m_release->setObjectName(QStringLiteral("gradeLineRelease"));
     column->addWidget(m_release);
-    m_releaseNote = fqsLabel(QString(), "color: #64748B; font-size: 12px;", this);
+    m_releaseNote = fqsLabel(QString(), AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px;")), this);
     column->addWidget(m_releaseNote);
 
     connect(m_grade, &QComboBox::currentTextChanged, this, [this](const QString &text) {
@@ -280,19 +281,19 @@ FinalQualitySheet::FinalQualitySheet(AppState &state, QVariantMap lot, QList<QVa
     if (!dialog) {
         const QString lotCode = m_form.lot().value(QStringLiteral("lot_code")).toString();
         auto *title = fqsLabel(lotCode.isEmpty() ? QStringLiteral("Processing lot") : lotCode,
-                               "color: #0F172A; font-size: 18px; font-weight: 700;", content);
+                               AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 18px; font-weight: 700;")), content);
         title->setObjectName(QStringLiteral("finalQualityLotCode"));
         column->addWidget(title);
         const QVariant productForm = m_form.lot().value(QStringLiteral("product_form"));
         if (isCoffeeProductForm(productForm)) {
             column->addWidget(fqsLabel(QStringLiteral("Source form: ") + localizedCoffeeProductFormLabel(L10n::current(), productForm),
-                                       "color: #0F766E; font-size: 13px;", content));
+                                       AppTheme::sheet(QStringLiteral("color: %teal700; font-size: 13px;")), content));
         }
-        column->addWidget(fqsLabel(QStringLiteral("Final Quality & Release"), "color: #334155; font-size: 15px; font-weight: 600;",
+        column->addWidget(fqsLabel(QStringLiteral("Final Quality & Release"), AppTheme::sheet(QStringLiteral("color: %slate700; font-size: 15px; font-weight: 600;")),
                                    content));
         column->addWidget(fqsLabel(QStringLiteral("Record the physically sorted grade outputs. Every line starts on hold; "
                                                   "explicitly release only grades that pass."),
-                                   "color: #64748B; font-size: 13px;", content));
+                                   AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 13px;")), content));
     }
 
     m_moisture = fqsNumberEdit("finalMoisture", QStringLiteral("%"), content);
@@ -335,7 +336,7 @@ FinalQualitySheet::FinalQualitySheet(AppState &state, QVariantMap lot, QList<QVa
     m_reconciliation->setObjectName(QStringLiteral("reconciliationCard"));
     auto *card = new QVBoxLayout(m_reconciliation);
     card->setContentsMargins(14, 12, 14, 12);
-    card->addWidget(fqsLabel(QStringLiteral("Reconciliation Summary"), "font-weight: 700; color: #0F172A;", m_reconciliation));
+    card->addWidget(fqsLabel(QStringLiteral("Reconciliation Summary"), AppTheme::sheet(QStringLiteral("font-weight: 700; color: %slate900;")), m_reconciliation));
     m_reconciliationRows = new QGridLayout;
     m_reconciliationRows->setColumnStretch(0, 1);
     card->addLayout(m_reconciliationRows);
@@ -445,8 +446,8 @@ void FinalQualitySheet::refresh()
         m_editors[i]->setBulk(m_form.isBulk(m_form.lines.at(i)));
     }
     const bool exceeded = m_form.toleranceExceeded();
-    m_reconciliation->setStyleSheet(exceeded ? QStringLiteral("#reconciliationCard { background: #FEF2F2; border: 1px solid #FCA5A5; border-radius: 12px; }")
-                                             : QStringLiteral("#reconciliationCard { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 12px; }"));
+    m_reconciliation->setStyleSheet(exceeded ? AppTheme::sheet(QStringLiteral("#reconciliationCard { background: %red50; border: 1px solid %red300; border-radius: 12px; }"))
+                                             : AppTheme::sheet(QStringLiteral("#reconciliationCard { background: %green50; border: 1px solid %green300; border-radius: 12px; }")));
     m_reconciliation->setProperty("toleranceExceeded", exceeded);
     while (QLayoutItem *item = m_reconciliationRows->takeAt(0)) {
         delete item->widget();
@@ -468,7 +469,7 @@ void FinalQualitySheet::refresh()
                  fqsKg(std::max(0.0, input - m_form.gradeOutput() - m_form.rejectedWeight())), true});
     for (int r = 0; r < rows.size(); ++r) {
         const auto &[label, value, bold] = rows.at(r);
-        const char *style = bold ? "font-weight: 700; color: #0F172A;" : "color: #334155;";
+        const QString style = bold ? AppTheme::sheet(QStringLiteral("font-weight: 700; color: %slate900;")) : AppTheme::sheet(QStringLiteral("color: %slate700;"));
         auto *name = fqsLabel(label, style, m_reconciliation);
         name->setWordWrap(false);
         auto *number = fqsLabel(value, style, m_reconciliation);
@@ -480,8 +481,8 @@ void FinalQualitySheet::refresh()
     }
     m_reconciliationNote->setText(exceeded ? QStringLiteral("Grade outputs and rejected coffee exceed the allowed 0.5% tolerance.")
                                            : QStringLiteral("Loss is calculated automatically when you save. A variance within 0.5% needs no reason."));
-    m_reconciliationNote->setStyleSheet(exceeded ? QStringLiteral("color: #B91C1C; font-size: 12px;")
-                                                 : QStringLiteral("color: #166534; font-size: 12px;"));
+    m_reconciliationNote->setStyleSheet(exceeded ? AppTheme::sheet(QStringLiteral("color: %red700; font-size: 12px;"))
+                                                 : AppTheme::sheet(QStringLiteral("color: %green800; font-size: 12px;")));
     m_addLine->setEnabled(!m_saving);
     m_submit->setEnabled(!m_saving);
     m_submit->setText(m_saving ? QStringLiteral("Saving...") : QStringLiteral("Confirm grade outputs and release"));
@@ -571,12 +572,12 @@ QCoro::Task<> FinalQualitySheet::showSuccess(QList<QVariantMap> records)
             qr->setFixedSize(144, 144);
             entry->addWidget(qr);
             auto *texts = new QVBoxLayout;
-            texts->addWidget(fqsLabel(code, "font-weight: 700; color: #0F172A;", list));
+            texts->addWidget(fqsLabel(code, AppTheme::sheet(QStringLiteral("font-weight: 700; color: %slate900;")), list));
             // The release's status as the backend set it ("on_hold", "released_for_dispatch"):
             // what the label printer and the held-grades desk read.
             QLabel *status = fqsLabel(QStringLiteral("Grade ") + record.value(QStringLiteral("grade")).toString()
                                           + QStringLiteral(" • ") + record.value(QStringLiteral("quality_status")).toString(),
-                                      "color: #475569;", list);
+                                      AppTheme::sheet(QStringLiteral("color: %slate600;")), list);
             status->setObjectName(QStringLiteral("gradeLabelStatus"));
             AppTheme::setVerbatim(status);
             texts->addWidget(status);

@@ -1,4 +1,5 @@
 #include "screens/processing/handoff_transfer_card.h"
+#include "theme/palette.h"
 
 #include "services/processing/handoff_inbox_view.h"
 #include "services/processing/processing_figures.h"
@@ -34,8 +35,8 @@ HandoffTransferCard::HandoffTransferCard(const QVariantMap &transfer, QWidget *p
 {
     setObjectName(QStringLiteral("handoffCard_") + transferId());
     setProperty("handoffCard", true);
-    setStyleSheet(QStringLiteral("QFrame[handoffCard=\"true\"] { background: white; border: 1px solid #E2E8F0;"
-                                 " border-radius: 18px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame[handoffCard=\"true\"] { background: white; border: 1px solid %slate200;"
+                                 " border-radius: 18px; }")));
     AppTheme::applyShadow(this, AppTheme::softShadow());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(18, 16, 18, 16);
@@ -45,7 +46,7 @@ HandoffTransferCard::HandoffTransferCard(const QVariantMap &transfer, QWidget *p
     title->setObjectName(QStringLiteral("handoffTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 16px; font-weight: 700; border: none;"));
+    title->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 16px; font-weight: 700; border: none;")));
     column->addWidget(title);
 
     auto *meta = new QHBoxLayout();
@@ -53,11 +54,11 @@ HandoffTransferCard::HandoffTransferCard(const QVariantMap &transfer, QWidget *p
     const QString when = Inbox::transferredText(transfer);
     auto *time = new QLabel(when, this);
     time->setObjectName(QStringLiteral("handoffTransferred"));
-    time->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px; border: none;"));
+    time->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px; border: none;")));
     time->setVisible(!when.isEmpty());
     meta->addWidget(time);
     meta->addStretch(1);
-    meta->addWidget(handoffCardTag(QStringLiteral("Pending Handoff"), "handoffPendingBadge", "#B45309", "#FEF3C7", this));
+    meta->addWidget(handoffCardTag(QStringLiteral("Pending Handoff"), "handoffPendingBadge", AppTheme::Css::amber700, AppTheme::Css::amber100, this));
     column->addLayout(meta);
 
     auto *tagsBox = new QWidget(this);
@@ -65,11 +66,11 @@ HandoffTransferCard::HandoffTransferCard(const QVariantMap &transfer, QWidget *p
     tags->setContentsMargins(0, 0, 0, 0);
     const Money weight = Inbox::resolveWeight(transfer);
     if (weight.isPositive())
-        tags->addWidget(handoffCardTag(Inbox::weightTag(weight), "handoffWeight", "#15803D", "#DCFCE7", tagsBox));
+        tags->addWidget(handoffCardTag(Inbox::weightTag(weight), "handoffWeight", AppTheme::Css::green700, AppTheme::Css::green100, tagsBox));
     else
-        tags->addWidget(handoffCardTag(Inbox::weightTag(weight), "handoffWeight", "#475569", "#F1F5F9", tagsBox));
-    tags->addWidget(handoffCardTag(Inbox::commodityTag(transfer), "handoffCommodity", "#1D4ED8", "#DBEAFE", tagsBox));
-    tags->addWidget(handoffCardTag(QStringLiteral("Reception → Processing"), "handoffPathway", "#6D28D9", "#EDE9FE", tagsBox));
+        tags->addWidget(handoffCardTag(Inbox::weightTag(weight), "handoffWeight", AppTheme::Css::slate600, AppTheme::Css::slate100, tagsBox));
+    tags->addWidget(handoffCardTag(Inbox::commodityTag(transfer), "handoffCommodity", AppTheme::Css::blue700, AppTheme::Css::blue100, tagsBox));
+    tags->addWidget(handoffCardTag(QStringLiteral("Reception → Processing"), "handoffPathway", AppTheme::Css::violet700, AppTheme::Css::violet100, tagsBox));
     column->addWidget(tagsBox);
 
     const QString notes = Inbox::notes(transfer);
@@ -78,8 +79,8 @@ HandoffTransferCard::HandoffTransferCard(const QVariantMap &transfer, QWidget *p
         box->setObjectName(QStringLiteral("handoffNotes"));
         box->setTextFormat(Qt::PlainText);
         box->setWordWrap(true);
-        box->setStyleSheet(QStringLiteral("QLabel { color: #334155; background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                          " border-radius: 10px; padding: 8px 10px; font-size: 13px; }"));
+        box->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { color: %slate700; background: %slate50; border: 1px solid %slate200;"
+                                          " border-radius: 10px; padding: 8px 10px; font-size: 13px; }")));
         column->addWidget(box);
     }
 
@@ -89,19 +90,19 @@ HandoffTransferCard::HandoffTransferCard(const QVariantMap &transfer, QWidget *p
     m_reject->setObjectName(QStringLiteral("handoffReject"));
     m_reject->setCursor(Qt::PointingHandCursor);
     m_reject->setFixedWidth(104);
-    m_reject->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: #DC2626; border: 1.5px solid #DC2626; border-radius: 12px;"
+    m_reject->setStyleSheet(AppTheme::sheet(QStringLiteral(
+        "QPushButton { background: white; color: %red600; border: 1.5px solid %red600; border-radius: 12px;"
         " min-height: 42px; font-weight: 700; }"
-        "QPushButton:disabled { color: #FCA5A5; border-color: #FCA5A5; }"));
+        "QPushButton:disabled { color: %red300; border-color: %red300; }")));
     m_accept = new QPushButton(QStringLiteral("Accept into Processing"), this);
     m_accept->setObjectName(QStringLiteral("handoffAccept"));
     m_accept->setCursor(Qt::PointingHandCursor);
     m_accept->setIcon(AppIcon::icon(QStringLiteral("check"), 18, Qt::white));
-    m_accept->setStyleSheet(QStringLiteral(
+    m_accept->setStyleSheet(AppTheme::sheet(QStringLiteral(
         "QPushButton { background: %1; color: white; border: none; border-radius: 12px; min-height: 42px;"
         " font-weight: 700; padding: 0 12px; }"
         "QPushButton:hover { background: %2; }"
-        "QPushButton:disabled { background: #86EFAC; color: white; }")
+        "QPushButton:disabled { background: %green300; color: white; }"))
                                 .arg(AppTheme::cssColor(AppTheme::Color::filledButton),
                                      AppTheme::cssColor(AppTheme::Color::filledButtonHover)));
     m_spinner = new BusyIndicator(16, m_accept, Qt::white);

@@ -1,4 +1,5 @@
 #include "screens/processing/held_grade_outputs_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "screens/processing/held_output_release_dialog.h"
@@ -50,12 +51,12 @@ ProcessingCardListPage::Spec heldPageSpec()
     spec.prefix = QStringLiteral("held");
     spec.barTitle = QStringLiteral("Held Grade Outputs");
     spec.badgeIcon = QStringLiteral("lock_clock");
-    spec.badgeColour = QColor(0xD9, 0x77, 0x06);
-    spec.badgeFill = QColor(0xFE, 0xF3, 0xC7);
+    spec.badgeColour = QColor(AppTheme::Palette::amber600);
+    spec.badgeFill = QColor(AppTheme::Palette::amber100);
     spec.title = QStringLiteral("Held Grade Inventory");
     spec.refreshTip = QStringLiteral("Refresh Held Lots");
     spec.banner = QStringLiteral("Held Grade Inventory · Releasing an output makes it immediately dispatchable.");
-    spec.bannerColour = "#B45309";
+    spec.bannerColour = AppTheme::Css::amber700;
     spec.searchHint = QStringLiteral("Search held outputs by lot code, source lot, or grade...");
     spec.emptyIcon = QStringLiteral("verified_user");
     spec.emptyTitle = QStringLiteral("No grade outputs are currently on hold.");
@@ -76,11 +77,11 @@ HeldGradeOutputsScreen::HeldGradeOutputsScreen(AppState &state, QWidget *parent)
 {
     m_filtered->setSourceModel(m_model);
     setCardModel(m_filtered, m_delegate);
-    m_holdPill = new HeaderPill(QColor(0xFF, 0xFB, 0xEB), QColor(0xB4, 0x53, 0x09), QStringLiteral("lock_clock"), QString(),
+    m_holdPill = new HeaderPill(QColor(AppTheme::Palette::amber50), QColor(AppTheme::Palette::amber700), QStringLiteral("lock_clock"), QString(),
                                 this);
     m_holdPill->setObjectName(QStringLiteral("heldHoldPill"));
     addHeaderPill(m_holdPill);
-    m_gradesPill = new HeaderPill(QColor(0xEF, 0xF6, 0xFF), QColor(0x1D, 0x4E, 0xD8), QStringLiteral("grain"), QString(),
+    m_gradesPill = new HeaderPill(QColor(AppTheme::Palette::blue50), QColor(AppTheme::Palette::blue700), QStringLiteral("grain"), QString(),
                                   this);
     m_gradesPill->setObjectName(QStringLiteral("heldGradesPill"));
     addHeaderPill(m_gradesPill);

@@ -1,4 +1,5 @@
 #include "screens/processing/held_output_release_dialog.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "platform/files/file_picker.h"
@@ -26,9 +27,9 @@ QPlainTextEdit *releaseField(const QString &hint, const char *name, QWidget *par
     edit->setTabChangesFocus(true);
     const int line = edit->fontMetrics().lineSpacing();
     edit->setFixedHeight(2 * line + 22);
-    edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8FAFC; border: 1.2px solid #E2E8F0;"
+    edit->setStyleSheet(AppTheme::sheet(QStringLiteral("QPlainTextEdit { background: %slate50; border: 1.2px solid %slate200;"
                                        " border-radius: 12px; padding: 4px 6px; }"
-                                       "QPlainTextEdit:focus { border: 2px solid #22C55E; }"));
+                                       "QPlainTextEdit:focus { border: 2px solid %green500; }")));
     return edit;
 }
 
@@ -51,18 +52,18 @@ HeldOutputReleaseDialog::HeldOutputReleaseDialog(AppState &state, const QVariant
     heading->setObjectName(QStringLiteral("heldReleaseHeading"));
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
-    heading->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 18px; font-weight: 700;"));
+    heading->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 18px; font-weight: 700;")));
     column->addWidget(heading);
     auto *subtitle = new QLabel(HeldOutputsView::dialogSubtitle(record), this);
     subtitle->setObjectName(QStringLiteral("heldReleaseSubtitle"));
     subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setStyleSheet(QStringLiteral("color: #0F766E; font-size: 13px; font-weight: 600;"));
+    subtitle->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %teal700; font-size: 13px; font-weight: 600;")));
     column->addWidget(subtitle);
     auto *text = new QLabel(QStringLiteral("This grade output will be authorized and marked as released, becoming "
                                            "immediately available for dispatch orders."),
                             this);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: #475569; font-size: 13px;"));
+    text->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 13px;")));
     column->addWidget(text);
     m_notes = releaseField(QStringLiteral("Release notes (optional)"), "heldReleaseNotes", this);
     column->addWidget(m_notes);
@@ -97,9 +98,9 @@ HeldOutputReleaseDialog::HeldOutputReleaseDialog(AppState &state, const QVariant
     auto *confirm = new QPushButton(QStringLiteral("Release for dispatch"), this);
     confirm->setObjectName(QStringLiteral("heldReleaseConfirm"));
     confirm->setCursor(Qt::PointingHandCursor);
-    confirm->setStyleSheet(QStringLiteral("QPushButton { background: #0F766E; color: white; border: none;"
+    confirm->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: %teal700; color: white; border: none;"
                                           " border-radius: 14px; padding: 0 18px; font-weight: 700; }"
-                                          "QPushButton:hover { background: #115E59; }"));
+                                          "QPushButton:hover { background: %teal800; }")));
     connect(confirm, &QPushButton::clicked, this, [guard] {
         if (guard)
             guard->closeWith(true);

@@ -1,4 +1,5 @@
 #include "screens/processing/held_outputs_model.h"
+#include "theme/palette.h"
 
 #include "services/processing/held_outputs_view.h"
 #include "services/processing/processing_figures.h"
@@ -148,7 +149,7 @@ void HeldOutputDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     p->setClipPath(card);
     p->fillRect(QRect(g.card.left(), g.card.top(), g.card.width(), kHeldStripe), amber);
     p->restore();
-    p->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    p->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
     p->drawPath(card);
 
     const int innerLeft = g.card.left() + kHeldPad;
@@ -158,7 +159,7 @@ void HeldOutputDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const QRect iconBox(innerLeft, headTop + 4, 38, 38);
     QPainterPath circle;
     circle.addEllipse(QRectF(iconBox));
-    p->fillPath(circle, QColor(0xFE, 0xF3, 0xC7));
+    p->fillPath(circle, QColor(AppTheme::Palette::amber100));
     AppIcon::paint(*p, QRectF(iconBox).adjusted(9, 9, -9, -9), QStringLiteral("lock_clock"), amber);
     // Grade badge above the HELD tag, at the end.
     const QFont badgeFont = heldFont(base, 12, true);
@@ -167,7 +168,7 @@ void HeldOutputDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const QRect badge(innerRight - badgeWidth, headTop, badgeWidth, 22);
     QPainterPath badgePath;
     badgePath.addRoundedRect(QRectF(badge), 11, 11);
-    p->fillPath(badgePath, QColor(0xCC, 0xFB, 0xF1));
+    p->fillPath(badgePath, QColor(AppTheme::Palette::teal100));
     p->setFont(badgeFont);
     p->setPen(teal);
     p->drawText(badge, Qt::AlignCenter, grade);
@@ -176,7 +177,7 @@ void HeldOutputDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const QRect tag(innerRight - tagWidth, headTop + 26, tagWidth, 18);
     QPainterPath tagPath;
     tagPath.addRoundedRect(QRectF(tag), 9, 9);
-    p->fillPath(tagPath, QColor(0xFE, 0xF3, 0xC7));
+    p->fillPath(tagPath, QColor(AppTheme::Palette::amber100));
     p->setFont(heldTagFont);
     p->setPen(amber);
     p->drawText(tag, Qt::AlignCenter, QStringLiteral("HELD"));
@@ -185,28 +186,28 @@ void HeldOutputDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const int textWidth = qMax(0, qMin(badge.left(), tag.left()) - 10 - textLeft);
     const QFont titleFont = heldFont(base, 15, true);
     p->setFont(titleFont);
-    p->setPen(QColor(0x0F, 0x17, 0x2A));
+    p->setPen(QColor(AppTheme::Palette::slate900));
     p->drawText(QRect(textLeft, headTop + 2, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(titleFont).elidedText(HeldOutputsView::cardTitle(record), Qt::ElideRight, textWidth));
     const QFont subFont = heldFont(base, 12, false);
     p->setFont(subFont);
-    p->setPen(QColor(0x64, 0x74, 0x8B));
+    p->setPen(QColor(AppTheme::Palette::slate500));
     p->drawText(QRect(textLeft, headTop + 24, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(subFont).elidedText(HeldOutputsView::cardSubtitle(record), Qt::ElideRight, textWidth));
     // Dividers and chips.
     const int firstDivider = headTop + kHeldHeading + 12;
-    p->setPen(QPen(QColor(0xF1, 0xF5, 0xF9), 1));
+    p->setPen(QPen(QColor(AppTheme::Palette::slate100), 1));
     p->drawLine(innerLeft, firstDivider, innerRight, firstDivider);
     const QList<HeldOutputsView::Chip> chips = HeldOutputsView::metricChips(record);
     for (int i = 0; i < chips.size() && i < g.chips.size(); ++i)
         HeldOutputMetricChip(chips[i].icon, chips[i].label).paint(*p, g.chips[i], base);
     const int secondDivider = g.button.top() - 12;
-    p->setPen(QPen(QColor(0xF1, 0xF5, 0xF9), 1));
+    p->setPen(QPen(QColor(AppTheme::Palette::slate100), 1));
     p->drawLine(innerLeft, secondDivider, innerRight, secondDivider);
     // The button.
     QPainterPath button;
     button.addRoundedRect(QRectF(g.button), 10, 10);
-    p->fillPath(button, releasing ? QColor(0x99, 0xF6, 0xE4) : teal);
+    p->fillPath(button, releasing ? QColor(AppTheme::Palette::teal200) : teal);
     p->setFont(heldFont(base, 13, true));
     p->setPen(Qt::white);
     p->drawText(g.button, Qt::AlignCenter, heldButtonText());

@@ -1,4 +1,5 @@
 #include "screens/processing/hub_action_grid.h"
+#include "theme/palette.h"
 
 #include "services/processing/processing_hub_view.h"
 #include "widgets/app_icon.h"
@@ -98,7 +99,7 @@ void HubCircularAction::paintEvent(QPaintEvent *)
         const QRectF box(circle.right() - w + 4, circle.top() - 2, w, 18);
         QPainterPath path;
         path.addRoundedRect(box, 9, 9);
-        p.fillPath(path, QColor(0xDC, 0x26, 0x26));
+        p.fillPath(path, QColor(AppTheme::Palette::red600));
         // Only the outline: drawPath would fill the badge again with the circle's brush.
         p.strokePath(path, QPen(Qt::white, 1.5));
         p.setFont(bf);
@@ -107,7 +108,7 @@ void HubCircularAction::paintEvent(QPaintEvent *)
     }
 
     p.setFont(hubLabelFont(font()));
-    p.setPen(QColor(0x1E, 0x29, 0x3B));
+    p.setPen(QColor(AppTheme::Palette::slate800));
     int y = kCircle + kLabelGap;
     for (const QString &line : shownLines()) {
         p.drawText(QRect(0, y, width(), kLabelLineHeight), Qt::AlignHCenter | Qt::AlignVCenter, line);
@@ -126,7 +127,7 @@ HubActionGrid::HubActionGrid(const QList<HubQuickAction> &actions, std::function
         m_empty = new QLabel(QStringLiteral("No actions available for your role at this facility."), this);
         m_empty->setObjectName(QStringLiteral("hubActionsEmpty"));
         m_empty->setWordWrap(true);
-        m_empty->setStyleSheet(QStringLiteral("color: #64748B; font-size: 13px;"));
+        m_empty->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 13px;")));
         return;
     }
     for (const HubQuickAction &action : actions) {

@@ -1,4 +1,5 @@
 #include "screens/processing/incoming_handoffs_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
@@ -85,11 +86,11 @@ ResponsiveModal::BodyBuilder inboxProceedBody(bool millRelease)
             column->setContentsMargins(24, 24, 24, 20);
             column->setSpacing(12);
             column->addWidget(AppIcon::label(millRelease ? QStringLiteral("local_shipping") : QStringLiteral("check_circle"),
-                                             44, QColor(0x16, 0xA3, 0x4A), body),
+                                             44, QColor(AppTheme::Palette::green600), body),
                               0, Qt::AlignHCenter);
             QLabel *title = inboxLabel(millRelease ? QStringLiteral("Ready for mill dispatch")
                                                    : QStringLiteral("All Handoffs Accepted"),
-                                       "proceedTitle", 18, 700, "#0F172A", body);
+                                       "proceedTitle", 18, 700, AppTheme::Css::slate900, body);
             title->setAlignment(Qt::AlignCenter);
             title->setWordWrap(true);
             column->addWidget(title);
@@ -98,7 +99,7 @@ ResponsiveModal::BodyBuilder inboxProceedBody(bool millRelease)
                                              "registered dry mill.")
                             : QStringLiteral("The accepted lots are now ready on the processing floor. Would you like to "
                                              "proceed to Processing Runs to begin milling, drying, or stage operations?"),
-                "proceedText", 13, 400, "#475569", body);
+                "proceedText", 13, 400, AppTheme::Css::slate600, body);
             text->setAlignment(Qt::AlignCenter);
             text->setWordWrap(true);
             column->addWidget(text);
@@ -132,7 +133,7 @@ IncomingHandoffsScreen::IncomingHandoffsScreen(AppState &state, bool embeddedInW
 {
     setObjectName(QStringLiteral("IncomingHandoffsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#IncomingHandoffsScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#IncomingHandoffsScreen { background: %slate50; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -217,7 +218,7 @@ void IncomingHandoffsScreen::buildContent()
         QToolButton *refresh = nullptr;
         QFrame *header = ProcessingListStates::titledHeader(
             {QStringLiteral("handoffsHeader"),
-             KycUi::iconBadge(QStringLiteral("inbox"), QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), 44, content),
+             KycUi::iconBadge(QStringLiteral("inbox"), QColor(AppTheme::Palette::teal700), QColor(AppTheme::Palette::teal100), 44, content),
              QStringLiteral("Incoming Produce Intake"), QStringLiteral("handoffsHeaderTitle"),
              QStringLiteral("Review and accept transferred aggregate lots into processing runs"),
              QStringLiteral("handoffsHeaderSubtitle"), QStringLiteral("handoffsHeaderRefresh"), QStringLiteral("Refresh Lots")},
@@ -247,10 +248,10 @@ void IncomingHandoffsScreen::buildContent()
     } else {
         QLabel *banner = inboxLabel(QStringLiteral("Receiving & Intake Pathway · Authorized for Receivers & Facility "
                                                    "Managers."),
-                                    "handoffsBanner", 13, 600, "#0F766E", content);
+                                    "handoffsBanner", 13, 600, AppTheme::Css::teal700, content);
         banner->setWordWrap(true);
-        banner->setStyleSheet(QStringLiteral("QLabel { color: #0F766E; background: #F0FDFA; border: 1px solid #99F6E4;"
-                                             " border-radius: 12px; padding: 10px 12px; }"));
+        banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { color: %teal700; background: %teal50; border: 1px solid %teal200;"
+                                             " border-radius: 12px; padding: 10px 12px; }")));
         column->addWidget(banner);
         if (!rows.isEmpty()) {
             m_search = new ProcessingSearchField(QStringLiteral("Search lots..."), 46, content);
@@ -321,13 +322,13 @@ void IncomingHandoffsScreen::applyFilter()
     if (shown > 0)
         return;
     if (none)
-        m_empty->showState({QStringLiteral("inbox"), 56, QColor(0x94, 0xA3, 0xB8), QString(),
+        m_empty->showState({QStringLiteral("inbox"), 56, QColor(AppTheme::Palette::slate400), QString(),
                             QStringLiteral("No handoffs awaiting acceptance"),
                             QStringLiteral("All transferred lots have been accepted or no new transfers have been "
                                            "dispatched from reception."),
                             QStringLiteral("Go to Processing Runs")});
     else
-        m_empty->showState({QStringLiteral("search_off"), 56, QColor(0xD9, 0x77, 0x06), QString(),
+        m_empty->showState({QStringLiteral("search_off"), 56, QColor(AppTheme::Palette::amber600), QString(),
                             QStringLiteral("No matching incoming lots"),
                             QStringLiteral("Try adjusting your search query \"") + m_query
                                 + QStringLiteral("\" or clearing the filter."),

@@ -1,4 +1,5 @@
 #include "screens/processing/loss_summary_model.h"
+#include "theme/palette.h"
 
 #include "services/processing/loss_report_view.h"
 #include "widgets/app_icon.h"
@@ -78,7 +79,7 @@ void LossCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->setClipPath(path);
     p->fillRect(QRect(card.left(), card.top(), card.width(), 4), teal);
     p->restore();
-    p->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    p->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
     p->drawPath(path);
 
     const int left = card.left() + 16;
@@ -92,7 +93,7 @@ void LossCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const QRect badgeRect(right - badgeWidth, y + 3, badgeWidth, 24);
     QPainterPath badgePath;
     badgePath.addRoundedRect(QRectF(badgeRect), 12, 12);
-    p->fillPath(badgePath, QColor(0xFE, 0xF3, 0xC7));
+    p->fillPath(badgePath, QColor(AppTheme::Palette::amber100));
     p->setFont(badgeFont);
     p->setPen(amber);
     p->drawText(badgeRect, Qt::AlignCenter, badge);
@@ -100,11 +101,11 @@ void LossCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const int titleLeft = left + 32;
     const int titleWidth = qMax(0, badgeRect.left() - 10 - titleLeft);
     p->setFont(titleFont);
-    p->setPen(QColor(0x0F, 0x17, 0x2A));
+    p->setPen(QColor(AppTheme::Palette::slate900));
     p->drawText(QRect(titleLeft, y, titleWidth, 30), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(titleFont).elidedText(Loss::cardTitle(row), Qt::ElideRight, titleWidth));
     y += 30 + 12;
-    p->setPen(QPen(QColor(0xF1, 0xF5, 0xF9), 1));
+    p->setPen(QPen(QColor(AppTheme::Palette::slate100), 1));
     p->drawLine(left, y, right, y);
     y += 10;
     const QFont rowFont = lossFont(base, 13, false);
@@ -118,21 +119,21 @@ void LossCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
                 {"Final Sorting Loss", "final_sorting_loss_kg"}};
     for (const auto &r : rows) {
         p->setFont(rowFont);
-        p->setPen(QColor(0x47, 0x55, 0x69));
+        p->setPen(QColor(AppTheme::Palette::slate600));
         p->drawText(QRect(left, y, right - left, 28), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(r.label));
         p->setFont(valueFont);
-        p->setPen(QColor(0x1E, 0x29, 0x3B));
+        p->setPen(QColor(AppTheme::Palette::slate800));
         p->drawText(QRect(left, y, right - left, 28), Qt::AlignRight | Qt::AlignVCenter,
                     Loss::weightText(row, QLatin1String(r.key)));
         y += 28;
     }
     y += 8;
-    p->setPen(QPen(QColor(0xF1, 0xF5, 0xF9), 1));
+    p->setPen(QPen(QColor(AppTheme::Palette::slate100), 1));
     p->drawLine(left, y, right, y);
     y += 10;
     const QFont totalFont = lossFont(base, 14, true);
     p->setFont(totalFont);
-    p->setPen(QColor(0x0F, 0x17, 0x2A));
+    p->setPen(QColor(AppTheme::Palette::slate900));
     p->drawText(QRect(left, y, right - left, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Total Calculated Loss"));
     p->setPen(teal);
     p->drawText(QRect(left, y, right - left, 30), Qt::AlignRight | Qt::AlignVCenter,

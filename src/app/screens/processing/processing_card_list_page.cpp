@@ -1,4 +1,5 @@
 #include "screens/processing/processing_card_list_page.h"
+#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_ui.h"
@@ -24,7 +25,7 @@ ProcessingCardListPage::ProcessingCardListPage(const Spec &spec, QWidget *parent
     const QString &prefix = spec.prefix;
     setObjectName(spec.objectName);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#%1 { background: #F8FAFC; }").arg(spec.objectName));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#%1 { background: %slate50; }")).arg(spec.objectName));
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
@@ -54,7 +55,7 @@ ProcessingCardListPage::ProcessingCardListPage(const Spec &spec, QWidget *parent
     m_wideRow->setSpacing(10);
     m_wideRow->addWidget(KycUi::iconBadge(spec.badgeIcon, spec.badgeColour, spec.badgeFill, 40, m_wideHeader));
     QLabel *title =
-        ProcessingListStates::label(spec.title, prefix + QStringLiteral("Title"), 18, 700, "#0F172A", m_wideHeader);
+        ProcessingListStates::label(spec.title, prefix + QStringLiteral("Title"), 18, 700, AppTheme::Css::slate900, m_wideHeader);
     title->setWordWrap(false);
     m_wideRow->addWidget(title);
     m_wideRow->addStretch(1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGui/QColor>
+#include "theme/palette.h"
 #include <QtWidgets/QWidget>
 
 class HeaderPill;
@@ -36,7 +37,7 @@ public:
         QString title;
         QString refreshTip;
         QString banner;
-        const char *bannerColour = "#0F766E";
+        const char *bannerColour = AppTheme::Css::teal700;
         QString searchHint;
         QString emptyIcon;
         QString emptyTitle;

@@ -1,4 +1,5 @@
 #include "screens/processing/processing_hub_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -45,7 +46,7 @@ ProcessingHubScreen::ProcessingHubScreen(AppState &state, bool embeddedInWorksta
 {
     setObjectName(QStringLiteral("ProcessingHubScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ProcessingHubScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessingHubScreen { background: %slate50; }")));
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);

@@ -1,5 +1,6 @@
 // The five views of the processing hub and their parts.
 #include "screens/processing/processing_hub_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -44,13 +45,13 @@ QFrame *hubvCard(const char *name, const QColor &border, QWidget *parent)
 QColor hubvToneColour(HubRules::Tone tone)
 {
     switch (tone) {
-    case HubRules::Tone::neutral: return QColor(0x47, 0x55, 0x69);
-    case HubRules::Tone::inProgress: return QColor(0x25, 0x63, 0xEB);
-    case HubRules::Tone::waiting: return QColor(0xD9, 0x77, 0x06);
-    case HubRules::Tone::refused: return QColor(0xDC, 0x26, 0x26);
-    case HubRules::Tone::grey: return QColor(0x64, 0x74, 0x8B);
+    case HubRules::Tone::neutral: return QColor(AppTheme::Palette::slate600);
+    case HubRules::Tone::inProgress: return QColor(AppTheme::Palette::blue600);
+    case HubRules::Tone::waiting: return QColor(AppTheme::Palette::amber600);
+    case HubRules::Tone::refused: return QColor(AppTheme::Palette::red600);
+    case HubRules::Tone::grey: return QColor(AppTheme::Palette::slate500);
     }
-    return QColor(0x64, 0x74, 0x8B);
+    return QColor(AppTheme::Palette::slate500);
 }
 
 QColor hubvTint(const QColor &colour, double alpha)
@@ -108,7 +109,7 @@ QWidget *ProcessingHubScreen::buildAppBar(const QString &actionIcon, const QStri
         auto *button = new QToolButton(bar);
         button->setObjectName(QStringLiteral("processingHubAppBarAction"));
         button->setToolTip(actionTip);
-        button->setIcon(AppIcon::icon(actionIcon, 22, QColor(0x1E, 0x29, 0x3B)));
+        button->setIcon(AppIcon::icon(actionIcon, 22, QColor(AppTheme::Palette::slate800)));
         button->setIconSize(QSize(22, 22));
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
@@ -155,15 +156,15 @@ QWidget *ProcessingHubScreen::buildNoProcessingAccess()
     centre->setContentsMargins(32, 32, 32, 32);
     centre->setSpacing(12);
     centre->addStretch(1);
-    centre->addWidget(AppIcon::label(QStringLiteral("lock"), 52, QColor(0x64, 0x74, 0x8B), body), 0, Qt::AlignHCenter);
+    centre->addWidget(AppIcon::label(QStringLiteral("lock"), 52, QColor(AppTheme::Palette::slate500), body), 0, Qt::AlignHCenter);
     QLabel *title = hubvLabel(QStringLiteral("Processing access is not assigned to you."), "hubNoAccessTitle", 18, 700,
-                              "#0F172A", body);
+                              AppTheme::Css::slate900, body);
     title->setAlignment(Qt::AlignCenter);
     centre->addWidget(title);
     QLabel *text = hubvLabel(QStringLiteral("Reception work is available from the main facility workspace. Ask the "
                                             "manager to assign a Processing Operator or Quality Approver duty if your "
                                             "responsibilities change."),
-                             "hubNoAccessText", 14, 400, "#475569", body);
+                             "hubNoAccessText", 14, 400, AppTheme::Css::slate600, body);
     text->setAlignment(Qt::AlignCenter);
     text->setMaximumWidth(560);
     // A wrapped label given an alignment in a box layout keeps its one-line height: the
@@ -210,13 +211,13 @@ QWidget *ProcessingHubScreen::buildLoadFailure()
 QWidget *ProcessingHubScreen::buildHubSectionCard(const QString &title, const QString &subtitle,
                                                   const QList<HubQuickAction> &actions)
 {
-    QFrame *card = hubvCard("hubSectionCard", QColor(0xE2, 0xE8, 0xF0), this);
+    QFrame *card = hubvCard("hubSectionCard", QColor(AppTheme::Palette::slate200), this);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(6);
-    column->addWidget(hubvLabel(title, "hubSectionTitle", 16, 700, "#0F172A", card));
+    column->addWidget(hubvLabel(title, "hubSectionTitle", 16, 700, AppTheme::Css::slate900, card));
     if (!subtitle.isEmpty())
-        column->addWidget(hubvLabel(subtitle, "hubSectionSubtitle", 12, 400, "#64748B", card));
+        column->addWidget(hubvLabel(subtitle, "hubSectionSubtitle", 12, 400, AppTheme::Css::slate500, card));
     column->addSpacing(10);
     QPointer<ProcessingHubScreen> self(this);
     auto *grid = new HubActionGrid(actions,
@@ -236,23 +237,23 @@ QWidget *ProcessingHubScreen::buildAdminCard(const QString &key, const QString &
     auto *card = new QPushButton(this);
     card->setObjectName(QStringLiteral("hubAdminCard_") + key);
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 18px;"
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton#%1 { background: white; border: 1px solid %slate200; border-radius: 18px;"
                                        " text-align: left; padding: 0; min-height: 0; }"
-                                       "QPushButton#%1:hover { border-color: #86EFAC; }")
+                                       "QPushButton#%1:hover { border-color: %green300; }"))
                             .arg(card->objectName()));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
     auto *top = new QHBoxLayout();
-    top->addWidget(KycUi::iconBadge(icon, QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7), 40, card));
+    top->addWidget(KycUi::iconBadge(icon, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), 40, card));
     top->addStretch(1);
-    top->addWidget(AppIcon::label(QStringLiteral("arrow_forward"), 18, QColor(0x94, 0xA3, 0xB8), card), 0, Qt::AlignTop);
+    top->addWidget(AppIcon::label(QStringLiteral("arrow_forward"), 18, QColor(AppTheme::Palette::slate400), card), 0, Qt::AlignTop);
     column->addLayout(top);
     column->addStretch(1);
-    QLabel *t = hubvLabel(title, "hubAdminCardTitle", 14, 700, "#0F172A", card);
+    QLabel *t = hubvLabel(title, "hubAdminCardTitle", 14, 700, AppTheme::Css::slate900, card);
     t->setMaximumHeight(QFontMetrics(t->font()).lineSpacing() * 2 + 2);
     column->addWidget(t);
-    QLabel *s = hubvLabel(subtitle, "hubAdminCardSubtitle", 12, 400, "#64748B", card);
+    QLabel *s = hubvLabel(subtitle, "hubAdminCardSubtitle", 12, 400, AppTheme::Css::slate500, card);
     s->setMaximumHeight(QFontMetrics(s->font()).lineSpacing() * 2 + 2);
     column->addWidget(s);
     for (QLabel *label : {t, s})
@@ -277,26 +278,26 @@ QWidget *ProcessingHubScreen::buildDashboard()
     const QVariantMap row = current.value_or(QVariantMap());
 
     // Facility card.
-    QFrame *facility = hubvCard("hubFacilityCard", QColor(0xBB, 0xF7, 0xD0), content);
+    QFrame *facility = hubvCard("hubFacilityCard", QColor(AppTheme::Palette::green200), content);
     auto *facilityRow = new QHBoxLayout(facility);
     facilityRow->setContentsMargins(18, 16, 18, 16);
     facilityRow->setSpacing(14);
-    facilityRow->addWidget(KycUi::iconBadge(QStringLiteral("check_circle"), QColor(0x15, 0x80, 0x3D),
-                                            QColor(0xDC, 0xFC, 0xE7), 48, facility),
+    facilityRow->addWidget(KycUi::iconBadge(QStringLiteral("check_circle"), QColor(AppTheme::Palette::green700),
+                                            QColor(AppTheme::Palette::green100), 48, facility),
                            0, Qt::AlignTop);
     auto *facilityText = new QVBoxLayout();
     facilityText->setSpacing(4);
     const QString legalName = ProcessingFigures::text(row.value(QStringLiteral("legal_name")));
     facilityText->addWidget(hubvLabel(legalName.isEmpty() ? QStringLiteral("Registered Facility") : legalName,
-                                      "hubFacilityName", 17, 700, "#0F172A", facility));
+                                      "hubFacilityName", 17, 700, AppTheme::Css::slate900, facility));
     // "Licence: " and the number, empty when the application has none.
     const QString licence = ProcessingFigures::text(row.value(QStringLiteral("licence_number")));
     facilityText->addWidget(hubvLabel(QStringLiteral("Licence: ") + licence,
-                                      "hubFacilityLicence", 13, 400, "#475569", facility));
+                                      "hubFacilityLicence", 13, 400, AppTheme::Css::slate600, facility));
     facilityRow->addLayout(facilityText, 1);
     const QString facilityLabel = HubRules::facilityLabel(s.activePrimaryFacilityType);
     if (!facilityLabel.isEmpty()) {
-        QLabel *chip = KycUi::chip(facilityLabel, QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7), facility);
+        QLabel *chip = KycUi::chip(facilityLabel, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), facility);
         chip->setObjectName(QStringLiteral("hubFacilityType"));
         facilityRow->addWidget(chip, 0, Qt::AlignTop);
     }
@@ -310,19 +311,19 @@ QWidget *ProcessingHubScreen::buildDashboard()
     if (incoming || mill || quality || grade) {
         QList<HubQuickAction> actions;
         if (incoming) {
-            actions << hubvAction("incoming", "Incoming\nProduce", "move_to_inbox", 0xFF0F766E, 0xFFCCFBF1,
+            actions << hubvAction("incoming", "Incoming\nProduce", "move_to_inbox", AppTheme::Palette::teal700, AppTheme::Palette::teal100,
                                   s.processingHubIncomingCount(), routeOf(Target::incomingHandoffs));
-            actions << hubvAction("runs", "Processing\nRuns", "precision_manufacturing", 0xFFB45309, 0xFFFEF3C7,
+            actions << hubvAction("runs", "Processing\nRuns", "precision_manufacturing", AppTheme::Palette::amber700, AppTheme::Palette::amber100,
                                   s.processingHubRunsInProgressCount(), routeOf(Target::processingRuns));
         }
         if (mill)
-            actions << hubvAction("millDispatch", "Mill\nDispatch", "local_shipping", 0xFF1D4ED8, 0xFFDBEAFE,
+            actions << hubvAction("millDispatch", "Mill\nDispatch", "local_shipping", AppTheme::Palette::blue700, AppTheme::Palette::blue100,
                                   s.processingHubMillDispatchCount(), routeOf(Target::millDispatch));
         if (quality)
-            actions << hubvAction("quality", "Quality &\nReleases", "verified_user", 0xFF6D28D9, 0xFFEDE9FE,
+            actions << hubvAction("quality", "Quality &\nReleases", "verified_user", AppTheme::Palette::violet700, AppTheme::Palette::violet100,
                                   s.processingHubAwaitingReleaseCount(), routeOf(Target::qualityReleases));
         if (grade)
-            actions << hubvAction("gradeDispatch", "Grade\nDispatch", "inventory", 0xFF15803D, 0xFFDCFCE7,
+            actions << hubvAction("gradeDispatch", "Grade\nDispatch", "inventory", AppTheme::Palette::green700, AppTheme::Palette::green100,
                                   s.processingHubGradeStockCount(), routeOf(Target::gradeDispatch));
         column->addWidget(buildHubSectionCard(QStringLiteral("Processing pathways"),
                                               HubRules::processingPathwaysSubtitle(s.activePrimaryFacilityType), actions));
@@ -331,17 +332,17 @@ QWidget *ProcessingHubScreen::buildDashboard()
     // Inter-facility custody.
     QList<HubQuickAction> custody;
     if (!s.isPrimaryWetMillFacility())
-        custody << hubvAction("incomingGreen", "Incoming\nGreen", "eco", 0xFF047857, 0xFFD1FAE5, 0,
+        custody << hubvAction("incomingGreen", "Incoming\nGreen", "eco", AppTheme::Palette::emerald700, AppTheme::Palette::emerald100, 0,
                               routeOf(Target::incomingGreen));
     if (s.isFacilityManager)
-        custody << hubvAction("marketingWarehouses", "Marketing\nWarehouses", "warehouse", 0xFF5C4033, 0xFFF5EBE0, 0,
+        custody << hubvAction("marketingWarehouses", "Marketing\nWarehouses", "warehouse", AppTheme::Palette::coffee800, AppTheme::Palette::coffee50, 0,
                               routeOf(Target::marketingWarehouses));
     column->addWidget(buildHubSectionCard(QStringLiteral("Inter-facility custody"),
                                           HubRules::interFacilitySubtitle(s.activePrimaryFacilityType), custody));
 
     // Facility administration, for managers.
     if (s.isFacilityManager) {
-        column->addWidget(hubvLabel(QStringLiteral("Facility Administration"), "hubAdminHeading", 16, 700, "#0F172A",
+        column->addWidget(hubvLabel(QStringLiteral("Facility Administration"), "hubAdminHeading", 16, 700, AppTheme::Css::slate900,
                                     content));
         auto *grid = new HubCardGrid(content);
         grid->setObjectName(QStringLiteral("hubAdminGrid"));
@@ -379,22 +380,22 @@ QWidget *ProcessingHubScreen::buildOnboardingFlow()
     auto *head = new QHBoxLayout();
     head->setSpacing(12);
     head->addWidget(KycUi::iconBadge(spec.icon, tone, hubvTint(tone, 0.12), 44, card));
-    QLabel *title = hubvLabel(spec.title, "hubStatusTitle", 18, 700, "#0F172A", card);
+    QLabel *title = hubvLabel(spec.title, "hubStatusTitle", 18, 700, AppTheme::Css::slate900, card);
     head->addWidget(title, 1);
     cardColumn->addLayout(head);
     cardColumn->addWidget(hubvLabel(QStringLiteral("Access to milling, primary processing, and quality release functions "
                                                    "is restricted. Your facility must submit operational registrations, "
                                                    "compliance documents, and await central review."),
-                                    "hubStatusText", 13, 400, "#475569", card));
+                                    "hubStatusText", 13, 400, AppTheme::Css::slate600, card));
     if (current) {
         auto *idRow = new QHBoxLayout();
-        idRow->addWidget(hubvLabel(QStringLiteral("Application ID:"), "hubApplicationIdLabel", 13, 600, "#475569", card));
+        idRow->addWidget(hubvLabel(QStringLiteral("Application ID:"), "hubApplicationIdLabel", 13, 600, AppTheme::Css::slate600, card));
         idRow->addWidget(hubvLabel(ProcessingFigures::text(current->value(QStringLiteral("processor_application_id"))).left(8),
-                                   "hubApplicationId", 13, 700, "#0F172A", card),
+                                   "hubApplicationId", 13, 700, AppTheme::Css::slate900, card),
                          1);
         cardColumn->addLayout(idRow);
         auto *statusRow = new QHBoxLayout();
-        statusRow->addWidget(hubvLabel(QStringLiteral("Status:"), "hubApplicationStatusLabel", 13, 600, "#475569", card));
+        statusRow->addWidget(hubvLabel(QStringLiteral("Status:"), "hubApplicationStatusLabel", 13, 600, AppTheme::Css::slate600, card));
         QLabel *badge = KycUi::chip(HubRules::statusBadgeText(st), tone, hubvTint(tone, 0.12), card);
         badge->setObjectName(QStringLiteral("hubApplicationStatus"));
         statusRow->addWidget(badge);
@@ -404,13 +405,13 @@ QWidget *ProcessingHubScreen::buildOnboardingFlow()
         if (!reason.isEmpty()) {
             auto *box = new QFrame(card);
             box->setObjectName(QStringLiteral("hubReviewerFeedback"));
-            box->setStyleSheet(QStringLiteral("QFrame#hubReviewerFeedback { background: #FEF2F2; border: 1px solid #FECACA;"
-                                              " border-radius: 12px; }"));
+            box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubReviewerFeedback { background: %red50; border: 1px solid %red200;"
+                                              " border-radius: 12px; }")));
             auto *boxColumn = new QVBoxLayout(box);
             boxColumn->setContentsMargins(12, 10, 12, 10);
             boxColumn->addWidget(hubvLabel(QStringLiteral("Reviewer Feedback:"), "hubReviewerFeedbackTitle", 12, 700,
-                                           "#B91C1C", box));
-            boxColumn->addWidget(hubvLabel(reason, "hubReviewerFeedbackText", 13, 400, "#7F1D1D", box));
+                                           AppTheme::Css::red700, box));
+            boxColumn->addWidget(hubvLabel(reason, "hubReviewerFeedbackText", 13, 400, AppTheme::Css::red900, box));
             cardColumn->addWidget(box);
         }
         auto *check = new QPushButton(QStringLiteral("Check Approval Status"), card);
@@ -427,8 +428,8 @@ QWidget *ProcessingHubScreen::buildOnboardingFlow()
     column->addWidget(card);
 
     // The checklist.
-    column->addWidget(hubvLabel(QStringLiteral("Onboarding Checklist"), "hubChecklistHeading", 16, 700, "#0F172A", content));
-    QFrame *checklist = hubvCard("hubChecklist", QColor(0xE2, 0xE8, 0xF0), content);
+    column->addWidget(hubvLabel(QStringLiteral("Onboarding Checklist"), "hubChecklistHeading", 16, 700, AppTheme::Css::slate900, content));
+    QFrame *checklist = hubvCard("hubChecklist", QColor(AppTheme::Palette::slate200), content);
     auto *steps = new QVBoxLayout(checklist);
     steps->setContentsMargins(18, 14, 18, 14);
     steps->setSpacing(12);
@@ -436,11 +437,11 @@ QWidget *ProcessingHubScreen::buildOnboardingFlow()
         auto *rowBox = new QHBoxLayout();
         rowBox->setSpacing(10);
         QLabel *mark = AppIcon::label(done ? QStringLiteral("check_circle") : QStringLiteral("radio_unchecked"), 22,
-                                      done ? QColor(0x16, 0xA3, 0x4A) : QColor(0x94, 0xA3, 0xB8), checklist);
+                                      done ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::slate400), checklist);
         mark->setObjectName(QLatin1String(name));
         mark->setProperty("done", done);
         rowBox->addWidget(mark, 0, Qt::AlignTop);
-        rowBox->addWidget(hubvLabel(text, "hubChecklistStep", 14, 600, "#1E293B", checklist), 1);
+        rowBox->addWidget(hubvLabel(text, "hubChecklistStep", 14, 600, AppTheme::Css::slate800, checklist), 1);
         steps->addLayout(rowBox);
         return mark;
     };
@@ -487,14 +488,14 @@ void ProcessingHubScreen::updateChecklist()
     const bool done = ProcessingHubView::documentsStepDone(status(), documents);
     m_documentsStepMark->setProperty("done", done);
     m_documentsStepMark->setPixmap(AppIcon::pixmap(done ? QStringLiteral("check_circle") : QStringLiteral("radio_unchecked"),
-                                                   22, done ? QColor(0x16, 0xA3, 0x4A) : QColor(0x94, 0xA3, 0xB8)));
+                                                   22, done ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::slate400)));
 }
 
 QWidget *ProcessingHubScreen::buildStaffApprovalStatus()
 {
     const QString st = status();
     const bool pending = st == QLatin1String("submitted") || st == QLatin1String("under_review");
-    const QColor tone = pending ? QColor(0xD9, 0x77, 0x06) : QColor(0x64, 0x74, 0x8B);
+    const QColor tone = pending ? QColor(AppTheme::Palette::amber600) : QColor(AppTheme::Palette::slate500);
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -508,7 +509,7 @@ QWidget *ProcessingHubScreen::buildStaffApprovalStatus()
                                      hubvTint(tone, 0.12), 44, card));
     head->addWidget(hubvLabel(pending ? QStringLiteral("Facility processor approval is pending")
                                       : QStringLiteral("Processing is not yet enabled for this facility"),
-                              "hubStaffStatusTitle", 17, 700, "#0F172A", card),
+                              "hubStaffStatusTitle", 17, 700, AppTheme::Css::slate900, card),
                     1);
     cardColumn->addLayout(head);
     cardColumn->addWidget(hubvLabel(pending ? QStringLiteral("Your facility manager has submitted the processor "
@@ -517,10 +518,10 @@ QWidget *ProcessingHubScreen::buildStaffApprovalStatus()
                                             : QStringLiteral("Only a facility manager can submit or update the processor "
                                                              "registration. Your staff account does not need a separate "
                                                              "registration."),
-                                    "hubStaffStatusText", 13, 400, "#475569", card));
+                                    "hubStaffStatusText", 13, 400, AppTheme::Css::slate600, card));
     if (currentApplication())
         cardColumn->addWidget(hubvLabel(QStringLiteral("Current status: ") + HubRules::statusWords(st),
-                                        "hubStaffCurrentStatus", 13, 700, "#334155", card));
+                                        "hubStaffCurrentStatus", 13, 700, AppTheme::Css::slate700, card));
     column->addWidget(card);
     column->addStretch(1);
     return scrollingColumn(content, 900);
@@ -547,19 +548,19 @@ QWidget *ProcessingHubScreen::buildMarketingWarehouseActiveWorkspace()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    QFrame *card = hubvCard("hubWarehouseCard", QColor(0xE2, 0xE8, 0xF0), content);
+    QFrame *card = hubvCard("hubWarehouseCard", QColor(AppTheme::Palette::slate200), content);
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(20, 18, 20, 20);
     cardColumn->setSpacing(10);
-    cardColumn->addWidget(KycUi::iconBadge(QStringLiteral("warehouse"), QColor(0x5C, 0x40, 0x33), QColor(0xF5, 0xEB, 0xE0),
+    cardColumn->addWidget(KycUi::iconBadge(QStringLiteral("warehouse"), QColor(AppTheme::Palette::coffee800), QColor(AppTheme::Palette::coffee50),
                                            48, card));
     cardColumn->addWidget(hubvLabel(QStringLiteral("Marketing warehouse is your active workspace"), "hubWarehouseTitle",
-                                    17, 700, "#0F172A", card));
+                                    17, 700, AppTheme::Css::slate900, card));
     cardColumn->addWidget(hubvLabel(QStringLiteral("Processor registration applies to your wet mill, dry mill, or "
                                                    "collection hub—not to marketing warehouses. Switch back to that "
                                                    "facility to use the processing dashboard, or open marketing "
                                                    "warehouse custody tools."),
-                                    "hubWarehouseText", 13, 400, "#475569", card));
+                                    "hubWarehouseText", 13, 400, AppTheme::Css::slate600, card));
     column->addWidget(card);
 
     const auto button = [&](const char *name, const QString &text, std::function<void()> action, bool primary) {
@@ -586,7 +587,7 @@ QWidget *ProcessingHubScreen::buildMarketingWarehouseActiveWorkspace()
 
     QList<HubQuickAction> actions;
     if (s.canAccessGradeDispatch()) {
-        HubQuickAction grade = hubvAction("gradeDispatch", "Grade\nDispatch", "inventory", 0xFF15803D, 0xFFDCFCE7,
+        HubQuickAction grade = hubvAction("gradeDispatch", "Grade\nDispatch", "inventory", AppTheme::Palette::green700, AppTheme::Palette::green100,
                                           s.processingHubGradeStockCount(), routeOf(Target::gradeDispatch));
         grade.tapAction = [self] {
             if (!self)

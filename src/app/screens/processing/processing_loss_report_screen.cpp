@@ -1,4 +1,5 @@
 #include "screens/processing/processing_loss_report_screen.h"
+#include "theme/palette.h"
 
 #include "screens/processing/loss_summary_model.h"
 #include "services/app_state.h"
@@ -19,13 +20,13 @@ ProcessingCardListPage::Spec lossPageSpec()
     spec.prefix = QStringLiteral("loss");
     spec.barTitle = QStringLiteral("Processing Loss Report");
     spec.badgeIcon = QStringLiteral("bar_chart");
-    spec.badgeColour = QColor(0x0F, 0x76, 0x6E);
-    spec.badgeFill = QColor(0xCC, 0xFB, 0xF1);
+    spec.badgeColour = QColor(AppTheme::Palette::teal700);
+    spec.badgeFill = QColor(AppTheme::Palette::teal100);
     spec.title = QStringLiteral("Processing Loss Audit Report");
     spec.refreshTip = QStringLiteral("Refresh Report");
     spec.banner = QStringLiteral("Processing Loss Audit · Automatic reconciliation of drying and sorting losses derived "
                                  "from measured checkpoints.");
-    spec.bannerColour = "#0F766E";
+    spec.bannerColour = AppTheme::Css::teal700;
     spec.searchHint = QStringLiteral("Search audit records by lot code...");
     spec.emptyIcon = QStringLiteral("bar_chart");
     spec.emptyTitle = QStringLiteral("No completed drying measurements found.");
@@ -53,9 +54,9 @@ ProcessingLossReportScreen::ProcessingLossReportScreen(AppState &state, QWidget 
 {
     m_filtered->setSourceModel(m_model);
     setCardModel(m_filtered, m_delegate);
-    m_runsPill = lossPill(QColor(0xF0, 0xFD, 0xFA), QColor(0x0F, 0x76, 0x6E), "fact_check", "lossRunsPill", this);
-    m_lossPill = lossPill(QColor(0xEF, 0xF6, 0xFF), QColor(0x1D, 0x4E, 0xD8), "scale", "lossTotalPill", this);
-    m_variancePill = lossPill(QColor(0xFF, 0xFB, 0xEB), QColor(0xB4, 0x53, 0x09), "analytics", "lossVariancePill", this);
+    m_runsPill = lossPill(QColor(AppTheme::Palette::teal50), QColor(AppTheme::Palette::teal700), "fact_check", "lossRunsPill", this);
+    m_lossPill = lossPill(QColor(AppTheme::Palette::blue50), QColor(AppTheme::Palette::blue700), "scale", "lossTotalPill", this);
+    m_variancePill = lossPill(QColor(AppTheme::Palette::amber50), QColor(AppTheme::Palette::amber700), "analytics", "lossVariancePill", this);
     for (HeaderPill *pill : {m_runsPill, m_lossPill, m_variancePill})
         addHeaderPill(pill);
     pages()->follow(m_rows,
@@ -79,7 +80,7 @@ void ProcessingLossReportScreen::showLoaded()
     m_runsPill->setLabel(Loss::auditedRunsPill(f));
     m_lossPill->setLabel(Loss::totalLossPill(f));
     m_variancePill->setLabel(Loss::avgVariancePill(f));
-    m_variancePill->setAccent(Loss::varianceIsHigh(f) ? QColor(0xDC, 0x26, 0x26) : QColor(0xB4, 0x53, 0x09));
+    m_variancePill->setAccent(Loss::varianceIsHigh(f) ? QColor(AppTheme::Palette::red600) : QColor(AppTheme::Palette::amber700));
     renderList();
 }
 

@@ -1,4 +1,5 @@
 #include "screens/processing/processing_run_card.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "services/coffee_product_form.h"
@@ -35,12 +36,12 @@ QColor runCardMix(const QColor &a, const QColor &b, qreal t)
 MetaChip::MetaChip(const QString &icon, const QString &text, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("metaChip"));
-    setStyleSheet(QStringLiteral("QFrame#metaChip { background: #F1F5F9; border: 1px solid #E2E8F0; border-radius: 10px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#metaChip { background: %slate100; border: 1px solid %slate200; border-radius: 10px; }")));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 10, 4);
     row->setSpacing(5);
-    row->addWidget(AppIcon::label(icon, 14, QColor(0x47, 0x55, 0x69), this));
-    row->addWidget(runCardLabel(text, "metaChipText", 12, 600, "#334155", this));
+    row->addWidget(AppIcon::label(icon, 14, QColor(AppTheme::Palette::slate600), this));
+    row->addWidget(runCardLabel(text, "metaChipText", 12, 600, AppTheme::Css::slate700, this));
 }
 
 QString MetaChip::text() const
@@ -66,16 +67,16 @@ ProcessingRunCard::ProcessingRunCard(QVariantMap lot, bool enableHover, bool isD
     titles->setSpacing(2);
     const QString code = ProcessingFigures::text(m_lot.value(QStringLiteral("lot_code")));
     QLabel *title = runCardLabel(code.isEmpty() ? QStringLiteral("Unknown Lot") : code, "runCardTitle", 16, 700,
-                                 "#0F172A", this);
+                                 AppTheme::Css::slate900, this);
     title->setMinimumWidth(40);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(title);
     titles->addWidget(runCardLabel(QStringLiteral("ID: ") + Runs::shortId(m_lot.value(QStringLiteral("aggregate_lot_id"))),
-                                   "runCardShortId", 12, 500, "#64748B", this));
+                                   "runCardShortId", 12, 500, AppTheme::Css::slate500, this));
     heading->addLayout(titles, 1);
-    QLabel *badge = runCardLabel(QStringLiteral("IN PROGRESS"), "runCardBadge", 11, 700, "#B45309", this);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: #92400E; background: #FEF3C7; border: 1px solid #FDE68A;"
-                                        " border-radius: 9px; padding: 3px 8px; }"));
+    QLabel *badge = runCardLabel(QStringLiteral("IN PROGRESS"), "runCardBadge", 11, 700, AppTheme::Css::amber700, this);
+    badge->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { color: %amber800; background: %amber100; border: 1px solid %amber200;"
+                                        " border-radius: 9px; padding: 3px 8px; }")));
     heading->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(heading);
 
@@ -98,7 +99,7 @@ ProcessingRunCard::ProcessingRunCard(QVariantMap lot, bool enableHover, bool isD
     column->addWidget(chips);
 
     if (const std::optional<QString> created = Runs::createdLine(m_lot))
-        column->addWidget(runCardLabel(*created, "runCardCreated", 12, 400, "#64748B", this));
+        column->addWidget(runCardLabel(*created, "runCardCreated", 12, 400, AppTheme::Css::slate500, this));
 
     m_action = new QPushButton(Runs::actionText(m_lot, isDryMill), this);
     m_action->setObjectName(QStringLiteral("runCardAction"));
@@ -128,7 +129,7 @@ QStringList ProcessingRunCard::chipTexts() const
 
 void ProcessingRunCard::applyHover(qreal amount)
 {
-    const QColor border = runCardMix(QColor(0xE2, 0xE8, 0xF0), QColor(0xF5, 0x9E, 0x0B), amount);
+    const QColor border = runCardMix(QColor(AppTheme::Palette::slate200), QColor(AppTheme::Palette::amber500), amount);
     setStyleSheet(QStringLiteral("QFrame#processingRunCard { background: white; border: %1px solid %2;"
                                  " border-radius: 18px; }")
                       .arg(amount > 0.5 ? 2 : 1)

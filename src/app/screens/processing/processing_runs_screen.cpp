@@ -1,4 +1,5 @@
 #include "screens/processing/processing_runs_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -52,14 +53,14 @@ ResponsiveModal::BodyBuilder runsDryParchmentBody()
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(24, 24, 24, 20);
         column->setSpacing(12);
-        column->addWidget(AppIcon::label(QStringLiteral("local_shipping"), 40, QColor(0xD9, 0x77, 0x06), body), 0,
+        column->addWidget(AppIcon::label(QStringLiteral("local_shipping"), 40, QColor(AppTheme::Palette::amber600), body), 0,
                           Qt::AlignHCenter);
-        QLabel *title = runsLabel(QStringLiteral("Dry parchment recorded"), "dryParchmentTitle", 18, 700, "#0F172A", body);
+        QLabel *title = runsLabel(QStringLiteral("Dry parchment recorded"), "dryParchmentTitle", 18, 700, AppTheme::Css::slate900, body);
         title->setAlignment(Qt::AlignCenter);
         column->addWidget(title);
         QLabel *text = runsLabel(QStringLiteral("Wet-mill processing is complete for this lot. Open the Mill Dispatch tab "
                                                 "to send dry parchment to a registered dry mill."),
-                                 "dryParchmentText", 13, 400, "#475569", body);
+                                 "dryParchmentText", 13, 400, AppTheme::Css::slate600, body);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         column->addWidget(text);
@@ -85,7 +86,7 @@ ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidg
 {
     setObjectName(QStringLiteral("ProcessingRunsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ProcessingRunsScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessingRunsScreen { background: %slate50; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -178,21 +179,21 @@ QWidget *ProcessingRunsScreen::buildPendingBanner(int pending, QWidget *parent)
     const bool dry = isDryMill();
     auto *banner = new QFrame(parent);
     banner->setObjectName(QStringLiteral("runsPendingBanner"));
-    banner->setStyleSheet(QStringLiteral("QFrame#runsPendingBanner { background: #FFFBEB; border: 1px solid #FDE68A;"
-                                         " border-radius: 14px; }"));
+    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#runsPendingBanner { background: %amber50; border: 1px solid %amber200;"
+                                         " border-radius: 14px; }")));
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(16, 12, 12, 12);
     row->setSpacing(12);
-    row->addWidget(AppIcon::label(QStringLiteral("move_to_inbox"), 26, QColor(0xD9, 0x77, 0x06), banner), 0, Qt::AlignTop);
+    row->addWidget(AppIcon::label(QStringLiteral("move_to_inbox"), 26, QColor(AppTheme::Palette::amber600), banner), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
-    QLabel *title = runsLabel(Runs::pendingBannerText(pending, dry), "runsPendingText", 14, 700, "#92400E", banner);
+    QLabel *title = runsLabel(Runs::pendingBannerText(pending, dry), "runsPendingText", 14, 700, AppTheme::Css::amber800, banner);
     title->setWordWrap(true);
     texts->addWidget(title);
     QLabel *line = runsLabel(dry ? QStringLiteral("Stored lots have been issued from Silos. Accept transfers to add them "
                                                   "to your hulling queue.")
                                  : QStringLiteral("Accept incoming transfers to start processing stages."),
-                             "runsPendingLine", 12, 400, "#B45309", banner);
+                             "runsPendingLine", 12, 400, AppTheme::Css::amber700, banner);
     line->setWordWrap(true);
     texts->addWidget(line);
     row->addLayout(texts, 1);
@@ -211,7 +212,7 @@ QWidget *ProcessingRunsScreen::buildTelemetry(QWidget *parent)
     QToolButton *refresh = nullptr;
     QFrame *header = ProcessingListStates::titledHeader(
         {QStringLiteral("runsTelemetry"),
-         KycUi::iconBadge(QStringLiteral("factory"), QColor(0xB4, 0x53, 0x09), QColor(0xFE, 0xF3, 0xC7), 44, parent),
+         KycUi::iconBadge(QStringLiteral("factory"), QColor(AppTheme::Palette::amber700), QColor(AppTheme::Palette::amber100), 44, parent),
          QStringLiteral("Active Processing Runs"), QStringLiteral("runsTitle"),
          dry ? QStringLiteral("Dry-mill hulling and dehusking (dry parchment → green out-turn)")
              : QStringLiteral("Live wet-mill pulping, washing, and drying floor operations"),
@@ -274,10 +275,10 @@ QWidget *ProcessingRunsScreen::buildStageChips(QWidget *parent)
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setFixedHeight(kStageChipHeight);
-        chip->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1;"
+        chip->setStyleSheet(AppTheme::sheet(QStringLiteral(
+            "QPushButton { background: white; color: %slate700; border: 1px solid %slate300;"
             " padding: 0 14px; font-weight: 600; %1 }"
-            "QPushButton:checked { background: #FEF3C7; color: #92400E; border-color: #F59E0B; }")
+            "QPushButton:checked { background: %amber100; color: %amber800; border-color: %amber500; }"))
                                 .arg(AppTheme::Pill::box(kStageChipHeight, 1)));
         const QString chipKey = key;
         connect(chip, &QPushButton::clicked, this, [this, chipKey] { setStageFilter(chipKey); });
@@ -329,10 +330,10 @@ void ProcessingRunsScreen::buildContent()
     } else {
         QLabel *banner = runsLabel(QStringLiteral("Primary Milling & Processing Pathway · Authorized for Processing "
                                                   "Operators & Managers."),
-                                   "runsNarrowBanner", 13, 600, "#92400E", content);
+                                   "runsNarrowBanner", 13, 600, AppTheme::Css::amber800, content);
         banner->setWordWrap(true);
-        banner->setStyleSheet(QStringLiteral("QLabel { color: #92400E; background: #FFFBEB; border: 1px solid #FDE68A;"
-                                             " border-radius: 12px; padding: 10px 12px; }"));
+        banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { color: %amber800; background: %amber50; border: 1px solid %amber200;"
+                                             " border-radius: 12px; padding: 10px 12px; }")));
         column->addWidget(banner);
         m_search = new ProcessingRunsSearchBar(content);
         column->addWidget(m_search);
@@ -385,9 +386,9 @@ void ProcessingRunsScreen::applyFilter()
     const Runs::EmptyState state = Runs::emptyState(filtered, dry, m_builtMillReady);
     const bool amber = state.kind == Runs::EmptyState::Kind::filtered;
     m_empty->showState({amber ? QStringLiteral("search_off") : QStringLiteral("factory"), 36,
-                   amber ? QColor(0xD9, 0x77, 0x06) : QColor(0x64, 0x74, 0x8B),
-                   amber ? QStringLiteral("background: #FEF3C7; border-radius: 36px;")
-                         : QStringLiteral("background: #F1F5F9; border-radius: 36px;"),
+                   amber ? QColor(AppTheme::Palette::amber600) : QColor(AppTheme::Palette::slate500),
+                   amber ? AppTheme::sheet(QStringLiteral("background: %amber100; border-radius: 36px;"))
+                         : AppTheme::sheet(QStringLiteral("background: %slate100; border-radius: 36px;")),
                    state.heading, state.text, state.button});
 }
 

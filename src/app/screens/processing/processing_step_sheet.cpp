@@ -1,4 +1,5 @@
 #include "screens/processing/processing_step_sheet.h"
+#include "theme/palette.h"
 
 #include "domain/processing_checkpoint.h"
 #include "l10n/user_error_text.h"
@@ -59,7 +60,7 @@ QWidget *stepField(const QString &caption, QWidget *input, QWidget *parent)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(stepLabel(caption, "stepFieldCaption", 12, 600, "#334155", box));
+    column->addWidget(stepLabel(caption, "stepFieldCaption", 12, 600, AppTheme::Css::slate700, box));
     input->setParent(box);
     column->addWidget(input);
     return box;
@@ -76,7 +77,7 @@ QWidget *stepWeightInput(QLineEdit *edit, QWidget *parent)
     edit->setMinimumHeight(38);
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     layout->addWidget(edit, 1);
-    layout->addWidget(stepLabel(QStringLiteral("kg"), "stepWeightUnit", 13, 600, "#64748B", row));
+    layout->addWidget(stepLabel(QStringLiteral("kg"), "stepWeightUnit", 13, 600, AppTheme::Css::slate500, row));
     return row;
 }
 
@@ -116,7 +117,7 @@ ResponsiveModal::BodyBuilder stepCorrectionBody(const QVariantMap &target)
         const QString output = stepText(target, "output_weight_kg");
         column->addWidget(stepLabel(QStringLiteral("Original ") + stepText(target, "stage") + QStringLiteral(" output: ")
                                         + output + QStringLiteral(" kg"),
-                                    "correctionOriginal", 13, 500, "#475569", body));
+                                    "correctionOriginal", 13, 500, AppTheme::Css::slate600, body));
         auto *corrected = new QLineEdit(output, body);
         corrected->setObjectName(QStringLiteral("correctionOutput"));
         // Once the figure or the reason is edited, a press beside the dialog keeps it.
@@ -258,7 +259,7 @@ void ProcessingStepSheet::buildLoadFailure()
     column->setSpacing(14);
     QLabel *text = stepLabel(m_dialog ? QStringLiteral("Could not load the processing journey. Try again.")
                                       : QStringLiteral("Could not load the processing journey. Pull to refresh and try again."),
-                             "stepLoadFailedText", 14, 500, "#475569", page);
+                             "stepLoadFailedText", 14, 500, AppTheme::Css::slate600, page);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     if (m_dialog) {
@@ -281,7 +282,7 @@ QWidget *ProcessingStepSheet::buildHeader(QWidget *content)
     row->setSpacing(12);
     // The dialog heads itself with the look of the modal's own header.
     if (m_dialog)
-        row->addWidget(ModalLook::titleIcon(QStringLiteral("factory"), QColor(0x15, 0x80, 0x3D), 40, header), 0, Qt::AlignTop);
+        row->addWidget(ModalLook::titleIcon(QStringLiteral("factory"), QColor(AppTheme::Palette::green700), 40, header), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
     const QString code = stepText(m_lot, "lot_code");
@@ -296,7 +297,7 @@ QWidget *ProcessingStepSheet::buildHeader(QWidget *content)
         if (profile.isEmpty())
             profile = m_dialog ? QStringLiteral("standard profile") : QStringLiteral("profile");
         const QString form = stepText(p, "product_form");
-        QLabel *line = stepLabel(form + QStringLiteral(" · ") + profile, "stepLotProfile", 12, 500, "#64748B", header);
+        QLabel *line = stepLabel(form + QStringLiteral(" · ") + profile, "stepLotProfile", 12, 500, AppTheme::Css::slate500, header);
         AppTheme::setVerbatim(line);
         titles->addWidget(line);
     }
@@ -337,17 +338,17 @@ QWidget *ProcessingStepSheet::buildJourney(QWidget *content)
         chip->setStyleSheet(current ? QStringLiteral("QFrame#journeyChip { background: %1; border: 1px solid %2; %3 }")
                                           .arg(AppTheme::cssColor(AppTheme::Color::selectedFill),
                                                AppTheme::cssColor(AppTheme::Color::accent), AppTheme::Pill::box(kJourneyChipHeight, 1))
-                                    : QStringLiteral("QFrame#journeyChip { background: white; border: 1px solid #CBD5E1; %1 }")
+                                    : AppTheme::sheet(QStringLiteral("QFrame#journeyChip { background: white; border: 1px solid %slate300; %1 }"))
                                           .arg(AppTheme::Pill::box(kJourneyChipHeight, 1)));
         auto *row = new QHBoxLayout(chip);
         row->setContentsMargins(8, 4, 12, 4);
         row->setSpacing(6);
         const QString mark = isDone ? QStringLiteral("check_circle")
                                     : (current ? QStringLiteral("play_arrow") : QStringLiteral("radio_unchecked"));
-        const QColor markColour = isDone || current ? QColor(0x16, 0xA3, 0x4A) : QColor(0x94, 0xA3, 0xB8);
+        const QColor markColour = isDone || current ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::slate400);
         row->addWidget(AppIcon::label(mark, 14, markColour, chip));
         row->addWidget(stepLabel(FacilityProcessingFloor::stageDisplayLabel(stage, dryLabels), "journeyChipText", 12, 600,
-                                 "#334155", chip));
+                                 AppTheme::Css::slate700, chip));
         flow->addWidget(chip);
     }
     return box;
@@ -362,13 +363,13 @@ void ProcessingStepSheet::buildForm(QVBoxLayout *column, QWidget *content)
         && p.value(QStringLiteral("required_output_weight")).toBool();
     const QString label = FacilityProcessingFloor::stageDisplayLabel(next, m_dryMill);
 
-    column->addWidget(stepLabel(QStringLiteral("Complete ") + label, "stepTitle", 20, 700, "#0F172A", content));
+    column->addWidget(stepLabel(QStringLiteral("Complete ") + label, "stepTitle", 20, 700, AppTheme::Css::slate900, content));
     QString guidance = QStringLiteral("Record the measured output at this required weighing checkpoint.");
     if (optionalWeight)
         guidance = QStringLiteral("Keep the wet-mill flow moving. A wet-parchment weight is optional at this point.");
     else if (next == QLatin1String("milling"))
         guidance = QStringLiteral("Weigh dry parchment in and green coffee out after hulling. Output is required.");
-    column->addWidget(stepLabel(guidance, "stepGuidance", 13, 400, "#475569", content));
+    column->addWidget(stepLabel(guidance, "stepGuidance", 13, 400, AppTheme::Css::slate600, content));
     column->addWidget(buildJourney(content));
 
     const auto infoRow = [&](const char *name, const QString &caption, double kg) {
@@ -376,9 +377,9 @@ void ProcessingStepSheet::buildForm(QVBoxLayout *column, QWidget *content)
         row->setObjectName(QLatin1String(name));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(stepLabel(caption, "stepInfoLabel", 13, 400, "#64748B", row), 1);
+        layout->addWidget(stepLabel(caption, "stepInfoLabel", 13, 400, AppTheme::Css::slate500, row), 1);
         layout->addWidget(stepLabel(QString::number(kg, 'f', 2) + QStringLiteral(" kg"), "stepInfoValue", 13, 700,
-                                    "#0F172A", row));
+                                    AppTheme::Css::slate900, row));
         column->addWidget(row);
     };
     if (const std::optional<double> accepted = Checkpoint::number(p.value(QStringLiteral("accepted_input_weight_kg"))))
@@ -395,7 +396,7 @@ void ProcessingStepSheet::buildForm(QVBoxLayout *column, QWidget *content)
         m_wetSwitch->setObjectName(QStringLiteral("stepWetParchmentSwitch"));
         switchColumn->addWidget(m_wetSwitch);
         switchColumn->addWidget(stepLabel(QStringLiteral("Only if you have an actual scale reading."), "stepSwitchSubtitle",
-                                          12, 400, "#64748B", switchBox));
+                                          12, 400, AppTheme::Css::slate500, switchBox));
         connect(m_wetSwitch, &QCheckBox::toggled, this, [this](bool on) {
             m_addWetParchment = on;
             updateWeightVisibility();
@@ -436,7 +437,7 @@ void ProcessingStepSheet::buildForm(QVBoxLayout *column, QWidget *content)
 
     m_photos = KycUi::secondaryButton(QStringLiteral("Add photos (optional)"), content);
     m_photos->setObjectName(QStringLiteral("stepAddPhotos"));
-    KycUi::setButtonIcon(m_photos, QStringLiteral("camera"), QColor(0x33, 0x41, 0x55));
+    KycUi::setButtonIcon(m_photos, QStringLiteral("camera"), QColor(AppTheme::Palette::slate700));
     connect(m_photos, &QPushButton::clicked, this, [this] { pickEvidence(); });
     column->addWidget(m_photos);
 
@@ -456,7 +457,7 @@ void ProcessingStepSheet::buildForm(QVBoxLayout *column, QWidget *content)
     inside->setContentsMargins(0, 0, 0, 0);
     inside->setSpacing(0);
     inside->addStretch(1);
-    m_mainSpinner = new BusyIndicator(16, m_main, QColor(0x64, 0x74, 0x8B));
+    m_mainSpinner = new BusyIndicator(16, m_main, QColor(AppTheme::Palette::slate500));
     m_mainSpinner->setObjectName(QStringLiteral("stepSavingSpinner"));
     m_mainSpinner->hide();
     inside->addWidget(m_mainSpinner, 0, Qt::AlignVCenter);
@@ -483,9 +484,9 @@ void ProcessingStepSheet::buildCompletion(QVBoxLayout *column, QWidget *content)
     const QString state = stepText(p, "processing_state");
     const QString profile = stepText(p, "profile_code");
     column->addSpacing(8);
-    column->addWidget(AppIcon::label(QStringLiteral("check_circle"), 40, QColor(0x16, 0xA3, 0x4A), content), 0,
+    column->addWidget(AppIcon::label(QStringLiteral("check_circle"), 40, QColor(AppTheme::Palette::green600), content), 0,
                       Qt::AlignHCenter);
-    QLabel *message = stepLabel(completionMessage(p), "stepCompletionMessage", 14, 500, "#334155", content);
+    QLabel *message = stepLabel(completionMessage(p), "stepCompletionMessage", 14, 500, AppTheme::Css::slate700, content);
     message->setAlignment(Qt::AlignCenter);
     column->addWidget(message);
 
@@ -494,7 +495,7 @@ void ProcessingStepSheet::buildCompletion(QVBoxLayout *column, QWidget *content)
     if (!m_dryMill && (readyForDispatch || (profile == QLatin1String("parchment_mill_dispatch") && wip))) {
         QLabel *hint = stepLabel(QStringLiteral("Issue a waybill to a registered dry mill — export grading happens after "
                                                 "hulling."),
-                                 "stepMillDispatchText", 13, 400, "#64748B", content);
+                                 "stepMillDispatchText", 13, 400, AppTheme::Css::slate500, content);
         hint->setAlignment(Qt::AlignCenter);
         column->addWidget(hint);
         if (wip) {

@@ -1,4 +1,5 @@
 #include "screens/processing/processing_workbench_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
@@ -71,7 +72,7 @@ ResponsiveModal::BodyBuilder workbenchHoldBody(std::shared_ptr<WorkbenchHoldInpu
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(24, 8, 24, 20);
         column->setSpacing(10);
-        column->addWidget(label(QStringLiteral("Decision"), "holdDecisionLabel", 13, 600, "#0F172A", body));
+        column->addWidget(label(QStringLiteral("Decision"), "holdDecisionLabel", 13, 600, AppTheme::Css::slate900, body));
         auto *decision = new QComboBox(body);
         decision->setObjectName(QStringLiteral("holdDecision"));
         decision->setMinimumHeight(44);
@@ -83,14 +84,14 @@ ResponsiveModal::BodyBuilder workbenchHoldBody(std::shared_ptr<WorkbenchHoldInpu
                 input->action = decision->itemData(index).toString();
         });
         column->addWidget(decision);
-        column->addWidget(label(QStringLiteral("Reason"), "holdReasonLabel", 13, 600, "#0F172A", body));
+        column->addWidget(label(QStringLiteral("Reason"), "holdReasonLabel", 13, 600, AppTheme::Css::slate900, body));
         QLineEdit *reason = workbenchField("holdReason", body);
         QObject::connect(reason, &QLineEdit::textChanged, reason, [input](const QString &t) { input->reason = t; });
         // Once something is typed a stray press outside the dialog does not throw it away.
         QObject::connect(reason, &QLineEdit::textEdited, modal, [modal] { modal->setDismissible(false); });
         column->addWidget(reason);
         column->addWidget(label(QStringLiteral("Evidence reference or file link"), "holdEvidenceLabel", 13, 600,
-                                "#0F172A", body));
+                                AppTheme::Css::slate900, body));
         QLineEdit *evidence = workbenchField("holdEvidence", body);
         QObject::connect(evidence, &QLineEdit::textChanged, evidence, [input](const QString &t) { input->evidence = t; });
         QObject::connect(evidence, &QLineEdit::textEdited, modal, [modal] { modal->setDismissible(false); });
@@ -120,8 +121,8 @@ QFrame *workbenchListRow(const QString &title, const QString &subtitle, const ch
     line->setSpacing(12);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(label(title, "workbenchRowTitle", 14, 700, "#0F172A", row));
-    QLabel *sub = label(subtitle, "workbenchRowSubtitle", 12, 400, "#64748B", row);
+    texts->addWidget(label(title, "workbenchRowTitle", 14, 700, AppTheme::Css::slate900, row));
+    QLabel *sub = label(subtitle, "workbenchRowSubtitle", 12, 400, AppTheme::Css::slate500, row);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     line->addLayout(texts, 1);
@@ -154,7 +155,7 @@ ProcessingWorkbenchScreen::ProcessingWorkbenchScreen(AppState &state, bool embed
 {
     setObjectName(QStringLiteral("ProcessingWorkbenchScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ProcessingWorkbenchScreen { background: #F1F5F9; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessingWorkbenchScreen { background: %slate100; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -167,18 +168,18 @@ ProcessingWorkbenchScreen::ProcessingWorkbenchScreen(AppState &state, bool embed
     }
     auto *strip = new QFrame(this);
     strip->setObjectName(QStringLiteral("workbenchTabStrip"));
-    strip->setStyleSheet(QStringLiteral("QFrame#workbenchTabStrip { background: white; border: none;"
-                                        " border-bottom: 1px solid #E2E8F0; }"));
+    strip->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#workbenchTabStrip { background: white; border: none;"
+                                        " border-bottom: 1px solid %slate200; }")));
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(12, 0, 12, 0);
     m_tabs = new QTabBar(strip);
     m_tabs->setObjectName(QStringLiteral("workbenchTabs"));
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(false);
-    m_tabs->setStyleSheet(QStringLiteral(
+    m_tabs->setStyleSheet(AppTheme::sheet(QStringLiteral(
         "QTabBar::tab { background: transparent; border: none; border-bottom: 2px solid transparent;"
-        " padding: 12px 16px; color: #64748B; font-weight: 600; }"
-        " QTabBar::tab:selected { color: #0F766E; border-bottom: 2px solid #0F766E; }"));
+        " padding: 12px 16px; color: %slate500; font-weight: 600; }"
+        " QTabBar::tab:selected { color: %teal700; border-bottom: 2px solid %teal700; }")));
     // "&&" draws one ampersand: a single one would mark a mnemonic.
     for (const char *title : {"Handoffs", "Active Runs", "Quality && Releases"})
         m_tabs->addTab(QString::fromUtf8(title));
@@ -257,7 +258,7 @@ void ProcessingWorkbenchScreen::onLotsFinished()
 
 QWidget *ProcessingWorkbenchScreen::emptyText(const QString &text, const char *name, QWidget *parent)
 {
-    QLabel *empty = label(text, name, 14, 500, "#64748B", parent);
+    QLabel *empty = label(text, name, 14, 500, AppTheme::Css::slate500, parent);
     empty->setAlignment(Qt::AlignCenter);
     empty->setWordWrap(true);
     empty->setContentsMargins(24, 48, 24, 48);
@@ -375,8 +376,8 @@ void ProcessingWorkbenchScreen::buildQualityTab()
                                        held ? "workbenchHeldRow" : "workbenchAwaitingRow", host, &trailing);
         auto *line = static_cast<QHBoxLayout *>(trailing);
         line->insertWidget(0, AppIcon::label(held ? QStringLiteral("pause_circle") : QStringLiteral("check_circle"), 24,
-                                             held ? QColor(0xD9, 0x77, 0x06) : QColor(0x16, 0xA3, 0x4A), row));
-        QLabel *forward = AppIcon::label(QStringLiteral("chevron_right"), 22, QColor(0x64, 0x74, 0x8B), row);
+                                             held ? QColor(AppTheme::Palette::amber600) : QColor(AppTheme::Palette::green600), row));
+        QLabel *forward = AppIcon::label(QStringLiteral("chevron_right"), 22, QColor(AppTheme::Palette::slate500), row);
         forward->setObjectName(QStringLiteral("workbenchQualityForward"));
         trailing->addWidget(forward);
         // A press anywhere on the row opens what it leads to.
@@ -483,7 +484,7 @@ QCoro::Task<> ProcessingWorkbenchScreen::resolveHold(QVariantMap lot)
     options.alwaysDialog = true;
     options.title = QStringLiteral("Resolve Quality Hold");
     options.titleIcon = QStringLiteral("hourglass");
-    options.iconColor = QColor(0xD9, 0x77, 0x06);
+    options.iconColor = QColor(AppTheme::Palette::amber600);
     const ResponsiveModal::BodyBuilder body = workbenchHoldBody(input);
     ToastWidget::dismissWhen(m_holdRefusal, [input] { return !Rules::holdInputError(input->reason, input->evidence); });
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);

@@ -1,4 +1,5 @@
 #include "screens/processing/processor_desk_widgets.h"
+#include "theme/palette.h"
 
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
@@ -31,7 +32,7 @@ QFrame *card(const char *name, QWidget *parent)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(QLatin1String(name));
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }")
+    frame->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %slate200; border-radius: 16px; }"))
                              .arg(QLatin1String(name)));
     return frame;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QList>
+#include "theme/palette.h"
 
 #include <exception>
 #include <functional>
@@ -16,7 +17,7 @@ class QVBoxLayout;
 // coffee, processor registration, compliance documents, notifications) build from.
 namespace ProcessorDesk {
 
-// A plain-text label in the given pixel size, weight and colour ("#0F172A").
+// A plain-text label in the given pixel size, weight and colour ("slate900").
 QLabel *label(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent);
 // A white rounded card with a light border.
 QFrame *card(const char *name, QWidget *parent);

@@ -1,4 +1,5 @@
 #include "screens/processing/processor_notifications_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
@@ -38,9 +39,9 @@ QPushButton *notificationsEntry(const QVariantMap &row, QWidget *parent)
     entry->setProperty("unread", unread);
     entry->setCursor(Qt::PointingHandCursor);
     entry->setFlat(true);
-    entry->setStyleSheet(QStringLiteral("QPushButton#notificationEntry { background: white; border: none;"
-                                        " border-bottom: 1px solid #E2E8F0; text-align: left; }"
-                                        " QPushButton#notificationEntry:hover { background: #F8FAFC; }"));
+    entry->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton#notificationEntry { background: white; border: none;"
+                                        " border-bottom: 1px solid %slate200; text-align: left; }"
+                                        " QPushButton#notificationEntry:hover { background: %slate50; }")));
     auto *row_ = new QHBoxLayout(entry);
     // A button does not size itself by its layout: the layout sets its least size.
     row_->setSizeConstraint(QLayout::SetMinimumSize);
@@ -48,19 +49,19 @@ QPushButton *notificationsEntry(const QVariantMap &row, QWidget *parent)
     row_->setSpacing(14);
     // Unread: the ringing bell; read: the plain outlined one.
     QLabel *bell = AppIcon::label(unread ? QStringLiteral("bell_active") : QStringLiteral("bell"),
-                                  24, unread ? QColor(0x0F, 0x76, 0x6E) : QColor(0x94, 0xA3, 0xB8), entry);
+                                  24, unread ? QColor(AppTheme::Palette::teal700) : QColor(AppTheme::Palette::slate400), entry);
     bell->setObjectName(unread ? QStringLiteral("notificationBellActive") : QStringLiteral("notificationBell"));
     row_->addWidget(bell, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
     const QString title = ProcessingFigures::text(row.value(QStringLiteral("title")));
     QLabel *titleLabel = label(title.isEmpty() ? QStringLiteral("Notification") : title, "notificationTitle", 14,
-                               unread ? 700 : 400, "#0F172A", entry);
+                               unread ? 700 : 400, AppTheme::Css::slate900, entry);
     titleLabel->setWordWrap(true);
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(titleLabel);
     QLabel *body = label(ProcessingFigures::text(row.value(QStringLiteral("body"))), "notificationBody", 13, 400,
-                         "#475569", entry);
+                         AppTheme::Css::slate600, entry);
     body->setWordWrap(true);
     body->setAttribute(Qt::WA_TransparentForMouseEvents);
     // Three lines: the title and at most two of the body.
@@ -80,7 +81,7 @@ ProcessorNotificationsScreen::ProcessorNotificationsScreen(AppState &state, QWid
 {
     setObjectName(QStringLiteral("ProcessorNotificationsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ProcessorNotificationsScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessorNotificationsScreen { background: %slate50; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -116,7 +117,7 @@ void ProcessorNotificationsScreen::showLoaded()
     const QList<QVariantMap> &rows = m_load->value();
     if (rows.isEmpty()) {
         column->addStretch(1);
-        QLabel *empty = label(QStringLiteral("No processing notifications."), "notificationsEmpty", 14, 500, "#64748B", host);
+        QLabel *empty = label(QStringLiteral("No processing notifications."), "notificationsEmpty", 14, 500, AppTheme::Css::slate500, host);
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty);
         column->addStretch(1);

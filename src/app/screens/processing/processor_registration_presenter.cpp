@@ -1,4 +1,5 @@
 #include "screens/processing/processor_registration_presenter.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/page_registry.h"
@@ -140,7 +141,7 @@ QWidget *ProcessorRegistrationPresenter::buildDocumentsStep(const std::optional<
 
     if (!current) {
         column->addStretch(1);
-        column->addWidget(AppIcon::label(QStringLiteral("info"), 44, QColor(0x64, 0x74, 0x8B), step), 0,
+        column->addWidget(AppIcon::label(QStringLiteral("info"), 44, QColor(AppTheme::Palette::slate500), step), 0,
                           Qt::AlignHCenter);
         auto *text = new QLabel(QStringLiteral("Please complete Step 1 to submit facility details first."), step);
         text->setObjectName(QStringLiteral("processorDocumentsNoApplication"));

@@ -1,4 +1,5 @@
 #include "screens/processing/processor_registration_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/safe_navigation.h"
@@ -43,12 +44,12 @@ struct RegistrationTone {
 RegistrationTone registrationToneOf(Rules::BadgeTone tone)
 {
     switch (tone) {
-    case Rules::BadgeTone::positive: return {QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7)};
-    case Rules::BadgeTone::pending: return {QColor(0xB4, 0x53, 0x09), QColor(0xFE, 0xF3, 0xC7)};
-    case Rules::BadgeTone::negative: return {QColor(0xB9, 0x1C, 0x1C), QColor(0xFE, 0xE2, 0xE2)};
+    case Rules::BadgeTone::positive: return {QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100)};
+    case Rules::BadgeTone::pending: return {QColor(AppTheme::Palette::amber700), QColor(AppTheme::Palette::amber100)};
+    case Rules::BadgeTone::negative: return {QColor(AppTheme::Palette::red700), QColor(AppTheme::Palette::red100)};
     case Rules::BadgeTone::neutral: break;
     }
-    return {QColor(0x47, 0x55, 0x69), QColor(0xF1, 0xF5, 0xF9)};
+    return {QColor(AppTheme::Palette::slate600), QColor(AppTheme::Palette::slate100)};
 }
 
 QLineEdit *registrationField(const char *name, const QString &hint, QWidget *parent)
@@ -62,7 +63,7 @@ QLineEdit *registrationField(const char *name, const QString &hint, QWidget *par
 
 QLabel *registrationError(const char *name, QWidget *parent)
 {
-    QLabel *error = label(QString(), name, 12, 500, "#DC2626", parent);
+    QLabel *error = label(QString(), name, 12, 500, AppTheme::Css::red600, parent);
     error->hide();
     return error;
 }
@@ -79,8 +80,8 @@ ApplicationCard::ApplicationCard(const QVariantMap &application, QWidget *parent
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("ApplicationCard"));
-    setStyleSheet(QStringLiteral("QFrame#ApplicationCard { background: white; border: 1px solid #E2E8F0;"
-                                 " border-radius: 16px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#ApplicationCard { background: white; border: 1px solid %slate200;"
+                                 " border-radius: 16px; }")));
     const Rules::StatusBadge badge = Rules::applicationBadge(application);
     const RegistrationTone tone = registrationToneOf(badge.tone);
     auto *column = new QVBoxLayout(this);
@@ -89,18 +90,18 @@ ApplicationCard::ApplicationCard(const QVariantMap &application, QWidget *parent
     auto *row = new QHBoxLayout();
     row->setSpacing(10);
     row->addWidget(AppIcon::label(badge.icon, 22, tone.colour, this));
-    row->addWidget(label(QStringLiteral("Registration Status: "), "applicationStatusCaption", 14, 600, "#0F172A", this));
+    row->addWidget(label(QStringLiteral("Registration Status: "), "applicationStatusCaption", 14, 600, AppTheme::Css::slate900, this));
     QLabel *chip = KycUi::chip(badge.text, tone.colour, tone.fill, this);
     chip->setObjectName(QStringLiteral("applicationStatusBadge"));
     row->addWidget(chip);
     row->addStretch(1);
     const QString licence = ProcessingFigures::text(application.value(QStringLiteral("licence_number")));
     if (!licence.isEmpty())
-        row->addWidget(label(QStringLiteral("Licence: ") + licence, "applicationLicence", 13, 500, "#475569", this));
+        row->addWidget(label(QStringLiteral("Licence: ") + licence, "applicationLicence", 13, 500, AppTheme::Css::slate600, this));
     column->addLayout(row);
     const QString feedback = ProcessingFigures::text(application.value(QStringLiteral("review_reason")));
     if (!feedback.trimmed().isEmpty()) {
-        QLabel *note = label(QStringLiteral("Reviewer feedback: ") + feedback, "applicationFeedback", 13, 400, "#7C2D12",
+        QLabel *note = label(QStringLiteral("Reviewer feedback: ") + feedback, "applicationFeedback", 13, 400, AppTheme::Css::orange900,
                              this);
         note->setWordWrap(true);
         column->addWidget(note);
@@ -115,7 +116,7 @@ ProcessorRegistrationScreen::ProcessorRegistrationScreen(AppState &state, bool e
 {
     setObjectName(QStringLiteral("ProcessorRegistrationScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ProcessorRegistrationScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessorRegistrationScreen { background: %slate50; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -285,17 +286,17 @@ QWidget *ProcessorRegistrationScreen::buildStepIndicator(const std::optional<QVa
         button->setEnabled(tappable);
         button->setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
         if (done)
-            button->setIcon(AppIcon::icon(QStringLiteral("check_circle"), 18, QColor(0x16, 0xA3, 0x4A)));
-        button->setStyleSheet(active ? QStringLiteral("QPushButton { background: #E6F4EA; color: #0F172A; font-weight: 700;"
-                                                      " border: none; border-radius: 10px; padding: 0 14px; }")
-                                     : QStringLiteral("QPushButton { background: transparent; color: #64748B; border: none;"
-                                                      " border-radius: 10px; padding: 0 14px; }"));
+            button->setIcon(AppIcon::icon(QStringLiteral("check_circle"), 18, QColor(AppTheme::Palette::green600)));
+        button->setStyleSheet(active ? AppTheme::sheet(QStringLiteral("QPushButton { background: %leaf50; color: %slate900; font-weight: 700;"
+                                                      " border: none; border-radius: 10px; padding: 0 14px; }"))
+                                     : AppTheme::sheet(QStringLiteral("QPushButton { background: transparent; color: %slate500; border: none;"
+                                                      " border-radius: 10px; padding: 0 14px; }")));
         connect(button, &QPushButton::clicked, this, [this, i] { m_presenter->setStep(i); });
         row->addWidget(button, 1);
     };
     step(0, QStringLiteral("1. Facility Details"));
     row->addWidget(AppIcon::label(QStringLiteral("chevron_right"), 20,
-                                  firstDone ? QColor(0x16, 0xA3, 0x4A) : QColor(0x94, 0xA3, 0xB8), bar));
+                                  firstDone ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::slate400), bar));
     step(1, QStringLiteral("2. Compliance Documents"));
     return bar;
 }
@@ -306,8 +307,8 @@ QWidget *ProcessorRegistrationScreen::buildSectionHeader(const QString &title, c
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 8, 0, 0);
     row->setSpacing(8);
-    row->addWidget(AppIcon::label(icon, 18, QColor(0x0F, 0x76, 0x6E), header));
-    row->addWidget(label(title, "registrationSection", 12, 800, "#0F766E", header));
+    row->addWidget(AppIcon::label(icon, 18, QColor(AppTheme::Palette::teal700), header));
+    row->addWidget(label(title, "registrationSection", 12, 800, AppTheme::Css::teal700, header));
     row->addStretch(1);
     return header;
 }
@@ -318,7 +319,7 @@ QWidget *ProcessorRegistrationScreen::fieldBox(const QString &caption, QWidget *
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(label(caption, "registrationFieldCaption", 13, 600, "#334155", box));
+    column->addWidget(label(caption, "registrationFieldCaption", 13, 600, AppTheme::Css::slate700, box));
     column->addWidget(field);
     field->show();
     if (error) {
@@ -341,14 +342,14 @@ QWidget *ProcessorRegistrationScreen::buildDetailsStep(const std::optional<QVari
     auto *heading = new QHBoxLayout();
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
-    titles->addWidget(label(QStringLiteral("Apply to become a processor"), "registrationHeading", 18, 700, "#0F172A", step));
+    titles->addWidget(label(QStringLiteral("Apply to become a processor"), "registrationHeading", 18, 700, AppTheme::Css::slate900, step));
     QLabel *sub = label(QStringLiteral("First release supports pulping, washing, drying and grading."),
-                        "registrationSubheading", 13, 400, "#64748B", step);
+                        "registrationSubheading", 13, 400, AppTheme::Css::slate500, step);
     sub->setWordWrap(true);
     titles->addWidget(sub);
     heading->addLayout(titles, 1);
     if (readOnly) {
-        QLabel *badge = KycUi::chip(QStringLiteral("READ-ONLY"), QColor(0x47, 0x55, 0x69), QColor(0xF1, 0xF5, 0xF9), step);
+        QLabel *badge = KycUi::chip(QStringLiteral("READ-ONLY"), QColor(AppTheme::Palette::slate600), QColor(AppTheme::Palette::slate100), step);
         badge->setObjectName(QStringLiteral("registrationReadOnly"));
         heading->addWidget(badge, 0, Qt::AlignTop);
     }
@@ -383,7 +384,7 @@ QWidget *ProcessorRegistrationScreen::buildDetailsStep(const std::optional<QVari
     QWidget *capacityBox = fieldBox(QStringLiteral("Processing capacity"), m_capacity, m_capacityError, step);
     // The unit inside the field, at its end.
     if (!m_capacity->findChild<QLabel *>(QStringLiteral("registrationCapacityUnit"))) {
-        QLabel *unit = label(QStringLiteral("kg"), "registrationCapacityUnit", 13, 600, "#64748B", m_capacity);
+        QLabel *unit = label(QStringLiteral("kg"), "registrationCapacityUnit", 13, 600, AppTheme::Css::slate500, m_capacity);
         unit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_capacity->setTextMargins(0, 0, 28, 0);
         auto *unitRow = new QHBoxLayout(m_capacity);

@@ -1,4 +1,5 @@
 #include "screens/processing/quality_releases_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "l10n/user_error_text.h"
@@ -71,12 +72,12 @@ int qualityHeaderClass(int width)
 TagChip::TagChip(const QString &text, const QString &icon, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("tagChip"));
-    setStyleSheet(QStringLiteral("QFrame#tagChip { background: #F0FDFA; border: 1px solid #CCFBF1; border-radius: 10px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#tagChip { background: %teal50; border: 1px solid %teal100; border-radius: 10px; }")));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 3, 10, 3);
     row->setSpacing(5);
     row->addWidget(AppIcon::label(icon, 13, kQualityAccent, this));
-    row->addWidget(qualityLabel(text, "tagChipText", 12, 600, "#115E59", this));
+    row->addWidget(qualityLabel(text, "tagChipText", 12, 600, AppTheme::Css::teal800, this));
 }
 
 QString TagChip::text() const
@@ -97,7 +98,7 @@ PathwayAction::PathwayAction(const QString &icon, const QString &label, const QC
     column->setContentsMargins(6, 10, 6, 10);
     column->setSpacing(4);
     column->addWidget(AppIcon::label(icon, 22, colour, this), 0, Qt::AlignHCenter);
-    QLabel *text = qualityLabel(QString(), "pathwayActionLabel", 12, 700, "#0F172A", this);
+    QLabel *text = qualityLabel(QString(), "pathwayActionLabel", 12, 700, AppTheme::Css::slate900, this);
     text->setAlignment(Qt::AlignCenter);
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text->setText(label);
@@ -118,7 +119,7 @@ QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWi
 {
     setObjectName(QStringLiteral("QualityReleasesScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#QualityReleasesScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#QualityReleasesScreen { background: %slate50; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -233,24 +234,24 @@ QWidget *QualityReleasesScreen::buildWideHeader(QWidget *parent)
     const QList<QVariantMap> waiting = Quality::waiting(m_lots->value());
     auto *header = new QFrame(parent);
     header->setObjectName(QStringLiteral("qualityHeader"));
-    header->setStyleSheet(QStringLiteral("QFrame#qualityHeader { background: white; border: 1px solid #E2E8F0;"
-                                         " border-radius: 18px; }"));
+    header->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#qualityHeader { background: white; border: 1px solid %slate200;"
+                                         " border-radius: 18px; }")));
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(20, 16, 20, 18);
     column->setSpacing(14);
     auto *top = new QHBoxLayout();
     top->setSpacing(10);
-    top->addWidget(KycUi::iconBadge(QStringLiteral("verified_user"), kQualityAccent, QColor(0xCC, 0xFB, 0xF1), 40, header));
+    top->addWidget(KycUi::iconBadge(QStringLiteral("verified_user"), kQualityAccent, QColor(AppTheme::Palette::teal100), 40, header));
     QLabel *title = qualityLabel(dry ? QStringLiteral("Grading & Export Quality Release")
                                      : QStringLiteral("Final Quality & Release"),
-                                 "qualityTitle", 18, 700, "#0F172A", header);
+                                 "qualityTitle", 18, 700, AppTheme::Css::slate900, header);
     top->addWidget(title);
-    auto *count = new HeaderPill(QColor(0xF0, 0xFD, 0xFA), kQualityAccent, QStringLiteral("inventory"),
+    auto *count = new HeaderPill(QColor(AppTheme::Palette::teal50), kQualityAccent, QStringLiteral("inventory"),
                                  Quality::countPill(int(waiting.size()), Quality::totalKg(waiting), narrowed), header);
     count->setObjectName(QStringLiteral("qualityCountPill"));
     top->addWidget(count, 0, Qt::AlignVCenter);
     if (!narrowed) {
-        auto *moisture = new HeaderPill(QColor(0xEF, 0xF6, 0xFF), QColor(0x1D, 0x4E, 0xD8), QStringLiteral("water_drop"),
+        auto *moisture = new HeaderPill(QColor(AppTheme::Palette::blue50), QColor(AppTheme::Palette::blue700), QStringLiteral("water_drop"),
                                         QStringLiteral("Moisture target: 8.0% - 12.5%"), header);
         moisture->setObjectName(QStringLiteral("qualityMoisturePill"));
         top->addWidget(moisture, 0, Qt::AlignVCenter);
@@ -270,13 +271,13 @@ QWidget *QualityReleasesScreen::buildWideHeader(QWidget *parent)
         second->addWidget(button);
     };
     if (dry)
-        action("qualityOutturnStatements", QColor(0x4F, 0x46, 0xE5), "description", QStringLiteral("Outturn Statements"),
+        action("qualityOutturnStatements", QColor(AppTheme::Palette::indigo600), "description", QStringLiteral("Outturn Statements"),
                QStringLiteral("Outturn"), [this] { openOutturnStatements(); });
-    action("qualityLossReport", QColor(0xB4, 0x53, 0x09), "analytics", QStringLiteral("Loss Report"), QStringLiteral("Loss"),
+    action("qualityLossReport", QColor(AppTheme::Palette::amber700), "analytics", QStringLiteral("Loss Report"), QStringLiteral("Loss"),
            [this] { push(QStringLiteral("/aggregator/processing-loss-report")); });
-    action("qualityQuarantined", QColor(0xDC, 0x26, 0x26), "warning", QStringLiteral("Quarantined"),
+    action("qualityQuarantined", QColor(AppTheme::Palette::red600), "warning", QStringLiteral("Quarantined"),
            QStringLiteral("Quarantine"), [this] { push(QStringLiteral("/aggregator/quarantined-coffee")); });
-    action("qualityHeldGrades", QColor(0x0F, 0x76, 0x6E), "lock_clock", QStringLiteral("Held Grades"),
+    action("qualityHeldGrades", QColor(AppTheme::Palette::teal700), "lock_clock", QStringLiteral("Held Grades"),
            QStringLiteral("Held"), [this] { push(QStringLiteral("/aggregator/held-grade-outputs")); });
     QToolButton *refresh =
         ProcessingListStates::refreshButton(QStringLiteral("qualityRefresh"), QStringLiteral("Refresh Lots"), header);
@@ -290,28 +291,28 @@ QWidget *QualityReleasesScreen::buildNarrowHeader(QWidget *parent)
 {
     auto *header = new QFrame(parent);
     header->setObjectName(QStringLiteral("qualityNarrowHeader"));
-    header->setStyleSheet(QStringLiteral("QFrame#qualityNarrowHeader { background: white; border: 1px solid #E2E8F0;"
-                                         " border-radius: 16px; }"));
+    header->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#qualityNarrowHeader { background: white; border: 1px solid %slate200;"
+                                         " border-radius: 16px; }")));
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
     auto *band = new QFrame(header);
     band->setObjectName(QStringLiteral("qualityBand"));
-    band->setStyleSheet(QStringLiteral("QFrame#qualityBand { background: #F0FDFA; border: none; border-radius: 10px; }"));
+    band->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#qualityBand { background: %teal50; border: none; border-radius: 10px; }")));
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(10, 8, 10, 8);
     bandRow->addWidget(AppIcon::label(QStringLiteral("verified_user"), 18, kQualityAccent, band));
     bandRow->addWidget(qualityLabel(QStringLiteral("Quality Control & Release Pathway"), "qualityBandText", 13, 700,
-                                    "#115E59", band),
+                                    AppTheme::Css::teal800, band),
                        1);
     column->addWidget(band);
     QLabel *text = qualityLabel(QStringLiteral("Authorized for Quality Inspectors & Managers. Manage final sorting reports, "
                                                "quarantine holds, or release held grades."),
-                                "qualityNarrowText", 12, 400, "#475569", header);
+                                "qualityNarrowText", 12, 400, AppTheme::Css::slate600, header);
     text->setWordWrap(true);
     column->addWidget(text);
     if (isDryMill()) {
-        QPushButton *outturn = qualityHeaderActionButton(QColor(0x4F, 0x46, 0xE5), QStringLiteral("description"),
+        QPushButton *outturn = qualityHeaderActionButton(QColor(AppTheme::Palette::indigo600), QStringLiteral("description"),
                                                          QStringLiteral("Milling Outturn Statements"), header);
         outturn->setObjectName(QStringLiteral("qualityOutturnStatements"));
         connect(outturn, &QPushButton::clicked, this, [this] { push(QStringLiteral("/aggregator/outturn-statements")); });
@@ -319,10 +320,10 @@ QWidget *QualityReleasesScreen::buildNarrowHeader(QWidget *parent)
     }
     auto *tiles = new QHBoxLayout();
     tiles->setSpacing(8);
-    tiles->addWidget(new PathwayAction(QStringLiteral("analytics"), QStringLiteral("Loss Report"), QColor(0xB4, 0x53, 0x09),
+    tiles->addWidget(new PathwayAction(QStringLiteral("analytics"), QStringLiteral("Loss Report"), QColor(AppTheme::Palette::amber700),
                                        [this] { push(QStringLiteral("/aggregator/processing-loss-report")); }, header),
                      1);
-    tiles->addWidget(new PathwayAction(QStringLiteral("warning"), QStringLiteral("Quarantined"), QColor(0xDC, 0x26, 0x26),
+    tiles->addWidget(new PathwayAction(QStringLiteral("warning"), QStringLiteral("Quarantined"), QColor(AppTheme::Palette::red600),
                                        [this] { push(QStringLiteral("/aggregator/quarantined-coffee")); }, header),
                      1);
     tiles->addWidget(new PathwayAction(QStringLiteral("lock_clock"), QStringLiteral("Held Grades"), kQualityAccent,
@@ -340,16 +341,16 @@ QFrame *QualityReleasesScreen::buildQualityLotCard(const QVariantMap &row, QWidg
     card->setObjectName(QStringLiteral("qualityLotCard"));
     card->setCursor(Qt::PointingHandCursor);
     card->setProperty("lotId", Figures::text(row.value(QStringLiteral("aggregate_lot_id"))));
-    card->setStyleSheet(QStringLiteral("QFrame#qualityLotCard { background: white; border: 1px solid #E2E8F0;"
-                                       " border-radius: 16px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#qualityLotCard { background: white; border: 1px solid %slate200;"
+                                       " border-radius: 16px; }")));
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(10);
     auto *accent = new QFrame(card);
     accent->setFixedHeight(5);
-    accent->setStyleSheet(QStringLiteral("background: #14B8A6; border: none; border-top-left-radius: 16px;"
-                                         " border-top-right-radius: 16px;"));
+    accent->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %teal500; border: none; border-top-left-radius: 16px;"
+                                         " border-top-right-radius: 16px;")));
     column->addWidget(accent);
     auto *inner = new QVBoxLayout();
     inner->setContentsMargins(16, 0, 16, 0);
@@ -357,13 +358,13 @@ QFrame *QualityReleasesScreen::buildQualityLotCard(const QVariantMap &row, QWidg
     column->addLayout(inner);
 
     auto *chips = new QHBoxLayout();
-    chips->addWidget(KycUi::chip(QStringLiteral("Awaiting QA Release"), QColor(0xB4, 0x53, 0x09), QColor(0xFE, 0xF3, 0xC7),
+    chips->addWidget(KycUi::chip(QStringLiteral("Awaiting QA Release"), QColor(AppTheme::Palette::amber700), QColor(AppTheme::Palette::amber100),
                                  card));
     chips->addStretch(1);
     const bool hasWeight = Figures::present(row, QStringLiteral("total_weight_kg"));
     if (hasWeight) {
         QLabel *weight = KycUi::chip(Figures::kgText(Figures::weight(row.value(QStringLiteral("total_weight_kg")))),
-                                     QColor(0x0F, 0x17, 0x2A), QColor(0xF1, 0xF5, 0xF9), card);
+                                     QColor(AppTheme::Palette::slate900), QColor(AppTheme::Palette::slate100), card);
         weight->setObjectName(QStringLiteral("qualityWeightChip"));
         chips->addWidget(weight);
     }
@@ -371,19 +372,19 @@ QFrame *QualityReleasesScreen::buildQualityLotCard(const QVariantMap &row, QWidg
 
     auto *identity = new QHBoxLayout();
     identity->setSpacing(10);
-    identity->addWidget(KycUi::iconBadge(QStringLiteral("inventory"), kQualityAccent, QColor(0xCC, 0xFB, 0xF1), 36, card),
+    identity->addWidget(KycUi::iconBadge(QStringLiteral("inventory"), kQualityAccent, QColor(AppTheme::Palette::teal100), 36, card),
                         0, Qt::AlignTop);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
     const QString code = Figures::text(row.value(QStringLiteral("lot_code")));
     QLabel *title = qualityLabel(code.isEmpty() ? QStringLiteral("Unknown Lot") : code, "qualityLotCode", 15, 700,
-                                 "#0F172A", card);
+                                 AppTheme::Css::slate900, card);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
-    texts->addWidget(qualityLabel(Quality::cardSubtitle(row), "qualityLotSubtitle", 12, 400, "#64748B", card));
+    texts->addWidget(qualityLabel(Quality::cardSubtitle(row), "qualityLotSubtitle", 12, 400, AppTheme::Css::slate500, card));
     if (Figures::present(row, QStringLiteral("return_custody_facility_id"))) {
         QLabel *ret = qualityLabel(QStringLiteral("Owner return MW declared on parchment waybill"), "qualityOwnerReturn", 12,
-                                   600, "#4F46E5", card);
+                                   600, AppTheme::Css::indigo600, card);
         ret->setWordWrap(true);
         texts->addWidget(ret);
     }
@@ -410,13 +411,13 @@ QFrame *QualityReleasesScreen::buildQualityLotCard(const QVariantMap &row, QWidg
 
     auto *divider = new QFrame(card);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
+    divider->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200; border: none;")));
     inner->addWidget(divider);
     auto *footer = new QPushButton(QStringLiteral("Inspect && Release"), card);
     footer->setObjectName(QStringLiteral("qualityInspect"));
     footer->setCursor(Qt::PointingHandCursor);
-    footer->setStyleSheet(QStringLiteral("QPushButton { color: #0F766E; background: transparent; border: none;"
-                                         " font-weight: 700; padding: 4px 0; }"));
+    footer->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { color: %teal700; background: transparent; border: none;"
+                                         " font-weight: 700; padding: 4px 0; }")));
     const QVariantMap copy = row;
     connect(footer, &QPushButton::clicked, this, [this, copy] { openFinalQuality(copy); });
     auto *footerRow = new QHBoxLayout();
@@ -487,7 +488,7 @@ void QualityReleasesScreen::applyFilter()
         return;
     const bool noResults = !waiting.isEmpty();
     m_empty->showState({noResults ? QStringLiteral("search_off") : QStringLiteral("check_circle"), 52,
-                        noResults ? QColor(0x94, 0xA3, 0xB8) : QColor(0x14, 0xB8, 0xA6), QString(),
+                        noResults ? QColor(AppTheme::Palette::slate400) : QColor(AppTheme::Palette::teal500), QString(),
                         noResults ? QStringLiteral("No lots match \"") + m_query + QLatin1Char('"')
                                   : QStringLiteral("No dried lots are awaiting final quality and release."),
                         noResults ? QStringLiteral("Try checking for typos or searching by commodity, variety, or lot code.")

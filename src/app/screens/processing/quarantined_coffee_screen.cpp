@@ -1,4 +1,5 @@
 #include "screens/processing/quarantined_coffee_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/safe_navigation.h"
@@ -55,11 +56,11 @@ ResponsiveModal::BodyBuilder quarantineDisposalBody(std::shared_ptr<QString> rea
         column->setSpacing(12);
         QLabel *text = label(QStringLiteral("Record physical disposal or decommissioning of this quarantined batch. "
                                             "This action is permanently logged."),
-                             "disposalText", 13, 400, "#475569", body);
+                             "disposalText", 13, 400, AppTheme::Css::slate600, body);
         text->setWordWrap(true);
         column->addWidget(text);
         column->addWidget(label(QStringLiteral("Disposal reason / authorization"), "disposalReasonLabel", 13, 600,
-                                "#0F172A", body));
+                                AppTheme::Css::slate900, body));
         auto *field = new QPlainTextEdit(body);
         field->setObjectName(QStringLiteral("disposalReason"));
         field->setPlaceholderText(QStringLiteral("e.g., Severe mould defect, destroyed per health regulation..."));
@@ -79,8 +80,8 @@ ResponsiveModal::BodyBuilder quarantineDisposalBody(std::shared_ptr<QString> rea
         auto *confirm = new QPushButton(QStringLiteral("Confirm Disposal"), body);
         confirm->setObjectName(QStringLiteral("disposalConfirm"));
         confirm->setCursor(Qt::PointingHandCursor);
-        confirm->setStyleSheet(QStringLiteral("QPushButton { background: #DC2626; color: white; border: none;"
-                                              " border-radius: 10px; padding: 0 18px; font-weight: 600; }"));
+        confirm->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: %red600; color: white; border: none;"
+                                              " border-radius: 10px; padding: 0 18px; font-weight: 600; }")));
         QObject::connect(confirm, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
         buttons->addWidget(confirm);
         column->addLayout(buttons);
@@ -97,7 +98,7 @@ QuarantinedCoffeeScreen::QuarantinedCoffeeScreen(AppState &state, QWidget *paren
 {
     setObjectName(QStringLiteral("QuarantinedCoffeeScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#QuarantinedCoffeeScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#QuarantinedCoffeeScreen { background: %slate50; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -181,22 +182,22 @@ void QuarantinedCoffeeScreen::buildBody()
     if (m_wide) {
         auto *top = new QHBoxLayout();
         top->setSpacing(12);
-        top->addWidget(KycUi::iconBadge(QStringLiteral("warning"), QColor(0xDC, 0x26, 0x26), QColor(0xFE, 0xE2, 0xE2),
+        top->addWidget(KycUi::iconBadge(QStringLiteral("warning"), QColor(AppTheme::Palette::red600), QColor(AppTheme::Palette::red100),
                                         40, header));
         // The title and its two pills share the row; where the row is short of room the
         // title wraps, so the pills keep their whole labels.
-        QLabel *title = label(QStringLiteral("Quarantined & Rejected Inventory"), "quarantineTitle", 18, 700, "#0F172A",
+        QLabel *title = label(QStringLiteral("Quarantined & Rejected Inventory"), "quarantineTitle", 18, 700, AppTheme::Css::slate900,
                               header);
         title->setWordWrap(true);
         top->addWidget(title, 1);
-        auto *count = new HeaderPill(QColor(0xFE, 0xF2, 0xF2), QColor(0xB9, 0x1C, 0x1C), QStringLiteral("inventory"),
+        auto *count = new HeaderPill(QColor(AppTheme::Palette::red50), QColor(AppTheme::Palette::red700), QStringLiteral("inventory"),
                                      Rules::quarantineCountText(rows), header);
         count->setObjectName(QStringLiteral("quarantineCountPill"));
         count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         top->addWidget(count, 0, Qt::AlignVCenter);
         const bool clear = rows.isEmpty();
-        auto *protocol = new HeaderPill(clear ? QColor(0xF0, 0xFD, 0xFA) : QColor(0xEF, 0xF6, 0xFF),
-                                        clear ? QColor(0x0F, 0x76, 0x6E) : QColor(0x1D, 0x4E, 0xD8),
+        auto *protocol = new HeaderPill(clear ? QColor(AppTheme::Palette::teal50) : QColor(AppTheme::Palette::blue50),
+                                        clear ? QColor(AppTheme::Palette::teal700) : QColor(AppTheme::Palette::blue700),
                                         clear ? QStringLiteral("verified_user") : QStringLiteral("checklist"),
                                         clear ? QStringLiteral("Disposal Protocol: Clear")
                                               : QStringLiteral("Disposal Protocol: Action Pending"),
@@ -207,7 +208,7 @@ void QuarantinedCoffeeScreen::buildBody()
         auto *refresh = new QToolButton(header);
         refresh->setObjectName(QStringLiteral("quarantineRefresh"));
         refresh->setToolTip(QStringLiteral("Refresh Quarantine"));
-        refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 22, QColor(0x1E, 0x29, 0x3B)));
+        refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 22, QColor(AppTheme::Palette::slate800)));
         refresh->setIconSize(QSize(22, 22));
         refresh->setAutoRaise(true);
         refresh->setCursor(Qt::PointingHandCursor);
@@ -217,9 +218,9 @@ void QuarantinedCoffeeScreen::buildBody()
     } else {
         auto *banner = new QHBoxLayout();
         banner->setSpacing(10);
-        banner->addWidget(AppIcon::label(QStringLiteral("warning"), 20, QColor(0xDC, 0x26, 0x26), header), 0, Qt::AlignTop);
+        banner->addWidget(AppIcon::label(QStringLiteral("warning"), 20, QColor(AppTheme::Palette::red600), header), 0, Qt::AlignTop);
         QLabel *text = label(QStringLiteral("Quarantined Coffee · Authorize destruction or disposal of sub-standard lots."),
-                             "quarantineBanner", 13, 600, "#7F1D1D", header);
+                             "quarantineBanner", 13, 600, AppTheme::Css::red900, header);
         text->setWordWrap(true);
         banner->addWidget(text, 1);
         headerColumn->addLayout(banner);
@@ -268,30 +269,30 @@ void QuarantinedCoffeeScreen::buildGrid()
     column->setSpacing(10);
     if (rows.isEmpty()) {
         state->setObjectName(QStringLiteral("quarantineEmpty"));
-        column->addWidget(AppIcon::label(QStringLiteral("verified_user"), 52, QColor(0x0F, 0x76, 0x6E), state), 0,
+        column->addWidget(AppIcon::label(QStringLiteral("verified_user"), 52, QColor(AppTheme::Palette::teal700), state), 0,
                           Qt::AlignHCenter);
         QLabel *title = label(QStringLiteral("No coffee is currently in quarantine."), "quarantineEmptyTitle", 16, 700,
-                              "#0F172A", state);
+                              AppTheme::Css::slate900, state);
         title->setAlignment(Qt::AlignCenter);
         title->setWordWrap(true);
         column->addWidget(title);
         QLabel *text = label(QStringLiteral("Sub-standard, defective, or quarantined batches will appear here when "
                                             "isolated during QA checks."),
-                             "quarantineEmptyText", 13, 400, "#64748B", state);
+                             "quarantineEmptyText", 13, 400, AppTheme::Css::slate500, state);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         column->addWidget(text);
     } else {
         state->setObjectName(QStringLiteral("quarantineNoResults"));
-        column->addWidget(AppIcon::label(QStringLiteral("search_off"), 52, QColor(0xD9, 0x77, 0x06), state), 0,
+        column->addWidget(AppIcon::label(QStringLiteral("search_off"), 52, QColor(AppTheme::Palette::amber600), state), 0,
                           Qt::AlignHCenter);
         QLabel *title = label(QStringLiteral("No quarantined lots match \"") + m_query + QLatin1Char('"'),
-                              "quarantineNoResultsTitle", 16, 700, "#0F172A", state);
+                              "quarantineNoResultsTitle", 16, 700, AppTheme::Css::slate900, state);
         title->setAlignment(Qt::AlignCenter);
         title->setWordWrap(true);
         column->addWidget(title);
         QLabel *text = label(QStringLiteral("Check for typos or search by lot code, source lot, or location."),
-                             "quarantineNoResultsText", 13, 400, "#64748B", state);
+                             "quarantineNoResultsText", 13, 400, AppTheme::Css::slate500, state);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         column->addWidget(text);
@@ -313,8 +314,8 @@ QWidget *QuarantinedCoffeeScreen::buildCard(const QVariantMap &row, QWidget *par
     auto *strip = new QFrame(card);
     strip->setObjectName(QStringLiteral("quarantineCardStrip"));
     strip->setFixedHeight(4);
-    strip->setStyleSheet(QStringLiteral("background: #DC2626; border: none; border-top-left-radius: 16px;"
-                                        " border-top-right-radius: 16px;"));
+    strip->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %red600; border: none; border-top-left-radius: 16px;"
+                                        " border-top-right-radius: 16px;")));
     outer->addWidget(strip);
     auto *column = new QVBoxLayout();
     column->setContentsMargins(18, 14, 18, 14);
@@ -322,36 +323,36 @@ QWidget *QuarantinedCoffeeScreen::buildCard(const QVariantMap &row, QWidget *par
     outer->addLayout(column);
 
     auto *top = new QHBoxLayout();
-    auto *badge = new HeaderPill(QColor(0xFE, 0xF2, 0xF2), QColor(0xB9, 0x1C, 0x1C), QStringLiteral("warning"),
+    auto *badge = new HeaderPill(QColor(AppTheme::Palette::red50), QColor(AppTheme::Palette::red700), QStringLiteral("warning"),
                                  QStringLiteral("Quarantined Hold"), card);
     badge->setObjectName(QStringLiteral("quarantineCardBadge"));
     top->addWidget(badge);
     top->addStretch(1);
-    QLabel *weight = KycUi::chip(Rules::quarantineWeightText(row), QColor(0x33, 0x41, 0x55), QColor(0xF1, 0xF5, 0xF9), card);
+    QLabel *weight = KycUi::chip(Rules::quarantineWeightText(row), QColor(AppTheme::Palette::slate700), QColor(AppTheme::Palette::slate100), card);
     weight->setObjectName(QStringLiteral("quarantineCardWeight"));
     top->addWidget(weight);
     column->addLayout(top);
 
     auto *titleRow = new QHBoxLayout();
     titleRow->setSpacing(10);
-    titleRow->addWidget(AppIcon::label(QStringLiteral("block"), 22, QColor(0xDC, 0x26, 0x26), card), 0, Qt::AlignTop);
+    titleRow->addWidget(AppIcon::label(QStringLiteral("block"), 22, QColor(AppTheme::Palette::red600), card), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
     QLabel *title = label(quarantineText(row, "rejected_lot_code", "Rejected Lot"), "quarantineCardTitle", 15, 700,
-                          "#0F172A", card);
+                          AppTheme::Css::slate900, card);
     title->setWordWrap(true);
     titles->addWidget(title);
     const QString source = ProcessingFigures::text(row.value(QStringLiteral("source_lot_code")));
     QLabel *sourceLine = label(source.isEmpty() ? QStringLiteral("Isolated from production")
                                                 : QStringLiteral("Source lot: ") + source,
-                               "quarantineCardSource", 12, 400, "#64748B", card);
+                               "quarantineCardSource", 12, 400, AppTheme::Css::slate500, card);
     sourceLine->setWordWrap(true);
     titles->addWidget(sourceLine);
     titleRow->addLayout(titles, 1);
     column->addLayout(titleRow);
 
-    QLabel *location = KycUi::chip(quarantineText(row, "location_code", "Quarantine Store"), QColor(0x1E, 0x40, 0xAF),
-                                   QColor(0xDB, 0xEA, 0xFE), card);
+    QLabel *location = KycUi::chip(quarantineText(row, "location_code", "Quarantine Store"), QColor(AppTheme::Palette::blue800),
+                                   QColor(AppTheme::Palette::blue100), card);
     location->setObjectName(QStringLiteral("quarantineCardLocation"));
     column->addWidget(location, 0, Qt::AlignLeft);
 
@@ -363,8 +364,8 @@ QWidget *QuarantinedCoffeeScreen::buildCard(const QVariantMap &row, QWidget *par
     dispose->setObjectName(QStringLiteral("quarantineDispose"));
     dispose->setCursor(Qt::PointingHandCursor);
     dispose->setIcon(AppIcon::icon(QStringLiteral("delete"), 18, Qt::white));
-    dispose->setStyleSheet(QStringLiteral("QPushButton { background: #DC2626; color: white; border: none;"
-                                          " border-radius: 10px; padding: 0 16px; font-weight: 600; }"));
+    dispose->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: %red600; color: white; border: none;"
+                                          " border-radius: 10px; padding: 0 16px; font-weight: 600; }")));
     connect(dispose, &QPushButton::clicked, this, [this, row] { disposeLot(row); });
     column->addWidget(dispose, 0, Qt::AlignRight);
     return card;
@@ -412,7 +413,7 @@ QCoro::Task<> QuarantinedCoffeeScreen::disposeLot(QVariantMap row)
     options.title = QStringLiteral("Record Lot Disposal");
     options.subtitle = quarantineText(row, "rejected_lot_code", "Quarantined Lot");
     options.titleIcon = QStringLiteral("delete");
-    options.iconColor = QColor(0xDC, 0x26, 0x26);
+    options.iconColor = QColor(AppTheme::Palette::red600);
     const ResponsiveModal::BodyBuilder body = quarantineDisposalBody(reason);
     ToastWidget::dismissWhen(m_reasonRefusal, [reason] { return !Rules::disposalReasonError(*reason); });
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);

@@ -1,4 +1,5 @@
 #include "screens/shell/desktop_logout_button.h"
+#include "theme/palette.h"
 
 #include "widgets/button_caption.h"
 
@@ -34,7 +35,7 @@ QWidget *optionCard(QWidget *parent, const QString &icon, const QColor &color, c
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("logoutOptionCard"));
-    card->setStyleSheet(QStringLiteral("#logoutOptionCard { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 14px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("#logoutOptionCard { background: %slate50; border: 1px solid %slate200; border-radius: 14px; }")));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
@@ -51,7 +52,7 @@ QWidget *optionCard(QWidget *parent, const QString &icon, const QColor &color, c
     auto *body = new QLabel(description, card);
     body->setWordWrap(true);
     // The description reads under its title, smaller than it.
-    body->setStyleSheet(QStringLiteral("font-size: 13px; color: #64748B; background: transparent;"));
+    body->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 13px; color: %slate500; background: transparent;")));
     texts->addWidget(heading);
     texts->addWidget(body);
     row->addLayout(texts, 1);
@@ -163,11 +164,11 @@ QCoro::Task<> showLogoutDialog(QWidget *context, AppState &state)
         auto *cancel = actionButton(content, QStringLiteral("Cancel"), QStringLiteral("logoutCancel"), {});
         AppTheme::setRole(cancel, AppTheme::Role::textButton);
         auto *lock = actionButton(content, QStringLiteral("Lock App"), QStringLiteral("logoutLock"),
-                                  QStringLiteral("QPushButton { background: #15803D; color: white; border: none;"
-                                                 " border-radius: 12px; padding: 0 18px; font-weight: 600; }"));
+                                  AppTheme::sheet(QStringLiteral("QPushButton { background: %green700; color: white; border: none;"
+                                                 " border-radius: 12px; padding: 0 18px; font-weight: 600; }")));
         auto *signOut = actionButton(content, QStringLiteral("Sign Out"), QStringLiteral("logoutSignOut"),
-                                     QStringLiteral("QPushButton { background: #DC2626; color: white; border: none;"
-                                                    " border-radius: 12px; padding: 0 18px; font-weight: 600; }"));
+                                     AppTheme::sheet(QStringLiteral("QPushButton { background: %red600; color: white; border: none;"
+                                                    " border-radius: 12px; padding: 0 18px; font-weight: 600; }")));
         actions->addWidget(cancel);
         actions->addWidget(lock);
         actions->addWidget(signOut);

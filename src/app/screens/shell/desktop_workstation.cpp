@@ -1,4 +1,5 @@
 #include "screens/shell/desktop_workstation.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -54,7 +55,7 @@ CurrentView currentView(const AppState &state, UserRole role)
 QLabel *chevron(QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_right"), 16, QColor(0x94, 0xA3, 0xB8)));
+    label->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_right"), 16, QColor(AppTheme::Palette::slate400)));
     return label;
 }
 
@@ -99,13 +100,13 @@ void DesktopWorkstation::buildHeader()
     m_header->setObjectName(QStringLiteral("workstationHeader"));
     m_header->setFixedHeight(kHeaderHeight);
     // The header's one sheet, set once: its parts are styled by name.
-    m_header->setStyleSheet(QStringLiteral(
-        "#workstationHeader { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"
-        " QLabel#workstationTitle { color: #334155; }"
-        " QLabel#workstationSection { color: #64748B; }"
-        " QLabel#workstationViewLabel { color: #0F172A; }"
-        " QPushButton#pendingSyncChip { background: #FEF3C7; color: #92400E; border: 1px solid #FDE68A;"
-        " border-radius: 14px; padding: 4px 12px; font-size: 12px; font-weight: 600; min-height: 0; }"));
+    m_header->setStyleSheet(AppTheme::sheet(QStringLiteral(
+        "#workstationHeader { background: %white; border-bottom: 1px solid %slate200; }"
+        " QLabel#workstationTitle { color: %slate700; }"
+        " QLabel#workstationSection { color: %slate500; }"
+        " QLabel#workstationViewLabel { color: %slate900; }"
+        " QPushButton#pendingSyncChip { background: %amber100; color: %amber800; border: 1px solid %amber200;"
+        " border-radius: 14px; padding: 4px 12px; font-size: 12px; font-weight: 600; min-height: 0; }")));
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);
@@ -114,7 +115,7 @@ void DesktopWorkstation::buildHeader()
     m_back->setObjectName(QStringLiteral("workstationBack"));
     m_back->setToolTip(QStringLiteral("Go back"));
     m_back->setAutoRaise(true);
-    m_back->setIcon(ShellIcon::icon(QStringLiteral("arrow_back"), 18, QColor(0x1E, 0x29, 0x3B)));
+    m_back->setIcon(ShellIcon::icon(QStringLiteral("arrow_back"), 18, QColor(AppTheme::Palette::slate800)));
     m_back->setIconSize(QSize(18, 18));
     connect(m_back, &QToolButton::clicked, this, &DesktopWorkstation::goBack);
     row->addWidget(m_back);

@@ -1,4 +1,5 @@
 #include "screens/shell/main_tab_wrapper_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
@@ -72,7 +73,7 @@ MainTabWrapperScreen::MainTabWrapperScreen(AppState &state, QWidget *parent) : Q
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0xF8, 0xFA, 0xFC));
+    palette.setColor(QPalette::Window, QColor(AppTheme::Palette::slate50));
     setPalette(palette);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -246,15 +247,15 @@ void MainTabWrapperScreen::buildDesktop(QWidget *host, bool wide)
     m_sidebar->setObjectName(QStringLiteral("shellSidebar"));
     m_sidebar->setFixedWidth(wide ? kTreeSidebarWidth : kRailSidebarWidth);
     // The sidebar's one sheet, set once: its footer's parts are styled by name.
-    m_sidebar->setStyleSheet(QStringLiteral(
-        "#shellSidebar { background: #FFFFFF; }"
-        " #footerPendingPill { background: #FEF3C7; border: 1px solid #FDE68A; border-radius: 12px; }"
-        " QLabel#footerPendingText { color: #92400E; font-size: 12px; font-weight: 600; }"
+    m_sidebar->setStyleSheet(AppTheme::sheet(QStringLiteral(
+        "#shellSidebar { background: %white; }"
+        " #footerPendingPill { background: %amber100; border: 1px solid %amber200; border-radius: 12px; }"
+        " QLabel#footerPendingText { color: %amber800; font-size: 12px; font-weight: 600; }"
         " QLabel#switchRoleChevron { background: transparent; border: none; }"
-        " QPushButton#switchRoleButton[wide=\"true\"] { background: #F0FDF4; color: #15803D; border: 1px solid #BBF7D0;"
+        " QPushButton#switchRoleButton[wide=\"true\"] { background: %green50; color: %green700; border: 1px solid %green200;"
         " border-radius: 12px; padding: 8px 12px; text-align: left; font-weight: 600; min-height: 0; }"
-        " QPushButton#switchRoleButton[wide=\"false\"] { background: #F0FDF4; border: 1px solid #BBF7D0;"
-        " border-radius: 12px; min-height: 38px; max-height: 38px; padding: 0; }"));
+        " QPushButton#switchRoleButton[wide=\"false\"] { background: %green50; border: 1px solid %green200;"
+        " border-radius: 12px; min-height: 38px; max-height: 38px; padding: 0; }")));
     auto *column = new QVBoxLayout(m_sidebar);
     column->setContentsMargins(wide ? 12 : 2, 12, wide ? 12 : 2, 12);
     column->setSpacing(10);
@@ -276,7 +277,7 @@ void MainTabWrapperScreen::buildDesktop(QWidget *host, bool wide)
     divider->setFixedWidth(1);
     divider->setAutoFillBackground(true);
     QPalette line = divider->palette();
-    line.setColor(QPalette::Window, QColor(0xE2, 0xE8, 0xF0));
+    line.setColor(QPalette::Window, QColor(AppTheme::Palette::slate200));
     divider->setPalette(line);
     row->addWidget(divider);
 
@@ -298,7 +299,7 @@ QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
     pillRow->setContentsMargins(10, 6, 10, 6);
     pillRow->setSpacing(6);
     auto *pillIcon = new QLabel(pill);
-    pillIcon->setPixmap(ShellIcon::pixmap(QStringLiteral("sync_problem"), 16, QColor(0xB4, 0x53, 0x09)));
+    pillIcon->setPixmap(ShellIcon::pixmap(QStringLiteral("sync_problem"), 16, QColor(AppTheme::Palette::amber700)));
     if (!wide)
         pillRow->addStretch(1);
     pillRow->addWidget(pillIcon);
@@ -318,7 +319,7 @@ QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
     switchRole->setObjectName(QStringLiteral("switchRoleButton"));
     switchRole->setToolTip(QStringLiteral("Switch Workspace Role"));
     switchRole->setCursor(Qt::PointingHandCursor);
-    switchRole->setIcon(ShellIcon::icon(QStringLiteral("switch_account"), 18, QColor(0x15, 0x80, 0x3D)));
+    switchRole->setIcon(ShellIcon::icon(QStringLiteral("switch_account"), 18, QColor(AppTheme::Palette::green700)));
     switchRole->setIconSize(QSize(18, 18));
     switchRole->setProperty("wide", wide);
     if (wide) {
@@ -327,7 +328,7 @@ QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
         inside->setContentsMargins(0, 0, 10, 0);
         inside->addStretch(1);
         auto *chevron = new QLabel(switchRole);
-        chevron->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_right"), 16, QColor(0x15, 0x80, 0x3D)));
+        chevron->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_right"), 16, QColor(AppTheme::Palette::green700)));
         chevron->setObjectName(QStringLiteral("switchRoleChevron"));
         inside->addWidget(chevron);
     } else {

@@ -1,4 +1,5 @@
 #include "screens/shell/shell_page_host.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/page_registry.h"
@@ -250,7 +251,7 @@ QWidget *ShellPageHost::buildProcessingLock()
                         }});
     }
     addGoBack(buttons, this);
-    const QColor color = texts.icon == QLatin1String("hourglass") ? QColor(0xD9, 0x77, 0x06) : QColor(0x94, 0xA3, 0xB8);
+    const QColor color = texts.icon == QLatin1String("hourglass") ? QColor(AppTheme::Palette::amber600) : QColor(AppTheme::Palette::slate400);
     return noticePage(QStringLiteral("processingLockPage"), QStringLiteral("Access restricted"), texts.icon, color,
                       texts.heading, texts.body, buttons, m_placement == Placement::route);
 }
@@ -262,7 +263,7 @@ QWidget *ShellPageHost::buildProcessingDenied()
     QList<NoticeButton> buttons;
     addGoBack(buttons, this);
     return noticePage(QStringLiteral("processingDeniedPage"), QStringLiteral("Access restricted"), QStringLiteral("lock"),
-                      QColor(0x94, 0xA3, 0xB8), QStringLiteral("This workspace is not assigned to you."),
+                      QColor(AppTheme::Palette::slate400), QStringLiteral("This workspace is not assigned to you."),
                       QStringLiteral("Ask your facility manager for ") + phrase + QStringLiteral("."), buttons,
                       m_placement == Placement::route);
 }
@@ -277,7 +278,7 @@ QWidget *ShellPageHost::buildAgrovetLock()
     std::function<void()> onBack;
     if (m_placement == Placement::route)
         onBack = [this] { SafeNavigation::maybePop(this); };
-    return noticePage(QStringLiteral("agrovetLockPage"), feature, QStringLiteral("lock"), QColor(0xD9, 0x77, 0x06),
+    return noticePage(QStringLiteral("agrovetLockPage"), feature, QStringLiteral("lock"), QColor(AppTheme::Palette::amber600),
                       feature + QStringLiteral(" is locked"),
                       QStringLiteral("A cooperative administrator must approve your Agrovet registration before you can use this feature."),
                       buttons, true, onBack);

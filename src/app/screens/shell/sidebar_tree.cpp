@@ -1,4 +1,5 @@
 #include "screens/shell/sidebar_tree.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "screens/shell/shell_gates.h"
@@ -369,11 +370,11 @@ QList<SidebarEntry> aggregatorTree(AppState &state, int pending)
 
 namespace SidebarTree {
 
-QColor teal() { return QColor(0x0D, 0x94, 0x88); }
-QColor amber() { return QColor(0xD9, 0x77, 0x06); }
-QColor violet() { return QColor(0x7C, 0x3A, 0xED); }
-QColor blue() { return QColor(0x25, 0x63, 0xEB); }
-QColor orange() { return QColor(0xEA, 0x58, 0x0C); }
+QColor teal() { return QColor(AppTheme::Palette::teal600); }
+QColor amber() { return QColor(AppTheme::Palette::amber600); }
+QColor violet() { return QColor(AppTheme::Palette::violet600); }
+QColor blue() { return QColor(AppTheme::Palette::blue600); }
+QColor orange() { return QColor(AppTheme::Palette::orange600); }
 
 QList<SidebarEntry> buildDryMill(AppState &state, int pending)
 {
@@ -593,22 +594,22 @@ SidebarTreeView::SidebarTreeView(QWidget *parent) : QScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // One sheet for the tree and every entry in it, set once: the entries are styled by
     // their names and properties, never one by one.
-    setStyleSheet(QStringLiteral(
-        "QScrollArea#sidebarTree { background: #FFFFFF; border: none; }"
-        " QScrollArea#sidebarTree > QWidget#qt_scrollarea_viewport { background: #FFFFFF; }"
-        " QWidget#sidebarTreeContent { background: #FFFFFF; }"
+    setStyleSheet(AppTheme::sheet(QStringLiteral(
+        "QScrollArea#sidebarTree { background: %white; border: none; }"
+        " QScrollArea#sidebarTree > QWidget#qt_scrollarea_viewport { background: %white; }"
+        " QWidget#sidebarTreeContent { background: %white; }"
         " QScrollBar:vertical { width: 6px; background: transparent; }"
-        " QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 3px; min-height: 24px; }"
+        " QScrollBar::handle:vertical { background: %slate300; border-radius: 3px; min-height: 24px; }"
         " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        " QLabel#treeSectionHeader { color: #64748B; padding: 6px 0 4px 8px; }"
-        " QLabel#treeGroupLabel { color: #64748B; padding: 6px 0 4px 30px; }"
+        " QLabel#treeSectionHeader { color: %slate500; padding: 6px 0 4px 8px; }"
+        " QLabel#treeGroupLabel { color: %slate500; padding: 6px 0 4px 30px; }"
         " QFrame#treeEntry { background: transparent; border-radius: 10px; }"
-        " QFrame#treeEntry:hover { background: #F1F5F9; }"
-        " QFrame#treeEntry[selected=\"true\"], QFrame#treeEntry[selected=\"true\"]:hover { background: #DCFCE7; }"
+        " QFrame#treeEntry:hover { background: %slate100; }"
+        " QFrame#treeEntry[selected=\"true\"], QFrame#treeEntry[selected=\"true\"]:hover { background: %green100; }"
         " QFrame#treeEntry[selected=\"true\"][sub=\"true\"], QFrame#treeEntry[selected=\"true\"][sub=\"true\"]:hover"
-        " { background: #F0FDF4; border: 1px solid #86EFAC; }"
-        " QLabel#treeEntryLabel { color: #334155; background: transparent; border: none; }"
-        " QFrame#treeEntry[selected=\"true\"] QLabel#treeEntryLabel { color: #14532D; }"));
+        " { background: %green50; border: 1px solid %green300; }"
+        " QLabel#treeEntryLabel { color: %slate700; background: transparent; border: none; }"
+        " QFrame#treeEntry[selected=\"true\"] QLabel#treeEntryLabel { color: %green900; }")));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { trimToWholeEntries(); });
 }
 
@@ -714,7 +715,7 @@ QWidget *SidebarTreeView::buildEntry(const SidebarEntry &entry, int index)
     line->setSpacing(10);
     auto *icon = new QLabel(row);
     icon->setPixmap(ShellIcon::pixmap(entry.icon, sub ? 15 : 18,
-                                      entry.selected ? QColor(0x15, 0x80, 0x3D) : QColor(0x64, 0x74, 0x8B)));
+                                      entry.selected ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::slate500)));
     line->addWidget(icon);
     auto *label = new ElidedLabel(entry.label, row);
     label->setObjectName(QStringLiteral("treeEntryLabel"));
@@ -735,7 +736,7 @@ QWidget *SidebarTreeView::buildEntry(const SidebarEntry &entry, int index)
         chevron->setPixmap(ShellIcon::pixmap(entry.trailing == SidebarEntry::Trailing::chevronOpen
                                                  ? QStringLiteral("chevron_down")
                                                  : QStringLiteral("chevron_right"),
-                                             16, QColor(0x94, 0xA3, 0xB8)));
+                                             16, QColor(AppTheme::Palette::slate400)));
         line->addWidget(chevron);
         break;
     }
@@ -743,7 +744,7 @@ QWidget *SidebarTreeView::buildEntry(const SidebarEntry &entry, int index)
         auto *lock = new QLabel(row);
         lock->setObjectName(QStringLiteral("treeTrailing"));
         lock->setProperty("lock", true);
-        lock->setPixmap(ShellIcon::pixmap(QStringLiteral("lock"), 14, QColor(0x94, 0xA3, 0xB8)));
+        lock->setPixmap(ShellIcon::pixmap(QStringLiteral("lock"), 14, QColor(AppTheme::Palette::slate400)));
         line->addWidget(lock);
         break;
     }

@@ -1,4 +1,5 @@
 #include "screens/sync_center/sync_center_screen.h"
+#include "theme/palette.h"
 
 #include "models/sync_center/sync_queue_models.h"
 #include "navigation/navigator.h"
@@ -183,7 +184,7 @@ void SyncCenterScreen::buildStatusCard(QWidget *parent)
     statusColumn->addLayout(top);
     auto *divider = new QFrame(status);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #F1F5F9;"));
+    divider->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate100;")));
     statusColumn->addWidget(divider);
     auto *chips = new QHBoxLayout;
     m_queueChip = Kit::chip(QString(), QColor::fromRgba(AppTheme::Palette::green700),
@@ -213,7 +214,7 @@ void SyncCenterScreen::renderTopBar()
     const bool online = m_state.isBackendOnline();
     if (m_connection->property("online").isValid() && m_connection->property("online").toBool() == online)
         return;
-    const QColor colour = online ? QColor(0x15, 0x80, 0x3D) : QColor(0xDC, 0x26, 0x26);
+    const QColor colour = online ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::red600);
     const QString icon = online ? QStringLiteral("wifi") : QStringLiteral("wifi_off");
     m_connectionIcon->setPixmap(AppIcon::pixmap(icon, 18, colour));
     m_connectionIcon->setProperty("kvIcon", icon);
@@ -233,7 +234,7 @@ void SyncCenterScreen::render()
     m_count->setText(syncCountText(unsynced, QStringLiteral("Unsynced Item"), QStringLiteral("Unsynced Items")));
     const QString plain = online ? QStringLiteral("Online (Ready to sync)") : QStringLiteral("Offline mode active");
     if (m_statusLine->property("plainText").toString() != plain) {
-        m_statusLine->setText(QStringLiteral("<span style='color:%1'>●</span> ").arg(online ? QStringLiteral("#15803D") : QStringLiteral("#DC2626"))
+        m_statusLine->setText(QStringLiteral("<span style='color:%1'>●</span> ").arg(online ? AppTheme::sheet(QStringLiteral("%green700")) : AppTheme::sheet(QStringLiteral("%red600")))
                               + plain);
         m_statusLine->setProperty("plainText", plain);
     }
@@ -259,7 +260,7 @@ void SyncCenterScreen::renderHistoryToggle()
     // when it turns (a new icon lays the button out and repaints it).
     const QString chevron = m_historyExpanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down");
     if (m_historyToggle->property("chevron").toString() != chevron) {
-        m_historyToggle->setIcon(AppIcon::icon(chevron, 16, QColor(0x47, 0x55, 0x69)));
+        m_historyToggle->setIcon(AppIcon::icon(chevron, 16, QColor(AppTheme::Palette::slate600)));
         m_historyToggle->setProperty("chevron", chevron);
     }
     m_historyToggle->setLayoutDirection(Qt::RightToLeft);
@@ -279,14 +280,14 @@ void SyncCenterScreen::renderConflict()
             auto *panel = new QFrame(m_allSynced->parentWidget());
             m_conflictPanel = panel;
             panel->setObjectName(QStringLiteral("syncConflictPanel"));
-            panel->setStyleSheet(QStringLiteral("QFrame#syncConflictPanel { background: #FFFBEB; border: 1px solid #FCD34D; border-radius: 14px; }"));
+            panel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#syncConflictPanel { background: %amber50; border: 1px solid %amber300; border-radius: 14px; }")));
             auto *panelColumn = new QVBoxLayout(panel);
             if (s.conflictLocalData && s.conflictCloudData) {
                 // Amber 700 on the pale panel reads at 4.9:1 (the lighter amber did not reach 4.5:1).
                 auto *conflictHead = new QHBoxLayout;
-                conflictHead->addWidget(AppIcon::label(QStringLiteral("warning"), 18, QColor(0xB4, 0x53, 0x09), panel));
+                conflictHead->addWidget(AppIcon::label(QStringLiteral("warning"), 18, QColor(AppTheme::Palette::amber700), panel));
                 QLabel *conflictTitle =
-                    Kit::text(QStringLiteral("Data Sync Conflict Detected"), {16, 700, QColor::fromRgba(0xFFB45309)}, panel);
+                    Kit::text(QStringLiteral("Data Sync Conflict Detected"), {16, 700, QColor::fromRgba(AppTheme::Palette::amber700)}, panel);
                 conflictTitle->setObjectName(QStringLiteral("syncConflictTitle"));
                 conflictHead->addWidget(conflictTitle, 1);
                 panelColumn->addLayout(conflictHead);

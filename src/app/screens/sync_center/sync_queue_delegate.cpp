@@ -1,4 +1,5 @@
 #include "screens/sync_center/sync_queue_delegate.h"
+#include "theme/palette.h"
 
 #include "widgets/app_icon.h"
 
@@ -16,10 +17,10 @@ constexpr int kSyncPad = 10;
 constexpr int kSyncIcon = 40;
 constexpr int kSyncTrash = 36;
 const QColor kSyncCardBorder(0xE2, 0xE8, 0xF0);
-const QColor kSyncDark = QColor::fromRgba(0xFF0F172A);
-const QColor kSyncGrey = QColor::fromRgba(0xFF64748B);
-const QColor kSyncRed = QColor::fromRgba(0xFFDC2626);
-const QColor kSyncLightRed = QColor::fromRgba(0xFFFEE2E2);
+const QColor kSyncDark = QColor::fromRgba(AppTheme::Palette::slate900);
+const QColor kSyncGrey = QColor::fromRgba(AppTheme::Palette::slate500);
+const QColor kSyncRed = QColor::fromRgba(AppTheme::Palette::red600);
+const QColor kSyncLightRed = QColor::fromRgba(AppTheme::Palette::red100);
 
 QFont syncFont(const QFont &base, int pixelSize, QFont::Weight weight)
 {

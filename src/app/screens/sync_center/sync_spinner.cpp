@@ -1,4 +1,5 @@
 #include "screens/sync_center/sync_spinner.h"
+#include "theme/palette.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
@@ -48,7 +49,7 @@ void SyncSpinner::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = m_online ? QColor(0x16, 0xA3, 0x4A) : QColor(0x94, 0xA3, 0xB8);
+    const QColor accent = m_online ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::slate400);
     QColor fill = accent;
     fill.setAlpha(36);
     p.setPen(Qt::NoPen);

@@ -1,4 +1,5 @@
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
+#include "theme/palette.h"
 
 #include "theme/app_theme.h"
 
@@ -187,7 +188,7 @@ void DryMillCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const bool current = option.state & QStyle::State_Selected;
     QPainterPath body;
     body.addRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    painter->fillPath(body, active ? QColor(0xF0, 0xFD, 0xFA) : QColor(Qt::white));
+    painter->fillPath(body, active ? QColor(AppTheme::Palette::teal50) : QColor(Qt::white));
     const QColor stateBorder = index.data(BorderToneRole).value<QColor>();
     painter->setPen(QPen(active || current ? kDryCardAccent : (stateBorder.isValid() ? stateBorder : kDryCardBorder),
                          active || stateBorder.isValid() ? 2 : 1));
@@ -241,7 +242,7 @@ void DryMillCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         QPainterPath path;
         path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
         const QColor ownTone = i < buttonTones.size() ? buttonTones.at(i).value<QColor>() : QColor();
-        QColor tone = enabled ? (ownTone.isValid() ? ownTone : kDryCardAccent) : QColor(0x94, 0xA3, 0xB8);
+        QColor tone = enabled ? (ownTone.isValid() ? ownTone : kDryCardAccent) : QColor(AppTheme::Palette::slate400);
         if (filled) {
             painter->fillPath(path, tone);
             painter->setPen(Qt::white);

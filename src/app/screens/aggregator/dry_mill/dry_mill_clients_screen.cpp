@@ -1,4 +1,5 @@
 #include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/call_failure.h"
@@ -44,10 +45,10 @@ QColor clientTypeColour(const QVariant &type)
 {
     const QString t = type.toString();
     if (t == QLatin1String("commercial_estate"))
-        return QColor(0x15803d);
+        return QColor(AppTheme::Palette::green700);
     if (t == QLatin1String("dealer_trader"))
-        return QColor(0x7c3aed);
-    return QColor(0x1d4ed8);
+        return QColor(AppTheme::Palette::violet600);
+    return QColor(AppTheme::Palette::blue700);
 }
 
 // The icon of a client's type: a society's members, an estate's fields, a trader's store.
@@ -65,7 +66,7 @@ QLabel *clientFieldError()
 {
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("fieldError"));
-    label->setStyleSheet(QStringLiteral("color: #dc2626; font-size: 12px;"));
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %red600; font-size: 12px;")));
     label->hide();
     return label;
 }
@@ -295,8 +296,8 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     if (m_embedded) {
         auto *add = new QPushButton(QStringLiteral("Register Client"));
         add->setObjectName(QStringLiteral("registerClient"));
-        add->setStyleSheet(QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; border-radius: 8px; "
-                                          "padding: 0 16px; font-weight: 600; }"));
+        add->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: %teal700; color: white; border: none; border-radius: 8px; "
+                                          "padding: 0 16px; font-weight: 600; }")));
         connect(add, &QPushButton::clicked, this, [this] { openRegisterClientModal(); });
         content->addLayout(DryMillDirectory::embeddedHeading(
             QStringLiteral("Client Directory & Accounts"),
@@ -327,9 +328,9 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
         m_addClient->setObjectName(QStringLiteral("addClient"));
         m_addClient->setIcon(AppIcon::icon(QStringLiteral("add"), 20, QColor(Qt::white)));
         m_addClient->setCursor(Qt::PointingHandCursor);
-        m_addClient->setStyleSheet(QStringLiteral("QPushButton#addClient { background: #0f766e; color: white; border: none;"
+        m_addClient->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton#addClient { background: %teal700; color: white; border: none;"
                                                   " border-radius: 16px; padding: 0 18px; font-weight: 700; min-height: 48px; }"
-                                                  "QPushButton#addClient:hover { background: #115e59; }"));
+                                                  "QPushButton#addClient:hover { background: %teal800; }")));
         AppTheme::applyShadow(m_addClient, AppTheme::softShadow());
         connect(m_addClient, &QPushButton::clicked, this, [this] { openRegisterClientModal(); });
         m_addClient->raise();
@@ -396,10 +397,10 @@ QList<DryMillDirectory::Tile> DryMillClientsScreen::summaryTiles(const QList<QVa
         received += number(row.value(QStringLiteral("total_parchment_received_kg")));
     }
     return {
-        {QStringLiteral("Total Clients"), QString::number(clients.size()), QColor(0x0f766e), QStringLiteral("business")},
-        {QStringLiteral("Cooperatives (FCS)"), QString::number(cooperatives), QColor(0x1d4ed8), QStringLiteral("people")},
-        {QStringLiteral("Commercial Estates"), QString::number(estates), QColor(0x15803d), QStringLiteral("agriculture")},
-        {QStringLiteral("Parchment Inward"), fixed(received / 1000, 1) + QStringLiteral(" MT"), QColor(0xb45309),
+        {QStringLiteral("Total Clients"), QString::number(clients.size()), QColor(AppTheme::Palette::teal700), QStringLiteral("business")},
+        {QStringLiteral("Cooperatives (FCS)"), QString::number(cooperatives), QColor(AppTheme::Palette::blue700), QStringLiteral("people")},
+        {QStringLiteral("Commercial Estates"), QString::number(estates), QColor(AppTheme::Palette::green700), QStringLiteral("agriculture")},
+        {QStringLiteral("Parchment Inward"), fixed(received / 1000, 1) + QStringLiteral(" MT"), QColor(AppTheme::Palette::amber700),
          QStringLiteral("scale")},
     };
 }
@@ -500,7 +501,7 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     titles->setSpacing(2);
     auto *nameRow = new QHBoxLayout;
     nameRow->addWidget(DryMillDirectory::text(clientText(c, "client_name", QStringLiteral("Client Account")),
-                                   QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"), QStringLiteral("clientName")),
+                                   AppTheme::sheet(QStringLiteral("font-size: 15px; font-weight: 800; color: %slate900;")), QStringLiteral("clientName")),
                        1);
     QLabel *badge = DryMillDirectory::badge(typeBadge(type), clientTypeColour(type));
     badge->setObjectName(QStringLiteral("clientTypeBadge"));
@@ -514,7 +515,7 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
         line += QStringLiteral("Code: ") + code + QStringLiteral(" · ");
     if (!county.isEmpty())
         line += county;
-    titles->addWidget(DryMillDirectory::text(line, QStringLiteral("color: #64748b;"), QStringLiteral("clientCodeLine")));
+    titles->addWidget(DryMillDirectory::text(line, AppTheme::sheet(QStringLiteral("color: %slate500;")), QStringLiteral("clientCodeLine")));
     head->addLayout(titles, 1);
     column->addLayout(head);
 
@@ -529,23 +530,23 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
                      "clientLots"}}) {
         auto *box = new QVBoxLayout;
         box->setSpacing(2);
-        box->addWidget(DryMillDirectory::text(caption, QStringLiteral("color: #64748b; font-size: 11px;")));
-        box->addWidget(DryMillDirectory::text(value, QStringLiteral("font-weight: 700; color: #0f172a;"), QString::fromLatin1(name)));
+        box->addWidget(DryMillDirectory::text(caption, AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 11px;"))));
+        box->addWidget(DryMillDirectory::text(value, AppTheme::sheet(QStringLiteral("font-weight: 700; color: %slate900;")), QString::fromLatin1(name)));
         figures->addLayout(box, 1);
     }
     column->addLayout(figures);
 
     auto *contact = new QHBoxLayout;
-    contact->addWidget(AppIcon::label(QStringLiteral("person"), 16, QColor(0x64, 0x74, 0x8B)));
+    contact->addWidget(AppIcon::label(QStringLiteral("person"), 16, QColor(AppTheme::Palette::slate500)));
     contact->addWidget(DryMillDirectory::text(clientText(c, "contact_person", QStringLiteral("Contact")) + QStringLiteral(" (")
                                        + clientText(c, "contact_phone") + QStringLiteral(")"),
-                                   QStringLiteral("color: #334155;"), QStringLiteral("clientContact")),
+                                   AppTheme::sheet(QStringLiteral("color: %slate700;")), QStringLiteral("clientContact")),
                        1);
     contact->addWidget(DryMillDirectory::text(termsText(c.value(QStringLiteral("credit_terms_days"))),
-                                   QStringLiteral("color: #64748b; font-size: 12px;"), QStringLiteral("clientTerms")));
+                                   AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px;")), QStringLiteral("clientTerms")));
     auto *strip = new QFrame;
     strip->setObjectName(QStringLiteral("contactStrip"));
-    strip->setStyleSheet(QStringLiteral("#contactStrip { background: #f8fafc; border-radius: 8px; }"));
+    strip->setStyleSheet(AppTheme::sheet(QStringLiteral("#contactStrip { background: %slate50; border-radius: 8px; }")));
     strip->setLayout(contact);
     contact->setContentsMargins(10, 6, 10, 6);
     column->addWidget(strip);

@@ -1,4 +1,5 @@
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
+#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_ui.h"
@@ -45,7 +46,7 @@ QWidget *makeTile(const Tile &t, QWidget *parent)
 {
     auto *tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("statTile"));
-    tile->setStyleSheet(QStringLiteral("#statTile { background: white; border: 1px solid #e2e8f0; border-radius: 12px; }"));
+    tile->setStyleSheet(AppTheme::sheet(QStringLiteral("#statTile { background: white; border: 1px solid %slate200; border-radius: 12px; }")));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
@@ -63,11 +64,11 @@ QWidget *makeTile(const Tile &t, QWidget *parent)
     texts->setSpacing(2);
     auto *label = new ElidedLabel(t.label, tile);
     label->setObjectName(QStringLiteral("statLabel"));
-    label->setStyleSheet(QStringLiteral("color: #64748b; font-size: 12px;"));
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px;")));
     auto *value = new ElidedLabel(t.value, tile);
     value->setObjectName(QStringLiteral("statValue"));
     value->setProperty("statLabel", t.label);
-    value->setStyleSheet(QStringLiteral("color: #0f172a; font-size: 17px; font-weight: 700;"));
+    value->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 17px; font-weight: 700;")));
     texts->addStretch(1);
     texts->addWidget(label);
     texts->addWidget(value);
@@ -163,10 +164,10 @@ QWidget *chipRow(const QStringList &labels, int selected, std::function<void(int
         chip->setChecked(i == selected);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setFixedHeight(32);
-        chip->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #334155; border: 1px solid #cbd5e1; border-radius: 16px; padding: 0 14px; "
+        chip->setStyleSheet(AppTheme::sheet(QStringLiteral(
+            "QPushButton { background: white; color: %slate700; border: 1px solid %slate300; border-radius: 16px; padding: 0 14px; "
             "min-height: 0; }"
-            "QPushButton:checked { background: #0f766e; color: white; border-color: #0f766e; font-weight: 600; }"));
+            "QPushButton:checked { background: %teal700; color: white; border-color: %teal700; font-weight: 600; }")));
         group->addButton(chip, i);
         row->addWidget(chip);
     }
@@ -187,7 +188,7 @@ QWidget *emptyState(const QString &title, const QString &text, const QString &ac
     column->setContentsMargins(24, 32, 24, 32);
     column->setSpacing(10);
     if (!icon.isEmpty()) {
-        QLabel *mark = AppIcon::label(icon, 44, QColor(0x94, 0xA3, 0xB8));
+        QLabel *mark = AppIcon::label(icon, 44, QColor(AppTheme::Palette::slate400));
         mark->setObjectName(QStringLiteral("emptyIcon"));
         column->addWidget(mark, 0, Qt::AlignHCenter);
     }
@@ -195,19 +196,19 @@ QWidget *emptyState(const QString &title, const QString &text, const QString &ac
     heading->setObjectName(QStringLiteral("emptyTitle"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: #0f172a;"));
+    heading->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 17px; font-weight: 700; color: %slate900;")));
     column->addWidget(heading);
     auto *body = new QLabel(text);
     body->setObjectName(QStringLiteral("emptyText"));
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
-    body->setStyleSheet(QStringLiteral("color: #64748b;"));
+    body->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500;")));
     column->addWidget(body);
     if (!actionCaption.isEmpty()) {
         auto *action = new QPushButton(actionCaption);
         action->setObjectName(actionName);
-        action->setStyleSheet(QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; border-radius: 8px; "
-                                             "padding: 8px 18px; min-height: 0; font-weight: 600; }"));
+        action->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: %teal700; color: white; border: none; border-radius: 8px; "
+                                             "padding: 8px 18px; min-height: 0; font-weight: 600; }")));
         QObject::connect(action, &QPushButton::clicked, box, [onAction] {
             if (onAction)
                 onAction();
@@ -223,7 +224,7 @@ QWidget *card(const QString &objectName, bool highlighted)
     frame->setObjectName(objectName);
     frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: %2; border-radius: 14px; }")
                              .arg(objectName, highlighted ? QStringLiteral("2px solid ") + AppTheme::cssColor(AppTheme::Color::accent)
-                                                          : QStringLiteral("1px solid #e2e8f0")));
+                                                          : AppTheme::sheet(QStringLiteral("1px solid %slate200"))));
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
@@ -252,7 +253,7 @@ QPushButton *refreshButton(const QString &objectName, std::function<void()> refr
     // An icon control; its tooltip names it.
     auto *button = new QPushButton(parent);
     button->setObjectName(objectName);
-    button->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, QColor(0x15, 0x80, 0x3D)));
+    button->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, QColor(AppTheme::Palette::green700)));
     button->setIconSize(QSize(20, 20));
     button->setFlat(true);
     button->setFixedSize(40, 40);
@@ -269,7 +270,7 @@ QToolButton *barAction(const QString &icon, const QString &toolTip, const QStrin
     action->setObjectName(objectName);
     action->setToolTip(toolTip);
     action->setAccessibleName(toolTip);
-    action->setIcon(AppIcon::icon(icon, 22, QColor(0x15, 0x80, 0x3D)));
+    action->setIcon(AppIcon::icon(icon, 22, QColor(AppTheme::Palette::green700)));
     action->setIconSize(QSize(22, 22));
     action->setAutoRaise(true);
     action->setCursor(Qt::PointingHandCursor);
@@ -294,11 +295,11 @@ QLayout *embeddedHeading(const QString &title, const QString &line, QPushButton 
     auto *titles = new QVBoxLayout;
     auto *titleLabel = new QLabel(title);
     titleLabel->setWordWrap(true);
-    titleLabel->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800; color: #0f172a;"));
+    titleLabel->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 19px; font-weight: 800; color: %slate900;")));
     titles->addWidget(titleLabel);
     auto *lineLabel = new QLabel(line);
     lineLabel->setWordWrap(true);
-    lineLabel->setStyleSheet(QStringLiteral("color: #64748b;"));
+    lineLabel->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500;")));
     titles->addWidget(lineLabel);
     head->addLayout(titles, 1);
     head->addWidget(action, 0, Qt::AlignTop);

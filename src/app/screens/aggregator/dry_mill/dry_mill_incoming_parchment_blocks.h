@@ -4,6 +4,7 @@
 // words, moisture tones, stat cards, empty states, search matching and the tabs' labels.
 
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "navigation/safe_navigation.h"
@@ -66,10 +67,10 @@ inline const QColor kConsoleTeal(0x0F, 0x76, 0x6E);
 inline QColor consoleMoistureTone(double percent)
 {
     if (percent > 12.0)
-        return QColor(0xB4, 0x53, 0x09);
+        return QColor(AppTheme::Palette::amber700);
     if (percent < 10.0)
-        return QColor(0xB9, 0x1C, 0x1C);
-    return QColor(0x15, 0x80, 0x3D);
+        return QColor(AppTheme::Palette::red700);
+    return QColor(AppTheme::Palette::green700);
 }
 
 // An icon on a round tinted disc (the empty states).
@@ -88,8 +89,8 @@ inline QToolButton *consoleRefreshButton(QWidget *parent)
     button->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, kConsoleTeal));
     button->setToolTip(QStringLiteral("Refresh"));
     button->setAccessibleName(QStringLiteral("Refresh"));
-    button->setStyleSheet(QStringLiteral("QToolButton { background: #ccfbf1; border: none; border-radius: 18px; }"
-                                         "QToolButton:hover { background: #99f6e4; }"));
+    button->setStyleSheet(AppTheme::sheet(QStringLiteral("QToolButton { background: %teal100; border: none; border-radius: 18px; }"
+                                         "QToolButton:hover { background: %teal200; }")));
     button->setFixedSize(36, 36);
     return button;
 }
@@ -102,16 +103,16 @@ struct ConsoleStat {
 };
 // The statistics of each tab, over all loaded rows.
 inline const ConsoleStat kConsoleStats[3][4] = {
-    {{"Pending Waybills", "local_shipping", 0x1D4ED8, 0xDBEAFE},
-     {"Expected Volume", "scale", 0x0F766E, 0xCCFBF1},
-     {"Origin Stations", "hub", 0x7C3AED, 0xEDE9FE},
+    {{"Pending Waybills", "local_shipping", AppTheme::Palette::blue700, AppTheme::Palette::blue100},
+     {"Expected Volume", "scale", AppTheme::Palette::teal700, AppTheme::Palette::teal100},
+     {"Origin Stations", "hub", AppTheme::Palette::violet600, AppTheme::Palette::violet100},
      {nullptr, nullptr, 0, 0}},
-    {{"Stored Parchment", "inventory", 0x0F766E, 0xCCFBF1},
-     {"Silo Bags", "inventory_box", 0x1D4ED8, 0xDBEAFE},
-     {"Active Silo Bins", "warehouse", 0x7C3AED, 0xEDE9FE},
-     {"Parchment Lots", "layers", 0xB45309, 0xFEF3C7}},
-    {{"Awaiting Milling", "hourglass", 0xB45309, 0xFEF3C7},
-     {"Handoff Weight", "scale", 0x0F766E, 0xCCFBF1},
+    {{"Stored Parchment", "inventory", AppTheme::Palette::teal700, AppTheme::Palette::teal100},
+     {"Silo Bags", "inventory_box", AppTheme::Palette::blue700, AppTheme::Palette::blue100},
+     {"Active Silo Bins", "warehouse", AppTheme::Palette::violet600, AppTheme::Palette::violet100},
+     {"Parchment Lots", "layers", AppTheme::Palette::amber700, AppTheme::Palette::amber100}},
+    {{"Awaiting Milling", "hourglass", AppTheme::Palette::amber700, AppTheme::Palette::amber100},
+     {"Handoff Weight", "scale", AppTheme::Palette::teal700, AppTheme::Palette::teal100},
      {nullptr, nullptr, 0, 0},
      {nullptr, nullptr, 0, 0}},
 };
@@ -123,7 +124,7 @@ inline QFrame *consoleStatCard(const QString &label, const QString &icon, const 
 {
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("consoleStatCard"));
-    card->setStyleSheet(QStringLiteral("#consoleStatCard { background: white; border: 1px solid #e2e8f0; border-radius: 12px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("#consoleStatCard { background: white; border: 1px solid %slate200; border-radius: 12px; }")));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(8);
@@ -136,11 +137,11 @@ inline QFrame *consoleStatCard(const QString &label, const QString &icon, const 
     texts->setSpacing(0);
     auto *name = new ElidedLabel(label);
     name->setObjectName(QStringLiteral("consoleStatLabel"));
-    name->setStyleSheet(QStringLiteral("color: #64748b; font-size: 11px;"));
+    name->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 11px;")));
     texts->addWidget(name);
     auto *shown = new ElidedLabel(QString());
     shown->setObjectName(QStringLiteral("consoleStatValue"));
-    shown->setStyleSheet(QStringLiteral("color: #0f172a; font-size: 15px; font-weight: 700;"));
+    shown->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 15px; font-weight: 700;")));
     texts->addWidget(shown);
     row->addLayout(texts, 1);
     *value = shown;
@@ -157,19 +158,19 @@ inline QWidget *consoleEmptyState(int tab, QLabel **title, QLabel **message)
     auto *column = new QVBoxLayout(box);
     column->setSpacing(8);
     column->addStretch(1);
-    column->addWidget(consoleDisc(QStringLiteral("check_circle"), QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7)), 0,
+    column->addWidget(consoleDisc(QStringLiteral("check_circle"), QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100)), 0,
                       Qt::AlignHCenter);
     *title = new QLabel;
     (*title)->setObjectName(QStringLiteral("consoleEmptyTitle%1").arg(tab));
     (*title)->setAlignment(Qt::AlignCenter);
     (*title)->setWordWrap(true);
-    (*title)->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: #0f172a;"));
+    (*title)->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %slate900;")));
     column->addWidget(*title);
     *message = new QLabel;
     (*message)->setObjectName(QStringLiteral("consoleEmptyMessage%1").arg(tab));
     (*message)->setAlignment(Qt::AlignCenter);
     (*message)->setWordWrap(true);
-    (*message)->setStyleSheet(QStringLiteral("color: #475569;"));
+    (*message)->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate600;")));
     column->addWidget(*message);
     column->addStretch(2);
     return box;

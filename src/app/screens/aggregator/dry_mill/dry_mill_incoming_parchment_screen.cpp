@@ -1,4 +1,5 @@
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_blocks.h"
 
@@ -84,14 +85,14 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
     auto *subtitle = new QLabel(QStringLiteral("Weighbridge intake reconciliation, silo bay custody, and hulling floor handoffs."));
     subtitle->setObjectName(QStringLiteral("consoleSubtitle"));
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color: #64748b;"));
+    subtitle->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500;")));
     leadText->addWidget(subtitle);
     leadRow->addLayout(leadText, 1);
 
 
     auto *track = new QFrame;
     track->setObjectName(QStringLiteral("consoleTabTrack"));
-    track->setStyleSheet(QStringLiteral("#consoleTabTrack { background: #e2e8f0; border-radius: 12px; }"));
+    track->setStyleSheet(AppTheme::sheet(QStringLiteral("#consoleTabTrack { background: %slate200; border-radius: 12px; }")));
     track->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *tabRow = new QHBoxLayout(track);
     tabRow->setContentsMargins(4, 4, 4, 4);
@@ -101,9 +102,9 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         auto *button = new QPushButton;
         button->setObjectName(QStringLiteral("consoleTab%1").arg(i));
         button->setCheckable(true);
-        button->setStyleSheet(QStringLiteral(
+        button->setStyleSheet(AppTheme::sheet(QStringLiteral(
             "QPushButton { background: transparent; border: none; border-radius: 9px; padding: 0 10px; }"
-            "QPushButton:checked { background: white; border: 1px solid #cbd5e1; }"));
+            "QPushButton:checked { background: white; border: 1px solid %slate300; }")));
         auto *inner = new QHBoxLayout(button);
         inner->setContentsMargins(10, 0, 10, 0);
         inner->setSpacing(6);
@@ -168,7 +169,7 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         search->setPlaceholderText(QString::fromLatin1(kConsoleSearchHints[tab]));
         search->setClearButtonEnabled(true);
         // A search icon in front of the hint.
-        search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+        search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
         connect(search, &QLineEdit::textChanged, this, [this, tab](const QString &text) { setSearch(tab, text); });
         left->addWidget(search);
         m_models[tab] = new QStandardItemModel(this);
@@ -201,11 +202,11 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
             m_emptyConsole->setObjectName(QStringLiteral("emptyConsole"));
             auto *emptyColumn = new QVBoxLayout(m_emptyConsole);
             emptyColumn->addStretch(1);
-            emptyColumn->addWidget(consoleDisc(QStringLiteral("scale"), kConsoleTeal, QColor(0xCC, 0xFB, 0xF1)), 0, Qt::AlignHCenter);
+            emptyColumn->addWidget(consoleDisc(QStringLiteral("scale"), kConsoleTeal, QColor(AppTheme::Palette::teal100)), 0, Qt::AlignHCenter);
             auto *terminalTitle = new QLabel(QStringLiteral("Weighbridge Reception Terminal"));
             terminalTitle->setObjectName(QStringLiteral("emptyConsoleTitle"));
             terminalTitle->setAlignment(Qt::AlignCenter);
-            terminalTitle->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: #0f172a;"));
+            terminalTitle->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %slate900;")));
             emptyColumn->addWidget(terminalTitle, 0, Qt::AlignHCenter);
             auto *empty = new QLabel(QStringLiteral("Select an incoming waybill from the list on the left to verify physical "
                                                     "security seals, record electronic weighbridge gross weight, complete moisture "
@@ -214,7 +215,7 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
             empty->setWordWrap(true);
             empty->setAlignment(Qt::AlignCenter);
             empty->setMaximumWidth(460);
-            empty->setStyleSheet(QStringLiteral("color: #475569;"));
+            empty->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate600;")));
             emptyColumn->addWidget(empty, 0, Qt::AlignHCenter);
             m_startNext = new QPushButton(QStringLiteral("Start Next Pending Waybill"));
             m_startNext->setObjectName(QStringLiteral("startNextWaybill"));
@@ -406,7 +407,7 @@ void DryMillIncomingParchmentScreen::render()
     m_headerRefresh->setVisible(wide);
     if (m_barRefresh)
         m_barRefresh->setVisible(!wide);
-    m_header->setStyleSheet(wide ? QStringLiteral("#consoleHeader { background: white; border-bottom: 1px solid #e2e8f0; }")
+    m_header->setStyleSheet(wide ? AppTheme::sheet(QStringLiteral("#consoleHeader { background: white; border-bottom: 1px solid %slate200; }"))
                                  : QString());
     for (int i = 0; i < 3; ++i) {
         const int count = i == 0 ? m_incoming.size() : (i == 1 ? m_stored.size() : m_transfers.size());
@@ -414,10 +415,10 @@ void DryMillIncomingParchmentScreen::render()
         m_tabButtons[i]->setChecked(selected);
         m_tabButtons[i]->setAccessibleName(QString::fromLatin1(wide ? kConsoleWideLabels[i] : kConsoleNarrowLabels[i]));
         m_tabLabels[i]->setText(QString::fromLatin1(wide ? kConsoleWideLabels[i] : kConsoleNarrowLabels[i]));
-        m_tabLabels[i]->setStyleSheet(selected ? QStringLiteral("color: #0f172a; font-weight: 700; background: transparent;")
-                                               : QStringLiteral("color: #475569; background: transparent;"));
+        m_tabLabels[i]->setStyleSheet(selected ? AppTheme::sheet(QStringLiteral("color: %slate900; font-weight: 700; background: transparent;"))
+                                               : AppTheme::sheet(QStringLiteral("color: %slate600; background: transparent;")));
         m_tabIcons[i]->setPixmap(AppIcon::icon(m_tabIcons[i]->property("icon").toString(), 18,
-                                               selected ? kConsoleTeal : QColor(0x64, 0x74, 0x8B))
+                                               selected ? kConsoleTeal : QColor(AppTheme::Palette::slate500))
                                      .pixmap(18, 18));
         // A count shows only above 0: solid in the badge colour (teal where none) on the
         // selected tab, a pale tint with a dark number on the others.
@@ -427,9 +428,9 @@ void DryMillIncomingParchmentScreen::render()
         m_tabBadges[i]->setStyleSheet(
             QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; min-width: 8px; min-height: 18px;"
                            " max-height: 18px; padding: 0 5px; font-size: 11px; font-weight: 700; }")
-                .arg(selected ? (amber ? QStringLiteral("#b45309") : QStringLiteral("#0f766e"))
-                              : (amber ? QStringLiteral("#fef3c7") : QStringLiteral("#e2e8f0")),
-                     selected ? QStringLiteral("white") : (amber ? QStringLiteral("#78350f") : QStringLiteral("#1e293b"))));
+                .arg(selected ? (amber ? AppTheme::sheet(QStringLiteral("%amber700")) : AppTheme::sheet(QStringLiteral("%teal700")))
+                              : (amber ? AppTheme::sheet(QStringLiteral("%amber100")) : AppTheme::sheet(QStringLiteral("%slate200"))),
+                     selected ? QStringLiteral("white") : (amber ? AppTheme::sheet(QStringLiteral("%amber900")) : AppTheme::sheet(QStringLiteral("%slate800")))));
         m_tabBadges[i]->setProperty("solid", selected);
         // The button is as wide as its icon, label and badge: its own caption is empty.
         m_tabButtons[i]->layout()->activate();

@@ -1,4 +1,5 @@
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_blocks.h"
 
@@ -296,18 +297,18 @@ void DryMillIncomingParchmentScreen::openIssueDialog(const QVariantMap &lot)
     column->setSpacing(8);
     auto *summary = new QFrame;
     summary->setObjectName(QStringLiteral("issueSummary"));
-    summary->setStyleSheet(QStringLiteral("#issueSummary { background: #f8fafc; border: 1px solid #e2e8f0; border-radius: 10px; }"));
+    summary->setStyleSheet(AppTheme::sheet(QStringLiteral("#issueSummary { background: %slate50; border: 1px solid %slate200; border-radius: 10px; }")));
     auto *summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(12, 10, 12, 10);
     summaryColumn->setSpacing(4);
     auto *codeRow = new QHBoxLayout;
     auto *code = new QLabel(DryMillRows::first(lot, {"lot_code"}, QStringLiteral("Parchment Lot")));
     code->setObjectName(QStringLiteral("issueLotCode"));
-    code->setStyleSheet(QStringLiteral("font-family: monospace; font-weight: 700; color: #0f172a;"));
+    code->setStyleSheet(AppTheme::sheet(QStringLiteral("font-family: monospace; font-weight: 700; color: %slate900;")));
     codeRow->addWidget(code);
     auto *chip = new QLabel(DryMillRows::first(lot, {"storage_location"}, QStringLiteral("Silo Storage")));
     chip->setObjectName(QStringLiteral("issueLocation"));
-    chip->setStyleSheet(QStringLiteral("QLabel { background: #e2e8f0; color: #334155; %1 }").arg(AppTheme::Pill::label(11, 2, 8)));
+    chip->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %slate200; color: %slate700; %1 }")).arg(AppTheme::Pill::label(11, 2, 8)));
     codeRow->addWidget(chip);
     codeRow->addStretch(1);
     summaryColumn->addLayout(codeRow);

@@ -1,4 +1,5 @@
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator_results.h"
@@ -37,25 +38,25 @@ namespace {
 
 const char *const kWizStepTitles[] = {"Seal Check", "Weighbridge", "Quality & Moisture", "Review & Accept"};
 
-QLabel *wizLabel(const QString &text, const char *style = nullptr)
+QLabel *wizLabel(const QString &text, const QString &style = {})
 {
     auto *label = new QLabel(text);
     label->setWordWrap(true);
-    if (style)
-        label->setStyleSheet(QString::fromLatin1(style));
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
     return label;
 }
 
 QLabel *wizTitle(const QString &text)
 {
-    return wizLabel(text, "font-size: 16px; font-weight: 700; color: #0f172a;");
+    return wizLabel(text, AppTheme::sheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %slate900;")));
 }
 
 QFrame *wizCard()
 {
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("receptionCard"));
-    card->setStyleSheet(QStringLiteral("#receptionCard { background: #f8fafc; border: 1px solid #e2e8f0; border-radius: 10px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("#receptionCard { background: %slate50; border: 1px solid %slate200; border-radius: 10px; }")));
     return card;
 }
 
@@ -63,10 +64,10 @@ QFrame *wizCard()
 void wizInfoTile(QGridLayout *grid, const QString &label, const QString &value)
 {
     const int row = grid->rowCount();
-    auto *name = wizLabel(label, "color: #64748b;");
+    auto *name = wizLabel(label, AppTheme::sheet(QStringLiteral("color: %slate500;")));
     name->setFixedWidth(170);
     grid->addWidget(name, row, 0);
-    grid->addWidget(wizLabel(value, "color: #0f172a; font-weight: 600;"), row, 1);
+    grid->addWidget(wizLabel(value, AppTheme::sheet(QStringLiteral("color: %slate900; font-weight: 600;"))), row, 1);
 }
 
 QLineEdit *wizField(const QString &text, const QString &placeholder, std::function<void(const QString &)> onEdit)
@@ -83,10 +84,10 @@ QWidget *wizLabelled(const QString &label, QWidget *field, const QString &error 
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    column->addWidget(wizLabel(label, "color: #334155; font-size: 12px;"));
+    column->addWidget(wizLabel(label, AppTheme::sheet(QStringLiteral("color: %slate700; font-size: 12px;"))));
     column->addWidget(field);
     if (!error.isEmpty()) {
-        auto *message = wizLabel(error, "color: #b91c1c; font-size: 12px;");
+        auto *message = wizLabel(error, AppTheme::sheet(QStringLiteral("color: %red700; font-size: 12px;")));
         message->setObjectName(QStringLiteral("fieldError"));
         column->addWidget(message);
     }
@@ -131,7 +132,7 @@ DryMillParchmentReceptionWizard::DryMillParchmentReceptionWizard(AppState &state
     frame->setObjectName(QStringLiteral("wizardFrame"));
     if (embedded)
     {
-        frame->setStyleSheet(QStringLiteral("#wizardFrame { background: white; border: 1px solid #e2e8f0; border-radius: 14px; }"));
+        frame->setStyleSheet(AppTheme::sheet(QStringLiteral("#wizardFrame { background: white; border: 1px solid %slate200; border-radius: 14px; }")));
         AppTheme::applyShadow(frame, AppTheme::softShadow());
     }
     outer->addWidget(frame);
@@ -210,7 +211,7 @@ void DryMillParchmentReceptionWizard::initFromDispatch(const QVariantMap &dispat
         if (m_onClose) {
             auto *closeButton = new QToolButton;
             closeButton->setObjectName(QStringLiteral("closeWeighbridgeConsole"));
-            closeButton->setIcon(AppIcon::icon(QStringLiteral("close"), 18, QColor(0x47, 0x55, 0x69)));
+            closeButton->setIcon(AppIcon::icon(QStringLiteral("close"), 18, QColor(AppTheme::Palette::slate600)));
             closeButton->setToolTip(QStringLiteral("Close Weighbridge Console"));
             connect(closeButton, &QToolButton::clicked, this, [this] {
                 if (m_onClose)
@@ -230,17 +231,17 @@ QWidget *DryMillParchmentReceptionWizard::buildEmbeddedHeader()
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     auto *titleRow = new QHBoxLayout;
-    auto *scale = AppIcon::label(QStringLiteral("scale"), 22, QColor(0x0F, 0x76, 0x6E));
+    auto *scale = AppIcon::label(QStringLiteral("scale"), 22, QColor(AppTheme::Palette::teal700));
     scale->setObjectName(QStringLiteral("weighbridgeIcon"));
     titleRow->addWidget(scale);
     titleRow->addWidget(wizLabel(DryMillRows::first(d, {"waybill_number", "dispatch_id"}, QString()),
                                  "font-size: 16px; font-weight: 700; font-family: monospace;"));
     const QString plate = DryMillRows::first(d, {"truck_number", "vehicle_registration"}, QString());
     if (!plate.isEmpty())
-        titleRow->addWidget(wizLabel(plate, "background: #e0f2f1; color: #0f766e; border-radius: 8px; padding: 2px 8px;"));
+        titleRow->addWidget(wizLabel(plate, AppTheme::sheet(QStringLiteral("background: %mint50; color: %teal700; border-radius: 8px; padding: 2px 8px;"))));
     titleRow->addStretch(1);
     column->addLayout(titleRow);
-    column->addWidget(wizLabel(DryMillRows::first(d, {"origin_facility_name"}, QStringLiteral("Origin Station")), "color: #64748b;"));
+    column->addWidget(wizLabel(DryMillRows::first(d, {"origin_facility_name"}, QStringLiteral("Origin Station")), AppTheme::sheet(QStringLiteral("color: %slate500;"))));
     return box;
 }
 
@@ -272,7 +273,7 @@ QWidget *DryMillParchmentReceptionWizard::buildSealStep()
     column->addWidget(wizTitle(QStringLiteral("Security Seal & Lorry Verification")));
     column->addWidget(wizLabel(QStringLiteral("Confirm that the lorry registration and physical numbered seals match the "
                                               "dispatch waybill before breaking the seal at the weighbridge."),
-                               "color: #475569;"));
+                               AppTheme::sheet(QStringLiteral("color: %slate600;"))));
     auto *summary = wizCard();
     auto *grid = new QGridLayout(summary);
     wizInfoTile(grid, QStringLiteral("Origin Station"), DryMillRows::first(d, {"origin_facility_name"}, QStringLiteral("—")));
@@ -295,7 +296,7 @@ QWidget *DryMillParchmentReceptionWizard::buildSealStep()
     auto showSeal = [this, seal, sealText] {
         const bool intact = m_form.sealIntact;
         seal->setText(intact ? QStringLiteral("Security Seal Intact upon Arrival") : QStringLiteral("Seal Broken / Tampered / Missing"));
-        seal->setStyleSheet(intact ? QStringLiteral("color: #15803d; font-weight: 700;") : QStringLiteral("color: #b91c1c; font-weight: 700;"));
+        seal->setStyleSheet(intact ? AppTheme::sheet(QStringLiteral("color: %green700; font-weight: 700;")) : AppTheme::sheet(QStringLiteral("color: %red700; font-weight: 700;")));
         sealText->setText(intact ? QStringLiteral("The numbered seals match the dispatch manifest with no tampering observed.")
                                  : QStringLiteral("Broken seal detected. An explanation note and investigation report will be required."));
     };
@@ -318,7 +319,7 @@ QWidget *DryMillParchmentReceptionWizard::buildWeighStep()
     column->addWidget(wizTitle(QStringLiteral("Weighbridge Net Weight Reconciliation")));
     column->addWidget(wizLabel(QStringLiteral("Enter gross received weight from the electronic weighbridge. The system "
                                               "reconciles it against the dispatched weight."),
-                               "color: #475569;"));
+                               AppTheme::sheet(QStringLiteral("color: %slate600;"))));
     auto *total = wizField(m_form.totalReceived, QStringLiteral("e.g. 4500.0"), [this](const QString &text) {
         m_form.totalReceived = text;
         updateVariance();
@@ -329,13 +330,13 @@ QWidget *DryMillParchmentReceptionWizard::buildWeighStep()
     if (m_form.expectedWeightKg() > 0) {
         auto *expected = new QFrame;
         expected->setObjectName(QStringLiteral("expectedWeightPanel"));
-        expected->setStyleSheet(QStringLiteral("#expectedWeightPanel { background: #f1f5f9; border-radius: 8px; }"));
+        expected->setStyleSheet(AppTheme::sheet(QStringLiteral("#expectedWeightPanel { background: %slate100; border-radius: 8px; }")));
         auto *expectedColumn = new QVBoxLayout(expected);
         expectedColumn->setContentsMargins(12, 8, 12, 8);
         expectedColumn->setSpacing(2);
-        expectedColumn->addWidget(wizLabel(QStringLiteral("WAYBILL EXPECTED WEIGHT"), "color: #475569; font-size: 11px; font-weight: 700;"));
+        expectedColumn->addWidget(wizLabel(QStringLiteral("WAYBILL EXPECTED WEIGHT"), AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 11px; font-weight: 700;"))));
         expectedColumn->addWidget(wizLabel(IntakeNumbers::fixed(m_form.expectedWeightKg(), 1) + QStringLiteral(" kg"),
-                                           "color: #0f172a; font-size: 16px; font-weight: 700;"));
+                                           AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 16px; font-weight: 700;"))));
         column->addWidget(expected);
     }
     m_varianceBanner = new QFrame;
@@ -367,11 +368,11 @@ QWidget *DryMillParchmentReceptionWizard::buildLotLineWeighCard(const QVariantMa
     auto *card = wizCard();
     auto *column = new QVBoxLayout(card);
     column->addWidget(wizLabel(DryMillRows::first(line, {"lot_code"}, QStringLiteral("Parchment Lot")),
-                               "font-family: monospace; font-weight: 700; color: #0f766e;"));
+                               AppTheme::sheet(QStringLiteral("font-family: monospace; font-weight: 700; color: %teal700;"))));
     column->addWidget(wizLabel(QStringLiteral("Expected: ") + DryMillRows::first(line, {"expected_weight_kg"}, QStringLiteral("—"))
                                    + QStringLiteral(" kg (") + DryMillRows::first(line, {"expected_bags"}, QStringLiteral("—"))
                                    + QStringLiteral(" bags)"),
-                               "color: #64748b;"));
+                               AppTheme::sheet(QStringLiteral("color: %slate500;"))));
     auto *row = new QHBoxLayout;
     auto *weight = wizField(inputs->receivedWeight, QString(), [this, lotId](const QString &t) {
         if (auto *in = m_form.inputs(lotId))
@@ -401,10 +402,10 @@ void DryMillParchmentReceptionWizard::updateVariance()
         return;
     using L = ParchmentVarianceBanner::Level;
     // High red with a warning, moderate amber with an information mark, normal green with a check.
-    const QColor ink = banner->level == L::high       ? QColor(0x99, 0x1B, 0x1B)
-                       : banner->level == L::moderate ? QColor(0x92, 0x40, 0x0E)
-                                                      : QColor(0x16, 0x65, 0x34);
-    const char *fill = banner->level == L::high ? "#fee2e2" : banner->level == L::moderate ? "#fef3c7" : "#dcfce7";
+    const QColor ink = banner->level == L::high       ? QColor(AppTheme::Palette::red800)
+                       : banner->level == L::moderate ? QColor(AppTheme::Palette::amber800)
+                                                      : QColor(AppTheme::Palette::green800);
+    const char *fill = banner->level == L::high ? AppTheme::Css::red100 : banner->level == L::moderate ? AppTheme::Css::amber100 : AppTheme::Css::green100;
     const QString icon = banner->level == L::high       ? QStringLiteral("warning")
                          : banner->level == L::moderate ? QStringLiteral("info")
                                                         : QStringLiteral("check_circle");
@@ -424,8 +425,8 @@ QWidget *DryMillParchmentReceptionWizard::buildMoistureStep()
     if (m_policyLoading) {
         auto *loading = new QHBoxLayout;
         loading->addStretch(1);
-        loading->addWidget(new BusyIndicator(20, page, QColor(0x0F, 0x76, 0x6E)));
-        loading->addWidget(wizLabel(QStringLiteral("Loading dry parchment quality policy..."), "color: #475569;"));
+        loading->addWidget(new BusyIndicator(20, page, QColor(AppTheme::Palette::teal700)));
+        loading->addWidget(wizLabel(QStringLiteral("Loading dry parchment quality policy..."), AppTheme::sheet(QStringLiteral("color: %slate600;"))));
         loading->addStretch(1);
         column->addLayout(loading);
         column->addStretch(1);
@@ -433,12 +434,12 @@ QWidget *DryMillParchmentReceptionWizard::buildMoistureStep()
     }
     if (!m_policy) {
         auto *panel = new QFrame;
-        panel->setStyleSheet(QStringLiteral("background: #fef3c7; border-radius: 10px;"));
+        panel->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %amber100; border-radius: 10px;")));
         auto *inner = new QVBoxLayout(panel);
-        inner->addWidget(wizLabel(QStringLiteral("Intake Policy Not Active"), "font-weight: 700; color: #92400e;"));
+        inner->addWidget(wizLabel(QStringLiteral("Intake Policy Not Active"), AppTheme::sheet(QStringLiteral("font-weight: 700; color: %amber800;"))));
         inner->addWidget(wizLabel(QStringLiteral("A dry parchment policy (intake grades, moisture thresholds, storage bays) "
                                                  "is required to inspect and receive incoming parchment."),
-                                  "color: #92400e;"));
+                                  AppTheme::sheet(QStringLiteral("color: %amber800;"))));
         auto *reload = new QPushButton(QStringLiteral("Reload Policy"));
         connect(reload, &QPushButton::clicked, this, [this] {
             m_policyLoading = true;
@@ -453,7 +454,7 @@ QWidget *DryMillParchmentReceptionWizard::buildMoistureStep()
     column->addWidget(wizTitle(QStringLiteral("Quality & Moisture Inspection")));
     column->addWidget(wizLabel(QStringLiteral("Sample each parchment lot. Target moisture is ≤ 12.0% for safe dry milling "
                                               "and warehouse storage."),
-                               "color: #475569;"));
+                               AppTheme::sheet(QStringLiteral("color: %slate600;"))));
     for (const QVariantMap &line : m_form.lines()) {
         const QString id = DryMillRows::text(line.value(QStringLiteral("origin_aggregate_lot_id")));
         if (m_form.inputs(id))
@@ -470,9 +471,9 @@ QWidget *DryMillParchmentReceptionWizard::buildLotLineQualityCard(const QVariant
     auto *grid = new QGridLayout(card);
     auto *chip = new QHBoxLayout;
     chip->addWidget(wizLabel(DryMillRows::first(line, {"lot_code"}, QStringLiteral("Parchment Lot")),
-                             "font-family: monospace; font-weight: 700; color: #0f766e;"));
+                             AppTheme::sheet(QStringLiteral("font-family: monospace; font-weight: 700; color: %teal700;"))));
     chip->addStretch(1);
-    chip->addWidget(wizLabel(QStringLiteral("Standard: ≤ 12.0% Moisture"), "color: #64748b; font-size: 12px;"));
+    chip->addWidget(wizLabel(QStringLiteral("Standard: ≤ 12.0% Moisture"), AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px;"))));
     grid->addLayout(chip, 0, 0, 1, 2);
 
     auto *grade = new QComboBox;
@@ -549,14 +550,14 @@ QWidget *DryMillParchmentReceptionWizard::buildReviewStep()
     auto *column = new QVBoxLayout(page);
     column->addWidget(wizTitle(QStringLiteral("Reception Reconciliation & Acceptance")));
     column->addWidget(wizLabel(QStringLiteral("Confirm all parameters before recording acceptance into facility stock."),
-                               "color: #475569;"));
+                               AppTheme::sheet(QStringLiteral("color: %slate600;"))));
     auto *summary = wizCard();
     auto *grid = new QGridLayout(summary);
     {
         // "Intact ✓" or "Broken / Disputed ⚠": the mark is drawn as an icon, the bundled
         // font having no such glyph.
         const int row = grid->rowCount();
-        auto *name = wizLabel(QStringLiteral("Security Seal"), "color: #64748b;");
+        auto *name = wizLabel(QStringLiteral("Security Seal"), AppTheme::sheet(QStringLiteral("color: %slate500;")));
         name->setFixedWidth(170);
         grid->addWidget(name, row, 0);
         auto *value = new QWidget;
@@ -566,9 +567,9 @@ QWidget *DryMillParchmentReceptionWizard::buildReviewStep()
         valueRow->setContentsMargins(0, 0, 0, 0);
         valueRow->setSpacing(6);
         valueRow->addWidget(wizLabel(m_form.sealIntact ? QStringLiteral("Intact") : QStringLiteral("Broken / Disputed"),
-                                     "color: #0f172a; font-weight: 600;"));
-        QLabel *mark = m_form.sealIntact ? AppIcon::label(QStringLiteral("check"), 16, QColor(0x15, 0x80, 0x3D))
-                                         : AppIcon::label(QStringLiteral("warning"), 16, QColor(0xB4, 0x53, 0x09));
+                                     AppTheme::sheet(QStringLiteral("color: %slate900; font-weight: 600;"))));
+        QLabel *mark = m_form.sealIntact ? AppIcon::label(QStringLiteral("check"), 16, QColor(AppTheme::Palette::green700))
+                                         : AppIcon::label(QStringLiteral("warning"), 16, QColor(AppTheme::Palette::amber700));
         mark->setObjectName(QStringLiteral("sealMark"));
         mark->setProperty("icon", m_form.sealIntact ? QStringLiteral("check") : QStringLiteral("warning"));
         valueRow->addWidget(mark);
@@ -604,11 +605,11 @@ void DryMillParchmentReceptionWizard::updateStepHeader()
 {
     for (int i = 0; i < m_stepBars.size(); ++i) {
         const bool reached = i <= int(m_step);
-        m_stepBars[i]->setStyleSheet(reached ? QStringLiteral("background: #0f766e; border-radius: 2px;")
-                                             : QStringLiteral("background: #e2e8f0; border-radius: 2px;"));
-        m_stepLabels[i]->setStyleSheet(i == int(m_step) ? QStringLiteral("color: #0f766e; font-weight: 700; font-size: 12px;")
-                                       : reached        ? QStringLiteral("color: #1e293b; font-size: 12px;")
-                                                        : QStringLiteral("color: #64748b; font-size: 12px;"));
+        m_stepBars[i]->setStyleSheet(reached ? AppTheme::sheet(QStringLiteral("background: %teal700; border-radius: 2px;"))
+                                             : AppTheme::sheet(QStringLiteral("background: %slate200; border-radius: 2px;")));
+        m_stepLabels[i]->setStyleSheet(i == int(m_step) ? AppTheme::sheet(QStringLiteral("color: %teal700; font-weight: 700; font-size: 12px;"))
+                                       : reached        ? AppTheme::sheet(QStringLiteral("color: %slate800; font-size: 12px;"))
+                                                        : AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px;")));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
@@ -36,7 +37,7 @@ QLabel *receptionHeading(const QString &text, int pixelSize)
 {
     auto *label = new QLabel(text);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: #0f172a;").arg(pixelSize));
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %slate900;")).arg(pixelSize));
     return label;
 }
 
@@ -44,7 +45,7 @@ QLabel *receptionMuted(const QString &text)
 {
     auto *label = new QLabel(text);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #64748b;"));
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500;")));
     return label;
 }
 
@@ -140,13 +141,13 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
         const int bags = GreenIntake::loadedBags(line);
         auto *card = new QFrame;
         card->setObjectName(QStringLiteral("greenLineCard%1").arg(index));
-        card->setStyleSheet(QStringLiteral("#%1 { background: #f8fafc; border: 1px solid #e2e8f0; border-radius: 12px; }")
+        card->setStyleSheet(AppTheme::sheet(QStringLiteral("#%1 { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }"))
                                 .arg(card->objectName()));
         auto *grid = new QGridLayout(card);
         grid->setContentsMargins(12, 10, 12, 10);
         grid->setHorizontalSpacing(10);
         auto *chip = new QLabel(receptionOr(line, "grade", QStringLiteral("Grade")));
-        chip->setStyleSheet(QStringLiteral("background: #dcfce7; color: #166534; border-radius: 8px; padding: 2px 8px; font-weight: 700;"));
+        chip->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %green100; color: %green800; border-radius: 8px; padding: 2px 8px; font-weight: 700;")));
         auto *top = new QHBoxLayout;
         top->addWidget(chip);
         top->addWidget(receptionHeading(GreenIntake::lineLotCode(line), 14), 1);
@@ -173,7 +174,7 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
             auto *box = new QVBoxLayout;
             box->setSpacing(2);
             auto *label = new QLabel(caption);
-            label->setStyleSheet(QStringLiteral("color: #475569; font-size: 12px;"));
+            label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 12px;")));
             box->addWidget(label);
             box->addWidget(field);
             return box;
@@ -249,7 +250,7 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
     m_notes->setObjectName(QStringLiteral("greenIntakeNotes"));
     m_notes->setPlaceholderText(QStringLiteral("e.g. Weighbridge ticket #, pallet condition"));
     auto *notesLabel = new QLabel(QStringLiteral("Intake notes (optional)"));
-    notesLabel->setStyleSheet(QStringLiteral("color: #475569; font-size: 12px;"));
+    notesLabel->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 12px;")));
     column->addWidget(notesLabel);
     column->addWidget(m_notes);
 
@@ -281,8 +282,8 @@ void HubGreenReceptionDialog::updateVariance(const QString &key)
         variance->setVisible(label.shown);
         variance->setText(label.text);
         variance->setProperty("amber", label.amber);
-        variance->setStyleSheet(label.amber ? QStringLiteral("color: #b45309; font-weight: 600;")
-                                            : QStringLiteral("color: #15803d; font-weight: 600;"));
+        variance->setStyleSheet(label.amber ? AppTheme::sheet(QStringLiteral("color: %amber700; font-weight: 600;"))
+                                            : AppTheme::sheet(QStringLiteral("color: %green700; font-weight: 600;")));
     }
 }
 
@@ -346,11 +347,11 @@ CreateStorageBayDialog::CreateStorageBayDialog(AppState &state, QString facility
     column->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
     auto field = [column](const QString &caption, QLineEdit *edit, QLabel *&error) {
         auto *label = new QLabel(caption);
-        label->setStyleSheet(QStringLiteral("color: #475569; font-size: 12px;"));
+        label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 12px;")));
         column->addWidget(label);
         column->addWidget(edit);
         error = new QLabel;
-        error->setStyleSheet(QStringLiteral("color: #b91c1c; font-size: 12px;"));
+        error->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %red700; font-size: 12px;")));
         error->hide();
         column->addWidget(error);
     };
@@ -465,11 +466,11 @@ ManifestInspectorDialog::ManifestInspectorDialog(const QVariantMap &row, bool wi
         auto *caption = new QLabel(label);
         caption->setFixedWidth(120);
         caption->setWordWrap(true);
-        caption->setStyleSheet(QStringLiteral("color: #64748b;"));
+        caption->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500;")));
         auto *text = new QLabel(value);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->setStyleSheet(QStringLiteral("font-weight: 600; color: #0f172a;"));
+        text->setStyleSheet(AppTheme::sheet(QStringLiteral("font-weight: 600; color: %slate900;")));
         line->addWidget(caption, 0, Qt::AlignTop);
         line->addWidget(text, 1);
         column->addLayout(line);

@@ -1,4 +1,5 @@
 #include "screens/aggregator/dry_mill/hub_incoming_green_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
@@ -72,10 +73,10 @@ QPushButton *greenButton(const QString &text, const QString &name, bool filled)
 {
     auto *button = new QPushButton(text);
     button->setObjectName(name);
-    button->setStyleSheet(filled ? QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; "
-                                                  "border-radius: 10px; padding: 0 14px; font-weight: 600; }")
-                                 : QStringLiteral("QPushButton { background: white; color: #0f766e; border: 1px solid #99f6e4; "
-                                                  "border-radius: 10px; padding: 0 14px; font-weight: 600; }"));
+    button->setStyleSheet(filled ? AppTheme::sheet(QStringLiteral("QPushButton { background: %teal700; color: white; border: none; "
+                                                  "border-radius: 10px; padding: 0 14px; font-weight: 600; }"))
+                                 : AppTheme::sheet(QStringLiteral("QPushButton { background: white; color: %teal700; border: 1px solid %teal200; "
+                                                  "border-radius: 10px; padding: 0 14px; font-weight: 600; }")));
     return button;
 }
 
@@ -118,7 +119,7 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
     content->setSpacing(10);
     m_hero = new QFrame;
     m_hero->setObjectName(QStringLiteral("greenHero"));
-    m_hero->setStyleSheet(QStringLiteral("#greenHero { background: #f0fdfa; border: 1px solid #ccfbf1; border-radius: 14px; }"));
+    m_hero->setStyleSheet(AppTheme::sheet(QStringLiteral("#greenHero { background: %teal50; border: 1px solid %teal100; border-radius: 14px; }")));
     m_heroColumn = new QVBoxLayout(m_hero);
     m_heroColumn->setContentsMargins(14, 12, 14, 12);
     content->addWidget(m_hero);
@@ -136,7 +137,7 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
         auto *badge = new QLabel;
         badge->setObjectName(QStringLiteral("greenTabBadge%1").arg(i));
         badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("QLabel { background: #ccfbf1; color: #134e4a; %1 }")
+        badge->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %teal100; color: %teal900; %1 }"))
                                  .arg(AppTheme::Pill::label(11, 2, 7)));
         badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         badge->hide();
@@ -166,10 +167,10 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
         chip->setObjectName(QStringLiteral("gradeChip_") + value);
         chip->setCheckable(true);
         chip->setProperty("grade", value);
-        chip->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #334155; border: 1px solid #cbd5e1; border-radius: 14px; padding: 4px 12px; "
+        chip->setStyleSheet(AppTheme::sheet(QStringLiteral(
+            "QPushButton { background: white; color: %slate700; border: 1px solid %slate300; border-radius: 14px; padding: 4px 12px; "
             "min-height: 26px; max-height: 30px; }"
-            "QPushButton:checked { background: #ccfbf1; color: #0f766e; border: 1px solid #0f766e; font-weight: 700; }"));
+            "QPushButton:checked { background: %teal100; color: %teal700; border: 1px solid %teal700; font-weight: 700; }")));
         connect(chip, &QPushButton::clicked, this, [this, value] { setGradeFilter(value); });
         chips->addWidget(chip);
         m_chips.append(chip);
@@ -399,10 +400,10 @@ void HubIncomingGreenScreen::openWarehousePickerModal()
     auto *list = new QListWidget;
     list->setObjectName(QStringLiteral("warehousePickerList"));
     // Rows of a touch list on the modal's white, each a full-width tap target.
-    list->setStyleSheet(QStringLiteral("QListWidget#warehousePickerList { background: transparent; font-size: 15px; }"
+    list->setStyleSheet(AppTheme::sheet(QStringLiteral("QListWidget#warehousePickerList { background: transparent; font-size: 15px; }"
                                        "QListWidget#warehousePickerList::item { padding: 0; border-radius: 10px;"
-                                       " color: #0F172A; }"
-                                       "QListWidget#warehousePickerList::item:hover { background: #F1F5F9; }"));
+                                       " color: %slate900; }"
+                                       "QListWidget#warehousePickerList::item:hover { background: %slate100; }")));
     list->setCursor(Qt::PointingHandCursor);
     // As tall as its warehouses: the modal scrolls a longer list.
     list->setFrameShape(QFrame::NoFrame);
@@ -420,14 +421,14 @@ void HubIncomingGreenScreen::openWarehousePickerModal()
         auto *entry = new QWidget;
         entry->setAttribute(Qt::WA_TransparentForMouseEvents);
         entry->setObjectName(selected ? QStringLiteral("warehousePickerSelected") : QStringLiteral("warehousePickerEntry"));
-        entry->setStyleSheet(selected ? QStringLiteral("#warehousePickerSelected { background: #ccfbf1; border-radius: 10px; }")
+        entry->setStyleSheet(selected ? AppTheme::sheet(QStringLiteral("#warehousePickerSelected { background: %teal100; border-radius: 10px; }"))
                                       : QString());
         auto *entryRow = new QHBoxLayout(entry);
         entryRow->setContentsMargins(10, 10, 10, 10);
-        entryRow->addWidget(AppIcon::label(QStringLiteral("warehouse"), 20, selected ? kGreenTeal : QColor(0x47, 0x55, 0x69)));
+        entryRow->addWidget(AppIcon::label(QStringLiteral("warehouse"), 20, selected ? kGreenTeal : QColor(AppTheme::Palette::slate600)));
         auto *name = new QLabel(greenOr(row, "facility_name", QStringLiteral("Warehouse")));
-        name->setStyleSheet(selected ? QStringLiteral("font-weight: 700; color: #0f172a; background: transparent;")
-                                     : QStringLiteral("color: #0f172a; background: transparent;"));
+        name->setStyleSheet(selected ? AppTheme::sheet(QStringLiteral("font-weight: 700; color: %slate900; background: transparent;"))
+                                     : AppTheme::sheet(QStringLiteral("color: %slate900; background: transparent;")));
         entryRow->addWidget(name, 1);
         if (selected) {
             auto *check = AppIcon::label(QStringLiteral("check"), 20, kGreenTeal);
@@ -617,20 +618,20 @@ void HubIncomingGreenScreen::renderHero()
     auto *nameRow = new QHBoxLayout;
     auto *name = new QLabel(warehouseName());
     name->setObjectName(QStringLiteral("greenWarehouseName"));
-    name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: #0f172a;"));
+    name->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %slate900;")));
     nameRow->addWidget(name);
     if (m_details.operatingMode) {
         auto *mode = new QLabel(m_details.operatingMode->toUpper());
         mode->setObjectName(QStringLiteral("greenModeChip"));
-        mode->setStyleSheet(QStringLiteral("background: #ccfbf1; color: #0f766e; border-radius: 8px; padding: 2px 8px; "
-                                           "font-size: 11px; font-weight: 700;"));
+        mode->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %teal100; color: %teal700; border-radius: 8px; padding: 2px 8px; "
+                                           "font-size: 11px; font-weight: 700;")));
         nameRow->addWidget(mode);
     }
     nameRow->addStretch(1);
     texts->addLayout(nameRow);
     auto *subtitle = new QLabel(wide ? QStringLiteral("Marketing Warehouse Custody & Quality Intake")
                                      : QStringLiteral("Marketing Warehouse Custody & Intake"));
-    subtitle->setStyleSheet(QStringLiteral("color: #475569;"));
+    subtitle->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate600;")));
     texts->addWidget(subtitle);
     top->addLayout(texts, 1);
     const bool canSwitch = m_warehouses.size() > 1;
@@ -693,17 +694,17 @@ void HubIncomingGreenScreen::renderKpis()
     for (const GreenIntake::KpiCard &kpi : GreenIntake::kpiCards(m_inbound, m_stock, int(m_bays.size()))) {
         auto *card = new QFrame(host);
         card->setObjectName(QStringLiteral("greenKpi%1").arg(i++));
-        card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #e2e8f0; border-radius: 12px; }")
+        card->setStyleSheet(AppTheme::sheet(QStringLiteral("#%1 { background: white; border: 1px solid %slate200; border-radius: 12px; }"))
                                 .arg(card->objectName()));
         auto *column = new QVBoxLayout(card);
         column->setContentsMargins(12, 8, 12, 8);
         column->setSpacing(2);
         auto *label = new QLabel(kpi.label);
-        label->setStyleSheet(QStringLiteral("color: #64748b; font-size: 11px;"));
+        label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 11px;")));
         column->addWidget(label);
         auto *value = new QLabel(kpi.value + (kpi.note.isEmpty() ? QString() : QStringLiteral("  (") + kpi.note + QStringLiteral(")")));
         value->setObjectName(card->objectName() + QStringLiteral("Value"));
-        value->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: #0f172a;"));
+        value->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 17px; font-weight: 700; color: %slate900;")));
         column->addWidget(value);
         card->setMinimumWidth(qMax(wide ? 170 : 0, card->minimumSizeHint().width()));
         layout->addWidget(card);
@@ -739,8 +740,8 @@ void HubIncomingGreenScreen::showTabState(int tab, bool rows, const QString &hea
     m_lists[tab]->setVisible(rows);
     m_states[tab]->setVisible(!rows);
     if (!rows)
-        m_states[tab]->setText(QStringLiteral("<p style='font-size:16px; font-weight:700; color:#0f172a;'>") + heading.toHtmlEscaped()
-                               + QStringLiteral("</p><p style='color:#64748b;'>") + text.toHtmlEscaped() + QStringLiteral("</p>"));
+        m_states[tab]->setText(AppTheme::sheet(QStringLiteral("<p style='font-size:16px; font-weight:700; color:%slate900;'>")) + heading.toHtmlEscaped()
+                               + AppTheme::sheet(QStringLiteral("</p><p style='color:%slate500;'>")) + text.toHtmlEscaped() + QStringLiteral("</p>"));
 }
 
 void HubIncomingGreenScreen::fillInbound()
@@ -781,7 +782,7 @@ void HubIncomingGreenScreen::fillInbound()
             }
             lines << greenOr(row, "origin_facility_name", QStringLiteral("Origin Dry Mill")) + QStringLiteral("  ➔  ")
                     + warehouseName();
-            tones << QColor(0x0F, 0x17, 0x2A);
+            tones << QColor(AppTheme::Palette::slate900);
             // The information pills: the truck of the shipment, the truck, the seal (green), the driver.
             QStringList pills;
             if (const auto label = formatTruckManifestLabel(row))
@@ -798,7 +799,7 @@ void HubIncomingGreenScreen::fillInbound()
             tones << QColor();
             const double kg = GreenIntake::weightOf(row, QStringLiteral("total_weight_kg"));
             lines << (wide ? QStringLiteral("Total Green: ") : QStringLiteral("Total: ")) + GreenIntake::fixed(kg, 1) + QStringLiteral(" kg");
-            tones << QColor(0x0F, 0x17, 0x2A);
+            tones << QColor(AppTheme::Palette::slate900);
             lines << QString::number(GreenIntake::wholeOf(row, QStringLiteral("total_bags"))) + QStringLiteral(" bags · ")
                     + GreenIntake::fixed(kg / 1000, 2) + QStringLiteral(" MT");
             tones << QColor();

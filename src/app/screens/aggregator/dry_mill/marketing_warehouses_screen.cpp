@@ -1,4 +1,5 @@
 #include "screens/aggregator/dry_mill/marketing_warehouses_screen.h"
+#include "theme/palette.h"
 #include "widgets/flow_layout.h"
 
 #include "navigation/navigator.h"
@@ -51,7 +52,7 @@ QLabel *warehouseFieldError(const QString &objectName)
 {
     auto *label = new QLabel;
     label->setObjectName(objectName);
-    label->setStyleSheet(QStringLiteral("color: #dc2626; font-size: 12px;"));
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %red600; font-size: 12px;")));
     label->hide();
     return label;
 }
@@ -66,8 +67,8 @@ QPushButton *warehouseFilled(const QString &caption, const QString &objectName)
 {
     auto *button = new QPushButton(caption);
     button->setObjectName(objectName);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; border-radius: 8px; "
-                                         "padding: 0 16px; font-weight: 600; } QPushButton:disabled { background: #94a3b8; }"));
+    button->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: %teal700; color: white; border: none; border-radius: 8px; "
+                                         "padding: 0 16px; font-weight: 600; } QPushButton:disabled { background: %slate400; }")));
     return button;
 }
 
@@ -77,8 +78,8 @@ QWidget *warehouseSection(const QString &title, const QString &subtitle)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(2);
-    column->addWidget(DryMillDirectory::text(title.toUpper(), QStringLiteral("color: #0f766e; font-size: 12px; font-weight: 800;")));
-    column->addWidget(DryMillDirectory::text(subtitle, QStringLiteral("color: #64748b; font-size: 12px;")));
+    column->addWidget(DryMillDirectory::text(title.toUpper(), AppTheme::sheet(QStringLiteral("color: %teal700; font-size: 12px; font-weight: 800;"))));
+    column->addWidget(DryMillDirectory::text(subtitle, AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px;"))));
     return box;
 }
 
@@ -92,7 +93,7 @@ QLineEdit *warehouseField(const QString &objectName, const QString &hint)
 
 QLabel *warehouseNote(const QString &text)
 {
-    return DryMillDirectory::text(text, QStringLiteral("color: #64748b; font-size: 11px;"));
+    return DryMillDirectory::text(text, AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 11px;")));
 }
 
 // A field with its label above it, and under it its note and its check's message, when it
@@ -174,7 +175,7 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     outer->addWidget(m_body, 1);
     column->addWidget(DryMillDirectory::text(QStringLiteral("Marketing warehouses hold graded parchment/clean green coffee ready for "
                                                     "auctions, direct trade contracts, and containerization."),
-                                     QStringLiteral("background: #f0fdfa; color: #115e59; border-radius: 8px; padding: 8px;")));
+                                     AppTheme::sheet(QStringLiteral("background: %teal50; color: %teal800; border-radius: 8px; padding: 8px;"))));
 
     column->addWidget(warehouseSection(QStringLiteral("Facility Identity & Mode"),
                                        QStringLiteral("Warehouse name and ownership classification")));
@@ -192,14 +193,14 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
         auto *card = new QPushButton;
         card->setObjectName(QStringLiteral("mode_") + QString::fromLatin1(value));
         card->setCheckable(true);
-        card->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; border: 1px solid #cbd5e1; border-radius: 10px; padding: 0; }"
-            "QPushButton:checked { background: #f0fdfa; border: 2px solid #0f766e; }"));
+        card->setStyleSheet(AppTheme::sheet(QStringLiteral(
+            "QPushButton { background: white; border: 1px solid %slate300; border-radius: 10px; padding: 0; }"
+            "QPushButton:checked { background: %teal50; border: 2px solid %teal700; }")));
         auto *texts = new QVBoxLayout(card);
         texts->setContentsMargins(12, 8, 12, 8);
         texts->setSpacing(2);
-        texts->addWidget(DryMillDirectory::text(QString::fromLatin1(title), QStringLiteral("color: #0f172a; font-weight: 700;")));
-        texts->addWidget(DryMillDirectory::text(QString::fromLatin1(subtitle), QStringLiteral("color: #64748b; font-size: 12px;")));
+        texts->addWidget(DryMillDirectory::text(QString::fromLatin1(title), AppTheme::sheet(QStringLiteral("color: %slate900; font-weight: 700;"))));
+        texts->addWidget(DryMillDirectory::text(QString::fromLatin1(subtitle), AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px;"))));
         // As tall as its words at the card's width.
         card->setMinimumHeight(68);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -433,10 +434,10 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     hero->setContentsMargins(0, 0, 0, 0);
     auto *heroTexts = new QVBoxLayout;
     heroTexts->addWidget(DryMillDirectory::text(QStringLiteral("Marketing & Green Coffee Warehouses"),
-                                        QStringLiteral("font-size: 19px; font-weight: 800; color: #0f172a;")));
+                                        AppTheme::sheet(QStringLiteral("font-size: 19px; font-weight: 800; color: %slate900;"))));
     heroTexts->addWidget(DryMillDirectory::text(QStringLiteral("Post-milling green coffee custody, moisture stabilization, and pre-export "
                                                        "inventory."),
-                                        QStringLiteral("color: #64748b;")));
+                                        AppTheme::sheet(QStringLiteral("color: %slate500;"))));
     hero->addLayout(heroTexts, 1);
     QPushButton *registerButton = warehouseFilled(QStringLiteral("Register Warehouse"), QStringLiteral("registerWarehouse"));
     connect(registerButton, &QPushButton::clicked, this, [this] { registerWarehouse(); });
@@ -462,7 +463,7 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     filterRow->addWidget(DryMillDirectory::chipRow({QStringLiteral("All"), QStringLiteral("Owned"), QStringLiteral("Leased")}, 0,
                                                    [this](int index) { setFilter(Filter(index)); }, QStringLiteral("mode")),
                          1);
-    m_showing = DryMillDirectory::text(QString(), QStringLiteral("color: #64748b;"), QStringLiteral("showingCount"));
+    m_showing = DryMillDirectory::text(QString(), AppTheme::sheet(QStringLiteral("color: %slate500;")), QStringLiteral("showingCount"));
     m_showing->setWordWrap(false);
     filterRow->addWidget(m_showing);
     content->addLayout(filterRow);
@@ -581,17 +582,17 @@ void MarketingWarehousesScreen::render()
     const int columns = wide ? 4 : 2;
     KycUi::clearLayout(m_tiles);
     const DryMillDirectory::Tile tiles[] = {
-        {QStringLiteral("Total Warehouses"), QString::number(c.total), QColor(0x0f766e), QStringLiteral("warehouse")},
-        {QStringLiteral("Owned Stores"), QString::number(c.owned), QColor(0x15803d), QStringLiteral("store")},
-        {QStringLiteral("Leased Facilities"), QString::number(c.leased), QColor(0x1d4ed8), QStringLiteral("handshake")},
-        {QStringLiteral("Stock Type"), QStringLiteral("Green Coffee"), QColor(0xb45309), QStringLiteral("coffee")},
+        {QStringLiteral("Total Warehouses"), QString::number(c.total), QColor(AppTheme::Palette::teal700), QStringLiteral("warehouse")},
+        {QStringLiteral("Owned Stores"), QString::number(c.owned), QColor(AppTheme::Palette::green700), QStringLiteral("store")},
+        {QStringLiteral("Leased Facilities"), QString::number(c.leased), QColor(AppTheme::Palette::blue700), QStringLiteral("handshake")},
+        {QStringLiteral("Stock Type"), QStringLiteral("Green Coffee"), QColor(AppTheme::Palette::amber700), QStringLiteral("coffee")},
     };
     for (int i = 0; i < 4; ++i) {
         QWidget *tile = DryMillDirectory::makeTile(tiles[i]);
         tile->setFixedHeight(74);
         if (i == 3) {
             for (QLabel *value : tile->findChildren<QLabel *>(QStringLiteral("statValue")))
-                value->setStyleSheet(QStringLiteral("color: #0f172a; font-size: 14px; font-weight: 700;"));
+                value->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 14px; font-weight: 700;")));
         }
         m_tiles->addWidget(tile, i / columns, i % columns);
     }
@@ -626,14 +627,14 @@ QWidget *MarketingWarehousesScreen::warehouseCard(const QVariantMap &row)
     // widening the card past the window.
     const bool wide = window()->width() >= kWarehouseWideWindow;
     QLayout *head = wide ? static_cast<QLayout *>(new QHBoxLayout) : static_cast<QLayout *>(new FlowLayout(nullptr, 8, 6));
-    QLabel *nameLabel = DryMillDirectory::text(name, QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"),
+    QLabel *nameLabel = DryMillDirectory::text(name, AppTheme::sheet(QStringLiteral("font-size: 15px; font-weight: 800; color: %slate900;")),
                                                QStringLiteral("warehouseName"));
     if (auto *row = qobject_cast<QHBoxLayout *>(head))
         row->addWidget(nameLabel, 1);
     else
         head->addWidget(nameLabel);
     if (active) {
-        QLabel *badge = DryMillDirectory::badge(QStringLiteral("ACTIVE WAREHOUSE"), QColor(0x15803d));
+        QLabel *badge = DryMillDirectory::badge(QStringLiteral("ACTIVE WAREHOUSE"), QColor(AppTheme::Palette::green700));
         badge->setObjectName(QStringLiteral("activeBadge"));
         head->addWidget(badge);
     }
@@ -642,17 +643,17 @@ QWidget *MarketingWarehousesScreen::warehouseCard(const QVariantMap &row)
     if (shownMode == QLatin1String("owned") || shownMode == QLatin1String("leased")) {
         QLabel *mode = DryMillDirectory::badge(shownMode == QLatin1String("owned") ? QStringLiteral("OWNED STORE")
                                                                                    : QStringLiteral("LEASED STORE"),
-                                               QColor(0x1d4ed8));
+                                               QColor(AppTheme::Palette::blue700));
         mode->setObjectName(QStringLiteral("modeBadge"));
         head->addWidget(mode);
     }
-    head->addWidget(DryMillDirectory::badge(QStringLiteral("MARKETING WAREHOUSE"), QColor(0x7c3aed)));
+    head->addWidget(DryMillDirectory::badge(QStringLiteral("MARKETING WAREHOUSE"), QColor(AppTheme::Palette::violet600)));
     column->addLayout(head);
-    column->addWidget(DryMillDirectory::text(warehouseText(row, "county", QStringLiteral("N/A")), QStringLiteral("color: #475569;"),
+    column->addWidget(DryMillDirectory::text(warehouseText(row, "county", QStringLiteral("N/A")), AppTheme::sheet(QStringLiteral("color: %slate600;")),
                                      QStringLiteral("warehouseCounty")));
     const QString street = warehouseText(row, "street_address");
     if (!street.isEmpty())
-        column->addWidget(DryMillDirectory::text(street, QStringLiteral("color: #64748b;"), QStringLiteral("warehouseStreet")));
+        column->addWidget(DryMillDirectory::text(street, AppTheme::sheet(QStringLiteral("color: %slate500;")), QStringLiteral("warehouseStreet")));
     if (m_state.isFacilityManager && !id.isEmpty()) {
         QLayout *actions = wide ? static_cast<QLayout *>(new QHBoxLayout) : static_cast<QLayout *>(new FlowLayout(nullptr, 8, 8));
         if (auto *row = qobject_cast<QHBoxLayout *>(actions))

@@ -1,4 +1,5 @@
 #include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
+#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "theme/app_theme.h"
@@ -54,7 +55,7 @@ QString outturnAsCarried(const QVariant &value)
 QLabel *outturnCaption(const QString &text)
 {
     auto *label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("color: #64748b; font-size: 11px; font-weight: 700;"));
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 11px; font-weight: 700;")));
     return label;
 }
 
@@ -63,7 +64,7 @@ QLabel *outturnValue(const QString &text, const QString &objectName)
     auto *label = new QLabel(text);
     label->setObjectName(objectName);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #0f172a; font-size: 14px; font-weight: 600;"));
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 14px; font-weight: 600;")));
     return label;
 }
 
@@ -71,7 +72,7 @@ QFrame *outturnBox(const QString &objectName)
 {
     auto *box = new QFrame;
     box->setObjectName(objectName);
-    box->setStyleSheet(QStringLiteral("#%1 { background: #f8fafc; border: 1px solid #e2e8f0; border-radius: 10px; }").arg(objectName));
+    box->setStyleSheet(AppTheme::sheet(QStringLiteral("#%1 { background: %slate50; border: 1px solid %slate200; border-radius: 10px; }")).arg(objectName));
     return box;
 }
 
@@ -238,16 +239,16 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
     };
     const BalanceRow rows[] = {
         {"Gross Parchment Milled:", fixed(number(s.value(QStringLiteral("input_parchment_weight_kg"))), 1) + QStringLiteral(" kg"),
-         "#0f172a"},
+         AppTheme::Css::slate900},
         {"Total Clean Green Output:",
          fixed(cleanGreen, 1) + QStringLiteral(" kg (") + fixed(number(s.value(QStringLiteral("outturn_ratio_percent"))), 2)
              + QStringLiteral("%)"),
-         "#0f766e"},
-        {"Sweepings & Recoveries:", fixed(number(s.value(QStringLiteral("sweepings_kg"))), 1) + QStringLiteral(" kg"), "#0f172a"},
+         AppTheme::Css::teal700},
+        {"Sweepings & Recoveries:", fixed(number(s.value(QStringLiteral("sweepings_kg"))), 1) + QStringLiteral(" kg"), AppTheme::Css::slate900},
         {"Hulling Loss (Husks, Chaff, Dust):",
          fixed(number(s.value(QStringLiteral("milling_loss_kg"))), 1) + QStringLiteral(" kg (")
              + fixed(number(s.value(QStringLiteral("milling_loss_percent"))), 2) + QStringLiteral("%)"),
-         "#dc2626"},
+         AppTheme::Css::red600},
     };
     for (int i = 0; i < 4; ++i) {
         // Labels and values wrap on a phone rather than widen the document past the sheet.
@@ -267,9 +268,9 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
     column->addWidget(outturnCaption(QStringLiteral("EXPORT SCREEN GRADE DISTRIBUTION")));
     auto *table = new QFrame;
     table->setObjectName(QStringLiteral("gradeTable"));
-    table->setStyleSheet(QStringLiteral("#gradeTable { border: 1px solid #cbd5e1; border-radius: 6px; }"
-                                        "QLabel[gradeHeader=\"true\"] { background: #f1f5f9; font-weight: 700; padding: 6px; }"
-                                        "QLabel[gradeCell=\"true\"] { padding: 6px; border-top: 1px solid #e2e8f0; }"));
+    table->setStyleSheet(AppTheme::sheet(QStringLiteral("#gradeTable { border: 1px solid %slate300; border-radius: 6px; }"
+                                        "QLabel[gradeHeader=\"true\"] { background: %slate100; font-weight: 700; padding: 6px; }"
+                                        "QLabel[gradeCell=\"true\"] { padding: 6px; border-top: 1px solid %slate200; }")));
     auto *grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
@@ -331,7 +332,7 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
     }
     auto *rule = new QFrame;
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: #cbd5e1;"));
+    rule->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate300;")));
     invoiceRows->addWidget(rule);
     feeRow(invoiceRows, QStringLiteral("GRAND TOTAL INVOICED:"), grandTotal(s), true);
     column->addWidget(invoice);
@@ -346,10 +347,10 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
         block->addSpacing(28);
         auto *line = new QFrame;
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: #94a3b8;"));
+        line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate400;")));
         block->addWidget(line);
         auto *noteLabel = new QLabel(QString::fromLatin1(note));
-        noteLabel->setStyleSheet(QStringLiteral("color: #64748b; font-size: 11px;"));
+        noteLabel->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 11px;")));
         block->addWidget(noteLabel);
         signatures->addLayout(block, 1);
     }
@@ -376,7 +377,7 @@ void OutturnStatementDetailDialog::feeRow(QVBoxLayout *box, const QString &label
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (strong) {
         name->setStyleSheet(QStringLiteral("font-weight: 800;"));
-        value->setStyleSheet(QStringLiteral("font-weight: 800; color: #0f766e;"));
+        value->setStyleSheet(AppTheme::sheet(QStringLiteral("font-weight: 800; color: %teal700;")));
     }
     row->addWidget(name, 1);
     row->addWidget(value);

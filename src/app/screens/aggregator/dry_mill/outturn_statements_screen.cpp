@@ -1,4 +1,5 @@
 #include "screens/aggregator/dry_mill/outturn_statements_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
@@ -52,10 +53,10 @@ QColor statementBadgeColour(const QVariant &status)
 {
     const QString s = status.isValid() && !status.isNull() ? status.toString() : QStringLiteral("pending");
     if (s == QLatin1String("paid") || s == QLatin1String("offset_at_auction"))
-        return QColor(0x15803d);
+        return QColor(AppTheme::Palette::green700);
     if (s == QLatin1String("invoiced"))
-        return QColor(0x1d4ed8);
-    return QColor(0xb45309);
+        return QColor(AppTheme::Palette::blue700);
+    return QColor(AppTheme::Palette::amber700);
 }
 
 bool statementChipTakes(OutturnStatementsScreen::Chip chip, const QVariant &status)
@@ -76,8 +77,8 @@ QWidget *statementFigure(const QString &caption, const QString &value, const QSt
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(DryMillDirectory::text(caption, QStringLiteral("color: #64748b; font-size: 11px;")));
-    column->addWidget(DryMillDirectory::text(value, QStringLiteral("color: #0f172a; font-weight: 700;"), objectName));
+    column->addWidget(DryMillDirectory::text(caption, AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 11px;"))));
+    column->addWidget(DryMillDirectory::text(value, AppTheme::sheet(QStringLiteral("color: %slate900; font-weight: 700;")), objectName));
     return box;
 }
 
@@ -185,12 +186,12 @@ QList<DryMillDirectory::Tile> OutturnStatementsScreen::summaryTiles(const QList<
     const QString average = statements.isEmpty() ? L10n::missingValue()
                                                  : fixed(outturn / statements.size(), 1) + QStringLiteral("%");
     return {
-        {QStringLiteral("Statements Issued"), QString::number(statements.size()), QColor(0x0f766e),
+        {QStringLiteral("Statements Issued"), QString::number(statements.size()), QColor(AppTheme::Palette::teal700),
          QStringLiteral("description")},
-        {QStringLiteral("Average Outturn %"), average, QColor(0x15803d), QStringLiteral("analytics")},
-        {QStringLiteral("Clean Green Milled"), fixed(cleanGreen / 1000, 1) + QStringLiteral(" MT"), QColor(0x1d4ed8),
+        {QStringLiteral("Average Outturn %"), average, QColor(AppTheme::Palette::green700), QStringLiteral("analytics")},
+        {QStringLiteral("Clean Green Milled"), fixed(cleanGreen / 1000, 1) + QStringLiteral(" MT"), QColor(AppTheme::Palette::blue700),
          QStringLiteral("coffee")},
-        {QStringLiteral("Total Billing"), DryMillFigures::kes(billing, 0), QColor(0xb45309), QStringLiteral("payments")},
+        {QStringLiteral("Total Billing"), DryMillFigures::kes(billing, 0), QColor(AppTheme::Palette::amber700), QStringLiteral("payments")},
     };
 }
 
@@ -333,17 +334,17 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
     QWidget *card = DryMillDirectory::card(QStringLiteral("statementCard"));
     auto *column = static_cast<QVBoxLayout *>(card->layout());
     auto *head = new QHBoxLayout;
-    QLabel *receipt = AppIcon::label(QStringLiteral("request_quote"), 22, QColor(0x0f766e));
+    QLabel *receipt = AppIcon::label(QStringLiteral("request_quote"), 22, QColor(AppTheme::Palette::teal700));
     receipt->setObjectName(QStringLiteral("statementIcon"));
     head->addWidget(receipt, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(DryMillDirectory::text(statementText(s, "statement_number", QStringLiteral("MOS-PENDING")),
-                                     QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"),
+                                     AppTheme::sheet(QStringLiteral("font-size: 15px; font-weight: 800; color: %slate900;")),
                                      QStringLiteral("statementNumber")));
     titles->addWidget(DryMillDirectory::text(statementText(s, "client_name", QStringLiteral("Client Society")) + QStringLiteral(" · Lot ")
                                          + statementText(s, "lot_code", QStringLiteral("LOT-CODE")),
-                                     QStringLiteral("color: #475569;"), QStringLiteral("statementClient")));
+                                     AppTheme::sheet(QStringLiteral("color: %slate600;")), QStringLiteral("statementClient")));
     head->addLayout(titles, 1);
     QLabel *badge = DryMillDirectory::badge(paymentBadge(s.value(QStringLiteral("payment_status"))),
                                             statementBadgeColour(s.value(QStringLiteral("payment_status"))));
@@ -363,15 +364,15 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
     auto *yieldColumn = new QVBoxLayout(yield);
     yieldColumn->setContentsMargins(0, 0, 0, 0);
     yieldColumn->setSpacing(2);
-    yieldColumn->addWidget(DryMillDirectory::text(QStringLiteral("Outturn Yield"), QStringLiteral("color: #64748b; font-size: 11px;")));
+    yieldColumn->addWidget(DryMillDirectory::text(QStringLiteral("Outturn Yield"), AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 11px;"))));
     auto *yieldRow = new QHBoxLayout;
     QLabel *ratio = DryMillDirectory::badge(fixed(number(s.value(QStringLiteral("outturn_ratio_percent"))), 1) + QStringLiteral("%"),
-                                            QColor(0x15803d));
+                                            QColor(AppTheme::Palette::green700));
     ratio->setObjectName(QStringLiteral("outturnYield"));
     yieldRow->addWidget(ratio);
     yieldRow->addWidget(DryMillDirectory::text(QStringLiteral("(") + fixed(number(s.value(QStringLiteral("milling_loss_percent"))), 1)
                                            + QStringLiteral("% loss)"),
-                                       QStringLiteral("color: #64748b;"), QStringLiteral("millingLoss")));
+                                       AppTheme::sheet(QStringLiteral("color: %slate500;")), QStringLiteral("millingLoss")));
     yieldRow->addStretch(1);
     yieldColumn->addLayout(yieldRow);
     figures->addWidget(yield, 1);
@@ -388,7 +389,7 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
                                                        + QStringLiteral("kg (")
                                                        + OutturnStatementDetailDialog::gradeShare(line, cleanGreen)
                                                        + QStringLiteral("%)"),
-                                                   QColor(0x334155));
+                                                   QColor(AppTheme::Palette::slate700));
             chip->setObjectName(QStringLiteral("gradeChip"));
             flow->addWidget(chip);
         }
@@ -396,9 +397,9 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
     }
 
     auto *foot = new QHBoxLayout;
-    foot->addWidget(DryMillDirectory::text(QStringLiteral("Total Service Billing"), QStringLiteral("color: #64748b;")));
+    foot->addWidget(DryMillDirectory::text(QStringLiteral("Total Service Billing"), AppTheme::sheet(QStringLiteral("color: %slate500;"))));
     foot->addWidget(DryMillDirectory::text(DryMillFigures::kes(DryMillFigures::amount(s.value(QStringLiteral("total_invoice_amount"))), 0),
-                                   QStringLiteral("font-weight: 800; color: #0f172a;"), QStringLiteral("serviceBilling")),
+                                   AppTheme::sheet(QStringLiteral("font-weight: 800; color: %slate900;")), QStringLiteral("serviceBilling")),
                     1);
     AppTheme::setVerbatim(foot->itemAt(foot->count() - 1)->widget());
     auto *view = new QPushButton(QStringLiteral("View Statement"));
@@ -419,7 +420,7 @@ QWidget *OutturnStatementsScreen::pendingPanel()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     if (m_pending->isRunning()) {
-        column->addWidget(new BusySpinner(18, QColor(0x0f766e)), 0, Qt::AlignHCenter);
+        column->addWidget(new BusySpinner(18, QColor(AppTheme::Palette::teal700)), 0, Qt::AlignHCenter);
         return panel;
     }
     if (m_pending->error()) {
@@ -432,7 +433,7 @@ QWidget *OutturnStatementsScreen::pendingPanel()
     }
     if (m_pending->value().isEmpty()) {
         column->addWidget(DryMillDirectory::text(QStringLiteral("No completed milling lots are waiting for a MOS."),
-                                         QStringLiteral("color: #64748b;"), QStringLiteral("noPendingLots")));
+                                         AppTheme::sheet(QStringLiteral("color: %slate500;")), QStringLiteral("noPendingLots")));
         return panel;
     }
     column->addWidget(DryMillDirectory::text(QStringLiteral("Ready to issue MOS"), QStringLiteral("font-weight: 700;")));
@@ -443,8 +444,8 @@ QWidget *OutturnStatementsScreen::pendingPanel()
         button->setObjectName(QStringLiteral("issueMos"));
         button->setProperty("lotId", lotId);
         button->setEnabled(!issuing);
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: 1px solid #cbd5e1; border-radius: 10px; "
-                                             "background: white; padding: 0; }"));
+        button->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { text-align: left; border: 1px solid %slate300; border-radius: 10px; "
+                                             "background: white; padding: 0; }")));
         auto *row_ = new QHBoxLayout(button);
         row_->setContentsMargins(12, 8, 12, 8);
         auto *texts = new QVBoxLayout;
@@ -455,14 +456,14 @@ QWidget *OutturnStatementsScreen::pendingPanel()
         auto *meta = new QLabel(fixed(number(row.value(QStringLiteral("total_clean_green_kg"))), 0)
                                 + QStringLiteral(" kg clean green · ")
                                 + releasedLinesText(IntakeNumbers::wholeOr(row.value(QStringLiteral("released_grade_count")), 0)));
-        meta->setStyleSheet(QStringLiteral("color: #64748b; font-size: 12px;"));
+        meta->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px;")));
         texts->addWidget(meta);
         row_->addLayout(texts, 1);
         if (issuing) {
-            row_->addWidget(new BusySpinner(16, QColor(0x0f766e)));
+            row_->addWidget(new BusySpinner(16, QColor(AppTheme::Palette::teal700)));
         } else {
             auto *caption = new QLabel(QStringLiteral("Issue MOS"));
-            caption->setStyleSheet(QStringLiteral("color: #0f766e; font-weight: 700;"));
+            caption->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %teal700; font-weight: 700;")));
             row_->addWidget(caption);
         }
         button->setMinimumHeight(row_->sizeHint().height());

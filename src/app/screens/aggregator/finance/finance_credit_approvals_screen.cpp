@@ -1,4 +1,5 @@
 #include "screens/aggregator/finance/finance_credit_approvals_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/finance/finance_legacy_credit_attribution_screen.h"
 #include "screens/aggregator/finance/finance_page_links.h"
@@ -39,9 +40,9 @@ public:
     CreditApprovalCard(std::function<void()> onTap, QWidget *parent) : PressableFrame(std::move(onTap), parent)
     {
         setObjectName(QStringLiteral("creditApprovalCard"));
-        setStyleSheet(QStringLiteral("QFrame#creditApprovalCard { background: white; border: 1px solid #E2E8F0;"
+        setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditApprovalCard { background: white; border: 1px solid %slate200;"
                                      " border-radius: 16px; }"
-                                     "QFrame#creditApprovalCard:hover { border-color: #86EFAC; }"));
+                                     "QFrame#creditApprovalCard:hover { border-color: %green300; }")));
     }
 };
 
@@ -94,8 +95,8 @@ FinanceCreditApprovalsScreen::FinanceCreditApprovalsScreen(QWidget *parent, AppS
 
     auto *band = new QFrame;
     band->setObjectName(QStringLiteral("creditApprovalsHeaderBand"));
-    band->setStyleSheet(QStringLiteral("QFrame#creditApprovalsHeaderBand { background: white;"
-                                       " border-bottom: 1px solid #F1F5F9; }"));
+    band->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditApprovalsHeaderBand { background: white;"
+                                       " border-bottom: 1px solid %slate100; }")));
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(16, 10, 16, 10);
     m_header = PolicyUi::label(QString(), 13, 600, PolicyUi::kAmber, band);
@@ -197,7 +198,7 @@ QWidget *FinanceCreditApprovalsScreen::buildCard(const QVariantMap &row, QWidget
 
     auto *item = new CreditClampLabel(QT::creditItem(row), 2, card);
     item->setObjectName(QStringLiteral("creditItem"));
-    item->setStyleSheet(QStringLiteral("QLabel { font-size: 14px; font-weight: 600; color: #1E293B; background: transparent; }"));
+    item->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { font-size: 14px; font-weight: 600; color: %slate800; background: transparent; }")));
     column->addWidget(item);
     if (const std::optional<QString> count = QT::creditLineCount(row))
         column->addWidget(cardLine(*count, QStringLiteral("creditLineCount"), 12, PolicyUi::kSlate, card));

@@ -1,4 +1,5 @@
 #include "screens/aggregator/finance/finance_credit_disputes_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
@@ -30,7 +31,7 @@ QCoro::Task<QList<QVariantMap>> FinanceCreditDisputesScreen::loadRows(AppState *
 
 FinanceQueuePage::Card FinanceCreditDisputesScreen::cardOf(const QVariantMap &row) const
 {
-    return {QStringLiteral("gavel"), QColor(0xFF, 0xA0, 0x00), FinanceQueueTexts::disputeTitle(row),
+    return {QStringLiteral("gavel"), QColor(AppTheme::Palette::goldenrod700), FinanceQueueTexts::disputeTitle(row),
             FinanceQueueTexts::disputeSubtitle(row), QStringLiteral("Resolve"), QStringLiteral("resolveDisputeButton")};
 }
 

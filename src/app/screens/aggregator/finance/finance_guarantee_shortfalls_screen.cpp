@@ -1,4 +1,5 @@
 #include "screens/aggregator/finance/finance_guarantee_shortfalls_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
@@ -80,7 +81,7 @@ QCoro::Task<> FinanceGuaranteeShortfallsScreen::loadRecords(quint64 generation)
 
 FinanceQueuePage::Card FinanceGuaranteeShortfallsScreen::cardOf(const QVariantMap &row) const
 {
-    return {QStringLiteral("savings"), QColor(0xFF, 0xA0, 0x00), FinanceQueueTexts::shortfallTitle(row),
+    return {QStringLiteral("savings"), QColor(AppTheme::Palette::goldenrod700), FinanceQueueTexts::shortfallTitle(row),
             FinanceQueueTexts::shortfallSubtitle(row), QStringLiteral("Approve"), QStringLiteral("approveShortfallButton")};
 }
 

@@ -1,4 +1,5 @@
 #include "screens/aggregator/finance/finance_hub_hero.h"
+#include "theme/palette.h"
 
 #include "theme/app_theme.h"
 #include "widgets/shell/shell_icon.h"
@@ -186,8 +187,8 @@ void FinanceHero::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = rect();
     QLinearGradient gradient(area.topLeft(), area.bottomRight());
-    gradient.setColorAt(0.0, QColor(0x14, 0x53, 0x2D));
-    gradient.setColorAt(1.0, QColor(0x16, 0x80, 0x3D));
+    gradient.setColorAt(0.0, QColor(AppTheme::Palette::green900));
+    gradient.setColorAt(1.0, QColor(AppTheme::Palette::fern700));
     painter.fillRect(area, gradient);
 
     // The wave: a white band at 6 % filled below a curve from 72 % of the height at the

@@ -1,4 +1,5 @@
 #include "screens/aggregator/finance/finance_hub_view.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/finance/finance_hub_hero.h"
 #include "screens/aggregator/pressable_frame.h"
@@ -149,7 +150,7 @@ QWidget *hubSectionLabel(const QString &icon, const QString &title, const QColor
     row->addWidget(bar);
     row->addWidget(hubIcon(icon, 18, colour, box));
     // The section's accent, deep enough to read as text on the page.
-    row->addWidget(hubText(title, 16, 700, AppTheme::readableOn(colour, QColor(0xF8, 0xFA, 0xFC)), box,
+    row->addWidget(hubText(title, 16, 700, AppTheme::readableOn(colour, QColor(AppTheme::Palette::slate50)), box,
                            QStringLiteral("sectionTitle")));
     row->addStretch(1);
     return box;
@@ -171,7 +172,7 @@ QWidget *hubAttentionRail(const QList<FinanceHubRules::AttentionItem> &items, co
     badge->setPixmap(ShellIcon::pixmap(QStringLiteral("bolt"), 14, kHubAmber));
     badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(hubRgba(kHubAmber, 15)));
     header->addWidget(badge);
-    header->addWidget(hubText(FinanceHubRules::attentionHeader(items), 14, 700, QColor(0x0F, 0x17, 0x2A), rail,
+    header->addWidget(hubText(FinanceHubRules::attentionHeader(items), 14, 700, QColor(AppTheme::Palette::slate900), rail,
                               QStringLiteral("attentionHeader")));
     header->addStretch(1);
     column->addLayout(header);
@@ -219,7 +220,7 @@ QWidget *hubCompactLinkTile(const QString &name, const QString &icon, const QStr
                             const QColor &colour, qint64 badge, std::function<void()> onTap, QWidget *parent)
 {
     auto *tile = new FinanceHubTapFrame(name, std::move(onTap), parent);
-    tile->setCardStyle(QStringLiteral("white"), QStringLiteral("#E2E8F0"));
+    tile->setCardStyle(QStringLiteral("white"), AppTheme::sheet(QStringLiteral("%slate200")));
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(4);
@@ -233,7 +234,7 @@ QWidget *hubCompactLinkTile(const QString &name, const QString &icon, const QStr
     top->addWidget(hubIcon(QStringLiteral("north_east"), 16, kHubSlate, tile));
     column->addLayout(top);
     column->addStretch(1);
-    QLabel *heading = hubText(title, 15, 700, QColor(0x0F, 0x17, 0x2A), tile, QStringLiteral("tileTitle"));
+    QLabel *heading = hubText(title, 15, 700, QColor(AppTheme::Palette::slate900), tile, QStringLiteral("tileTitle"));
     column->addWidget(heading);
     QLabel *detail = hubText(subtitle, 12, 500, kHubSlate, tile, QStringLiteral("tileSubtitle"));
     detail->setWordWrap(true);
@@ -252,8 +253,8 @@ QWidget *hubPayFarmersPanel(const FinanceHubSummary &summary, const FinanceHubVi
     row->setSpacing(12);
 
     auto *card = new FinanceHubTapFrame(QStringLiteral("settlementsCard"), [run] { run(HubAction::settlements); }, panel);
-    card->setStyleSheet(QStringLiteral("QFrame#settlementsCard { border-radius: 18px; background: qlineargradient(x1:0, y1:0,"
-                                       " x2:1, y2:1, stop:0 #14532D, stop:1 #15803D); }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#settlementsCard { border-radius: 18px; background: qlineargradient(x1:0, y1:0,"
+                                       " x2:1, y2:1, stop:0 %green900, stop:1 %green700); }")));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 12, 18, 12);
     column->setSpacing(4);
@@ -295,7 +296,7 @@ QWidget *hubPolicyShortcut(const QString &name, const QString &icon, const QStri
                            std::function<void()> onTap, QWidget *parent)
 {
     auto *tile = new FinanceHubTapFrame(name, std::move(onTap), parent);
-    tile->setCardStyle(QStringLiteral("white"), QStringLiteral("#E2E8F0"));
+    tile->setCardStyle(QStringLiteral("white"), AppTheme::sheet(QStringLiteral("%slate200")));
     tile->setMinimumHeight(92);
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(8, 12, 8, 10);
@@ -312,7 +313,7 @@ QWidget *hubPolicyShortcut(const QString &name, const QString &icon, const QStri
         pill->setMaximumWidth(iconBox->width());
     }
     column->addWidget(iconBox, 0, Qt::AlignHCenter);
-    QLabel *text = hubText(label, 13, 600, QColor(0x33, 0x41, 0x55), tile, QStringLiteral("shortcutLabel"));
+    QLabel *text = hubText(label, 13, 600, QColor(AppTheme::Palette::slate700), tile, QStringLiteral("shortcutLabel"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);
@@ -332,14 +333,14 @@ QWidget *hubPolicySection(const PolicyHubSnapshot &snapshot, const QString &curr
     auto *card = new FinanceHubTapFrame(QStringLiteral("policyStatusCard"), [run] { run(HubAction::seasonPolicies); },
                                         section);
     card->setProperty("attention", attention);
-    card->setCardStyle(QStringLiteral("white"), attention ? hubRgba(kHubAmber, 45) : QStringLiteral("#E2E8F0"));
+    card->setCardStyle(QStringLiteral("white"), attention ? hubRgba(kHubAmber, 45) : AppTheme::sheet(QStringLiteral("%slate200")));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
     row->addWidget(hubIcon(QStringLiteral("assignment"), 24, kHubBrown, card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(hubText(FinanceHubRules::policyHeadline(snapshot), 15, 700, QColor(0x0F, 0x17, 0x2A), card,
+    texts->addWidget(hubText(FinanceHubRules::policyHeadline(snapshot), 15, 700, QColor(AppTheme::Palette::slate900), card,
                              QStringLiteral("policyHeadline")));
     QLabel *detail = hubText(FinanceHubRules::policyDetail(snapshot, currencyCode), 12, 500, kHubSlate, card,
                              QStringLiteral("policyDetail"));
@@ -376,7 +377,7 @@ QWidget *hubAccentRow(const QString &name, const QColor &accent, const QString &
                       QWidget *parent)
 {
     auto *card = new FinanceHubTapFrame(name, std::move(onTap), parent);
-    card->setCardStyle(QStringLiteral("white"), QStringLiteral("#E2E8F0"));
+    card->setCardStyle(QStringLiteral("white"), AppTheme::sheet(QStringLiteral("%slate200")));
     card->setProperty("accent", accent.name());
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(0, 0, 14, 0);
@@ -391,7 +392,7 @@ QWidget *hubAccentRow(const QString &name, const QColor &accent, const QString &
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 12, 0, 12);
     texts->setSpacing(2);
-    texts->addWidget(hubText(title, 15, 700, QColor(0x0F, 0x17, 0x2A), card, QStringLiteral("rowTitle")));
+    texts->addWidget(hubText(title, 15, 700, QColor(AppTheme::Palette::slate900), card, QStringLiteral("rowTitle")));
     QLabel *detail = hubText(subtitle, 12, 500, kHubSlate, card, QStringLiteral("rowSubtitle"));
     detail->setWordWrap(true);
     texts->addWidget(detail);
@@ -429,14 +430,14 @@ QWidget *hubFlowNode(const QString &name, const QString &icon, const QString &la
 {
     auto *node = new FinanceHubTapFrame(name, std::move(onTap), parent);
     node->setProperty("active", active);
-    node->setCardStyle(QStringLiteral("white"), QStringLiteral("#DBEAFE"), 12);
+    node->setCardStyle(QStringLiteral("white"), AppTheme::sheet(QStringLiteral("%blue100")), 12);
     auto *row = new QHBoxLayout(node);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
     row->addWidget(hubIcon(icon, 22, active ? kHubBlue : kHubSlate, node));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(hubText(label, 13, 600, QColor(0x33, 0x41, 0x55), node, QStringLiteral("flowLabel")));
+    texts->addWidget(hubText(label, 13, 600, QColor(AppTheme::Palette::slate700), node, QStringLiteral("flowLabel")));
     texts->addWidget(hubText(value, 15, 800, AppTheme::readableOn(active ? kHubBlue : kHubBrandGreen, Qt::white), node,
                              QStringLiteral("flowValue")));
     row->addLayout(texts, 1);
@@ -447,8 +448,8 @@ QWidget *hubTreasuryFlow(const FinanceHubSummary &summary, const FinanceHubView:
 {
     auto *panel = new QFrame(parent);
     panel->setObjectName(QStringLiteral("agrovertFlow"));
-    panel->setStyleSheet(QStringLiteral("QFrame#agrovertFlow { background: #EFF6FF; border: 1px solid #DBEAFE;"
-                                        " border-radius: 16px; }"));
+    panel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#agrovertFlow { background: %blue50; border: 1px solid %blue100;"
+                                        " border-radius: 16px; }")));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
@@ -468,7 +469,7 @@ QWidget *hubTreasuryFlow(const FinanceHubSummary &summary, const FinanceHubView:
     column->addLayout(row);
     QLabel *caption = hubText(QStringLiteral("Bundle settlement deductions into agrovert payouts, then approve reserve "
                                              "draws when recovery falls short."),
-                              12, 500, AppTheme::readableOn(kHubSlate, QColor(0xEF, 0xF6, 0xFF)), panel,
+                              12, 500, AppTheme::readableOn(kHubSlate, QColor(AppTheme::Palette::blue50)), panel,
                               QStringLiteral("flowCaption"));
     caption->setWordWrap(true);
     column->addWidget(caption);
@@ -493,7 +494,7 @@ FinanceHubView::FinanceHubView(const FinanceHubSummary &summary, const QString &
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("financeHubContent"));
-    content->setStyleSheet(QStringLiteral("QWidget#financeHubContent { background: #F8FAFC; }"));
+    content->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#financeHubContent { background: %slate50; }")));
     auto *column = new QVBoxLayout(content);
     // The hero lies over the first 228 px; the sections start below it.
     column->setContentsMargins(16, kExpandedHeight + 14, 16, 16);

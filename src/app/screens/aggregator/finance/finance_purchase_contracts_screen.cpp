@@ -1,4 +1,5 @@
 #include "screens/aggregator/finance/finance_purchase_contracts_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/finance/purchase_contract_dialog.h"
@@ -78,7 +79,7 @@ QWidget *FinancePurchaseContractsScreen::buildCard(const QVariantMap &row, QWidg
     icon->setFixedSize(40, 40);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("description"), 20, AppTheme::color(AppTheme::Color::primary)));
-    icon->setStyleSheet(QStringLiteral("QLabel { background: #DCFCE7; border-radius: 20px; }"));
+    icon->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %green100; border-radius: 20px; }")));
     line->addWidget(icon, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;

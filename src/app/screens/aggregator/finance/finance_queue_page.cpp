@@ -1,4 +1,5 @@
 #include "screens/aggregator/finance/finance_queue_page.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
@@ -29,7 +30,7 @@ FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &tit
 {
     setObjectName(objectName);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#%1 { background: #F8FAFC; }").arg(objectName));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#%1 { background: %slate50; }")).arg(objectName));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -1,4 +1,5 @@
 #include "screens/aggregator/finance/finance_remittance_batches_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
@@ -82,7 +83,7 @@ FinanceQueuePage::Card FinanceRemittanceBatchesScreen::cardOf(const QVariantMap 
     QString button;
     if (draft)
         button = QStringLiteral("Approve");
-    return {QStringLiteral("account_balance"), QColor(0x16, 0xA3, 0x4A), FinanceQueueTexts::batchTitle(row),
+    return {QStringLiteral("account_balance"), QColor(AppTheme::Palette::green600), FinanceQueueTexts::batchTitle(row),
             FinanceQueueTexts::batchSubtitle(row), button, QStringLiteral("approveBatchButton")};
 }
 

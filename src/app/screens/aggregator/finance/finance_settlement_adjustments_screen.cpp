@@ -1,4 +1,5 @@
 #include "screens/aggregator/finance/finance_settlement_adjustments_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -29,7 +30,7 @@ QCoro::Task<QList<QVariantMap>> FinanceSettlementAdjustmentsScreen::loadRows(App
 
 FinanceQueuePage::Card FinanceSettlementAdjustmentsScreen::cardOf(const QVariantMap &row) const
 {
-    return {QStringLiteral("price_check"), QColor(0xFF, 0xA0, 0x00), SettlementRules::adjustmentTitle(row),
+    return {QStringLiteral("price_check"), QColor(AppTheme::Palette::goldenrod700), SettlementRules::adjustmentTitle(row),
             SettlementRules::adjustmentReason(row), QStringLiteral("Review"), QStringLiteral("reviewAdjustmentButton")};
 }
 

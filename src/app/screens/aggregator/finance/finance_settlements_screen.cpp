@@ -1,4 +1,5 @@
 #include "screens/aggregator/finance/finance_settlements_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/money_format.h"
 #include "screens/aggregator/call_failure.h"
@@ -177,7 +178,7 @@ FinanceSettlementsScreen::FinanceSettlementsScreen(QWidget *parent, AppState *st
 {
     setObjectName(QStringLiteral("financeSettlementsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#financeSettlementsScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#financeSettlementsScreen { background: %slate50; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -314,7 +315,7 @@ QWidget *FinanceSettlementsScreen::buildCard(const QVariantMap &settlement, QWid
     auto *icon = new QLabel(header);
     icon->setObjectName(QStringLiteral("settlementStatusIcon"));
     icon->setProperty("icon", SR::statusIcon(status));
-    icon->setPixmap(ShellIcon::pixmap(SR::statusIcon(status), 24, paid ? QColor(0x22, 0xC5, 0x5E) : QColor(0x15, 0x80, 0x3D)));
+    icon->setPixmap(ShellIcon::pixmap(SR::statusIcon(status), 24, paid ? QColor(AppTheme::Palette::green500) : QColor(AppTheme::Palette::green700)));
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -328,7 +329,7 @@ QWidget *FinanceSettlementsScreen::buildCard(const QVariantMap &settlement, QWid
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     auto *chevron = new QLabel(header);
-    chevron->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_down"), 18, QColor(0x94, 0xA3, 0xB8)));
+    chevron->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_down"), 18, QColor(AppTheme::Palette::slate400)));
     row->addWidget(chevron);
     column->addWidget(header);
 

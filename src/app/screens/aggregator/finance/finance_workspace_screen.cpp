@@ -1,4 +1,5 @@
 #include "screens/aggregator/finance/finance_workspace_screen.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -54,7 +55,7 @@ FinanceWorkspaceScreen::FinanceWorkspaceScreen(QWidget *parent, AppState *state)
 {
     setObjectName(QStringLiteral("financeWorkspaceScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#financeWorkspaceScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#financeWorkspaceScreen { background: %slate50; }")));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
@@ -148,7 +149,7 @@ void FinanceWorkspaceScreen::render()
     auto *bar = new QFrame(body);
     bar->setObjectName(QStringLiteral("financeAppBar"));
     bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("QFrame#financeAppBar { background: #14532D; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#financeAppBar { background: %green900; }")));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 12, 0);
     row->setSpacing(4);
@@ -188,7 +189,7 @@ void FinanceWorkspaceScreen::render()
         auto *centre = new QWidget(body);
         auto *middle = new QVBoxLayout(centre);
         middle->addStretch(1);
-        auto *spinner = new BusySpinner(36, QColor(0x15, 0x80, 0x3D), centre);
+        auto *spinner = new BusySpinner(36, QColor(AppTheme::Palette::green700), centre);
         spinner->setObjectName(QStringLiteral("financeWorkspaceSpinner"));
         middle->addWidget(spinner, 0, Qt::AlignHCenter);
         middle->addStretch(1);

@@ -1,4 +1,5 @@
 #include "screens/aggregator/finance/purchase_contract_dialog.h"
+#include "theme/palette.h"
 
 #include "l10n/money_format.h"
 #include "platform/clock.h"
@@ -45,7 +46,7 @@ public:
         : QFrame(window)
     {
         setObjectName(QStringLiteral("contractErrorBar"));
-        setStyleSheet(QStringLiteral("QFrame#contractErrorBar { background: #EF4444; border-radius: 12px; }"));
+        setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#contractErrorBar { background: %red500; border-radius: 12px; }")));
         AppTheme::applyShadow(this, AppTheme::softShadow());
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 8, 12);
@@ -160,7 +161,7 @@ QWidget *PurchaseContractDialog::buildHeader()
     icon->setFixedSize(40, 40);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("description"), 22, AppTheme::color(AppTheme::Color::primary)));
-    icon->setStyleSheet(QStringLiteral("QLabel { background: #DCFCE7; border-radius: 12px; }"));
+    icon->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %green100; border-radius: 12px; }")));
     row->addWidget(icon);
     QLabel *title = PolicyUi::label(isEditing() ? QStringLiteral("Edit purchase contract")
                                                 : QStringLiteral("Create purchase contract"),
@@ -206,7 +207,7 @@ QWidget *PurchaseContractDialog::buildFields(AppState *state)
         // The code is fixed once the contract exists.
         m_code->setReadOnly(true);
         m_code->setEnabled(false);
-        m_code->setStyleSheet(QStringLiteral("QLineEdit { background: #F1F5F9; color: #64748B; }"));
+        m_code->setStyleSheet(AppTheme::sheet(QStringLiteral("QLineEdit { background: %slate100; color: %slate500; }")));
     }
     column->addWidget(code.box);
 

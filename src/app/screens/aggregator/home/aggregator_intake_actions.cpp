@@ -1,4 +1,5 @@
 #include "screens/aggregator/home/aggregator_intake_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/home/aggregator_intake_blocks.h"
 
@@ -61,7 +62,7 @@ QWidget *AggregatorIntakeScreen::buildQuickActions(bool desktop)
         item.subtitle = subtitle;
         item.icon = icon;
         item.accentColor = HomeUi::kGreen;
-        item.backgroundColor = QColor(0xDC, 0xFC, 0xE7);
+        item.backgroundColor = QColor(AppTheme::Palette::green100);
         item.onTap = [self, desktop, view, route, argument, gated] {
             if (!self)
                 return;
@@ -186,7 +187,7 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
     for (const ApplicationProgressStep &step : HomeRules::progressSteps(access)) {
         auto *h = new QHBoxLayout;
         h->addWidget(AppIcon::label(step.done ? QStringLiteral("check_circle") : QStringLiteral("radio_unchecked"), 18,
-                                    step.done ? HomeUi::kGreen : QColor(0x94, 0xA3, 0xB8), progress));
+                                    step.done ? HomeUi::kGreen : QColor(AppTheme::Palette::slate400), progress));
         h->addWidget(HomeUi::text(step.label, 13, HomeUi::kInk, step.done, progress), 1);
         if (!step.status.isEmpty())
             h->addWidget(HomeUi::text(step.status, 11, HomeUi::kMuted, false, progress));
@@ -257,7 +258,7 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
                                     HomeUi::kMuted, false, page));
     if (!m_state.isOnline)
         col->addWidget(HomeUi::text(QStringLiteral("Offline — showing the last saved application status. Connect to check for approval."), 12,
-                                    QColor(0xB4, 0x53, 0x09), false, page));
+                                    QColor(AppTheme::Palette::amber700), false, page));
     QLabel *closing = HomeUi::text(QStringLiteral("Live collection-hub inventory, batch metrics, and operational actions will appear after "
                                                   "facility approval."),
                                    12, HomeUi::kMuted, false, page);

@@ -4,6 +4,7 @@
 // for its facility, its buttons, the phone header's avatar and connectivity pill.
 
 #include "screens/aggregator/home/aggregator_intake_screen.h"
+#include "theme/palette.h"
 
 #include "services/auth/lock_texts.h"
 
@@ -99,13 +100,13 @@ inline QPushButton *homeButton(const QString &text, bool filled, QWidget *parent
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
     // Its own padding over the 40 px least height, not the theme's taller button height.
-    button->setStyleSheet(filled ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+    button->setStyleSheet(filled ? AppTheme::sheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
                                                   " padding: 8px 16px; min-height: 0; font-weight: 600; }"
-                                                  " QPushButton:disabled { background: #94A3B8; }")
+                                                  " QPushButton:disabled { background: %slate400; }"))
                                        .arg(AppTheme::cssColor(AppTheme::Color::filledButton))
-                                 : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
+                                 : AppTheme::sheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
                                                   " border-radius: 8px; padding: 8px 16px; min-height: 0; font-weight: 600; }"
-                                                  " QPushButton:disabled { color: #94A3B8; border-color: #CBD5E1; }")
+                                                  " QPushButton:disabled { color: %slate400; border-color: %slate300; }"))
                                        .arg(AppTheme::cssColor(AppTheme::Color::primary)));
     return button;
 }
@@ -133,15 +134,15 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xDC, 0xFC, 0xE7));
+        painter.setBrush(QColor(AppTheme::Palette::green100));
         painter.drawEllipse(QRectF(1, 1, 44, 44));
         QFont font = painter.font();
         font.setPixelSize(15);
         font.setBold(true);
         painter.setFont(font);
-        painter.setPen(QColor(0x14, 0x53, 0x2D));
+        painter.setPen(QColor(AppTheme::Palette::green900));
         painter.drawText(QRectF(0, 0, 46, 46), Qt::AlignCenter, text());
-        painter.setPen(QPen(QColor(0x14, 0x53, 0x2D), 2));
+        painter.setPen(QPen(QColor(AppTheme::Palette::green900), 2));
         painter.setBrush(QColor::fromRgba(m_online ? AppTheme::Color::online : AppTheme::Color::error));
         painter.drawEllipse(QRectF(33, 33, 11, 11));
     }
@@ -155,7 +156,7 @@ inline QFrame *homeConnectivityPill(bool online, QWidget *parent)
 {
     auto *pill = new QFrame(parent);
     pill->setObjectName(QStringLiteral("homeConnectivity"));
-    const QColor fill = online ? QColor(0x15, 0x80, 0x3D) : QColor(0xB9, 0x1C, 0x1C);
+    const QColor fill = online ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::red700);
     pill->setStyleSheet(QStringLiteral("QFrame#homeConnectivity { background: %1; border-radius: 12px; }").arg(fill.name()));
     auto *row = new QHBoxLayout(pill);
     row->setContentsMargins(10, 4, 10, 4);

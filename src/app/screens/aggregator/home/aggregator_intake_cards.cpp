@@ -1,4 +1,5 @@
 #include "screens/aggregator/home/aggregator_intake_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/home/aggregator_intake_blocks.h"
 
@@ -56,7 +57,7 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
     auto *header = new QFrame;
     header->setObjectName(QStringLiteral("homePhoneHeader"));
     header->setFixedHeight(90);
-    header->setStyleSheet(QStringLiteral("QFrame#homePhoneHeader { background: #14532D; }"));
+    header->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#homePhoneHeader { background: %green900; }")));
     auto *h = new QHBoxLayout(header);
     h->setContentsMargins(16, 12, 16, 12);
     h->setSpacing(12);
@@ -73,7 +74,7 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(HomeUi::text(L10n::tr(HomeRules::greeting(Clock::current().now().time().hour())), 12, QColor(0xD1, 0xFA, 0xE5), false, header));
+    texts->addWidget(HomeUi::text(L10n::tr(HomeRules::greeting(Clock::current().now().time().hour())), 12, QColor(AppTheme::Palette::emerald100), false, header));
     const QString nameLine = name + QStringLiteral(" \U0001F44B");
     auto *nameLabel = new QLabel(header);
     nameLabel->setObjectName(QStringLiteral("homeGreetingName"));
@@ -88,7 +89,7 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
     nameRow->setSpacing(6);
     nameRow->addWidget(nameLabel, 0);
     if (!m_state.isAggregatorActivityRestricted()) {
-        QLabel *badge = AppIcon::label(QStringLiteral("verified_user"), 16, QColor(0xF5, 0xB3, 0x01), header);
+        QLabel *badge = AppIcon::label(QStringLiteral("verified_user"), 16, QColor(AppTheme::Palette::saffron500), header);
         badge->setObjectName(QStringLiteral("homeVerifiedBadge"));
         badge->setToolTip(QStringLiteral("Verified"));
         nameRow->addWidget(badge, 0, Qt::AlignVCenter);
@@ -104,12 +105,12 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
 QWidget *AggregatorIntakeScreen::buildOverviewCard()
 {
     QBoxLayout *box = nullptr;
-    QFrame *card = HomeUi::card(nullptr, &box, QColor(0x14, 0x53, 0x2D), QColor(0x14, 0x53, 0x2D));
+    QFrame *card = HomeUi::card(nullptr, &box, QColor(AppTheme::Palette::green900), QColor(AppTheme::Palette::green900));
     card->setObjectName(QStringLiteral("homeOverview"));
-    card->setStyleSheet(QStringLiteral("QFrame#homeOverview { background: #14532D; border-radius: 14px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#homeOverview { background: %green900; border-radius: 14px; }")));
     const QVariantMap &d = *m_dashboard;
     box->addWidget(HomeUi::text(HomeRules::overviewTitle(d), 18, Qt::white, true, card));
-    QLabel *subtitle = HomeUi::text(HomeRules::overviewSubtitle(d), 13, QColor(0xD1, 0xFA, 0xE5), false, card);
+    QLabel *subtitle = HomeUi::text(HomeRules::overviewSubtitle(d), 13, QColor(AppTheme::Palette::emerald100), false, card);
     subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 4);
     box->addWidget(subtitle);
     auto *figures = new QHBoxLayout;
@@ -128,7 +129,7 @@ QWidget *AggregatorIntakeScreen::buildOverviewCard()
         value->setObjectName(QStringLiteral("homeOverviewFigure"));
         value->setProperty("figure", QString::fromLatin1(s.label));
         col->addWidget(value);
-        col->addWidget(HomeUi::text(L10n::tr(QLatin1String(s.label)), 11, QColor(0xBB, 0xF7, 0xD0), false, card));
+        col->addWidget(HomeUi::text(L10n::tr(QLatin1String(s.label)), 11, QColor(AppTheme::Palette::green200), false, card));
         figures->addLayout(col, 1);
     }
     box->addLayout(figures);
@@ -138,10 +139,10 @@ QWidget *AggregatorIntakeScreen::buildOverviewCard()
 QWidget *AggregatorIntakeScreen::buildOverviewError()
 {
     QBoxLayout *box = nullptr;
-    QFrame *card = HomeUi::card(nullptr, &box, QColor(0xFE, 0xF2, 0xF2), QColor(0xFE, 0xCA, 0xCA));
+    QFrame *card = HomeUi::card(nullptr, &box, QColor(AppTheme::Palette::red50), QColor(AppTheme::Palette::red200));
     card->setObjectName(QStringLiteral("homeOverviewError"));
     QLabel *label = HomeUi::text(homeFacilityWords(m_state.activePrimaryFacilityType).unavailable + dashboardErrorText(), 13,
-                                 QColor(0x99, 0x1B, 0x1B), false, card);
+                                 QColor(AppTheme::Palette::red800), false, card);
     label->setObjectName(QStringLiteral("homeOverviewErrorText"));
     box->addWidget(label);
     return card;
@@ -159,7 +160,7 @@ QWidget *AggregatorIntakeScreen::buildDesktopHeader()
     const QString badge = type == QLatin1String("wet_mill")   ? QStringLiteral("Wet mill")
                           : type == QLatin1String("dry_mill") ? QStringLiteral("Dry mill")
                                                               : QStringLiteral("Collection hub");
-    auto *badgePill = new PillLabel(badge, HomeUi::kGreen, QColor(0xDC, 0xFC, 0xE7), 12, header);
+    auto *badgePill = new PillLabel(badge, HomeUi::kGreen, QColor(AppTheme::Palette::green100), 12, header);
     badgePill->setObjectName(QStringLiteral("homeFacilityTypeBadge"));
     titleRow->addWidget(badgePill);
     titleRow->addStretch(1);
@@ -175,8 +176,8 @@ QWidget *AggregatorIntakeScreen::buildDesktopHeader()
     texts->addWidget(HomeUi::text(facts.join(QStringLiteral(" • ")), 13, HomeUi::kMuted, false, header));
     h->addLayout(texts, 1);
     h->addWidget(new PillLabel(m_state.isBackendOnline() ? QStringLiteral("Online Synced") : QStringLiteral("Offline Mode"),
-                               m_state.isBackendOnline() ? HomeUi::kGreen : QColor(0xDC, 0x26, 0x26),
-                               m_state.isBackendOnline() ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xFE, 0xE2, 0xE2), 12, header));
+                               m_state.isBackendOnline() ? HomeUi::kGreen : QColor(AppTheme::Palette::red600),
+                               m_state.isBackendOnline() ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::red100), 12, header));
     auto *refresh = new QToolButton(header);
     refresh->setObjectName(QStringLiteral("homeRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh Hub Data"));
@@ -184,8 +185,8 @@ QWidget *AggregatorIntakeScreen::buildDesktopHeader()
     refresh->setFixedSize(36, 36);
     // The theme's rounded icon button, not the stock square frame.
     refresh->setCursor(Qt::PointingHandCursor);
-    refresh->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E2E8F0; border-radius: 10px; }"
-                                          "QToolButton:hover { background: #F1F5F9; }"));
+    refresh->setStyleSheet(AppTheme::sheet(QStringLiteral("QToolButton { background: white; border: 1px solid %slate200; border-radius: 10px; }"
+                                          "QToolButton:hover { background: %slate100; }")));
     QPointer<AggregatorIntakeScreen> self(this);
     connect(refresh, &QToolButton::clicked, this, [self] {
         if (!self)
@@ -216,17 +217,17 @@ QWidget *AggregatorIntakeScreen::buildKpiRow()
     };
     const Kpi kpis[] = {
         {QStringLiteral("Received Batches"), QString::number(HomeRules::receivedBatchCount(d, batches)),
-         QStringLiteral("Farmer deliveries in inventory"), QStringLiteral("inventory_box"), QColor(0x25, 0x63, 0xEB),
-         QColor(0xEF, 0xF6, 0xFF), AggregatorDesktopView::batches},
+         QStringLiteral("Farmer deliveries in inventory"), QStringLiteral("inventory_box"), QColor(AppTheme::Palette::blue600),
+         QColor(AppTheme::Palette::blue50), AggregatorDesktopView::batches},
         {QStringLiteral("Total Received Weight"), HomeRules::weightFigure(receivedKg),
          QString::number(receivedKg, 'f', 1) + QStringLiteral(" kg net intake"), QStringLiteral("scale"), HomeUi::kGreen,
-         QColor(0xF0, 0xFD, 0xF4), std::nullopt},
+         QColor(AppTheme::Palette::green50), std::nullopt},
         {QStringLiteral("Open Aggregated Lots"), QString::number(d.value(QStringLiteral("open_lot_count")).toInt()),
-         QStringLiteral("Active assembly & milling lots"), QStringLiteral("layers"), QColor(0x7C, 0x3A, 0xED),
-         QColor(0xF5, 0xF3, 0xFF), AggregatorDesktopView::aggregateLots},
+         QStringLiteral("Active assembly & milling lots"), QStringLiteral("layers"), QColor(AppTheme::Palette::violet600),
+         QColor(AppTheme::Palette::violet50), AggregatorDesktopView::aggregateLots},
         {QStringLiteral("Storage Utilization"), QString::number(HomeRules::utilisationPercent(receivedKg, capacity), 'f', 1) + QLatin1Char('%'),
          QString::number(tonnes, 'f', 1) + QStringLiteral(" / ") + QString::number(capacity, 'f', 0) + QStringLiteral(" MT capacity"),
-         QStringLiteral("warehouse"), QColor(0xD9, 0x77, 0x06), QColor(0xFF, 0xFB, 0xEB), std::nullopt},
+         QStringLiteral("warehouse"), QColor(AppTheme::Palette::amber600), QColor(AppTheme::Palette::amber50), std::nullopt},
     };
     QPointer<AggregatorIntakeScreen> self(this);
     for (const Kpi &k : kpis) {
@@ -281,12 +282,12 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeList()
         titleRow->addWidget(title);
         auto *rule = new QFrame(list);
         rule->setFrameShape(QFrame::HLine);
-        rule->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+        rule->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate200;")));
         titleRow->addWidget(rule, 1);
         col->addLayout(titleRow);
         for (const BatchItem &b : group.second) {
             QBoxLayout *box = nullptr;
-            QFrame *card = HomeUi::card(list, &box, Qt::white, QColor(0xE2, 0xE8, 0xF0), 12);
+            QFrame *card = HomeUi::card(list, &box, Qt::white, QColor(AppTheme::Palette::slate200), 12);
             card->setProperty("batchId", b.batchId);
             auto *h = new QHBoxLayout;
             box->addLayout(h);
@@ -329,7 +330,7 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
     auto *all = new QPushButton(QStringLiteral("View all in Batches"), card);
     all->setFlat(true);
     all->setObjectName(QStringLiteral("homeViewAllBatches"));
-    all->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #15803D; font-weight: 600; border: none; padding: 4px 8px; }"));
+    all->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: transparent; color: %green700; font-weight: 600; border: none; padding: 4px 8px; }")));
     QPointer<AggregatorIntakeScreen> self(this);
     auto openBatches = [self] {
         if (self)
@@ -368,8 +369,8 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
                         r, 3);
         const bool allocated = BatchViews::countsAsAllocated(b);
         grid->addWidget(new PillLabel(allocated ? QStringLiteral("Allocated") : QStringLiteral("Received"),
-                                      allocated ? HomeUi::kGreen : QColor(0x25, 0x63, 0xEB),
-                                      allocated ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xDB, 0xEA, 0xFE), 11, card),
+                                      allocated ? HomeUi::kGreen : QColor(AppTheme::Palette::blue600),
+                                      allocated ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::blue100), 11, card),
                         r, 4, Qt::AlignLeft);
         // Every cell of the row opens the batches view.
         for (int c = 0; c < 5; ++c) {
@@ -403,8 +404,8 @@ QWidget *AggregatorIntakeScreen::buildStoragePanel()
     bar->setTextVisible(false);
     bar->setFixedHeight(10);
     bar->setProperty("barColor", HomeRules::storageBarColor(fill).name());
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E2E8F0; border: none; border-radius: 5px; }"
-                                      " QProgressBar::chunk { background: %1; border-radius: 5px; }")
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QProgressBar { background: %slate200; border: none; border-radius: 5px; }"
+                                      " QProgressBar::chunk { background: %1; border-radius: 5px; }"))
                            .arg(HomeRules::storageBarColor(fill).name()));
     box->addWidget(bar);
     box->addWidget(HomeUi::detailRow(QStringLiteral("Operating Permit"), HomeRules::complianceValue(d, QStringLiteral("permit_number")), card));

@@ -1,4 +1,5 @@
 #include "screens/aggregator/home/aggregator_intake_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/home/aggregator_intake_blocks.h"
 
@@ -60,7 +61,7 @@ AggregatorIntakeScreen::AggregatorIntakeScreen(AppState &state, bool inWorkstati
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #F8FAFC; }"));
+    m_scroll->setStyleSheet(AppTheme::sheet(QStringLiteral("QScrollArea { background: %slate50; }")));
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("homeContentHolder"));
     m_holder = new QVBoxLayout(holder);

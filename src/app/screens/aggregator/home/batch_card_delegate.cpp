@@ -1,4 +1,5 @@
 #include "screens/aggregator/home/batch_card_delegate.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -130,8 +131,8 @@ void BatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     const bool selected = index.data(BatchListModel::SelectedRole).toBool();
     QPainterPath card;
     card.addRoundedRect(QRectF(g.card).adjusted(1, 1, -1, -1), 12, 12);
-    p->fillPath(card, selected ? QColor(0xF0, 0xFD, 0xF4) : QColor(Qt::white));
-    p->setPen(selected ? QPen(kCardGreen, 2) : QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    p->fillPath(card, selected ? QColor(AppTheme::Palette::green50) : QColor(Qt::white));
+    p->setPen(selected ? QPen(kCardGreen, 2) : QPen(QColor(AppTheme::Palette::slate200), 1));
     p->drawPath(card);
 
     const int innerLeft = g.card.left() + kCardPad;
@@ -158,9 +159,9 @@ void BatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     batchCardText(p, QRect(innerLeft, y, innerWidth, 18),
                   QString::number(batch->weight, 'f', 1) + QStringLiteral(" kg - ")
                       + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch->bags, L10n::Noun::bag),
-                  paintedCardFont(base, 13, false), QColor(0x33, 0x41, 0x55));
+                  paintedCardFont(base, 13, false), QColor(AppTheme::Palette::slate700));
     y += 18 + 10;
-    p->setPen(QPen(QColor(0xF1, 0xF5, 0xF9), 1));
+    p->setPen(QPen(QColor(AppTheme::Palette::slate100), 1));
     p->drawLine(innerLeft, y, innerLeft + innerWidth, y);
 
     const QList<QPair<QString, QString>> items = infoItems(*batch);

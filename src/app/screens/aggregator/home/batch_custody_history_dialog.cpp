@@ -1,4 +1,5 @@
 #include "screens/aggregator/home/batch_custody_history_dialog.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -71,7 +72,7 @@ BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem 
     auto *flow = new QHBoxLayout(chips);
     flow->setContentsMargins(0, 0, 0, 0);
     flow->setSpacing(6);
-    flow->addWidget(new PillLabel(QStringLiteral("Verified Ledger"), HomeUi::kGreen, QColor(0xDC, 0xFC, 0xE7), 12, chips));
+    flow->addWidget(new PillLabel(QStringLiteral("Verified Ledger"), HomeUi::kGreen, QColor(AppTheme::Palette::green100), 12, chips));
     // The chips are written in English: the bag count too.
     const QStringList chipTexts{
         m_batch.commodity + QStringLiteral(" (") + m_batch.variety + QLatin1Char(')'),
@@ -82,7 +83,7 @@ BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem 
         m_batch.plotName.isEmpty() ? QStringLiteral("Primary Plot") : m_batch.plotName,
     };
     for (const QString &text : chipTexts) {
-        auto *chip = new PillLabel(text, HomeUi::kSlate, QColor(0xF1, 0xF5, 0xF9), 12, chips);
+        auto *chip = new PillLabel(text, HomeUi::kSlate, QColor(AppTheme::Palette::slate100), 12, chips);
         chip->setObjectName(QStringLiteral("custodyChip"));
         flow->addWidget(chip);
     }
@@ -182,11 +183,11 @@ void BatchCustodyHistoryDialog::render()
         const QString text = UserErrorText::ownWordsOrClassified(m_error, QStringLiteral("Batch custody history"));
         const bool restricted = ExporterErrors::fullText(m_error).contains(QLatin1String("batch is not in this facility custody"));
         QBoxLayout *box = nullptr;
-        QFrame *panel = HomeUi::card(host, &box, restricted ? QColor(0xFF, 0xFB, 0xEB) : QColor(0xFE, 0xF2, 0xF2),
-                                     restricted ? QColor(0xFD, 0xE6, 0x8A) : QColor(0xFE, 0xCA, 0xCA));
+        QFrame *panel = HomeUi::card(host, &box, restricted ? QColor(AppTheme::Palette::amber50) : QColor(AppTheme::Palette::red50),
+                                     restricted ? QColor(AppTheme::Palette::amber200) : QColor(AppTheme::Palette::red200));
         panel->setObjectName(restricted ? QStringLiteral("custodyRestricted") : QStringLiteral("custodyError"));
         box->addWidget(AppIcon::label(restricted ? QStringLiteral("shield") : QStringLiteral("error"), 28,
-                                      restricted ? QColor(0xB4, 0x53, 0x09) : QColor(0xDC, 0x26, 0x26), panel));
+                                      restricted ? QColor(AppTheme::Palette::amber700) : QColor(AppTheme::Palette::red600), panel));
         box->addWidget(HomeUi::text(restricted ? QStringLiteral("Restricted Facility Custody") : QStringLiteral("Could Not Load Custody History"), 15,
                                     HomeUi::kInk, true, panel));
         QLabel *message = HomeUi::text(restricted ? QStringLiteral("This facility has not yet scanned or accepted custody of batch #") + m_batch.batchId
@@ -238,7 +239,7 @@ QWidget *BatchCustodyHistoryDialog::buildTimelineItem(const QVariantMap &event, 
         auto *l = new QFrame(item);
         l->setFixedWidth(2);
         l->setMinimumHeight(8);
-        l->setStyleSheet(visible ? QStringLiteral("background: #E2E8F0;") : QStringLiteral("background: transparent;"));
+        l->setStyleSheet(visible ? AppTheme::sheet(QStringLiteral("background: %slate200;")) : QStringLiteral("background: transparent;"));
         return l;
     };
     rail->addWidget(line(!first), 0, Qt::AlignHCenter);
@@ -252,7 +253,7 @@ QWidget *BatchCustodyHistoryDialog::buildTimelineItem(const QVariantMap &event, 
     h->addLayout(rail);
 
     QBoxLayout *box = nullptr;
-    QFrame *card = HomeUi::card(item, &box, Qt::white, QColor(0xE2, 0xE8, 0xF0), 12);
+    QFrame *card = HomeUi::card(item, &box, Qt::white, QColor(AppTheme::Palette::slate200), 12);
     auto *top = new QHBoxLayout;
     auto *texts = new QVBoxLayout;
     QLabel *label = HomeUi::text(style.label, 14, HomeUi::kInk, true, card);
@@ -265,7 +266,7 @@ QWidget *BatchCustodyHistoryDialog::buildTimelineItem(const QVariantMap &event, 
     texts->addWidget(HomeUi::text(actor, 12, AppTheme::readableOn(style.color, Qt::white), false, card));
     top->addLayout(texts, 1);
     top->addWidget(new PillLabel(CustodyText::formatDateTime(event.value(QStringLiteral("occurred_at"))), HomeUi::kSlate,
-                                 QColor(0xF1, 0xF5, 0xF9), 11, card),
+                                 QColor(AppTheme::Palette::slate100), 11, card),
                    0, Qt::AlignTop);
     box->addLayout(top);
     const QVariant payload = event.value(QStringLiteral("payload"));
@@ -273,7 +274,7 @@ QWidget *BatchCustodyHistoryDialog::buildTimelineItem(const QVariantMap &event, 
         const CustodyPayloadBreakdown breakdown = CustodyText::payloadBreakdown(payload.toMap());
         auto *rule = new QFrame(card);
         rule->setFrameShape(QFrame::HLine);
-        rule->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+        rule->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate200;")));
         box->addWidget(rule);
         auto *pills = new QWidget(card);
         auto *flow = new FlowLayout(pills, 6, 6);
@@ -285,8 +286,8 @@ QWidget *BatchCustodyHistoryDialog::buildTimelineItem(const QVariantMap &event, 
         box->addWidget(pills);
         if (!breakdown.reason.isEmpty()) {
             QBoxLayout *reasonBox = nullptr;
-            QFrame *reason = HomeUi::card(card, &reasonBox, QColor(0xFF, 0xFB, 0xEB), QColor(0xFD, 0xE6, 0x8A), 8);
-            reasonBox->addWidget(HomeUi::text(QStringLiteral("Reason: ") + breakdown.reason, 12, QColor(0x92, 0x40, 0x0E), false, reason));
+            QFrame *reason = HomeUi::card(card, &reasonBox, QColor(AppTheme::Palette::amber50), QColor(AppTheme::Palette::amber200), 8);
+            reasonBox->addWidget(HomeUi::text(QStringLiteral("Reason: ") + breakdown.reason, 12, QColor(AppTheme::Palette::amber800), false, reason));
             box->addWidget(reason);
         }
         if (!breakdown.note.isEmpty()) {

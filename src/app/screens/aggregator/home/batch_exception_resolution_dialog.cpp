@@ -1,4 +1,5 @@
 #include "screens/aggregator/home/batch_exception_resolution_dialog.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "platform/files/file_picker.h"
@@ -22,10 +23,10 @@
 
 namespace {
 
-const QString kResolutionFieldStyle = QStringLiteral(
-    "QLineEdit, QPlainTextEdit { background: white; color: #0F172A; border: 1px solid #CBD5E1; border-radius: 8px; padding: 6px 8px;"
-    " font-size: 14px; min-height: 22px; } QLineEdit:focus, QPlainTextEdit:focus { border-color: #15803D; }"
-    " QLineEdit:disabled, QPlainTextEdit:disabled { background: #F1F5F9; color: #64748B; }");
+const QString kResolutionFieldStyle = AppTheme::sheet(QStringLiteral(
+    "QLineEdit, QPlainTextEdit { background: white; color: %slate900; border: 1px solid %slate300; border-radius: 8px; padding: 6px 8px;"
+    " font-size: 14px; min-height: 22px; } QLineEdit:focus, QPlainTextEdit:focus { border-color: %green700; }"
+    " QLineEdit:disabled, QPlainTextEdit:disabled { background: %slate100; color: %slate500; }"));
 
 QWidget *resolutionField(const QString &label, QWidget *edit, QWidget *parent)
 {

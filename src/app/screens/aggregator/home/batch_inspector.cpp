@@ -1,4 +1,5 @@
 #include "screens/aggregator/home/batch_inspector.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "l10n/money_format.h"
@@ -95,7 +96,7 @@ void CustodyTimelineDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
     if (option.state & QStyle::State_MouseOver)
-        p->fillRect(r, QColor(0xF8, 0xFA, 0xFC));
+        p->fillRect(r, QColor(AppTheme::Palette::slate50));
     const QRectF check(r.left() + 4, r.top() + 10, 18, 18);
     AppIcon::paint(*p, check, QStringLiteral("check_circle"), HomeUi::kGreen);
     QFont title = option.font;
@@ -112,7 +113,7 @@ void CustodyTimelineDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
     const QRect second = text.translated(0, 20);
     p->drawText(second, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(sub).elidedText(index.data(CustodyTimelineModel::SubtitleRole).toString(), Qt::ElideRight, second.width()));
-    p->setPen(QPen(QColor(0xF1, 0xF5, 0xF9), 1));
+    p->setPen(QPen(QColor(AppTheme::Palette::slate100), 1));
     p->drawLine(r.left() + 32, r.bottom(), r.right(), r.bottom());
     p->restore();
 }
@@ -124,7 +125,7 @@ BatchInspector::BatchInspector(QWidget *parent)
 {
     setObjectName(QStringLiteral("batchInspector"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#batchInspector { background: white; border-left: 1px solid #E2E8F0; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#batchInspector { background: white; border-left: 1px solid %slate200; }")));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -173,7 +174,7 @@ BatchInspector::BatchInspector(QWidget *parent)
     col->addLayout(m_metrics);
 
     QBoxLayout *detailBox = nullptr;
-    QFrame *details = HomeUi::card(body, &detailBox, QColor(0xF8, 0xFA, 0xFC));
+    QFrame *details = HomeUi::card(body, &detailBox, QColor(AppTheme::Palette::slate50));
     detailBox->addWidget(inspectorSectionTitle(QStringLiteral("Farmer & Origin Traceability"), details));
     m_details = new QVBoxLayout;
     m_details->setSpacing(2);
@@ -192,8 +193,8 @@ BatchInspector::BatchInspector(QWidget *parent)
     m_custody->setObjectName(QStringLiteral("inspectorCustody"));
     m_custody->addWidget(new BusySpinner(22, HomeUi::kGreen, m_custody));
     QBoxLayout *errorBox = nullptr;
-    QFrame *error = HomeUi::card(m_custody, &errorBox, QColor(0xFE, 0xF2, 0xF2), QColor(0xFE, 0xCA, 0xCA), 12);
-    m_custodyError = HomeUi::text({}, 13, QColor(0xB9, 0x1C, 0x1C), false, error);
+    QFrame *error = HomeUi::card(m_custody, &errorBox, QColor(AppTheme::Palette::red50), QColor(AppTheme::Palette::red200), 12);
+    m_custodyError = HomeUi::text({}, 13, QColor(AppTheme::Palette::red700), false, error);
     m_custodyError->setObjectName(QStringLiteral("inspectorCustodyError"));
     errorBox->addWidget(m_custodyError);
     m_custody->addWidget(error);
@@ -261,15 +262,15 @@ void BatchInspector::showBatch(const BatchItem &batch)
     const QColor amber(0xB4, 0x53, 0x09);
     m_metricCards = {
         inspectorMetricCard(QStringLiteral("Quality Grade"), batch.grade, QStringLiteral("verified_user"), HomeUi::kGreen,
-                            QColor(0xF0, 0xFD, 0xF4), {}, host),
+                            QColor(AppTheme::Palette::green50), {}, host),
         inspectorMetricCard(QStringLiteral("Moisture %"), QString::number(batch.moisture, 'f', 1) + QLatin1Char('%'),
                             QStringLiteral("water_drop"), optimal ? blue : amber,
-                            optimal ? QColor(0xEF, 0xF6, 0xFF) : QColor(0xFF, 0xFB, 0xEB),
+                            optimal ? QColor(AppTheme::Palette::blue50) : QColor(AppTheme::Palette::amber50),
                             optimal ? QStringLiteral("Optimal (≤12.5%)") : QStringLiteral("Check Dryness"), host),
         inspectorMetricCard(QStringLiteral("Net Weight"), QString::number(batch.weight, 'f', 1) + QStringLiteral(" kg"),
-                            QStringLiteral("scale"), QColor(0x7A, 0x52, 0x30), QColor(0xFD, 0xF8, 0xF3), {}, host),
+                            QStringLiteral("scale"), QColor(AppTheme::Palette::coffee600), QColor(AppTheme::Palette::linen50), {}, host),
         inspectorMetricCard(QStringLiteral("Bag Count"), QString::number(batch.bags), QStringLiteral("inventory_box"), HomeUi::kSlate,
-                            QColor(0xF8, 0xFA, 0xFC),
+                            QColor(AppTheme::Palette::slate50),
                             batch.bagTypeName && !batch.bagTypeName->isEmpty() ? *batch.bagTypeName : QStringLiteral("Bags"), host),
     };
     placeMetrics();

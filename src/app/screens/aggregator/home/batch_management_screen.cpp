@@ -1,4 +1,5 @@
 #include "screens/aggregator/home/batch_management_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -45,10 +46,10 @@ QPushButton *batchFilterChip(BatchFilter filter, QWidget *parent)
     chip->setProperty("kvFilter", int(filter));
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1; border-radius: 16px;"
+    chip->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: white; color: %slate700; border: 1px solid %slate300; border-radius: 16px;"
                                        " padding: 0px 12px; font-size: 13px; font-weight: 600; min-height: 30px; max-height: 30px; }"
-                                       " QPushButton:hover { background: #F0FDF4; }"
-                                       " QPushButton:checked { background: #DCFCE7; color: #15803D; border-color: #15803D; }"));
+                                       " QPushButton:hover { background: %green50; }"
+                                       " QPushButton:checked { background: %green100; color: %green700; border-color: %green700; }")));
     return chip;
 }
 
@@ -99,7 +100,7 @@ BatchManagementScreen::BatchManagementScreen(AppState &state, bool embedded, QWi
 {
     setObjectName(QStringLiteral("batchManagementScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#batchManagementScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#batchManagementScreen { background: %slate50; }")));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     // The phone list, the two-pane desk and the gate are pages of one stack; only the page
@@ -208,7 +209,7 @@ QWidget *BatchManagementScreen::buildAppBar(QWidget *parent)
     auto *bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("batchAppBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QWidget#batchAppBar { background: white; border-bottom: 1px solid #E2E8F0; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#batchAppBar { background: white; border-bottom: 1px solid %slate200; }")));
     auto *h = new QHBoxLayout(bar);
     h->setContentsMargins(16, 12, 16, 12);
     QLabel *title = HomeUi::text(L10n::tr(QStringLiteral("Batch Management")), 20, HomeUi::kInk, true, bar);
@@ -260,7 +261,7 @@ QWidget *BatchManagementScreen::buildSummary(QWidget *parent)
     auto *strip = new QWidget(parent);
     strip->setObjectName(QStringLiteral("batchSummary"));
     strip->setAttribute(Qt::WA_StyledBackground);
-    strip->setStyleSheet(QStringLiteral("QWidget#batchSummary { background: white; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+    strip->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#batchSummary { background: white; border: 1px solid %slate200; border-radius: 12px; }")));
     auto *h = new QHBoxLayout(strip);
     h->setContentsMargins(8, 12, 8, 12);
     const QStringList labels{QStringLiteral("Received"), QStringLiteral("Allocated"), QStringLiteral("Dispatched"), QStringLiteral("Available kg")};
@@ -268,7 +269,7 @@ QWidget *BatchManagementScreen::buildSummary(QWidget *parent)
         if (i > 0) {
             auto *divider = new QFrame(strip);
             divider->setFixedSize(1, 40);
-            divider->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
+            divider->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200; border: none;")));
             h->addWidget(divider);
         }
         auto *stat = new QWidget(strip);
@@ -301,7 +302,7 @@ QListView *BatchManagementScreen::buildList(QWidget *parent)
     view->setBatchSize(100);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setStyleSheet(QStringLiteral("QListView { background: #F8FAFC; }"));
+    view->setStyleSheet(AppTheme::sheet(QStringLiteral("QListView { background: %slate50; }")));
     view->setMouseTracking(true);
     return view;
 }
@@ -325,7 +326,7 @@ QWidget *BatchManagementScreen::buildPhone()
     QListView *list = buildList(m_phoneBody);
     list->setObjectName(QStringLiteral("batchPhoneList"));
     // Room below the last card, so that it scrolls clear of the floating button.
-    list->setStyleSheet(QStringLiteral("QListView { background: #F8FAFC; padding-bottom: 68px; }"));
+    list->setStyleSheet(AppTheme::sheet(QStringLiteral("QListView { background: %slate50; padding-bottom: 68px; }")));
     list->setModel(m_days);
     m_phoneBody->addWidget(list);
     m_phoneBody->addWidget(batchEmptyText(QStringLiteral("No live batches match this filter. Scan a sealed farmer ticket to begin reception."), {},
@@ -365,8 +366,8 @@ QWidget *BatchManagementScreen::buildDesk()
     m_search->setFixedWidth(220);
     m_search->setPlaceholderText(QStringLiteral("Search batch, farmer, plot…"));
     m_search->addAction(AppIcon::icon(QStringLiteral("search"), 16, HomeUi::kMuted), QLineEdit::LeadingPosition);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: #0F172A; border: 1px solid #CBD5E1; border-radius: 8px;"
-                                           " padding: 4px 6px; font-size: 13px; min-height: 24px; max-height: 24px; } QLineEdit:focus { border-color: #15803D; }"));
+    m_search->setStyleSheet(AppTheme::sheet(QStringLiteral("QLineEdit { background: white; color: %slate900; border: 1px solid %slate300; border-radius: 8px;"
+                                           " padding: 4px 6px; font-size: 13px; min-height: 24px; max-height: 24px; } QLineEdit:focus { border-color: %green700; }")));
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { setQuery(text); });
     h->addWidget(m_search);
     m_clear = new QToolButton(barRow);
@@ -398,7 +399,7 @@ QWidget *BatchManagementScreen::buildDesk()
     col->addWidget(bar);
     auto *line = new QFrame(page);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
+    line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200; border: none;")));
     col->addWidget(line);
 
     // The two panes, 11 : 9.

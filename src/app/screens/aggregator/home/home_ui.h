@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGui/QColor>
+#include "theme/palette.h"
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 
@@ -19,7 +20,7 @@ inline const QColor kMuted{0x64, 0x74, 0x8B};
 
 // A rounded card (white unless `fill` says otherwise) with a 1 px border; `layout` is its
 // vertical layout.
-QFrame *card(QWidget *parent, QBoxLayout **layout, const QColor &fill = Qt::white, const QColor &border = QColor(0xE2, 0xE8, 0xF0),
+QFrame *card(QWidget *parent, QBoxLayout **layout, const QColor &fill = Qt::white, const QColor &border = QColor(AppTheme::Palette::slate200),
              int padding = 16);
 // A word-wrapped label of the given pixel size and colour.
 QLabel *text(const QString &text, int pixelSize, const QColor &color = kInk, bool bold = false, QWidget *parent = nullptr);

@@ -1,4 +1,5 @@
 #include "screens/aggregator/home/owner_coffee_custody_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
@@ -134,7 +135,7 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
         // A value the statement lacks leaves its place empty.
         QLabel *mos = HomeUi::text(QStringLiteral("MOS ") + s.value(QStringLiteral("statement_number")).toString() + QStringLiteral(" · ")
                                        + s.value(QStringLiteral("total_clean_green_kg")).toString() + QStringLiteral(" kg green"),
-                                   13, QColor(0x25, 0x63, 0xEB), true, sheet);
+                                   13, QColor(AppTheme::Palette::blue600), true, sheet);
         mos->setObjectName(QStringLiteral("journeyOutturn"));
         col->addWidget(mos);
     }
@@ -177,10 +178,10 @@ void OwnerCoffeeCustodyScreen::render()
         box->addWidget(HomeUi::text(QStringLiteral("Processing: ") + millState(row.value(QStringLiteral("processing_state"))), 13, HomeUi::kSlate, false, card));
         auto *chips = new QHBoxLayout;
         chips->addWidget(new PillLabel(QString::number(row.value(QStringLiteral("released_green_kg")).toDouble(), 'f', 1) + QStringLiteral(" kg released"),
-                                       HomeUi::kGreen, QColor(0xDC, 0xFC, 0xE7), 12, card));
+                                       HomeUi::kGreen, QColor(AppTheme::Palette::green100), 12, card));
         const QVariant outturn = row.value(QStringLiteral("has_outturn"));
         if (outturn.typeId() == QMetaType::Bool && outturn.toBool())
-            chips->addWidget(new PillLabel(QStringLiteral("MOS issued"), QColor(0x25, 0x63, 0xEB), QColor(0xDB, 0xEA, 0xFE), 12, card));
+            chips->addWidget(new PillLabel(QStringLiteral("MOS issued"), QColor(AppTheme::Palette::blue600), QColor(AppTheme::Palette::blue100), 12, card));
         chips->addStretch(1);
         box->addLayout(chips);
         // The whole card opens the lot's journey.

@@ -1,4 +1,5 @@
 #include "screens/aggregator/lots/aggregate_lots_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
@@ -49,9 +50,9 @@ QPushButton *lotsPrimaryButton(const QString &text, const char *name, QWidget *p
     button->setObjectName(QLatin1String(name));
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #15803D; color: white; border: none; border-radius: 12px;"
+    button->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: %green700; color: white; border: none; border-radius: 12px;"
                                          " padding: 0 16px; font-weight: 700; font-size: 13px; }"
-                                         "QPushButton:hover { background: #166534; }"));
+                                         "QPushButton:hover { background: %green800; }")));
     return button;
 }
 
@@ -76,7 +77,7 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
 {
     setObjectName(QStringLiteral("AggregateLotsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#AggregateLotsScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#AggregateLotsScreen { background: %slate50; }")));
     m_filtered->setSourceModel(m_model);
 
     auto *frame = new QVBoxLayout(this);
@@ -102,7 +103,7 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     auto *failed = new QWidget(m_pages);
     failed->setObjectName(QStringLiteral("lotsFailed"));
     auto *failedColumn = new QVBoxLayout(failed);
-    m_errorText = lotsLabel(QString(), "lotsError", 14, 500, "#B91C1C", failed);
+    m_errorText = lotsLabel(QString(), "lotsError", 14, 500, AppTheme::Css::red700, failed);
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setWordWrap(true);
     failedColumn->addStretch(1);
@@ -115,11 +116,11 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->setSpacing(10);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(AppIcon::label(QStringLiteral("layers"), 56, QColor(0x94, 0xA3, 0xB8), empty), 0, Qt::AlignHCenter);
-    auto *emptyTitle = lotsLabel(QStringLiteral("No aggregate lots yet"), "lotsEmptyTitle", 18, 700, "#0F172A", empty);
+    emptyColumn->addWidget(AppIcon::label(QStringLiteral("layers"), 56, QColor(AppTheme::Palette::slate400), empty), 0, Qt::AlignHCenter);
+    auto *emptyTitle = lotsLabel(QStringLiteral("No aggregate lots yet"), "lotsEmptyTitle", 18, 700, AppTheme::Css::slate900, empty);
     emptyColumn->addWidget(emptyTitle, 0, Qt::AlignHCenter);
     auto *emptyText = lotsLabel(QStringLiteral("Create a green-coffee lot, then allocate received farmer batches."),
-                                "lotsEmptyText", 13, 400, "#64748B", empty);
+                                "lotsEmptyText", 13, 400, AppTheme::Css::slate500, empty);
     emptyText->setWordWrap(true);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyText);
@@ -145,7 +146,7 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     m_back = new QPushButton(m_header);
     m_back->setObjectName(QStringLiteral("lotsBack"));
     m_back->setToolTip(QStringLiteral("Back"));
-    m_back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 20, QColor(0x0F, 0x17, 0x2A)));
+    m_back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 20, QColor(AppTheme::Palette::slate900)));
     m_back->setFlat(true);
     m_back->setFixedSize(36, 36);
     m_back->setCursor(Qt::PointingHandCursor);
@@ -153,9 +154,9 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     titleRow->addWidget(m_back, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
-    titles->addWidget(lotsLabel(QStringLiteral("Aggregate Lots"), "lotsTitle", 22, 800, "#0F172A", m_header));
+    titles->addWidget(lotsLabel(QStringLiteral("Aggregate Lots"), "lotsTitle", 22, 800, AppTheme::Css::slate900, m_header));
     auto *subtitle = lotsLabel(QStringLiteral("Consolidate, grade and track farmer batch allocations across mill stages"),
-                               "lotsSubtitle", 13, 400, "#64748B", m_header);
+                               "lotsSubtitle", 13, 400, AppTheme::Css::slate500, m_header);
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     titleRow->addLayout(titles, 1);
@@ -170,14 +171,14 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     for (int i = 0; i < statLabels.size(); ++i) {
         auto *pill = new QFrame(m_header);
         pill->setObjectName(QStringLiteral("lotsStat%1").arg(i));
-        pill->setStyleSheet(QStringLiteral("QFrame#lotsStat%1 { background: white; border: 1px solid #E2E8F0;"
-                                           " border-radius: 14px; }")
+        pill->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#lotsStat%1 { background: white; border: 1px solid %slate200;"
+                                           " border-radius: 14px; }"))
                                 .arg(i));
         auto *pillColumn = new QVBoxLayout(pill);
         pillColumn->setContentsMargins(14, 10, 14, 10);
         pillColumn->setSpacing(2);
-        pillColumn->addWidget(lotsLabel(statLabels.at(i), "lotsStatLabel", 12, 600, "#64748B", pill));
-        QLabel *value = lotsLabel(QStringLiteral("0"), "lotsStatValue", 18, 800, "#0F172A", pill);
+        pillColumn->addWidget(lotsLabel(statLabels.at(i), "lotsStatLabel", 12, 600, AppTheme::Css::slate500, pill));
+        QLabel *value = lotsLabel(QStringLiteral("0"), "lotsStatValue", 18, 800, AppTheme::Css::slate900, pill);
         pillColumn->addWidget(value);
         m_statValues.append(value);
         stats->addWidget(pill, 1);
@@ -210,10 +211,10 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setFixedHeight(34);
-        chip->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1; border-radius: 17px;"
+        chip->setStyleSheet(AppTheme::sheet(QStringLiteral(
+            "QPushButton { background: white; color: %slate700; border: 1px solid %slate300; border-radius: 17px;"
             " padding: 0 14px; font-size: 13px; font-weight: 600; min-height: 32px; max-height: 32px; }"
-            "QPushButton:checked { background: #DCFCE7; color: #166534; border: 1px solid #22C55E; }"));
+            "QPushButton:checked { background: %green100; color: %green800; border: 1px solid %green500; }")));
         const QString key = filter.key;
         connect(chip, &QPushButton::clicked, this, [this, key] { setStage(key); });
         chipLayout->addWidget(chip);
@@ -229,7 +230,7 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     m_cards->setObjectName(QStringLiteral("lotsCards"));
     m_cards->setColumnRule(lotsColumnsFor);
     m_cardArea->addWidget(m_cards);
-    m_stageEmpty = lotsLabel(QString(), "lotsStageEmpty", 14, 500, "#64748B", m_cardArea);
+    m_stageEmpty = lotsLabel(QString(), "lotsStageEmpty", 14, 500, AppTheme::Css::slate500, m_cardArea);
     m_stageEmpty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_stageEmpty->setWordWrap(true);
     m_stageEmpty->setContentsMargins(0, 40, 0, 0);

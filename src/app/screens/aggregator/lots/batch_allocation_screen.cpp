@@ -1,4 +1,5 @@
 #include "screens/aggregator/lots/batch_allocation_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -34,7 +35,7 @@ BatchAllocationScreen::BatchAllocationScreen(AppState &state, QString lotId, QSt
 {
     setObjectName(QStringLiteral("BatchAllocationScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#BatchAllocationScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#BatchAllocationScreen { background: %slate50; }")));
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
@@ -60,9 +61,9 @@ BatchAllocationScreen::BatchAllocationScreen(AppState &state, QString lotId, QSt
     m_errorRow->setObjectName(QStringLiteral("allocationErrorRow"));
     auto *errorLayout = new QHBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(0, 0, 0, 0);
-    errorLayout->addWidget(AppIcon::label(QStringLiteral("error"), 18, QColor(0xDC, 0x26, 0x26), m_errorRow));
+    errorLayout->addWidget(AppIcon::label(QStringLiteral("error"), 18, QColor(AppTheme::Palette::red600), m_errorRow));
     errorLayout->addWidget(LotForm::text(QStringLiteral("Could not load live available stock."), "allocationError", m_errorRow, 13,
-                                         "#B91C1C"),
+                                         AppTheme::Css::red700),
                            1);
     auto *retry = new QPushButton(QStringLiteral("Retry"), m_errorRow);
     retry->setObjectName(QStringLiteral("allocationRetry"));
@@ -77,7 +78,7 @@ BatchAllocationScreen::BatchAllocationScreen(AppState &state, QString lotId, QSt
     body->addWidget(m_errorRow);
     m_empty = LotForm::text(QStringLiteral("No unallocated received batches are available. Batches already assigned to a lot "
                                            "cannot be allocated again."),
-                            "allocationEmpty", this, 14, "#64748B");
+                            "allocationEmpty", this, 14, AppTheme::Css::slate500);
     m_empty->setAlignment(Qt::AlignCenter);
     body->addWidget(m_empty);
     auto *scroll = new QScrollArea(this);
@@ -154,15 +155,15 @@ void BatchAllocationScreen::render()
             ++visible;
             auto *card = new QFrame(m_list);
             card->setObjectName(QStringLiteral("allocationCard"));
-            card->setStyleSheet(QStringLiteral("QFrame#allocationCard { background: white; border: 1px solid #E2E8F0;"
-                                               " border-radius: 14px; }"));
+            card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#allocationCard { background: white; border: 1px solid %slate200;"
+                                               " border-radius: 14px; }")));
             auto *column = new QVBoxLayout(card);
             column->setContentsMargins(14, 10, 14, 12);
             auto *check = new QCheckBox(batch.batchId, card);
             check->setObjectName(QStringLiteral("allocationCheck_") + batch.batchId);
             check->setChecked(m_selected.contains(batch.batchId));
             check->setEnabled(!m_submitting && !m_loading && !m_loadError);
-            check->setStyleSheet(QStringLiteral("QCheckBox { font-size: 14px; font-weight: 700; color: #0F172A; }"));
+            check->setStyleSheet(AppTheme::sheet(QStringLiteral("QCheckBox { font-size: 14px; font-weight: 700; color: %slate900; }")));
             const QString id = batch.batchId;
             // The cards are built again on a tick: leave the box's own signal first.
             connect(check, &QCheckBox::toggled, this,
@@ -170,7 +171,7 @@ void BatchAllocationScreen::render()
             column->addWidget(check);
             column->addWidget(LotForm::text(QString::number(batch.weight, 'f', 1) + QStringLiteral(" kg • ")
                                                 + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch.bags, L10n::Noun::bag) + QStringLiteral(" available"),
-                                            "allocationSubtitle", card, 12, "#64748B"));
+                                            "allocationSubtitle", card, 12, AppTheme::Css::slate500));
             if (m_selected.contains(batch.batchId)) {
                 auto *fields = new QHBoxLayout();
                 fields->setSpacing(16);
@@ -181,7 +182,7 @@ void BatchAllocationScreen::render()
                     edit->setReadOnly(true);
                     edit->setText(value);
                     box->addWidget(edit);
-                    box->addWidget(LotForm::text(full, "allocationFull", card, 11, "#64748B"));
+                    box->addWidget(LotForm::text(full, "allocationFull", card, 11, AppTheme::Css::slate500));
                     return box;
                 };
                 fields->addLayout(field(QStringLiteral("Weight (kg)"), QString::number(it->weightKg, 'f', 1),

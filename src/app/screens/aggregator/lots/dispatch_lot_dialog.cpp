@@ -1,4 +1,5 @@
 #include "screens/aggregator/lots/dispatch_lot_dialog.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -51,8 +52,8 @@ QLabel *dispatchLotBadge(const QString &text, const char *name, QWidget *parent)
 {
     auto *badge = new QLabel(text, parent);
     badge->setObjectName(QLatin1String(name));
-    badge->setStyleSheet(QStringLiteral("background: #F1F5F9; color: #0F172A; border-radius: 10px; padding: 4px 10px;"
-                                        " font-size: 12px; font-weight: 700;"));
+    badge->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate100; color: %slate900; border-radius: 10px; padding: 4px 10px;"
+                                        " font-size: 12px; font-weight: 700;")));
     return badge;
 }
 
@@ -73,14 +74,14 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     auto *header = new QHBoxLayout();
     header->setSpacing(12);
     // Headed with the look of the modal's own header.
-    header->addWidget(ModalLook::titleIcon(QStringLiteral("local_shipping"), QColor(0x15, 0x80, 0x3D), 40, this), 0, Qt::AlignTop);
+    header->addWidget(ModalLook::titleIcon(QStringLiteral("local_shipping"), QColor(AppTheme::Palette::green700), 40, this), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
     QLabel *title = ModalLook::title(QStringLiteral("Issue Lot Dispatch"), this);
     title->setObjectName(QStringLiteral("dispatchLotTitle"));
     titles->addWidget(title);
     titles->addWidget(LotForm::text(QStringLiteral("Outbound Chain of Custody & Logistics"), "dispatchLotSubtitle", this, 13,
-                                    "#64748B"));
+                                    AppTheme::Css::slate500));
     header->addLayout(titles, 1);
     m_close = ModalLook::closeButton(QStringLiteral("Close"), this);
     m_close->setObjectName(QStringLiteral("dispatchLotClose"));
@@ -97,8 +98,8 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     // The lot card.
     auto *lotCard = new QFrame(this);
     lotCard->setObjectName(QStringLiteral("dispatchLotCard"));
-    lotCard->setStyleSheet(QStringLiteral("QFrame#dispatchLotCard { background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                          " border-radius: 14px; }"));
+    lotCard->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#dispatchLotCard { background: %slate50; border: 1px solid %slate200;"
+                                          " border-radius: 14px; }")));
     auto *lotColumn = new QVBoxLayout(lotCard);
     lotColumn->setContentsMargins(14, 12, 14, 12);
     lotColumn->setSpacing(6);
@@ -106,7 +107,7 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     QString code = LotDesk::text(lot.value(QStringLiteral("lot_code")));
     if (code.isEmpty())
         code = LotDesk::text(lot.value(QStringLiteral("aggregate_lot_id")));
-    auto *codeLabel = LotForm::text(code, "dispatchLotCode", lotCard, 16, "#0F172A");
+    auto *codeLabel = LotForm::text(code, "dispatchLotCode", lotCard, 16, AppTheme::Css::slate900);
     codeLabel->setWordWrap(false);
     lotColumn->addWidget(codeLabel);
     double weight = 0;
@@ -132,10 +133,10 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
 
     // The route.
     column->addWidget(LotForm::caption(QStringLiteral("DISPATCH ROUTE"), this));
-    column->addWidget(LotForm::text(QStringLiteral("ORIGIN"), "dispatchLotOriginCaption", this, 11, "#64748B"));
-    m_origin = LotForm::text(QStringLiteral("Collection Hub"), "dispatchLotOrigin", this, 14, "#0F172A");
+    column->addWidget(LotForm::text(QStringLiteral("ORIGIN"), "dispatchLotOriginCaption", this, 11, AppTheme::Css::slate500));
+    m_origin = LotForm::text(QStringLiteral("Collection Hub"), "dispatchLotOrigin", this, 14, AppTheme::Css::slate900);
     column->addWidget(m_origin);
-    column->addWidget(AppIcon::label(QStringLiteral("chevron_down"), 18, QColor(0x94, 0xA3, 0xB8), this), 0, Qt::AlignLeft);
+    column->addWidget(AppIcon::label(QStringLiteral("chevron_down"), 18, QColor(AppTheme::Palette::slate400), this), 0, Qt::AlignLeft);
     m_destination = new DispatchDestinationSearchField(state, {}, this);
     m_destination->setObjectName(QStringLiteral("dispatchLotDestination"));
     column->addWidget(m_destination);
@@ -155,7 +156,7 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
         auto *boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(0, 0, 0, 0);
         boxColumn->setSpacing(4);
-        boxColumn->addWidget(LotForm::text(QLatin1String(spec.caption), "dispatchLotFieldCaption", box, 11, "#475569"));
+        boxColumn->addWidget(LotForm::text(QLatin1String(spec.caption), "dispatchLotFieldCaption", box, 11, AppTheme::Css::slate600));
         QLineEdit *edit = LotForm::line(QLatin1String(spec.hint), spec.name, box);
         if (spec.capitals)
             connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
@@ -164,7 +165,7 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
                 edit->setCursorPosition(cursor);
             });
         boxColumn->addWidget(edit);
-        QLabel *error = LotForm::text(QString(), "dispatchLotFieldError", box, 11, "#DC2626");
+        QLabel *error = LotForm::text(QString(), "dispatchLotFieldError", box, 11, AppTheme::Css::red600);
         error->setVisible(false);
         boxColumn->addWidget(error);
         m_fieldBoxes.append(box);

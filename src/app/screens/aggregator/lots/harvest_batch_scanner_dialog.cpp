@@ -1,4 +1,5 @@
 #include "screens/aggregator/lots/harvest_batch_scanner_dialog.h"
+#include "theme/palette.h"
 
 #include "platform/scanning/code_scanner.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
@@ -34,7 +35,7 @@ HarvestBatchScannerDialog::HarvestBatchScannerDialog(CodeScanner &scanner, Respo
     QToolButton *cancel = LotForm::iconButton(QStringLiteral("close"), QStringLiteral("Cancel scan"), "scannerCancel", this);
     cancel->setIcon(AppIcon::icon(QStringLiteral("close"), 20, Qt::white));
     bar->addWidget(cancel);
-    bar->addWidget(LotForm::text(QStringLiteral("Scan sealed batch QR"), "scannerTitle", this, 16, "#FFFFFF"), 1);
+    bar->addWidget(LotForm::text(QStringLiteral("Scan sealed batch QR"), "scannerTitle", this, 16, AppTheme::Css::white), 1);
     m_torch = LotForm::iconButton(QStringLiteral("bolt"), QStringLiteral("Toggle flashlight"), "scannerTorch", this);
     m_torch->setIcon(AppIcon::icon(QStringLiteral("bolt"), 20, Qt::white));
     bar->addWidget(m_torch);
@@ -44,10 +45,10 @@ HarvestBatchScannerDialog::HarvestBatchScannerDialog(CodeScanner &scanner, Respo
     preview->setMinimumHeight(300);
     preview->setGuideFrame(kScannerFrameSide);
     column->addWidget(preview, 1);
-    m_notice = LotForm::text(QString(), "scannerNotice", this, 13, "#FCA5A5");
+    m_notice = LotForm::text(QString(), "scannerNotice", this, 13, AppTheme::Css::red300);
     column->addWidget(m_notice);
     auto *caption = LotForm::text(QStringLiteral("Position the original sealed Kavendu harvest label inside the frame."),
-                                  "scannerCaption", this, 13, "#FFFFFF");
+                                  "scannerCaption", this, 13, AppTheme::Css::white);
     caption->setAlignment(Qt::AlignCenter);
     column->addWidget(caption);
 
@@ -75,12 +76,12 @@ void HarvestBatchScannerDialog::showCameraState()
     if (m_scanner.status() == CodeScanner::Status::noCamera) {
         m_notice->setText(CodeScanner::noCameraMessage());
         m_torch->setEnabled(false);
-        m_torch->setIcon(AppIcon::icon(QStringLiteral("bolt"), 20, QColor(0x64, 0x74, 0x8B)));
+        m_torch->setIcon(AppIcon::icon(QStringLiteral("bolt"), 20, QColor(AppTheme::Palette::slate500)));
         return;
     }
     const bool torch = m_scanner.torchAvailable();
     m_torch->setEnabled(torch);
-    m_torch->setIcon(AppIcon::icon(QStringLiteral("bolt"), 20, torch ? QColor(Qt::white) : QColor(0x64, 0x74, 0x8B)));
+    m_torch->setIcon(AppIcon::icon(QStringLiteral("bolt"), 20, torch ? QColor(Qt::white) : QColor(AppTheme::Palette::slate500)));
     m_notice->setText(torch ? QString() : QStringLiteral("This camera has no flashlight."));
 }
 

@@ -1,4 +1,5 @@
 #include "screens/aggregator/lots/lot_card_delegate.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -138,7 +139,7 @@ void LotCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     QPainterPath card;
     card.addRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     p->fillPath(card, Qt::white);
-    p->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    p->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
     p->drawPath(card);
 
     const int left = g.card.left() + kLotCardPadding;
@@ -147,8 +148,8 @@ void LotCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     const QRect iconBox(left, g.card.top() + 14, 36, 36);
     QPainterPath iconPath;
     iconPath.addRoundedRect(QRectF(iconBox), 10, 10);
-    p->fillPath(iconPath, QColor(0xEC, 0xFD, 0xF5));
-    AppIcon::paint(*p, QRectF(iconBox.adjusted(8, 8, -8, -8)), QStringLiteral("layers"), QColor(0x16, 0xA3, 0x4A));
+    p->fillPath(iconPath, QColor(AppTheme::Palette::emerald50));
+    AppIcon::paint(*p, QRectF(iconBox.adjusted(8, 8, -8, -8)), QStringLiteral("layers"), QColor(AppTheme::Palette::green600));
 
     // Title and status chip.
     const QFont titleFont = lotCardFont(option.font, 15, 700);
@@ -160,7 +161,7 @@ void LotCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     const int titleRoom = std::max(20, right - textLeft - chipWidth - 8);
     const QString title = titleMetrics.elidedText(row->title, Qt::ElideRight, titleRoom);
     p->setFont(titleFont);
-    p->setPen(QColor(0x0F, 0x17, 0x2A));
+    p->setPen(QColor(AppTheme::Palette::slate900));
     const QRect titleRect(textLeft, g.card.top() + 14, titleMetrics.horizontalAdvance(title) + 2, 20);
     p->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
     const QColor chipText = QColor::fromRgba(row->chipColours.foreground);
@@ -173,7 +174,7 @@ void LotCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     // Detail line.
     const QFont detailFont = lotCardFont(option.font, 12, 400);
     p->setFont(detailFont);
-    p->setPen(QColor(0x64, 0x74, 0x8B));
+    p->setPen(QColor(AppTheme::Palette::slate500));
     const QRect detailRect(textLeft, g.card.top() + 38, right - textLeft, 18);
     p->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(detailFont).elidedText(row->detail, Qt::ElideRight, detailRect.width()));
@@ -183,10 +184,10 @@ void LotCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     const QString badge = row->automatic ? QStringLiteral("AUTOMATIC MATCH") : QStringLiteral("MANUALLY CREATED");
     const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(badge) + 16;
     const QRect badgeRect(textLeft, g.card.top() + 64, badgeWidth, 20);
-    lotPill(p, badgeRect, row->automatic ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xF1, 0xF5, 0xF9),
-            row->automatic ? QColor(0x15, 0x80, 0x3D) : QColor(0x47, 0x55, 0x69), badgeFont, badge);
+    lotPill(p, badgeRect, row->automatic ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::slate100),
+            row->automatic ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::slate600), badgeFont, badge);
     p->setFont(lotCardFont(option.font, 12, 600));
-    p->setPen(QColor(0x33, 0x41, 0x55));
+    p->setPen(QColor(AppTheme::Palette::slate700));
     p->drawText(QRect(badgeRect.right() + 10, badgeRect.top(), std::max(0, right - badgeRect.right() - 10), 20),
                 Qt::AlignLeft | Qt::AlignVCenter, LotDesk::allocatedBatchesText(int(row->batches.size())));
 
@@ -196,36 +197,36 @@ void LotCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     if (hover) {
         QPainterPath round;
         round.addEllipse(QRectF(g.menuButton));
-        p->fillPath(round, QColor(0xF1, 0xF5, 0xF9));
+        p->fillPath(round, QColor(AppTheme::Palette::slate100));
     }
-    AppIcon::paint(*p, QRectF(g.menuButton.adjusted(6, 6, -6, -6)), QStringLiteral("more_horiz"), QColor(0x33, 0x41, 0x55));
+    AppIcon::paint(*p, QRectF(g.menuButton.adjusted(6, 6, -6, -6)), QStringLiteral("more_horiz"), QColor(AppTheme::Palette::slate700));
 
     if (expanded) {
         int y = g.card.top() + kCollapsedHeight;
-        p->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+        p->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
         p->drawLine(g.card.left() + 1, y, g.card.right() - 1, y);
         y += 8;
         const int inner = g.card.width() - 2 * kLotCardPadding;
         const QRect box(left, y, inner, kLotCapacityHeight);
         QPainterPath boxPath;
         boxPath.addRoundedRect(QRectF(box), 12, 12);
-        p->fillPath(boxPath, QColor(0xF8, 0xFA, 0xFC));
+        p->fillPath(boxPath, QColor(AppTheme::Palette::slate50));
         p->setFont(lotCardFont(option.font, 11, 600));
-        p->setPen(QColor(0x64, 0x74, 0x8B));
+        p->setPen(QColor(AppTheme::Palette::slate500));
         p->drawText(QRect(box.left() + 12, box.top() + 8, inner - 24, 16), Qt::AlignLeft | Qt::AlignVCenter,
                     row->capacity.label);
         p->setFont(lotCardFont(option.font, 14, 700));
-        p->setPen(QColor(0x0F, 0x17, 0x2A));
+        p->setPen(QColor(AppTheme::Palette::slate900));
         p->drawText(QRect(box.left() + 12, box.top() + 24, inner - 24, 20), Qt::AlignLeft | Qt::AlignVCenter,
                     row->capacity.value);
         if (row->capacity.ratio) {
             const QRectF track(box.left() + 12, box.top() + 48, inner - 24, 6);
             QPainterPath trackPath;
             trackPath.addRoundedRect(track, 3, 3);
-            p->fillPath(trackPath, QColor(0xE2, 0xE8, 0xF0));
+            p->fillPath(trackPath, QColor(AppTheme::Palette::slate200));
             QPainterPath fill;
             fill.addRoundedRect(QRectF(track.left(), track.top(), track.width() * *row->capacity.ratio, 6), 3, 3);
-            p->fillPath(fill, QColor(0x22, 0xC5, 0x5E));
+            p->fillPath(fill, QColor(AppTheme::Palette::green500));
         }
         y += kLotCapacityHeight + 10;
         if (row->automatic) {
@@ -233,14 +234,14 @@ void LotCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
             const QRect note(left, y, inner, h);
             QPainterPath notePath;
             notePath.addRoundedRect(QRectF(note), 10, 10);
-            p->fillPath(notePath, QColor(0xF0, 0xFD, 0xF4));
+            p->fillPath(notePath, QColor(AppTheme::Palette::green50));
             p->setFont(lotCardFont(option.font, 12, 400));
-            p->setPen(QColor(0x16, 0x65, 0x34));
+            p->setPen(QColor(AppTheme::Palette::green800));
             p->drawText(note.adjusted(14, 8, -14, -8), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, kLotAutomaticNote);
             y += h + 8;
         }
         p->setFont(lotCardFont(option.font, 11, 700));
-        p->setPen(QColor(0x64, 0x74, 0x8B));
+        p->setPen(QColor(AppTheme::Palette::slate500));
         p->drawText(QRect(left, y, inner, kLotHeadingHeight - 6), Qt::AlignLeft | Qt::AlignVCenter,
                     QStringLiteral("ALLOCATED INVENTORY BATCHES"));
         // The batch box.
@@ -248,7 +249,7 @@ void LotCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
         p->setClipRect(g.batchBox);
         if (row->batches.isEmpty()) {
             p->setFont(lotCardFont(option.font, 12, 400));
-            p->setPen(QColor(0x94, 0xA3, 0xB8));
+            p->setPen(QColor(AppTheme::Palette::slate400));
             p->drawText(g.batchBox, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("No batches allocated to this lot yet."));
         } else {
             const int offset = batchScroll(row->lotId);
@@ -262,7 +263,7 @@ void LotCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
                 const BatchItem &batch = row->batches.at(i);
                 const int top = g.batchBox.top() + i * kBatchRowHeight - offset;
                 AppIcon::paint(*p, QRectF(g.batchBox.left(), top + 13, 22, 22), QStringLiteral("qr_code"),
-                               QColor(0x47, 0x55, 0x69));
+                               QColor(AppTheme::Palette::slate600));
                 const int textX = g.batchBox.left() + 32;
                 const QString weight = lotWeightText(batch.weight);
                 const QString bags = L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch.bags, L10n::Noun::bag);
@@ -270,12 +271,12 @@ void LotCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
                                              QFontMetrics(subFont).horizontalAdvance(bags));
                 const int textWidth = std::max(20, rowRight - textX - figures - 10);
                 p->setFont(idFont);
-                p->setPen(QColor(0x0F, 0x17, 0x2A));
+                p->setPen(QColor(AppTheme::Palette::slate900));
                 p->drawText(QRect(textX, top + 6, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
                             QFontMetrics(idFont).elidedText(batch.batchId, Qt::ElideRight, textWidth));
                 p->drawText(QRect(rowRight - figures, top + 6, figures, 18), Qt::AlignRight | Qt::AlignVCenter, weight);
                 p->setFont(subFont);
-                p->setPen(QColor(0x64, 0x74, 0x8B));
+                p->setPen(QColor(AppTheme::Palette::slate500));
                 // A batch known only by its allocation has no plot, commodity or grade to show.
                 const auto shown = [](const QString &value) { return value.isEmpty() ? QStringLiteral("—") : value; };
                 const QString sub = batch.plotName.isEmpty() && batch.commodity.isEmpty() && batch.grade.isEmpty()
@@ -291,14 +292,14 @@ void LotCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
                 const QRectF track(g.batchBox.right() - 4, g.batchBox.top(), 4, g.batchBox.height());
                 QPainterPath trackPath;
                 trackPath.addRoundedRect(track, 2, 2);
-                p->fillPath(trackPath, QColor(0xF1, 0xF5, 0xF9));
+                p->fillPath(trackPath, QColor(AppTheme::Palette::slate100));
                 const double share = double(g.batchBox.height()) / g.batchContentHeight;
                 const double thumbHeight = std::max(24.0, track.height() * share);
                 const double travel = track.height() - thumbHeight;
                 const double progress = double(offset) / std::max(1, g.batchContentHeight - g.batchBox.height());
                 QPainterPath thumb;
                 thumb.addRoundedRect(QRectF(track.left(), track.top() + travel * progress, 4, thumbHeight), 2, 2);
-                p->fillPath(thumb, QColor(0x94, 0xA3, 0xB8));
+                p->fillPath(thumb, QColor(AppTheme::Palette::slate400));
             }
         }
         p->restore();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/farmer/batch_item.h"
+#include "theme/palette.h"
 #include "services/lots/lot_desk_rules.h"
 
 #include <QtCore/QAbstractListModel>
@@ -14,7 +15,7 @@ struct LotCardRow {
     QString lotId;
     QString title;
     QString chipText; // in capitals
-    LotDesk::ChipColours chipColours{0xFF3B82F6, std::nullopt};
+    LotDesk::ChipColours chipColours{AppTheme::Palette::blue500, std::nullopt};
     QString detail;
     bool automatic = false;
     LotDesk::Capacity capacity;

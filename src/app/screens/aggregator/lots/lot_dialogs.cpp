@@ -1,4 +1,5 @@
 #include "screens/aggregator/lots/lot_dialogs.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "platform/clipboard.h"
@@ -128,7 +129,7 @@ BlendLotsDialog::BlendLotsDialog(const QVariantMap &lot, ResponsiveModal *modal)
                                         + QStringLiteral(" (")
                                         + localizedCoffeeProductFormLabel(L10n::current(), lot.value(QStringLiteral("product_form")))
                                         + QLatin1Char(')'),
-                                    "blendPrimary", this, 14, "#0F172A"));
+                                    "blendPrimary", this, 14, AppTheme::Css::slate900));
     column->addWidget(LotForm::caption(QStringLiteral("Other lot codes (comma-separated)"), this));
     auto *codes = LotForm::line(QStringLiteral("Lot-KER-Coffee-..."), "blendCodes", this);
     column->addWidget(codes);
@@ -141,7 +142,7 @@ BlendLotsDialog::BlendLotsDialog(const QVariantMap &lot, ResponsiveModal *modal)
     column->addWidget(reason);
     column->addWidget(LotForm::text(
         QStringLiteral("Only product form must match; mixed variety or intake grade triggers a warning on the server."),
-        "blendNote", this, 12, "#64748B"));
+        "blendNote", this, 12, AppTheme::Css::slate500));
     QHBoxLayout *buttons = lotDialogButtons(column);
     auto *cancel = LotForm::secondary(QStringLiteral("Cancel"), "blendCancel", this);
     auto *blend = LotForm::primary(QStringLiteral("Blend"), "blendConfirm", this);
@@ -171,7 +172,7 @@ IssuedWaybillDialog::IssuedWaybillDialog(const QVariantMap &dispatch, std::funct
     if (number.isEmpty())
         number = LotDesk::text(dispatch.value(QStringLiteral("dispatch_id")));
     column->addWidget(LotForm::text(QStringLiteral("Waybill ") + number + QStringLiteral(" is ready to print or share."),
-                                    "issuedWaybillText", this, 14, "#0F172A"));
+                                    "issuedWaybillText", this, 14, AppTheme::Css::slate900));
     QHBoxLayout *buttons = lotDialogButtons(column);
     auto *done = LotForm::secondary(QStringLiteral("Done"), "issuedWaybillDone", this);
     m_print = LotForm::primary(QStringLiteral("Print / Share PDF"), "issuedWaybillPrint", this);
@@ -216,8 +217,8 @@ GeoJsonDialog::GeoJsonDialog(const QString &json, ResponsiveModal *modal)
     const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     text->setFont(mono);
     text->setMinimumHeight(280);
-    text->setStyleSheet(QStringLiteral("QPlainTextEdit { font-family: \"%1\"; background: #F1F5F9; border: none;"
-                                       " border-radius: 10px; padding: 8px; }")
+    text->setStyleSheet(AppTheme::sheet(QStringLiteral("QPlainTextEdit { font-family: \"%1\"; background: %slate100; border: none;"
+                                       " border-radius: 10px; padding: 8px; }"))
                             .arg(mono.family()));
     column->addWidget(text, 1);
     QHBoxLayout *buttons = lotDialogButtons(column);

@@ -1,4 +1,5 @@
 #include "screens/aggregator/lots/lot_form_widgets.h"
+#include "theme/palette.h"
 
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
@@ -24,7 +25,7 @@ QLabel *caption(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #475569; font-size: 12px; font-weight: 700; background: transparent;"));
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 12px; font-weight: 700; background: transparent;")));
     return label;
 }
 
@@ -44,10 +45,10 @@ QLineEdit *line(const QString &hint, const char *name, QWidget *parent)
     edit->setObjectName(QLatin1String(name));
     edit->setPlaceholderText(hint);
     edit->setMinimumHeight(42);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { background: #F8FAFC; border: 1.2px solid #E2E8F0; border-radius: 12px;"
-                                       " padding: 0 12px; font-size: 14px; color: #0F172A; }"
-                                       "QLineEdit:focus { border: 2px solid #22C55E; }"
-                                       "QLineEdit:disabled { color: #94A3B8; }"));
+    edit->setStyleSheet(AppTheme::sheet(QStringLiteral("QLineEdit { background: %slate50; border: 1.2px solid %slate200; border-radius: 12px;"
+                                       " padding: 0 12px; font-size: 14px; color: %slate900; }"
+                                       "QLineEdit:focus { border: 2px solid %green500; }"
+                                       "QLineEdit:disabled { color: %slate400; }")));
     return edit;
 }
 
@@ -58,9 +59,9 @@ QPlainTextEdit *lines(const QString &hint, const char *name, int rows, QWidget *
     edit->setPlaceholderText(hint);
     edit->setTabChangesFocus(true);
     edit->setFixedHeight(rows * edit->fontMetrics().lineSpacing() + 24);
-    edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8FAFC; border: 1.2px solid #E2E8F0;"
+    edit->setStyleSheet(AppTheme::sheet(QStringLiteral("QPlainTextEdit { background: %slate50; border: 1.2px solid %slate200;"
                                        " border-radius: 12px; padding: 4px 8px; font-size: 14px; }"
-                                       "QPlainTextEdit:focus { border: 2px solid #22C55E; }"));
+                                       "QPlainTextEdit:focus { border: 2px solid %green500; }")));
     return edit;
 }
 
@@ -87,10 +88,10 @@ QPlainTextEdit *growingLines(const QString &hint, const char *name, int minRows,
 
 QString primaryStyle()
 {
-    return QStringLiteral("QPushButton { background: #15803D; color: white; border: none; border-radius: 12px;"
+    return AppTheme::sheet(QStringLiteral("QPushButton { background: %green700; color: white; border: none; border-radius: 12px;"
                           " padding: 0 18px; font-weight: 700; font-size: 14px; }"
-                          "QPushButton:hover { background: #166534; }"
-                          "QPushButton:disabled { background: #94A3B8; }");
+                          "QPushButton:hover { background: %green800; }"
+                          "QPushButton:disabled { background: %slate400; }"));
 }
 
 QPushButton *primary(const QString &value, const char *name, QWidget *parent)
@@ -136,9 +137,9 @@ QPushButton *secondary(const QString &value, const char *name, QWidget *parent)
     button->setObjectName(QLatin1String(name));
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(42);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1;"
+    button->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: white; color: %slate700; border: 1px solid %slate300;"
                                          " border-radius: 12px; padding: 0 18px; font-weight: 600; font-size: 14px; }"
-                                         "QPushButton:disabled { color: #94A3B8; }"));
+                                         "QPushButton:disabled { color: %slate400; }")));
     return button;
 }
 
@@ -161,7 +162,7 @@ QToolButton *iconButton(const QString &icon, const QString &tip, const char *nam
     auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setToolTip(tip);
-    button->setIcon(AppIcon::icon(icon, 18, QColor(0x33, 0x41, 0x55)));
+    button->setIcon(AppIcon::icon(icon, 18, QColor(AppTheme::Palette::slate700)));
     button->setIconSize(QSize(18, 18));
     button->setAutoRaise(true);
     button->setFixedSize(32, 32);
@@ -173,13 +174,13 @@ QWidget *banner(const char *name, QWidget *parent)
 {
     auto *box = new QFrame(parent);
     box->setObjectName(QLatin1String(name));
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FEF2F2; border: 1px solid #FCA5A5; border-radius: 12px; }")
+    box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %red50; border: 1px solid %red300; border-radius: 12px; }"))
                            .arg(QLatin1String(name)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(AppIcon::label(QStringLiteral("warning"), 18, QColor(0xDC, 0x26, 0x26), box), 0, Qt::AlignTop);
-    auto *label = text(QString(), "bannerText", box, 13, "#B91C1C");
+    row->addWidget(AppIcon::label(QStringLiteral("warning"), 18, QColor(AppTheme::Palette::red600), box), 0, Qt::AlignTop);
+    auto *label = text(QString(), "bannerText", box, 13, AppTheme::Css::red700);
     row->addWidget(label, 1);
     box->setVisible(false);
     return box;
@@ -201,12 +202,12 @@ HandoverFields handoverFields(QVBoxLayout *column, QWidget *parent)
     column->addWidget(fields.notes);
     column->addWidget(caption(QStringLiteral("Manager Override Reason"), parent));
     column->addWidget(text(QStringLiteral("Required only when manager is covering Reception duty."), "handoverReasonNote",
-                           parent, 12, "#64748B"));
+                           parent, 12, AppTheme::Css::slate500));
     fields.reason = lines(QStringLiteral("Reason for duty coverage override..."), "handoverReason", 2, parent);
     column->addWidget(fields.reason);
     column->addWidget(caption(QStringLiteral("Signed Handover Note Reference"), parent));
     column->addWidget(text(QStringLiteral("Required for manager override verification."), "handoverReferenceNote", parent,
-                           12, "#64748B"));
+                           12, AppTheme::Css::slate500));
     fields.reference = line(QStringLiteral("e.g. HND-2026-9821"), "handoverReference", parent);
     column->addWidget(fields.reference);
     return fields;

@@ -1,4 +1,5 @@
 #include "screens/aggregator/lots/manager_override_dialog.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -47,7 +48,7 @@ void overrideShowErrorToast(QWidget *context, const QString &message)
         return;
     auto *toast = new QFrame(window);
     toast->setObjectName(QStringLiteral("overrideErrorToast"));
-    toast->setStyleSheet(QStringLiteral("QFrame#overrideErrorToast { background: #DC2626; border-radius: 12px; }"));
+    toast->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#overrideErrorToast { background: %red600; border-radius: 12px; }")));
     auto *row = new QHBoxLayout(toast);
     row->setContentsMargins(14, 10, 8, 10);
     row->addWidget(AppIcon::label(QStringLiteral("info"), 18, Qt::white, toast));
@@ -80,7 +81,7 @@ QToolButton *overrideIconButton(const QString &icon, const QString &tip, const c
     auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setToolTip(tip);
-    button->setIcon(AppIcon::icon(icon, 20, QColor(0x15, 0x80, 0x3D)));
+    button->setIcon(AppIcon::icon(icon, 20, QColor(AppTheme::Palette::green700)));
     button->setAutoRaise(true);
     button->setFixedSize(38, 38);
     return button;
@@ -102,7 +103,7 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     auto *title = new QHBoxLayout();
     title->setSpacing(10);
     // Headed with the look of the modal's own header; it leaves by Cancel or the back key.
-    title->addWidget(ModalLook::titleIcon(QStringLiteral("verified_user"), QColor(0x15, 0x80, 0x3D), 40, this));
+    title->addWidget(ModalLook::titleIcon(QStringLiteral("verified_user"), QColor(AppTheme::Palette::green700), 40, this));
     QLabel *heading = ModalLook::title(QStringLiteral("Manager override"), this);
     heading->setObjectName(QStringLiteral("overrideTitle"));
     title->addWidget(heading, 1);
@@ -110,31 +111,31 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     auto *notice = LotForm::text(QStringLiteral("Use only for a documented exception to this automatic lot rule. The batch "
                                                 "quantity is loaded from the accepted facility receipt and cannot be changed "
                                                 "here."),
-                                 "overrideNotice", this, 12, "#92400E");
-    notice->setStyleSheet(notice->styleSheet() + QStringLiteral(" background: #FFFBEB; border-radius: 10px; padding: 10px;"));
+                                 "overrideNotice", this, 12, AppTheme::Css::amber800);
+    notice->setStyleSheet(notice->styleSheet() + AppTheme::sheet(QStringLiteral(" background: %amber50; border-radius: 10px; padding: 10px;")));
     column->addWidget(notice);
     column->addWidget(LotForm::caption(QStringLiteral("Received batch ID"), this));
     auto *idRow = new QHBoxLayout();
     idRow->setSpacing(4);
     m_batchId = LotForm::line(QStringLiteral("BATCH-..."), "overrideBatchId", this);
-    m_batchId->addAction(AppIcon::icon(QStringLiteral("inventory_box"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    m_batchId->addAction(AppIcon::icon(QStringLiteral("inventory_box"), 18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
     idRow->addWidget(m_batchId, 1);
     m_scan = overrideIconButton(QStringLiteral("qr_scanner"), QStringLiteral("Scan sealed batch QR"), "overrideScan", this);
     m_load = new PolicyUi::BusyButton(QString(), this);
     m_load->setObjectName(QStringLiteral("overrideLoad"));
     m_load->setToolTip(QStringLiteral("Load received quantity"));
-    m_load->setIcon(AppIcon::icon(QStringLiteral("download"), 20, QColor(0x15, 0x80, 0x3D)));
+    m_load->setIcon(AppIcon::icon(QStringLiteral("download"), 20, QColor(AppTheme::Palette::green700)));
     m_load->setFixedSize(38, 38);
-    m_load->setStyleSheet(QStringLiteral("QPushButton#overrideLoad { background: transparent; border: none; min-height: 0;"
-                                         " padding: 0; } QPushButton#overrideLoad:hover { background: #F1F5F9;"
-                                         " border-radius: 8px; }"));
+    m_load->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton#overrideLoad { background: transparent; border: none; min-height: 0;"
+                                         " padding: 0; } QPushButton#overrideLoad:hover { background: %slate100;"
+                                         " border-radius: 8px; }")));
     idRow->addWidget(m_scan);
     idRow->addWidget(m_load);
     column->addLayout(idRow);
-    m_errorLabel = LotForm::text(QString(), "overrideError", this, 12, "#DC2626");
+    m_errorLabel = LotForm::text(QString(), "overrideError", this, 12, AppTheme::Css::red600);
     column->addWidget(m_errorLabel);
-    m_summaryLabel = LotForm::text(QString(), "overrideSummary", this, 13, "#166534");
-    m_summaryLabel->setStyleSheet(m_summaryLabel->styleSheet() + QStringLiteral(" background: #F0FDF4; border-radius: 10px; padding: 10px;"));
+    m_summaryLabel = LotForm::text(QString(), "overrideSummary", this, 13, AppTheme::Css::green800);
+    m_summaryLabel->setStyleSheet(m_summaryLabel->styleSheet() + AppTheme::sheet(QStringLiteral(" background: %green50; border-radius: 10px; padding: 10px;")));
     column->addWidget(m_summaryLabel);
     auto *quantities = new QHBoxLayout();
     quantities->setSpacing(12);
@@ -142,13 +143,13 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     weightColumn->addWidget(LotForm::caption(QStringLiteral("Received weight (kg)"), this));
     m_weight = LotForm::line(QString(), "overrideWeight", this);
     m_weight->setReadOnly(true);
-    m_weight->addAction(AppIcon::icon(QStringLiteral("scale"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    m_weight->addAction(AppIcon::icon(QStringLiteral("scale"), 18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
     weightColumn->addWidget(m_weight);
     auto *bagsColumn = new QVBoxLayout();
     bagsColumn->addWidget(LotForm::caption(QStringLiteral("Received bags"), this));
     m_bags = LotForm::line(QString(), "overrideBags", this);
     m_bags->setReadOnly(true);
-    m_bags->addAction(AppIcon::icon(QStringLiteral("inventory"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    m_bags->addAction(AppIcon::icon(QStringLiteral("inventory"), 18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
     bagsColumn->addWidget(m_bags);
     quantities->addLayout(weightColumn, 1);
     quantities->addLayout(bagsColumn, 1);

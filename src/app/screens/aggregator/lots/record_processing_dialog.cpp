@@ -1,4 +1,5 @@
 #include "screens/aggregator/lots/record_processing_dialog.h"
+#include "theme/palette.h"
 
 #include "platform/files/file_picker.h"
 #include "screens/aggregator/call_failure.h"
@@ -71,7 +72,7 @@ RecordProcessingDialog::RecordProcessingDialog(AppState &state, const QVariantMa
     m_notes = LotForm::lines(QString(), "recordProcessingNotes", 2, this);
     column->addWidget(m_notes);
     m_photoButton = LotForm::secondary(QString(), "recordProcessingPhotos", this);
-    m_photoButton->setIcon(AppIcon::icon(QStringLiteral("camera"), 18, QColor(0x15, 0x80, 0x3D)));
+    m_photoButton->setIcon(AppIcon::icon(QStringLiteral("camera"), 18, QColor(AppTheme::Palette::green700)));
     renderPhotoButton();
     column->addWidget(m_photoButton, 0, Qt::AlignLeft);
     auto *buttons = new QHBoxLayout();

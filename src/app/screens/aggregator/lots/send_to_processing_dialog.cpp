@@ -1,4 +1,5 @@
 #include "screens/aggregator/lots/send_to_processing_dialog.h"
+#include "theme/palette.h"
 
 #include "platform/backend/backend_errors.h"
 #include "platform/files/file_picker.h"
@@ -50,13 +51,13 @@ SendToProcessingDialog::SendToProcessingDialog(AppState &state, const QVariantMa
     auto *header = new QHBoxLayout();
     header->setSpacing(12);
     // Headed with the look of the modal's own header.
-    header->addWidget(ModalLook::titleIcon(QStringLiteral("handshake"), QColor(0x7C, 0x3A, 0xED), 40, this), 0, Qt::AlignTop);
+    header->addWidget(ModalLook::titleIcon(QStringLiteral("handshake"), QColor(AppTheme::Palette::violet600), 40, this), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
     QLabel *title = ModalLook::title(QStringLiteral("Dispatch to Processing"), this);
     title->setObjectName(QStringLiteral("handoverTitle"));
     titles->addWidget(title);
-    titles->addWidget(LotForm::text(QStringLiteral("Internal Department Handover"), "handoverSubtitle", this, 13, "#64748B"));
+    titles->addWidget(LotForm::text(QStringLiteral("Internal Department Handover"), "handoverSubtitle", this, 13, AppTheme::Css::slate500));
     header->addLayout(titles, 1);
     m_close = ModalLook::closeButton(QStringLiteral("Close"), this);
     m_close->setObjectName(QStringLiteral("handoverClose"));
@@ -67,7 +68,7 @@ SendToProcessingDialog::SendToProcessingDialog(AppState &state, const QVariantMa
 
     auto *lotBox = new QFrame(this);
     lotBox->setObjectName(QStringLiteral("handoverLot"));
-    lotBox->setStyleSheet(QStringLiteral("QFrame#handoverLot { background: #F5F3FF; border-radius: 12px; }"));
+    lotBox->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#handoverLot { background: %violet50; border-radius: 12px; }")));
     auto *lotColumn = new QVBoxLayout(lotBox);
     lotColumn->setContentsMargins(14, 10, 14, 10);
     QString code = LotDesk::text(lot.value(QStringLiteral("lot_code")));
@@ -78,9 +79,9 @@ SendToProcessingDialog::SendToProcessingDialog(AppState &state, const QVariantMa
     QString commodity = LotDesk::text(lot.value(QStringLiteral("commodity")));
     if (commodity.isEmpty())
         commodity = QStringLiteral("Coffee");
-    lotColumn->addWidget(LotForm::text(code, "handoverLotCode", lotBox, 15, "#0F172A"));
+    lotColumn->addWidget(LotForm::text(code, "handoverLotCode", lotBox, 15, AppTheme::Css::slate900));
     lotColumn->addWidget(LotForm::text(commodity + QStringLiteral(" · Reception → Processing Stage"), "handoverLotRoute", lotBox,
-                                       12, "#6D28D9"));
+                                       12, AppTheme::Css::violet700));
     column->addWidget(lotBox);
 
     const LotForm::HandoverFields handover = LotForm::handoverFields(column, this);

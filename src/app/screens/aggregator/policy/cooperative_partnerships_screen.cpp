@@ -1,4 +1,5 @@
 #include "screens/aggregator/policy/cooperative_partnerships_screen.h"
+#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "navigation/route_values.h"
@@ -73,7 +74,7 @@ CooperativePartnershipsScreen::CooperativePartnershipsScreen(const QVariantMap &
 {
     setObjectName(QStringLiteral("cooperativePartnershipsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#cooperativePartnershipsScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#cooperativePartnershipsScreen { background: %slate50; }")));
     const std::optional<QVariantMap> arguments = RouteValues::asMap(routeArguments.value(QStringLiteral("initialArguments")));
     m_fromFinance = arguments && arguments->value(QStringLiteral("from")).typeId() == QMetaType::QString
                     && arguments->value(QStringLiteral("from")).toString() == QLatin1String("finance");
@@ -176,7 +177,7 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
     auto *card = new PressableFrame(openTerms, parent);
     card->setObjectName(QStringLiteral("partnershipCard"));
     card->setProperty("partnershipId", partnershipText(row, "partnership_id"));
-    card->setStyleSheet(QStringLiteral("QFrame#partnershipCard { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#partnershipCard { background: white; border: 1px solid %slate200; border-radius: 16px; }")));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 12, 12);
     column->setSpacing(4);
@@ -194,8 +195,8 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
     QLabel *title = PolicyUi::label(name, 15, 700, PolicyUi::kDark, card);
     title->setObjectName(QStringLiteral("partnershipName"));
     heading->addWidget(title, 1);
-    auto *pill = new PillLabel(status, approved ? QColor(0x15, 0x80, 0x3D) : QColor(0xB4, 0x53, 0x09),
-                               approved ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xFE, 0xF3, 0xC7), 11, card);
+    auto *pill = new PillLabel(status, approved ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700),
+                               approved ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::amber100), 11, card);
     pill->setObjectName(QStringLiteral("partnershipStatus"));
     heading->addWidget(pill, 0, Qt::AlignTop);
 

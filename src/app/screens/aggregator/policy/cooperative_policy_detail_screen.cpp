@@ -1,4 +1,5 @@
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "navigation/navigator.h"
@@ -89,7 +90,7 @@ CooperativePolicyDetailScreen::CooperativePolicyDetailScreen(SeasonPolicyRecord 
 {
     setObjectName(QStringLiteral("cooperativePolicyDetailScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#cooperativePolicyDetailScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#cooperativePolicyDetailScreen { background: %slate50; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -105,7 +106,7 @@ CooperativePolicyDetailScreen::CooperativePolicyDetailScreen(SeasonPolicyRecord 
 
     m_actionArea = new QFrame(this);
     m_actionArea->setObjectName(QStringLiteral("policyActionArea"));
-    m_actionArea->setStyleSheet(QStringLiteral("QFrame#policyActionArea { background: white; border-top: 1px solid #F1F5F9; }"));
+    m_actionArea->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#policyActionArea { background: white; border-top: 1px solid %slate100; }")));
     m_actions = new QVBoxLayout(m_actionArea);
     m_actions->setContentsMargins(20, 12, 20, 16);
     m_actions->setSpacing(8);

@@ -1,4 +1,5 @@
 #include "screens/aggregator/policy/cooperative_policy_workspace_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
@@ -47,12 +48,12 @@ QString workspaceTabTitle(PolicyWorkspaceTab tab)
 QRgb workspaceTabTint(PolicyWorkspaceTab tab)
 {
     switch (tab) {
-    case PolicyWorkspaceTab::active: return 0xFF22C55E;
-    case PolicyWorkspaceTab::inReview: return 0xFFFFA000;
-    case PolicyWorkspaceTab::drafts: return 0xFF64748B;
-    case PolicyWorkspaceTab::history: return 0xFF94A3B8;
+    case PolicyWorkspaceTab::active: return AppTheme::Palette::green500;
+    case PolicyWorkspaceTab::inReview: return AppTheme::Palette::goldenrod700;
+    case PolicyWorkspaceTab::drafts: return AppTheme::Palette::slate500;
+    case PolicyWorkspaceTab::history: return AppTheme::Palette::slate400;
     }
-    return 0xFF64748B;
+    return AppTheme::Palette::slate500;
 }
 
 QString workspaceEmptyText(PolicyWorkspaceTab tab)
@@ -92,7 +93,7 @@ QWidget *workspaceMetricChip(const QString &icon, const QString &text, QWidget *
     auto *chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("policyMetricChip"));
     chip->setProperty("text", text);
-    chip->setStyleSheet(QStringLiteral("QFrame#policyMetricChip { background: #F1F5F9; border-radius: 10px; }"));
+    chip->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#policyMetricChip { background: %slate100; border-radius: 10px; }")));
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 4, 10, 4);
     row->setSpacing(6);
@@ -112,7 +113,7 @@ CooperativePolicyWorkspaceScreen::CooperativePolicyWorkspaceScreen(QWidget *pare
 {
     setObjectName(QStringLiteral("cooperativePolicyWorkspaceScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#cooperativePolicyWorkspaceScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#cooperativePolicyWorkspaceScreen { background: %slate50; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -131,17 +132,17 @@ CooperativePolicyWorkspaceScreen::CooperativePolicyWorkspaceScreen(QWidget *pare
     m_tabs = tabStrip->tabBar();
     m_tabs->setObjectName(QStringLiteral("policyTabs"));
     m_tabs->setDrawBase(false);
-    m_tabs->setStyleSheet(QStringLiteral(
+    m_tabs->setStyleSheet(AppTheme::sheet(QStringLiteral(
         "QTabBar { background: white; }"
-        "QTabBar::tab { padding: 12px 16px; color: #64748B; font-size: 14px; font-weight: 600; border: none;"
+        "QTabBar::tab { padding: 12px 16px; color: %slate500; font-size: 14px; font-weight: 600; border: none;"
         " border-bottom: 2px solid transparent; background: white; }"
-        "QTabBar::tab:selected { color: #15803D; border-bottom: 2px solid #15803D; }"));
+        "QTabBar::tab:selected { color: %green700; border-bottom: 2px solid %green700; }")));
     for (PolicyWorkspaceTab tab : kWorkspaceTabs)
         m_tabs->addTab(workspaceTabTitle(tab));
     connect(m_tabs, &QTabBar::currentChanged, this, [this] { render(); });
     auto *tabRow = new QFrame(this);
     tabRow->setObjectName(QStringLiteral("policyTabRow"));
-    tabRow->setStyleSheet(QStringLiteral("QFrame#policyTabRow { background: white; border-bottom: 1px solid #F1F5F9; }"));
+    tabRow->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#policyTabRow { background: white; border-bottom: 1px solid %slate100; }")));
     auto *tabLine = new QHBoxLayout(tabRow);
     tabLine->setContentsMargins(12, 0, 12, 0);
     tabLine->addWidget(tabStrip, 1);
@@ -300,8 +301,8 @@ QWidget *CooperativePolicyWorkspaceScreen::buildCard(const SeasonPolicyRecord &p
     auto *card = new PressableFrame(open, parent);
     card->setObjectName(QStringLiteral("policyWorkspaceCard"));
     card->setProperty("policyId", policyValueText(policy.value(QStringLiteral("policy_id"))));
-    card->setStyleSheet(QStringLiteral("QFrame#policyWorkspaceCard { background: white; border: 1px solid #E2E8F0;"
-                                       " border-radius: 16px; }"));
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#policyWorkspaceCard { background: white; border: 1px solid %slate200;"
+                                       " border-radius: 16px; }")));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
@@ -348,7 +349,7 @@ QWidget *CooperativePolicyWorkspaceScreen::buildEmptyTab(PolicyWorkspaceTab tab,
     column->setContentsMargins(24, 48, 24, 24);
     column->setSpacing(12);
     auto *icon = new QLabel(box);
-    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("description"), 56, QColor(0xCB, 0xD5, 0xE1)));
+    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("description"), 56, QColor(AppTheme::Palette::slate300)));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     QLabel *text = PolicyUi::label(workspaceEmptyText(tab), 14, 400, PolicyUi::kSlate, box);
     text->setObjectName(QStringLiteral("policyEmptyText"));

@@ -1,4 +1,5 @@
 #include "screens/aggregator/policy/create_cooperative_policy_screen.h"
+#include "theme/palette.h"
 
 #include "platform/clock.h"
 #include "screens/aggregator/call_failure.h"
@@ -25,8 +26,8 @@
 
 namespace {
 
-constexpr QRgb kWizardSegmentOn = 0xFF15803D;
-constexpr QRgb kWizardSegmentOff = 0xFFE2E8F0;
+constexpr QRgb kWizardSegmentOn = AppTheme::Palette::green700;
+constexpr QRgb kWizardSegmentOff = AppTheme::Palette::slate200;
 
 QWidget *wizardReviewRow(const QString &labelText, const QString &value, QWidget *parent)
 {
@@ -54,7 +55,7 @@ CreateCooperativePolicyScreen::CreateCooperativePolicyScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("createCooperativePolicyScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#createCooperativePolicyScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#createCooperativePolicyScreen { background: %slate50; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -94,7 +95,7 @@ CreateCooperativePolicyScreen::CreateCooperativePolicyScreen(QWidget *parent)
 
     auto *footer = new QFrame(this);
     footer->setObjectName(QStringLiteral("wizardFooter"));
-    footer->setStyleSheet(QStringLiteral("QFrame#wizardFooter { background: white; border-top: 1px solid #F1F5F9; }"));
+    footer->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#wizardFooter { background: white; border-top: 1px solid %slate100; }")));
     auto *buttons = new QHBoxLayout(footer);
     buttons->setContentsMargins(20, 12, 20, 16);
     buttons->setSpacing(12);
@@ -215,11 +216,11 @@ QWidget *CreateCooperativePolicyScreen::buildApprovalsStep()
     // Three steps: each entry is a card of its own, 8 px from the next.
     m_waterfallList->setFrameShape(QFrame::NoFrame);
     m_waterfallList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_waterfallList->setStyleSheet(QStringLiteral(
+    m_waterfallList->setStyleSheet(AppTheme::sheet(QStringLiteral(
         "QListWidget { background: transparent; border: none; font-size: 14px; }"
-        "QListWidget::item { background: white; border: 1px solid #E2E8F0; border-radius: 12px; padding: 10px 8px;"
-        " margin: 4px 0px; color: #0F172A; }"
-        "QListWidget::item:selected { background: #F0FDF4; border-color: #86EFAC; color: #0F172A; }"));
+        "QListWidget::item { background: white; border: 1px solid %slate200; border-radius: 12px; padding: 10px 8px;"
+        " margin: 4px 0px; color: %slate900; }"
+        "QListWidget::item:selected { background: %green50; border-color: %green300; color: %slate900; }")));
     refreshWaterfallList();
     // A drag may reach the model as a move or as a removal and an insertion; the order is
     // read back once the list has settled.
@@ -289,7 +290,7 @@ void CreateCooperativePolicyScreen::refreshWaterfallList()
 {
     m_waterfallList->clear();
     for (const QString &code : std::as_const(m_waterfall)) {
-        auto *item = new QListWidgetItem(ShellIcon::icon(QStringLiteral("drag_handle"), 18, QColor(0x94, 0xA3, 0xB8)),
+        auto *item = new QListWidgetItem(ShellIcon::icon(QStringLiteral("drag_handle"), 18, QColor(AppTheme::Palette::slate400)),
                                          waterfallStepLabel(code), m_waterfallList);
         item->setData(Qt::UserRole, code);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);

@@ -1,4 +1,5 @@
 #include "screens/aggregator/policy/partnership_policy_override_dialog.h"
+#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
@@ -100,7 +101,7 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
         14, 400, PolicyUi::kSlate, content));
 
     QFrame *summary = PolicyUi::card(content, QStringLiteral("overrideSummary"));
-    summary->setStyleSheet(QStringLiteral("QFrame#overrideSummary { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+    summary->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#overrideSummary { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
     auto *summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(14, 10, 14, 10);
     summaryColumn->setSpacing(6);
@@ -144,7 +145,7 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
     connect(m_maxCredit, &QLineEdit::textEdited, this, [this] { clearValidationError(); });
     column->addWidget(capField.box);
 
-    column->addWidget(PolicyUi::label(QStringLiteral("Remittance frequency"), 13, 600, 0xFF334155, content));
+    column->addWidget(PolicyUi::label(QStringLiteral("Remittance frequency"), 13, 600, AppTheme::Palette::slate700, content));
     column->addWidget(PolicyUi::label(QStringLiteral("How often the store remits collected credit deductions to the cooperative."),
                                       12, 400, PolicyUi::kSlate, content));
     auto *chips = new QHBoxLayout;
@@ -154,10 +155,10 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
         chip->setObjectName(QStringLiteral("remittanceChip"));
         chip->setProperty("frequency", code);
         chip->setCheckable(true);
-        chip->setStyleSheet(QStringLiteral(
+        chip->setStyleSheet(AppTheme::sheet(QStringLiteral(
             "QPushButton { min-height: 34px; padding: 0 16px; border-radius: 17px; font-size: 13px; font-weight: 600;"
-            " background: #F8FAFC; color: #334155; border: 1px solid #E2E8F0; }"
-            "QPushButton:checked { background: #DCFCE7; color: #15803D; border: 1px solid #86EFAC; }"));
+            " background: %slate50; color: %slate700; border: 1px solid %slate200; }"
+            "QPushButton:checked { background: %green100; color: %green700; border: 1px solid %green300; }")));
         connect(chip, &QPushButton::clicked, this, [this, code] {
             setRemittance(code);
             clearValidationError();

@@ -1,4 +1,5 @@
 #include "screens/aggregator/policy/partnership_policy_overrides_screen.h"
+#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "screens/aggregator/call_failure.h"
@@ -60,7 +61,7 @@ PartnershipPolicyOverridesScreen::PartnershipPolicyOverridesScreen(QVariantMap p
 {
     setObjectName(QStringLiteral("partnershipPolicyOverridesScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#partnershipPolicyOverridesScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#partnershipPolicyOverridesScreen { background: %slate50; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -1,4 +1,5 @@
 #include "screens/aggregator/policy/partnership_terms_dialog.h"
+#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
@@ -39,7 +40,7 @@ QVBoxLayout *termsCaptionedColumn(QVBoxLayout *column, QWidget *content, const Q
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(0, 0, 0, 0);
     boxColumn->setSpacing(6);
-    boxColumn->addWidget(PolicyUi::label(caption, 13, 600, 0xFF334155, box));
+    boxColumn->addWidget(PolicyUi::label(caption, 13, 600, AppTheme::Palette::slate700, box));
     column->addWidget(box);
     return boxColumn;
 }
@@ -116,7 +117,7 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
         const QString name = policyValueText(store.value(QStringLiteral("name")));
         if (!name.isEmpty()) {
             QFrame *panel = PolicyUi::card(content, QStringLiteral("termsStorePanel"));
-            panel->setStyleSheet(QStringLiteral("QFrame#termsStorePanel { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+            panel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#termsStorePanel { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
             auto *panelColumn = new QVBoxLayout(panel);
             panelColumn->setContentsMargins(14, 10, 14, 10);
             panelColumn->addWidget(PolicyUi::label(name, 15, 700, PolicyUi::kDark, panel));
@@ -134,7 +135,7 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
         m_store = new QComboBox(storeBox);
         m_store->setObjectName(QStringLiteral("termsStoreField"));
         m_store->setPlaceholderText(QStringLiteral("Choose a store"));
-        m_store->setStyleSheet(QStringLiteral("QComboBox:disabled { color: #94A3B8; background: #F1F5F9; }"));
+        m_store->setStyleSheet(AppTheme::sheet(QStringLiteral("QComboBox:disabled { color: %slate400; background: %slate100; }")));
         for (const QVariantMap &store : offered) {
             const QString id = termsText(store, "store_id");
             QString name = termsText(store, "name");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -29,11 +30,11 @@ namespace PolicyUi {
 inline constexpr QRgb kGreen = AppTheme::Color::successText; // success snack bars, ready marks
 inline constexpr QRgb kRed = AppTheme::Color::dangerText;    // failure snack bars, blockers
 inline constexpr QRgb kAmber = AppTheme::Color::warningText; // warnings
-inline constexpr QRgb kSlate = 0xFF64748B;   // secondary text
-inline constexpr QRgb kSlateDark = 0xFF475569;
-inline constexpr QRgb kDark = 0xFF0F172A;
-inline constexpr QRgb kDarkGreen = 0xFF166534; // section titles
-inline constexpr QRgb kBrandGreen = 0xFF15803D;
+inline constexpr QRgb kSlate = AppTheme::Palette::slate500;   // secondary text
+inline constexpr QRgb kSlateDark = AppTheme::Palette::slate600;
+inline constexpr QRgb kDark = AppTheme::Palette::slate900;
+inline constexpr QRgb kDarkGreen = AppTheme::Palette::green800; // section titles
+inline constexpr QRgb kBrandGreen = AppTheme::Palette::green700;
 
 // Snack bars of these screens (4 s): green, red, or the default dark bar. A page that
 // keeps buttons at its bottom names that area with setSnackBarFloor(); the coloured bars

@@ -4,6 +4,7 @@
 // change run on its own or from a small dialog, the choices of its forms.
 
 #include "screens/aggregator/readiness/facility_readiness_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "platform/clock.h"
@@ -35,7 +36,7 @@
 
 namespace FacilityReadinessBlocks {
 
-inline constexpr QRgb kScreenGreen = 0xFF15803D;
+inline constexpr QRgb kScreenGreen = AppTheme::Palette::green700;
 
 inline QString screenFullText(const std::exception_ptr &error)
 {

@@ -1,4 +1,5 @@
 #include "screens/aggregator/readiness/facility_readiness_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/readiness/facility_readiness_blocks.h"
 
@@ -127,12 +128,12 @@ void FacilityReadinessScreen::buildLockedView()
     inside->setContentsMargins(28, 28, 28, 28);
     inside->setSpacing(12);
     inside->addWidget(ReadinessUi::badge(QStringLiteral("lock"), ReadinessRules::kSetUpAmber, card, 56), 0, Qt::AlignHCenter);
-    QLabel *heading = PolicyUi::label(QStringLiteral("Aggregator Registration Required"), 18, 800, 0xFF0F172A, card);
+    QLabel *heading = PolicyUi::label(QStringLiteral("Aggregator Registration Required"), 18, 800, AppTheme::Palette::slate900, card);
     heading->setAlignment(Qt::AlignHCenter);
     heading->setObjectName(QStringLiteral("readinessLockedTitle"));
     inside->addWidget(heading);
     QLabel *body = PolicyUi::label(QStringLiteral("Please complete your facility registration before configuring readiness settings."),
-                                   14, 400, 0xFF64748B, card);
+                                   14, 400, AppTheme::Palette::slate500, card);
     body->setAlignment(Qt::AlignHCenter);
     inside->addWidget(body);
     auto *status = new QPushButton(buttonCaption(QStringLiteral("View registration status")), card);

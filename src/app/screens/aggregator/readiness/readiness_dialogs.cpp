@@ -1,4 +1,5 @@
 #include "screens/aggregator/readiness/readiness_dialogs.h"
+#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "screens/aggregator/call_failure.h"
@@ -36,8 +37,8 @@ QString readinessFailureText(const std::exception_ptr &error)
 
 namespace {
 
-constexpr QRgb kReadinessDialogText = 0xFF0F172A;
-constexpr QRgb kReadinessDialogMuted = 0xFF64748B;
+constexpr QRgb kReadinessDialogText = AppTheme::Palette::slate900;
+constexpr QRgb kReadinessDialogMuted = AppTheme::Palette::slate500;
 
 QLabel *readinessDialogSection(const QString &text, QWidget *parent)
 {
@@ -311,8 +312,8 @@ void AutoLottingDialog::applyEnabled()
     m_target->setEnabled(on);
     m_dailyCycle->setEnabled(on);
     m_enabledFrame->setStyleSheet(
-        on ? QStringLiteral("QFrame#autoLottingEnabledFrame { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 12px; }")
-           : QStringLiteral("QFrame#autoLottingEnabledFrame { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+        on ? AppTheme::sheet(QStringLiteral("QFrame#autoLottingEnabledFrame { background: %green50; border: 1px solid %green300; border-radius: 12px; }"))
+           : AppTheme::sheet(QStringLiteral("QFrame#autoLottingEnabledFrame { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
 }
 
 QCoro::Task<> AutoLottingDialog::save()

@@ -3,6 +3,7 @@
 // The colours, texts, dividers, switch lines and buttons the readiness panels are drawn with.
 
 #include "screens/aggregator/readiness/readiness_panels.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -31,11 +32,11 @@
 
 namespace ReadinessPanelBlocks {
 
-inline constexpr QRgb kPanelOutline = 0xFFE2E8F0;
-inline constexpr QRgb kPanelOutlineOpen = 0xFF15803D;
-inline constexpr QRgb kPanelText = 0xFF0F172A;
-inline constexpr QRgb kPanelMuted = 0xFF64748B;
-inline constexpr QRgb kPanelGrey = 0xFF94A3B8;
+inline constexpr QRgb kPanelOutline = AppTheme::Palette::slate200;
+inline constexpr QRgb kPanelOutlineOpen = AppTheme::Palette::green700;
+inline constexpr QRgb kPanelText = AppTheme::Palette::slate900;
+inline constexpr QRgb kPanelMuted = AppTheme::Palette::slate500;
+inline constexpr QRgb kPanelGrey = AppTheme::Palette::slate400;
 inline constexpr int kPanelAnimationMs = 250;
 
 inline QColor readinessTint(QRgb colour)
@@ -63,7 +64,7 @@ inline QFrame *readinessDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
+    line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200; border: none;")));
     return line;
 }
 

@@ -1,4 +1,5 @@
 #include "screens/aggregator/readiness/readiness_panels.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/readiness/readiness_panel_blocks.h"
 
@@ -112,7 +113,7 @@ void ReadinessSwitch::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    QColor track = isChecked() ? QColor::fromRgba(kPanelOutlineOpen) : QColor(0xCB, 0xD5, 0xE1);
+    QColor track = isChecked() ? QColor::fromRgba(kPanelOutlineOpen) : QColor(AppTheme::Palette::slate300);
     if (!isEnabled())
         track.setAlphaF(0.4);
     painter.setBrush(track);
@@ -306,7 +307,7 @@ void ReadinessIndicator::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF ring = QRectF(rect()).adjusted(4, 4, -4, -4);
-    painter.setPen(QPen(QColor(0x1E, 0x3D, 0x2B), 8));
+    painter.setPen(QPen(QColor(AppTheme::Palette::forest800), 8));
     painter.drawEllipse(ring);
     // A ring whose caption warns (the checks pass but no coffee form takes coffee in) is not
     // drawn in the green of a ready facility.
@@ -390,7 +391,7 @@ ReadinessHeroCard::ReadinessHeroCard(QWidget *parent)
     names->setSpacing(6);
     m_eyebrow = PolicyUi::label(QString(), 11, 800, ReadinessRules::kReadyGreen, this);
     m_eyebrow->setObjectName(QStringLiteral("readinessHeroEyebrow"));
-    m_name = PolicyUi::label(QString(), 22, 800, 0xFFFFFFFF, this);
+    m_name = PolicyUi::label(QString(), 22, 800, AppTheme::Palette::white, this);
     m_name->setObjectName(QStringLiteral("readinessHeroName"));
     m_name->setWordWrap(true);
     names->addWidget(m_eyebrow);
@@ -469,8 +470,8 @@ void ReadinessHeroCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0, QColor(0x09, 0x17, 0x10));
-    gradient.setColorAt(1, QColor(0x13, 0x28, 0x1C));
+    gradient.setColorAt(0, QColor(AppTheme::Palette::forest950));
+    gradient.setColorAt(1, QColor(AppTheme::Palette::forest900));
     QPainterPath path;
     const QRectF box = rect();
     const qreal radius = 24;

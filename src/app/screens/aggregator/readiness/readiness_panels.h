@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/readiness/readiness_rules.h"
+#include "theme/palette.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -63,7 +64,7 @@ public:
     void setTitle(const QString &title);
     void setSubtitle(const QString &subtitle);
     // Replaces the trailing widgets: an optional pill, then an optional icon.
-    void setTrailing(const std::optional<ReadinessRules::Pill> &pill, const QString &icon = {}, QRgb iconColour = 0xFF64748B);
+    void setTrailing(const std::optional<ReadinessRules::Pill> &pill, const QString &icon = {}, QRgb iconColour = AppTheme::Palette::slate500);
     // The body is owned by the panel; it shows only while expanded.
     void setBody(QWidget *body);
     void setExpanded(bool expanded);

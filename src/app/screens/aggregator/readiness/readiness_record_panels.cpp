@@ -1,4 +1,5 @@
 #include "screens/aggregator/readiness/readiness_panels.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/readiness/readiness_panel_blocks.h"
 
@@ -49,7 +50,7 @@ void ReadinessFillBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xF1, 0xF5, 0xF9));
+    painter.setBrush(QColor(AppTheme::Palette::slate100));
     painter.drawRoundedRect(rect(), 3, 3);
     if (m_fill <= 0)
         return;
@@ -146,11 +147,11 @@ void BagTypesPanel::showValues(const QList<QVariantMap> &bagTypes, const std::op
     if (loadError) {
         // The red of a missing item, deep enough to read on the notice's pale red.
         QLabel *error = readinessText(QStringLiteral("Could not load bag types: ") + *loadError, 13, 500,
-                                      AppTheme::readableOn(QColor::fromRgba(ReadinessRules::kMissingRed), QColor(0xFE, 0xF2, 0xF2)).rgba(),
+                                      AppTheme::readableOn(QColor::fromRgba(ReadinessRules::kMissingRed), QColor(AppTheme::Palette::red50)).rgba(),
                                       m_body, QStringLiteral("readinessBagTypesError"));
         error->setStyleSheet(error->styleSheet()
-                             + QStringLiteral("QLabel { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 10px;"
-                                              " padding: 10px; }"));
+                             + AppTheme::sheet(QStringLiteral("QLabel { background: %red50; border: 1px solid %red200; border-radius: 10px;"
+                                              " padding: 10px; }")));
         m_bodyColumn->addWidget(error);
         return;
     }
@@ -244,7 +245,7 @@ void StorageLocationsPanel::showValues(const QList<QVariantMap> &locations)
         line->addWidget(AppIcon::label(QStringLiteral("warehouse"), 20, QColor::fromRgba(kPanelMuted), tile), 0, Qt::AlignVCenter);
         auto *code = new ReadinessElidedLabel(ReadinessRules::storageLocationTitle(location), tile);
         code->setObjectName(QStringLiteral("readinessStorageCode"));
-        code->setStyleSheet(QStringLiteral("QLabel { font-size: 14px; font-weight: 600; color: #0F172A; }"));
+        code->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { font-size: 14px; font-weight: 600; color: %slate900; }")));
         code->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(code, 1);
         line->addWidget(readinessText(ReadinessRules::storageOccupancyText(location), 12, 500, kPanelMuted, tile,

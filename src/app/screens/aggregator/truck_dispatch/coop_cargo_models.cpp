@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -243,14 +244,14 @@ void CoopCargoDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QRect card = option.rect.adjusted(1, 1, -1, -kGap - 1);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(card), 14, 14);
-    painter->fillPath(shape, selected ? QColor(0xF0, 0xFD, 0xF4) : QColor(Qt::white));
-    painter->setPen(QPen(selected ? QColor(0x16, 0xA3, 0x4A) : QColor(0xE2, 0xE8, 0xF0), selected ? 2 : 1));
+    painter->fillPath(shape, selected ? QColor(AppTheme::Palette::green50) : QColor(Qt::white));
+    painter->setPen(QPen(selected ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::slate200), selected ? 2 : 1));
     painter->drawPath(shape);
     if (selected && !menu) {
         // A batch shows a strip on its left edge while it is chosen.
         painter->save();
         painter->setClipPath(shape);
-        painter->fillRect(QRect(card.left(), card.top(), 5, card.height()), QColor(0x16, 0xA3, 0x4A));
+        painter->fillRect(QRect(card.left(), card.top(), 5, card.height()), QColor(AppTheme::Palette::green600));
         painter->restore();
     }
 
@@ -258,11 +259,11 @@ void CoopCargoDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QRectF ring(card.left() + 16, card.center().y() - 11, 22, 22);
     if (selected) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0x16, 0xA3, 0x4A));
+        painter->setBrush(QColor(AppTheme::Palette::green600));
         painter->drawEllipse(ring);
         ShellIcon::paint(*painter, ring.adjusted(4, 4, -4, -4), QStringLiteral("check"), Qt::white);
     } else {
-        painter->setPen(QPen(QColor(0xCB, 0xD5, 0xE1), 2));
+        painter->setPen(QPen(QColor(AppTheme::Palette::slate300), 2));
         painter->setBrush(Qt::NoBrush);
         painter->drawEllipse(ring);
     }
@@ -270,9 +271,9 @@ void CoopCargoDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QRectF tile(ring.right() + 12, card.center().y() - 20, 40, 40);
     QPainterPath tilePath;
     tilePath.addRoundedRect(tile, 10, 10);
-    painter->fillPath(tilePath, QColor(0xEC, 0xFD, 0xF5));
+    painter->fillPath(tilePath, QColor(AppTheme::Palette::emerald50));
     ShellIcon::paint(*painter, tile.adjusted(9, 9, -9, -9), index.data(CoopCargo::iconRole).toString(),
-                     QColor(0x04, 0x78, 0x57));
+                     QColor(AppTheme::Palette::emerald700));
 
     // Figures on the right (batches), or the options button (lots).
     int right = card.right() - 14;
@@ -280,7 +281,7 @@ void CoopCargoDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (menu) {
         const QRect button = menuRect(card);
         ShellIcon::paint(*painter, QRectF(button).adjusted(6, 6, -6, -6), QStringLiteral("more_horiz"),
-                         QColor(0x47, 0x55, 0x69));
+                         QColor(AppTheme::Palette::slate600));
         right = button.left() - 6;
     } else {
         QFont figure = base;
@@ -291,12 +292,12 @@ void CoopCargoDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const int width = std::max(QFontMetrics(figure).horizontalAdvance(top), 70);
         const QRect figures(right - width, card.top() + 18, width, 22);
         painter->setFont(figure);
-        painter->setPen(QColor(0x0F, 0x17, 0x2A));
+        painter->setPen(QColor(AppTheme::Palette::slate900));
         painter->drawText(figures, Qt::AlignRight | Qt::AlignVCenter, top);
         QFont small = base;
         small.setPixelSize(12);
         painter->setFont(small);
-        painter->setPen(QColor(0x64, 0x74, 0x8B));
+        painter->setPen(QColor(AppTheme::Palette::slate500));
         painter->drawText(figures.translated(0, 24), Qt::AlignRight | Qt::AlignVCenter, bottom);
         right = figures.left() - 10;
     }
@@ -315,23 +316,23 @@ void CoopCargoDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const int titleSpace = std::max(0, right - left - (tagWidth ? tagWidth + 8 : 0));
     const QString title = titleMetrics.elidedText(index.data(CoopCargo::titleRole).toString(), Qt::ElideRight, titleSpace);
     painter->setFont(titleFont);
-    painter->setPen(QColor(0x0F, 0x17, 0x2A));
+    painter->setPen(QColor(AppTheme::Palette::slate900));
     const QRect titleRect(left, card.top() + 12, titleMetrics.horizontalAdvance(title), 22);
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
     if (tagWidth) {
         const QRectF pill(titleRect.right() + 8, titleRect.top() + 2, tagWidth, 18);
         QPainterPath pillPath;
         pillPath.addRoundedRect(pill, 9, 9);
-        painter->fillPath(pillPath, QColor(0xE0, 0xF2, 0xFE));
+        painter->fillPath(pillPath, QColor(AppTheme::Palette::sky100));
         painter->setFont(tagFont);
-        painter->setPen(QColor(0x03, 0x69, 0xA1));
+        painter->setPen(QColor(AppTheme::Palette::sky700));
         painter->drawText(pill, Qt::AlignCenter, tag);
     }
     QFont lineFont = base;
     lineFont.setPixelSize(13);
     const QFontMetrics lineMetrics(lineFont);
     painter->setFont(lineFont);
-    painter->setPen(QColor(0x47, 0x55, 0x69));
+    painter->setPen(QColor(AppTheme::Palette::slate600));
     painter->drawText(QRect(left, card.top() + 36, right - left, 18), Qt::AlignLeft | Qt::AlignVCenter,
                       lineMetrics.elidedText(index.data(CoopCargo::lineOneRole).toString(), Qt::ElideRight, right - left));
     QFont second = lineFont;
@@ -341,7 +342,7 @@ void CoopCargoDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
     const QFontMetrics secondMetrics(second);
     painter->setFont(second);
-    painter->setPen(QColor(0x64, 0x74, 0x8B));
+    painter->setPen(QColor(AppTheme::Palette::slate500));
     painter->drawText(QRect(left, card.top() + 54, right - left, 18), Qt::AlignLeft | Qt::AlignVCenter,
                       secondMetrics.elidedText(index.data(CoopCargo::lineTwoRole).toString(), Qt::ElideRight, right - left));
     painter->restore();

@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/coop_dispatch_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -90,12 +91,12 @@ QWidget *coopScreenEmpty(QLabel **title, QLabel **line, const char *name, QWidge
     column->setContentsMargins(16, 28, 16, 28);
     column->setSpacing(8);
     auto *icon = new QLabel(page);
-    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory_2"), 44, QColor(0x94, 0xA3, 0xB8)));
+    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory_2"), 44, QColor(AppTheme::Palette::slate400)));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    *title = coopScreenLabel(QString(), "coopEmptyTitle", 16, 700, 0xFF1E293B, page);
+    *title = coopScreenLabel(QString(), "coopEmptyTitle", 16, 700, AppTheme::Palette::slate800, page);
     (*title)->setAlignment(Qt::AlignCenter);
     column->addWidget(*title);
-    *line = coopScreenLabel(QString(), "coopEmptyLine", 13, 400, 0xFF64748B, page);
+    *line = coopScreenLabel(QString(), "coopEmptyLine", 13, 400, AppTheme::Palette::slate500, page);
     (*line)->setAlignment(Qt::AlignCenter);
     (*line)->setWordWrap(true);
     column->addWidget(*line);
@@ -111,10 +112,10 @@ QString coopScreenTabCaption(const char *caption, int count)
     return text;
 }
 
-const QString kCoopScreenTabStyle = QStringLiteral(
-    "QPushButton { background: transparent; color: #475569; border: none; border-radius: 10px; padding: 0 14px;"
+const QString kCoopScreenTabStyle = AppTheme::sheet(QStringLiteral(
+    "QPushButton { background: transparent; color: %slate600; border: none; border-radius: 10px; padding: 0 14px;"
     " min-height: 0; font-weight: 600; }"
-    "QPushButton:checked { background: white; color: #065F46; }");
+    "QPushButton:checked { background: white; color: %emerald800; }"));
 
 } // namespace
 
@@ -143,7 +144,7 @@ CoopDispatchScreen::CoopDispatchScreen(AppState &state, bool embedded, QWidget *
 {
     setObjectName(QStringLiteral("CoopDispatchScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#CoopDispatchScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#CoopDispatchScreen { background: %slate50; }")));
     buildShell();
     // A refreshed batch list or role shows at once.
     connect(&m_state, &AppState::changed, this, [this] {
@@ -244,10 +245,10 @@ void CoopDispatchScreen::refreshBatches()
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setFixedHeight(32);
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #334155; border: 1px solid #E2E8F0; border-radius: 16px;"
+        button->setStyleSheet(AppTheme::sheet(QStringLiteral(
+            "QPushButton { background: white; color: %slate700; border: 1px solid %slate200; border-radius: 16px;"
             " padding: 0 14px; min-height: 0; font-weight: 600; }"
-            "QPushButton:checked { background: #DCFCE7; color: #166534; border-color: #22C55E; }"));
+            "QPushButton:checked { background: %green100; color: %green800; border-color: %green500; }")));
         connect(button, &QPushButton::clicked, this, [this, chip](bool checked) {
             m_commodityFilter = checked ? chip : QStringLiteral("All");
             m_batchModel->setFilter(m_batchSearch->text(), m_commodityFilter);
@@ -273,7 +274,7 @@ void CoopDispatchScreen::buildShell()
         auto *history = new QToolButton(bar);
         history->setObjectName(QStringLiteral("coopDispatchHistory"));
         history->setToolTip(QStringLiteral("Dispatch History & Waybills"));
-        history->setIcon(ShellIcon::icon(QStringLiteral("history"), 22, QColor(0x1E, 0x29, 0x3B)));
+        history->setIcon(ShellIcon::icon(QStringLiteral("history"), 22, QColor(AppTheme::Palette::slate800)));
         history->setIconSize(QSize(22, 22));
         history->setAutoRaise(true);
         history->setCursor(Qt::PointingHandCursor);
@@ -300,14 +301,14 @@ void CoopDispatchScreen::buildShell()
         cardColumn->setContentsMargins(28, 28, 28, 28);
         cardColumn->setSpacing(10);
         auto *icon = new QLabel(card);
-        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("warning"), 44, QColor(0xD9, 0x77, 0x06)));
+        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("warning"), 44, QColor(AppTheme::Palette::amber600)));
         cardColumn->addWidget(icon, 0, Qt::AlignHCenter);
-        QLabel *title = coopScreenLabel(QStringLiteral("Access Restricted"), "coopAccessTitle", 18, 700, 0xFF0F172A, card);
+        QLabel *title = coopScreenLabel(QStringLiteral("Access Restricted"), "coopAccessTitle", 18, 700, AppTheme::Palette::slate900, card);
         title->setAlignment(Qt::AlignCenter);
         cardColumn->addWidget(title);
         QLabel *line = coopScreenLabel(QStringLiteral("Dispatch is performed by an authorized cooperative operator after "
                                                       "produce has been received and weighed."),
-                                       "coopAccessLine", 14, 400, 0xFF475569, card);
+                                       "coopAccessLine", 14, 400, AppTheme::Palette::slate600, card);
         line->setAlignment(Qt::AlignCenter);
         line->setWordWrap(true);
         cardColumn->addWidget(line);
@@ -332,16 +333,16 @@ void CoopDispatchScreen::buildShell()
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(18, 16, 18, 16);
         row->setSpacing(14);
-        row->addWidget(KycUi::iconBadge(QStringLiteral("local_shipping"), QColor(0x04, 0x78, 0x57),
-                                        QColor(0xD1, 0xFA, 0xE5), 46, card),
+        row->addWidget(KycUi::iconBadge(QStringLiteral("local_shipping"), QColor(AppTheme::Palette::emerald700),
+                                        QColor(AppTheme::Palette::emerald100), 46, card),
                        0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
         texts->addWidget(coopScreenLabel(QStringLiteral("Cooperative Truck Dispatch"), "coopHeaderTitle", 18, 700,
-                                         0xFF0F172A, card));
+                                         AppTheme::Palette::slate900, card));
         QLabel *sub = coopScreenLabel(QStringLiteral("Select cargo, allocate actual quantities, and generate secure "
                                                      "shipping waybills."),
-                                      "coopHeaderLine", 13, 400, 0xFF64748B, card);
+                                      "coopHeaderLine", 13, 400, AppTheme::Palette::slate500, card);
         sub->setWordWrap(true);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
@@ -353,16 +354,16 @@ void CoopDispatchScreen::buildShell()
         auto *stepRow = new QHBoxLayout(steps);
         stepRow->setContentsMargins(4, 0, 4, 0);
         stepRow->setSpacing(8);
-        stepRow->addWidget(KycUi::badge(QStringLiteral("1"), Qt::white, QColor(0x04, 0x78, 0x57), 26, steps));
-        stepRow->addWidget(coopScreenLabel(QStringLiteral("Select Cargo"), "coopStepOne", 13, 700, 0xFF065F46, steps));
+        stepRow->addWidget(KycUi::badge(QStringLiteral("1"), Qt::white, QColor(AppTheme::Palette::emerald700), 26, steps));
+        stepRow->addWidget(coopScreenLabel(QStringLiteral("Select Cargo"), "coopStepOne", 13, 700, AppTheme::Palette::emerald800, steps));
         m_stepConnector = new QFrame(steps);
         m_stepConnector->setObjectName(QStringLiteral("coopStepConnector"));
         m_stepConnector->setFixedSize(36, 2);
         stepRow->addWidget(m_stepConnector);
-        m_stepTwoNode = KycUi::badge(QStringLiteral("2"), QColor(0x33, 0x41, 0x55), QColor(0xCB, 0xD5, 0xE1), 26, steps);
+        m_stepTwoNode = KycUi::badge(QStringLiteral("2"), QColor(AppTheme::Palette::slate700), QColor(AppTheme::Palette::slate300), 26, steps);
         m_stepTwoNode->setObjectName(QStringLiteral("coopStepTwoNode"));
         stepRow->addWidget(m_stepTwoNode);
-        m_stepTwoLabel = coopScreenLabel(QStringLiteral("Logistics"), "coopStepTwo", 13, 700, 0xFF64748B, steps);
+        m_stepTwoLabel = coopScreenLabel(QStringLiteral("Logistics"), "coopStepTwo", 13, 700, AppTheme::Palette::slate500, steps);
         stepRow->addWidget(m_stepTwoLabel);
         stepRow->addStretch(1);
         headerColumn->addWidget(steps);
@@ -397,7 +398,7 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     // The two-part tab control.
     auto *tabs = new QFrame(content);
     tabs->setObjectName(QStringLiteral("coopTabs"));
-    tabs->setStyleSheet(QStringLiteral("QFrame#coopTabs { background: #E2E8F0; border-radius: 12px; }"));
+    tabs->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#coopTabs { background: %slate200; border-radius: 12px; }")));
     auto *tabRow = new QHBoxLayout(tabs);
     tabRow->setContentsMargins(4, 4, 4, 4);
     tabRow->setSpacing(4);
@@ -432,7 +433,7 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     m_lotSearch->setPlaceholderText(QStringLiteral("Search lot code, crop, or storage location..."));
     m_lotSearch->setClearButtonEnabled(true);
     m_lotSearch->setMinimumHeight(44);
-    m_lotSearch->addAction(LineIcons::search(18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    m_lotSearch->addAction(LineIcons::search(18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
     connect(m_lotSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_lotModel->setSearch(text);
         render();
@@ -441,7 +442,7 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     auto *lotHeading = new QHBoxLayout;
     lotHeading->setSpacing(8);
     lotHeading->addWidget(coopScreenLabel(QStringLiteral("Select Aggregate Lots"), "coopLotHeading", 15, 700,
-                                          0xFF0F172A, lotPage),
+                                          AppTheme::Palette::slate900, lotPage),
                           1);
     m_lotInternal = KycUi::textButton(QString(), lotPage);
     m_lotInternal->setObjectName(QStringLiteral("coopLotInternal"));
@@ -454,14 +455,14 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     lotColumn->addLayout(lotHeading);
     QLabel *lotNote = coopScreenLabel(QStringLiteral("Lots are dispatched as complete units and can share this waybill "
                                                      "with individual batches."),
-                                      "coopLotNote", 12, 400, 0xFF64748B, lotPage);
+                                      "coopLotNote", 12, 400, AppTheme::Palette::slate500, lotPage);
     lotNote->setWordWrap(true);
     lotColumn->addWidget(lotNote);
     // A failed load: the reason and a retry, above whatever the list still holds.
     m_lotError = new QFrame(lotPage);
     m_lotError->setObjectName(QStringLiteral("coopLotError"));
-    m_lotError->setStyleSheet(QStringLiteral("QFrame#coopLotError { background: #FEF2F2; border: 1px solid #FECACA;"
-                                             " border-radius: 12px; }"));
+    m_lotError->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#coopLotError { background: %red50; border: 1px solid %red200;"
+                                             " border-radius: 12px; }")));
     {
         auto *row = new QHBoxLayout(m_lotError);
         row->setContentsMargins(14, 10, 10, 10);
@@ -469,8 +470,8 @@ QWidget *CoopDispatchScreen::buildCargoStep()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(coopScreenLabel(QStringLiteral("Unable to load aggregate lots"), "coopLotErrorTitle", 14, 700,
-                                         0xFF991B1B, m_lotError));
-        m_lotErrorText = coopScreenLabel(QString(), "coopLotErrorText", 13, 400, 0xFFB91C1C, m_lotError);
+                                         AppTheme::Palette::red800, m_lotError));
+        m_lotErrorText = coopScreenLabel(QString(), "coopLotErrorText", 13, 400, AppTheme::Palette::red700, m_lotError);
         m_lotErrorText->setWordWrap(true);
         texts->addWidget(m_lotErrorText);
         row->addLayout(texts, 1);
@@ -506,7 +507,7 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     m_batchSearch->setPlaceholderText(QStringLiteral("Search Batch ID, Plot..."));
     m_batchSearch->setClearButtonEnabled(true);
     m_batchSearch->setMinimumHeight(44);
-    m_batchSearch->addAction(LineIcons::search(18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    m_batchSearch->addAction(LineIcons::search(18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
     connect(m_batchSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_batchModel->setFilter(text, m_commodityFilter);
         render();
@@ -527,7 +528,7 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     batchColumn->addWidget(m_chipScroll);
     auto *batchHeading = new QHBoxLayout;
     batchHeading->addWidget(coopScreenLabel(QStringLiteral("Select Harvest Produce *"), "coopBatchHeading", 15, 700,
-                                            0xFF0F172A, batchPage),
+                                            AppTheme::Palette::slate900, batchPage),
                             1);
     m_batchSelectAll = KycUi::textButton(QString(), batchPage);
     m_batchSelectAll->setObjectName(QStringLiteral("coopBatchSelectAll"));
@@ -559,7 +560,7 @@ QFrame *CoopDispatchScreen::buildBottomBar()
 {
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("coopBottomBar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#coopBottomBar { background: #0F172A; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#coopBottomBar { background: %slate900; }")));
     auto *outer = new QHBoxLayout(bar);
     outer->setContentsMargins(16, 12, 16, 12);
     auto *inner = new QWidget(bar);
@@ -569,19 +570,19 @@ QFrame *CoopDispatchScreen::buildBottomBar()
     row->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(coopScreenLabel(QStringLiteral("SELECTED CARGO"), "coopBarCaption", 11, 700, 0xFF94A3B8, inner));
-    m_barLoad = coopScreenLabel(QString(), "coopBarLoad", 16, 700, 0xFFFFFFFF, inner);
+    texts->addWidget(coopScreenLabel(QStringLiteral("SELECTED CARGO"), "coopBarCaption", 11, 700, AppTheme::Palette::slate400, inner));
+    m_barLoad = coopScreenLabel(QString(), "coopBarLoad", 16, 700, AppTheme::Palette::white, inner);
     texts->addWidget(m_barLoad);
-    m_barCounts = coopScreenLabel(QString(), "coopBarCounts", 12, 400, 0xFFCBD5E1, inner);
+    m_barCounts = coopScreenLabel(QString(), "coopBarCounts", 12, 400, AppTheme::Palette::slate300, inner);
     texts->addWidget(m_barCounts);
     row->addLayout(texts, 1);
     m_barInternal = KycUi::secondaryButton(QString(), inner);
     m_barInternal->setObjectName(QStringLiteral("coopBarInternal"));
     // On the dark bar the outlined action takes the light green: the primary green reads at
     // 3.6:1 there.
-    m_barInternal->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; }"
+    m_barInternal->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { color: %1; border-color: %1; }"
                                                 "QPushButton:hover { background: rgba(255, 255, 255, 20); }"
-                                                "QPushButton:disabled { color: %2; border-color: #475569; }")
+                                                "QPushButton:disabled { color: %2; border-color: %slate600; }"))
                                      .arg(AppTheme::cssColor(AppTheme::Color::onDarkAccent), AppTheme::cssColor(AppTheme::Color::hintText)));
     connect(m_barInternal, &QPushButton::clicked, this, [this] { openSendToProcessingDialog(selectedLots()); });
     row->addWidget(m_barInternal);
@@ -611,15 +612,15 @@ void CoopDispatchScreen::render()
     else
         m_pages->setCurrentIndex(m_ticketShown ? 2 : 1);
     m_formHeader->setVisible(true);
-    const QString activeColour = QStringLiteral("#047857");
-    const QString idleColour = QStringLiteral("#CBD5E1");
+    const QString activeColour = AppTheme::sheet(QStringLiteral("%emerald700"));
+    const QString idleColour = AppTheme::sheet(QStringLiteral("%slate300"));
     m_stepConnector->setStyleSheet(QStringLiteral("background: %1;").arg(m_transportStep ? activeColour : idleColour));
     // The number of a step not reached yet is slate on the idle grey, white on the active green.
     m_stepTwoNode->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 13px; font-weight: 700;")
                                      .arg(m_transportStep ? activeColour : idleColour,
-                                          m_transportStep ? QStringLiteral("white") : QStringLiteral("#334155")));
+                                          m_transportStep ? QStringLiteral("white") : AppTheme::sheet(QStringLiteral("%slate700"))));
     m_stepTwoLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                      .arg(m_transportStep ? QStringLiteral("#065F46") : QStringLiteral("#64748B")));
+                                      .arg(m_transportStep ? AppTheme::sheet(QStringLiteral("%emerald800")) : AppTheme::sheet(QStringLiteral("%slate500"))));
     m_steps->setCurrentIndex(m_transportStep ? 1 : 0);
     if (m_transportStep)
         renderTransport();

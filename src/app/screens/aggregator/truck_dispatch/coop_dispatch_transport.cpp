@@ -1,6 +1,7 @@
 // Step 2 of the cooperative truck dispatch (destination, transport details, loaded
 // quantities, the short-load explanation and the issue) and the issued waybill ticket.
 #include "screens/aggregator/truck_dispatch/coop_dispatch_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -73,12 +74,12 @@ QScrollArea *coopStepScroll(QWidget *content, const char *name, QWidget *parent)
 // A labelled line field with its message under it.
 QLineEdit *coopStepField(const QString &label, const char *name, QVBoxLayout *column, QWidget *parent, QLabel **error)
 {
-    column->addWidget(coopStepLabel(label, "coopFieldLabel", 13, 600, 0xFF334155, parent));
+    column->addWidget(coopStepLabel(label, "coopFieldLabel", 13, 600, AppTheme::Palette::slate700, parent));
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setMinimumHeight(42);
     column->addWidget(edit);
-    *error = coopStepLabel(QString(), "coopFieldError", 12, 500, 0xFFDC2626, parent);
+    *error = coopStepLabel(QString(), "coopFieldError", 12, 500, AppTheme::Palette::red600, parent);
     (*error)->setObjectName(QLatin1String(name) + QStringLiteral("Error"));
     (*error)->hide();
     column->addWidget(*error);
@@ -93,7 +94,7 @@ QFrame *coopStepCard(const QString &title, const char *name, QVBoxLayout **colum
     *column = new QVBoxLayout(card);
     (*column)->setContentsMargins(18, 16, 18, 16);
     (*column)->setSpacing(8);
-    (*column)->addWidget(coopStepLabel(title, "coopCardTitle", 15, 700, 0xFF0F172A, card));
+    (*column)->addWidget(coopStepLabel(title, "coopCardTitle", 15, 700, AppTheme::Palette::slate900, card));
     return card;
 }
 
@@ -108,28 +109,28 @@ QWidget *CoopDispatchScreen::buildTransportStep()
 
     QPushButton *back = KycUi::textButton(QStringLiteral("Back to cargo selection"), content);
     back->setObjectName(QStringLiteral("coopBackToCargo"));
-    KycUi::setButtonIcon(back, QStringLiteral("arrow_back"), QColor(0x04, 0x78, 0x57));
+    KycUi::setButtonIcon(back, QStringLiteral("arrow_back"), QColor(AppTheme::Palette::emerald700));
     connect(back, &QPushButton::clicked, this, [this] { backToCargoSelection(); });
     column->addWidget(back, 0, Qt::AlignLeft);
 
     auto *banner = new QFrame(content);
     banner->setObjectName(QStringLiteral("coopStepTwoBanner"));
-    banner->setStyleSheet(QStringLiteral("QFrame#coopStepTwoBanner { background: #ECFDF5; border: 1px solid #A7F3D0;"
-                                         " border-radius: 12px; }"));
+    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#coopStepTwoBanner { background: %emerald50; border: 1px solid %emerald200;"
+                                         " border-radius: 12px; }")));
     {
         auto *row = new QHBoxLayout(banner);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
         auto *icon = new QLabel(banner);
-        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("local_shipping"), 26, QColor(0x04, 0x78, 0x57)));
+        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("local_shipping"), 26, QColor(AppTheme::Palette::emerald700)));
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(coopStepLabel(QStringLiteral("Step 2 of 2 — Transport & Driver Details"), "coopStepTwoTitle", 14,
-                                       700, 0xFF065F46, banner));
+                                       700, AppTheme::Palette::emerald800, banner));
         QLabel *line = coopStepLabel(QStringLiteral("Fill in the truck number, driver name and phone below before "
                                                     "issuing the waybill."),
-                                     "coopStepTwoLine", 13, 400, 0xFF047857, banner);
+                                     "coopStepTwoLine", 13, 400, AppTheme::Palette::emerald700, banner);
         line->setWordWrap(true);
         texts->addWidget(line);
         row->addLayout(texts, 1);
@@ -184,27 +185,27 @@ QWidget *CoopDispatchScreen::buildTransportStep()
 
     m_shortLoadCard = new QFrame(content);
     m_shortLoadCard->setObjectName(QStringLiteral("coopShortLoadCard"));
-    m_shortLoadCard->setStyleSheet(QStringLiteral("QFrame#coopShortLoadCard { background: #FFFBEB; border: 1px solid"
-                                                  " #FCD34D; border-radius: 14px; }"));
+    m_shortLoadCard->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#coopShortLoadCard { background: %amber50; border: 1px solid"
+                                                  " %amber300; border-radius: 14px; }")));
     {
         auto *shortColumn = new QVBoxLayout(m_shortLoadCard);
         shortColumn->setContentsMargins(18, 16, 18, 16);
         shortColumn->setSpacing(8);
         shortColumn->addWidget(coopStepLabel(QStringLiteral("Short Load Variance Detected"), "coopShortLoadTitle", 15,
-                                             700, 0xFF92400E, m_shortLoadCard));
+                                             700, AppTheme::Palette::amber800, m_shortLoadCard));
         QLabel *line = coopStepLabel(QStringLiteral("Please explain why the loaded weight is less than the expected "
                                                     "batch weights."),
-                                     "coopShortLoadLine", 13, 400, 0xFFB45309, m_shortLoadCard);
+                                     "coopShortLoadLine", 13, 400, AppTheme::Palette::amber700, m_shortLoadCard);
         line->setWordWrap(true);
         shortColumn->addWidget(line);
         shortColumn->addWidget(coopStepLabel(QStringLiteral("Waybill Variance Explanation *"), "coopFieldLabel", 13, 600,
-                                             0xFF334155, m_shortLoadCard));
+                                             AppTheme::Palette::slate700, m_shortLoadCard));
         m_variance = new QPlainTextEdit(m_shortLoadCard);
         m_variance->setObjectName(QStringLiteral("coopVariance"));
         m_variance->setFixedHeight(64);
         m_variance->setTabChangesFocus(true);
         shortColumn->addWidget(m_variance);
-        m_varianceError = coopStepLabel(QString(), "coopVarianceError", 12, 500, 0xFFDC2626, m_shortLoadCard);
+        m_varianceError = coopStepLabel(QString(), "coopVarianceError", 12, 500, AppTheme::Palette::red600, m_shortLoadCard);
         m_varianceError->hide();
         shortColumn->addWidget(m_varianceError);
         connect(m_variance, &QPlainTextEdit::textChanged, this, [this] { m_varianceError->hide(); });
@@ -249,7 +250,7 @@ void CoopDispatchScreen::rebuildTransportCards()
         if (i > 0) {
             auto *divider = new QFrame(m_lotsCard);
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+            divider->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200;")));
             m_lotsColumn->addWidget(divider);
         }
         auto *row = new QWidget(m_lotsCard);
@@ -261,14 +262,14 @@ void CoopDispatchScreen::rebuildTransportCards()
         const QString code = DispatchFields::present(lot, QStringLiteral("lot_code"))
                                  ? DispatchFields::text(lot, QStringLiteral("lot_code"))
                                  : QStringLiteral("Lot");
-        texts->addWidget(coopStepLabel(code, "coopSelectedLotCode", 14, 700, 0xFF0F172A, row));
+        texts->addWidget(coopStepLabel(code, "coopSelectedLotCode", 14, 700, AppTheme::Palette::slate900, row));
         texts->addWidget(coopStepLabel(DispatchFields::text(lot, QStringLiteral("commodity")) + QStringLiteral(" · ")
                                            + DispatchFields::text(lot, QStringLiteral("storage_location")),
-                                       "coopSelectedLotLine", 12, 400, 0xFF64748B, row));
+                                       "coopSelectedLotLine", 12, 400, AppTheme::Palette::slate500, row));
         rowLayout->addLayout(texts, 1);
         rowLayout->addWidget(coopStepLabel(QString::number(CoopDispatch::lotWeight(lot), 'f', 0) + QStringLiteral(" kg / ")
                                                + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), CoopDispatch::lotBags(lot), L10n::Noun::bag),
-                                           "coopSelectedLotFigures", 13, 600, 0xFF334155, row));
+                                           "coopSelectedLotFigures", 13, 600, AppTheme::Palette::slate700, row));
         m_lotsColumn->addWidget(row);
     }
 
@@ -287,14 +288,14 @@ void CoopDispatchScreen::rebuildTransportCards()
         blockColumn->setSpacing(6);
         auto *head = new QHBoxLayout;
         QLabel *id = coopStepLabel(QStringLiteral("Batch ID: ") + batch.batchId.left(8) + QStringLiteral("..."),
-                                   "coopQuantityBatch", 13, 600, 0xFF0F172A, block);
+                                   "coopQuantityBatch", 13, 600, AppTheme::Palette::slate900, block);
         QFont idFont = mono;
         idFont.setPixelSize(13);
         id->setFont(idFont);
         head->addWidget(id, 1);
         head->addWidget(coopStepLabel(QStringLiteral("Stock: ") + QString::number(batch.weight, 'f', 1)
                                           + QStringLiteral(" kg / ") + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch.bags, L10n::Noun::bag),
-                                      "coopQuantityStock", 12, 500, 0xFF64748B, block));
+                                      "coopQuantityStock", 12, 500, AppTheme::Palette::slate500, block));
         blockColumn->addLayout(head);
         auto *fields = new QHBoxLayout;
         fields->setSpacing(12);
@@ -303,7 +304,7 @@ void CoopDispatchScreen::rebuildTransportCards()
             auto *fieldColumn = new QVBoxLayout;
             fieldColumn->setSpacing(4);
             fieldColumn->addWidget(coopStepLabel(which == 0 ? QStringLiteral("Loaded Weight") : QStringLiteral("Loaded Bags"),
-                                                 "coopFieldLabel", 12, 600, 0xFF334155, block));
+                                                 "coopFieldLabel", 12, 600, AppTheme::Palette::slate700, block));
             auto *fieldRow = new QHBoxLayout;
             fieldRow->setSpacing(6);
             auto *edit = new QLineEdit(which == 0 ? loadedWeight(batch) : loadedBags(batch), block);
@@ -317,7 +318,7 @@ void CoopDispatchScreen::rebuildTransportCards()
                 connect(edit, &QLineEdit::textEdited, this, [this, batchId](const QString &t) { setLoadedBags(batchId, t); });
             fieldRow->addWidget(edit, 1);
             fieldRow->addWidget(coopStepLabel(which == 0 ? QStringLiteral("kg") : QStringLiteral("bags"),
-                                              "coopFieldSuffix", 12, 500, 0xFF64748B, block));
+                                              "coopFieldSuffix", 12, 500, AppTheme::Palette::slate500, block));
             fieldColumn->addLayout(fieldRow);
             fields->addLayout(fieldColumn, 1);
         }
@@ -468,10 +469,10 @@ void CoopDispatchScreen::showTicket()
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
     auto *icon = new QLabel(content);
-    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("verified_user"), 24, QColor(0x04, 0x78, 0x57)));
+    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("verified_user"), 24, QColor(AppTheme::Palette::emerald700)));
     head->addStretch(1);
     head->addWidget(icon);
-    QLabel *issued = coopStepLabel(QStringLiteral("DISPATCH WAYBILL ISSUED"), "coopTicketIssued", 15, 800, 0xFF065F46,
+    QLabel *issued = coopStepLabel(QStringLiteral("DISPATCH WAYBILL ISSUED"), "coopTicketIssued", 15, 800, AppTheme::Palette::emerald800,
                                    content);
     issued->setWordWrap(false);
     head->addWidget(issued);

@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/dispatch_lot_skeleton.h"
+#include "theme/palette.h"
 
 #include "platform/clock.h"
 
@@ -83,7 +84,7 @@ void DispatchLotSkeleton::paintEvent(QPaintEvent *)
         QPainterPath cardPath;
         cardPath.addRoundedRect(card, 14, 14);
         painter.fillPath(cardPath, Qt::white);
-        painter.setPen(QColor(0xE2, 0xE8, 0xF0));
+        painter.setPen(QColor(AppTheme::Palette::slate200));
         painter.drawPath(cardPath);
         const qreal x = card.left() + 16;
         const qreal y = card.top() + 14;

@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/grade_dispatch_badges.h"
+#include "theme/palette.h"
 
 #include "widgets/app_icon.h"
 
@@ -9,9 +10,9 @@
 
 namespace {
 
-constexpr QRgb kBadgeTeal = 0xFF0D9488;
-constexpr QRgb kBadgeGreen = 0xFF16A34A;
-constexpr QRgb kBadgeGrey = 0xFF94A3B8;
+constexpr QRgb kBadgeTeal = AppTheme::Palette::teal600;
+constexpr QRgb kBadgeGreen = AppTheme::Palette::green600;
+constexpr QRgb kBadgeGrey = AppTheme::Palette::slate400;
 
 class StepMarker : public QWidget
 {
@@ -74,7 +75,7 @@ StepBadge::StepBadge(int number, const QString &title, QWidget *parent)
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
-    m_subtitle->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px; background: transparent;"));
+    m_subtitle->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px; background: transparent;")));
     setState(QString(), false, false);
 }
 
@@ -84,8 +85,8 @@ void StepBadge::setState(const QString &subtitle, bool active, bool done)
     m_done = done;
     m_subtitle->setText(subtitle);
     static_cast<StepMarker *>(m_marker)->setLook(active ? kBadgeTeal : done ? kBadgeGreen : kBadgeGrey, done);
-    m_title->setStyleSheet(active ? QStringLiteral("color: #0F766E; font-size: 14px; font-weight: 700; background: transparent;")
-                                  : QStringLiteral("color: #334155; font-size: 14px; font-weight: 500; background: transparent;"));
+    m_title->setStyleSheet(active ? AppTheme::sheet(QStringLiteral("color: %teal700; font-size: 14px; font-weight: 700; background: transparent;"))
+                                  : AppTheme::sheet(QStringLiteral("color: %slate700; font-size: 14px; font-weight: 500; background: transparent;")));
 }
 
 QString StepBadge::subtitle() const
@@ -109,11 +110,11 @@ ManifestStat::ManifestStat(const QString &label, const QString &icon, QWidget *p
     column->setSpacing(2);
     column->addWidget(AppIcon::label(icon, 20, QColor(kBadgeTeal), this), 0, Qt::AlignHCenter);
     m_value->setAlignment(Qt::AlignCenter);
-    m_value->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 15px; font-weight: 700; background: transparent;"));
+    m_value->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 15px; font-weight: 700; background: transparent;")));
     column->addWidget(m_value);
     auto *caption = new QLabel(label, this);
     caption->setAlignment(Qt::AlignCenter);
-    caption->setStyleSheet(QStringLiteral("color: #64748B; font-size: 11px; background: transparent;"));
+    caption->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 11px; background: transparent;")));
     column->addWidget(caption);
 }
 

@@ -4,6 +4,7 @@
 // its rendering: cards, texts, pills, combos and fields, and failures in words.
 
 #include "screens/aggregator/truck_dispatch/grade_dispatch_screen.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -78,7 +79,7 @@ inline QFrame *gradeCard(const char *name, QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QLatin1String(name));
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 18px; }")
+    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %slate200; border-radius: 18px; }"))
                             .arg(QLatin1String(name)));
     return card;
 }
@@ -104,10 +105,10 @@ inline QLabel *gradePill(const char *name, QWidget *parent)
 
 inline void gradeStylePill(QLabel *pill, bool green)
 {
-    pill->setStyleSheet(green ? QStringLiteral("background: #DCFCE7; color: #166534; border-radius: 12px; padding: 4px 12px;"
-                                               " font-size: 12px; font-weight: 700;")
-                              : QStringLiteral("background: #F1F5F9; color: #475569; border-radius: 12px; padding: 4px 12px;"
-                                               " font-size: 12px; font-weight: 700;"));
+    pill->setStyleSheet(green ? AppTheme::sheet(QStringLiteral("background: %green100; color: %green800; border-radius: 12px; padding: 4px 12px;"
+                                               " font-size: 12px; font-weight: 700;"))
+                              : AppTheme::sheet(QStringLiteral("background: %slate100; color: %slate600; border-radius: 12px; padding: 4px 12px;"
+                                               " font-size: 12px; font-weight: 700;")));
 }
 
 inline QComboBox *gradeCombo(const char *name, QWidget *parent)

@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/grade_dispatch_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/truck_dispatch/grade_dispatch_blocks.h"
 
@@ -105,7 +106,7 @@ QWidget *GradeDispatchScreen::buildStepHeader()
 {
     auto *header = new QFrame(this);
     header->setObjectName(QStringLiteral("gradeStepHeader"));
-    header->setStyleSheet(QStringLiteral("QFrame#gradeStepHeader { background: white; border-bottom: 1px solid #E2E8F0; }"));
+    header->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#gradeStepHeader { background: white; border-bottom: 1px solid %slate200; }")));
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
@@ -116,7 +117,7 @@ QWidget *GradeDispatchScreen::buildStepHeader()
     m_stepTwoBadge->setObjectName(QStringLiteral("gradeStepTwo"));
     m_stepTwoBadge->setTapHandler([this] { validateAndProceedToStep2(); });
     row->addWidget(m_stepOneBadge, 1);
-    row->addWidget(AppIcon::label(QStringLiteral("chevron_right"), 18, QColor(0x94, 0xA3, 0xB8), header));
+    row->addWidget(AppIcon::label(QStringLiteral("chevron_right"), 18, QColor(AppTheme::Palette::slate400), header));
     row->addWidget(m_stepTwoBadge, 1);
     return header;
 }
@@ -141,7 +142,7 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     headerRow->setContentsMargins(18, 12, 12, 12);
     headerRow->setSpacing(10);
     headerRow->addWidget(gradeText(QStringLiteral("Released Grade Output Dispatch"), "gradeHeaderTitle", m_wideHeader, 17,
-                                   "#0F172A", true),
+                                   AppTheme::Css::slate900, true),
                          1);
     m_stockPill = gradePill("gradeStockPill", m_wideHeader);
     gradeStylePill(m_stockPill, false);
@@ -156,13 +157,13 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     // Narrow: the banner.
     m_narrowBanner = new QFrame(inner);
     m_narrowBanner->setObjectName(QStringLiteral("gradeNarrowBanner"));
-    m_narrowBanner->setStyleSheet(QStringLiteral("QFrame#gradeNarrowBanner { background: #F0FDFA; border: 1px solid #99F6E4; border-radius: 14px; }"));
+    m_narrowBanner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#gradeNarrowBanner { background: %teal50; border: 1px solid %teal200; border-radius: 14px; }")));
     auto *bannerRow = new QHBoxLayout(m_narrowBanner);
     bannerRow->setContentsMargins(14, 10, 14, 10);
-    bannerRow->addWidget(AppIcon::label(QStringLiteral("info"), 18, QColor(0x0D, 0x94, 0x88), m_narrowBanner), 0, Qt::AlignTop);
+    bannerRow->addWidget(AppIcon::label(QStringLiteral("info"), 18, QColor(AppTheme::Palette::teal600), m_narrowBanner), 0, Qt::AlignTop);
     QLabel *bannerText = gradeText(QStringLiteral("Select verified released lots and specify dispatch quantities. Tap \"Continue to "
                                                   "Transport\" when ready."),
-                                   "gradeBannerText", m_narrowBanner, 13, "#115E59");
+                                   "gradeBannerText", m_narrowBanner, 13, AppTheme::Css::teal800);
     bannerText->setWordWrap(true);
     bannerRow->addWidget(bannerText, 1);
     top->addWidget(m_narrowBanner);
@@ -178,7 +179,7 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     m_search->setPlaceholderText(QStringLiteral("Search lots by output lot code, source lot, or location..."));
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumHeight(42);
-    m_search->addAction(LineIcons::search(18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    m_search->addAction(LineIcons::search(18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_shown->setQuery(text.trimmed());
         openEditorsOfSelection();
@@ -260,7 +261,7 @@ QWidget *GradeDispatchScreen::buildShipmentSummaryCard()
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(12);
     auto *head = new QHBoxLayout;
-    head->addWidget(gradeText(QStringLiteral("Shipment Manifest Summary"), "gradeSummaryTitle", card, 16, "#0F172A", true), 1);
+    head->addWidget(gradeText(QStringLiteral("Shipment Manifest Summary"), "gradeSummaryTitle", card, 16, AppTheme::Css::slate900, true), 1);
     QPushButton *edit = LotForm::secondary(QStringLiteral("Edit Lots"), "gradeEditLots", card);
     edit->setMinimumHeight(34);
     connect(edit, &QPushButton::clicked, this, [this] { backToLots(); });
@@ -285,7 +286,7 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(8);
-    column->addWidget(gradeText(QStringLiteral("Transport & Logistics Details"), "gradeTransportTitle", card, 16, "#0F172A", true));
+    column->addWidget(gradeText(QStringLiteral("Transport & Logistics Details"), "gradeTransportTitle", card, 16, AppTheme::Css::slate900, true));
     column->addWidget(LotForm::caption(isMarketingWarehouseDispatchFlow() ? QStringLiteral("Destination exporter warehouse *")
                                                                            : QStringLiteral("Destination marketing warehouse or exporter *"),
                                        card));
@@ -296,12 +297,12 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
 
     m_multiTruckSwitch = new QCheckBox(QStringLiteral("Multi-truck shipment"), card);
     m_multiTruckSwitch->setObjectName(QStringLiteral("gradeMultiTruck"));
-    m_multiTruckSwitch->setStyleSheet(QStringLiteral("QCheckBox { font-weight: 600; color: #0F172A; }"));
+    m_multiTruckSwitch->setStyleSheet(AppTheme::sheet(QStringLiteral("QCheckBox { font-weight: 600; color: %slate900; }")));
     connect(m_multiTruckSwitch, &QCheckBox::clicked, this, [this](bool on) { setMultiTruck(on); });
     column->addWidget(m_multiTruckSwitch);
     QLabel *multiLine = gradeText(QStringLiteral("One master manifest (MST) with a separate waybill per truck. Receivers group inbound "
                                                  "trucks under the same MST."),
-                                  "gradeMultiTruckLine", card, 12, "#64748B");
+                                  "gradeMultiTruckLine", card, 12, AppTheme::Css::slate500);
     multiLine->setWordWrap(true);
     column->addWidget(multiLine);
 
@@ -309,9 +310,9 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
     auto *choiceRow = new QHBoxLayout(m_mstChoice);
     choiceRow->setContentsMargins(0, 0, 0, 0);
     choiceRow->setSpacing(8);
-    const QString segment = QStringLiteral(
-        "QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1; border-radius: 10px; padding: 0 14px;"
-        " font-weight: 600; } QPushButton:checked { background: #CCFBF1; color: #0F766E; border-color: #0D9488; }");
+    const QString segment = AppTheme::sheet(QStringLiteral(
+        "QPushButton { background: white; color: %slate700; border: 1px solid %slate300; border-radius: 10px; padding: 0 14px;"
+        " font-weight: 600; } QPushButton:checked { background: %teal100; color: %teal700; border-color: %teal600; }"));
     m_newMstButton = new QPushButton(QStringLiteral("New MST"), m_mstChoice);
     m_newMstButton->setObjectName(QStringLiteral("gradeNewMst"));
     m_addTruckButton = new QPushButton(QStringLiteral("Add truck"), m_mstChoice);
@@ -334,7 +335,7 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
     m_shipmentProgress->setTextVisible(false);
     column->addWidget(m_shipmentProgress);
     m_noShipments = gradeText(QStringLiteral("No open master manifests for this destination yet. Issue the first truck under “New MST”."),
-                              "gradeNoShipments", card, 12, "#64748B");
+                              "gradeNoShipments", card, 12, AppTheme::Css::slate500);
     m_noShipments->setWordWrap(true);
     column->addWidget(m_noShipments);
     m_shipmentRow = new QWidget(card);
@@ -348,7 +349,7 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
     column->addWidget(m_shipmentRow);
 
     m_defaultNote = gradeText(QStringLiteral("Default: owner marketing warehouse declared on the origin hub parchment waybill."),
-                              "gradeDefaultNote", card, 12, "#0F766E");
+                              "gradeDefaultNote", card, 12, AppTheme::Css::teal700);
     m_defaultNote->setWordWrap(true);
     column->addWidget(m_defaultNote);
     m_overrideRow = new QWidget(card);
@@ -361,7 +362,7 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
     column->addWidget(m_overrideRow);
     m_exporterNote = gradeText(QStringLiteral("The exporter will confirm the seal and measured quantities online. A broken seal or a "
                                               "difference above 1% is quarantined for review."),
-                               "gradeExporterNote", card, 12, "#92400E");
+                               "gradeExporterNote", card, 12, AppTheme::Css::amber800);
     m_exporterNote->setWordWrap(true);
     column->addWidget(m_exporterNote);
 
@@ -378,7 +379,7 @@ QWidget *GradeDispatchScreen::buildStickyBottomBar()
 {
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("gradeBottomBar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#gradeBottomBar { background: white; border-top: 1px solid #E2E8F0; }"));
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#gradeBottomBar { background: white; border-top: 1px solid %slate200; }")));
     auto *barColumn = new QVBoxLayout(bar);
     barColumn->setContentsMargins(0, 0, 0, 0);
     m_bars = new QStackedWidget(bar);
@@ -388,8 +389,8 @@ QWidget *GradeDispatchScreen::buildStickyBottomBar()
     lotsRow->setContentsMargins(16, 10, 16, 10);
     auto *counts = new QVBoxLayout;
     counts->setSpacing(0);
-    m_barCount = gradeText(QString(), "gradeBarCount", lots, 15, "#0F172A", true);
-    m_barTotals = gradeText(QString(), "gradeBarTotals", lots, 12, "#64748B");
+    m_barCount = gradeText(QString(), "gradeBarCount", lots, 15, AppTheme::Css::slate900, true);
+    m_barTotals = gradeText(QString(), "gradeBarTotals", lots, 12, AppTheme::Css::slate500);
     counts->addWidget(m_barCount);
     counts->addWidget(m_barTotals);
     lotsRow->addLayout(counts, 1);

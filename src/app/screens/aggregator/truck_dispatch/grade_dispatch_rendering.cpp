@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/grade_dispatch_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/truck_dispatch/grade_dispatch_blocks.h"
 
@@ -147,12 +148,12 @@ void GradeDispatchScreen::renderEmptyState()
     QWidget *host = m_emptyColumn->parentWidget();
     m_emptyColumn->addStretch(1);
     if (m_loadError) {
-        QLabel *error = gradeText(*m_loadError, "gradeLoadError", host, 14, "#DC2626", true);
+        QLabel *error = gradeText(*m_loadError, "gradeLoadError", host, 14, AppTheme::Css::red600, true);
         error->setWordWrap(true);
         error->setAlignment(Qt::AlignCenter);
         m_emptyColumn->addWidget(error);
     }
-    auto *icon = AppIcon::label(QStringLiteral("inventory"), 48, QColor(0x94, 0xA3, 0xB8), host);
+    auto *icon = AppIcon::label(QStringLiteral("inventory"), 48, QColor(AppTheme::Palette::slate400), host);
     m_emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
     QString text;
     bool offerRefresh = false;
@@ -168,7 +169,7 @@ void GradeDispatchScreen::renderEmptyState()
     } else {
         text = GD::noMatchText(m_shown->query(), m_shown->gradeFilter());
     }
-    QLabel *line = gradeText(text, "gradeEmptyText", host, 14, "#334155");
+    QLabel *line = gradeText(text, "gradeEmptyText", host, 14, AppTheme::Css::slate700);
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
     m_emptyColumn->addWidget(line);
@@ -257,14 +258,14 @@ void GradeDispatchScreen::renderSummary()
         grade->setText(DispatchFields::text(row, QStringLiteral("produced_grade")));
         gradeStylePill(grade, true);
         line->addWidget(grade);
-        line->addWidget(gradeText(DispatchFields::text(row, QStringLiteral("output_lot_code")), "gradeSummaryCode", host, 13, "#0F172A",
+        line->addWidget(gradeText(DispatchFields::text(row, QStringLiteral("output_lot_code")), "gradeSummaryCode", host, 13, AppTheme::Css::slate900,
                                   true),
                         1);
         QString amount = m_stock->weightFor(id).trimmed() + QStringLiteral(" kg");
         const QString bags = m_stock->bagsFor(id).trimmed();
         if (!bags.isEmpty())
             amount += QStringLiteral(" • ") + L10n::countOfText(gradeEnglish(), bags, L10n::Noun::bag);
-        line->addWidget(gradeText(amount, "gradeSummaryAmount", host, 13, "#334155"));
+        line->addWidget(gradeText(amount, "gradeSummaryAmount", host, 13, AppTheme::Css::slate700));
         m_summaryLines->addLayout(line);
     }
 }

@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/grade_dispatch_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/truck_dispatch/grade_dispatch_blocks.h"
 
@@ -57,7 +58,7 @@ GradeDispatchScreen::GradeDispatchScreen(AppState &state, Options options, QWidg
 {
     setObjectName(QStringLiteral("GradeDispatchScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#GradeDispatchScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#GradeDispatchScreen { background: %slate50; }")));
     buildFrame();
 
     // Start: the initial lots are selected and a given facility is the selected warehouse.

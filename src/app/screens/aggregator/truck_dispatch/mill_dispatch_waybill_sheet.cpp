@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/mill_dispatch_waybill_sheet.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -47,7 +48,7 @@ MillDispatchWaybillSheet::MillDispatchWaybillSheet(Facts facts, QWidget *parent)
     // The banner: QR code, waybill number, totals and time.
     auto *banner = new QFrame(this);
     banner->setObjectName(QStringLiteral("millSheetBanner"));
-    banner->setStyleSheet(QStringLiteral("QFrame#millSheetBanner { background: #F0FDFA; border-radius: 16px; }"));
+    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#millSheetBanner { background: %teal50; border-radius: 16px; }")));
     auto *bannerColumn = new QVBoxLayout(banner);
     bannerColumn->setContentsMargins(16, 16, 16, 16);
     bannerColumn->setSpacing(6);
@@ -60,16 +61,16 @@ MillDispatchWaybillSheet::MillDispatchWaybillSheet(Facts facts, QWidget *parent)
     qr->setFixedSize(kQrSize, kQrSize);
     qrLayout->addWidget(qr);
     bannerColumn->addWidget(qrBox, 0, Qt::AlignHCenter);
-    QLabel *number = millSheetLabel(m_facts.result.waybillNumber, "millSheetWaybill", 17, 800, 0xFF0F172A, banner);
+    QLabel *number = millSheetLabel(m_facts.result.waybillNumber, "millSheetWaybill", 17, 800, AppTheme::Palette::slate900, banner);
     number->setAlignment(Qt::AlignCenter);
     number->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bannerColumn->addWidget(number);
     QLabel *totals = millSheetLabel(QString::number(m_facts.result.totalWeightKg, 'f', 1) + QStringLiteral(" kg · ")
                                         + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), m_facts.result.totalBags, L10n::Noun::bag),
-                                    "millSheetTotals", 14, 600, 0xFF0F766E, banner);
+                                    "millSheetTotals", 14, 600, AppTheme::Palette::teal700, banner);
     totals->setAlignment(Qt::AlignCenter);
     bannerColumn->addWidget(totals);
-    QLabel *when = millSheetLabel(timeText(m_facts.result.dispatchedAt), "millSheetTime", 12, 400, 0xFF64748B, banner);
+    QLabel *when = millSheetLabel(timeText(m_facts.result.dispatchedAt), "millSheetTime", 12, 400, AppTheme::Palette::slate500, banner);
     when->setAlignment(Qt::AlignCenter);
     bannerColumn->addWidget(when);
     column->addWidget(banner);
@@ -88,8 +89,8 @@ MillDispatchWaybillSheet::MillDispatchWaybillSheet(Facts facts, QWidget *parent)
     rows.append({QStringLiteral("Driver"), m_facts.texts.driverName + QStringLiteral(" · ") + m_facts.texts.driverPhone});
     rows.append({QStringLiteral("Seal"), m_facts.texts.seal});
     for (int i = 0; i < rows.size(); ++i) {
-        grid->addWidget(millSheetLabel(rows[i].first, "millSheetDetailLabel", 13, 500, 0xFF64748B, details), i, 0);
-        QLabel *value = millSheetLabel(rows[i].second, "millSheetDetailValue", 13, 700, 0xFF0F172A, details);
+        grid->addWidget(millSheetLabel(rows[i].first, "millSheetDetailLabel", 13, 500, AppTheme::Palette::slate500, details), i, 0);
+        QLabel *value = millSheetLabel(rows[i].second, "millSheetDetailValue", 13, 700, AppTheme::Palette::slate900, details);
         value->setWordWrap(true);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(value, i, 1);

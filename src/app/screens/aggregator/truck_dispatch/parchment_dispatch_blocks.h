@@ -3,6 +3,7 @@
 // The labels, pills, scroll areas and summary rows the parchment dispatch wizard is built with.
 
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/lots/lot_form_widgets.h"
 
@@ -44,7 +45,7 @@ namespace ParchmentDispatchBlocks {
 
 using ParchmentDispatch::Choice;
 
-inline constexpr QRgb kMillTeal = 0xFF0F766E;
+inline constexpr QRgb kMillTeal = AppTheme::Palette::teal700;
 inline const QStringList &millTitles()
 {
     static const QStringList list{QStringLiteral("Mill Dispatch"), QStringLiteral("Destinations"),
@@ -76,7 +77,7 @@ inline QScrollArea *millScroll(QWidget *content, QWidget *parent)
 inline QLabel *millPill(QWidget *parent, const char *name)
 {
     QLabel *pill = millLabel(QString(), name, 12, 700, kMillTeal, parent);
-    pill->setStyleSheet(QStringLiteral("background: #CCFBF1; color: #0F766E; border-radius: 12px; padding: 4px 10px;"));
+    pill->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %teal100; color: %teal700; border-radius: 12px; padding: 4px 10px;")));
     return pill;
 }
 
@@ -84,9 +85,9 @@ inline QLabel *millPill(QWidget *parent, const char *name)
 inline void millSummaryRow(QVBoxLayout *column, const QString &label, const QString &value, QWidget *parent)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(millLabel(label, "millSummaryLabel", 13, 500, 0xFF64748B, parent));
+    row->addWidget(millLabel(label, "millSummaryLabel", 13, 500, AppTheme::Palette::slate500, parent));
     row->addStretch(1);
-    QLabel *shown = millLabel(value, "millSummaryValue", 13, 700, 0xFF0F172A, parent);
+    QLabel *shown = millLabel(value, "millSummaryValue", 13, 700, AppTheme::Palette::slate900, parent);
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(shown);
     column->addLayout(row);

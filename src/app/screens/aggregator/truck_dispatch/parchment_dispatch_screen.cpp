@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_blocks.h"
 
@@ -58,9 +59,9 @@ MillStepBadge::MillStepBadge(int number, QWidget *parent)
     row->addWidget(m_circle);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    m_title = millLabel(QString(), "millStepTitle", 13, 700, 0xFF0F172A, this);
+    m_title = millLabel(QString(), "millStepTitle", 13, 700, AppTheme::Palette::slate900, this);
     m_title->setMaximumWidth(160);
-    m_subtitle = millLabel(QString(), "millStepSubtitle", 11, 400, 0xFF64748B, this);
+    m_subtitle = millLabel(QString(), "millStepSubtitle", 11, 400, AppTheme::Palette::slate500, this);
     m_subtitle->setMaximumWidth(160);
     for (QLabel *label : {m_title, m_subtitle})
         label->setWordWrap(false);
@@ -79,8 +80,8 @@ void MillStepBadge::setState(const QString &title, const QString &subtitle, bool
     setEnabled(enabled);
     setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     // Active wins over done.
-    const QString fill = active ? QStringLiteral("#0F766E") : done ? QStringLiteral("#22C55E") : QStringLiteral("#E2E8F0");
-    const QString ink = active || done ? QStringLiteral("white") : QStringLiteral("#475569");
+    const QString fill = active ? AppTheme::sheet(QStringLiteral("%teal700")) : done ? AppTheme::sheet(QStringLiteral("%green500")) : AppTheme::sheet(QStringLiteral("%slate200"));
+    const QString ink = active || done ? QStringLiteral("white") : AppTheme::sheet(QStringLiteral("%slate600"));
     m_circle->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px; font-weight: 700;").arg(fill, ink));
     if (done && !active) {
         m_circle->setText(QString());
@@ -90,7 +91,7 @@ void MillStepBadge::setState(const QString &title, const QString &subtitle, bool
         m_circle->setText(QString::number(m_number));
     }
     m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                               .arg(active ? QStringLiteral("#0F766E") : QStringLiteral("#0F172A")));
+                               .arg(active ? AppTheme::sheet(QStringLiteral("%teal700")) : AppTheme::sheet(QStringLiteral("%slate900"))));
 }
 
 QString MillStepBadge::subtitle() const
@@ -116,7 +117,7 @@ ParchmentDispatchScreen::ParchmentDispatchScreen(AppState &state, bool embedded,
 {
     setObjectName(QStringLiteral("ParchmentDispatchScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ParchmentDispatchScreen { background: #F8FAFC; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#ParchmentDispatchScreen { background: %slate50; }")));
     setFocusPolicy(Qt::StrongFocus);
     buildShell();
     render();

@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_screen.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_blocks.h"
 
@@ -71,14 +72,14 @@ void ParchmentDispatchScreen::buildShell()
     // The stepper header.
     m_stepper = new QFrame(wizard);
     m_stepper->setObjectName(QStringLiteral("millStepper"));
-    m_stepper->setStyleSheet(QStringLiteral("QFrame#millStepper { background: white; border-bottom: 1px solid #E2E8F0; }"));
+    m_stepper->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#millStepper { background: white; border-bottom: 1px solid %slate200; }")));
     auto *stepRow = new QHBoxLayout(m_stepper);
     stepRow->setContentsMargins(12, 6, 12, 6);
     stepRow->setSpacing(4);
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
             auto *chevron = new QLabel(m_stepper);
-            chevron->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_right"), 18, QColor(0x94, 0xA3, 0xB8)));
+            chevron->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_right"), 18, QColor(AppTheme::Palette::slate400)));
             stepRow->addWidget(chevron);
             m_chevrons.append(chevron);
         }
@@ -108,7 +109,7 @@ void ParchmentDispatchScreen::buildShell()
     // The bottom bar.
     m_bar = new QFrame(wizard);
     m_bar->setObjectName(QStringLiteral("millBottomBar"));
-    m_bar->setStyleSheet(QStringLiteral("QFrame#millBottomBar { background: white; border-top: 1px solid #E2E8F0; }"));
+    m_bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#millBottomBar { background: white; border-top: 1px solid %slate200; }")));
     auto *barRow = new QHBoxLayout(m_bar);
     barRow->setContentsMargins(16, 12, 16, 12);
     barRow->setSpacing(12);
@@ -118,8 +119,8 @@ void ParchmentDispatchScreen::buildShell()
     barRow->addWidget(m_barBack);
     auto *barTexts = new QVBoxLayout;
     barTexts->setSpacing(2);
-    m_barCount = millLabel(QString(), "millBarCount", 14, 700, 0xFF0F172A, m_bar);
-    m_barTotals = millLabel(QString(), "millBarTotals", 12, 400, 0xFF64748B, m_bar);
+    m_barCount = millLabel(QString(), "millBarCount", 14, 700, AppTheme::Palette::slate900, m_bar);
+    m_barTotals = millLabel(QString(), "millBarTotals", 12, 400, AppTheme::Palette::slate500, m_bar);
     barTexts->addWidget(m_barCount);
     barTexts->addWidget(m_barTotals);
     barRow->addLayout(barTexts, 1);
@@ -155,8 +156,8 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     auto *headerTexts = new QVBoxLayout;
     headerTexts->setSpacing(4);
     headerTexts->addWidget(millLabel(QStringLiteral("Dry parchment · mill dispatch"), "millLotsTitle", 17, 700,
-                                     0xFF0F172A, header));
-    m_lotsSubtitle = millLabel(QString(), "millLotsSubtitle", 13, 400, 0xFF64748B, header);
+                                     AppTheme::Palette::slate900, header));
+    m_lotsSubtitle = millLabel(QString(), "millLotsSubtitle", 13, 400, AppTheme::Palette::slate500, header);
     m_lotsSubtitle->setWordWrap(true);
     headerTexts->addWidget(m_lotsSubtitle);
     headerRow->addLayout(headerTexts, 1);
@@ -171,7 +172,7 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     auto *refresh = new QToolButton(m_lotsPills);
     refresh->setObjectName(QStringLiteral("millRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
-    refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 20, QColor(0x0F, 0x76, 0x6E)));
+    refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 20, QColor(AppTheme::Palette::teal700)));
     refresh->setIconSize(QSize(20, 20));
     refresh->setAutoRaise(true);
     refresh->setCursor(Qt::PointingHandCursor);
@@ -187,7 +188,7 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     m_searchField->setPlaceholderText(QStringLiteral("Search lot code, grade, or variety…"));
     m_searchField->setClearButtonEnabled(true);
     m_searchField->setMinimumHeight(44);
-    m_searchField->addAction(LineIcons::search(18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    m_searchField->addAction(LineIcons::search(18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) { setSearchText(text); });
     searchRow->addWidget(m_searchField, 1);
     m_selectAll = KycUi::secondaryButton(QString(), page);
@@ -199,16 +200,16 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     // A failed load: why, and a retry.
     m_loadErrorBox = new QFrame(page);
     m_loadErrorBox->setObjectName(QStringLiteral("millLoadError"));
-    m_loadErrorBox->setStyleSheet(QStringLiteral("QFrame#millLoadError { background: #FEF2F2; border: 1px solid #FECACA;"
-                                                 " border-radius: 12px; }"));
+    m_loadErrorBox->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#millLoadError { background: %red50; border: 1px solid %red200;"
+                                                 " border-radius: 12px; }")));
     {
         auto *row = new QHBoxLayout(m_loadErrorBox);
         row->setContentsMargins(14, 10, 10, 10);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(millLabel(QStringLiteral("Unable to load dry parchment lots"), "millLoadErrorTitle", 14, 700,
-                                   0xFF991B1B, m_loadErrorBox));
-        m_loadErrorText = millLabel(QString(), "millLoadErrorText", 13, 400, 0xFFB91C1C, m_loadErrorBox);
+                                   AppTheme::Palette::red800, m_loadErrorBox));
+        m_loadErrorText = millLabel(QString(), "millLoadErrorText", 13, 400, AppTheme::Palette::red700, m_loadErrorBox);
         m_loadErrorText->setWordWrap(true);
         texts->addWidget(m_loadErrorText);
         row->addLayout(texts, 1);
@@ -227,12 +228,12 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
         emptyColumn->setContentsMargins(16, 28, 16, 16);
         emptyColumn->setSpacing(8);
         auto *icon = new QLabel(empty);
-        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory_2"), 44, QColor(0x94, 0xA3, 0xB8)));
+        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory_2"), 44, QColor(AppTheme::Palette::slate400)));
         emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
-        m_emptyTitle = millLabel(QString(), "millEmptyTitle", 16, 700, 0xFF1E293B, empty);
+        m_emptyTitle = millLabel(QString(), "millEmptyTitle", 16, 700, AppTheme::Palette::slate800, empty);
         m_emptyTitle->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(m_emptyTitle);
-        m_emptyLine = millLabel(QString(), "millEmptyLine", 13, 400, 0xFF64748B, empty);
+        m_emptyLine = millLabel(QString(), "millEmptyLine", 13, 400, AppTheme::Palette::slate500, empty);
         m_emptyLine->setAlignment(Qt::AlignCenter);
         m_emptyLine->setWordWrap(true);
         emptyColumn->addWidget(m_emptyLine);
@@ -286,7 +287,7 @@ QWidget *ParchmentDispatchScreen::buildDestinationsStep()
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(18, 16, 18, 16);
     cardColumn->setSpacing(14);
-    cardColumn->addWidget(millLabel(QStringLiteral("Custody destinations"), "millDestinationsTitle", 16, 700, 0xFF0F172A, card));
+    cardColumn->addWidget(millLabel(QStringLiteral("Custody destinations"), "millDestinationsTitle", 16, 700, AppTheme::Palette::slate900, card));
     const auto makeField = [this, card](Choice *choice, const QString &label, const QString &hint, const QString &title,
                                         const QString &body, QStringList types, const char *name) {
         DispatchDestinationFieldInputs inputs;
@@ -357,7 +358,7 @@ QWidget *ParchmentDispatchScreen::buildTransportStep()
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(18, 16, 18, 16);
     cardColumn->setSpacing(6);
-    cardColumn->addWidget(millLabel(QStringLiteral("Transport details"), "millTransportTitle", 16, 700, 0xFF0F172A, card));
+    cardColumn->addWidget(millLabel(QStringLiteral("Transport details"), "millTransportTitle", 16, 700, AppTheme::Palette::slate900, card));
     struct TransportField {
         const char *label;
         const char *name;
@@ -371,12 +372,12 @@ QWidget *ParchmentDispatchScreen::buildTransportStep()
         {"Security seal *", "millSeal", ParchmentDispatch::kSealMinimum, &m_seal},
     };
     for (const TransportField &field : transportFields) {
-        cardColumn->addWidget(millLabel(QString::fromUtf8(field.label), "millFieldLabel", 13, 600, 0xFF334155, card));
+        cardColumn->addWidget(millLabel(QString::fromUtf8(field.label), "millFieldLabel", 13, 600, AppTheme::Palette::slate700, card));
         auto *edit = new QLineEdit(card);
         edit->setObjectName(QLatin1String(field.name));
         edit->setMinimumHeight(42);
         cardColumn->addWidget(edit);
-        QLabel *error = millLabel(QString(), "millFieldError", 12, 500, 0xFFDC2626, card);
+        QLabel *error = millLabel(QString(), "millFieldError", 12, 500, AppTheme::Palette::red600, card);
         error->setObjectName(QLatin1String(field.name) + QStringLiteral("Error"));
         error->hide();
         cardColumn->addWidget(error);
@@ -387,7 +388,7 @@ QWidget *ParchmentDispatchScreen::buildTransportStep()
     }
     m_driverPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     cardColumn->addWidget(millLabel(QStringLiteral("Load variance reason (optional; only if truck load is short)"),
-                                    "millFieldLabel", 13, 600, 0xFF334155, card));
+                                    "millFieldLabel", 13, 600, AppTheme::Palette::slate700, card));
     m_variance = new QPlainTextEdit(card);
     m_variance->setObjectName(QStringLiteral("millVariance"));
     m_variance->setFixedHeight(64);
@@ -409,7 +410,7 @@ QFrame *ParchmentDispatchScreen::buildManifestSummaryCard(bool transportStep, QW
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(8);
     auto *head = new QHBoxLayout;
-    head->addWidget(millLabel(QStringLiteral("Manifest summary"), "millSummaryTitle", 16, 700, 0xFF0F172A, card), 1);
+    head->addWidget(millLabel(QStringLiteral("Manifest summary"), "millSummaryTitle", 16, 700, AppTheme::Palette::slate900, card), 1);
     QPushButton *editLots = KycUi::textButton(QStringLiteral("Edit lots"), card);
     editLots->setObjectName(QStringLiteral("millEditLots"));
     connect(editLots, &QPushButton::clicked, this, [this] { goToStep(0); });
@@ -436,9 +437,9 @@ QFrame *ParchmentDispatchScreen::buildManifestSummaryCard(bool transportStep, QW
     }
     auto *divider = new QFrame(card);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    divider->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200;")));
     column->addWidget(divider);
-    column->addWidget(millLabel(QStringLiteral("Lot lines"), "millSummaryLines", 13, 700, 0xFF334155, card));
+    column->addWidget(millLabel(QStringLiteral("Lot lines"), "millSummaryLines", 13, 700, AppTheme::Palette::slate700, card));
     for (const QVariantMap &lot : lots) {
         const QString code = DispatchFields::present(lot, QStringLiteral("lot_code"))
                                  ? DispatchFields::text(lot, QStringLiteral("lot_code"))

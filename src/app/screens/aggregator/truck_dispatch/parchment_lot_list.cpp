@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/parchment_lot_list.h"
+#include "theme/palette.h"
 
 #include "domain/processing_checkpoint.h"
 #include "l10n/counted_nouns.h"
@@ -96,8 +97,8 @@ void ParchmentLotDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const QRectF card = QRectF(option.rect).adjusted(1, 1, -kGap - 1, -kGap - 1);
     QPainterPath shape;
     shape.addRoundedRect(card, 14, 14);
-    painter->fillPath(shape, selected ? QColor(0xF0, 0xFD, 0xFA) : QColor(Qt::white));
-    painter->setPen(QPen(selected ? QColor(0x0F, 0x76, 0x6E) : QColor(0xE2, 0xE8, 0xF0), selected ? 1.5 : 1));
+    painter->fillPath(shape, selected ? QColor(AppTheme::Palette::teal50) : QColor(Qt::white));
+    painter->setPen(QPen(selected ? QColor(AppTheme::Palette::teal700) : QColor(AppTheme::Palette::slate200), selected ? 1.5 : 1));
     painter->drawPath(shape);
 
     // Check box.
@@ -105,10 +106,10 @@ void ParchmentLotDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     QPainterPath boxPath;
     boxPath.addRoundedRect(box, 5, 5);
     if (selected) {
-        painter->fillPath(boxPath, QColor(0x0F, 0x76, 0x6E));
+        painter->fillPath(boxPath, QColor(AppTheme::Palette::teal700));
         ShellIcon::paint(*painter, box.adjusted(3, 3, -3, -3), QStringLiteral("check"), Qt::white);
     } else {
-        painter->setPen(QPen(QColor(0x94, 0xA3, 0xB8), 1.5));
+        painter->setPen(QPen(QColor(AppTheme::Palette::slate400), 1.5));
         painter->drawPath(boxPath);
     }
 
@@ -127,16 +128,16 @@ void ParchmentLotDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const QString title = titleMetrics.elidedText(index.data(ParchmentLotListModel::titleRole).toString(), Qt::ElideRight,
                                                   titleSpace);
     painter->setFont(titleFont);
-    painter->setPen(QColor(0x0F, 0x17, 0x2A));
+    painter->setPen(QColor(AppTheme::Palette::slate900));
     const QRectF titleRect(left, card.top() + 14, titleMetrics.horizontalAdvance(title), 24);
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
     if (badgeWidth) {
         const QRectF badge(titleRect.right() + 8, titleRect.top() + 3, badgeWidth, 18);
         QPainterPath badgePath;
         badgePath.addRoundedRect(badge, 9, 9);
-        painter->fillPath(badgePath, QColor(0xFE, 0xF3, 0xC7));
+        painter->fillPath(badgePath, QColor(AppTheme::Palette::amber100));
         painter->setFont(badgeFont);
-        painter->setPen(QColor(0x92, 0x40, 0x0E));
+        painter->setPen(QColor(AppTheme::Palette::amber800));
         painter->drawText(badge, Qt::AlignCenter, form);
     }
 
@@ -156,8 +157,8 @@ void ParchmentLotDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         const QRectF pill(x, y, width, 22);
         QPainterPath pillPath;
         pillPath.addRoundedRect(pill, 11, 11);
-        painter->fillPath(pillPath, QColor(0xF1, 0xF5, 0xF9));
-        painter->setPen(QColor(0x33, 0x41, 0x55));
+        painter->fillPath(pillPath, QColor(AppTheme::Palette::slate100));
+        painter->setPen(QColor(AppTheme::Palette::slate700));
         painter->drawText(pill, Qt::AlignCenter, chipMetrics.elidedText(chip, Qt::ElideRight, int(width) - 12));
         x += width + 6;
     }

@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -18,10 +19,10 @@
 
 namespace {
 
-constexpr QRgb kCardTeal = 0xFF0D9488;
-constexpr QRgb kCardGrey = 0xFFE2E8F0;
-constexpr QRgb kCardInk = 0xFF0F172A;
-constexpr QRgb kCardMuted = 0xFF64748B;
+constexpr QRgb kCardTeal = AppTheme::Palette::teal600;
+constexpr QRgb kCardGrey = AppTheme::Palette::slate200;
+constexpr QRgb kCardInk = AppTheme::Palette::slate900;
+constexpr QRgb kCardMuted = AppTheme::Palette::slate500;
 constexpr int kCardMargin = ReleasedGradeOutputCardDelegate::kCardMargin;
 constexpr int kCardPadding = 16;
 constexpr int kCardCodeHeight = 22;
@@ -60,22 +61,22 @@ QLineEdit *quantityField(const QString &caption, const QString &suffix, const ch
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     auto *label = new QLabel(caption, panel);
-    label->setStyleSheet(QStringLiteral("color: #334155; font-size: 12px; font-weight: 600; background: transparent;"));
+    label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate700; font-size: 12px; font-weight: 600; background: transparent;")));
     column->addWidget(label);
     auto *box = new QFrame(panel);
     box->setObjectName(QStringLiteral("quantityBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#quantityBox { background: white; border: 1px solid #CBD5E1; border-radius: 10px; }"));
+    box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#quantityBox { background: white; border: 1px solid %slate300; border-radius: 10px; }")));
     auto *inner = new QHBoxLayout(box);
     inner->setContentsMargins(10, 0, 10, 0);
     auto *field = new QLineEdit(box);
     field->setObjectName(QLatin1String(name));
     field->setFrame(false);
     field->setFixedHeight(36);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: #0F172A; font-size: 14px; border: none;"
-                                        " padding: 0px; margin: 0px; min-height: 36px; max-height: 36px; }"));
+    field->setStyleSheet(AppTheme::sheet(QStringLiteral("QLineEdit { background: transparent; color: %slate900; font-size: 14px; border: none;"
+                                        " padding: 0px; margin: 0px; min-height: 36px; max-height: 36px; }")));
     inner->addWidget(field, 1);
     auto *unit = new QLabel(suffix, box);
-    unit->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px; background: transparent;"));
+    unit->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px; background: transparent;")));
     inner->addWidget(unit);
     column->addWidget(box);
     row->addLayout(column, 1);
@@ -90,12 +91,12 @@ GradeQuantityPanel::GradeQuantityPanel(const QPersistentModelIndex &index, QWidg
 {
     setObjectName(QStringLiteral("gradeQuantityPanel"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#gradeQuantityPanel { background: #F0FDFA; border-radius: 12px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#gradeQuantityPanel { background: %teal50; border-radius: 12px; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 12);
     column->setSpacing(8);
     auto *title = new QLabel(QStringLiteral("Dispatch Quantity for Loading"), this);
-    title->setStyleSheet(QStringLiteral("color: #0F766E; font-size: 12px; font-weight: 700; background: transparent;"));
+    title->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %teal700; font-size: 12px; font-weight: 700; background: transparent;")));
     column->addWidget(title);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
@@ -249,7 +250,7 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
     int top = card.top() + 4 + kCardPadding;
     // The check box.
     const QRect box(left, top + 1, 20, 20);
-    p->setPen(QPen(QColor(selected ? kCardTeal : 0xFF94A3B8), 2));
+    p->setPen(QPen(QColor(selected ? kCardTeal : AppTheme::Palette::slate400), 2));
     p->setBrush(selected ? QColor(kCardTeal) : QColor(Qt::white));
     p->drawRoundedRect(box, 4, 4);
     if (selected) {
@@ -258,10 +259,10 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
                                    QPointF(box.right() - 4, box.top() + 6)}));
     }
     // The pills at the right.
-    int pillsLeft = cardPill(p, card.right() - kCardPadding, top, QStringLiteral("RELEASED"), QColor(0xFF15803D),
-                             QColor(0xFFDCFCE7));
+    int pillsLeft = cardPill(p, card.right() - kCardPadding, top, QStringLiteral("RELEASED"), QColor(AppTheme::Palette::green700),
+                             QColor(AppTheme::Palette::green100));
     pillsLeft = cardPill(p, pillsLeft - 6, top, QStringLiteral("Grade ") + cardText(row, "produced_grade", QStringLiteral("-")),
-                         QColor(0xFF0F766E), QColor(0xFFCCFBF1));
+                         QColor(AppTheme::Palette::teal700), QColor(AppTheme::Palette::teal100));
     // The lot code and the lines under it.
     const int textLeft = box.right() + 12;
     const QFont codeFont = paintedCardFont(option.font, 15, true);
@@ -290,10 +291,10 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
         if (width <= 20)
             break;
         const QRect chip(chipLeft, top, width, kCardChipHeight);
-        p->setPen(QColor(0xFFE2E8F0));
-        p->setBrush(QColor(0xFFF8FAFC));
+        p->setPen(QColor(AppTheme::Palette::slate200));
+        p->setBrush(QColor(AppTheme::Palette::slate50));
         p->drawRoundedRect(chip, 8, 8);
-        p->setPen(QColor(0xFF334155));
+        p->setPen(QColor(AppTheme::Palette::slate700));
         p->drawText(chip.adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
                     p->fontMetrics().elidedText(label, Qt::ElideRight, chip.width() - 20));
         chipLeft = chip.right() + 8;

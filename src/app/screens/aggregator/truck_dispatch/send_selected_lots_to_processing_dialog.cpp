@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/send_selected_lots_to_processing_dialog.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -79,10 +80,10 @@ SendSelectedLotsToProcessingDialog::SendSelectedLotsToProcessingDialog(AppState 
     const QString heading = title(static_cast<int>(m_lots.size()));
     auto *header = new QHBoxLayout();
     header->setSpacing(12);
-    header->addWidget(AppIcon::label(QStringLiteral("handshake"), 28, QColor(0x7C, 0x3A, 0xED), content), 0, Qt::AlignTop);
+    header->addWidget(AppIcon::label(QStringLiteral("handshake"), 28, QColor(AppTheme::Palette::violet600), content), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
-    titles->addWidget(LotForm::text(heading, "handoverTitle", content, 18, "#0F172A"));
-    titles->addWidget(LotForm::text(QStringLiteral("Internal Department Handover"), "handoverSubtitle", content, 12, "#64748B"));
+    titles->addWidget(LotForm::text(heading, "handoverTitle", content, 18, AppTheme::Css::slate900));
+    titles->addWidget(LotForm::text(QStringLiteral("Internal Department Handover"), "handoverSubtitle", content, 12, AppTheme::Css::slate500));
     header->addLayout(titles, 1);
     m_close = LotForm::iconButton(QStringLiteral("close"), QStringLiteral("Close"), "handoverClose", content);
     header->addWidget(m_close, 0, Qt::AlignTop);
@@ -92,14 +93,14 @@ SendSelectedLotsToProcessingDialog::SendSelectedLotsToProcessingDialog(AppState 
 
     auto *summary = new QFrame(content);
     summary->setObjectName(QStringLiteral("handoverLots"));
-    summary->setStyleSheet(QStringLiteral("QFrame#handoverLots { background: #F5F3FF; border-radius: 12px; }"));
+    summary->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#handoverLots { background: %violet50; border-radius: 12px; }")));
     auto *summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(14, 10, 14, 10);
-    QLabel *codes = LotForm::text(summaryCodes(m_lots), "handoverLotCodes", summary, 15, "#0F172A");
+    QLabel *codes = LotForm::text(summaryCodes(m_lots), "handoverLotCodes", summary, 15, AppTheme::Css::slate900);
     codes->setWordWrap(true);
     codes->setMaximumHeight(2 * codes->fontMetrics().lineSpacing() + 4);
     summaryColumn->addWidget(codes);
-    summaryColumn->addWidget(LotForm::text(summaryTotals(m_lots), "handoverLotTotals", summary, 12, "#6D28D9"));
+    summaryColumn->addWidget(LotForm::text(summaryTotals(m_lots), "handoverLotTotals", summary, 12, AppTheme::Css::violet700));
     column->addWidget(summary);
 
     const LotForm::HandoverFields handover = LotForm::handoverFields(column, content);

@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -65,15 +66,15 @@ QWidget *sheetTile(const QString &label, const QString &value, QWidget *parent)
 {
     auto *tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("sheetTile"));
-    tile->setStyleSheet(QStringLiteral("QFrame#sheetTile { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+    tile->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#sheetTile { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(2);
-    column->addWidget(sheetText(label, "sheetTileLabel", tile, 11, "#64748B"));
+    column->addWidget(sheetText(label, "sheetTileLabel", tile, 11, AppTheme::Css::slate500));
     const QString shown = value.trimmed().isEmpty() ? QStringLiteral("N/A") : value;
     auto *valueLabel = new SheetElidedLabel(shown, tile);
     valueLabel->setObjectName(QStringLiteral("sheetTileValue"));
-    valueLabel->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 14px; font-weight: 700; background: transparent;"));
+    valueLabel->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 14px; font-weight: 700; background: transparent;")));
     column->addWidget(valueLabel);
     return tile;
 }
@@ -127,19 +128,19 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
     // The banner with the waybill number.
     auto *banner = new QFrame(content);
     banner->setObjectName(QStringLiteral("sheetBanner"));
-    banner->setStyleSheet(QStringLiteral("QFrame#sheetBanner { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 16px; }"));
+    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#sheetBanner { background: %green50; border: 1px solid %green200; border-radius: 16px; }")));
     auto *bannerColumn = new QVBoxLayout(banner);
     bannerColumn->setContentsMargins(16, 14, 16, 14);
     bannerColumn->setSpacing(6);
     auto *bannerTop = new QHBoxLayout;
     bannerTop->setSpacing(10);
-    bannerTop->addWidget(AppIcon::label(QStringLiteral("check_circle"), 28, QColor(0x16, 0xA3, 0x4A), banner), 0, Qt::AlignTop);
+    bannerTop->addWidget(AppIcon::label(QStringLiteral("check_circle"), 28, QColor(AppTheme::Palette::green600), banner), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(sheetText(QStringLiteral("OFFICIAL CONSIGNMENT NOTE"), "sheetCaption", banner, 11, "#15803D", true));
-    titles->addWidget(sheetText(QStringLiteral("Waybill Issued & Dispatched"), "sheetTitle", banner, 17, "#0F172A", true));
+    titles->addWidget(sheetText(QStringLiteral("OFFICIAL CONSIGNMENT NOTE"), "sheetCaption", banner, 11, AppTheme::Css::green700, true));
+    titles->addWidget(sheetText(QStringLiteral("Waybill Issued & Dispatched"), "sheetTitle", banner, 17, AppTheme::Css::slate900, true));
     bannerTop->addLayout(titles, 1);
-    bannerTop->addWidget(new PillLabel(QStringLiteral("SEALED"), QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7), 11, banner),
+    bannerTop->addWidget(new PillLabel(QStringLiteral("SEALED"), QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), 11, banner),
                          0, Qt::AlignTop);
     bannerColumn->addLayout(bannerTop);
     auto *numberRow = new QHBoxLayout;
@@ -149,7 +150,7 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
     mono.setPixelSize(16);
     mono.setBold(true);
     number->setFont(mono);
-    number->setStyleSheet(QStringLiteral("color: #0F172A; background: transparent;"));
+    number->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; background: transparent;")));
     numberRow->addWidget(number, 1);
     QToolButton *copy = LotForm::iconButton(QStringLiteral("content_copy"), QStringLiteral("Copy waybill number"), "sheetCopy", banner);
     connect(copy, &QToolButton::clicked, this, [this] {
@@ -165,21 +166,21 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
     auto *route = new QHBoxLayout;
     route->setSpacing(10);
     auto *origin = new QVBoxLayout;
-    origin->addWidget(sheetText(QStringLiteral("ORIGIN HUB"), "sheetOriginCaption", content, 11, "#64748B", true));
+    origin->addWidget(sheetText(QStringLiteral("ORIGIN HUB"), "sheetOriginCaption", content, 11, AppTheme::Css::slate500, true));
     auto *originName = new SheetElidedLabel(m_facts.originFacilityName, content);
     originName->setObjectName(QStringLiteral("sheetOrigin"));
-    originName->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 14px; font-weight: 700; background: transparent;"));
+    originName->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 14px; font-weight: 700; background: transparent;")));
     origin->addWidget(originName);
     route->addLayout(origin, 1);
-    route->addWidget(AppIcon::label(QStringLiteral("arrow_forward"), 20, QColor(0x94, 0xA3, 0xB8), content));
+    route->addWidget(AppIcon::label(QStringLiteral("arrow_forward"), 20, QColor(AppTheme::Palette::slate400), content));
     auto *destination = new QVBoxLayout;
-    QLabel *destinationCaption = sheetText(QStringLiteral("DESTINATION"), "sheetDestinationCaption", content, 11, "#64748B", true);
+    QLabel *destinationCaption = sheetText(QStringLiteral("DESTINATION"), "sheetDestinationCaption", content, 11, AppTheme::Css::slate500, true);
     destinationCaption->setAlignment(Qt::AlignRight);
     destination->addWidget(destinationCaption);
     auto *destinationName = new SheetElidedLabel(m_facts.destinationFacilityName, content);
     destinationName->setObjectName(QStringLiteral("sheetDestination"));
     destinationName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    destinationName->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 14px; font-weight: 700; background: transparent;"));
+    destinationName->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 14px; font-weight: 700; background: transparent;")));
     destination->addWidget(destinationName);
     route->addLayout(destination, 1);
     column->addLayout(route);
@@ -189,17 +190,17 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
     m_qr->setObjectName(QStringLiteral("sheetQr"));
     m_qr->setFixedSize(148, 148);
     column->addWidget(m_qr, 0, Qt::AlignHCenter);
-    QLabel *qrTitle = sheetText(QStringLiteral("Driver Verification QR Token"), "sheetQrTitle", content, 13, "#0F172A", true);
+    QLabel *qrTitle = sheetText(QStringLiteral("Driver Verification QR Token"), "sheetQrTitle", content, 13, AppTheme::Css::slate900, true);
     qrTitle->setAlignment(Qt::AlignCenter);
     column->addWidget(qrTitle);
     QLabel *qrHint = sheetText(QStringLiteral("Scan upon arrival at destination mill intake for reception"), "sheetQrHint", content, 12,
-                               "#64748B");
+                               AppTheme::Css::slate500);
     qrHint->setAlignment(Qt::AlignCenter);
     qrHint->setWordWrap(true);
     column->addWidget(qrHint);
 
     // Transport and seal.
-    column->addWidget(sheetText(QStringLiteral("Transport & Chain-of-Custody"), "sheetTransportTitle", content, 14, "#0F172A", true));
+    column->addWidget(sheetText(QStringLiteral("Transport & Chain-of-Custody"), "sheetTransportTitle", content, 14, AppTheme::Css::slate900, true));
     auto *tiles = new QGridLayout;
     tiles->setSpacing(10);
     tiles->addWidget(sheetTile(QStringLiteral("Vehicle / Truck"), m_facts.truckNumber, content), 0, 0);
@@ -212,10 +213,10 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
 
     // The cargo.
     auto *cargoHead = new QHBoxLayout;
-    cargoHead->addWidget(sheetText(QStringLiteral("Manifested Cargo"), "sheetCargoTitle", content, 14, "#0F172A", true), 1);
+    cargoHead->addWidget(sheetText(QStringLiteral("Manifested Cargo"), "sheetCargoTitle", content, 14, AppTheme::Css::slate900, true), 1);
     auto *cargoTotals = new PillLabel(QString::number(m_facts.totalWeightKg, 'f', 1) + QStringLiteral(" kg • ")
                                           + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), m_facts.totalBags, L10n::Noun::bag),
-                                      QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), 11, content);
+                                      QColor(AppTheme::Palette::teal700), QColor(AppTheme::Palette::teal100), 11, content);
     cargoTotals->setObjectName(QStringLiteral("sheetCargoTotals"));
     cargoHead->addWidget(cargoTotals);
     column->addLayout(cargoHead);
@@ -223,25 +224,25 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
         const QStringList texts = lineTexts(line);
         auto *row = new QFrame(content);
         row->setObjectName(QStringLiteral("sheetCargoLine"));
-        row->setStyleSheet(QStringLiteral("QFrame#sheetCargoLine { background: white; border: 1px solid #E2E8F0; border-radius: 10px; }"));
+        row->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#sheetCargoLine { background: white; border: 1px solid %slate200; border-radius: 10px; }")));
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(10, 8, 10, 8);
         rowLayout->setSpacing(10);
-        rowLayout->addWidget(new PillLabel(texts[0], QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), 11, row));
+        rowLayout->addWidget(new PillLabel(texts[0], QColor(AppTheme::Palette::teal700), QColor(AppTheme::Palette::teal100), 11, row));
         auto *code = new SheetElidedLabel(texts[1], row);
         code->setObjectName(QStringLiteral("sheetCargoCode"));
-        code->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 13px; font-weight: 600; background: transparent;"));
+        code->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 13px; font-weight: 600; background: transparent;")));
         rowLayout->addWidget(code, 1);
         QString amount = texts[2];
         if (!texts[3].isEmpty())
             amount += QLatin1Char(' ') + texts[3];
-        rowLayout->addWidget(sheetText(amount, "sheetCargoAmount", row, 13, "#334155", true));
+        rowLayout->addWidget(sheetText(amount, "sheetCargoAmount", row, 13, AppTheme::Css::slate700, true));
         column->addWidget(row);
     }
 
     const QString manifest = manifestLine(m_facts.masterManifestNumber, m_facts.sequence);
     if (!manifest.isEmpty()) {
-        QLabel *mst = sheetText(manifest, "sheetManifest", content, 13, "#334155", true);
+        QLabel *mst = sheetText(manifest, "sheetManifest", content, 13, AppTheme::Css::slate700, true);
         mst->setAlignment(Qt::AlignCenter);
         column->addWidget(mst);
     }

@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/waybill_ticket_card.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/truck_dispatch/waybill_ticket_geometry.h"
 #include "screens/kyc/kyc_ui.h"
@@ -74,7 +75,7 @@ WaybillTicketCard::WaybillTicketCard(const CoopDispatch::IssuedTicket &ticket, c
     upper->setContentsMargins(24, 0, 24, 0);
     upper->setSpacing(8);
     // A check in a tinted circle.
-    QLabel *check = KycUi::iconBadge(QStringLiteral("check"), QColor(AppTheme::Color::primary), QColor(0xDC, 0xFC, 0xE7), 44, this);
+    QLabel *check = KycUi::iconBadge(QStringLiteral("check"), QColor(AppTheme::Color::primary), QColor(AppTheme::Palette::green100), 44, this);
     check->setObjectName(QStringLiteral("ticketCheck"));
     upper->addWidget(check, 0, Qt::AlignHCenter);
     auto *title = ticketLabel(QStringLiteral("DISPATCH WAYBILL"), 9, true, AppTheme::Color::secondaryText, this);
@@ -93,7 +94,7 @@ WaybillTicketCard::WaybillTicketCard(const CoopDispatch::IssuedTicket &ticket, c
     upper->addWidget(id);
     m_qr = new QrView(ticket.qrText, this);
     m_qr->setFixedSize(kQrSize, kQrSize);
-    m_qr->setStyleSheet(QStringLiteral("border: 1px solid #E2E8F0;"));
+    m_qr->setStyleSheet(AppTheme::sheet(QStringLiteral("border: 1px solid %slate200;")));
     upper->addWidget(m_qr, 0, Qt::AlignHCenter);
     auto *hint = ticketLabel(
         QStringLiteral("Present this waybill QR code to the destination inspector to verify the cargo intake."), 9, false,
@@ -131,7 +132,7 @@ WaybillTicketCard::WaybillTicketCard(const CoopDispatch::IssuedTicket &ticket, c
 
     auto *total = new QWidget(this);
     total->setObjectName(QStringLiteral("ticketTotal"));
-    total->setStyleSheet(QStringLiteral("#ticketTotal { background: #F0FDF4; border-radius: 12px; }"));
+    total->setStyleSheet(AppTheme::sheet(QStringLiteral("#ticketTotal { background: %green50; border-radius: 12px; }")));
     auto *totalRow = new QHBoxLayout(total);
     totalRow->setContentsMargins(14, 10, 14, 10);
     totalRow->addWidget(ticketLabel(QStringLiteral("TOTAL WEIGHED CARGO"), 9, true, AppTheme::Color::secondaryText, total));

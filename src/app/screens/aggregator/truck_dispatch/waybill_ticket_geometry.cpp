@@ -1,4 +1,5 @@
 #include "screens/aggregator/truck_dispatch/waybill_ticket_geometry.h"
+#include "theme/palette.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
@@ -34,7 +35,7 @@ QList<qreal> DashedLinePainter::dashStarts(qreal width)
 
 void DashedLinePainter::paint(QPainter &painter, const QSizeF &size)
 {
-    QPen pen(QColor(0xE2, 0xE8, 0xF0));
+    QPen pen{QColor(AppTheme::Palette::slate200)};
     pen.setWidthF(kStroke);
     pen.setCapStyle(Qt::FlatCap);
     // A pen's dash pattern counts in stroke widths.

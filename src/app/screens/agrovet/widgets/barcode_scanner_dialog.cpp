@@ -1,4 +1,5 @@
 #include "screens/agrovet/widgets/barcode_scanner_dialog.h"
+#include "theme/palette.h"
 
 #include "platform/scanning/code_scanner.h"
 #include "widgets/camera_preview_view.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QColor kScannerGreen(0x16A34A);
+const QColor kScannerGreen(AppTheme::Palette::green600);
 
 // The veil, frame, scan line and caption over the camera picture.
 class ScannerFrameOverlay : public QWidget
@@ -86,8 +87,8 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
 
     auto *header = new QFrame(this);
     header->setObjectName(QStringLiteral("scannerHeader"));
-    header->setStyleSheet(QStringLiteral("QFrame#scannerHeader { background: #15803D; border-top-left-radius: 16px;"
-                                         " border-top-right-radius: 16px; }"));
+    header->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#scannerHeader { background: %green700; border-top-left-radius: 16px;"
+                                         " border-top-right-radius: 16px; }")));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(18, 10, 10, 10);
     auto *icon = new QLabel(header);
@@ -117,11 +118,11 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
     m_camera->setObjectName(QStringLiteral("scannerCamera"));
     m_camera->setFixedHeight(240);
     m_camera->setAttribute(Qt::WA_StyledBackground);
-    m_camera->setStyleSheet(QStringLiteral("QWidget#scannerCamera { background: #0F172A; }"));
+    m_camera->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#scannerCamera { background: %slate900; }")));
     auto *stack = new QStackedLayout(m_camera);
     stack->setStackingMode(QStackedLayout::StackAll);
     m_preview = new CameraPreviewView(m_camera);
-    m_cameraNote = Kit::text(QString(), {12, 600, QColor(0xE2E8F0)}, m_camera, Kit::TextLook::measured);
+    m_cameraNote = Kit::text(QString(), {12, 600, QColor(AppTheme::Palette::slate200)}, m_camera, Kit::TextLook::measured);
     m_cameraNote->setObjectName(QStringLiteral("scannerCameraNote"));
     m_cameraNote->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_cameraNote->setContentsMargins(16, 14, 16, 0);
@@ -138,7 +139,7 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
     content->setSpacing(10);
     const QList<AddProductForm::TestRecord> records = AddProductForm::testRecords();
     if (!records.isEmpty()) {
-        content->addWidget(Kit::text(QStringLiteral("Quick Test Barcodes (Tap to Simulate Scan):"), {13, 700, QColor(0x334155)},
+        content->addWidget(Kit::text(QStringLiteral("Quick Test Barcodes (Tap to Simulate Scan):"), {13, 700, QColor(AppTheme::Palette::slate700)},
                                      this, Kit::TextLook::measured));
         auto *scroll = new QScrollArea(this);
         scroll->setObjectName(QStringLiteral("scannerTestCodes"));
@@ -154,7 +155,7 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
             QPushButton *chip = Kit::choiceChip(AddProductForm::chipLabel(record), host);
             chip->setObjectName(QStringLiteral("scannerTestCode"));
             chip->setProperty("barcode", record.barcode);
-            Kit::styleChoiceChip(chip, false, QColor(0x15803D));
+            Kit::styleChoiceChip(chip, false, QColor(AppTheme::Palette::green700));
             const QString code = record.barcode;
             connect(chip, &QPushButton::clicked, this, [this, code] { handleBarcodeDetected(code); });
             row->addWidget(chip);
@@ -252,7 +253,7 @@ void BarcodeScannerDialog::toggleTorch()
 
 void BarcodeScannerDialog::renderTorch()
 {
-    m_torchButton->setIcon(ShellIcon::icon(QStringLiteral("bolt"), 20, m_torch ? QColor(0xFDE047) : QColor(Qt::white)));
+    m_torchButton->setIcon(ShellIcon::icon(QStringLiteral("bolt"), 20, m_torch ? QColor(AppTheme::Palette::yellow300) : QColor(Qt::white)));
     m_torchButton->setProperty("torchOn", m_torch);
 }
 

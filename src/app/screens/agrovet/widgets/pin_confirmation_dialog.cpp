@@ -1,4 +1,5 @@
 #include "screens/agrovet/widgets/pin_confirmation_dialog.h"
+#include "theme/palette.h"
 
 #include "screens/agrovet/agrovet_ui.h"
 #include "services/app_state.h"
@@ -17,9 +18,9 @@
 
 namespace {
 
-const QColor kPinDialogRed(0xDC2626);
-const QColor kPinDialogInk(0x0F172A);
-const QColor kPinDialogMuted(0x475569);
+const QColor kPinDialogRed(AppTheme::Palette::red600);
+const QColor kPinDialogInk(AppTheme::Palette::slate900);
+const QColor kPinDialogMuted(AppTheme::Palette::slate600);
 
 } // namespace
 
@@ -54,8 +55,8 @@ PinConfirmationDialog::PinConfirmationDialog(AppState &state, const QString &pro
 
     auto *band = new QFrame(this);
     band->setObjectName(QStringLiteral("pinDialogBand"));
-    band->setStyleSheet(QStringLiteral("QFrame#pinDialogBand { background: #DC2626; border-top-left-radius: 16px;"
-                                       " border-top-right-radius: 16px; }"));
+    band->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#pinDialogBand { background: %red600; border-top-left-radius: 16px;"
+                                       " border-top-right-radius: 16px; }")));
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(20, 14, 20, 14);
     auto *icon = new QLabel(band);
@@ -70,7 +71,7 @@ PinConfirmationDialog::PinConfirmationDialog(AppState &state, const QString &pro
     content->setSpacing(10);
     auto *summary = new QFrame(this);
     summary->setObjectName(QStringLiteral("pinDialogSummary"));
-    summary->setStyleSheet(QStringLiteral("QFrame#pinDialogSummary { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }"));
+    summary->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#pinDialogSummary { background: %red50; border: 1px solid %red200; border-radius: 12px; }")));
     auto *summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(14, 10, 14, 10);
     summaryColumn->setSpacing(2);
@@ -114,7 +115,7 @@ PinConfirmationDialog::PinConfirmationDialog(AppState &state, const QString &pro
     });
     QPushButton *confirm = Kit::solidButton(QStringLiteral("Confirm Delete"), this);
     confirm->setObjectName(QStringLiteral("pinDialogConfirm"));
-    confirm->setStyleSheet(confirm->styleSheet().replace(QStringLiteral("#15803D"), QStringLiteral("#DC2626")));
+    confirm->setStyleSheet(confirm->styleSheet().replace(AppTheme::sheet(QStringLiteral("%green700")), AppTheme::sheet(QStringLiteral("%red600"))));
     connect(confirm, &QPushButton::clicked, this, &PinConfirmationDialog::validateAndConfirm);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
