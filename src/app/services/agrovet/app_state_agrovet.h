@@ -95,7 +95,7 @@ protected:
     AppStateAgrovet() = default;
     ~AppStateAgrovet() = default;
 
-    // Installs the category rules in the local store and the agrovet hooks.
+    // Installs the category rules in the local store.
     void installAgrovetHooks();
 
 private:

@@ -41,7 +41,7 @@ public:
     void requireOnlineExporterRegistration(const QString &label) const;
 
     // Reloads the account's role enrolments with their defaults (the sign-in area's
-    // loadUserEnrollments, reached through its hook), so a changed approval takes effect.
+    // loadUserEnrollments), so a changed approval takes effect.
     QCoro::Task<> reloadExporterEnrollments();
 
     // ---- Warehouse receipt ----
