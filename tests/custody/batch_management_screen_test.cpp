@@ -10,6 +10,7 @@
 #include "services/custody/batch_resolution.h"
 #include "services/custody/batch_views.h"
 #include "support/fake_clock.h"
+#include "support/log_capture.h"
 #include "support/recording_clipboard.h"
 #include "support/scripted_file_picker.h"
 #include "support/test_environment.h"
@@ -157,6 +158,15 @@ protected:
         window->show();
         screen->show();
         QCoreApplication::processEvents();
+        // The screen refreshes the account from the backend after its first frame. The checks
+        // start once that refresh has ended: it empties the batch list while it reads it again,
+        // and a notification then would find no batch to keep selected.
+        if (m_log.text().contains(QStringLiteral("Starting full cloud data restoration")))
+            spinUntil([&] {
+                const QString text = m_log.text();
+                return text.contains(QStringLiteral("Full cloud data restoration complete"))
+                    || text.contains(QStringLiteral("Error during cloud data restoration"));
+            });
         return screen;
     }
     bool custodyShown(BatchManagementScreen *screen, const QString &id)
@@ -174,6 +184,7 @@ protected:
                     return toast->fullMessage();
         return {};
     }
+    LogCapture m_log;
     std::unique_ptr<QWidget> window;
 };
 

@@ -18,6 +18,7 @@
 
 #include <QtCore/QSet>
 #include <QtCore/QVariantAnimation>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
@@ -624,19 +625,21 @@ TEST_F(GradeDispatchScreenTest, OnlyTheNewestLoadAppliesAndTheCounterReloads)
     ASSERT_EQ(screen->stockModel()->rows().size(), 1);
     EXPECT_EQ(screen->stockModel()->rows().first().value("processed_inventory_lot_id").toString(), QStringLiteral("L9"));
     // The dispatchable-grade-stock counter changes: a reload.
+    // The screen's own loads are counted as they finish: the hub's counter refresh that
+    // follows each load asks the backend for the same stock.
     stock = older;
-    const int loads = static_cast<int>(rpcCalls(QStringLiteral("list_dispatchable_processed_inventory_lots")).size());
+    QSignalSpy loads(screen, &GradeDispatchScreen::loadFinished);
     state->processingHubCounts.gradeStock = 4;
     state->notifyListeners();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         settle();
         return screen->stockModel()->rows().size() == 3;
     }, 3000));
-    EXPECT_EQ(rpcCalls(QStringLiteral("list_dispatchable_processed_inventory_lots")).size(), loads + 1);
+    EXPECT_EQ(loads.count(), 1);
     // The same value again does not.
     state->notifyListeners();
     settle();
-    EXPECT_EQ(rpcCalls(QStringLiteral("list_dispatchable_processed_inventory_lots")).size(), loads + 1);
+    EXPECT_EQ(loads.count(), 1);
     // No stock while the counter says there is some: the hint and "Refresh stock".
     stock = QJsonArray();
     screen->reload();

@@ -81,9 +81,17 @@ protected:
         for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/profiles"))) {
             if (r.method != "GET")
                 continue;
-            for (const auto &[key, value] : r.params())
+            // A reload reads the whole row; the queued profile's push reads only its status.
+            QString phone;
+            bool wholeRow = true;
+            for (const auto &[key, value] : r.params()) {
                 if (key == QLatin1String("phone") && value.startsWith(QLatin1String("eq.")))
-                    phones.append(value.mid(3));
+                    phone = value.mid(3);
+                if (key == QLatin1String("select") && value != QLatin1String("*"))
+                    wholeRow = false;
+            }
+            if (!phone.isEmpty() && wholeRow)
+                phones.append(phone);
         }
         return phones;
     }
@@ -209,10 +217,16 @@ TEST_F(RealtimeSyncTest, AnOperatorGetsAQueueReloadForEveryFinancingChange)
 
 TEST_F(RealtimeSyncTest, HeartbeatReloadsEvery15SecondsAndKeepsTheProcessingHub)
 {
+    // Here the profile saves go through: a reload reads the row and subscribes again, which
+    // starts the heartbeat anew; the next 15 s are counted from there.
+    m_backend.clearFaults();
     subscribeAndJoin();
+    bool restarted = false;
+    QObject::connect(state->realtimeHeartbeatTimer.get(), &QObject::destroyed, [&] { restarted = true; });
     clock().advance(15s);
+    ASSERT_TRUE(spinUntil([&] { return restarted; }, 10000));
     clock().advance(15s);
-    ASSERT_TRUE(spinUntil([&] { return profileLoads().size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return profileLoads().size() == 2; }, 10000));
     openProcessingHubChannel();
     RealtimeChannel *const hub = state->processingHubChannel;
     state->subscribeToRealtimeSync(kSyncPhone); // what the profile load ends with
