@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <concepts>
 #include <exception>
 #include <utility>
 
@@ -38,6 +39,20 @@ QCoro::Task<Failure> failureOf(QCoro::Task<T> call, Result &result)
     Failure failure;
     try {
         result = co_await std::move(call);
+    } catch (...) {
+        failure.thrown = std::current_exception();
+    }
+    co_return failure;
+}
+
+// The same for a call made inside the wait: `call()` gives the task to await (a lambda that
+// awaits several steps, for one).
+template <std::invocable Call>
+QCoro::Task<Failure> failureOf(Call call)
+{
+    Failure failure;
+    try {
+        co_await call();
     } catch (...) {
         failure.thrown = std::current_exception();
     }

@@ -5,7 +5,6 @@
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/auth/gate_dialogs.h"
 #include "screens/kyc/kyc_ui.h"
@@ -13,6 +12,7 @@
 #include "services/intake/coffee_intake_grading.h"
 #include "services/intake/intake_errors.h"
 #include "services/intake/intake_numbers.h"
+#include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/app_toast.h"
 #include "widgets/button_caption.h"
@@ -37,7 +37,7 @@ namespace {
 // page that opened the wizard, while that page is still there.
 QCoro::Task<> coopUndoAllocation(AppState *state, QString batchId, QPointer<QWidget> opener)
 {
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await state->undoAutomaticLotAllocation(batchId);
     });
     if (!failure) {

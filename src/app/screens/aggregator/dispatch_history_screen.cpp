@@ -6,7 +6,6 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/dispatch_card_delegate.h"
 #include "screens/aggregator/dispatch_history_model.h"
 #include "screens/aggregator/dispatch_label.h"
@@ -16,6 +15,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/waybill_share_request.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "utils/raw_error.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"
@@ -229,7 +229,7 @@ QCoro::Task<> DispatchHistoryScreen::runLoad(quint64 serial)
     QPointer<DispatchHistoryScreen> self(this);
     AppState &state = m_state;
     QList<DispatchRecord> rows;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         rows = co_await state.loadFacilityDispatchHistory();
     });
     // A newer load replaced this one, or the screen is gone.
@@ -298,7 +298,7 @@ QCoro::Task<> DispatchHistoryScreen::downloadWaybillPdf(DispatchRecord record)
     AppState &state = m_state;
     DispatchHistoryModel *model = m_model;
     model->setGenerating(id, true);
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         const DispatchRecord full = co_await state.loadFullDispatchWaybillDetails(id);
         const WaybillShareRequest request = waybillShareRequestFor(full, Clock::current().now());
         co_await actions.shareWaybillPdf(request);

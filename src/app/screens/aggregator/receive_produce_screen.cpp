@@ -7,7 +7,6 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/receipt_printer_settings_screen.h"
 #include "screens/aggregator/reception_harvest_intake_screen.h"
@@ -20,6 +19,7 @@
 #include "services/intake/intake_local_batches.h"
 #include "services/intake/receive_produce_texts.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
 #include "widgets/button_caption.h"
@@ -872,7 +872,7 @@ QCoro::Task<> ReceiveProduceScreen::proceedWithWaybillReference(QString referenc
     m_busy = true;
     render();
     std::optional<QVariantMap> dispatch;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         dispatch = co_await m_state.loadParchmentDispatchForDryMillReception(reference);
         if (!dispatch) {
             const std::optional<QVariantMap> found = co_await m_state.lookupDispatchForDestinationReceipt(reference);

@@ -7,7 +7,6 @@
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/intake_step_page.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/intake/intake_navigation.h"
@@ -18,6 +17,7 @@
 #include "services/intake/intake_errors.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/wedge_entry_field.h"
@@ -512,7 +512,7 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::approvePendingPlotForIntake(QString 
     const QString reference = answer->toString();
     m_approvingPlot = true;
     refresh();
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await m_state.approveLegacyRosterPlot(plotId, reference);
     });
     if (!self)

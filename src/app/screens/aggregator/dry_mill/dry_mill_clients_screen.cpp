@@ -2,7 +2,6 @@
 #include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
@@ -10,6 +9,7 @@
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
 #include "widgets/busy_indicator.h"
@@ -243,7 +243,7 @@ QCoro::Task<> RegisterClientSheet::submit()
     const std::optional<QString> county = optionalText(m_county);
     const int terms = creditTermsDays(m_terms->text());
     const std::optional<QString> code = optionalText(m_code);
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await state->registerDryMillClient(name, type, email, contact, phone, county, terms, std::nullopt, code);
     });
     if (!self)

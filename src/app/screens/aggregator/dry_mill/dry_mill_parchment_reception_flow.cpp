@@ -5,7 +5,6 @@
 #include "navigation/navigator_results.h"
 #include "navigation/safe_navigation.h"
 #include "platform/backend/backend_errors.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
@@ -13,6 +12,7 @@
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
 #include "widgets/busy_indicator.h"
@@ -706,7 +706,7 @@ QCoro::Task<> DryMillParchmentReceptionWizard::confirm()
     }
     AppState *state = &m_state;
     QVariantMap result;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         result = co_await state->receiveParchmentWaybillAtDryMill(m_form.clientOperationId(), m_form.dispatchId(),
                                                                   m_form.notes, m_form.receivedLines(), m_form.sealIntact,
                                                                   m_form.totalReceivedKg());

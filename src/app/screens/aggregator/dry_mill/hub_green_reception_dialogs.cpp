@@ -1,12 +1,12 @@
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
 #include "theme/palette.h"
 
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/affix_line_edit.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
@@ -403,7 +403,7 @@ void CreateStorageBayDialog::registerBay()
     showSaving(true);
     auto run = [](QPointer<CreateStorageBayDialog> dialog, AppState *state, QString facilityId, QString bayCode,
                   double kg) -> QCoro::Task<> {
-        std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+        std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
             co_await state->createReceiptStorageLocation(facilityId, bayCode, kg);
         });
         if (!dialog)

@@ -6,7 +6,6 @@
 #include "navigation/navigator_results.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clipboard.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
@@ -17,6 +16,7 @@
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/dry_mill/dry_mill_log.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
@@ -295,7 +295,7 @@ QCoro::Task<> HubIncomingGreenScreen::bootstrapReceivingContext()
     m_lookupError = nullptr;
     render();
     QList<QVariantMap> warehouses;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         warehouses = co_await state->listOrgMarketingWarehouses(QString());
     });
     if (!self)
@@ -474,7 +474,7 @@ QCoro::Task<> HubIncomingGreenScreen::receive(QVariantMap row)
     progress->open();
 
     QVariantMap manifest;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         manifest = co_await state->loadProcessedGradeDispatchReceiptManifest(dispatchId, warehouseId);
     });
     if (progress)

@@ -4,13 +4,13 @@
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/intake/intake_errors.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/affix_line_edit.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/facility_picker_flow.h"
@@ -366,7 +366,7 @@ QCoro::Task<> MarketingWarehouseRegistrationDialog::submit()
     const QString bay = m_bay->text().trimmed();
     const double capacity = m_capacity->text().trimmed().toDouble();
     const QString mode = m_mode;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await state->registerMarketingWarehouse(name, county, mode, street, bay, capacity);
     });
     if (!self)
@@ -707,7 +707,7 @@ QCoro::Task<> MarketingWarehousesScreen::switchToFacility(QString facilityId, QS
 {
     QPointer<MarketingWarehousesScreen> self(this);
     AppState *state = &m_state;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await state->selectActiveFacility(facilityId);
     });
     // A screen closed meanwhile shows nothing.

@@ -4,7 +4,6 @@
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
 #include "navigation/safe_navigation.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
 #include "screens/kyc/kyc_ui.h"
@@ -13,6 +12,7 @@
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
@@ -483,7 +483,7 @@ QCoro::Task<> OutturnStatementsScreen::issueOutturnForLot(QVariantMap pendingLot
     m_issuingLotId = lotId;
     render();
     QVariantMap reply;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         reply = co_await state->issueDryMillOutturnStatement(lotId);
     });
     if (!self)

@@ -1,12 +1,12 @@
 #include "screens/aggregator/finance/finance_purchase_contracts_screen.h"
 #include "theme/palette.h"
 
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/finance/purchase_contract_dialog.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QFrame>
@@ -36,7 +36,7 @@ QCoro::Task<ContractScreenData> FinancePurchaseContractsScreen::loadData(AppStat
     QCoro::Task<QList<QVariantMap>> contractsRead = state->loadFacilityContracts();
     QCoro::Task<QList<QVariantMap>> settlementsRead = state->loadFacilitySettlements();
     ContractScreenData data;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         data.contracts = co_await std::move(contractsRead);
     });
     QList<QVariantMap> settlements;

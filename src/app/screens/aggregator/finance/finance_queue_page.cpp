@@ -1,12 +1,12 @@
 #include "screens/aggregator/finance/finance_queue_page.h"
 #include "theme/palette.h"
 
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
@@ -67,7 +67,7 @@ QCoro::Task<> FinanceQueuePage::runLoad()
     render();
     startSideLoads(generation);
     QList<QVariantMap> rows;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         rows = co_await loadRows(state);
     });
     if (!self || generation != self->m_generation)
@@ -255,7 +255,7 @@ QCoro::Task<> FinanceQueuePage::runAction(QPointer<FinanceQueuePage> page, QPoin
     // The button stays usable while the call runs: the money actions carry their
     // idempotency keys, and the backend decides an item of a queue once.
     Q_UNUSED(button);
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await call();
     });
     if (!page)

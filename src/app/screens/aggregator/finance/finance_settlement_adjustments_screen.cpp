@@ -1,11 +1,11 @@
 #include "screens/aggregator/finance/finance_settlement_adjustments_screen.h"
 #include "theme/palette.h"
 
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -120,7 +120,7 @@ QCoro::Task<> FinanceSettlementAdjustmentsScreen::decide(QPointer<FinanceSettlem
     // The button stays usable while the call runs; the backend decides a pending
     // adjustment once.
     Q_UNUSED(button);
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await state->approveDuvevoRettlementAdjustment(adjustmentId, note, approve);
     });
     if (failure) {

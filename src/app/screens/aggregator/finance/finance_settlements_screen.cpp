@@ -2,7 +2,6 @@
 #include "theme/palette.h"
 
 #include "l10n/money_format.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/pressable_frame.h"
@@ -10,6 +9,7 @@
 #include "services/finance/finance_errors.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
@@ -117,7 +117,7 @@ QCoro::Task<> runSettlementCall(std::function<QCoro::Task<>()> call, QPointer<QP
         busy->setBusy(true);
     if (primary)
         primary->setEnabled(false);
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await call();
     });
     if (primary) {
@@ -221,7 +221,7 @@ QCoro::Task<> FinanceSettlementsScreen::reload()
     render();
     loadContracts(generation);
     QList<QVariantMap> rows;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         rows = co_await state->loadFacilitySettlements();
     });
     if (!self || generation != self->m_generation)
@@ -539,7 +539,7 @@ QCoro::Task<> FinanceSettlementsScreen::runApprove(QVariantMap settlement)
     QPointer<FinanceSettlementsScreen> self(this);
     AppState *state = m_state;
     const QString id = SR::settlementId(settlement);
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await state->markBatchSettlementPayable(id);
     });
     if (!self)

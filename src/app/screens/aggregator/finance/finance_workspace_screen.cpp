@@ -3,11 +3,11 @@
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/finance/finance_hub_hero.h"
 #include "screens/aggregator/finance/finance_hub_view.h"
 #include "screens/aggregator/finance/finance_page_links.h"
 #include "services/app_state.h"
+#include "utils/awaited.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/finance_error_views.h"
@@ -87,7 +87,7 @@ QCoro::Task<> FinanceWorkspaceScreen::reload()
     m_failure = nullptr;
     render();
     std::optional<FinanceHubSummary> loaded;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         loaded = co_await FinanceHubSummary::load(*state);
     });
     // A load that a refresh replaced is no longer listened to.

@@ -3,13 +3,13 @@
 
 #include "l10n/money_format.h"
 #include "platform/clock.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/finance/finance_form_scroll.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -334,7 +334,7 @@ QCoro::Task<> PurchaseContractDialog::runSave(QString code, QString price, std::
     const QString trigger = this->trigger();
     const std::optional<QString> form = productForm();
     const Money amount = SR::contractPrice(price).value_or(Money());
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         if (editing) {
             const QVariantMap saved = co_await state->updateFacilityPurchaseContract(contractId, grade, form, trigger, amount);
             Q_UNUSED(saved);

@@ -3,8 +3,8 @@
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
-#include "screens/aggregator/call_failure.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 
 #include "l10n/user_error_text.h"
 #include "platform/clipboard.h"
@@ -146,7 +146,7 @@ QCoro::Task<> BatchCustodyHistoryDialog::runLoad(int generation)
     AppState *state = &m_state;
     const QString id = m_batch.batchId;
     QList<QVariantMap> events;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         events = co_await state->loadFacilityBatchCustodyHistory(id);
     });
     // A closed dialog or a load replaced by "Retry connection" changes nothing.

@@ -3,11 +3,11 @@
 
 #include "l10n/user_error_text.h"
 #include "platform/files/file_picker.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/home/home_ui.h"
 #include "services/app_state.h"
 #include "services/custody/batch_resolution.h"
 #include "services/dispatch/dispatch_evidence.h"
+#include "utils/awaited.h"
 #include "widgets/app_toast.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -209,7 +209,7 @@ QCoro::Task<> BatchExceptionResolutionDialog::resolve()
     AppState *state = &m_state;
     setBusy(true);
     QVariantMap reply;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         reply = co_await state->resolveBatchException(request);
     });
     if (!self)

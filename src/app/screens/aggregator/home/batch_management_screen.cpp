@@ -7,7 +7,6 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/home/batch_card_delegate.h"
 #include "screens/aggregator/home/batch_custody_history_dialog.h"
 #include "screens/aggregator/home/batch_exception_resolution_dialog.h"
@@ -17,6 +16,7 @@
 #include "services/app_state.h"
 #include "services/custody/batch_resolution.h"
 #include "services/exporter/exporter_errors.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -576,7 +576,7 @@ QCoro::Task<> BatchManagementScreen::runCustodyLoad(QString batchId, quint64 ser
     QPointer<BatchManagementScreen> self(this);
     AppState *state = &m_state;
     QList<QVariantMap> events;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         events = co_await state->loadFacilityBatchCustodyHistory(batchId);
     });
     // A newer load of the same batch (or a closed screen) wins.

@@ -3,10 +3,10 @@
 
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/home/home_ui.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
@@ -80,7 +80,7 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::reload()
     m_error.clear();
     render();
     QList<QVariantMap> rows;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         rows = co_await state->loadOwnerCoffeeCustodyAtMills(50);
     });
     if (!self)
@@ -101,7 +101,7 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
     QPointer<OwnerCoffeeCustodyScreen> self(this);
     AppState *state = &m_state;
     std::optional<QVariantMap> journey;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         journey = co_await state->getAggregateLotCustodyJourney(lotId);
     });
     if (!self)

@@ -4,7 +4,6 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/batch_allocation_screen.h"
 #include "screens/aggregator/lots/dispatch_lot_dialog.h"
 #include "screens/aggregator/lots/lot_dialogs.h"
@@ -14,6 +13,7 @@
 #include "screens/aggregator/lots/send_to_processing_dialog.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
+#include "utils/awaited.h"
 #include "utils/state_error.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"
@@ -67,7 +67,7 @@ QCoro::Task<> AggregateLotsScreen::createLot()
     QPointer<AggregateLotsScreen> self(this);
     AppState &state = m_state;
     QList<QVariantMap> locations;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         locations = co_await state.loadFacilityStorageLocations();
     });
     if (failure) {
@@ -110,7 +110,7 @@ QCoro::Task<> AggregateLotsScreen::blendLots(QVariantMap lot)
         co_return;
     const QVariantMap input = answer->toMap();
     QList<QVariantMap> eligible;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         eligible = co_await state.loadDispatchableAggregateLots();
     });
     if (!self)
@@ -193,7 +193,7 @@ QCoro::Task<> AggregateLotsScreen::showIssuedWaybill(QVariantMap lot, QVariantMa
 QCoro::Task<> AggregateLotsScreen::shareLotWaybill(QVariantMap lot, QVariantMap dispatch)
 {
     QPointer<AggregateLotsScreen> self(this);
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         DispatchDocumentActions &actions = DispatchDocumentActions::current();
         if (!actions.canShareWaybill())
             throw StateError(DispatchDocumentActions::waybillUnavailableText());
@@ -207,7 +207,7 @@ QCoro::Task<> AggregateLotsScreen::shareDispatchedLotWaybill(QVariantMap lot)
 {
     QPointer<AggregateLotsScreen> self(this);
     AppState &state = m_state;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         const QVariantMap waybill = co_await state.loadAggregateLotWaybill(LotDesk::text(lot.value(QStringLiteral("aggregate_lot_id"))));
         DispatchDocumentActions &actions = DispatchDocumentActions::current();
         if (!actions.canShareWaybill())
@@ -230,7 +230,7 @@ QCoro::Task<> AggregateLotsScreen::exportEudrGeoJson(QVariantMap lot)
     if (label.isEmpty())
         label = lotId;
     QByteArray json;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         json = co_await state.exportAggregateLotEudrGeoJson(lotId);
         qCInfo(lcLots).noquote() << QStringLiteral("[UI ACTION SUCCESS] EUDR GeoJSON generated for lot %1 (Length: %2 chars)")
                                         .arg(label)

@@ -4,12 +4,12 @@
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/lot_card_delegate.h"
 #include "screens/aggregator/lots/lot_card_model.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/processing/round_robin_card_list.h"
@@ -294,7 +294,7 @@ QCoro::Task<> AggregateLotsScreen::runLoad(quint64 serial)
     QPointer<AggregateLotsScreen> self(this);
     AppState &state = m_state;
     QList<QVariantMap> lots;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         lots = co_await state.loadAggregateLots();
     });
     // A later load replaces this one; a screen that is gone changes nothing.

@@ -5,12 +5,12 @@
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 
@@ -233,7 +233,7 @@ QCoro::Task<> BatchAllocationScreen::submit()
     QPointer<BatchAllocationScreen> self(this);
     AppState &state = m_state;
     const QString lotId = m_lotId;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await state.allocateBatchesToAggregateLot(lotId, entries);
     });
     if (failure) {

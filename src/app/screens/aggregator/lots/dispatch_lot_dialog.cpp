@@ -4,11 +4,11 @@
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "l10n/user_error_text.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
+#include "utils/awaited.h"
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
@@ -333,7 +333,7 @@ QCoro::Task<> DispatchLotDialog::submit()
     qCInfo(lcLots).noquote() << QStringLiteral("[UI ACTION] Submitting dispatch for lot ") + label + QStringLiteral(". Facility: ")
                                     + destination + QStringLiteral(", Truck: ") + truck + QStringLiteral(", Seal: ") + seal;
     QVariantMap reply;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         if (destination.isEmpty())
             throw StateError(QStringLiteral("Select a destination facility"));
         reply = co_await state.dispatchAggregateLot(lotId, destination, driver, phone, seal, truck);

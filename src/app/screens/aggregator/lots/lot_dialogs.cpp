@@ -3,12 +3,12 @@
 
 #include "l10n/l10n.h"
 #include "platform/clipboard.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -104,7 +104,7 @@ QCoro::Task<> CreateLotDialog::submit()
     const QString code = m_code->text();
     const QString buyerTerms = m_buyerTerms->text();
     const QString location = m_location->currentData().toString();
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await state.createAggregateLot(code, buyerTerms, location);
     });
     if (failure) {

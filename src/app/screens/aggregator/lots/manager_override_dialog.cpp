@@ -3,13 +3,13 @@
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/harvest_batch_scanner_dialog.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
+#include "utils/awaited.h"
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
@@ -383,7 +383,7 @@ QCoro::Task<> ManagerOverrideDialog::record()
     AppState &state = m_state;
     const QString lotId = LotDesk::text(m_lot.value(QStringLiteral("aggregate_lot_id")));
     const QString batchId = m_batchId->text();
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await state.overrideAllocateBatchToAggregateLot(lotId, bags, batchId, evidence, reason, weight);
     });
     if (failure) {

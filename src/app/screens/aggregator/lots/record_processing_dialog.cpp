@@ -2,12 +2,12 @@
 #include "theme/palette.h"
 
 #include "platform/files/file_picker.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/intake/intake_numbers.h"
 #include "services/lots/lot_desk_rules.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -139,7 +139,7 @@ QCoro::Task<> RecordProcessingDialog::recordYield()
     if (!input || !(*input > 0) || !output || !(*output > 0) || !loss || *loss < 0 || *output + *loss > *input)
         co_return;
     QPointer<RecordProcessingDialog> self(this);
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await m_state.recordAggregateLotProcessing();
     });
     if (self && failure)

@@ -3,12 +3,12 @@
 
 #include "platform/backend/backend_errors.h"
 #include "platform/files/file_picker.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
 #include "services/processing/facility_processing_floor.h"
+#include "utils/awaited.h"
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
@@ -142,7 +142,7 @@ QCoro::Task<> SendToProcessingDialog::submit()
     const QString lotId = LotDesk::text(m_lot.value(QStringLiteral("aggregate_lot_id")));
     const QString lotCode = LotDesk::text(m_lot.value(QStringLiteral("lot_code")));
     QVariantMap result;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         // A reason without a typed reference asks for the signed note, on every attempt.
         if (reason && !reference) {
             const std::optional<QString> picked =

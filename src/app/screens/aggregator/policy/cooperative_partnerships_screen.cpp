@@ -3,7 +3,6 @@
 
 #include "domain/agrovet_category_utils.h"
 #include "navigation/route_values.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/partnership_policy_overrides_screen.h"
 #include "screens/aggregator/policy/partnership_terms_dialog.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
@@ -15,6 +14,7 @@
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_labels.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/shell_icon.h"
@@ -116,7 +116,7 @@ QCoro::Task<> CooperativePartnershipsScreen::reload()
     m_state = LoadState::loading;
     render();
     QList<QVariantMap> rows;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         rows = co_await CooperativePolicyService::partnerships();
     });
     if (self && generation == m_generation) {
@@ -284,7 +284,7 @@ QCoro::Task<std::optional<QVariantMap>> CooperativePartnershipsScreen::editTerms
     }
     QList<QVariantMap> stores;
     if (!partnership) {
-        std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+        std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
             stores = co_await CooperativePolicyService::listVerifiedAgrovets();
         });
         if (!self)
@@ -316,7 +316,7 @@ QCoro::Task<> CooperativePartnershipsScreen::createPartnership()
     }
     const PartnershipTermsOptions options = partnershipTermsOf(*result);
     const Money limit = *cap;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await CooperativePolicyService::createPartnership(storeId, categories, limit, options);
     });
     if (!self)
@@ -345,7 +345,7 @@ QCoro::Task<> CooperativePartnershipsScreen::editPartnership(QVariantMap row)
     const PartnershipTermsOptions options = partnershipTermsOf(*result);
     const QString id = partnershipText(row, "partnership_id");
     const Money limit = *cap;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await CooperativePolicyService::updatePartnershipTerms(categories, limit, id, options);
     });
     if (!self)
@@ -368,7 +368,7 @@ QCoro::Task<> CooperativePartnershipsScreen::review(QVariantMap row, bool approv
 {
     QPointer<CooperativePartnershipsScreen> self(this);
     const QString id = partnershipText(row, "partnership_id");
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await CooperativePolicyService::reviewPartnership(approve, id);
     });
     if (!self)

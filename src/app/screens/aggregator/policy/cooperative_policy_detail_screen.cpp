@@ -4,7 +4,6 @@
 #include "l10n/shown_dates.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_draft_editor.h"
 #include "screens/aggregator/policy/policy_readiness_panel.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -12,6 +11,7 @@
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/button_caption.h"
 #include "widgets/policy_status_chip.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -387,7 +387,7 @@ QCoro::Task<> CooperativePolicyDetailScreen::runTerminal(std::function<QCoro::Ta
 {
     QPointer<CooperativePolicyDetailScreen> self(this);
     setBusy(true);
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await call();
     });
     if (!self)
@@ -447,7 +447,7 @@ QCoro::Task<> CooperativePolicyDetailScreen::validate()
     QPointer<CooperativePolicyDetailScreen> self(this);
     setBusy(true);
     const QString id = policyId();
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         QVariantMap result = co_await CooperativePolicyService::validate(id);
         if (self) {
             co_await refreshReadiness();
@@ -526,7 +526,7 @@ QCoro::Task<> CooperativePolicyDetailScreen::syncMemberLimits()
     setBusy(true);
     const QString id = policyId();
     qint64 raised = 0;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         raised = co_await CooperativePolicyService::syncCooperativeFarmerLimitsFromPolicy(id);
     });
     if (!self)
@@ -563,7 +563,7 @@ QCoro::Task<> CooperativePolicyDetailScreen::runInPlace(std::function<QCoro::Tas
 {
     QPointer<CooperativePolicyDetailScreen> self(this);
     setBusy(true);
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await update();
         if (self)
             co_await reloadPolicy();

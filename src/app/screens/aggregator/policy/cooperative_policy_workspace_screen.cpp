@@ -1,7 +1,6 @@
 #include "screens/aggregator/policy/cooperative_policy_workspace_screen.h"
 #include "theme/palette.h"
 
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "screens/aggregator/policy/create_cooperative_policy_screen.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
@@ -10,6 +9,7 @@
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/flow_layout.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pill_label.h"
@@ -196,7 +196,7 @@ QCoro::Task<> CooperativePolicyWorkspaceScreen::reload()
     m_state = LoadState::loading;
     render();
     QList<QVariantMap> rows;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         rows = co_await CooperativePolicyService::policies();
     });
     // A read replaced by a later one is dropped.

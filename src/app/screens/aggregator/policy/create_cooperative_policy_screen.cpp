@@ -2,7 +2,6 @@
 #include "theme/palette.h"
 
 #include "platform/clock.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_draft_editor.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/finance/cooperative_policy_helpers.h"
@@ -10,6 +9,7 @@
 #include "services/finance/finance_errors.h"
 #include "services/finance/policy_draft_figures.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/sliding_stacked_widget.h"
 
@@ -437,7 +437,7 @@ QCoro::Task<> CreateCooperativePolicyScreen::createDraft()
     CooperativePolicyDraft draft = policyDraftOf(*reading.figures, {m_schedule, m_mode, m_method, m_channel}, m_waterfall);
     draft.season = m_season->text().trimmed();
 
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await CooperativePolicyService::createCooperativePolicyDraft(draft);
     });
     if (!self)

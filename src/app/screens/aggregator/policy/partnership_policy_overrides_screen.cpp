@@ -2,7 +2,6 @@
 #include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/partnership_policy_override_dialog.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -10,6 +9,7 @@
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/policy_status_chip.h"
 #include "widgets/shell/shell_icon.h"
@@ -128,7 +128,7 @@ QCoro::Task<> PartnershipPolicyOverridesScreen::reload()
     const QString id = partnershipId();
     QList<QVariantMap> overrides;
     QList<QVariantMap> policies;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         // Both reads start together.
         QCoro::Task<QList<QVariantMap>> overridesRead = CooperativePolicyService::listPartnershipPolicyOverrides(id);
         QCoro::Task<QList<QVariantMap>> policiesRead = CooperativePolicyService::policies();
@@ -256,7 +256,7 @@ QCoro::Task<> PartnershipPolicyOverridesScreen::runAction(std::function<QCoro::T
                                                           QString success, bool green)
 {
     QPointer<PartnershipPolicyOverridesScreen> self(this);
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await call();
     });
     if (!self)

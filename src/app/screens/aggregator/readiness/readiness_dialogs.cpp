@@ -2,11 +2,11 @@
 #include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/readiness/readiness_panels.h"
 #include "services/app_state.h"
 #include "services/readiness/readiness_rules.h"
+#include "utils/awaited.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -147,7 +147,7 @@ QCoro::Task<> readinessSettingsSave(QWidget *dialog, bool &saving, const QPointe
 {
     QPointer<QWidget> self(dialog);
     saving = true;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await call();
     });
     if (!self)

@@ -9,12 +9,12 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
 #include "screens/aggregator/truck_dispatch/waybill_ticket_card.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
+#include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/field_errors.h"
@@ -421,7 +421,7 @@ QCoro::Task<> CoopDispatchScreen::submitDispatch()
     const MixedDispatchRequest request =
         CoopDispatch::mixedDispatchRequest(plan, m_destinationId.value_or(QString()), transportTexts());
     DispatchRecord reply;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         reply = co_await state.createConfirmedMixedDispatch(request);
     });
     if (!self)
@@ -519,7 +519,7 @@ QCoro::Task<> CoopDispatchScreen::shareWaybillPdf()
     facts.texts = transportTexts();
     facts.manifest = m_manifest;
     QPointer<CoopDispatchScreen> self(this);
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await CoopDispatch::shareTicketWaybill(facts);
     });
     if (!self)

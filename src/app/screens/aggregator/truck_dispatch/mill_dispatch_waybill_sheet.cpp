@@ -4,10 +4,10 @@
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "l10n/shown_dates.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/waybill_pdf_service.h"
+#include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"
 #include "widgets/qr_view.h"
@@ -115,7 +115,7 @@ QCoro::Task<> MillDispatchWaybillSheet::shareWaybillPdf()
     m_share->setEnabled(false);
     WaybillShareOptions options;
     options.qrCodeData = facts.result.qrText;
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await WaybillPdfService::shareOrPrintWaybillPdf(
             facts.dryMillName, facts.result.dispatchedAt, facts.texts.driverName, facts.texts.driverPhone,
             ParchmentDispatch::waybillLines(facts.lots), facts.originName, facts.texts.seal, int(facts.result.totalBags),

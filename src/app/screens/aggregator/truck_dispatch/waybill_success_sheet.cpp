@@ -5,12 +5,12 @@
 #include "l10n/l10n.h"
 #include "l10n/shown_dates.h"
 #include "platform/clipboard.h"
-#include "screens/aggregator/call_failure.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_records.h"
 #include "services/dispatch/grade_dispatch_rules.h"
 #include "services/dispatch/waybill_pdf_service.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/pill_label.h"
@@ -286,7 +286,7 @@ QCoro::Task<> WaybillSuccessSheet::shareWaybill()
     WaybillShareOptions options;
     options.qrCodeData = qrText();
     m_pdf->setEnabled(false);
-    std::exception_ptr failure = co_await failureOf([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await WaybillPdfService::shareOrPrintWaybillPdf(f.destinationFacilityName, f.dispatchTime, f.driverName, f.driverPhone,
                                                            f.lines, f.originFacilityName, f.sealNumber,
                                                            static_cast<int>(f.totalBags), f.totalWeightKg, f.truckNumber,
