@@ -1,7 +1,7 @@
 #include "screens/admin/admin_portal_screen.h"
-#include "theme/palette.h"
 
 #include "screens/admin/admin_portal_blocks.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/navigator_results.h"

@@ -1,10 +1,10 @@
 #include "screens/admin/admin_review_components.h"
-#include "theme/palette.h"
 
 #include "platform/clipboard.h"
 #include "platform/url_opener.h"
 #include "services/admin/review_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/button_caption.h"

@@ -1,11 +1,11 @@
 #include "screens/admin/admin_review_page.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/safe_navigation.h"
 #include "screens/admin/admin_review_components.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"

@@ -1,5 +1,4 @@
 #include "screens/admin/aggregator_facility_review_queue_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "screens/admin/admin_review_components.h"
@@ -7,6 +6,7 @@
 #include "screens/admin/review_card_model.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"

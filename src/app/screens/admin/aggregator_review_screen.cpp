@@ -1,10 +1,10 @@
 #include "screens/admin/aggregator_review_screen.h"
-#include "theme/palette.h"
 
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/document_preview_widgets.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 
 #include <QtCore/QPointer>

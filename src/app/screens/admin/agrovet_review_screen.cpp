@@ -1,9 +1,9 @@
 #include "screens/admin/agrovet_review_screen.h"
-#include "theme/palette.h"
 
 #include "screens/admin/admin_review_components.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>

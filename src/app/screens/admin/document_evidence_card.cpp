@@ -1,10 +1,10 @@
 // The evidence card of one required document and its preview.
 #include "screens/admin/admin_review_components.h"
-#include "theme/palette.h"
 
 #include "platform/clipboard.h"
 #include "screens/admin/document_preview_widgets.h"
 #include "services/admin/review_rules.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 

@@ -1,7 +1,7 @@
 #include "screens/admin/document_preview_widgets.h"
-#include "theme/palette.h"
 
 #include "services/admin/evidence_image_loader.h"
+#include "theme/palette.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>

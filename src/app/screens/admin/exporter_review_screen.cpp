@@ -1,11 +1,11 @@
 #include "screens/admin/exporter_review_screen.h"
-#include "theme/palette.h"
 
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/review_document_actions.h"
 #include "screens/admin/review_document_list.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/page_state_stack.h"
 
 #include <QtCore/QPointer>

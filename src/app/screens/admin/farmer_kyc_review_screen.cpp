@@ -1,10 +1,10 @@
 #include "screens/admin/farmer_kyc_review_screen.h"
-#include "theme/palette.h"
 
 #include "screens/admin/admin_review_components.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/flow_layout.h"

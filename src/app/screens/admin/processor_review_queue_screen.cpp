@@ -1,5 +1,4 @@
 #include "screens/admin/processor_review_queue_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "platform/clipboard.h"
@@ -9,6 +8,7 @@
 #include "screens/admin/review_document_actions.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/page_state_stack.h"

@@ -1,9 +1,9 @@
 #include "screens/admin/review_card_delegate.h"
-#include "theme/palette.h"
 
 #include "screens/admin/review_card_model.h"
 #include "services/admin/review_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 
 #include <QtGui/QMouseEvent>

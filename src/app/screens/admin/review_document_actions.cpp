@@ -1,11 +1,11 @@
 #include "screens/admin/review_document_actions.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "platform/clipboard.h"
 #include "screens/admin/admin_review_components.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "utils/state_error.h"
 #include "widgets/app_snack_bar.h"
 

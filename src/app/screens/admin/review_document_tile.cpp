@@ -1,7 +1,7 @@
 #include "screens/admin/review_document_tile.h"
-#include "theme/palette.h"
 
 #include "screens/admin/admin_review_components.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 
 #include <QtWidgets/QBoxLayout>

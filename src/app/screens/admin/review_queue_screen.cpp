@@ -1,5 +1,4 @@
 #include "screens/admin/review_queue_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/safe_navigation.h"
@@ -7,6 +6,7 @@
 #include "screens/admin/review_card_delegate.h"
 #include "screens/admin/review_card_model.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/page_state_stack.h"
 

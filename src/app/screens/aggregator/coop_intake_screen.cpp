@@ -1,7 +1,6 @@
 // The cooperative intake wizard: frame, loading, step navigation, submission and the
 // result dialog. The step pages are in coop_intake_steps.cpp.
 #include "screens/aggregator/coop_intake_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -12,6 +11,7 @@
 #include "services/intake/coffee_intake_grading.h"
 #include "services/intake/intake_errors.h"
 #include "services/intake/intake_numbers.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/app_toast.h"

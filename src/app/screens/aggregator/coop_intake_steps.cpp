@@ -1,6 +1,5 @@
 // The four step pages of the cooperative intake wizard and the photo upload.
 #include "screens/aggregator/coop_intake_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "platform/files/file_picker.h"
@@ -11,6 +10,7 @@
 #include "services/intake/coffee_intake_grading.h"
 #include "services/intake/intake_errors.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"

@@ -1,9 +1,9 @@
 #include "screens/aggregator/dispatch_card_delegate.h"
-#include "theme/palette.h"
 
-#include "screens/aggregator/card_font.h"
 #include "screens/aggregator/dispatch_history_model.h"
 #include "services/dispatch/dispatch_history_view.h"
+#include "theme/palette.h"
+#include "widgets/kit/kit_text.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QMouseEvent>
@@ -28,7 +28,7 @@ int cardChipWidth(const QString &label, const QFont &base)
 {
     // The label's exact advance rounded up: a width rounded down would cut the label's last
     // characters off with an ellipsis although the card has room for it.
-    return qCeil(QFontMetricsF(paintedCardFont(base, 12, true)).horizontalAdvance(label)) + 21;
+    return qCeil(QFontMetricsF(Kit::paintedFont(base, 12, true)).horizontalAdvance(label)) + 21;
 }
 
 void drawCardText(QPainter *p, const QRect &rect, const QString &text, const QFont &font, const QColor &colour,
@@ -54,7 +54,7 @@ void drawCardButton(QPainter *p, const QRect &rect, const QString &text, const Q
         p->drawPath(path);
     }
     const QColor ink = primary ? QColor(Qt::white) : (enabled ? green : grey);
-    const QFont font = paintedCardFont(base, 13, true);
+    const QFont font = Kit::paintedFont(base, 13, true);
     const QFontMetrics fm(font);
     int leading = 0;
     if (spinner || !badge.isEmpty())
@@ -69,7 +69,7 @@ void drawCardButton(QPainter *p, const QRect &rect, const QString &text, const Q
         const QRect box(start - 2, rect.center().y() - 8, 20, 16);
         p->setPen(QPen(ink, 1));
         p->drawRoundedRect(box, 3, 3);
-        p->setFont(paintedCardFont(base, 7, true));
+        p->setFont(Kit::paintedFont(base, 7, true));
         p->drawText(box, Qt::AlignCenter, badge);
     }
     drawCardText(p, QRect(start + leading, rect.top(), textWidth + 2, rect.height()), text, font, ink);
@@ -79,7 +79,7 @@ void drawCardButton(QPainter *p, const QRect &rect, const QString &text, const Q
 
 QString DispatchCardDelegate::shownChipText(const QRect &chip, const QString &label, const QFont &baseFont)
 {
-    return QFontMetrics(paintedCardFont(baseFont, 12, true)).elidedText(label, Qt::ElideRight, chip.width() - 20);
+    return QFontMetrics(Kit::paintedFont(baseFont, 12, true)).elidedText(label, Qt::ElideRight, chip.width() - 20);
 }
 
 DispatchCardDelegate::Geometry DispatchCardDelegate::geometry(const QRect &itemRect, const DispatchRecord &record,
@@ -160,7 +160,7 @@ void DispatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
 
     // Header: heading and status pill.
     const QString pill = View::statusPill(record);
-    const QFont pillFont = paintedCardFont(base, 11, true);
+    const QFont pillFont = Kit::paintedFont(base, 11, true);
     const int pillWidth = QFontMetrics(pillFont).horizontalAdvance(pill) + 22;
     const QRect pillRect(g.header.right() - kPad - pillWidth, g.header.center().y() - 12, pillWidth, 24);
     QPainterPath pillPath;
@@ -169,24 +169,24 @@ void DispatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     p->fillPath(pillPath, delivered ? QColor(AppTheme::Palette::green200) : QColor(AppTheme::Palette::blue100));
     drawCardText(p, pillRect, pill, pillFont, pillInk, Qt::AlignCenter);
     drawCardText(p, QRect(g.header.left() + kPad, g.header.top(), pillRect.left() - g.header.left() - 2 * kPad, kHeader),
-                 View::waybillHeading(record), paintedCardFont(base, 14, true), QColor(AppTheme::Palette::slate900));
+                 View::waybillHeading(record), Kit::paintedFont(base, 14, true), QColor(AppTheme::Palette::slate900));
 
     const int innerLeft = g.card.left() + kPad;
     const int innerWidth = g.card.width() - 2 * kPad;
     int y = g.header.bottom() + 13;
-    drawCardText(p, QRect(innerLeft, y, innerWidth, 16), QStringLiteral("DESTINATION"), paintedCardFont(base, 11, true),
+    drawCardText(p, QRect(innerLeft, y, innerWidth, 16), QStringLiteral("DESTINATION"), Kit::paintedFont(base, 11, true),
                  QColor(AppTheme::Palette::slate500));
     y += 16;
-    drawCardText(p, QRect(innerLeft, y, innerWidth, 22), View::destinationName(record), paintedCardFont(base, 16, true),
+    drawCardText(p, QRect(innerLeft, y, innerWidth, 22), View::destinationName(record), Kit::paintedFont(base, 16, true),
                  QColor(AppTheme::Palette::slate900));
     y += 22 + 8;
     const int halfWidth = innerWidth / 2;
-    drawCardText(p, QRect(innerLeft, y, halfWidth - 8, 20), View::truckText(record), paintedCardFont(base, 13, false),
+    drawCardText(p, QRect(innerLeft, y, halfWidth - 8, 20), View::truckText(record), Kit::paintedFont(base, 13, false),
                  QColor(AppTheme::Palette::slate700));
     // The driver beside a person icon.
     p->drawPixmap(QPoint(innerLeft + halfWidth, y + 3), ShellIcon::pixmap(QStringLiteral("person"), 14, QColor(AppTheme::Palette::slate500)));
     drawCardText(p, QRect(innerLeft + halfWidth + 20, y, innerWidth - halfWidth - 20, 20), View::driverText(record),
-                 paintedCardFont(base, 13, false), QColor(AppTheme::Palette::slate700));
+                 Kit::paintedFont(base, 13, false), QColor(AppTheme::Palette::slate700));
     y += 20 + 10;
 
     // The load box.
@@ -202,18 +202,18 @@ void DispatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     int by = box.top() + 12;
     drawCardText(p, QRect(boxLeft, by, boxWidth, 20),
                  View::loadWeightText(record) + QStringLiteral("  ·  ") + View::loadBagsText(record),
-                 paintedCardFont(base, 14, true), QColor(AppTheme::Palette::slate900));
+                 Kit::paintedFont(base, 14, true), QColor(AppTheme::Palette::slate900));
     by += 24;
     // The dispatch time beside a clock.
     p->drawPixmap(QPoint(boxLeft, by + 2), ShellIcon::pixmap(QStringLiteral("schedule"), 14, QColor(AppTheme::Palette::slate500)));
-    drawCardText(p, QRect(boxLeft + 20, by, boxWidth - 20, 18), View::dispatchTimeText(record), paintedCardFont(base, 12, false),
+    drawCardText(p, QRect(boxLeft + 20, by, boxWidth - 20, 18), View::dispatchTimeText(record), Kit::paintedFont(base, 12, false),
                  QColor(AppTheme::Palette::slate500));
     if (!g.chips.isEmpty()) {
         by += 18 + 10;
         p->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
         p->drawLine(boxLeft, by, boxLeft + boxWidth, by);
         const QStringList labels = View::manifestLabels(record);
-        const QFont chipFont = paintedCardFont(base, 12, true);
+        const QFont chipFont = Kit::paintedFont(base, 12, true);
         for (int i = 0; i < g.chips.size() && i < labels.size(); ++i) {
             QPainterPath chip;
             chip.addRoundedRect(QRectF(g.chips[i]), 12, 12);

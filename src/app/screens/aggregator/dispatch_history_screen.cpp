@@ -1,5 +1,4 @@
 #include "screens/aggregator/dispatch_history_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/app_error_handler.h"
 #include "l10n/user_error_text.h"
@@ -15,6 +14,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/waybill_share_request.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "utils/raw_error.h"
 #include "widgets/app_snack_bar.h"

@@ -1,5 +1,4 @@
 #include "screens/aggregator/receipt_printer_settings_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -9,6 +8,7 @@
 #include "screens/more/more_components.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 

@@ -1,7 +1,6 @@
 // The receive-produce workstation: layouts, mode, lookups and hand-offs. The summary
 // card and the telemetry pane are in receive_produce_telemetry.cpp.
 #include "screens/aggregator/receive_produce_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
@@ -19,6 +18,7 @@
 #include "services/intake/intake_local_batches.h"
 #include "services/intake/receive_produce_texts.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"

@@ -2,7 +2,6 @@
 // desktop telemetry pane with the sensors, the receipt printer row and the recent
 // deliveries.
 #include "screens/aggregator/receive_produce_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/english_date_time.h"
 #include "platform/clock.h"
@@ -13,6 +12,7 @@
 #include "services/intake/receive_produce_texts.h"
 #include "services/intake/reception_summary.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/intake/intake_slots.h"
 

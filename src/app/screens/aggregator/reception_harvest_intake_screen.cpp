@@ -1,7 +1,6 @@
 // The reception desk's walk-in wizard: frame, step checks, navigation and submission.
 // The steps are in reception_intake_steps.cpp and reception_intake_quality.cpp.
 #include "screens/aggregator/reception_harvest_intake_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/safe_navigation.h"
@@ -12,6 +11,7 @@
 #include "services/intake/intake_errors.h"
 #include "services/printing/intake_receipt_print_coordinator.h"
 #include "services/printing/receipt_printer_service.h"
+#include "theme/palette.h"
 #include "widgets/app_toast.h"
 #include "widgets/toast_widget.h"
 #include "widgets/wedge_entry_field.h"

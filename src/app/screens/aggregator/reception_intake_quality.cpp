@@ -1,6 +1,5 @@
 // The reception wizard's delivery, quality and review steps and the harvest date picker.
 #include "screens/aggregator/reception_harvest_intake_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "platform/clock.h"
@@ -9,6 +8,7 @@
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
 #include "services/intake/coffee_intake_grading.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/shell/desktop_modal_helper.h"
 

@@ -2,7 +2,6 @@
 // registration of an unknown farmer, the approval of a pending plot, and the choice of
 // plot, commodity, coffee form and variety with the loads they start.
 #include "screens/aggregator/reception_harvest_intake_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
@@ -17,6 +16,7 @@
 #include "services/intake/intake_errors.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/shell/desktop_modal_helper.h"

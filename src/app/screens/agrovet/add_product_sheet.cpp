@@ -1,5 +1,4 @@
 #include "screens/agrovet/add_product_sheet.h"
-#include "theme/palette.h"
 
 #include "platform/clock.h"
 #include "platform/files/file_picker.h"
@@ -11,6 +10,7 @@
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_values.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/kit/kit.h"

@@ -1,10 +1,10 @@
 #include "screens/agrovet/agrovet_checkout_sheet.h"
-#include "theme/palette.h"
 
 #include "screens/agrovet/agrovet_store_catalog_screen.h"
 #include "screens/agrovet/agrovet_ui.h"
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/agrovet/cart_quantity_control.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"

@@ -1,7 +1,7 @@
 #include "screens/agrovet/agrovet_operator_dashboard_rules.h"
-#include "theme/palette.h"
 
 #include "screens/agrovet/agrovet_ui.h"
+#include "theme/palette.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>

@@ -1,5 +1,4 @@
 #include "screens/agrovet/agrovet_operator_registration_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/money_format.h"
 #include "navigation/navigator.h"
@@ -9,6 +8,7 @@
 #include "screens/agrovet/agrovet_ui.h"
 #include "services/agrovet/agrovet_operator_registration.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/kit/kit.h"

@@ -1,5 +1,4 @@
 #include "screens/agrovet/agrovet_selection_screen.h"
-#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "navigation/navigator.h"
@@ -12,6 +11,7 @@
 #include "services/app_state.h"
 #include "services/isar_service.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/kit/kit.h"

@@ -1,5 +1,4 @@
 #include "screens/agrovet/agrovet_store_catalog_screen.h"
-#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "navigation/navigator.h"
@@ -14,6 +13,7 @@
 #include "services/app_state.h"
 #include "services/finance/finance_values.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/agrovet/cart_quantity_control.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"

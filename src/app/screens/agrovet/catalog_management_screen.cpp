@@ -1,5 +1,4 @@
 #include "screens/agrovet/catalog_management_screen.h"
-#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "l10n/l10n.h"
@@ -10,6 +9,7 @@
 #include "services/agrovet/add_product_form.h"
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
+#include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
 #include "widgets/picture_square.h"

@@ -1,11 +1,11 @@
 #include "screens/alerts/header_alert_button.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "services/alerts/role_alerts_controller.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 
 #include <QtCore/QPointer>
 

@@ -1,5 +1,4 @@
 #include "screens/alerts/role_alerts_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/l10n.h"
@@ -11,6 +10,7 @@
 #include "services/alerts/role_alerts_controller.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"

@@ -1,7 +1,7 @@
 #include "screens/auth/auth_page.h"
-#include "theme/palette.h"
 
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/button_caption.h"
 

@@ -1,11 +1,11 @@
 #include "screens/auth/language_auth_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "screens/auth/auth_page.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/auth_frame.h"
 #include "widgets/auth/resend_countdown.h"

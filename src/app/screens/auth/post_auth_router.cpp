@@ -1,9 +1,9 @@
 #include "screens/auth/post_auth_router.h"
-#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/auth/auth_controls.h"
 
 #include <QtCore/QLoggingCategory>

@@ -1,11 +1,11 @@
 #include "screens/auth/role_selection_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/auth_frame.h"
 #include "widgets/shell/desktop_modal_helper.h"

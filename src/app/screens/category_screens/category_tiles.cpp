@@ -1,8 +1,8 @@
 #include "screens/category_screens/category_tiles.h"
-#include "theme/palette.h"
 
 #include "screens/farmer/farmer_ui.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
 

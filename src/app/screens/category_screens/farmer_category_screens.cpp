@@ -1,5 +1,4 @@
 #include "screens/category_screens/farmer_category_screens.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "navigation/navigator.h"
@@ -10,6 +9,7 @@
 #include "services/app_state.h"
 #include "services/farmer/farmer_home_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/imports/plot_import_modal.h"
 #include "widgets/kit/kit.h"
 #include "widgets/scroll_slack.h"

@@ -1,5 +1,4 @@
 #include "screens/category_screens/inputs_financing_category_screen.h"
-#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "navigation/navigator.h"
@@ -8,6 +7,7 @@
 #include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/farmer_agrovet_navigation.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/kit/kit.h"
 #include "widgets/scroll_slack.h"
 #include "widgets/shell/desktop_modal_helper.h"

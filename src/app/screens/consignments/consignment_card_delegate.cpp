@@ -1,8 +1,8 @@
 #include "screens/consignments/consignment_card_delegate.h"
-#include "theme/palette.h"
 
 #include "screens/consignments/consignment_list_model.h"
 #include "services/consignments/consignment_records.h"
+#include "theme/palette.h"
 #include "widgets/exporter/card_painting.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"

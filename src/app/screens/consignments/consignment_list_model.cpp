@@ -1,7 +1,7 @@
 #include "screens/consignments/consignment_list_model.h"
-#include "theme/palette.h"
 
 #include "services/exporter/exporter_values.h"
+#include "theme/palette.h"
 
 namespace {
 

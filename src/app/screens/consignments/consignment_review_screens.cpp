@@ -1,5 +1,4 @@
 #include "screens/consignments/consignment_review_screens.h"
-#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "platform/url_opener.h"
@@ -10,6 +9,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_lot_display.h"
 #include "services/exporter/exporter_values.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/exporter/exporter_lot_headers.h"
 #include "widgets/exporter/exporter_ui_kit.h"

@@ -1,7 +1,7 @@
 #include "screens/consignments/consignment_widgets.h"
-#include "theme/palette.h"
 
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 
 #include "screens/exporter/exporter_responsive_layout.h"
 #include "services/consignments/consignment_records.h"

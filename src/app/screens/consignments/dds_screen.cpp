@@ -1,5 +1,4 @@
 #include "screens/consignments/dds_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -12,6 +11,7 @@
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"

@@ -1,9 +1,9 @@
 #include "screens/consignments/draft_consignment_fields.h"
-#include "theme/palette.h"
 
 #include "platform/clock.h"
 #include "screens/consignments/draft_consignment_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/field_errors.h"

@@ -1,5 +1,4 @@
 #include "screens/consignments/draft_consignment_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -13,6 +12,7 @@
 #include "services/exporter/exporter_lot_display.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "theme/palette.h"
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
 #include "widgets/exporter/exporter_lot_headers.h"
 #include "widgets/exporter/exporter_ui_kit.h"

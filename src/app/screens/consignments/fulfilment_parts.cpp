@@ -1,9 +1,9 @@
 #include "screens/consignments/fulfilment_parts.h"
-#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "screens/consignments/consignment_widgets.h"
 #include "services/exporter/exporter_values.h"
+#include "theme/palette.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
 

@@ -1,5 +1,4 @@
 #include "screens/consignments/fulfilment_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "platform/files/file_picker.h"
@@ -11,6 +10,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "theme/palette.h"
 #include "widgets/elided_label.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"

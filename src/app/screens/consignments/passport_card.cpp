@@ -1,11 +1,11 @@
 #include "screens/consignments/passport_card.h"
-#include "theme/palette.h"
 
 #include "platform/clipboard.h"
 #include "platform/documents/document_sink.h"
 #include "platform/qr/qr_encoder.h"
 #include "screens/consignments/fulfilment_parts.h"
 #include "services/exporter/exporter_errors.h"
+#include "theme/palette.h"
 #include "utils/state_error.h"
 #include "utils/supabase_config.h"
 #include "widgets/exporter/exporter_ui_kit.h"

@@ -1,10 +1,10 @@
 #include "screens/consignments/readiness_views.h"
-#include "theme/palette.h"
 
 #include "screens/consignments/consignment_widgets.h"
 #include "screens/exporter/exporter_quality_events.h"
 #include "services/exporter/exporter_values.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"

@@ -1,5 +1,4 @@
 #include "screens/consignments/record_shipment_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "screens/consignments/consignment_widgets.h"
@@ -11,6 +10,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"

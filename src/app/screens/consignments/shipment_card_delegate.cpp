@@ -1,7 +1,7 @@
 #include "screens/consignments/shipment_card_delegate.h"
-#include "theme/palette.h"
 
 #include "screens/consignments/shipment_queue_model.h"
+#include "theme/palette.h"
 #include "widgets/exporter/card_painting.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"

@@ -1,5 +1,4 @@
 #include "screens/credit/agrovet_financing_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/money_format.h"
 #include "l10n/user_error_text.h"
@@ -9,6 +8,7 @@
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
 #include "widgets/modal_dialog.h"

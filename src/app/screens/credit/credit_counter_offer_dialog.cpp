@@ -1,5 +1,4 @@
 #include "screens/credit/credit_counter_offer_dialog.h"
-#include "theme/palette.h"
 
 #include "screens/agrovet/agrovet_ui.h"
 #include "services/app_state.h"
@@ -7,6 +6,7 @@
 #include "services/credit/app_state_credit.h"
 #include "services/credit/credit_operations_support.h"
 #include "services/finance/finance_values.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"

@@ -1,7 +1,7 @@
 #include "screens/credit/credit_decision_dialogs.h"
-#include "theme/palette.h"
 
 #include "screens/agrovet/agrovet_ui.h"
+#include "theme/palette.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 

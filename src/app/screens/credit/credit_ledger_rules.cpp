@@ -1,7 +1,7 @@
 #include "screens/credit/credit_ledger_rules.h"
-#include "theme/palette.h"
 
 #include "services/finance/finance_errors.h"
+#include "theme/palette.h"
 
 
 #include <cmath>

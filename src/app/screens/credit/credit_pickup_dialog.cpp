@@ -1,5 +1,4 @@
 #include "screens/credit/credit_pickup_dialog.h"
-#include "theme/palette.h"
 
 #include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_requests_screen.h"
@@ -8,6 +7,7 @@
 #include "services/app_state.h"
 #include "services/credit/credit_operations_support.h"
 #include "services/finance/finance_values.h"
+#include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/kit/kit.h"

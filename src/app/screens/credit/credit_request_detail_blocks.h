@@ -4,7 +4,6 @@
 // column inside it, headings, badges, signal and amount rows, metric tiles and link buttons.
 
 #include "screens/credit/credit_request_detail_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/finance/finance_page_links.h"
@@ -18,6 +17,7 @@
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_values.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/pill_label.h"

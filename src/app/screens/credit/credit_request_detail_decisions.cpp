@@ -1,7 +1,7 @@
 #include "screens/credit/credit_request_detail_screen.h"
-#include "theme/palette.h"
 
 #include "screens/credit/credit_request_detail_blocks.h"
+#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/finance/finance_page_links.h"

@@ -1,11 +1,11 @@
 #include "screens/credit/credit_request_detail_rules.h"
-#include "theme/palette.h"
 
 #include "l10n/key_labels.h"
 #include "screens/agrovet/agrovet_ui.h"
 #include "services/credit/agrovet_credit_queue.h"
 #include "services/credit/app_state_credit.h"
 #include "services/finance/finance_values.h"
+#include "theme/palette.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>

@@ -1,11 +1,11 @@
 #include "screens/credit/credit_requests_screen.h"
-#include "theme/palette.h"
 
 #include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_queue_rules.h"
 #include "screens/credit/credit_request_detail_screen.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"

@@ -1,8 +1,8 @@
 #include "screens/exporter/exporter_application_tracking_screen.h"
-#include "theme/palette.h"
 
 #include "screens/exporter/exporter_responsive_layout.h"
 #include "services/exporter/exporter_compliance_documents.h"
+#include "theme/palette.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
 

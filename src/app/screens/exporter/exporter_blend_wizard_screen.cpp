@@ -1,5 +1,4 @@
 #include "screens/exporter/exporter_blend_wizard_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "screens/exporter/exporter_card_grid_view.h"
@@ -9,6 +8,7 @@
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/page_state_stack.h"

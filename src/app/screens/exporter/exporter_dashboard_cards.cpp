@@ -1,9 +1,9 @@
 #include "screens/exporter/exporter_dashboard_cards.h"
-#include "theme/palette.h"
 
 #include "services/exporter/exporter_dashboard_rules.h"
 #include "services/exporter/exporter_formats.h"
 #include "services/exporter/exporter_values.h"
+#include "theme/palette.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
 

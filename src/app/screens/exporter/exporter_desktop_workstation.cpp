@@ -1,11 +1,11 @@
 #include "screens/exporter/exporter_desktop_workstation.h"
-#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "screens/exporter/exporter_page_opening.h"
 #include "screens/shell/desktop_logout_button.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_desktop_navigation.h"
+#include "theme/palette.h"
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/exporter/header_alert_slot.h"

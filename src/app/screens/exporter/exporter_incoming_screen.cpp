@@ -1,5 +1,4 @@
 #include "screens/exporter/exporter_incoming_screen.h"
-#include "theme/palette.h"
 
 #include "screens/exporter/exporter_page_opening.h"
 #include "screens/exporter/exporter_responsive_layout.h"
@@ -7,6 +6,7 @@
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/exporter/exporter_values.h"
+#include "theme/palette.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 
 #include <QtCore/QPointer>

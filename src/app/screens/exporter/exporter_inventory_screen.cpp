@@ -1,5 +1,4 @@
 #include "screens/exporter/exporter_inventory_screen.h"
-#include "theme/palette.h"
 
 #include "screens/exporter/exporter_card_grid_view.h"
 #include "screens/exporter/exporter_page_opening.h"
@@ -13,6 +12,7 @@
 #include "services/exporter/exporter_inventory_model.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "utils/reception_api_error.h"
 #include "widgets/app_error_state_view.h"

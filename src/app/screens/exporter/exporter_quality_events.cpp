@@ -1,5 +1,4 @@
 #include "screens/exporter/exporter_quality_events.h"
-#include "theme/palette.h"
 
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
@@ -7,6 +6,7 @@
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/quality_event_types.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/desktop_modal_helper.h"

@@ -1,8 +1,8 @@
 #include "screens/exporter/exporter_registration_parts.h"
-#include "theme/palette.h"
 
 #include "services/exporter/exporter_registration_rules.h"
 #include "services/exporter/exporter_values.h"
+#include "theme/palette.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/notice_space.h"
 #include "widgets/shell/shell_icon.h"

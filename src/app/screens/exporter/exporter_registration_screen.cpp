@@ -1,5 +1,4 @@
 #include "screens/exporter/exporter_registration_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "platform/files/file_picker.h"
@@ -10,6 +9,7 @@
 #include "services/exporter/exporter_compliance_documents.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/toast_widget.h"

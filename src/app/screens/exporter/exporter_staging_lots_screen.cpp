@@ -1,5 +1,4 @@
 #include "screens/exporter/exporter_staging_lots_screen.h"
-#include "theme/palette.h"
 
 #include "screens/exporter/exporter_blend_wizard_screen.h"
 #include "screens/exporter/exporter_page_opening.h"
@@ -9,6 +8,7 @@
 #include "services/exporter/exporter_formats.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_lot_headers.h"
 #include "widgets/exporter/exporter_responsive_row.h"

@@ -1,9 +1,9 @@
 #include "screens/exporter/inventory_card_delegate.h"
-#include "theme/palette.h"
 
 #include "screens/exporter/exporter_card_grid_view.h"
 #include "services/exporter/exporter_inventory_model.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
 

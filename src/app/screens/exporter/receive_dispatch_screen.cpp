@@ -1,5 +1,4 @@
 #include "screens/exporter/receive_dispatch_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "screens/exporter/exporter_responsive_layout.h"
@@ -9,6 +8,7 @@
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_lot_headers.h"
 #include "widgets/exporter/exporter_ui_kit.h"

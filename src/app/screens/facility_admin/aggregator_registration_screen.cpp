@@ -1,5 +1,4 @@
 #include "screens/facility_admin/aggregator_registration_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
@@ -9,6 +8,7 @@
 #include "services/facility_admin/aggregator_registration_rules.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"

@@ -1,5 +1,4 @@
 #include "screens/facility_admin/exporter_receipt_disputes_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
@@ -8,6 +7,7 @@
 #include "services/exporter/exporter_formats.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"

@@ -1,5 +1,4 @@
 #include "screens/facility_admin/facility_access_review_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -8,6 +7,7 @@
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/staff_floor_rules.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"

@@ -1,5 +1,4 @@
 #include "screens/facility_admin/facility_duvevor_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
@@ -11,6 +10,7 @@
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/farmer_roster_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"

@@ -1,10 +1,10 @@
 #include "screens/facility_admin/facility_staff_invite_dialog.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/staff_floor_rules.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"

@@ -1,8 +1,8 @@
 #include "screens/facility_admin/staff_floor_widgets.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/button_caption.h"

@@ -1,9 +1,9 @@
 #include "screens/farmer/activity_ledger_list.h"
-#include "theme/palette.h"
 
 #include "platform/network/network_layer.h"
 #include "screens/farmer/activity_visuals.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
 

@@ -1,10 +1,10 @@
 #include "screens/farmer/activity_visuals.h"
-#include "theme/palette.h"
 
 #include "platform/network/network_layer.h"
 #include "screens/farmer/farmer_ui.h"
 #include "services/farmer/activity_ledger_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 
 #include <QtCore/QFileInfo>

@@ -1,5 +1,4 @@
 #include "screens/farmer/add_activity_sheet.h"
-#include "theme/palette.h"
 
 #include "l10n/app_error_handler.h"
 #include "platform/clock.h"
@@ -11,6 +10,7 @@
 #include "services/app_state.h"
 #include "services/farmer/activity_ledger_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"

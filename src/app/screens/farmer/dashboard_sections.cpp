@@ -1,7 +1,6 @@
 // The farmer dashboard's quick actions, compliance posture, sync health, input financing
 // and recent activities.
 #include "screens/farmer/dashboard_summary_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "screens/farmer/farmer_agrovet_navigation.h"
@@ -9,6 +8,7 @@
 #include "services/app_state.h"
 #include "services/farmer/farmer_home_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/quick_actions.h"

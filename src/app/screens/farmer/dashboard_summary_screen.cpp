@@ -1,6 +1,5 @@
 // The farmer dashboard's frame, navigation rule, header, notification and key figures.
 #include "screens/farmer/dashboard_summary_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -12,6 +11,7 @@
 #include "services/farmer/farmer_home_rules.h"
 #include "services/operating_currency.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/responsive_content_wrapper.h"

@@ -1,9 +1,9 @@
 #include "screens/farmer/duvevo_rettlements_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"

@@ -1,5 +1,4 @@
 #include "screens/farmer/farm_activity_ledger_screen.h"
-#include "theme/palette.h"
 
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -10,6 +9,7 @@
 #include "services/app_state.h"
 #include "services/farmer/activity_ledger_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
 #include "widgets/scroll_slack.h"

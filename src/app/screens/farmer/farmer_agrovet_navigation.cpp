@@ -1,5 +1,4 @@
 #include "screens/farmer/farmer_agrovet_navigation.h"
-#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "screens/auth/gate_dialogs.h"
@@ -8,6 +7,7 @@
 #include "services/app_state.h"
 #include "services/finance/finance_values.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/kit/kit.h"
 
 #include <QtCore/QPointer>

@@ -1,7 +1,7 @@
 #include "screens/farmer/farmer_form_fields.h"
-#include "theme/palette.h"
 
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/field_errors.h"
 
 #include <QtWidgets/QComboBox>

@@ -1,7 +1,6 @@
 // The save-plot dialog, the plot information sheet and the mapping guide of the GIS
 // boundary mapper.
 #include "screens/farmer/gis_plot_mapping_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/app_error_handler.h"
 #include "l10n/counted_nouns.h"
@@ -10,6 +9,7 @@
 #include "services/app_state.h"
 #include "services/plots/area_calculator.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"

@@ -2,7 +2,6 @@
 // the location lock. The save dialog, the plot sheet and the guide are in
 // gis_plot_mapping_dialogs.cpp.
 #include "screens/farmer/gis_plot_mapping_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/app_error_handler.h"
 #include "l10n/counted_nouns.h"
@@ -16,6 +15,7 @@
 #include "services/plots/gps_location_lock.h"
 #include "services/plots/polygon_topology_service.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/imports/plot_import_modal.h"

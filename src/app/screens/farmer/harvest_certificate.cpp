@@ -1,7 +1,6 @@
 // The harvest form's seal (warnings, confirmation, recording) and the sealed batch's
 // certificate with its QR label and documents.
 #include "screens/farmer/harvest_ledger_screen.h"
-#include "theme/palette.h"
 
 #include "platform/clipboard.h"
 #include "screens/auth/gate_dialogs.h"
@@ -10,6 +9,7 @@
 #include "services/dispatch/waybill_pdf_service.h"
 #include "services/farmer/harvest_form_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
 #include "widgets/qr_view.h"

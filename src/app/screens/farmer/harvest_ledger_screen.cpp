@@ -1,7 +1,6 @@
 // The harvest form: plot and crop, weight and quality, packaging and the bag
 // calculation, and the seal.
 #include "screens/farmer/harvest_ledger_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
@@ -12,6 +11,7 @@
 #include "services/farmer/harvest_form_rules.h"
 #include "services/plots/plot_item.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/kit/kit.h"
 
 #include <QtCore/QPointer>

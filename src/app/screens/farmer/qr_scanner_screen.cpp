@@ -1,5 +1,4 @@
 #include "screens/farmer/qr_scanner_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
@@ -8,6 +7,7 @@
 #include "services/app_state.h"
 #include "services/farmer/scan_payload.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/destination_dispatch_receipt_dialog.h"
 #include "widgets/kit/kit.h"

@@ -1,8 +1,8 @@
 #include "screens/farmer/sealed_batch_list.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
 

@@ -1,5 +1,4 @@
 #include "screens/farmer/sealed_harvest_batches_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "platform/clipboard.h"
@@ -10,6 +9,7 @@
 #include "services/app_state.h"
 #include "services/dispatch/waybill_pdf_service.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
 #include "widgets/qr_view.h"

@@ -1,5 +1,4 @@
 #include "screens/imports/farmer_roster_import_screen.h"
-#include "theme/palette.h"
 
 #include "platform/files/file_picker.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -9,6 +8,7 @@
 #include "services/imports/farmer_roster_template.h"
 #include "services/intake/intake_errors.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/reception_api_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"

@@ -1,10 +1,10 @@
 #include "screens/imports/pending_roster_plots_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/key_labels.h"
 #include "l10n/user_error_text.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"

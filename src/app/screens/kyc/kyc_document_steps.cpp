@@ -1,6 +1,5 @@
 // The document, map and review steps of the KYC wizard.
 #include "screens/kyc/kyc_onboarding_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/app_error_handler.h"
 #include "navigation/navigator.h"
@@ -11,6 +10,7 @@
 #include "services/app_state.h"
 #include "services/farmer/kyc_documents.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"

@@ -2,7 +2,6 @@
 // follows AppState::plots by row inserts and removals), their total area, and the way to
 // the boundary mapper.
 #include "screens/kyc/kyc_onboarding_screen.h"
-#include "theme/palette.h"
 
 #include "models/kyc/kyc_plot_list_model.h"
 #include "navigation/navigator.h"
@@ -10,6 +9,7 @@
 #include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_plot_delegate.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/kit/kit.h"
 #include "widgets/stack_page.h"
 #include "widgets/sync_list_view.h"

@@ -1,7 +1,7 @@
 #include "screens/kyc/kyc_plot_delegate.h"
-#include "theme/palette.h"
 
 #include "models/kyc/kyc_plot_list_model.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 
 #include <QtGui/QPainter>

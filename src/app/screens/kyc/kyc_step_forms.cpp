@@ -1,10 +1,10 @@
 // The plain form steps of the KYC wizard: personal data, farm and cooperative, the EUDR
 // declarations with the primary commodity.
 #include "screens/kyc/kyc_onboarding_screen.h"
-#include "theme/palette.h"
 
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/field_errors.h"
 

@@ -1,9 +1,9 @@
 #include "screens/more/app_update_dialog.h"
-#include "theme/palette.h"
 
 #include "screens/more/more_components.h"
 #include "services/update/app_update_service.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 

@@ -1,6 +1,6 @@
 #include "screens/more/more_components.h"
-#include "theme/palette.h"
 
+#include "theme/palette.h"
 #include "widgets/pictograms.h"
 
 #include "theme/app_theme.h"

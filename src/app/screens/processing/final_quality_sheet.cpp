@@ -1,5 +1,4 @@
 #include "screens/processing/final_quality_sheet.h"
-#include "theme/palette.h"
 
 #include "domain/processing_checkpoint.h"
 #include "l10n/l10n.h"
@@ -10,6 +9,7 @@
 #include "services/coffee_product_form.h"
 #include "services/dispatch/waybill_pdf_service.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/affix_line_edit.h"
 #include "widgets/app_snack_bar.h"

@@ -1,9 +1,9 @@
 #include "screens/processing/handoff_transfer_card.h"
-#include "theme/palette.h"
 
 #include "services/processing/handoff_inbox_view.h"
 #include "services/processing/processing_figures.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/flow_layout.h"

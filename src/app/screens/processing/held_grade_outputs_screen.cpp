@@ -1,5 +1,4 @@
 #include "screens/processing/held_grade_outputs_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "screens/processing/held_output_release_dialog.h"
@@ -7,6 +6,7 @@
 #include "services/app_state.h"
 #include "services/processing/held_outputs_view.h"
 #include "services/processing/processing_figures.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/page_state_stack.h"

@@ -1,5 +1,4 @@
 #include "screens/processing/held_output_release_dialog.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "platform/files/file_picker.h"
@@ -8,6 +7,7 @@
 #include "services/processing/held_outputs_view.h"
 #include "services/processing/processing_figures.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/shell/desktop_modal_helper.h"

@@ -1,9 +1,10 @@
 #include "screens/processing/held_outputs_model.h"
-#include "theme/palette.h"
 
 #include "services/processing/held_outputs_view.h"
 #include "services/processing/processing_figures.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit_text.h"
 #include "widgets/processing/held_output_metric_chip.h"
 
 #include <QtGui/QMouseEvent>
@@ -20,14 +21,6 @@ constexpr int kHeldStripe = 4;
 constexpr int kHeldHeading = 46;
 constexpr int kHeldButton = 38;
 constexpr int kHeldChipGap = 8;
-
-QFont heldFont(const QFont &base, int px, bool bold)
-{
-    QFont f = base;
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
 
 QString heldRecordId(const QVariantMap &record)
 {
@@ -109,7 +102,7 @@ HeldOutputDelegate::Geometry HeldOutputDelegate::geometry(const QRect &itemRect,
         x += w + kHeldChipGap;
     }
     y += HeldOutputMetricChip::kHeight + 12 + 1 + 12;
-    const int buttonWidth = qMin(QFontMetrics(heldFont(font, 13, true)).horizontalAdvance(heldButtonText()) + 36,
+    const int buttonWidth = qMin(QFontMetrics(Kit::paintedFont(font, 13, true)).horizontalAdvance(heldButtonText()) + 36,
                                  innerRight - innerLeft);
     g.button = QRect(innerRight - buttonWidth, y, buttonWidth, kHeldButton);
     y += kHeldButton + kHeldPad;
@@ -162,7 +155,7 @@ void HeldOutputDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     p->fillPath(circle, QColor(AppTheme::Palette::amber100));
     AppIcon::paint(*p, QRectF(iconBox).adjusted(9, 9, -9, -9), QStringLiteral("lock_clock"), amber);
     // Grade badge above the HELD tag, at the end.
-    const QFont badgeFont = heldFont(base, 12, true);
+    const QFont badgeFont = Kit::paintedFont(base, 12, true);
     const QString grade = HeldOutputsView::gradeBadge(record);
     const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(grade) + 20;
     const QRect badge(innerRight - badgeWidth, headTop, badgeWidth, 22);
@@ -172,7 +165,7 @@ void HeldOutputDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     p->setFont(badgeFont);
     p->setPen(teal);
     p->drawText(badge, Qt::AlignCenter, grade);
-    const QFont heldTagFont = heldFont(base, 10, true);
+    const QFont heldTagFont = Kit::paintedFont(base, 10, true);
     const int tagWidth = QFontMetrics(heldTagFont).horizontalAdvance(QStringLiteral("HELD")) + 16;
     const QRect tag(innerRight - tagWidth, headTop + 26, tagWidth, 18);
     QPainterPath tagPath;
@@ -184,12 +177,12 @@ void HeldOutputDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     // Title and subtitle.
     const int textLeft = iconBox.right() + 12;
     const int textWidth = qMax(0, qMin(badge.left(), tag.left()) - 10 - textLeft);
-    const QFont titleFont = heldFont(base, 15, true);
+    const QFont titleFont = Kit::paintedFont(base, 15, true);
     p->setFont(titleFont);
     p->setPen(QColor(AppTheme::Palette::slate900));
     p->drawText(QRect(textLeft, headTop + 2, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(titleFont).elidedText(HeldOutputsView::cardTitle(record), Qt::ElideRight, textWidth));
-    const QFont subFont = heldFont(base, 12, false);
+    const QFont subFont = Kit::paintedFont(base, 12, false);
     p->setFont(subFont);
     p->setPen(QColor(AppTheme::Palette::slate500));
     p->drawText(QRect(textLeft, headTop + 24, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
@@ -208,7 +201,7 @@ void HeldOutputDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     QPainterPath button;
     button.addRoundedRect(QRectF(g.button), 10, 10);
     p->fillPath(button, releasing ? QColor(AppTheme::Palette::teal200) : teal);
-    p->setFont(heldFont(base, 13, true));
+    p->setFont(Kit::paintedFont(base, 13, true));
     p->setPen(Qt::white);
     p->drawText(g.button, Qt::AlignCenter, heldButtonText());
     p->restore();

@@ -1,7 +1,7 @@
 #include "screens/processing/hub_action_grid.h"
-#include "theme/palette.h"
 
 #include "services/processing/processing_hub_view.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 
 #include <QtGui/QPainter>

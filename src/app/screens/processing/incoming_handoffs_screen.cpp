@@ -1,5 +1,4 @@
 #include "screens/processing/incoming_handoffs_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
@@ -13,6 +12,7 @@
 #include "services/processing/handoff_inbox_view.h"
 #include "services/processing/processing_figures.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "utils/classifiable_error.h"
 #include "widgets/app_icon.h"

@@ -1,8 +1,9 @@
 #include "screens/processing/loss_summary_model.h"
-#include "theme/palette.h"
 
 #include "services/processing/loss_report_view.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit_text.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -11,14 +12,6 @@
 namespace {
 
 namespace Loss = LossReportView;
-
-QFont lossFont(const QFont &base, int px, bool bold)
-{
-    QFont f = base;
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
 
 int lossGap(const QObject *delegate)
 {
@@ -87,7 +80,7 @@ void LossCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     int y = card.top() + 18;
     // Heading: icon, lot code, loss badge.
     AppIcon::paint(*p, QRectF(left, y + 4, 22, 22), QStringLiteral("analytics"), teal);
-    const QFont badgeFont = lossFont(base, 12, true);
+    const QFont badgeFont = Kit::paintedFont(base, 12, true);
     const QString badge = Loss::lossBadge(row);
     const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(badge) + 20;
     const QRect badgeRect(right - badgeWidth, y + 3, badgeWidth, 24);
@@ -97,7 +90,7 @@ void LossCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->setFont(badgeFont);
     p->setPen(amber);
     p->drawText(badgeRect, Qt::AlignCenter, badge);
-    const QFont titleFont = lossFont(base, 15, true);
+    const QFont titleFont = Kit::paintedFont(base, 15, true);
     const int titleLeft = left + 32;
     const int titleWidth = qMax(0, badgeRect.left() - 10 - titleLeft);
     p->setFont(titleFont);
@@ -108,8 +101,8 @@ void LossCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->setPen(QPen(QColor(AppTheme::Palette::slate100), 1));
     p->drawLine(left, y, right, y);
     y += 10;
-    const QFont rowFont = lossFont(base, 13, false);
-    const QFont valueFont = lossFont(base, 13, true);
+    const QFont rowFont = Kit::paintedFont(base, 13, false);
+    const QFont valueFont = Kit::paintedFont(base, 13, true);
     const struct {
         const char *label;
         const char *key;
@@ -131,7 +124,7 @@ void LossCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->setPen(QPen(QColor(AppTheme::Palette::slate100), 1));
     p->drawLine(left, y, right, y);
     y += 10;
-    const QFont totalFont = lossFont(base, 14, true);
+    const QFont totalFont = Kit::paintedFont(base, 14, true);
     p->setFont(totalFont);
     p->setPen(QColor(AppTheme::Palette::slate900));
     p->drawText(QRect(left, y, right - left, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Total Calculated Loss"));

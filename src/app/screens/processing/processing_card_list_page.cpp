@@ -1,8 +1,8 @@
 #include "screens/processing/processing_card_list_page.h"
-#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_ui.h"
+#include "theme/palette.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/header_pill.h"
 #include "widgets/processing/processing_list_states.h"

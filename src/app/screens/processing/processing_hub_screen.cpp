@@ -1,5 +1,4 @@
 #include "screens/processing/processing_hub_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -7,6 +6,7 @@
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_figures.h"
+#include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/facility_picker_flow.h"

@@ -1,6 +1,5 @@
 // The five views of the processing hub and their parts.
 #include "screens/processing/processing_hub_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -8,6 +7,7 @@
 #include "services/app_state.h"
 #include "services/processing/processing_figures.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"

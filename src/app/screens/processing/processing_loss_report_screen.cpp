@@ -1,11 +1,11 @@
 #include "screens/processing/processing_loss_report_screen.h"
-#include "theme/palette.h"
 
 #include "screens/processing/loss_summary_model.h"
 #include "services/app_state.h"
 #include "services/processing/loss_report_view.h"
-#include "widgets/processing/header_pill.h"
+#include "theme/palette.h"
 #include "widgets/page_state_stack.h"
+#include "widgets/processing/header_pill.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 

@@ -1,10 +1,10 @@
 #include "screens/processing/processing_run_card.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "services/coffee_product_form.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processing_runs_view.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/flow_layout.h"
 #include "widgets/processing/processing_list_states.h"

@@ -1,5 +1,4 @@
 #include "screens/processing/processing_runs_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -11,6 +10,7 @@
 #include "services/processing/processing_figures.h"
 #include "services/processing/processing_runs_view.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"

@@ -1,5 +1,4 @@
 #include "screens/processing/processing_step_sheet.h"
-#include "theme/palette.h"
 
 #include "domain/processing_checkpoint.h"
 #include "l10n/user_error_text.h"
@@ -12,6 +11,7 @@
 #include "services/processing/facility_processing_floor.h"
 #include "services/processing/processing_figures.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"

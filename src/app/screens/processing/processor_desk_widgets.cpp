@@ -1,6 +1,6 @@
 #include "screens/processing/processor_desk_widgets.h"
-#include "theme/palette.h"
 
+#include "theme/palette.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/pull_to_refresh.h"

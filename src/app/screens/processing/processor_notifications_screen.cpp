@@ -1,5 +1,4 @@
 #include "screens/processing/processor_notifications_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
@@ -11,6 +10,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processor_desk_rules.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"

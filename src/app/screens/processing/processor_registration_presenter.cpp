@@ -1,11 +1,11 @@
 #include "screens/processing/processor_registration_presenter.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/page_registry.h"
 #include "navigation/safe_navigation.h"
 #include "services/app_state.h"
 #include "services/processing/processing_figures.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 

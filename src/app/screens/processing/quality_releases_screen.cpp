@@ -1,5 +1,4 @@
 #include "screens/processing/quality_releases_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "l10n/user_error_text.h"
@@ -11,6 +10,7 @@
 #include "services/coffee_product_form.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/quality_releases_view.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"

@@ -1,5 +1,4 @@
 #include "screens/processing/quarantined_coffee_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/safe_navigation.h"
@@ -9,6 +8,7 @@
 #include "services/processing/processing_figures.h"
 #include "services/processing/processor_desk_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"

@@ -1,6 +1,6 @@
 #include "screens/shell/desktop_logout_button.h"
-#include "theme/palette.h"
 
+#include "theme/palette.h"
 #include "widgets/button_caption.h"
 
 #include "navigation/navigator.h"

@@ -1,5 +1,4 @@
 #include "screens/shell/desktop_workstation.h"
-#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -10,6 +9,7 @@
 #include "screens/shell/workstation_views.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QBoxLayout>

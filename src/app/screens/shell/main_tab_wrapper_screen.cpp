@@ -1,5 +1,4 @@
 #include "screens/shell/main_tab_wrapper_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
@@ -13,6 +12,7 @@
 #include "screens/shell/sidebar_tree.h"
 #include "services/app_state.h"
 #include "services/desktop_views.h"
+#include "theme/palette.h"
 #include "widgets/shell/nav_bars.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/shell/sidebar_identity.h"

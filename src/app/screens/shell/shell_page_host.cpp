@@ -1,5 +1,4 @@
 #include "screens/shell/shell_page_host.h"
-#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/page_registry.h"
@@ -10,6 +9,7 @@
 #include "screens/shell/shell_gates.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 

@@ -1,11 +1,11 @@
 #include "screens/shell/sidebar_tree.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "screens/shell/shell_gates.h"
 #include "screens/shell/shell_navigation.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/aggregator_primary_facility_type.h"
 #include "widgets/shell/badge_counts.h"
 #include "widgets/shell/shell_icon.h"

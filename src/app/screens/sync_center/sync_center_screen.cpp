@@ -1,5 +1,4 @@
 #include "screens/sync_center/sync_center_screen.h"
-#include "theme/palette.h"
 
 #include "models/sync_center/sync_queue_models.h"
 #include "navigation/navigator.h"
@@ -7,6 +6,7 @@
 #include "screens/sync_center/sync_queue_delegate.h"
 #include "screens/sync_center/sync_spinner.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
 #include "widgets/sync_list_view.h"

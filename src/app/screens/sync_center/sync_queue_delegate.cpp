@@ -1,6 +1,6 @@
 #include "screens/sync_center/sync_queue_delegate.h"
-#include "theme/palette.h"
 
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 
 #include "models/sync_center/sync_queue_models.h"

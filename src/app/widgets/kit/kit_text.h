@@ -60,6 +60,14 @@ QLabel *text(const QString &content, const Type &type, QWidget *parent = nullptr
 // The theme's body font at `px` pixels and CSS `weight` (the type of the body looks, and of
 // the texts an item delegate paints).
 QFont bodyFont(int px, int weight);
+// `base` at `px` pixels, bold or not: the fonts painted cards and rows draw their texts in.
+inline QFont paintedFont(const QFont &base, int px, bool bold)
+{
+    QFont font = base;
+    font.setPixelSize(px);
+    font.setBold(bold);
+    return font;
+}
 // The sheet of a `measured` label of `type`.
 QString textSheet(const Type &type);
 // A `measured` label on one line that cuts its text with an ellipsis to the width it gets

@@ -1,7 +1,7 @@
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
-#include "theme/palette.h"
 
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 
 #include <QtCore/QTime>
 #include <QtCore/QTimer>

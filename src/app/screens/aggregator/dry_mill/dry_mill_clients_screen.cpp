@@ -1,5 +1,4 @@
 #include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
@@ -9,6 +8,7 @@
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"

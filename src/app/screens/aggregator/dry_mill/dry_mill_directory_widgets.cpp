@@ -1,9 +1,9 @@
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
-#include "theme/palette.h"
 
 #include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_ui.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/elided_label.h"
 #include "widgets/page_state_stack.h"

@@ -4,7 +4,6 @@
 // words, moisture tones, stat cards, empty states, search matching and the tabs' labels.
 
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "navigation/safe_navigation.h"
@@ -17,6 +16,7 @@
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/app_toast.h"

@@ -1,7 +1,7 @@
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_blocks.h"
+#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "navigation/safe_navigation.h"

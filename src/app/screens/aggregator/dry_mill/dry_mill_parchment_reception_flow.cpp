@@ -1,5 +1,4 @@
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator_results.h"
@@ -12,6 +11,7 @@
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"

@@ -1,11 +1,11 @@
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/affix_line_edit.h"
 #include "widgets/app_icon.h"

@@ -1,5 +1,4 @@
 #include "screens/aggregator/dry_mill/hub_incoming_green_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
@@ -16,6 +15,7 @@
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/dry_mill/dry_mill_log.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"

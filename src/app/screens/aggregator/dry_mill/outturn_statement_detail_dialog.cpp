@@ -1,11 +1,11 @@
 #include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
-#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
-#include "theme/app_theme.h"
 #include "platform/clipboard.h"
 #include "services/custody/custody_events.h"
 #include "services/dry_mill/dry_mill_rows.h"
+#include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_toast.h"
 #include "widgets/shell/desktop_modal_helper.h"
 

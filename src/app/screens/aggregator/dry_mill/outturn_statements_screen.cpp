@@ -1,5 +1,4 @@
 #include "screens/aggregator/dry_mill/outturn_statements_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
@@ -12,6 +11,7 @@
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/app_icon.h"

@@ -1,5 +1,4 @@
 #include "screens/aggregator/finance/finance_credit_approvals_screen.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/finance/finance_legacy_credit_attribution_screen.h"
 #include "screens/aggregator/finance/finance_page_links.h"
@@ -11,6 +10,7 @@
 #include "services/finance/finance_queue_texts.h"
 #include "services/finance/finance_values.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/button_caption.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/shell/shell_icon.h"

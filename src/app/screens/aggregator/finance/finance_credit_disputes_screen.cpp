@@ -1,11 +1,11 @@
 #include "screens/aggregator/finance/finance_credit_disputes_screen.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/finance_labels.h"
 #include "services/finance/finance_queue_texts.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QAbstractButton>

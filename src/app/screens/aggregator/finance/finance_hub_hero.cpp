@@ -1,7 +1,7 @@
 #include "screens/aggregator/finance/finance_hub_hero.h"
-#include "theme/palette.h"
 
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QLinearGradient>

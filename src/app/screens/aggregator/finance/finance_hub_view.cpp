@@ -1,9 +1,9 @@
 #include "screens/aggregator/finance/finance_hub_view.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/finance/finance_hub_hero.h"
 #include "screens/aggregator/pressable_frame.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QMouseEvent>

@@ -1,11 +1,11 @@
 #include "screens/aggregator/finance/finance_purchase_contracts_screen.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/finance/purchase_contract_dialog.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/shell/shell_icon.h"
 

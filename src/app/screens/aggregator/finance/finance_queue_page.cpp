@@ -1,11 +1,11 @@
 #include "screens/aggregator/finance/finance_queue_page.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/page_state_stack.h"

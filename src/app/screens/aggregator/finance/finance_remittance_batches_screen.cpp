@@ -1,11 +1,11 @@
 #include "screens/aggregator/finance/finance_remittance_batches_screen.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
-#include "theme/app_theme.h"
 #include "services/finance/finance_queue_texts.h"
 #include "services/finance/settlement_rules.h"
+#include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/shell/desktop_modal_helper.h"
 

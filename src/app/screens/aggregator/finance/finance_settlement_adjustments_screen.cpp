@@ -1,10 +1,10 @@
 #include "screens/aggregator/finance/finance_settlement_adjustments_screen.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/shell/desktop_modal_helper.h"

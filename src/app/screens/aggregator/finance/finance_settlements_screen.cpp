@@ -1,5 +1,4 @@
 #include "screens/aggregator/finance/finance_settlements_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/money_format.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
@@ -9,6 +8,7 @@
 #include "services/finance/finance_errors.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/page_state_stack.h"

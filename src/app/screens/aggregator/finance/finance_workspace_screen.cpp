@@ -1,5 +1,4 @@
 #include "screens/aggregator/finance/finance_workspace_screen.h"
-#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
@@ -7,6 +6,7 @@
 #include "screens/aggregator/finance/finance_hub_view.h"
 #include "screens/aggregator/finance/finance_page_links.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/busy_spinner.h"

@@ -1,5 +1,4 @@
 #include "screens/aggregator/finance/purchase_contract_dialog.h"
-#include "theme/palette.h"
 
 #include "l10n/money_format.h"
 #include "platform/clock.h"
@@ -9,6 +8,7 @@
 #include "services/finance/finance_errors.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"

@@ -4,9 +4,9 @@
 // for its facility, its buttons, the phone header's avatar and connectivity pill.
 
 #include "screens/aggregator/home/aggregator_intake_screen.h"
-#include "theme/palette.h"
 
 #include "services/auth/lock_texts.h"
+#include "theme/palette.h"
 
 #include "screens/farmer/farmer_ui.h"
 

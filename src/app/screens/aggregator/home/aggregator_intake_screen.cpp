@@ -1,7 +1,7 @@
 #include "screens/aggregator/home/aggregator_intake_screen.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/home/aggregator_intake_blocks.h"
+#include "theme/palette.h"
 
 #include "services/auth/lock_texts.h"
 

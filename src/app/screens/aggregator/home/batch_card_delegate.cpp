@@ -1,12 +1,12 @@
 #include "screens/aggregator/home/batch_card_delegate.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
-#include "screens/aggregator/card_font.h"
 #include "screens/aggregator/home/batch_list_model.h"
 #include "services/custody/batch_views.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit_text.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -36,7 +36,7 @@ void batchCardText(QPainter *p, const QRect &rect, const QString &text, const QF
 
 int batchCardButtonWidth(const QString &text, const QFont &base)
 {
-    return QFontMetrics(paintedCardFont(base, 12, true)).horizontalAdvance(text) + 28;
+    return QFontMetrics(Kit::paintedFont(base, 12, true)).horizontalAdvance(text) + 28;
 }
 
 const BatchItem *batchOfIndex(const QModelIndex &index)
@@ -80,7 +80,7 @@ BatchCardDelegate::Geometry BatchCardDelegate::geometry(const QRect &itemRect, c
     int y = itemRect.top() + kCardOuterV;
     const int top = y;
     y += kCardPad + 24 + 6 + 20 + 2 + 18 + 10 + 1 + 10;
-    const QFontMetrics info(paintedCardFont(font, 12, false));
+    const QFontMetrics info(Kit::paintedFont(font, 12, false));
     int x = innerLeft;
     for (const auto &item : infoItems(batch)) {
         // A little slack: the advance is rounded, the eliding measures the exact width.
@@ -122,7 +122,7 @@ void BatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     p->setRenderHint(QPainter::Antialiasing);
     if (!batch) {
         const QRect r = option.rect.adjusted(kCardOuterH + 4, 12, -kCardOuterH, -4);
-        batchCardText(p, r, index.data(BatchListModel::HeadingRole).toString(), paintedCardFont(base, 13, true), kCardMuted,
+        batchCardText(p, r, index.data(BatchListModel::HeadingRole).toString(), Kit::paintedFont(base, 13, true), kCardMuted,
                       Qt::AlignLeft | Qt::AlignBottom);
         p->restore();
         return;
@@ -142,7 +142,7 @@ void BatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     // Id and status badge.
     const QColor colour = BatchViews::statusColor(*batch);
     const QString label = BatchViews::statusLabel(*batch);
-    const QFont badgeFont = paintedCardFont(base, 11, true);
+    const QFont badgeFont = Kit::paintedFont(base, 11, true);
     const int badgeWidth = qMin(QFontMetrics(badgeFont).horizontalAdvance(label) + 20, innerWidth / 2);
     const QRect badge(innerLeft + innerWidth - badgeWidth, y + 1, badgeWidth, 22);
     QColor tint = colour;
@@ -151,21 +151,21 @@ void BatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     badgePath.addRoundedRect(QRectF(badge), 11, 11);
     p->fillPath(badgePath, tint);
     batchCardText(p, badge, label, badgeFont, colour, Qt::AlignCenter);
-    batchCardText(p, QRect(innerLeft, y, badge.left() - innerLeft - 10, 24), batch->batchId, paintedCardFont(base, 14, true), kCardInk);
+    batchCardText(p, QRect(innerLeft, y, badge.left() - innerLeft - 10, 24), batch->batchId, Kit::paintedFont(base, 14, true), kCardInk);
     y += 24 + 6;
     batchCardText(p, QRect(innerLeft, y, innerWidth, 20), batch->commodity + QStringLiteral(" - ") + batch->variety,
-                  paintedCardFont(base, 14, true), kCardInk);
+                  Kit::paintedFont(base, 14, true), kCardInk);
     y += 20 + 2;
     batchCardText(p, QRect(innerLeft, y, innerWidth, 18),
                   QString::number(batch->weight, 'f', 1) + QStringLiteral(" kg - ")
                       + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch->bags, L10n::Noun::bag),
-                  paintedCardFont(base, 13, false), QColor(AppTheme::Palette::slate700));
+                  Kit::paintedFont(base, 13, false), QColor(AppTheme::Palette::slate700));
     y += 18 + 10;
     p->setPen(QPen(QColor(AppTheme::Palette::slate100), 1));
     p->drawLine(innerLeft, y, innerLeft + innerWidth, y);
 
     const QList<QPair<QString, QString>> items = infoItems(*batch);
-    const QFont infoFont = paintedCardFont(base, 12, false);
+    const QFont infoFont = Kit::paintedFont(base, 12, false);
     for (qsizetype i = 0; i < items.size() && i < g.infoItems.size(); ++i) {
         const QRect r = g.infoItems[i];
         AppIcon::paint(*p, QRectF(r.left(), r.center().y() - 7, 14, 14), items[i].first, kCardMuted);
@@ -173,7 +173,7 @@ void BatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     }
 
     // Buttons.
-    const QFont buttonFont = paintedCardFont(base, 12, true);
+    const QFont buttonFont = Kit::paintedFont(base, 12, true);
     auto outlined = [&](const QRect &r, const QString &text, const QColor &ink) {
         QPainterPath path;
         path.addRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);

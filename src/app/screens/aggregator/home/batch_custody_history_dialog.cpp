@@ -1,9 +1,9 @@
 #include "screens/aggregator/home/batch_custody_history_dialog.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 
 #include "l10n/user_error_text.h"

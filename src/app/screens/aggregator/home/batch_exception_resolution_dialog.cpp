@@ -1,5 +1,4 @@
 #include "screens/aggregator/home/batch_exception_resolution_dialog.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "platform/files/file_picker.h"
@@ -7,6 +6,7 @@
 #include "services/app_state.h"
 #include "services/custody/batch_resolution.h"
 #include "services/dispatch/dispatch_evidence.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_toast.h"
 #include "widgets/shell/desktop_modal_helper.h"

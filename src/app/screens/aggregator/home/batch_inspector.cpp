@@ -1,5 +1,4 @@
 #include "screens/aggregator/home/batch_inspector.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "l10n/money_format.h"
@@ -8,6 +7,7 @@
 #include "services/custody/batch_views.h"
 #include "services/custody/custody_events.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"

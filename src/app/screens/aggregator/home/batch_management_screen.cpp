@@ -1,5 +1,4 @@
 #include "screens/aggregator/home/batch_management_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -16,6 +15,7 @@
 #include "services/app_state.h"
 #include "services/custody/batch_resolution.h"
 #include "services/exporter/exporter_errors.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"

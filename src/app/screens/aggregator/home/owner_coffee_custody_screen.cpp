@@ -1,11 +1,11 @@
 #include "screens/aggregator/home/owner_coffee_custody_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
 #include "screens/aggregator/home/home_ui.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"

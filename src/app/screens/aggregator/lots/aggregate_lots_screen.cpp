@@ -1,5 +1,4 @@
 #include "screens/aggregator/lots/aggregate_lots_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
@@ -9,6 +8,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_indicator.h"

@@ -1,8 +1,8 @@
 #include "screens/aggregator/lots/harvest_batch_scanner_dialog.h"
-#include "theme/palette.h"
 
 #include "platform/scanning/code_scanner.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/camera_preview_view.h"
 #include "widgets/shell/desktop_modal_helper.h"

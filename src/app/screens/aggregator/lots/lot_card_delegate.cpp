@@ -1,9 +1,9 @@
 #include "screens/aggregator/lots/lot_card_delegate.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "screens/aggregator/lots/lot_card_model.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 
 #include <QtGui/QHelpEvent>

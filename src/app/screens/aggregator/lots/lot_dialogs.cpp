@@ -1,5 +1,4 @@
 #include "screens/aggregator/lots/lot_dialogs.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "platform/clipboard.h"
@@ -8,6 +7,7 @@
 #include "services/coffee_product_form.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"

@@ -1,6 +1,6 @@
 #include "screens/aggregator/lots/lot_form_widgets.h"
-#include "theme/palette.h"
 
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 

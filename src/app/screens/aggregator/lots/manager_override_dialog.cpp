@@ -1,5 +1,4 @@
 #include "screens/aggregator/lots/manager_override_dialog.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -9,6 +8,7 @@
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"

@@ -1,5 +1,4 @@
 #include "screens/aggregator/lots/record_processing_dialog.h"
-#include "theme/palette.h"
 
 #include "platform/files/file_picker.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
@@ -7,6 +6,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/intake/intake_numbers.h"
 #include "services/lots/lot_desk_rules.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"

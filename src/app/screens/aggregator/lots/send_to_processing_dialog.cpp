@@ -1,5 +1,4 @@
 #include "screens/aggregator/lots/send_to_processing_dialog.h"
-#include "theme/palette.h"
 
 #include "platform/backend/backend_errors.h"
 #include "platform/files/file_picker.h"
@@ -8,6 +7,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
 #include "services/processing/facility_processing_floor.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"

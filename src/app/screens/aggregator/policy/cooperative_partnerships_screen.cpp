@@ -1,5 +1,4 @@
 #include "screens/aggregator/policy/cooperative_partnerships_screen.h"
-#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "navigation/route_values.h"
@@ -14,6 +13,7 @@
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_labels.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pill_label.h"

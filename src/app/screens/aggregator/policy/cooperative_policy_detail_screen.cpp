@@ -1,5 +1,4 @@
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
 #include "navigation/navigator.h"
@@ -11,6 +10,7 @@
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/button_caption.h"
 #include "widgets/policy_status_chip.h"

@@ -1,5 +1,4 @@
 #include "screens/aggregator/policy/cooperative_policy_workspace_screen.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "screens/aggregator/policy/create_cooperative_policy_screen.h"
@@ -9,6 +8,7 @@
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/flow_layout.h"
 #include "widgets/page_state_stack.h"

@@ -1,5 +1,4 @@
 #include "screens/aggregator/policy/create_cooperative_policy_screen.h"
-#include "theme/palette.h"
 
 #include "platform/clock.h"
 #include "screens/aggregator/policy/policy_draft_editor.h"
@@ -9,6 +8,7 @@
 #include "services/finance/finance_errors.h"
 #include "services/finance/policy_draft_figures.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/sliding_stacked_widget.h"

@@ -1,11 +1,11 @@
 #include "screens/aggregator/policy/partnership_policy_override_dialog.h"
-#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/agrovet/agrovet_category_picker.h"
 #include "widgets/policy_status_chip.h"
 #include "widgets/shell/desktop_modal_helper.h"

@@ -1,5 +1,4 @@
 #include "screens/aggregator/policy/partnership_policy_overrides_screen.h"
-#include "theme/palette.h"
 
 #include "domain/agrovet_category_utils.h"
 #include "screens/aggregator/policy/partnership_policy_override_dialog.h"
@@ -9,6 +8,7 @@
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/policy_status_chip.h"

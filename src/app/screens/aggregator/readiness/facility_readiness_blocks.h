@@ -4,7 +4,6 @@
 // change run on its own or from a small dialog, the choices of its forms.
 
 #include "screens/aggregator/readiness/facility_readiness_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "platform/clock.h"
@@ -15,6 +14,7 @@
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/readiness/readiness_log.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"

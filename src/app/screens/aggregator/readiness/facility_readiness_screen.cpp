@@ -1,7 +1,7 @@
 #include "screens/aggregator/readiness/facility_readiness_screen.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/readiness/facility_readiness_blocks.h"
+#include "theme/palette.h"
 
 #include "platform/clock.h"
 #include "screens/aggregator/policy/policy_ui.h"

@@ -1,11 +1,11 @@
 #include "screens/aggregator/readiness/readiness_dialogs.h"
-#include "theme/palette.h"
 
 #include "l10n/user_error_text.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/readiness/readiness_panels.h"
 #include "services/app_state.h"
 #include "services/readiness/readiness_rules.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/desktop_modal_helper.h"

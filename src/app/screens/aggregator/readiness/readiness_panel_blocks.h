@@ -3,12 +3,12 @@
 // The colours, texts, dividers, switch lines and buttons the readiness panels are drawn with.
 
 #include "screens/aggregator/readiness/readiness_panels.h"
-#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/coffee_product_form.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"

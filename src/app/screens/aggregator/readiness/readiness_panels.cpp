@@ -1,7 +1,7 @@
 #include "screens/aggregator/readiness/readiness_panels.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/readiness/readiness_panel_blocks.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "screens/aggregator/policy/policy_ui.h"

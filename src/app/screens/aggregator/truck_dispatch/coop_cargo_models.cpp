@@ -1,10 +1,10 @@
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "services/dispatch/coop_dispatch_rules.h"
 #include "services/dispatch/dispatch_records.h"
+#include "theme/palette.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QFontDatabase>

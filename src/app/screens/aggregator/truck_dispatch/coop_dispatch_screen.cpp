@@ -1,5 +1,4 @@
 #include "screens/aggregator/truck_dispatch/coop_dispatch_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -12,6 +11,7 @@
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/line_icons.h"

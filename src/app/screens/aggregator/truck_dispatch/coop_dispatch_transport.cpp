@@ -1,7 +1,6 @@
 // Step 2 of the cooperative truck dispatch (destination, transport details, loaded
 // quantities, the short-load explanation and the issue) and the issued waybill ticket.
 #include "screens/aggregator/truck_dispatch/coop_dispatch_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -14,6 +13,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"

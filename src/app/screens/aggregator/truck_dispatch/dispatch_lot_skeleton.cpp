@@ -1,7 +1,7 @@
 #include "screens/aggregator/truck_dispatch/dispatch_lot_skeleton.h"
-#include "theme/palette.h"
 
 #include "platform/clock.h"
+#include "theme/palette.h"
 
 #include <QtCore/QEasingCurve>
 #include <QtGui/QPainter>

@@ -1,6 +1,6 @@
 #include "screens/aggregator/truck_dispatch/grade_dispatch_badges.h"
-#include "theme/palette.h"
 
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 
 #include <QtGui/QMouseEvent>

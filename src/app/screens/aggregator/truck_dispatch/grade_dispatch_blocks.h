@@ -4,7 +4,6 @@
 // its rendering: cards, texts, pills, combos and fields, and failures in words.
 
 #include "screens/aggregator/truck_dispatch/grade_dispatch_screen.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -20,6 +19,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "services/dispatch/coop_dispatch_rules.h"
 #include "services/dispatch/dispatch_error_text.h"
+#include "theme/palette.h"
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"

@@ -1,7 +1,7 @@
 #include "screens/aggregator/truck_dispatch/grade_dispatch_screen.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/truck_dispatch/grade_dispatch_blocks.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"

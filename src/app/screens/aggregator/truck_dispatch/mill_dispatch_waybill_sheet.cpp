@@ -1,5 +1,4 @@
 #include "screens/aggregator/truck_dispatch/mill_dispatch_waybill_sheet.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -7,6 +6,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/waybill_pdf_service.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"

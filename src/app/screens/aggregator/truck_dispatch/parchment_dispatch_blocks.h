@@ -3,9 +3,9 @@
 // The labels, pills, scroll areas and summary rows the parchment dispatch wizard is built with.
 
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_screen.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/lots/lot_form_widgets.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"

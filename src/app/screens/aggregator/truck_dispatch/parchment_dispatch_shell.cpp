@@ -1,7 +1,7 @@
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_screen.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_blocks.h"
+#include "theme/palette.h"
 
 #include "screens/aggregator/lots/lot_form_widgets.h"
 

@@ -1,5 +1,4 @@
 #include "screens/aggregator/truck_dispatch/parchment_lot_list.h"
-#include "theme/palette.h"
 
 #include "domain/processing_checkpoint.h"
 #include "l10n/counted_nouns.h"
@@ -7,6 +6,7 @@
 #include "services/coffee_product_form.h"
 #include "services/dispatch/dispatch_records.h"
 #include "services/dispatch/parchment_dispatch_rules.h"
+#include "theme/palette.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QMouseEvent>

@@ -1,13 +1,13 @@
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "l10n/shown_dates.h"
-#include "screens/aggregator/card_font.h"
 #include "screens/aggregator/truck_dispatch/grade_stock_model.h"
 #include "services/coffee_product_form.h"
 #include "services/dispatch/dispatch_records.h"
+#include "theme/palette.h"
+#include "widgets/kit/kit_text.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QMouseEvent>
@@ -37,7 +37,7 @@ QString cardText(const QVariantMap &row, const char *key, const QString &fallbac
 // A rounded pill of `text` ending at `right`; gives its left edge.
 int cardPill(QPainter *p, int right, int top, const QString &text, QColor ink, QColor fill)
 {
-    const QFont font = paintedCardFont(p->font(), 11, true);
+    const QFont font = Kit::paintedFont(p->font(), 11, true);
     p->setFont(font);
     const int width = p->fontMetrics().horizontalAdvance(text) + 20;
     const QRect pill(right - width, top, width, 22);
@@ -265,14 +265,14 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
                          QColor(AppTheme::Palette::teal700), QColor(AppTheme::Palette::teal100));
     // The lot code and the lines under it.
     const int textLeft = box.right() + 12;
-    const QFont codeFont = paintedCardFont(option.font, 15, true);
+    const QFont codeFont = Kit::paintedFont(option.font, 15, true);
     p->setFont(codeFont);
     p->setPen(QColor(kCardInk));
     const QString code = cardText(row, "output_lot_code", QStringLiteral("Grade Lot"));
     const QRect codeRect(textLeft, top, std::max(40, pillsLeft - 8 - textLeft), kCardCodeHeight);
     p->drawText(codeRect, Qt::AlignLeft | Qt::AlignVCenter, p->fontMetrics().elidedText(code, Qt::ElideRight, codeRect.width()));
     top += kCardCodeHeight;
-    const QFont lineFont = paintedCardFont(option.font, 12, false);
+    const QFont lineFont = Kit::paintedFont(option.font, 12, false);
     p->setFont(lineFont);
     p->setPen(QColor(kCardMuted));
     const int lineWidth = card.right() - kCardPadding - textLeft;
@@ -283,7 +283,7 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
     }
     top += 10;
     // The three chips.
-    const QFont chipFont = paintedCardFont(option.font, 12, true);
+    const QFont chipFont = Kit::paintedFont(option.font, 12, true);
     p->setFont(chipFont);
     int chipLeft = left;
     for (const QString &label : chipLabels(row)) {

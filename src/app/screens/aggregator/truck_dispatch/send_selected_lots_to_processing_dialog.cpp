@@ -1,5 +1,4 @@
 #include "screens/aggregator/truck_dispatch/send_selected_lots_to_processing_dialog.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -8,6 +7,7 @@
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_records.h"
 #include "services/dispatch/handover_error_text.h"
+#include "theme/palette.h"
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"

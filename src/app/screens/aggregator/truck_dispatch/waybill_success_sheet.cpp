@@ -1,5 +1,4 @@
 #include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
-#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -10,6 +9,7 @@
 #include "services/dispatch/dispatch_records.h"
 #include "services/dispatch/grade_dispatch_rules.h"
 #include "services/dispatch/waybill_pdf_service.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"

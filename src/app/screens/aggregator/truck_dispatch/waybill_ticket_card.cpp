@@ -1,9 +1,9 @@
 #include "screens/aggregator/truck_dispatch/waybill_ticket_card.h"
-#include "theme/palette.h"
 
 #include "screens/aggregator/truck_dispatch/waybill_ticket_geometry.h"
 #include "screens/kyc/kyc_ui.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/qr_view.h"
 
 #include <QtGui/QFontDatabase>

@@ -1,7 +1,7 @@
 #include "screens/agrovet/widgets/barcode_scanner_dialog.h"
-#include "theme/palette.h"
 
 #include "platform/scanning/code_scanner.h"
+#include "theme/palette.h"
 #include "widgets/camera_preview_view.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"

@@ -1,8 +1,8 @@
 #include "screens/agrovet/widgets/pin_confirmation_dialog.h"
-#include "theme/palette.h"
 
 #include "screens/agrovet/agrovet_ui.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
