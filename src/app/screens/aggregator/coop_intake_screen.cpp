@@ -6,7 +6,6 @@
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/auth/gate_dialogs.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/intake/coffee_intake_grading.h"
 #include "services/intake/intake_errors.h"
@@ -17,6 +16,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/button_caption.h"
 #include "widgets/field_errors.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 #include "widgets/wedge_entry_field.h"
@@ -105,8 +105,10 @@ void CoopIntakeScreen::buildFrame()
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QPushButton *back = nullptr;
-    column->addWidget(KycUi::topBar(QStringLiteral("Receive Produce at Cooperative"), true, this, nullptr, &back));
+    const Kit::TopBar top = Kit::topBar(QStringLiteral("Receive Produce at Cooperative"), this,
+                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+    QPushButton *back = top.back;
+    column->addWidget(top.bar);
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
 
     m_frame = new QStackedWidget(this);
@@ -116,7 +118,7 @@ void CoopIntakeScreen::buildFrame()
     auto *gateColumn = new QVBoxLayout(gate);
     QPushButton *status = IntakeUi::primaryButton(QStringLiteral("View registration status"), gate,
                                                   QStringLiteral("coopIntakeRegistrationStatus"));
-    KycUi::setButtonIcon(status, QStringLiteral("lock"), Qt::white);
+    Kit::setButtonIcon(status, QStringLiteral("lock"), Qt::white);
     connect(status, &QPushButton::clicked, this, [this] { showAggregatorGateDialog(this, m_state); });
     gateColumn->addStretch(1);
     gateColumn->addWidget(status, 0, Qt::AlignHCenter);

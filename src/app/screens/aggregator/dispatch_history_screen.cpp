@@ -9,7 +9,6 @@
 #include "screens/aggregator/dispatch_history_model.h"
 #include "screens/aggregator/dispatch_label.h"
 #include "screens/aggregator/dispatch_qr_pass_dialog.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/waybill_share_request.h"
@@ -19,6 +18,7 @@
 #include "utils/raw_error.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"
+#include "widgets/kit/kit.h"
 #include "widgets/line_icons.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
@@ -84,7 +84,10 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     column->setSpacing(0);
 
     if (!embedded) {
-        QFrame *bar = KycUi::topBar(QStringLiteral("Dispatch History & Waybills"), true, this, nullptr, &m_back);
+        const Kit::TopBar top = Kit::topBar(QStringLiteral("Dispatch History & Waybills"), this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        m_back = top.back;
+        QFrame *bar = top.bar;
         m_back->setObjectName(QStringLiteral("dispatchHistoryBack"));
         connect(m_back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
         auto *refresh = new QToolButton(bar);

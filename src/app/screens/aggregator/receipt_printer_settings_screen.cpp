@@ -4,12 +4,12 @@
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
 #include "screens/aggregator/receipt_printer_icons.h"
-#include "screens/kyc/kyc_ui.h"
 #include "screens/more/more_components.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 
 #include <QtCore/QPointer>
@@ -58,8 +58,8 @@ QWidget *settingsSwitchRow(const QString &title, const QString &subtitle, MoreSw
     line->setSpacing(16);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(KycUi::label(title, 15, 600, KycUi::dark, row));
-    QLabel *sub = KycUi::label(subtitle, 13, 400, KycUi::grey, row);
+    texts->addWidget(Kit::text(title, {15, 600, QColor::fromRgba(AppTheme::Palette::slate900)}, row));
+    QLabel *sub = Kit::text(subtitle, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, row);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     line->addLayout(texts, 1);
@@ -139,13 +139,13 @@ QWidget *ReceiptPrinterSettingsScreen::buildSectionHeader(Icon icon, const QStri
     auto *square = new QLabel(header);
     square->setFixedSize(40, 40);
     square->setAlignment(Qt::AlignCenter);
-    square->setPixmap(ReceiptPrinterIcon::pixmap(icon, 22, QColor::fromRgba(KycUi::green)));
+    square->setPixmap(ReceiptPrinterIcon::pixmap(icon, 22, QColor::fromRgba(AppTheme::Palette::green700)));
     square->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %green100; border-radius: 10px;")));
     row->addWidget(square, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(KycUi::label(title, 16, 700, KycUi::dark, header));
-    QLabel *sub = KycUi::label(subtitle, 13, 400, KycUi::grey, header);
+    texts->addWidget(Kit::text(title, {16, 700, QColor::fromRgba(AppTheme::Palette::slate900)}, header));
+    QLabel *sub = Kit::text(subtitle, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, header);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -158,7 +158,10 @@ void ReceiptPrinterSettingsScreen::buildContent()
     auto *pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(0, 0, 0, 0);
     pageColumn->setSpacing(0);
-    QFrame *bar = KycUi::topBar(QStringLiteral("Intake Receipt Printer"), true, page, nullptr, &m_appBarBack);
+    const Kit::TopBar top = Kit::topBar(QStringLiteral("Intake Receipt Printer"), page,
+                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+    m_appBarBack = top.back;
+    QFrame *bar = top.bar;
     bar->setObjectName(QStringLiteral("receiptPrinterAppBar"));
     m_appBarBack->setObjectName(QStringLiteral("receiptPrinterBackButton"));
     m_appBarBack->setToolTip(QStringLiteral("Back"));
@@ -177,9 +180,9 @@ void ReceiptPrinterSettingsScreen::buildContent()
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(16);
 
-    m_backToWorkstation = KycUi::textButton(QStringLiteral("Back to workstation"), m_contentColumn);
+    m_backToWorkstation = Kit::textButton(QStringLiteral("Back to workstation"), m_contentColumn);
     m_backToWorkstation->setObjectName(QStringLiteral("receiptPrinterBackToWorkstation"));
-    m_backToWorkstation->setIcon(ReceiptPrinterIcon::icon(Icon::back, 18, QColor::fromRgba(KycUi::green)));
+    m_backToWorkstation->setIcon(ReceiptPrinterIcon::icon(Icon::back, 18, QColor::fromRgba(AppTheme::Palette::green700)));
     connect(m_backToWorkstation, &QPushButton::clicked, this, [this] { leave(); });
     body->addWidget(m_backToWorkstation, 0, Qt::AlignLeft);
 
@@ -193,13 +196,14 @@ void ReceiptPrinterSettingsScreen::buildContent()
     bannerRow->setContentsMargins(18, 16, 18, 16);
     bannerRow->setSpacing(14);
     auto *bannerIcon = new QLabel(banner);
-    bannerIcon->setPixmap(ReceiptPrinterIcon::pixmap(Icon::printer, 36, QColor::fromRgba(KycUi::green)));
+    bannerIcon->setPixmap(ReceiptPrinterIcon::pixmap(Icon::printer, 36, QColor::fromRgba(AppTheme::Palette::green700)));
     bannerRow->addWidget(bannerIcon, 0, Qt::AlignTop);
     auto *bannerTexts = new QVBoxLayout;
-    bannerTexts->addWidget(KycUi::label(QStringLiteral("Thermal Receipt Printer Setup"), 18, 700, KycUi::dark, banner));
-    QLabel *bannerText = KycUi::label(QStringLiteral("Pair thermal printer via Bluetooth in Windows Settings or enter "
-                                                     "TCP network host (port 9100)."),
-                                      13, 400, KycUi::grey, banner);
+    bannerTexts->addWidget(Kit::text(QStringLiteral("Thermal Receipt Printer Setup"),
+                                     {18, 700, QColor::fromRgba(AppTheme::Palette::slate900)}, banner));
+    QLabel *bannerText = Kit::text(QStringLiteral("Pair thermal printer via Bluetooth in Windows Settings or enter "
+                                                  "TCP network host (port 9100)."),
+                                   {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, banner);
     bannerText->setWordWrap(true);
     bannerTexts->addWidget(bannerText);
     bannerRow->addLayout(bannerTexts, 1);
@@ -218,7 +222,7 @@ void ReceiptPrinterSettingsScreen::buildContent()
 
 QFrame *ReceiptPrinterSettingsScreen::buildPreferencesCard(QWidget *parent)
 {
-    QFrame *card = KycUi::card(parent);
+    QFrame *card = Kit::card(parent, QStringLiteral("kycCard"));
     card->setObjectName(QStringLiteral("receiptPrinterPreferencesCard"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 18);
@@ -256,7 +260,7 @@ QFrame *ReceiptPrinterSettingsScreen::buildPreferencesCard(QWidget *parent)
 
 QFrame *ReceiptPrinterSettingsScreen::buildConnectionCard(QWidget *parent)
 {
-    QFrame *card = KycUi::card(parent);
+    QFrame *card = Kit::card(parent, QStringLiteral("kycCard"));
     card->setObjectName(QStringLiteral("receiptPrinterConnectionCard"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 18);
@@ -307,7 +311,7 @@ QFrame *ReceiptPrinterSettingsScreen::buildConnectionCard(QWidget *parent)
     m_paperRow->setSpacing(12);
     auto *paperColumn = new QVBoxLayout;
     paperColumn->setSpacing(6);
-    QLabel *paperLabel = KycUi::label(QStringLiteral("Thermal Paper Width"), 13, 600, KycUi::dark, m_paperRowHost);
+    QLabel *paperLabel = Kit::text(QStringLiteral("Thermal Paper Width"), Kit::TextRole::fieldLabel(), m_paperRowHost);
     paperLabel->setWordWrap(false);
     paperColumn->addWidget(paperLabel, 0, Qt::AlignLeft);
     m_paperWidth = new QComboBox(m_paperRowHost);
@@ -345,13 +349,14 @@ QFrame *ReceiptPrinterSettingsScreen::buildConnectionCard(QWidget *parent)
     column->addWidget(settingsDivider(card));
     auto *testRow = new QHBoxLayout;
     testRow->setSpacing(12);
-    m_testButton = KycUi::primaryButton(QStringLiteral("Print Test Receipt"), card);
+    m_testButton = Kit::primaryButton(QStringLiteral("Print Test Receipt"), card);
     m_testButton->setObjectName(QStringLiteral("receiptPrinterTestButton"));
     m_testButton->setIconSize(QSize(20, 20));
     m_testBusy = new ButtonBusyIndicator(m_testButton, ReceiptPrinterIcon::icon(Icon::printer, 20, Qt::white), Qt::white);
     connect(m_testButton, &QPushButton::clicked, this, [this] { testPrint(); });
     testRow->addWidget(m_testButton);
-    m_testHint = KycUi::label(QStringLiteral("Configure connection above to enable test print"), 13, 400, KycUi::grey, card);
+    m_testHint = Kit::text(QStringLiteral("Configure connection above to enable test print"),
+                           {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, card);
     m_testHint->setObjectName(QStringLiteral("receiptPrinterTestHint"));
     m_testHint->setWordWrap(true);
     testRow->addWidget(m_testHint, 1);
@@ -390,19 +395,19 @@ QWidget *ReceiptPrinterSettingsScreen::buildBluetoothPanel(QWidget *parent)
     top->addWidget(m_bluetoothIcon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_deviceName = KycUi::label(QString(), 15, 700, KycUi::dark, panel);
+    m_deviceName = Kit::text(QString(), {15, 700, QColor::fromRgba(AppTheme::Palette::slate900)}, panel);
     m_deviceName->setObjectName(QStringLiteral("receiptPrinterDeviceName"));
     texts->addWidget(m_deviceName);
-    m_deviceMac = KycUi::label(QString(), 12, 400, KycUi::grey, panel);
+    m_deviceMac = Kit::text(QString(), Kit::TextRole::help(), panel);
     m_deviceMac->setObjectName(QStringLiteral("receiptPrinterDeviceMac"));
     texts->addWidget(m_deviceMac);
     top->addLayout(texts, 1);
-    m_scanButton = KycUi::secondaryButton(QStringLiteral("Scan paired"), panel);
+    m_scanButton = Kit::secondaryButton(QStringLiteral("Scan paired"), panel);
     m_scanButton->setObjectName(QStringLiteral("receiptPrinterScanButton"));
     m_scanButton->setIconSize(QSize(18, 18));
     m_scanBusy = new ButtonBusyIndicator(m_scanButton,
-                                         ReceiptPrinterIcon::icon(Icon::search, 18, QColor::fromRgba(KycUi::green)),
-                                         QColor::fromRgba(KycUi::green));
+                                         ReceiptPrinterIcon::icon(Icon::search, 18, QColor::fromRgba(AppTheme::Palette::green700)),
+                                         QColor::fromRgba(AppTheme::Palette::green700));
     connect(m_scanButton, &QPushButton::clicked, this, [this] { scanBluetooth(); });
     top->addWidget(m_scanButton);
     column->addLayout(top);
@@ -413,7 +418,8 @@ QWidget *ReceiptPrinterSettingsScreen::buildBluetoothPanel(QWidget *parent)
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(8);
     listColumn->addWidget(settingsDivider(m_deviceList));
-    listColumn->addWidget(KycUi::label(QStringLiteral("AVAILABLE PAIRED PRINTERS"), 11, 700, KycUi::grey, m_deviceList));
+    listColumn->addWidget(Kit::text(QStringLiteral("AVAILABLE PAIRED PRINTERS"),
+                                    {11, 700, QColor::fromRgba(AppTheme::Palette::slate500)}, m_deviceList));
     m_deviceRows = new QVBoxLayout;
     m_deviceRows->setSpacing(8);
     listColumn->addLayout(m_deviceRows);
@@ -431,7 +437,7 @@ QWidget *ReceiptPrinterSettingsScreen::buildNetworkPanel(QWidget *parent)
 
     auto *hostColumn = new QVBoxLayout;
     hostColumn->setSpacing(6);
-    hostColumn->addWidget(KycUi::label(QStringLiteral("Printer IP or Hostname"), 13, 600, KycUi::dark, m_addressRowHost));
+    hostColumn->addWidget(Kit::text(QStringLiteral("Printer IP or Hostname"), Kit::TextRole::fieldLabel(), m_addressRowHost));
     m_hostField = settingsField("receiptPrinterHostField", QStringLiteral("e.g. 192.168.1.100"), m_addressRowHost);
     connect(m_hostField, &QLineEdit::textEdited, this, [this](const QString &text) {
         ReceiptPrinterConfigChanges changes;
@@ -443,7 +449,7 @@ QWidget *ReceiptPrinterSettingsScreen::buildNetworkPanel(QWidget *parent)
 
     auto *portColumn = new QVBoxLayout;
     portColumn->setSpacing(6);
-    portColumn->addWidget(KycUi::label(QStringLiteral("TCP Port"), 13, 600, KycUi::dark, m_addressRowHost));
+    portColumn->addWidget(Kit::text(QStringLiteral("TCP Port"), Kit::TextRole::fieldLabel(), m_addressRowHost));
     m_portField = settingsField("receiptPrinterPortField", QStringLiteral("9100"), m_addressRowHost);
     m_portField->setInputMethodHints(Qt::ImhDigitsOnly);
     m_portField->setText(QStringLiteral("9100"));
@@ -455,7 +461,7 @@ QWidget *ReceiptPrinterSettingsScreen::buildNetworkPanel(QWidget *parent)
         save(changes);
     });
     portColumn->addWidget(m_portField);
-    portColumn->addWidget(KycUi::label(QStringLiteral("Usually 9100 for RAW printing"), 12, 400, KycUi::grey, m_addressRowHost));
+    portColumn->addWidget(Kit::text(QStringLiteral("Usually 9100 for RAW printing"), Kit::TextRole::help(), m_addressRowHost));
 
     m_addressRow->addLayout(hostColumn, 3);
     m_addressRow->addLayout(portColumn, 2);
@@ -560,7 +566,8 @@ void ReceiptPrinterSettingsScreen::render()
     m_networkPanel->setVisible(!bluetooth);
 
     const bool hasMac = !c.bluetoothMacAddress().isEmpty();
-    const QColor iconColour = hasMac ? QColor::fromRgba(KycUi::blue) : QColor::fromRgba(KycUi::grey);
+    const QColor iconColour =
+        hasMac ? QColor::fromRgba(AppTheme::Palette::blue600) : QColor::fromRgba(AppTheme::Palette::slate500);
     m_bluetoothIcon->setPixmap(ReceiptPrinterIcon::pixmap(Icon::bluetooth, 24, iconColour));
     m_bluetoothIcon->setStyleSheet(hasMac ? AppTheme::sheet(QStringLiteral("background: %blue100; border-radius: 20px;"))
                                           : AppTheme::sheet(QStringLiteral("background: %slate100; border-radius: 20px;")));
@@ -591,7 +598,7 @@ void ReceiptPrinterSettingsScreen::render()
 
 void ReceiptPrinterSettingsScreen::renderDevices()
 {
-    KycUi::clearLayout(m_deviceRows);
+    Kit::clearLayout(m_deviceRows);
     const QString selected = m_shown.bluetoothMacAddress();
     for (int i = 0; i < m_devices.size(); ++i) {
         const ReceiptPrinterDiscoveryDevice device = m_devices.at(i);
@@ -611,16 +618,16 @@ void ReceiptPrinterSettingsScreen::renderDevices()
         auto *mark = new QLabel(row);
         mark->setObjectName(QStringLiteral("receiptPrinterDeviceMark"));
         mark->setProperty("checked", isSelected);
-        mark->setPixmap(isSelected ? ReceiptPrinterIcon::pixmap(Icon::check, 22, QColor::fromRgba(KycUi::green))
-                                   : ReceiptPrinterIcon::pixmap(Icon::radio, 22, QColor::fromRgba(KycUi::grey)));
+        mark->setPixmap(isSelected ? ReceiptPrinterIcon::pixmap(Icon::check, 22, QColor::fromRgba(AppTheme::Palette::green700))
+                                   : ReceiptPrinterIcon::pixmap(Icon::radio, 22, QColor::fromRgba(AppTheme::Palette::slate500)));
         mark->setAttribute(Qt::WA_TransparentForMouseEvents);
         mark->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
         line->addWidget(mark);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        QLabel *name = KycUi::label(device.name.isEmpty() ? QStringLiteral("Unknown device") : device.name, 14,
-                                    isSelected ? 700 : 500, KycUi::dark, row);
-        QLabel *mac = KycUi::label(device.macAddress, 12, 400, KycUi::grey, row);
+        QLabel *name = Kit::text(device.name.isEmpty() ? QStringLiteral("Unknown device") : device.name,
+                                 {14, isSelected ? 700 : 500, QColor::fromRgba(AppTheme::Palette::slate900)}, row);
+        QLabel *mac = Kit::text(device.macAddress, Kit::TextRole::help(), row);
         for (QLabel *label : {name, mac}) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             label->setStyleSheet(label->styleSheet() + QStringLiteral("background: transparent; border: none;"));
@@ -649,8 +656,8 @@ void ReceiptPrinterSettingsScreen::renderStatus()
                                "QFrame#receiptPrinterStatusBox QLabel { color: %red700; background: transparent; border: none; }"))
               : AppTheme::sheet(QStringLiteral("QFrame#receiptPrinterStatusBox { background: %green50; border: 1px solid %green200; border-radius: 12px; }"
                                "QFrame#receiptPrinterStatusBox QLabel { color: %green800; background: transparent; border: none; }")));
-    m_statusIcon->setPixmap(error ? ReceiptPrinterIcon::pixmap(Icon::error, 20, QColor::fromRgba(KycUi::red))
-                                  : ReceiptPrinterIcon::pixmap(Icon::check, 20, QColor::fromRgba(KycUi::green)));
+    m_statusIcon->setPixmap(error ? ReceiptPrinterIcon::pixmap(Icon::error, 20, QColor::fromRgba(AppTheme::Palette::red600))
+                                  : ReceiptPrinterIcon::pixmap(Icon::check, 20, QColor::fromRgba(AppTheme::Palette::green700)));
     m_statusText->setText(*m_status);
 }
 

@@ -12,7 +12,6 @@
 #include "screens/auth/gate_dialogs.h"
 #include "screens/intake/intake_navigation.h"
 #include "screens/intake/intake_ui.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/intake/intake_errors.h"
 #include "services/intake/intake_local_batches.h"
@@ -24,6 +23,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/button_caption.h"
 #include "widgets/intake/intake_slots.h"
+#include "widgets/kit/kit.h"
 #include "widgets/scroll_slack.h"
 #include "widgets/stack_page.h"
 #include "widgets/wedge_entry_field.h"
@@ -86,8 +86,11 @@ ReceiveProduceScreen::ReceiveProduceScreen(AppState &state, bool embedded, Recei
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!m_embedded) {
-        QPushButton *back = nullptr;
-        m_appBar = KycUi::topBar(QString(), true, this, &m_appBarTitle, &back);
+        const Kit::TopBar top = Kit::topBar(QString(), this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        m_appBarTitle = top.title;
+        QPushButton *back = top.back;
+        m_appBar = top.bar;
         connect(back, &QPushButton::clicked, this, [this] {
             if (Navigator *navigator = SafeNavigation::navigatorOf(this); navigator && navigator->canPop())
                 SafeNavigation::popOrReplace(this);
@@ -223,7 +226,7 @@ QWidget *ReceiveProduceScreen::buildActionCard(QWidget *parent, const QString &o
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    row->addWidget(KycUi::iconBadge(icon, QColor::fromRgba(IntakeUi::kGreen), QColor::fromRgba(IntakeUi::kLightGreen), 40, card));
+    row->addWidget(Kit::iconBadge(icon, QColor::fromRgba(IntakeUi::kGreen), QColor::fromRgba(IntakeUi::kLightGreen), 40, card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *t = IntakeUi::label(title, 15, 700, IntakeUi::kDark, card);
@@ -389,9 +392,9 @@ QWidget *ReceiveProduceScreen::buildDesktopHeader(QWidget *parent)
     auto *titleRow = new QHBoxLayout(titleBlock);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(12);
-    titleRow->addWidget(KycUi::iconBadge(m_dryMill ? QStringLiteral("scale") : QStringLiteral("move_to_inbox"),
-                                         QColor::fromRgba(IntakeUi::kGreen), QColor::fromRgba(IntakeUi::kLightGreen), 44,
-                                         titleBlock),
+    titleRow->addWidget(Kit::iconBadge(m_dryMill ? QStringLiteral("scale") : QStringLiteral("move_to_inbox"),
+                                       QColor::fromRgba(IntakeUi::kGreen), QColor::fromRgba(IntakeUi::kLightGreen), 44,
+                                       titleBlock),
                         0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -402,8 +405,8 @@ QWidget *ReceiveProduceScreen::buildDesktopHeader(QWidget *parent)
     title->setObjectName(QStringLiteral("receiveDesktopTitle"));
     titleLine->addWidget(title);
     if (!m_dryMill)
-        titleLine->addWidget(KycUi::chip(QStringLiteral("DUAL-CHANNEL"), QColor::fromRgba(IntakeUi::kBlue),
-                                         QColor::fromRgba(IntakeUi::kLightBlue), titleBlock));
+        titleLine->addWidget(Kit::chip(QStringLiteral("DUAL-CHANNEL"), QColor::fromRgba(IntakeUi::kBlue),
+                                       QColor::fromRgba(IntakeUi::kLightBlue), titleBlock));
     titleLine->addStretch(1);
     texts->addLayout(titleLine);
     texts->addWidget(receiveTwoLines(m_dryMill ? QStringLiteral("Scan dispatch QR or enter waybill reference — weighbridge "
@@ -436,8 +439,8 @@ QWidget *ReceiveProduceScreen::buildDesktopHeader(QWidget *parent)
         controlRow->addWidget(m_scanOption);
     }
     controlRow->addStretch(1);
-    QPushButton *refresh = KycUi::iconButton(QStringLiteral("refresh"), QColor::fromRgba(IntakeUi::kGreen),
-                                             QStringLiteral("Refresh Telemetry"), controls);
+    QPushButton *refresh = Kit::iconButton(QStringLiteral("refresh"), QColor::fromRgba(IntakeUi::kGreen),
+                                           QStringLiteral("Refresh Telemetry"), controls);
     refresh->setObjectName(QStringLiteral("receiveRefreshTelemetry"));
     connect(refresh, &QPushButton::clicked, this, [this] { refreshReceptionSummary(); });
     controlRow->addWidget(refresh);
@@ -478,7 +481,7 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
     auto *strip = new QHBoxLayout;
     strip->addWidget(AppIcon::label(QStringLiteral("dot"), 10, QColor(AppTheme::Palette::green500), viewport));
     strip->addWidget(IntakeUi::label(QStringLiteral("WEBCAM / OPTICAL SCANNER ACTIVE"), 11, 700, AppTheme::Palette::slate200, viewport), 1);
-    strip->addWidget(KycUi::chip(QStringLiteral("PORT: AUTO-DETECT"), QColor(AppTheme::Palette::green300), QColor(AppTheme::Palette::slate800), viewport));
+    strip->addWidget(Kit::chip(QStringLiteral("PORT: AUTO-DETECT"), QColor(AppTheme::Palette::green300), QColor(AppTheme::Palette::slate800), viewport));
     viewportColumn->addLayout(strip);
     QLabel *finder = AppIcon::label(QStringLiteral("qr_code"), 72, QColor(AppTheme::Palette::green300), viewport);
     finder->setFixedSize(140, 140);
@@ -537,7 +540,7 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
                                                           : QStringLiteral("Sealed Batch Tracking ID"),
                                                 m_dryMill ? QStringLiteral("e.g. DSP-2026-0142") : QStringLiteral("e.g. BTC-COF-2026-081"),
                                                 QStringLiteral("qr_code"), field);
-    m_clearReference = KycUi::iconButton(QStringLiteral("close"), QColor::fromRgba(IntakeUi::kGrey), QStringLiteral("Clear"), manual);
+    m_clearReference = Kit::iconButton(QStringLiteral("close"), QColor::fromRgba(IntakeUi::kGrey), QStringLiteral("Clear"), manual);
     m_clearReference->setObjectName(QStringLiteral("receiveClearReference"));
     connect(m_clearReference, &QPushButton::clicked, this, [this] { setReference(QString()); });
     entryRow->addWidget(entry.box, 1);

@@ -6,7 +6,6 @@
 #include "l10n/english_date_time.h"
 #include "platform/clock.h"
 #include "screens/intake/intake_ui.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/intake/intake_local_batches.h"
 #include "services/intake/receive_produce_texts.h"
@@ -15,6 +14,7 @@
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/intake/intake_slots.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -43,7 +43,7 @@ QLabel *telemetryChip(const QString &text, QRgb colour, QWidget *parent)
     const QColor c = QColor::fromRgba(colour);
     QColor light = c;
     light.setAlpha(36);
-    return KycUi::chip(text, c, light, parent);
+    return Kit::chip(text, c, light, parent);
 }
 
 } // namespace
@@ -207,8 +207,8 @@ QWidget *ReceiveProduceScreen::buildPersistentTelemetryRightPane(QWidget *parent
     m_recentBadge = telemetryChip(QStringLiteral("0 Total"), IntakeUi::kGreen, recent);
     m_recentBadge->setObjectName(QStringLiteral("receiveRecentTotal"));
     recentHead->addWidget(m_recentBadge);
-    QPushButton *refresh = KycUi::iconButton(QStringLiteral("refresh"), QColor::fromRgba(IntakeUi::kGreen),
-                                             QStringLiteral("Refresh deliveries"), recent);
+    QPushButton *refresh = Kit::iconButton(QStringLiteral("refresh"), QColor::fromRgba(IntakeUi::kGreen),
+                                           QStringLiteral("Refresh deliveries"), recent);
     refresh->setObjectName(QStringLiteral("receiveRefreshDeliveries"));
     connect(refresh, &QPushButton::clicked, this, [this] { reloadDeliveries(); });
     recentHead->addWidget(refresh);
@@ -269,7 +269,7 @@ void ReceiveProduceScreen::renderSummaryAndTelemetry()
 
 void ReceiveProduceScreen::renderRecentDeliveries()
 {
-    KycUi::clearLayout(m_recentRows);
+    Kit::clearLayout(m_recentRows);
     m_recentBadge->setText(QString::number(m_state.recentFacilityReceiptTotal) + QStringLiteral(" Total"));
     QWidget *host = m_recentRows->parentWidget();
     const QList<QVariantMap> entries = m_state.recentFacilityReceipts();

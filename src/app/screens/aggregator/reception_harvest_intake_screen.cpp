@@ -6,13 +6,13 @@
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
 #include "screens/aggregator/policy/policy_ui.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/intake/intake_errors.h"
 #include "services/printing/intake_receipt_print_coordinator.h"
 #include "services/printing/receipt_printer_service.h"
 #include "theme/palette.h"
 #include "widgets/app_toast.h"
+#include "widgets/kit/kit.h"
 #include "widgets/toast_widget.h"
 #include "widgets/wedge_entry_field.h"
 
@@ -75,8 +75,10 @@ void ReceptionHarvestIntakeScreen::buildFrame()
     wizardColumn->setContentsMargins(0, 0, 0, 0);
     wizardColumn->setSpacing(0);
     if (!m_embedded) {
-        QPushButton *back = nullptr;
-        wizardColumn->addWidget(KycUi::topBar(QStringLiteral("Create Harvest at Reception"), true, wizard, nullptr, &back));
+        const Kit::TopBar top = Kit::topBar(QStringLiteral("Create Harvest at Reception"), wizard,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        QPushButton *back = top.back;
+        wizardColumn->addWidget(top.bar);
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     }
     m_indicator = new IntakeUi::StepIndicator({QStringLiteral("Farmer"), QStringLiteral("Origin"), QStringLiteral("Delivery"),
@@ -102,15 +104,17 @@ QWidget *ReceptionHarvestIntakeScreen::buildDryMillPage(QWidget *parent)
     page->setObjectName(QStringLiteral("receptionDryMillPage"));
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    QPushButton *back = nullptr;
-    column->addWidget(KycUi::topBar(QStringLiteral("Create Harvest at Reception"), true, page, nullptr, &back));
+    const Kit::TopBar top = Kit::topBar(QStringLiteral("Create Harvest at Reception"), page,
+                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+    QPushButton *back = top.back;
+    column->addWidget(top.bar);
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     auto *centre = new QVBoxLayout;
     centre->setContentsMargins(24, 24, 24, 24);
     centre->setSpacing(10);
     centre->addStretch(1);
-    centre->addWidget(KycUi::iconBadge(QStringLiteral("info"), QColor::fromRgba(IntakeUi::kBlue),
-                                       QColor::fromRgba(IntakeUi::kLightBlue), 48, page),
+    centre->addWidget(Kit::iconBadge(QStringLiteral("info"), QColor::fromRgba(IntakeUi::kBlue),
+                                     QColor::fromRgba(IntakeUi::kLightBlue), 48, page),
                       0, Qt::AlignHCenter);
     QLabel *title = IntakeUi::label(QStringLiteral("Farmer walk-in intake is not enabled for dry mill sites."), 16, 700,
                                     IntakeUi::kDark, page);

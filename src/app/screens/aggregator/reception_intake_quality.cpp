@@ -4,12 +4,12 @@
 #include "l10n/l10n.h"
 #include "platform/clock.h"
 #include "screens/aggregator/intake_step_page.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
 #include "services/intake/coffee_intake_grading.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -442,7 +442,7 @@ void ReceptionHarvestIntakeScreen::refreshReview()
                                                 "receipt only. Payment and deductions remain pending until online "
                                                 "settlement."));
     if (m_step == ReceptionIntakeForm::reviewStep) {
-        KycUi::clearLayout(m_summaryRows);
+        Kit::clearLayout(m_summaryRows);
         QWidget *card = m_summaryRows->parentWidget();
         for (const auto &[name, value] : m_form.summaryRows()) {
             auto *row = new QHBoxLayout;

@@ -9,7 +9,6 @@
 #include "screens/aggregator/intake_step_page.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/intake/intake_navigation.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
 #include "services/imports/farmer_import_service.h"
@@ -19,6 +18,7 @@
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/wedge_entry_field.h"
 #include "widgets/word_capitalization.h"
@@ -61,8 +61,8 @@ QWidget *receptionDialogHeader(ResponsiveModal *modal, const QString &icon, cons
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(KycUi::iconBadge(icon, QColor::fromRgba(IntakeUi::kGreen), QColor::fromRgba(IntakeUi::kLightGreen), 36,
-                                    header),
+    row->addWidget(Kit::iconBadge(icon, QColor::fromRgba(IntakeUi::kGreen), QColor::fromRgba(IntakeUi::kLightGreen), 36,
+                                  header),
                    0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -70,7 +70,7 @@ QWidget *receptionDialogHeader(ResponsiveModal *modal, const QString &icon, cons
     if (!subtitle.isEmpty())
         texts->addWidget(IntakeUi::label(subtitle, 13, 400, IntakeUi::kGrey, header));
     row->addLayout(texts, 1);
-    QPushButton *close = KycUi::iconButton(QStringLiteral("close"), QColor::fromRgba(IntakeUi::kGrey), closeTip, header);
+    QPushButton *close = Kit::iconButton(QStringLiteral("close"), QColor::fromRgba(IntakeUi::kGrey), closeTip, header);
     close->setObjectName(QStringLiteral("receptionDialogClose"));
     QObject::connect(close, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
     row->addWidget(close, 0, Qt::AlignTop);
@@ -161,7 +161,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep1FarmerLookup(QWidget *parent)
     blocked->addWidget(IntakeUi::label(QStringLiteral("No cooperative member number — intake blocked until registered on "
                                                       "the farmer roster."),
                                        13, 500, IntakeUi::kAmber, m_blockedBox));
-    QPushButton *roster = KycUi::textButton(QStringLiteral("Open farmer roster"), m_blockedBox);
+    QPushButton *roster = Kit::textButton(QStringLiteral("Open farmer roster"), m_blockedBox);
     roster->setObjectName(QStringLiteral("receptionOpenRoster"));
     connect(roster, &QPushButton::clicked, this, [this] {
         if (Navigator *navigator = SafeNavigation::navigatorOf(this))

@@ -2,7 +2,6 @@
 
 #include "l10n/user_error_text.h"
 #include "platform/files/file_picker.h"
-#include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
@@ -16,6 +15,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/kit/kit.h"
 #include "widgets/processing/processing_screen_loads.h"
 
 #include <QtCore/QFileInfo>
@@ -115,8 +115,8 @@ void ComplianceDocuments::rebuild()
     const QList<QVariantMap> &rows = m_load->value();
     auto *heading = new QHBoxLayout();
     heading->setSpacing(12);
-    heading->addWidget(KycUi::iconBadge(QStringLiteral("cloud_upload"), QColor(AppTheme::Palette::teal700), QColor(AppTheme::Palette::teal100),
-                                        40, content),
+    heading->addWidget(Kit::iconBadge(QStringLiteral("cloud_upload"), QColor(AppTheme::Palette::teal700), QColor(AppTheme::Palette::teal100),
+                                      40, content),
                        0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
@@ -192,7 +192,7 @@ QWidget *ComplianceDocuments::buildDocTile(const QString &code, const QString &t
     QLabel *name = label(title, "documentTileTitle", 14, 600, AppTheme::Css::slate900, tile);
     name->setWordWrap(true);
     texts->addWidget(name);
-    QLabel *badge = KycUi::chip(tone.badge, tone.colour, tone.fill, tile);
+    QLabel *badge = Kit::chip(tone.badge, tone.colour, tone.fill, tile);
     badge->setObjectName(QStringLiteral("documentTileBadge"));
     texts->addWidget(badge, 0, Qt::AlignLeft);
     if (doc) {

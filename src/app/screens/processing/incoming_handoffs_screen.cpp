@@ -4,7 +4,6 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/backend/backend_errors.h"
-#include "screens/kyc/kyc_ui.h"
 #include "screens/processing/handoff_transfer_card.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
@@ -18,6 +17,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
@@ -138,8 +138,10 @@ IncomingHandoffsScreen::IncomingHandoffsScreen(AppState &state, bool embeddedInW
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!embeddedInWorkstation) {
-        QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(QStringLiteral("Incoming Lot Handoffs"), true, this, nullptr, &back);
+        const Kit::TopBar top = Kit::topBar(QStringLiteral("Incoming Lot Handoffs"), this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        QPushButton *back = top.back;
+        QFrame *bar = top.bar;
         back->setObjectName(QStringLiteral("handoffsBack"));
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
         QToolButton *refresh =
@@ -218,7 +220,7 @@ void IncomingHandoffsScreen::buildContent()
         QToolButton *refresh = nullptr;
         QFrame *header = ProcessingListStates::titledHeader(
             {QStringLiteral("handoffsHeader"),
-             KycUi::iconBadge(QStringLiteral("inbox"), QColor(AppTheme::Palette::teal700), QColor(AppTheme::Palette::teal100), 44, content),
+             Kit::iconBadge(QStringLiteral("inbox"), QColor(AppTheme::Palette::teal700), QColor(AppTheme::Palette::teal100), 44, content),
              QStringLiteral("Incoming Produce Intake"), QStringLiteral("handoffsHeaderTitle"),
              QStringLiteral("Review and accept transferred aggregate lots into processing runs"),
              QStringLiteral("handoffsHeaderSubtitle"), QStringLiteral("handoffsHeaderRefresh"), QStringLiteral("Refresh Lots")},

@@ -1,8 +1,8 @@
 #include "screens/processing/processing_card_list_page.h"
 
 #include "navigation/safe_navigation.h"
-#include "screens/kyc/kyc_ui.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/header_pill.h"
 #include "widgets/processing/processing_list_states.h"
@@ -29,8 +29,10 @@ ProcessingCardListPage::ProcessingCardListPage(const Spec &spec, QWidget *parent
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
-    QPushButton *back = nullptr;
-    frame->addWidget(KycUi::topBar(spec.barTitle, true, this, nullptr, &back));
+    const Kit::TopBar top = Kit::topBar(spec.barTitle, this,
+                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+    QPushButton *back = top.back;
+    frame->addWidget(top.bar);
     back->setObjectName(prefix + QStringLiteral("Back"));
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
 
@@ -53,7 +55,7 @@ ProcessingCardListPage::ProcessingCardListPage(const Spec &spec, QWidget *parent
     m_wideRow = new QHBoxLayout(m_wideHeader);
     m_wideRow->setContentsMargins(0, 0, 0, 0);
     m_wideRow->setSpacing(10);
-    m_wideRow->addWidget(KycUi::iconBadge(spec.badgeIcon, spec.badgeColour, spec.badgeFill, 40, m_wideHeader));
+    m_wideRow->addWidget(Kit::iconBadge(spec.badgeIcon, spec.badgeColour, spec.badgeFill, 40, m_wideHeader));
     QLabel *title =
         ProcessingListStates::label(spec.title, prefix + QStringLiteral("Title"), 18, 700, AppTheme::Css::slate900, m_wideHeader);
     title->setWordWrap(false);

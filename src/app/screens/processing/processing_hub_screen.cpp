@@ -2,7 +2,6 @@
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_figures.h"

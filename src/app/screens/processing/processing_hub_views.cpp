@@ -3,7 +3,6 @@
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/processing/processing_figures.h"
 #include "theme/app_theme.h"
@@ -11,6 +10,7 @@
 #include "widgets/app_error_state_view.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/pull_to_refresh.h"
@@ -92,8 +92,11 @@ void hubvAddWideButton(QVBoxLayout *column, QPushButton *button, bool wide, int 
 QWidget *ProcessingHubScreen::buildAppBar(const QString &actionIcon, const QString &actionTip,
                                           std::function<void()> action, bool withBack)
 {
-    QPushButton *back = nullptr;
-    QFrame *bar = KycUi::topBar(QStringLiteral("Processing Hub"), withBack, this, nullptr, withBack ? &back : nullptr);
+    const Kit::TopBar top = Kit::topBar(
+        QStringLiteral("Processing Hub"), this,
+        {.objectName = QStringLiteral("kycTopBar"), .back = withBack ? Kit::BackButton::icon : Kit::BackButton::none});
+    QPushButton *back = top.back;
+    QFrame *bar = top.bar;
     bar->setObjectName(QStringLiteral("processingHubAppBar"));
     if (back) {
         back->setObjectName(QStringLiteral("processingHubBack"));
@@ -245,7 +248,7 @@ QWidget *ProcessingHubScreen::buildAdminCard(const QString &key, const QString &
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
     auto *top = new QHBoxLayout();
-    top->addWidget(KycUi::iconBadge(icon, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), 40, card));
+    top->addWidget(Kit::iconBadge(icon, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), 40, card));
     top->addStretch(1);
     top->addWidget(AppIcon::label(QStringLiteral("arrow_forward"), 18, QColor(AppTheme::Palette::slate400), card), 0, Qt::AlignTop);
     column->addLayout(top);
@@ -282,8 +285,8 @@ QWidget *ProcessingHubScreen::buildDashboard()
     auto *facilityRow = new QHBoxLayout(facility);
     facilityRow->setContentsMargins(18, 16, 18, 16);
     facilityRow->setSpacing(14);
-    facilityRow->addWidget(KycUi::iconBadge(QStringLiteral("check_circle"), QColor(AppTheme::Palette::green700),
-                                            QColor(AppTheme::Palette::green100), 48, facility),
+    facilityRow->addWidget(Kit::iconBadge(QStringLiteral("check_circle"), QColor(AppTheme::Palette::green700),
+                                          QColor(AppTheme::Palette::green100), 48, facility),
                            0, Qt::AlignTop);
     auto *facilityText = new QVBoxLayout();
     facilityText->setSpacing(4);
@@ -297,7 +300,7 @@ QWidget *ProcessingHubScreen::buildDashboard()
     facilityRow->addLayout(facilityText, 1);
     const QString facilityLabel = HubRules::facilityLabel(s.activePrimaryFacilityType);
     if (!facilityLabel.isEmpty()) {
-        QLabel *chip = KycUi::chip(facilityLabel, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), facility);
+        QLabel *chip = Kit::chip(facilityLabel, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), facility);
         chip->setObjectName(QStringLiteral("hubFacilityType"));
         facilityRow->addWidget(chip, 0, Qt::AlignTop);
     }
@@ -379,7 +382,7 @@ QWidget *ProcessingHubScreen::buildOnboardingFlow()
     cardColumn->setSpacing(10);
     auto *head = new QHBoxLayout();
     head->setSpacing(12);
-    head->addWidget(KycUi::iconBadge(spec.icon, tone, hubvTint(tone, 0.12), 44, card));
+    head->addWidget(Kit::iconBadge(spec.icon, tone, hubvTint(tone, 0.12), 44, card));
     QLabel *title = hubvLabel(spec.title, "hubStatusTitle", 18, 700, AppTheme::Css::slate900, card);
     head->addWidget(title, 1);
     cardColumn->addLayout(head);
@@ -396,7 +399,7 @@ QWidget *ProcessingHubScreen::buildOnboardingFlow()
         cardColumn->addLayout(idRow);
         auto *statusRow = new QHBoxLayout();
         statusRow->addWidget(hubvLabel(QStringLiteral("Status:"), "hubApplicationStatusLabel", 13, 600, AppTheme::Css::slate600, card));
-        QLabel *badge = KycUi::chip(HubRules::statusBadgeText(st), tone, hubvTint(tone, 0.12), card);
+        QLabel *badge = Kit::chip(HubRules::statusBadgeText(st), tone, hubvTint(tone, 0.12), card);
         badge->setObjectName(QStringLiteral("hubApplicationStatus"));
         statusRow->addWidget(badge);
         statusRow->addStretch(1);
@@ -505,8 +508,8 @@ QWidget *ProcessingHubScreen::buildStaffApprovalStatus()
     cardColumn->setSpacing(10);
     auto *head = new QHBoxLayout();
     head->setSpacing(12);
-    head->addWidget(KycUi::iconBadge(pending ? QStringLiteral("hourglass") : QStringLiteral("lock"), tone,
-                                     hubvTint(tone, 0.12), 44, card));
+    head->addWidget(Kit::iconBadge(pending ? QStringLiteral("hourglass") : QStringLiteral("lock"), tone,
+                                   hubvTint(tone, 0.12), 44, card));
     head->addWidget(hubvLabel(pending ? QStringLiteral("Facility processor approval is pending")
                                       : QStringLiteral("Processing is not yet enabled for this facility"),
                               "hubStaffStatusTitle", 17, 700, AppTheme::Css::slate900, card),
@@ -552,8 +555,8 @@ QWidget *ProcessingHubScreen::buildMarketingWarehouseActiveWorkspace()
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(20, 18, 20, 20);
     cardColumn->setSpacing(10);
-    cardColumn->addWidget(KycUi::iconBadge(QStringLiteral("warehouse"), QColor(AppTheme::Palette::coffee800), QColor(AppTheme::Palette::coffee50),
-                                           48, card));
+    cardColumn->addWidget(Kit::iconBadge(QStringLiteral("warehouse"), QColor(AppTheme::Palette::coffee800), QColor(AppTheme::Palette::coffee50),
+                                         48, card));
     cardColumn->addWidget(hubvLabel(QStringLiteral("Marketing warehouse is your active workspace"), "hubWarehouseTitle",
                                     17, 700, AppTheme::Css::slate900, card));
     cardColumn->addWidget(hubvLabel(QStringLiteral("Processor registration applies to your wet mill, dry mill, or "

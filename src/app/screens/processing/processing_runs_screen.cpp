@@ -2,7 +2,6 @@
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processing_run_card.h"
 #include "screens/processing/processing_step_sheet.h"
 #include "services/app_state.h"
@@ -14,6 +13,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
@@ -66,11 +66,11 @@ ResponsiveModal::BodyBuilder runsDryParchmentBody()
         column->addWidget(text);
         auto *buttons = new QHBoxLayout();
         buttons->addStretch(1);
-        QPushButton *later = KycUi::textButton(QStringLiteral("Later"), body);
+        QPushButton *later = Kit::textButton(QStringLiteral("Later"), body);
         later->setObjectName(QStringLiteral("dryParchmentLater"));
         QObject::connect(later, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
         buttons->addWidget(later);
-        QPushButton *open = KycUi::primaryButton(QStringLiteral("Open Mill Dispatch"), body);
+        QPushButton *open = Kit::primaryButton(QStringLiteral("Open Mill Dispatch"), body);
         open->setObjectName(QStringLiteral("dryParchmentOpen"));
         QObject::connect(open, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
         buttons->addWidget(open);
@@ -91,7 +91,10 @@ ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidg
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!embedded) {
-        QFrame *bar = KycUi::topBar(QStringLiteral("Processing Runs"), true, this, nullptr, &m_back);
+        const Kit::TopBar top = Kit::topBar(QStringLiteral("Processing Runs"), this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        m_back = top.back;
+        QFrame *bar = top.bar;
         bar->setObjectName(QStringLiteral("runsAppBar"));
         m_back->setObjectName(QStringLiteral("runsBack"));
         connect(m_back, &QPushButton::clicked, this, [this] { SafeNavigation::maybePop(this); });
@@ -197,7 +200,7 @@ QWidget *ProcessingRunsScreen::buildPendingBanner(int pending, QWidget *parent)
     line->setWordWrap(true);
     texts->addWidget(line);
     row->addLayout(texts, 1);
-    QPushButton *review = KycUi::primaryButton(QStringLiteral("Review & Accept"), banner);
+    QPushButton *review = Kit::primaryButton(QStringLiteral("Review & Accept"), banner);
     review->setObjectName(QStringLiteral("runsReviewPending"));
     connect(review, &QPushButton::clicked, this, [this] { reviewPending(); });
     row->addWidget(review, 0, Qt::AlignVCenter);
@@ -212,7 +215,7 @@ QWidget *ProcessingRunsScreen::buildTelemetry(QWidget *parent)
     QToolButton *refresh = nullptr;
     QFrame *header = ProcessingListStates::titledHeader(
         {QStringLiteral("runsTelemetry"),
-         KycUi::iconBadge(QStringLiteral("factory"), QColor(AppTheme::Palette::amber700), QColor(AppTheme::Palette::amber100), 44, parent),
+         Kit::iconBadge(QStringLiteral("factory"), QColor(AppTheme::Palette::amber700), QColor(AppTheme::Palette::amber100), 44, parent),
          QStringLiteral("Active Processing Runs"), QStringLiteral("runsTitle"),
          dry ? QStringLiteral("Dry-mill hulling and dehusking (dry parchment → green out-turn)")
              : QStringLiteral("Live wet-mill pulping, washing, and drying floor operations"),
@@ -292,7 +295,7 @@ QWidget *ProcessingRunsScreen::buildStageChips(QWidget *parent)
 
 ProcessingListStates::ListEmptyState *ProcessingRunsScreen::buildEmptyState(QWidget *parent)
 {
-    QPushButton *button = KycUi::primaryButton(QString(), parent);
+    QPushButton *button = Kit::primaryButton(QString(), parent);
     button->setObjectName(QStringLiteral("runsEmptyButton"));
     connect(button, &QPushButton::clicked, this, [this] {
         if (!m_query.isEmpty() || m_stageKey != QLatin1String("all")) {

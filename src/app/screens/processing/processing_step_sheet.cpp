@@ -5,7 +5,6 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/files/file_picker.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/facility_processing_floor.h"
@@ -17,6 +16,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/scroll_slack.h"
@@ -131,11 +131,11 @@ ResponsiveModal::BodyBuilder stepCorrectionBody(const QVariantMap &target)
         column->addWidget(stepField(QStringLiteral("Reason for correction"), reason, body));
         auto *buttons = new QHBoxLayout();
         buttons->addStretch(1);
-        QPushButton *cancel = KycUi::textButton(QStringLiteral("Cancel"), body);
+        QPushButton *cancel = Kit::textButton(QStringLiteral("Cancel"), body);
         cancel->setObjectName(QStringLiteral("correctionCancel"));
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
         buttons->addWidget(cancel);
-        QPushButton *save = KycUi::primaryButton(QStringLiteral("Save Correction"), body);
+        QPushButton *save = Kit::primaryButton(QStringLiteral("Save Correction"), body);
         save->setObjectName(QStringLiteral("correctionSave"));
         buttons->addWidget(save);
         column->addLayout(buttons);
@@ -263,7 +263,7 @@ void ProcessingStepSheet::buildLoadFailure()
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     if (m_dialog) {
-        QPushButton *close = KycUi::secondaryButton(QStringLiteral("Close"), page);
+        QPushButton *close = Kit::secondaryButton(QStringLiteral("Close"), page);
         close->setObjectName(QStringLiteral("stepLoadFailedClose"));
         connect(close, &QPushButton::clicked, this, [this] { closeWith(QVariant()); });
         column->addWidget(close, 0, Qt::AlignHCenter);
@@ -435,20 +435,20 @@ void ProcessingStepSheet::buildForm(QVBoxLayout *column, QWidget *content)
     column->addWidget(stepField(QStringLiteral("Notes (optional)"), m_notes, content));
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { keepTypedValues(); });
 
-    m_photos = KycUi::secondaryButton(QStringLiteral("Add photos (optional)"), content);
+    m_photos = Kit::secondaryButton(QStringLiteral("Add photos (optional)"), content);
     m_photos->setObjectName(QStringLiteral("stepAddPhotos"));
-    KycUi::setButtonIcon(m_photos, QStringLiteral("camera"), QColor(AppTheme::Palette::slate700));
+    Kit::setButtonIcon(m_photos, QStringLiteral("camera"), QColor(AppTheme::Palette::slate700));
     connect(m_photos, &QPushButton::clicked, this, [this] { pickEvidence(); });
     column->addWidget(m_photos);
 
     if (m_state.isFacilityManager && stepHistoryHasStage(p, "drying")) {
-        m_correct = KycUi::textButton(QStringLiteral("Correct latest measurement"), content);
+        m_correct = Kit::textButton(QStringLiteral("Correct latest measurement"), content);
         m_correct->setObjectName(QStringLiteral("stepCorrect"));
         connect(m_correct, &QPushButton::clicked, this, [this] { correctLatestMeasurement(); });
         column->addWidget(m_correct, 0, Qt::AlignLeft);
     }
 
-    m_main = KycUi::primaryButton(QStringLiteral("Complete ") + label, content);
+    m_main = Kit::primaryButton(QStringLiteral("Complete ") + label, content);
     m_main->setObjectName(QStringLiteral("stepComplete"));
     m_main->setProperty("idleText", m_main->text());
     m_main->setMinimumHeight(44);
@@ -499,12 +499,12 @@ void ProcessingStepSheet::buildCompletion(QVBoxLayout *column, QWidget *content)
         hint->setAlignment(Qt::AlignCenter);
         column->addWidget(hint);
         if (wip) {
-            m_release = KycUi::primaryButton(QStringLiteral("Release for mill dispatch"), content);
+            m_release = Kit::primaryButton(QStringLiteral("Release for mill dispatch"), content);
             m_release->setObjectName(QStringLiteral("stepReleaseForMillDispatch"));
             connect(m_release, &QPushButton::clicked, this, [this] { complete(); });
             column->addWidget(m_release);
         } else {
-            QPushButton *open = KycUi::primaryButton(QStringLiteral("Open Mill Dispatch"), content);
+            QPushButton *open = Kit::primaryButton(QStringLiteral("Open Mill Dispatch"), content);
             open->setObjectName(QStringLiteral("stepOpenMillDispatch"));
             connect(open, &QPushButton::clicked, this, [this] { openMillDispatchOverSheet(); });
             column->addWidget(open);
@@ -515,7 +515,7 @@ void ProcessingStepSheet::buildCompletion(QVBoxLayout *column, QWidget *content)
     const bool dried = !m_dryMill && stepHistoryHasStage(p, "drying");
     if (m_state.isFacilityManager && (milled || dried)) {
         const bool hulling = Checkpoint::stage(p).value_or(QString()) == QLatin1String("milling") || m_dryMill;
-        m_correct = KycUi::secondaryButton(hulling ? QStringLiteral("Correct hulling measurement")
+        m_correct = Kit::secondaryButton(hulling ? QStringLiteral("Correct hulling measurement")
                                                    : QStringLiteral("Correct drying measurement"),
                                            content);
         m_correct->setObjectName(QStringLiteral("stepCorrect"));

@@ -3,7 +3,6 @@
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processing_run_card.h"
 #include "screens/processing/processor_desk_widgets.h"
 #include "services/app_state.h"
@@ -14,6 +13,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -98,11 +98,11 @@ ResponsiveModal::BodyBuilder workbenchHoldBody(std::shared_ptr<WorkbenchHoldInpu
         column->addWidget(evidence);
         auto *buttons = new QHBoxLayout();
         buttons->addStretch(1);
-        QPushButton *cancel = KycUi::textButton(QStringLiteral("Cancel"), body);
+        QPushButton *cancel = Kit::textButton(QStringLiteral("Cancel"), body);
         cancel->setObjectName(QStringLiteral("holdCancel"));
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
         buttons->addWidget(cancel);
-        QPushButton *confirm = KycUi::primaryButton(QStringLiteral("Confirm"), body);
+        QPushButton *confirm = Kit::primaryButton(QStringLiteral("Confirm"), body);
         confirm->setObjectName(QStringLiteral("holdConfirm"));
         QObject::connect(confirm, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
         buttons->addWidget(confirm);
@@ -160,8 +160,10 @@ ProcessingWorkbenchScreen::ProcessingWorkbenchScreen(AppState &state, bool embed
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!embedded) {
-        QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(QStringLiteral("Processing Workbench"), true, this, nullptr, &back);
+        const Kit::TopBar top = Kit::topBar(QStringLiteral("Processing Workbench"), this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        QPushButton *back = top.back;
+        QFrame *bar = top.bar;
         back->setObjectName(QStringLiteral("workbenchBack"));
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
         column->addWidget(bar);
@@ -277,11 +279,11 @@ void ProcessingWorkbenchScreen::buildIncomingTab()
         QHBoxLayout *trailing = nullptr;
         QFrame *row = workbenchListRow(Rules::handoffTitle(transfer), QStringLiteral("Verify and accept into Processing"),
                                        "workbenchHandoffRow", host, &trailing);
-        QPushButton *reject = KycUi::secondaryButton(QStringLiteral("Reject"), row);
+        QPushButton *reject = Kit::secondaryButton(QStringLiteral("Reject"), row);
         reject->setObjectName(QStringLiteral("workbenchReject"));
         connect(reject, &QPushButton::clicked, this, [this, transfer] { accept(transfer, false); });
         trailing->addWidget(reject);
-        QPushButton *acceptButton = KycUi::primaryButton(QStringLiteral("Accept"), row);
+        QPushButton *acceptButton = Kit::primaryButton(QStringLiteral("Accept"), row);
         acceptButton->setObjectName(QStringLiteral("workbenchAccept"));
         connect(acceptButton, &QPushButton::clicked, this, [this, transfer] { accept(transfer, true); });
         trailing->addWidget(acceptButton);

@@ -4,7 +4,6 @@
 #include "navigation/navigator.h"
 #include "navigation/route_table.h"
 #include "navigation/safe_navigation.h"
-#include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
@@ -14,6 +13,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
@@ -85,8 +85,10 @@ ProcessorNotificationsScreen::ProcessorNotificationsScreen(AppState &state, QWid
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QPushButton *back = nullptr;
-    QFrame *bar = KycUi::topBar(QStringLiteral("Processing notifications"), true, this, nullptr, &back);
+    const Kit::TopBar top = Kit::topBar(QStringLiteral("Processing notifications"), this,
+                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+    QPushButton *back = top.back;
+    QFrame *bar = top.bar;
     back->setObjectName(QStringLiteral("notificationsBack"));
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     column->addWidget(bar);

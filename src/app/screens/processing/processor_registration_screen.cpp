@@ -2,7 +2,6 @@
 
 #include "l10n/user_error_text.h"
 #include "navigation/safe_navigation.h"
-#include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
 #include "screens/processing/processor_registration_presenter.h"
 #include "services/app_state.h"
@@ -16,6 +15,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/kit/kit.h"
 #include "widgets/scroll_slack.h"
 
 #include <QtGui/QResizeEvent>
@@ -91,7 +91,7 @@ ApplicationCard::ApplicationCard(const QVariantMap &application, QWidget *parent
     row->setSpacing(10);
     row->addWidget(AppIcon::label(badge.icon, 22, tone.colour, this));
     row->addWidget(label(QStringLiteral("Registration Status: "), "applicationStatusCaption", 14, 600, AppTheme::Css::slate900, this));
-    QLabel *chip = KycUi::chip(badge.text, tone.colour, tone.fill, this);
+    QLabel *chip = Kit::chip(badge.text, tone.colour, tone.fill, this);
     chip->setObjectName(QStringLiteral("applicationStatusBadge"));
     row->addWidget(chip);
     row->addStretch(1);
@@ -121,8 +121,11 @@ ProcessorRegistrationScreen::ProcessorRegistrationScreen(AppState &state, bool e
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!embedded) {
-        QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(QStringLiteral("Processor Registration"), true, this, &m_title, &back);
+        const Kit::TopBar top = Kit::topBar(QStringLiteral("Processor Registration"), this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        m_title = top.title;
+        QPushButton *back = top.back;
+        QFrame *bar = top.bar;
         back->setObjectName(QStringLiteral("registrationBack"));
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
         column->addWidget(bar);
@@ -349,7 +352,7 @@ QWidget *ProcessorRegistrationScreen::buildDetailsStep(const std::optional<QVari
     titles->addWidget(sub);
     heading->addLayout(titles, 1);
     if (readOnly) {
-        QLabel *badge = KycUi::chip(QStringLiteral("READ-ONLY"), QColor(AppTheme::Palette::slate600), QColor(AppTheme::Palette::slate100), step);
+        QLabel *badge = Kit::chip(QStringLiteral("READ-ONLY"), QColor(AppTheme::Palette::slate600), QColor(AppTheme::Palette::slate100), step);
         badge->setObjectName(QStringLiteral("registrationReadOnly"));
         heading->addWidget(badge, 0, Qt::AlignTop);
     }
@@ -405,7 +408,7 @@ QWidget *ProcessorRegistrationScreen::buildDetailsStep(const std::optional<QVari
         caption = QStringLiteral("Next: Documents");
     else
         caption = application ? QStringLiteral("Save details & Continue") : QStringLiteral("Submit details");
-    auto *action = KycUi::primaryButton(caption, step);
+    auto *action = Kit::primaryButton(caption, step);
     action->setObjectName(QStringLiteral("registrationAction"));
     action->setProperty("caption", caption);
     action->setMinimumHeight(46);

@@ -4,7 +4,6 @@
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/kyc/kyc_ui.h"
 #include "screens/processing/final_quality_sheet.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
@@ -15,6 +14,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/header_pill.h"
 #include "widgets/processing/processing_list_states.h"
@@ -124,8 +124,11 @@ QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!embedded) {
-        QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(QString(), true, this, &m_appBarTitle, &back);
+        const Kit::TopBar top = Kit::topBar(QString(), this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        m_appBarTitle = top.title;
+        QPushButton *back = top.back;
+        QFrame *bar = top.bar;
         bar->setObjectName(QStringLiteral("qualityAppBar"));
         back->setObjectName(QStringLiteral("qualityBack"));
         m_back = back;
@@ -241,7 +244,7 @@ QWidget *QualityReleasesScreen::buildWideHeader(QWidget *parent)
     column->setSpacing(14);
     auto *top = new QHBoxLayout();
     top->setSpacing(10);
-    top->addWidget(KycUi::iconBadge(QStringLiteral("verified_user"), kQualityAccent, QColor(AppTheme::Palette::teal100), 40, header));
+    top->addWidget(Kit::iconBadge(QStringLiteral("verified_user"), kQualityAccent, QColor(AppTheme::Palette::teal100), 40, header));
     QLabel *title = qualityLabel(dry ? QStringLiteral("Grading & Export Quality Release")
                                      : QStringLiteral("Final Quality & Release"),
                                  "qualityTitle", 18, 700, AppTheme::Css::slate900, header);
@@ -358,13 +361,13 @@ QFrame *QualityReleasesScreen::buildQualityLotCard(const QVariantMap &row, QWidg
     column->addLayout(inner);
 
     auto *chips = new QHBoxLayout();
-    chips->addWidget(KycUi::chip(QStringLiteral("Awaiting QA Release"), QColor(AppTheme::Palette::amber700), QColor(AppTheme::Palette::amber100),
-                                 card));
+    chips->addWidget(Kit::chip(QStringLiteral("Awaiting QA Release"), QColor(AppTheme::Palette::amber700), QColor(AppTheme::Palette::amber100),
+                               card));
     chips->addStretch(1);
     const bool hasWeight = Figures::present(row, QStringLiteral("total_weight_kg"));
     if (hasWeight) {
-        QLabel *weight = KycUi::chip(Figures::kgText(Figures::weight(row.value(QStringLiteral("total_weight_kg")))),
-                                     QColor(AppTheme::Palette::slate900), QColor(AppTheme::Palette::slate100), card);
+        QLabel *weight = Kit::chip(Figures::kgText(Figures::weight(row.value(QStringLiteral("total_weight_kg")))),
+                                   QColor(AppTheme::Palette::slate900), QColor(AppTheme::Palette::slate100), card);
         weight->setObjectName(QStringLiteral("qualityWeightChip"));
         chips->addWidget(weight);
     }
@@ -372,7 +375,7 @@ QFrame *QualityReleasesScreen::buildQualityLotCard(const QVariantMap &row, QWidg
 
     auto *identity = new QHBoxLayout();
     identity->setSpacing(10);
-    identity->addWidget(KycUi::iconBadge(QStringLiteral("inventory"), kQualityAccent, QColor(AppTheme::Palette::teal100), 36, card),
+    identity->addWidget(Kit::iconBadge(QStringLiteral("inventory"), kQualityAccent, QColor(AppTheme::Palette::teal100), 36, card),
                         0, Qt::AlignTop);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
@@ -434,7 +437,7 @@ QFrame *QualityReleasesScreen::buildQualityLotCard(const QVariantMap &row, QWidg
 
 ProcessingListStates::ListEmptyState *QualityReleasesScreen::buildEmptyState(QWidget *parent)
 {
-    QPushButton *clear = KycUi::secondaryButton(QStringLiteral("Clear search"), parent);
+    QPushButton *clear = Kit::secondaryButton(QStringLiteral("Clear search"), parent);
     clear->setObjectName(QStringLiteral("qualityClearSearch"));
     connect(clear, &QPushButton::clicked, this, [this] { setQuery(QString()); });
     return new ProcessingListStates::ListEmptyState(QStringLiteral("quality"), {16, 0, 180}, clear, parent);

@@ -2,7 +2,6 @@
 
 #include "l10n/user_error_text.h"
 #include "navigation/safe_navigation.h"
-#include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
 #include "services/app_state.h"
 #include "services/processing/processing_figures.h"
@@ -12,6 +11,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/header_pill.h"
 #include "widgets/processing/processing_list_states.h"
@@ -73,7 +73,7 @@ ResponsiveModal::BodyBuilder quarantineDisposalBody(std::shared_ptr<QString> rea
         column->addWidget(field);
         auto *buttons = new QHBoxLayout();
         buttons->addStretch(1);
-        QPushButton *cancel = KycUi::textButton(QStringLiteral("Cancel"), body);
+        QPushButton *cancel = Kit::textButton(QStringLiteral("Cancel"), body);
         cancel->setObjectName(QStringLiteral("disposalCancel"));
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
         buttons->addWidget(cancel);
@@ -102,8 +102,10 @@ QuarantinedCoffeeScreen::QuarantinedCoffeeScreen(AppState &state, QWidget *paren
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QPushButton *back = nullptr;
-    QFrame *bar = KycUi::topBar(QStringLiteral("Quarantined Coffee"), true, this, nullptr, &back);
+    const Kit::TopBar top = Kit::topBar(QStringLiteral("Quarantined Coffee"), this,
+                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+    QPushButton *back = top.back;
+    QFrame *bar = top.bar;
     back->setObjectName(QStringLiteral("quarantineBack"));
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     column->addWidget(bar);
@@ -182,8 +184,8 @@ void QuarantinedCoffeeScreen::buildBody()
     if (m_wide) {
         auto *top = new QHBoxLayout();
         top->setSpacing(12);
-        top->addWidget(KycUi::iconBadge(QStringLiteral("warning"), QColor(AppTheme::Palette::red600), QColor(AppTheme::Palette::red100),
-                                        40, header));
+        top->addWidget(Kit::iconBadge(QStringLiteral("warning"), QColor(AppTheme::Palette::red600), QColor(AppTheme::Palette::red100),
+                                      40, header));
         // The title and its two pills share the row; where the row is short of room the
         // title wraps, so the pills keep their whole labels.
         QLabel *title = label(QStringLiteral("Quarantined & Rejected Inventory"), "quarantineTitle", 18, 700, AppTheme::Css::slate900,
@@ -296,7 +298,7 @@ void QuarantinedCoffeeScreen::buildGrid()
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         column->addWidget(text);
-        QPushButton *clear = KycUi::secondaryButton(QStringLiteral("Clear search"), state);
+        QPushButton *clear = Kit::secondaryButton(QStringLiteral("Clear search"), state);
         clear->setObjectName(QStringLiteral("quarantineClearSearch"));
         connect(clear, &QPushButton::clicked, this, [this] { setQuery(QString()); });
         column->addWidget(clear, 0, Qt::AlignHCenter);
@@ -328,7 +330,7 @@ QWidget *QuarantinedCoffeeScreen::buildCard(const QVariantMap &row, QWidget *par
     badge->setObjectName(QStringLiteral("quarantineCardBadge"));
     top->addWidget(badge);
     top->addStretch(1);
-    QLabel *weight = KycUi::chip(Rules::quarantineWeightText(row), QColor(AppTheme::Palette::slate700), QColor(AppTheme::Palette::slate100), card);
+    QLabel *weight = Kit::chip(Rules::quarantineWeightText(row), QColor(AppTheme::Palette::slate700), QColor(AppTheme::Palette::slate100), card);
     weight->setObjectName(QStringLiteral("quarantineCardWeight"));
     top->addWidget(weight);
     column->addLayout(top);
@@ -351,8 +353,8 @@ QWidget *QuarantinedCoffeeScreen::buildCard(const QVariantMap &row, QWidget *par
     titleRow->addLayout(titles, 1);
     column->addLayout(titleRow);
 
-    QLabel *location = KycUi::chip(quarantineText(row, "location_code", "Quarantine Store"), QColor(AppTheme::Palette::blue800),
-                                   QColor(AppTheme::Palette::blue100), card);
+    QLabel *location = Kit::chip(quarantineText(row, "location_code", "Quarantine Store"), QColor(AppTheme::Palette::blue800),
+                                 QColor(AppTheme::Palette::blue100), card);
     location->setObjectName(QStringLiteral("quarantineCardLocation"));
     column->addWidget(location, 0, Qt::AlignLeft);
 

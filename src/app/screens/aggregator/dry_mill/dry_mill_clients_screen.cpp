@@ -2,7 +2,6 @@
 
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dry_mill/dry_mill_log.h"
 #include "services/dry_mill/dry_mill_rows.h"
@@ -14,6 +13,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
@@ -274,8 +274,10 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!m_embedded) {
-        QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(QStringLiteral("Client Accounts"), true, this, nullptr, &back);
+        const Kit::TopBar top = Kit::topBar(QStringLiteral("Client Accounts"), this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        QPushButton *back = top.back;
+        QFrame *bar = top.bar;
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
         QToolButton *registerAction =
             DryMillDirectory::barAction(QStringLiteral("add"), QStringLiteral("Register Client"), QStringLiteral("registerClientAction"), bar);
@@ -462,7 +464,7 @@ void DryMillClientsScreen::render()
         return;
     const QList<QVariantMap> &clients = m_load->value();
     m_tiles->setTiles(summaryTiles(clients));
-    KycUi::clearLayout(m_list);
+    Kit::clearLayout(m_list);
     const QList<QVariantMap> shown = shownClients(clients, m_query, m_chip);
     if (shown.isEmpty()) {
         if (clients.isEmpty()) {

@@ -1,11 +1,11 @@
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 
 #include "navigation/safe_navigation.h"
-#include "screens/kyc/kyc_ui.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/elided_label.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pill_label.h"
 
@@ -279,8 +279,10 @@ QToolButton *barAction(const QString &icon, const QString &toolTip, const QStrin
 
 QFrame *screenBar(QWidget *screen, const QString &title, const QList<QPushButton *> &actions)
 {
-    QPushButton *back = nullptr;
-    QFrame *bar = KycUi::topBar(title, true, screen, nullptr, &back);
+    const Kit::TopBar top = Kit::topBar(title, screen,
+                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+    QPushButton *back = top.back;
+    QFrame *bar = top.bar;
     QObject::connect(back, &QPushButton::clicked, screen, [screen] { SafeNavigation::popOrReplace(screen); });
     for (QPushButton *action : actions) {
         action->setParent(bar);

@@ -9,7 +9,6 @@
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
@@ -19,6 +18,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/elided_label.h"
+#include "widgets/kit/kit.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
@@ -55,8 +55,10 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!embeddedInWorkstation) {
-        QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(QStringLiteral("Parchment & Silo Operations"), true, this, nullptr, &back);
+        const Kit::TopBar top = Kit::topBar(QStringLiteral("Parchment & Silo Operations"), this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        QPushButton *back = top.back;
+        QFrame *bar = top.bar;
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
         // The narrow layout's refresh sits in the bar; the wide one's beside the tabs.
         m_barRefresh = consoleRefreshButton(bar);

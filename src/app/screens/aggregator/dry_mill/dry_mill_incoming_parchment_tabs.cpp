@@ -9,7 +9,6 @@
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"

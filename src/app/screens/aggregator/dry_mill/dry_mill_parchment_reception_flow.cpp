@@ -4,7 +4,6 @@
 #include "navigation/navigator_results.h"
 #include "navigation/safe_navigation.h"
 #include "platform/backend/backend_errors.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dry_mill/dry_mill_log.h"
@@ -16,6 +15,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/kit/kit.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/scroll_slack.h"
 #include "widgets/toast_widget.h"
@@ -120,7 +120,10 @@ DryMillParchmentReceptionWizard::DryMillParchmentReceptionWizard(AppState &state
     if (!embedded) {
         QPushButton *back = nullptr;
         const QString label = DryMillRows::first(dispatch, {"waybill_number", "dispatch_id"}, QString());
-        QFrame *bar = KycUi::topBar(QStringLiteral("Receive ") + label, true, this, nullptr, &back);
+        const Kit::TopBar top = Kit::topBar(QStringLiteral("Receive ") + label, this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        back = top.back;
+        QFrame *bar = top.bar;
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
         page->addWidget(bar);
     }

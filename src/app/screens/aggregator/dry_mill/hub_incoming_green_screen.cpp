@@ -9,7 +9,6 @@
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
@@ -21,6 +20,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
 
@@ -82,7 +82,7 @@ QPushButton *greenButton(const QString &text, const QString &name, bool filled)
 
 void greenClear(QLayout *layout)
 {
-    KycUi::clearLayout(layout);
+    Kit::clearLayout(layout);
 }
 
 } // namespace
@@ -99,8 +99,10 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!embeddedInWorkstation) {
-        QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(QStringLiteral("Incoming Green Coffee"), true, this, nullptr, &back);
+        const Kit::TopBar top = Kit::topBar(QStringLiteral("Incoming Green Coffee"), this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        QPushButton *back = top.back;
+        QFrame *bar = top.bar;
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
         QToolButton *refresh =
             DryMillDirectory::barAction(QStringLiteral("refresh"), QStringLiteral("Refresh"), QStringLiteral("greenAppBarRefresh"), bar);

@@ -6,7 +6,6 @@
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/intake/intake_errors.h"
 #include "theme/app_theme.h"
@@ -14,6 +13,7 @@
 #include "widgets/affix_line_edit.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/facility_picker_flow.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
@@ -398,8 +398,10 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QPushButton *back = nullptr;
-    QFrame *bar = KycUi::topBar(QStringLiteral("Marketing Warehouses"), true, this, nullptr, &back);
+    const Kit::TopBar top = Kit::topBar(QStringLiteral("Marketing Warehouses"), this,
+                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+    QPushButton *back = top.back;
+    QFrame *bar = top.bar;
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     QToolButton *switchButton =
         DryMillDirectory::barAction(QStringLiteral("swap"), QStringLiteral("Switch facility"), QStringLiteral("switchFacility"), bar);
@@ -580,7 +582,7 @@ void MarketingWarehousesScreen::render()
             hero->setAlignment(button, wide ? Qt::AlignTop : Qt::AlignLeft);
     }
     const int columns = wide ? 4 : 2;
-    KycUi::clearLayout(m_tiles);
+    Kit::clearLayout(m_tiles);
     const DryMillDirectory::Tile tiles[] = {
         {QStringLiteral("Total Warehouses"), QString::number(c.total), QColor(AppTheme::Palette::teal700), QStringLiteral("warehouse")},
         {QStringLiteral("Owned Stores"), QString::number(c.owned), QColor(AppTheme::Palette::green700), QStringLiteral("store")},
@@ -602,7 +604,7 @@ void MarketingWarehousesScreen::render()
 
     const QList<QVariantMap> shown = shownRows(m_load->value(), m_filter);
     m_showing->setText(QStringLiteral("Showing %1 of %2").arg(shown.size()).arg(c.total));
-    KycUi::clearLayout(m_list);
+    Kit::clearLayout(m_list);
     if (shown.isEmpty()) {
         m_list->addWidget(DryMillDirectory::emptyState(
             QStringLiteral("No marketing warehouses found"),

@@ -5,7 +5,6 @@
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dry_mill/dry_mill_log.h"
 #include "services/dry_mill/dry_mill_rows.h"
@@ -18,6 +17,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
@@ -300,7 +300,7 @@ std::optional<QString> OutturnStatementsScreen::pendingLotsError() const
 
 void OutturnStatementsScreen::renderList()
 {
-    KycUi::clearLayout(m_list);
+    Kit::clearLayout(m_list);
     if (m_statements->error()) {
         m_list->addWidget(new AppErrorStateView(QStringLiteral("Could not load outturn statements"),
                                                 UserErrorText::classifyLoad(m_statements->error(),

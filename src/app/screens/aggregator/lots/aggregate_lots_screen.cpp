@@ -5,13 +5,13 @@
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/lots/lot_card_delegate.h"
 #include "screens/aggregator/lots/lot_card_model.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/kit/kit.h"
 #include "widgets/processing/round_robin_card_list.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/responsive_content_wrapper.h"
@@ -83,8 +83,10 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
-    QPushButton *topBack = nullptr;
-    m_topBar = KycUi::topBar(QStringLiteral("Aggregate Lots"), true, this, nullptr, &topBack);
+    const Kit::TopBar top = Kit::topBar(QStringLiteral("Aggregate Lots"), this,
+                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+    QPushButton *topBack = top.back;
+    m_topBar = top.bar;
     m_topBar->setObjectName(QStringLiteral("lotsTopBar"));
     connect(topBack, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     frame->addWidget(m_topBar);

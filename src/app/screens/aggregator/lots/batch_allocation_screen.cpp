@@ -5,7 +5,6 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
@@ -13,6 +12,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QBoxLayout>
@@ -39,9 +39,11 @@ BatchAllocationScreen::BatchAllocationScreen(AppState &state, QString lotId, QSt
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
-    QPushButton *back = nullptr;
-    QLabel *title = nullptr;
-    frame->addWidget(KycUi::topBar(QStringLiteral("Allocate to ") + m_lotCode, true, this, &title, &back));
+    const Kit::TopBar top = Kit::topBar(QStringLiteral("Allocate to ") + m_lotCode, this,
+                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+    QLabel *title = top.title;
+    QPushButton *back = top.back;
+    frame->addWidget(top.bar);
     if (title)
         title->setText(title->fontMetrics().elidedText(QStringLiteral("Allocate to ") + m_lotCode, Qt::ElideRight, 520));
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
@@ -145,7 +147,7 @@ void BatchAllocationScreen::render()
 {
     m_progress->setVisible(m_loading);
     m_errorRow->setVisible(m_loadError.has_value());
-    KycUi::clearLayout(m_listColumn);
+    Kit::clearLayout(m_listColumn);
     int visible = 0;
     if (!m_loading) {
         for (const BatchItem &batch : std::as_const(m_candidates)) {

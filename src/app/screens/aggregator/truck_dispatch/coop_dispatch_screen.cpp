@@ -7,13 +7,13 @@
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
 #include "screens/aggregator/truck_dispatch/dispatch_lot_skeleton.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
+#include "widgets/kit/kit.h"
 #include "widgets/line_icons.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -44,7 +44,7 @@ CoopDispatchScreen::HandoverOpener &coopScreenHandoverOpener()
 
 QLabel *coopScreenLabel(const QString &text, const char *name, int pixelSize, int weight, QRgb colour, QWidget *parent)
 {
-    QLabel *label = KycUi::label(text, pixelSize, weight, colour, parent);
+    QLabel *label = Kit::text(text, {pixelSize, weight, QColor::fromRgba(colour)}, parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -236,7 +236,7 @@ void CoopDispatchScreen::refreshBatches()
 
     // The chips: "All" and each commodity in order of first appearance.
     auto *row = qobject_cast<QHBoxLayout *>(m_chipRow->layout());
-    KycUi::clearLayout(row);
+    Kit::clearLayout(row);
     const QStringList chips = CoopDispatch::commodityChips(m_received);
     for (const QString &chip : chips) {
         auto *button = new QPushButton(QString(chip).replace(QLatin1Char('&'), QStringLiteral("&&")), m_chipRow);
@@ -267,8 +267,10 @@ void CoopDispatchScreen::buildShell()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!m_embedded) {
-        QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(QStringLiteral("Coop Logistics Dispatch"), true, this, nullptr, &back);
+        const Kit::TopBar top = Kit::topBar(QStringLiteral("Coop Logistics Dispatch"), this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        QPushButton *back = top.back;
+        QFrame *bar = top.bar;
         back->setObjectName(QStringLiteral("coopDispatchBack"));
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
         auto *history = new QToolButton(bar);
@@ -295,7 +297,7 @@ void CoopDispatchScreen::buildShell()
     {
         auto *outer = new QVBoxLayout(m_accessPage);
         outer->addStretch(1);
-        QFrame *card = KycUi::card(m_accessPage);
+        QFrame *card = Kit::card(m_accessPage, QStringLiteral("kycCard"));
         card->setMaximumWidth(460);
         auto *cardColumn = new QVBoxLayout(card);
         cardColumn->setContentsMargins(28, 28, 28, 28);
@@ -328,13 +330,13 @@ void CoopDispatchScreen::buildShell()
         auto *headerColumn = new QVBoxLayout(m_formHeader);
         headerColumn->setContentsMargins(0, 0, 0, 0);
         headerColumn->setSpacing(12);
-        QFrame *card = KycUi::card(m_formHeader);
+        QFrame *card = Kit::card(m_formHeader, QStringLiteral("kycCard"));
         card->setObjectName(QStringLiteral("coopHeaderCard"));
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(18, 16, 18, 16);
         row->setSpacing(14);
-        row->addWidget(KycUi::iconBadge(QStringLiteral("local_shipping"), QColor(AppTheme::Palette::emerald700),
-                                        QColor(AppTheme::Palette::emerald100), 46, card),
+        row->addWidget(Kit::iconBadge(QStringLiteral("local_shipping"), QColor(AppTheme::Palette::emerald700),
+                                      QColor(AppTheme::Palette::emerald100), 46, card),
                        0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
@@ -354,13 +356,13 @@ void CoopDispatchScreen::buildShell()
         auto *stepRow = new QHBoxLayout(steps);
         stepRow->setContentsMargins(4, 0, 4, 0);
         stepRow->setSpacing(8);
-        stepRow->addWidget(KycUi::badge(QStringLiteral("1"), Qt::white, QColor(AppTheme::Palette::emerald700), 26, steps));
+        stepRow->addWidget(Kit::badge(QStringLiteral("1"), Qt::white, QColor(AppTheme::Palette::emerald700), 26, steps));
         stepRow->addWidget(coopScreenLabel(QStringLiteral("Select Cargo"), "coopStepOne", 13, 700, AppTheme::Palette::emerald800, steps));
         m_stepConnector = new QFrame(steps);
         m_stepConnector->setObjectName(QStringLiteral("coopStepConnector"));
         m_stepConnector->setFixedSize(36, 2);
         stepRow->addWidget(m_stepConnector);
-        m_stepTwoNode = KycUi::badge(QStringLiteral("2"), QColor(AppTheme::Palette::slate700), QColor(AppTheme::Palette::slate300), 26, steps);
+        m_stepTwoNode = Kit::badge(QStringLiteral("2"), QColor(AppTheme::Palette::slate700), QColor(AppTheme::Palette::slate300), 26, steps);
         m_stepTwoNode->setObjectName(QStringLiteral("coopStepTwoNode"));
         stepRow->addWidget(m_stepTwoNode);
         m_stepTwoLabel = coopScreenLabel(QStringLiteral("Logistics"), "coopStepTwo", 13, 700, AppTheme::Palette::slate500, steps);
@@ -444,11 +446,11 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     lotHeading->addWidget(coopScreenLabel(QStringLiteral("Select Aggregate Lots"), "coopLotHeading", 15, 700,
                                           AppTheme::Palette::slate900, lotPage),
                           1);
-    m_lotInternal = KycUi::textButton(QString(), lotPage);
+    m_lotInternal = Kit::textButton(QString(), lotPage);
     m_lotInternal->setObjectName(QStringLiteral("coopLotInternal"));
     connect(m_lotInternal, &QPushButton::clicked, this, [this] { openSendToProcessingDialog(selectedLots()); });
     lotHeading->addWidget(m_lotInternal);
-    m_lotSelectAll = KycUi::textButton(QString(), lotPage);
+    m_lotSelectAll = Kit::textButton(QString(), lotPage);
     m_lotSelectAll->setObjectName(QStringLiteral("coopLotSelectAll"));
     connect(m_lotSelectAll, &QPushButton::clicked, this, [this] { toggleSelectAllLots(); });
     lotHeading->addWidget(m_lotSelectAll);
@@ -475,7 +477,7 @@ QWidget *CoopDispatchScreen::buildCargoStep()
         m_lotErrorText->setWordWrap(true);
         texts->addWidget(m_lotErrorText);
         row->addLayout(texts, 1);
-        QPushButton *retry = KycUi::secondaryButton(QStringLiteral("Retry"), m_lotError);
+        QPushButton *retry = Kit::secondaryButton(QStringLiteral("Retry"), m_lotError);
         retry->setObjectName(QStringLiteral("coopLotRetry"));
         connect(retry, &QPushButton::clicked, this, [this] { reload(); });
         row->addWidget(retry, 0, Qt::AlignVCenter);
@@ -530,7 +532,7 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     batchHeading->addWidget(coopScreenLabel(QStringLiteral("Select Harvest Produce *"), "coopBatchHeading", 15, 700,
                                             AppTheme::Palette::slate900, batchPage),
                             1);
-    m_batchSelectAll = KycUi::textButton(QString(), batchPage);
+    m_batchSelectAll = Kit::textButton(QString(), batchPage);
     m_batchSelectAll->setObjectName(QStringLiteral("coopBatchSelectAll"));
     connect(m_batchSelectAll, &QPushButton::clicked, this, [this] { toggleSelectAll(m_batchModel->visibleBatches()); });
     batchHeading->addWidget(m_batchSelectAll);
@@ -576,7 +578,7 @@ QFrame *CoopDispatchScreen::buildBottomBar()
     m_barCounts = coopScreenLabel(QString(), "coopBarCounts", 12, 400, AppTheme::Palette::slate300, inner);
     texts->addWidget(m_barCounts);
     row->addLayout(texts, 1);
-    m_barInternal = KycUi::secondaryButton(QString(), inner);
+    m_barInternal = Kit::secondaryButton(QString(), inner);
     m_barInternal->setObjectName(QStringLiteral("coopBarInternal"));
     // On the dark bar the outlined action takes the light green: the primary green reads at
     // 3.6:1 there.
@@ -586,7 +588,7 @@ QFrame *CoopDispatchScreen::buildBottomBar()
                                      .arg(AppTheme::cssColor(AppTheme::Color::onDarkAccent), AppTheme::cssColor(AppTheme::Color::hintText)));
     connect(m_barInternal, &QPushButton::clicked, this, [this] { openSendToProcessingDialog(selectedLots()); });
     row->addWidget(m_barInternal);
-    m_barMain = KycUi::primaryButton(QString(), inner);
+    m_barMain = Kit::primaryButton(QString(), inner);
     m_barMain->setObjectName(QStringLiteral("coopBarMain"));
     m_barMain->setMinimumWidth(170);
     connect(m_barMain, &QPushButton::clicked, this, [this] {

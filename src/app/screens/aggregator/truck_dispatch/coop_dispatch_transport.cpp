@@ -10,7 +10,6 @@
 #include "platform/clock.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
 #include "screens/aggregator/truck_dispatch/waybill_ticket_card.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "theme/palette.h"
@@ -18,6 +17,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/field_errors.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QEasingCurve>
@@ -42,7 +42,7 @@ namespace {
 
 QLabel *coopStepLabel(const QString &text, const char *name, int pixelSize, int weight, QRgb colour, QWidget *parent)
 {
-    QLabel *label = KycUi::label(text, pixelSize, weight, colour, parent);
+    QLabel *label = Kit::text(text, {pixelSize, weight, QColor::fromRgba(colour)}, parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -89,7 +89,7 @@ QLineEdit *coopStepField(const QString &label, const char *name, QVBoxLayout *co
 
 QFrame *coopStepCard(const QString &title, const char *name, QVBoxLayout **column, QWidget *parent)
 {
-    QFrame *card = KycUi::card(parent);
+    QFrame *card = Kit::card(parent, QStringLiteral("kycCard"));
     card->setObjectName(QLatin1String(name));
     *column = new QVBoxLayout(card);
     (*column)->setContentsMargins(18, 16, 18, 16);
@@ -107,9 +107,9 @@ QWidget *CoopDispatchScreen::buildTransportStep()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    QPushButton *back = KycUi::textButton(QStringLiteral("Back to cargo selection"), content);
+    QPushButton *back = Kit::textButton(QStringLiteral("Back to cargo selection"), content);
     back->setObjectName(QStringLiteral("coopBackToCargo"));
-    KycUi::setButtonIcon(back, QStringLiteral("arrow_back"), QColor(AppTheme::Palette::emerald700));
+    Kit::setButtonIcon(back, QStringLiteral("arrow_back"), QColor(AppTheme::Palette::emerald700));
     connect(back, &QPushButton::clicked, this, [this] { backToCargoSelection(); });
     column->addWidget(back, 0, Qt::AlignLeft);
 
@@ -236,7 +236,7 @@ void CoopDispatchScreen::rebuildTransportCards()
             if (QWidget *w = item->widget())
                 w->deleteLater();
             if (QLayout *l = item->layout())
-                KycUi::clearLayout(l);
+                Kit::clearLayout(l);
             delete item;
         }
     };
@@ -464,7 +464,7 @@ QWidget *CoopDispatchScreen::buildTicketPage()
 
 void CoopDispatchScreen::showTicket()
 {
-    KycUi::clearLayout(m_ticketColumn);
+    Kit::clearLayout(m_ticketColumn);
     QWidget *content = m_ticketScroll->widget();
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
@@ -489,15 +489,15 @@ void CoopDispatchScreen::showTicket()
     auto *actionColumn = new QVBoxLayout(actions);
     actionColumn->setContentsMargins(0, 0, 0, 0);
     actionColumn->setSpacing(10);
-    m_pdfButton = KycUi::primaryButton(QStringLiteral("Print / Share Driver Consignment Note (PDF)"), actions);
+    m_pdfButton = Kit::primaryButton(QStringLiteral("Print / Share Driver Consignment Note (PDF)"), actions);
     m_pdfButton->setObjectName(QStringLiteral("coopTicketPdf"));
     connect(m_pdfButton, &QPushButton::clicked, this, [this] { shareWaybillPdf(); });
     actionColumn->addWidget(m_pdfButton);
-    QPushButton *another = KycUi::secondaryButton(QStringLiteral("Create Another Truck Dispatch"), actions);
+    QPushButton *another = Kit::secondaryButton(QStringLiteral("Create Another Truck Dispatch"), actions);
     another->setObjectName(QStringLiteral("coopTicketAnother"));
     connect(another, &QPushButton::clicked, this, [this] { createAnotherTruckDispatch(); });
     actionColumn->addWidget(another);
-    QPushButton *history = KycUi::textButton(QStringLiteral("View All Past Dispatches & Waybills"), actions);
+    QPushButton *history = Kit::textButton(QStringLiteral("View All Past Dispatches & Waybills"), actions);
     history->setObjectName(QStringLiteral("coopTicketHistory"));
     connect(history, &QPushButton::clicked, this, [this] {
         if (Navigator *navigator = SafeNavigation::navigatorOf(this))

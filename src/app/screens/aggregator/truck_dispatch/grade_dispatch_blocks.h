@@ -16,7 +16,6 @@
 #include "screens/aggregator/truck_dispatch/grade_stock_model.h"
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"
 #include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/dispatch/coop_dispatch_rules.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "theme/palette.h"

@@ -14,13 +14,13 @@
 #include "screens/aggregator/truck_dispatch/grade_stock_model.h"
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"
 #include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/dispatch/coop_dispatch_rules.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/kit/kit.h"
 #include "widgets/line_icons.h"
 #include "widgets/scroll_slack.h"
 #include "widgets/shell/responsive_content_wrapper.h"
@@ -59,7 +59,11 @@ void GradeDispatchScreen::buildFrame()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!m_options.embedded) {
-        QFrame *bar = KycUi::topBar(QString(), true, this, &m_title, &m_back);
+        const Kit::TopBar top = Kit::topBar(QString(), this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        m_title = top.title;
+        m_back = top.back;
+        QFrame *bar = top.bar;
         m_back->setObjectName(QStringLiteral("gradeDispatchBack"));
         connect(m_back, &QPushButton::clicked, this, [this] {
             if (m_step == 1)

@@ -14,13 +14,13 @@
 #include "screens/aggregator/truck_dispatch/grade_stock_model.h"
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"
 #include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/dispatch/coop_dispatch_rules.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/kit/kit.h"
 #include "widgets/line_icons.h"
 #include "widgets/scroll_slack.h"
 #include "widgets/shell/responsive_content_wrapper.h"
@@ -144,7 +144,7 @@ void GradeDispatchScreen::renderStep0()
 
 void GradeDispatchScreen::renderEmptyState()
 {
-    KycUi::clearLayout(m_emptyColumn);
+    Kit::clearLayout(m_emptyColumn);
     QWidget *host = m_emptyColumn->parentWidget();
     m_emptyColumn->addStretch(1);
     if (m_loadError) {
@@ -248,7 +248,7 @@ void GradeDispatchScreen::renderSummary()
     m_statLots->setValue(QString::number(rows.size()));
     m_statWeight->setValue(QString::number(totals.weightKg, 'f', 1) + QStringLiteral(" kg"));
     m_statBags->setValue(L10n::countOf(gradeEnglish(), totals.bags, L10n::Noun::bag));
-    KycUi::clearLayout(m_summaryLines);
+    Kit::clearLayout(m_summaryLines);
     QWidget *host = m_summaryLines->parentWidget();
     for (const QVariantMap &row : rows) {
         const QString id = GD::lotId(row);

@@ -14,7 +14,6 @@
 #include "screens/aggregator/truck_dispatch/grade_stock_model.h"
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"
 #include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/dispatch/coop_dispatch_rules.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "utils/state_error.h"

@@ -3,13 +3,13 @@
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "l10n/shown_dates.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/waybill_pdf_service.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"
+#include "widgets/kit/kit.h"
 #include "widgets/qr_view.h"
 
 #include <QtCore/QPointer>
@@ -23,7 +23,7 @@ namespace {
 
 QLabel *millSheetLabel(const QString &text, const char *name, int pixelSize, int weight, QRgb colour, QWidget *parent)
 {
-    QLabel *label = KycUi::label(text, pixelSize, weight, colour, parent);
+    QLabel *label = Kit::text(text, {pixelSize, weight, QColor::fromRgba(colour)}, parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -98,11 +98,11 @@ MillDispatchWaybillSheet::MillDispatchWaybillSheet(Facts facts, QWidget *parent)
     grid->setColumnStretch(1, 1);
     column->addWidget(details);
 
-    m_share = KycUi::primaryButton(QStringLiteral("Share waybill PDF"), this);
+    m_share = Kit::primaryButton(QStringLiteral("Share waybill PDF"), this);
     m_share->setObjectName(QStringLiteral("millSheetShare"));
     connect(m_share, &QPushButton::clicked, this, [this] { shareWaybillPdf(); });
     column->addWidget(m_share);
-    QPushButton *copy = KycUi::textButton(QStringLiteral("Copy waybill number"), this);
+    QPushButton *copy = Kit::textButton(QStringLiteral("Copy waybill number"), this);
     copy->setObjectName(QStringLiteral("millSheetCopy"));
     connect(copy, &QPushButton::clicked, this, [this] { copyWaybillNumber(); });
     column->addWidget(copy, 0, Qt::AlignHCenter);

@@ -15,13 +15,13 @@
 #include "platform/clock.h"
 #include "screens/aggregator/truck_dispatch/mill_dispatch_waybill_sheet.h"
 #include "screens/aggregator/truck_dispatch/parchment_lot_list.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/field_errors.h"
+#include "widgets/kit/kit.h"
 #include "widgets/line_icons.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -55,7 +55,7 @@ inline const QStringList &millTitles()
 
 inline QLabel *millLabel(const QString &text, const char *name, int pixelSize, int weight, QRgb colour, QWidget *parent)
 {
-    QLabel *label = KycUi::label(text, pixelSize, weight, colour, parent);
+    QLabel *label = Kit::text(text, {pixelSize, weight, QColor::fromRgba(colour)}, parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     return label;

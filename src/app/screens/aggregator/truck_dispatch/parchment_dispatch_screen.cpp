@@ -13,13 +13,13 @@
 #include "platform/clock.h"
 #include "screens/aggregator/truck_dispatch/mill_dispatch_waybill_sheet.h"
 #include "screens/aggregator/truck_dispatch/parchment_lot_list.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/field_errors.h"
+#include "widgets/kit/kit.h"
 #include "widgets/line_icons.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -304,7 +304,7 @@ void ParchmentDispatchScreen::renderLots()
 void ParchmentDispatchScreen::renderSummaries()
 {
     QVBoxLayout *holder = m_step == 1 ? m_destinationSummaryHolder : m_transportSummaryHolder;
-    KycUi::clearLayout(holder);
+    Kit::clearLayout(holder);
     holder->addWidget(buildManifestSummaryCard(m_step == 2, m_step == 1 ? m_destinationsPage : m_transportPage));
     if (m_step == 1) {
         for (auto [field, choice] : {std::pair{m_dryMillField, &m_dryMill}, std::pair{m_returnHubField, &m_returnHub}}) {

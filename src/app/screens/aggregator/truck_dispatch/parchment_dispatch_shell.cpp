@@ -13,13 +13,13 @@
 #include "platform/clock.h"
 #include "screens/aggregator/truck_dispatch/mill_dispatch_waybill_sheet.h"
 #include "screens/aggregator/truck_dispatch/parchment_lot_list.h"
-#include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/field_errors.h"
+#include "widgets/kit/kit.h"
 #include "widgets/line_icons.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -49,7 +49,11 @@ void ParchmentDispatchScreen::buildShell()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!m_embedded) {
-        QFrame *bar = KycUi::topBar(millTitles()[0], true, this, &m_title, &m_back);
+        const Kit::TopBar top = Kit::topBar(millTitles()[0], this,
+                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        m_title = top.title;
+        m_back = top.back;
+        QFrame *bar = top.bar;
         m_back->setObjectName(QStringLiteral("millDispatchBack"));
         connect(m_back, &QPushButton::clicked, this, [this] { handleSystemBack(); });
         column->addWidget(bar);
@@ -113,7 +117,7 @@ void ParchmentDispatchScreen::buildShell()
     auto *barRow = new QHBoxLayout(m_bar);
     barRow->setContentsMargins(16, 12, 16, 12);
     barRow->setSpacing(12);
-    m_barBack = KycUi::secondaryButton(QStringLiteral("Back"), m_bar);
+    m_barBack = Kit::secondaryButton(QStringLiteral("Back"), m_bar);
     m_barBack->setObjectName(QStringLiteral("millBarBack"));
     connect(m_barBack, &QPushButton::clicked, this, [this] { goToStep(m_step - 1); });
     barRow->addWidget(m_barBack);
@@ -124,7 +128,7 @@ void ParchmentDispatchScreen::buildShell()
     barTexts->addWidget(m_barCount);
     barTexts->addWidget(m_barTotals);
     barRow->addLayout(barTexts, 1);
-    m_barMain = KycUi::primaryButton(QString(), m_bar);
+    m_barMain = Kit::primaryButton(QString(), m_bar);
     m_barMain->setObjectName(QStringLiteral("millBarMain"));
     m_barMain->setMinimumWidth(200);
     connect(m_barMain, &QPushButton::clicked, this, [this] {
@@ -148,7 +152,7 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     column->setContentsMargins(16, 14, 16, 0);
     column->setSpacing(12);
 
-    QFrame *header = KycUi::card(page);
+    QFrame *header = Kit::card(page, QStringLiteral("kycCard"));
     header->setObjectName(QStringLiteral("millLotsHeader"));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(18, 14, 14, 14);
@@ -191,7 +195,7 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     m_searchField->addAction(LineIcons::search(18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) { setSearchText(text); });
     searchRow->addWidget(m_searchField, 1);
-    m_selectAll = KycUi::secondaryButton(QString(), page);
+    m_selectAll = Kit::secondaryButton(QString(), page);
     m_selectAll->setObjectName(QStringLiteral("millSelectAll"));
     connect(m_selectAll, &QPushButton::clicked, this, [this] { toggleSelectAll(); });
     searchRow->addWidget(m_selectAll);
@@ -213,7 +217,7 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
         m_loadErrorText->setWordWrap(true);
         texts->addWidget(m_loadErrorText);
         row->addLayout(texts, 1);
-        QPushButton *retry = KycUi::secondaryButton(QStringLiteral("Retry"), m_loadErrorBox);
+        QPushButton *retry = Kit::secondaryButton(QStringLiteral("Retry"), m_loadErrorBox);
         retry->setObjectName(QStringLiteral("millRetry"));
         connect(retry, &QPushButton::clicked, this, [this] { reload(); });
         row->addWidget(retry, 0, Qt::AlignVCenter);
@@ -237,7 +241,7 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
         m_emptyLine->setAlignment(Qt::AlignCenter);
         m_emptyLine->setWordWrap(true);
         emptyColumn->addWidget(m_emptyLine);
-        m_clearSearch = KycUi::textButton(QStringLiteral("Clear search"), empty);
+        m_clearSearch = Kit::textButton(QStringLiteral("Clear search"), empty);
         m_clearSearch->setObjectName(QStringLiteral("millClearSearch"));
         connect(m_clearSearch, &QPushButton::clicked, this, [this] { m_searchField->clear(); });
         emptyColumn->addWidget(m_clearSearch, 0, Qt::AlignHCenter);
@@ -282,7 +286,7 @@ QWidget *ParchmentDispatchScreen::buildDestinationsStep()
     m_destinationSummaryHolder = new QVBoxLayout;
     box->addLayout(m_destinationSummaryHolder, 5);
 
-    QFrame *card = KycUi::card(holder);
+    QFrame *card = Kit::card(holder, QStringLiteral("kycCard"));
     card->setObjectName(QStringLiteral("millDestinationsCard"));
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(18, 16, 18, 16);
@@ -353,7 +357,7 @@ QWidget *ParchmentDispatchScreen::buildTransportStep()
     m_transportSummaryHolder = new QVBoxLayout;
     box->addLayout(m_transportSummaryHolder, 5);
 
-    QFrame *card = KycUi::card(holder);
+    QFrame *card = Kit::card(holder, QStringLiteral("kycCard"));
     card->setObjectName(QStringLiteral("millTransportCard"));
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(18, 16, 18, 16);
@@ -404,19 +408,19 @@ QWidget *ParchmentDispatchScreen::buildTransportStep()
 
 QFrame *ParchmentDispatchScreen::buildManifestSummaryCard(bool transportStep, QWidget *parent)
 {
-    QFrame *card = KycUi::card(parent);
+    QFrame *card = Kit::card(parent, QStringLiteral("kycCard"));
     card->setObjectName(QStringLiteral("millManifestSummary"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(8);
     auto *head = new QHBoxLayout;
     head->addWidget(millLabel(QStringLiteral("Manifest summary"), "millSummaryTitle", 16, 700, AppTheme::Palette::slate900, card), 1);
-    QPushButton *editLots = KycUi::textButton(QStringLiteral("Edit lots"), card);
+    QPushButton *editLots = Kit::textButton(QStringLiteral("Edit lots"), card);
     editLots->setObjectName(QStringLiteral("millEditLots"));
     connect(editLots, &QPushButton::clicked, this, [this] { goToStep(0); });
     head->addWidget(editLots);
     if (transportStep) {
-        QPushButton *editDestinations = KycUi::textButton(QStringLiteral("Edit destinations"), card);
+        QPushButton *editDestinations = Kit::textButton(QStringLiteral("Edit destinations"), card);
         editDestinations->setObjectName(QStringLiteral("millEditDestinations"));
         connect(editDestinations, &QPushButton::clicked, this, [this] { goToStep(1); });
         head->addWidget(editDestinations);

@@ -1,9 +1,9 @@
 #include "screens/aggregator/truck_dispatch/waybill_ticket_card.h"
 
 #include "screens/aggregator/truck_dispatch/waybill_ticket_geometry.h"
-#include "screens/kyc/kyc_ui.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit.h"
 #include "widgets/qr_view.h"
 
 #include <QtGui/QFontDatabase>
@@ -75,7 +75,7 @@ WaybillTicketCard::WaybillTicketCard(const CoopDispatch::IssuedTicket &ticket, c
     upper->setContentsMargins(24, 0, 24, 0);
     upper->setSpacing(8);
     // A check in a tinted circle.
-    QLabel *check = KycUi::iconBadge(QStringLiteral("check"), QColor(AppTheme::Color::primary), QColor(AppTheme::Palette::green100), 44, this);
+    QLabel *check = Kit::iconBadge(QStringLiteral("check"), QColor(AppTheme::Color::primary), QColor(AppTheme::Palette::green100), 44, this);
     check->setObjectName(QStringLiteral("ticketCheck"));
     upper->addWidget(check, 0, Qt::AlignHCenter);
     auto *title = ticketLabel(QStringLiteral("DISPATCH WAYBILL"), 9, true, AppTheme::Color::secondaryText, this);
