@@ -163,7 +163,7 @@ TEST(IncludeLevels, PathsTakeTheLevelOfTheirFolder)
         {"app/models/sync_center/sync_queue_models.h", 3},
         {"app/widgets/kit/x.h", 4},
         {"app/navigation/navigator.h", 5},
-        {"app/screens/kyc/kyc_ui.h", 6},
+        {"app/screens/kyc/kyc_pages.cpp", 6},
         {"app/app_entry.cpp", 7},
         {"launcher/main.cpp", 7},
         {"app/pch_core.h", std::nullopt},
