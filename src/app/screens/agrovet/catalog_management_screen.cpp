@@ -360,7 +360,7 @@ void CatalogManagementScreen::buildChrome()
     wideRow->setContentsMargins(16, 16, 16, 10);
     wideRow->setSpacing(10);
     m_wideSearch = Kit::lineField(QStringLiteral("Search products by name, SKU, brand, or vendor..."),
-                                    QStringLiteral("catalogSearch"), m_wideBar);
+                                  QStringLiteral("catalogSearch"), m_wideBar);
     m_wideSearch->addAction(ShellIcon::icon(QStringLiteral("search"), 18, kManageMuted), QLineEdit::LeadingPosition);
     wideRow->addWidget(m_wideSearch, 1);
     m_sortButton = Kit::outlineButton(QString(), QColor(AppTheme::Palette::slate700), m_wideBar);

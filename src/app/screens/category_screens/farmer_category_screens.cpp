@@ -408,7 +408,7 @@ void ComplianceCategoryScreen::showEudrDialog()
         const bool verified = baseline == FarmerHome::Baseline::verified;
         auto *line = new QHBoxLayout;
         line->addWidget(Kit::iconTile(verified ? QStringLiteral("check_circle") : QStringLiteral("warning"), 22,
-                                           verified ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::amber600), Qt::transparent, frame));
+                                      verified ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::amber600), Qt::transparent, frame));
         QLabel *b = Kit::text(FarmerHome::baselineText(baseline), {13, 700, verified ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700)},
                               frame, Kit::TextLook::bodyRich);
         b->setObjectName(QStringLiteral("eudrBaselineLine"));

@@ -65,7 +65,7 @@ QWidget *CreditRequestDetailScreen::buildFarmerCard(QWidget *parent)
     nameLabel->setObjectName(QStringLiteral("creditDetailFarmerName"));
     texts->addWidget(nameLabel);
     texts->addWidget(Kit::text(FV::textOr(m_request.value(QStringLiteral("farmer_phone")), QString()), {13, 500,
-                                     kDetailMuted}, card, Kit::TextLook::measured));
+                               kDetailMuted}, card, Kit::TextLook::measured));
     const QString kyc = CR::kycStatusOf(m_request);
     const bool verified = kyc.toLower() == QStringLiteral("verified");
     auto *kycRow = new QHBoxLayout;
@@ -98,7 +98,8 @@ QWidget *CreditRequestDetailScreen::buildCreditReviewCard(QWidget *parent)
                                   AppTheme::sheet(QStringLiteral("%red200")));
         QVBoxLayout *column = detailColumn(card);
         QLabel *text = Kit::text(m_policyContextError.value_or(
-                                           QStringLiteral("Cooperative policy credit details could not be loaded.")), {13, 600, QColor(AppTheme::Palette::red700)}, card, Kit::TextLook::measured);
+                                     QStringLiteral("Cooperative policy credit details could not be loaded.")),
+                                 {13, 600, QColor(AppTheme::Palette::red700)}, card, Kit::TextLook::measured);
         text->setObjectName(QStringLiteral("creditDetailPolicyErrorText"));
         column->addWidget(text);
         QPushButton *retry = Kit::outlineButton(QStringLiteral("Retry"), detailTone(Tone::red), card);
@@ -115,7 +116,8 @@ QWidget *CreditRequestDetailScreen::buildCreditReviewCard(QWidget *parent)
                               AppTheme::sheet(QStringLiteral("%amber200")));
     QVBoxLayout *column = detailColumn(card);
     column->addWidget(Kit::text(QStringLiteral("Credit assessment unavailable. Refresh this request before making a "
-                                                     "decision."), {13, 600, QColor(AppTheme::Palette::amber800)}, card, Kit::TextLook::measured));
+                                               "decision."),
+                                {13, 600, QColor(AppTheme::Palette::amber800)}, card, Kit::TextLook::measured));
     return card;
 }
 
@@ -130,7 +132,8 @@ QWidget *CreditRequestDetailScreen::buildLegacyStoreCreditReviewCard(QWidget *pa
     badge->setObjectName(QStringLiteral("creditDetailRiskBadge"));
     header->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(header);
-    column->addWidget(Kit::text(QStringLiteral("Indicative score only — not used for cooperative policy checkout."), {12, 500, kDetailMuted}, card, Kit::TextLook::measured));
+    column->addWidget(Kit::text(QStringLiteral("Indicative score only — not used for cooperative policy checkout."),
+                                {12, 500, kDetailMuted}, card, Kit::TextLook::measured));
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(10);
     tiles->addWidget(detailMetricTile(QStringLiteral("300–850 model"), QStringLiteral("Indicative score"),
@@ -325,7 +328,7 @@ QWidget *CreditRequestDetailScreen::buildCartCard(QWidget *parent, const CR::Der
     QVBoxLayout *column = detailColumn(card, 14, 8);
     if (CR::isTrue(m_request.value(QStringLiteral("is_counter_offer")))) {
         QLabel *banner = Kit::text(QStringLiteral("Counter-Offer Active: Updated Pricing & Breakdown below."), {13, 700,
-                                         QColor(AppTheme::Palette::blue700)}, card, Kit::TextLook::measured);
+                                   QColor(AppTheme::Palette::blue700)}, card, Kit::TextLook::measured);
         banner->setObjectName(QStringLiteral("creditDetailCounterOfferBanner"));
         banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { font-size: 13px; font-weight: 700; color: %blue700; background: %blue100;"
                                              " border-radius: 8px; padding: 8px; }")));
@@ -424,7 +427,8 @@ QWidget *CreditRequestDetailScreen::buildPickupAndRepaymentCard(QWidget *parent)
     header->addWidget(detailBadge(QStringLiteral("OTP Sent via SMS"), Tone::green, card), 0, Qt::AlignTop);
     column->addLayout(header);
     column->addWidget(Kit::text(QStringLiteral("When farmer arrives at store, enter their 6-digit OTP or scan QR code to "
-                                                     "complete item handover."), {13, 500, kDetailMuted}, card, Kit::TextLook::measured));
+                                               "complete item handover."),
+                                {13, 500, kDetailMuted}, card, Kit::TextLook::measured));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     QPushButton *verify = Kit::solidButton(QStringLiteral("Verify Pickup OTP"), card);
@@ -453,8 +457,9 @@ QWidget *CreditRequestDetailScreen::buildDisbursedSummaryCard(QWidget *parent)
     header->addWidget(detailBadge(QStringLiteral("Disbursed"), Tone::darkGreen, card), 0, Qt::AlignTop);
     column->addLayout(header);
     QLabel *text = Kit::text(QStringLiteral("The 6-digit pickup OTP was successfully verified on ") + CR::handoverTime(m_request)
-                                       + QStringLiteral(". Store items have been collected and this credit transaction is "
-                                                        "finalized."), {13, 500, kDetailMuted}, card, Kit::TextLook::measured);
+                                 + QStringLiteral(". Store items have been collected and this credit transaction is "
+                                                  "finalized."),
+                             {13, 500, kDetailMuted}, card, Kit::TextLook::measured);
     text->setObjectName(QStringLiteral("creditDetailDisbursedText"));
     column->addWidget(text);
     column->addWidget(buildMilestones(card));
@@ -477,7 +482,8 @@ QWidget *CreditRequestDetailScreen::buildNotice(QWidget *parent, CR::Notice noti
         QVBoxLayout *column = detailColumn(card, 14, 4);
         column->addWidget(Kit::text(QStringLiteral("Awaiting cooperative finance approval"), {14, 800, QColor(AppTheme::Palette::amber800)}, card, Kit::TextLook::measured));
         column->addWidget(Kit::text(QStringLiteral("This is a policy-scoped credit order. The cooperative finance team must "
-                                                         "approve it and issue a pickup OTP before you can hand over items."), {13, 500, QColor(AppTheme::Palette::amber800)}, card, Kit::TextLook::measured));
+                                                   "approve it and issue a pickup OTP before you can hand over items."),
+                                    {13, 500, QColor(AppTheme::Palette::amber800)}, card, Kit::TextLook::measured));
         return card;
     }
     case CR::Notice::storeApproved:
@@ -487,7 +493,8 @@ QWidget *CreditRequestDetailScreen::buildNotice(QWidget *parent, CR::Notice noti
         QVBoxLayout *column = detailColumn(card, 14, 4);
         column->addWidget(Kit::text(notice == CR::Notice::storeApproved
                 ? QStringLiteral("Store approval complete. Verify the farmer pickup OTP below to disburse items.")
-                : QStringLiteral("Cooperative finance approved this order. Verify the farmer pickup OTP below to disburse items."), {13, 600, detailTone(Tone::darkGreen)}, card, Kit::TextLook::measured));
+                : QStringLiteral("Cooperative finance approved this order. Verify the farmer pickup OTP below to disburse items."),
+            {13, 600, detailTone(Tone::darkGreen)}, card, Kit::TextLook::measured));
         return card;
     }
     }

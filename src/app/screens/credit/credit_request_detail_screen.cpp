@@ -326,7 +326,7 @@ QWidget *CreditRequestDetailScreen::buildPage(QWidget *parent)
 
     if (actions.policyReturn) {
         QPushButton *returnButton = Kit::outlineButton(QStringLiteral("Record policy-scoped return"),
-                                                              detailTone(Tone::amber), content);
+                                                       detailTone(Tone::amber), content);
         returnButton->setObjectName(QStringLiteral("creditDetailPolicyReturn"));
         returnButton->setEnabled(!m_decisionRunning);
         const QString id = CR::requestId(m_request);

@@ -138,7 +138,7 @@ private:
             return;
         }
         QPushButton *button = Kit::iconCaptionButton(FarmerHome::syncButtonLabel(online, n), AppTheme::Role::primaryButton,
-                                               QStringLiteral("cloud_sync"), this);
+                                                     QStringLiteral("cloud_sync"), this);
         button->setObjectName(QStringLiteral("hubSyncNowButton"));
         button->setEnabled(FarmerHome::syncButtonEnabled(online, n));
         AppState *state = &m_state;
@@ -357,32 +357,32 @@ QWidget *CategoryHubScreen::buildFarmerCategorizedQuickActions(QWidget *parent)
                            QStringLiteral("Field logging, plot boundaries, and crop verification"),
                            {}};
     first.items << FarmerQuickActions::item(QStringLiteral("Log Activity"), QStringLiteral("Pruning, spraying, soil care"),
-                                         QStringLiteral("eco"), AppTheme::Palette::green700, AppTheme::Palette::green100,
-                                         push("FarmActivitiesCategoryScreen", notEmbedded))
+                                            QStringLiteral("eco"), AppTheme::Palette::green700, AppTheme::Palette::green100,
+                                            push("FarmActivitiesCategoryScreen", notEmbedded))
                 << FarmerQuickActions::item(QStringLiteral("Log Harvest"), QStringLiteral("Cherry weight & batches"),
-                                         QStringLiteral("scale"), AppTheme::Palette::coffee400, AppTheme::Palette::peach100,
-                                         [self] { ScreenNavigation::openRoute(self, QStringLiteral("/harvest_ledger")); })
+                                            QStringLiteral("scale"), AppTheme::Palette::coffee400, AppTheme::Palette::peach100,
+                                            [self] { ScreenNavigation::openRoute(self, QStringLiteral("/harvest_ledger")); })
                 << FarmerQuickActions::item(QStringLiteral("Map Plot"), QStringLiteral("GIS plot polygon mapping"),
-                                         QStringLiteral("map"), AppTheme::Palette::blue600, AppTheme::Palette::blue100, push("LandMappingCategoryScreen"))
+                                            QStringLiteral("map"), AppTheme::Palette::blue600, AppTheme::Palette::blue100, push("LandMappingCategoryScreen"))
                 << FarmerQuickActions::item(QStringLiteral("Analytics"), QStringLiteral("Farm overview & charts"),
-                                         QStringLiteral("dashboard"), AppTheme::Palette::violet600, AppTheme::Palette::violet100,
-                                         push("DashboardSummaryScreen", notEmbedded));
+                                            QStringLiteral("dashboard"), AppTheme::Palette::violet600, AppTheme::Palette::violet100,
+                                            push("DashboardSummaryScreen", notEmbedded));
     const int n = m_state.totalUnsyncedCount();
     QuickActionGroup second{QStringLiteral("Trade, Financing & Sync"),
                             QStringLiteral("Produce aggregation, cooperative credit, and cloud backups"),
                             {}};
     second.items << FarmerQuickActions::item(QStringLiteral("Produce Trade"), QStringLiteral("Consolidate & dispatch lots"),
-                                          QStringLiteral("local_shipping"), AppTheme::Palette::amber600, AppTheme::Palette::amber100,
-                                          push("HarvestTradeCategoryScreen"))
+                                             QStringLiteral("local_shipping"), AppTheme::Palette::amber600, AppTheme::Palette::amber100,
+                                             push("HarvestTradeCategoryScreen"))
                  << FarmerQuickActions::item(QStringLiteral("Input Credit"), QStringLiteral("Pre-approved agrovet store credit"),
-                                          QStringLiteral("wallet"), AppTheme::Palette::teal600, AppTheme::Palette::teal100,
-                                          push("InputsFinancingCategoryScreen", notEmbedded))
+                                             QStringLiteral("wallet"), AppTheme::Palette::teal600, AppTheme::Palette::teal100,
+                                             push("InputsFinancingCategoryScreen", notEmbedded))
                  << FarmerQuickActions::item(
                         QStringLiteral("Cloud Sync"), QStringLiteral("Synchronize offline records"), QStringLiteral("cloud_sync"),
                         AppTheme::Palette::sky600, AppTheme::Palette::sky100, [state] { state->setTabIndex(3); }, n)
                  << FarmerQuickActions::item(QStringLiteral("EUDR / KYC"), QStringLiteral("Traceability status & documents"),
-                                          QStringLiteral("verified_shield"), AppTheme::Palette::green700, AppTheme::Palette::green100,
-                                          push("ComplianceCategoryScreen", notEmbedded));
+                                             QStringLiteral("verified_shield"), AppTheme::Palette::green700, AppTheme::Palette::green100,
+                                             push("ComplianceCategoryScreen", notEmbedded));
     auto *actions = new ResponsiveRoleQuickActions(first, second, parent);
     actions->setObjectName(QStringLiteral("hubQuickActions"));
     return actions;

@@ -49,29 +49,29 @@ QWidget *DashboardSummaryScreen::buildFarmerQuickActions(QWidget *parent)
                            {}};
     first.items
         << FarmerQuickActions::item(QStringLiteral("Log Activity"), QStringLiteral("Pruning, spraying, soil care"),
-                                 QStringLiteral("eco"), AppTheme::Palette::green700, AppTheme::Palette::green100, [this] { navigateTo(V::farmActivitiesGrid); })
+                                    QStringLiteral("eco"), AppTheme::Palette::green700, AppTheme::Palette::green100, [this] { navigateTo(V::farmActivitiesGrid); })
         << FarmerQuickActions::item(QStringLiteral("Map Plot"), QStringLiteral("GPS plot polygon mapping"),
-                                 QStringLiteral("satellite"), AppTheme::Palette::blue600, AppTheme::Palette::blue100, [this] { navigateTo(V::gisMapping, 2); })
+                                    QStringLiteral("satellite"), AppTheme::Palette::blue600, AppTheme::Palette::blue100, [this] { navigateTo(V::gisMapping, 2); })
         << FarmerQuickActions::item(QStringLiteral("Log Harvest"), QStringLiteral("Cherry weight and batch entry"),
-                                 QStringLiteral("scale"), AppTheme::Palette::coffee400, AppTheme::Palette::peach100, [this] { navigateTo(V::harvestLedger); })
+                                    QStringLiteral("scale"), AppTheme::Palette::coffee400, AppTheme::Palette::peach100, [this] { navigateTo(V::harvestLedger); })
         << FarmerQuickActions::item(QStringLiteral("Verify Batch"), QStringLiteral("Scan QR tag or receipt"),
-                                 QStringLiteral("qr_scanner"), AppTheme::Palette::indigo700, AppTheme::Palette::indigo100, [this] { navigateTo(V::qrScanner); });
+                                    QStringLiteral("qr_scanner"), AppTheme::Palette::indigo700, AppTheme::Palette::indigo100, [this] { navigateTo(V::qrScanner); });
     const int pending = m_state.totalUnsyncedCount();
     QuickActionGroup second{QStringLiteral("Trade, Financing & Sync"),
                             QStringLiteral("Produce aggregation, cooperative credit, and cloud backups"),
                             {}};
     second.items << FarmerQuickActions::item(QStringLiteral("Lots Trade"), QStringLiteral("Consolidate batches for co-op"),
-                                          QStringLiteral("layers"), AppTheme::Palette::amber600, AppTheme::Palette::amber100,
-                                          [this] { navigateTo(V::coopDispatch); })
+                                             QStringLiteral("layers"), AppTheme::Palette::amber600, AppTheme::Palette::amber100,
+                                             [this] { navigateTo(V::coopDispatch); })
                  << FarmerQuickActions::item(QStringLiteral("Input Credit"), QStringLiteral("Pre-approved agrovet store credit"),
-                                          QStringLiteral("wallet"), AppTheme::Palette::teal600, AppTheme::Palette::teal100,
-                                          [this] { navigateTo(V::inputFinancing); })
+                                             QStringLiteral("wallet"), AppTheme::Palette::teal600, AppTheme::Palette::teal100,
+                                             [this] { navigateTo(V::inputFinancing); })
                  << FarmerQuickActions::item(
                         QStringLiteral("Cloud Sync"), QStringLiteral("Synchronize offline records"), QStringLiteral("cloud_sync"),
                         AppTheme::Palette::sky600, AppTheme::Palette::sky100, [this] { navigateTo(V::syncCenter, 3); }, pending)
                  << FarmerQuickActions::item(QStringLiteral("EUDR / KYC"), QStringLiteral("Traceability status & documents"),
-                                          QStringLiteral("verified_shield"), AppTheme::Palette::green700, AppTheme::Palette::green100,
-                                          [this] { navigateTo(V::compliance); });
+                                             QStringLiteral("verified_shield"), AppTheme::Palette::green700, AppTheme::Palette::green100,
+                                             [this] { navigateTo(V::compliance); });
     auto *actions = new ResponsiveRoleQuickActions(first, second, parent);
     actions->setObjectName(QStringLiteral("dashboardQuickActions"));
     return actions;
@@ -112,7 +112,7 @@ QWidget *DashboardSummaryScreen::buildCompliancePostureCard(QWidget *parent)
     auto *title = new QHBoxLayout;
     const QColor tone = compliant ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber600);
     title->addWidget(Kit::iconTile(compliant ? QStringLiteral("verified_shield") : QStringLiteral("pending_actions"), 34,
-                                        tone, Kit::tint(tone), card));
+                                   tone, Kit::tint(tone), card));
     QLabel *heading =
         Kit::text(QStringLiteral("EUDR & KYC Regulatory Posture"), {15, 800, QColor(AppTheme::Palette::slate900)}, card, Kit::TextLook::bodyRich);
     heading->setWordWrap(true);
@@ -147,8 +147,8 @@ QWidget *DashboardSummaryScreen::buildCompliancePostureCard(QWidget *parent)
                       1);
     column->addLayout(badges);
     QPushButton *profile = Kit::iconCaptionButton(compliant ? QStringLiteral("View Compliance Profile") : QStringLiteral("Complete Verification"),
-                                            AppTheme::Role::secondaryButton,
-                                            compliant ? QStringLiteral("check") : QStringLiteral("edit_document"), card);
+                                                  AppTheme::Role::secondaryButton,
+                                                  compliant ? QStringLiteral("check") : QStringLiteral("edit_document"), card);
     profile->setObjectName(QStringLiteral("postureProfileButton"));
     connect(profile, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::kycProfile); });
     column->addWidget(profile);
@@ -213,7 +213,7 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
     else
         stripText = QStringLiteral("Offline. Will sync when connected.");
     strip->addWidget(Kit::iconTile(n == 0 ? QStringLiteral("cloud_done") : QStringLiteral("cloud_sync"), 22,
-                                        n == 0 ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::amber600), Qt::transparent, card));
+                                   n == 0 ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::amber600), Qt::transparent, card));
     QLabel *stripLabel =
         Kit::text(stripText, {13, 600, n == 0 ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700)}, card, Kit::TextLook::bodyRich);
     stripLabel->setObjectName(QStringLiteral("syncStripText"));

@@ -624,7 +624,7 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
         bodyColumn->addWidget(box);
     }
     QPushButton *again = Kit::iconCaptionButton(QStringLiteral("Log Another ") + e.type + QStringLiteral(" Entry"), AppTheme::Role::primaryButton, QStringLiteral("add"),
-                                          body);
+                                                body);
     again->setObjectName(QStringLiteral("dossierLogAnother"));
     const QString type = e.type;
     connect(again, &QPushButton::clicked, this, [this, type] { showAddActivityModal(this, m_state, type); });

@@ -268,7 +268,7 @@ void GisPlotMappingScreen::showPlotInfo(const PlotItem &plot)
             column->addLayout(status);
             column->addSpacing(8);
             QPushButton *centreButton = Kit::iconCaptionButton(QStringLiteral("Center on Map"), AppTheme::Role::primaryButton,
-                                                         QStringLiteral("my_location"), body);
+                                                               QStringLiteral("my_location"), body);
             centreButton->setObjectName(QStringLiteral("plotInfoCenterButton"));
             QObject::connect(centreButton, &QPushButton::clicked, modal, [guard, modal, centre] {
                 modal->dismiss();

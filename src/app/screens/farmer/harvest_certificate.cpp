@@ -310,23 +310,23 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     actionColumn->addWidget(id, 0, Qt::AlignHCenter);
     auto *documents = new QHBoxLayout;
     QPushButton *saveQrButton = Kit::iconCaptionButton(QStringLiteral("Save QR"), AppTheme::Role::secondaryButton,
-                                                 QStringLiteral("qr_code"), actions);
+                                                       QStringLiteral("qr_code"), actions);
     saveQrButton->setObjectName(QStringLiteral("harvestSaveQrButton"));
     connect(saveQrButton, &QPushButton::clicked, this, [this] { saveQr(); });
     QPushButton *receipt = Kit::iconCaptionButton(QStringLiteral("Print Receipt"), AppTheme::Role::secondaryButton,
-                                            QStringLiteral("description"), actions);
+                                                  QStringLiteral("description"), actions);
     receipt->setObjectName(QStringLiteral("harvestPrintReceiptButton"));
     connect(receipt, &QPushButton::clicked, this, [this] { printReceipt(); });
     documents->addWidget(saveQrButton, 1);
     documents->addWidget(receipt, 1);
     actionColumn->addLayout(documents);
     QPushButton *another = Kit::iconCaptionButton(QStringLiteral("Log Another Harvest Batch"), AppTheme::Role::primaryButton,
-                                            QStringLiteral("add_circle"), actions);
+                                                  QStringLiteral("add_circle"), actions);
     another->setObjectName(QStringLiteral("harvestLogAnotherButton"));
     connect(another, &QPushButton::clicked, this, [this] { resetForm(); });
     actionColumn->addWidget(another);
     QPushButton *all = Kit::iconCaptionButton(QStringLiteral("View All Sealed Batches"), AppTheme::Role::textButton,
-                                        QStringLiteral("inventory_box"), actions);
+                                              QStringLiteral("inventory_box"), actions);
     all->setObjectName(QStringLiteral("harvestViewAllButton"));
     connect(all, &QPushButton::clicked, this,
             [this] { leaveTo(int(FarmerDesktopView::sealedBatches), QStringLiteral("/harvest_batches")); });

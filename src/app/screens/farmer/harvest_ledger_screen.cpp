@@ -174,7 +174,7 @@ QWidget *HarvestLedgerScreen::buildNoPlots()
     auto *column = new QVBoxLayout(page);
     column->addStretch(1);
     column->addWidget(Kit::iconTile(QStringLiteral("map"), 64, AppTheme::color(AppTheme::Color::primary),
-                                         Kit::tint(AppTheme::color(AppTheme::Color::primary)), page, true),
+                                    Kit::tint(AppTheme::color(AppTheme::Color::primary)), page, true),
                       0, Qt::AlignHCenter);
     QLabel *title = Kit::text(QStringLiteral("No plots mapped"), {18, 700, QColor(AppTheme::Palette::slate900)}, page, Kit::TextLook::bodyRich);
     title->setAlignment(Qt::AlignCenter);
@@ -213,7 +213,7 @@ QWidget *HarvestLedgerScreen::buildForm()
     column->addWidget(buildBagSection(content));
 
     m_seal = Kit::iconCaptionButton(QStringLiteral("Seal Batch & Generate QR"), AppTheme::Role::primaryButton,
-                              QStringLiteral("qr_code"), content);
+                                    QStringLiteral("qr_code"), content);
     m_seal->setObjectName(QStringLiteral("harvestSealButton"));
     m_seal->setMinimumHeight(52);
     connect(m_seal, &QPushButton::clicked, this, [this] { submitHarvestForm(); });

@@ -137,7 +137,7 @@ QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveT
     connect(m_entry, &WedgeEntryField::submitted, this, [this](const QString &text) { submitEntry(text); });
     cardColumn->addWidget(m_entry);
     QPushButton *verify = Kit::iconCaptionButton(QStringLiteral("Verify Ticket Token"), AppTheme::Role::primaryButton,
-                                           QStringLiteral("verified_user"), card);
+                                                 QStringLiteral("verified_user"), card);
     verify->setObjectName(QStringLiteral("scannerVerifyButton"));
     verify->setMinimumHeight(50);
     connect(verify, &QPushButton::clicked, m_entry, &WedgeEntryField::submit);
@@ -424,7 +424,7 @@ void QrScannerScreen::showResultDialog(const QString &detail, bool success, cons
         auto *head = new QHBoxLayout;
         const QColor mark = success ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::red600);
         head->addWidget(Kit::iconTile(success ? QStringLiteral("check_circle") : QStringLiteral("error"), 32, mark,
-                                           Kit::tint(mark, 0.12), frame, true));
+                                      Kit::tint(mark, 0.12), frame, true));
         QLabel *t = Kit::text(title, {17, 800, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich);
         t->setObjectName(QStringLiteral("scanResultTitle"));
         t->setWordWrap(true);

@@ -434,12 +434,12 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
             });
             left->addWidget(copy);
             QPushButton *saveQr = Kit::iconCaptionButton(QStringLiteral("Save QR PDF"), AppTheme::Role::secondaryButton,
-                                                   QStringLiteral("picture_as_pdf"), leftBox);
+                                                         QStringLiteral("picture_as_pdf"), leftBox);
             saveQr->setObjectName(QStringLiteral("passportSaveQr"));
             QObject::connect(saveQr, &QPushButton::clicked, modal, [closeThen] { closeThen(0); });
             left->addWidget(saveQr);
             QPushButton *receipt = Kit::iconCaptionButton(QStringLiteral("Print Receipt"), AppTheme::Role::primaryButton,
-                                                    QStringLiteral("description"), leftBox);
+                                                          QStringLiteral("description"), leftBox);
             receipt->setObjectName(QStringLiteral("passportReceipt"));
             QObject::connect(receipt, &QPushButton::clicked, modal, [closeThen] { closeThen(1); });
             left->addWidget(receipt);
@@ -489,11 +489,11 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
             column->addWidget(plot);
             auto *buttons = new QHBoxLayout;
             QPushButton *saveQr = Kit::iconCaptionButton(QStringLiteral("Save QR"), AppTheme::Role::secondaryButton,
-                                                   QStringLiteral("picture_as_pdf"), body);
+                                                         QStringLiteral("picture_as_pdf"), body);
             saveQr->setObjectName(QStringLiteral("passportSaveQr"));
             QObject::connect(saveQr, &QPushButton::clicked, modal, [closeThen] { closeThen(0); });
             QPushButton *receipt = Kit::iconCaptionButton(QStringLiteral("Receipt"), AppTheme::Role::primaryButton,
-                                                    QStringLiteral("description"), body);
+                                                          QStringLiteral("description"), body);
             receipt->setObjectName(QStringLiteral("passportReceipt"));
             QObject::connect(receipt, &QPushButton::clicked, modal, [closeThen] { closeThen(1); });
             buttons->addWidget(saveQr, 1);

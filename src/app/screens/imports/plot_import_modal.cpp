@@ -62,9 +62,9 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(Kit::text(QStringLiteral("Upload Plot Records"), {18, QFont::Bold,
-                                     QColor(AppTheme::Color::headlineText)}, this, Kit::TextLook::bodyRich));
+                                QColor(AppTheme::Color::headlineText)}, this, Kit::TextLook::bodyRich));
     QLabel *subtitle = Kit::text(QStringLiteral("Import boundary coordinates & GIS files"), {13, QFont::Normal,
-                                      QColor(AppTheme::Color::secondaryText)}, this, Kit::TextLook::bodyRich);
+                                 QColor(AppTheme::Color::secondaryText)}, this, Kit::TextLook::bodyRich);
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
@@ -98,7 +98,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     m_pickText->setAlignment(Qt::AlignCenter);
     m_pickText->setWordWrap(true);
     QLabel *supports = Kit::text(QStringLiteral("Supports KML, KMZ, GeoJSON, CSV, TXT & GPX"), {12, QFont::Normal,
-                                      AppTheme::readableOn(QColor(AppTheme::Color::secondaryText), QColor::fromRgba(AppTheme::Palette::blue50))}, m_pickArea, Kit::TextLook::bodyRich);
+                                 AppTheme::readableOn(QColor(AppTheme::Color::secondaryText), QColor::fromRgba(AppTheme::Palette::blue50))}, m_pickArea, Kit::TextLook::bodyRich);
     supports->setAlignment(Qt::AlignCenter);
     supports->setWordWrap(true);
     pickLayout->addWidget(m_pickIcon);
@@ -113,7 +113,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     auto *formats = new FlowLayout(nullptr, 8, 8);
     for (const char *format : {"Google Earth (.kml)", "GeoJSON (.geojson)", "Spreadsheet (.csv)", "GPS Exchange (.gpx)"})
         formats->addWidget(Kit::chip(QString::fromUtf8(format), QColor(AppTheme::Color::bodyText),
-                                          QColor(AppTheme::Color::surfaceContainer), fileTab, Kit::ChipLook::softTag));
+                                     QColor(AppTheme::Color::surfaceContainer), fileTab, Kit::ChipLook::softTag));
     fileLayout->addLayout(formats);
     m_progressBar = new QProgressBar(fileTab);
     m_progressBar->setObjectName(QStringLiteral("plotImportReadProgress"));
@@ -128,9 +128,10 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     auto *pasteLayout = new QVBoxLayout(pasteTab);
     pasteLayout->setContentsMargins(12, 12, 12, 12);
     pasteLayout->addWidget(Kit::text(QStringLiteral("Paste Raw Coordinate Text"), {15, QFont::DemiBold,
-                                          QColor(AppTheme::Color::headlineText)}, pasteTab, Kit::TextLook::bodyRich));
+                                     QColor(AppTheme::Color::headlineText)}, pasteTab, Kit::TextLook::bodyRich));
     QLabel *help = Kit::text(QStringLiteral("Enter latitude and longitude pairs (one pair per line). Example:\n"
-                                                 "-1.2890, 36.8200\n-1.2895, 36.8210\n-1.2905, 36.8190"), {12, QFont::Normal, QColor(AppTheme::Color::secondaryText)}, pasteTab, Kit::TextLook::bodyRich);
+                                            "-1.2890, 36.8200\n-1.2895, 36.8210\n-1.2905, 36.8190"),
+                             {12, QFont::Normal, QColor(AppTheme::Color::secondaryText)}, pasteTab, Kit::TextLook::bodyRich);
     help->setWordWrap(true);
     pasteLayout->addWidget(help);
     m_paste = new QPlainTextEdit(pasteTab);
@@ -140,7 +141,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     m_paste->setFixedHeight(m_paste->fontMetrics().lineSpacing() * 6 + 16);
     pasteLayout->addWidget(m_paste);
     m_parseButton = Kit::iconCaptionButton(QStringLiteral("Parse Coordinates"), AppTheme::Role::secondaryButton,
-                                     QStringLiteral("fact_check"), pasteTab);
+                                           QStringLiteral("fact_check"), pasteTab);
     m_parseButton->setObjectName(QStringLiteral("plotImportParse"));
     connect(m_parseButton, &QPushButton::clicked, this, &PlotImportModal::parsePastedText);
     pasteLayout->addWidget(m_parseButton, 0, Qt::AlignLeft);
@@ -158,7 +159,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     previewLayout->setContentsMargins(0, 0, 0, 0);
     auto *previewHeader = new QHBoxLayout;
     previewHeader->addWidget(Kit::text(QStringLiteral("Parsed Mapping Records"), {15, QFont::DemiBold,
-                                            QColor(AppTheme::Color::headlineText)}, m_preview, Kit::TextLook::bodyRich));
+                                       QColor(AppTheme::Color::headlineText)}, m_preview, Kit::TextLook::bodyRich));
     previewHeader->addStretch(1);
     m_countLabel = Kit::text(QString(), {12, QFont::DemiBold, kImportBlue}, m_preview, Kit::TextLook::bodyRich);
     m_countLabel->setObjectName(QStringLiteral("plotImportCount"));
@@ -166,7 +167,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     previewLayout->addLayout(previewHeader);
     auto *tenureRow = new QHBoxLayout;
     tenureRow->addWidget(Kit::text(QStringLiteral("Default Tenure: "), {13, QFont::Normal,
-                                        QColor(AppTheme::Color::bodyText)}, m_preview, Kit::TextLook::bodyRich));
+                                   QColor(AppTheme::Color::bodyText)}, m_preview, Kit::TextLook::bodyRich));
     m_tenure = new QComboBox(m_preview);
     m_tenure->setObjectName(QStringLiteral("plotImportTenure"));
     m_tenure->addItems(tenureOptions());
@@ -359,14 +360,14 @@ QWidget *PlotImportModal::buildCard(int index, const ParsedPlotData &plot)
     nameField->setPlaceholderText(QStringLiteral("Plot Name"));
     m_nameFields.append(nameField);
     layout->addWidget(Kit::text(QStringLiteral("Plot Name"), {12, QFont::Medium,
-                                     QColor(AppTheme::Color::secondaryText)}, card, Kit::TextLook::bodyRich));
+                                QColor(AppTheme::Color::secondaryText)}, card, Kit::TextLook::bodyRich));
     layout->addWidget(nameField);
 
     auto *badges = new QHBoxLayout;
     badges->addWidget(Kit::chip(areaText(plot.areaHectares) + QStringLiteral(" Ha Area"),
-                                     QColor(AppTheme::Color::bodyText), QColor(AppTheme::Color::surfaceContainer), card, Kit::ChipLook::softTag));
+                                QColor(AppTheme::Color::bodyText), QColor(AppTheme::Color::surfaceContainer), card, Kit::ChipLook::softTag));
     badges->addWidget(Kit::chip(QStringLiteral("%1 Points").arg(plot.points.size()),
-                                     QColor(AppTheme::Color::bodyText), QColor(AppTheme::Color::surfaceContainer), card, Kit::ChipLook::softTag));
+                                QColor(AppTheme::Color::bodyText), QColor(AppTheme::Color::surfaceContainer), card, Kit::ChipLook::softTag));
     badges->addStretch(1);
     layout->addLayout(badges);
 
@@ -507,7 +508,7 @@ QCoro::Task<> PlotImportModal::saveImportedPlots()
         setProcessing(false);
         leave();
         Kit::notice(context, QStringLiteral("Successfully imported %1 plot record(s) into GIS Mapping!").arg(saved),
-                        AppSnackBar::Tone::success, QStringLiteral("farmerSnackBar"));
+                    AppSnackBar::Tone::success, QStringLiteral("farmerSnackBar"));
         co_return;
     }
     // The plots saved before the failure leave the preview, so a retry does not add them twice.
@@ -527,9 +528,9 @@ QCoro::Task<> PlotImportModal::saveImportedPlots()
     }
     setProcessing(false);
     Kit::notice(this,
-                    QStringLiteral("Saved %1 of %2 %3. The rest were not saved: %4")
-                        .arg(saved)
-                        .arg(total)
-                        .arg(L10n::nounFor(nullptr, L10n::Noun::plot, total), failure),
-                    AppSnackBar::Tone::error, QStringLiteral("farmerSnackBar"), std::chrono::milliseconds(6000));
+                QStringLiteral("Saved %1 of %2 %3. The rest were not saved: %4")
+                    .arg(saved)
+                    .arg(total)
+                    .arg(L10n::nounFor(nullptr, L10n::Noun::plot, total), failure),
+                AppSnackBar::Tone::error, QStringLiteral("farmerSnackBar"), std::chrono::milliseconds(6000));
 }
