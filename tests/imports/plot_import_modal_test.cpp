@@ -5,7 +5,7 @@
 #include "support/scripted_file_picker.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
-#include "widgets/imports/plot_import_modal.h"
+#include "screens/imports/plot_import_modal.h"
 #include "widgets/map/tile_map_view.h"
 #include "widgets/map/tile_provider.h"
 #include "widgets/shell/desktop_modal_helper.h"

@@ -6,7 +6,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QSet>
 #include <QtCore/QTextStream>
 #include <gtest/gtest.h>
 
@@ -26,15 +25,6 @@ constexpr Level kLevels[] = {
     {"app/domain", 1},     {"app/l10n", 2},    {"app/theme", 2},     {"app/services", 3},
     {"app/models", 3},     {"app/widgets", 4}, {"app/navigation", 5}, {"app/screens", 6},
     {"app/app_entry", 7},  {"launcher", 7},
-};
-
-// Includes that still climb and are on their way out; each must climb still (an entry whose
-// include is gone is struck from the list, which only shrinks).
-constexpr struct {
-    const char *file;
-    const char *include;
-} kClimbsBeingRemoved[] = {
-    {"app/widgets/imports/plot_import_modal.cpp", "screens/farmer/farmer_ui.h"},
 };
 
 QString sourceRoot()
@@ -117,22 +107,8 @@ QList<Climb> climbs()
 
 TEST(IncludeLevels, NoIncludeClimbsALevel)
 {
-    QSet<QString> beingRemoved;
-    for (const auto &climb : kClimbsBeingRemoved)
-        beingRemoved.insert(QString::fromLatin1(climb.file) + QLatin1Char('|') + QString::fromLatin1(climb.include));
-
-    QSet<QString> stillThere;
-    for (const Climb &climb : climbs()) {
-        const QString key = climb.file + QLatin1Char('|') + climb.include;
-        if (beingRemoved.contains(key)) {
-            stillThere.insert(key);
-            continue;
-        }
+    for (const Climb &climb : climbs())
         ADD_FAILURE() << climb.message.toStdString();
-    }
-    for (const QString &key : beingRemoved)
-        EXPECT_TRUE(stillThere.contains(key))
-            << key.toStdString() << " no longer climbs: strike it from the list of climbs being removed";
 }
 
 TEST(IncludeLevels, EveryFolderOfTheApplicationHasALevel)

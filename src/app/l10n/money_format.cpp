@@ -129,6 +129,11 @@ QString formatFacilityMoney(const std::optional<QString> &currencyCode, int deci
     return formatFacilityMoney(currencyCode, decimalPlaces, Money::fromDouble(amount).value_or(Money()), localeName);
 }
 
+QString formatKes(Money amount, int decimalPlaces)
+{
+    return formatFacilityMoney(QStringLiteral("KES"), decimalPlaces, amount);
+}
+
 QString formatStoredMoney(const std::optional<QString> &currencyCode, int decimalPlaces, const QVariant &value,
                           const QString &localeName)
 {

@@ -28,6 +28,10 @@ QString formatFacilityMoney(const std::optional<QString> &currencyCode, int deci
 QString formatFacilityMoney(const std::optional<QString> &currencyCode, int decimalPlaces, double amount,
                             const QString &localeName = QStringLiteral("en_KE"));
 
+// "KES " and `amount` with `decimalPlaces` fraction digits in en_KE, whatever the facility's
+// currency (texts that always speak of shillings).
+QString formatKes(Money amount, int decimalPlaces);
+
 // A stored amount (a row value read by Money::fromVariant) in the facility money text;
 // "—" when the value is missing or is not a number.
 QString formatStoredMoney(const std::optional<QString> &currencyCode, int decimalPlaces, const QVariant &value,

@@ -1,6 +1,7 @@
 #include "services/operating_currency.h"
 
 #include "l10n/l10n.h"
+#include "l10n/money_format.h"
 #include "services/app_state.h"
 
 namespace L10n {
@@ -10,6 +11,13 @@ QString formatCurrency(const AppLocalizations *localizations, const AppState *st
 {
     return formatInCurrency(localizations, state ? state->operatingCurrency : QStringLiteral("KES"), amount,
                             decimalPlaces);
+}
+
+QString formatOperatingMoney(const AppState &state, Money amount, int decimalPlaces)
+{
+    return formatFacilityMoney(state.operatingCurrency, decimalPlaces, amount,
+                               state.currentLocale() == QLatin1String("sw_KE") ? QStringLiteral("sw_KE")
+                                                                                 : QStringLiteral("en_KE"));
 }
 
 } // namespace L10n

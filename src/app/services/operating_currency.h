@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/money.h"
+
 #include <QtCore/QString>
 
 class AppLocalizations;
@@ -11,5 +13,8 @@ namespace L10n {
 // format). With no state the currency is "KES".
 QString formatCurrency(const AppLocalizations *localizations, const AppState *state, double amount,
                        int decimalPlaces);
+// `amount` in `state`'s operating currency with `decimalPlaces` fraction digits, in the
+// sw_KE when that is the interface's locale, else en_KE.
+QString formatOperatingMoney(const AppState &state, Money amount, int decimalPlaces);
 
 } // namespace L10n

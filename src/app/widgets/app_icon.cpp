@@ -8,10 +8,14 @@
 #include <QtSvg/QSvgRenderer>
 #include <QtWidgets/QLabel>
 
-// Resources of a static library are registered by hand (the linker would drop them).
+// Resources of a static library are registered by hand (the linker would drop them): the
+// drawings (icons.qrc, and farmer_icons.qrc under the same prefix) and the pictures screens
+// load by path (farmer_tiles.qrc).
 static void appIconRegisterResources()
 {
     Q_INIT_RESOURCE(icons);
+    Q_INIT_RESOURCE(farmer_icons);
+    Q_INIT_RESOURCE(farmer_tiles);
 }
 
 namespace {
@@ -40,11 +44,7 @@ const QHash<QString, QString> &appIconAliases()
 
 QString appIconFile(const QString &name)
 {
-    static const bool registered = [] {
-        appIconRegisterResources();
-        return true;
-    }();
-    Q_UNUSED(registered);
+    AppIcon::ensureResources();
     const QString resolved = appIconAliases().value(name, name);
     return QStringLiteral(":/icons/") + resolved + QStringLiteral(".svg");
 }
@@ -98,6 +98,15 @@ QImage appIconTinted(const QString &name, int pixels, const QColor &color)
 } // namespace
 
 namespace AppIcon {
+
+void ensureResources()
+{
+    static const bool registered = [] {
+        appIconRegisterResources();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
 
 bool exists(const QString &name)
 {

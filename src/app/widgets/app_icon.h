@@ -21,6 +21,10 @@ class QWidget;
 // test can tell that every icon a page asked for exists.
 namespace AppIcon {
 
+// Registers the drawings and the pictures screens load by path (":/assets/images/icons/...",
+// ":/farmer/wave.png") once; every drawing call does so itself.
+void ensureResources();
+
 bool exists(const QString &name);
 QPixmap pixmap(const QString &name, int size, const QColor &color);
 QIcon icon(const QString &name, int size, const QColor &color);

@@ -3,7 +3,6 @@
 #include "platform/clock.h"
 #include "platform/files/file_picker.h"
 #include "platform/scanning/code_scanner.h"
-#include "screens/agrovet/agrovet_ui.h"
 #include "screens/agrovet/widgets/barcode_scanner_dialog.h"
 #include "services/agrovet/agrovet_product_photo.h"
 #include "services/app_state.h"
@@ -166,7 +165,7 @@ QLineEdit *AddProductSheet::addField(QWidget *page, QVBoxLayout *column, const Q
                                      const QString &name)
 {
     column->addWidget(Kit::text(label, {13, 700, kSheetFormInk}, page, Kit::TextLook::measured));
-    QLineEdit *edit = AgrovetUi::field(hint, name, page);
+    QLineEdit *edit = Kit::lineField(hint, name, page);
     column->addWidget(edit);
     return edit;
 }
@@ -234,7 +233,7 @@ QWidget *AddProductSheet::buildBasicStep()
     grid->addWidget(Kit::text(QStringLiteral("Supplier / Vendor"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured), 2,
                     1);
     m_brandBox = productSheetCombo(APF::brandTags(), QStringLiteral("productSheetBrand"), page);
-    m_vendor = AgrovetUi::field(QStringLiteral("e.g. Lomari Seed Co."), QStringLiteral("productSheetVendor"), page);
+    m_vendor = Kit::lineField(QStringLiteral("e.g. Lomari Seed Co."), QStringLiteral("productSheetVendor"), page);
     grid->addWidget(m_brandBox, 3, 0);
     grid->addWidget(m_vendor, 3, 1);
     // Two equal columns whatever the entries' lengths.
@@ -317,7 +316,7 @@ QWidget *AddProductSheet::buildSkuStep()
     column->addWidget(Kit::text(QStringLiteral("Barcode / SKU Code"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured));
     auto *skuRow = new QHBoxLayout;
     skuRow->setSpacing(8);
-    m_sku = AgrovetUi::field(QStringLiteral("e.g. 61234567890"), QStringLiteral("productSheetSku"), page);
+    m_sku = Kit::lineField(QStringLiteral("e.g. 61234567890"), QStringLiteral("productSheetSku"), page);
     skuRow->addWidget(m_sku, 1);
     QPushButton *scan = Kit::solidButton(QStringLiteral("Scan"), page);
     scan->setObjectName(QStringLiteral("productSheetScan"));

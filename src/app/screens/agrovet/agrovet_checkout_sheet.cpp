@@ -1,9 +1,9 @@
 #include "screens/agrovet/agrovet_checkout_sheet.h"
 
 #include "screens/agrovet/agrovet_store_catalog_screen.h"
-#include "screens/agrovet/agrovet_ui.h"
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
+#include "services/operating_currency.h"
 #include "theme/palette.h"
 #include "widgets/agrovet/cart_quantity_control.h"
 #include "widgets/app_snack_bar.h"
@@ -217,8 +217,8 @@ void AgrovetCheckoutSheet::render()
                                  Kit::TextLook::measured);
         name->setObjectName(QStringLiteral("checkoutLineName"));
         texts->addWidget(name);
-        QLabel *price = Kit::text(AgrovetUi::money(state, unit, 2) + QStringLiteral(" each • Total: ")
-                                      + AgrovetUi::money(state, unit * quantity, 2),
+        QLabel *price = Kit::text(L10n::formatOperatingMoney(state, unit, 2) + QStringLiteral(" each • Total: ")
+                                      + L10n::formatOperatingMoney(state, unit * quantity, 2),
                                   {12, 500, kSheetMuted}, row, Kit::TextLook::measured);
         price->setObjectName(QStringLiteral("checkoutLinePrice"));
         texts->addWidget(price);
@@ -255,11 +255,11 @@ void AgrovetCheckoutSheet::renderSummary()
     m_summary->setProperty("withinLimit", within);
     m_summary->setStyleSheet(within ? AppTheme::sheet(QStringLiteral("QFrame#checkoutSummary { background: %green50; border: 1px solid %green200; border-radius: 16px; }"))
                                     : AppTheme::sheet(QStringLiteral("QFrame#checkoutSummary { background: %red50; border: 1px solid %red200; border-radius: 16px; }")));
-    m_available->setText(AgrovetUi::money(state, available(), 2));
-    m_total->setText(AgrovetUi::money(state, total(), 2));
+    m_available->setText(L10n::formatOperatingMoney(state, available(), 2));
+    m_total->setText(L10n::formatOperatingMoney(state, total(), 2));
     m_total->setStyleSheet(QStringLiteral("QLabel { font-size: 14px; font-weight: 800; color: %1; }")
                                .arg((within ? kSheetGreen : kSheetRed).name()));
-    m_remaining->setText(AgrovetUi::money(state, remaining(), 2));
+    m_remaining->setText(L10n::formatOperatingMoney(state, remaining(), 2));
     m_remaining->setStyleSheet(QStringLiteral("QLabel { font-size: 15px; font-weight: 800; color: %1; }")
                                    .arg((within ? kSheetInk : kSheetRed).name()));
     if (m_submitting)
@@ -267,7 +267,7 @@ void AgrovetCheckoutSheet::renderSummary()
     else if (!within)
         m_confirm->setText(QStringLiteral("Exceeds Credit Limit"));
     else
-        m_confirm->setText(QStringLiteral("Confirm Credit Checkout (") + AgrovetUi::money(state, total(), 2) + QLatin1Char(')'));
+        m_confirm->setText(QStringLiteral("Confirm Credit Checkout (") + L10n::formatOperatingMoney(state, total(), 2) + QLatin1Char(')'));
     m_confirmSpinner->setVisible(m_submitting);
     m_confirm->setEnabled(within && !m_submitting);
 }

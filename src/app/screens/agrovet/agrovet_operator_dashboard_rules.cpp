@@ -1,6 +1,6 @@
 #include "screens/agrovet/agrovet_operator_dashboard_rules.h"
 
-#include "screens/agrovet/agrovet_ui.h"
+#include "l10n/money_format.h"
 #include "theme/palette.h"
 
 #include <QtCore/QLocale>
@@ -152,7 +152,7 @@ QString initials(const QString &name)
 
 QString wholeShillings(Money amount)
 {
-    return AgrovetUi::kes(amount, 0);
+    return formatKes(amount, 0);
 }
 
 QString compactAmount(Money amount)

@@ -5,7 +5,6 @@
 #include "navigation/safe_navigation.h"
 #include "platform/geolocation.h"
 #include "platform/time_limit.h"
-#include "screens/agrovet/agrovet_ui.h"
 #include "services/agrovet/agrovet_operator_registration.h"
 #include "services/app_state.h"
 #include "theme/palette.h"
@@ -181,7 +180,7 @@ QLineEdit *AgrovetOperatorRegistrationScreen::addField(QWidget *page, QVBoxLayou
                                                        const QString &hint, const QString &name, QLabel **error)
 {
     column->addWidget(Kit::text(label, {13, 700, kRegistrationInk}, page, Kit::TextLook::measured));
-    QLineEdit *edit = AgrovetUi::field(hint, name, page);
+    QLineEdit *edit = Kit::lineField(hint, name, page);
     column->addWidget(edit);
     if (error) {
         *error = Kit::errorLine(name + QStringLiteral("Error"), page);

@@ -4,12 +4,12 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
-#include "screens/agrovet/agrovet_ui.h"
 #include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/farmer_agrovet_navigation.h"
 #include "services/agrovet/agrovet_selection_rules.h"
 #include "services/app_state.h"
 #include "services/isar_service.h"
+#include "services/operating_currency.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
@@ -183,7 +183,7 @@ QCoro::Task<> AgrovetSelectionScreen::loadStoresForCategory(QString category)
 void AgrovetSelectionScreen::renderCredit()
 {
     if (m_credit)
-        m_credit->setText(AgrovetUi::money(m_state, m_state.availableCreditLimit(), 2));
+        m_credit->setText(L10n::formatOperatingMoney(m_state, m_state.availableCreditLimit(), 2));
 }
 
 void AgrovetSelectionScreen::render()

@@ -8,10 +8,10 @@
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
 #include "screens/agrovet/agrovet_checkout_sheet.h"
-#include "screens/agrovet/agrovet_ui.h"
 #include "services/agrovet/agrovet_store_values.h"
 #include "services/app_state.h"
 #include "services/finance/finance_values.h"
+#include "services/operating_currency.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/agrovet/cart_quantity_control.h"
@@ -374,7 +374,7 @@ void AgrovetStoreCatalogScreen::renderHeader()
 {
     const bool policy = isPolicyCheckout();
     m_creditHeading->setText(policy ? QStringLiteral("COOPERATIVE-BACKED INPUT CREDIT") : QStringLiteral("STANDARD AGROVET CREDIT"));
-    m_creditAmount->setText(AgrovetUi::money(m_state, availableCredit(), 0));
+    m_creditAmount->setText(L10n::formatOperatingMoney(m_state, availableCredit(), 0));
     m_creditNote->setText(policy ? QStringLiteral("Recorded for cooperative approval and settlement recovery")
                                  : QStringLiteral("Not linked to cooperative settlement recovery"));
 }
@@ -433,18 +433,18 @@ QWidget *AgrovetStoreCatalogScreen::buildProductRow(const AgrovetProduct &produc
     const Money cash = AgrovetCatalogCart::cashPrice(product);
     if (isPolicyCheckout()) {
         const Money unit = m_cart.unitPrice(product);
-        QLabel *credit = Kit::text(QStringLiteral("Credit ") + AgrovetUi::money(m_state, unit, 2), {14, 800, kCatalogGreen}, row,
+        QLabel *credit = Kit::text(QStringLiteral("Credit ") + L10n::formatOperatingMoney(m_state, unit, 2), {14, 800, kCatalogGreen}, row,
                                    Kit::TextLook::measured);
         credit->setObjectName(QStringLiteral("productCreditPrice"));
         texts->addWidget(credit);
         if (unit != cash) {
-            QLabel *cashLine = Kit::text(QStringLiteral("Cash ") + AgrovetUi::money(m_state, cash, 2), {12, 500, kCatalogMuted},
+            QLabel *cashLine = Kit::text(QStringLiteral("Cash ") + L10n::formatOperatingMoney(m_state, cash, 2), {12, 500, kCatalogMuted},
                                          row, Kit::TextLook::measured);
             cashLine->setObjectName(QStringLiteral("productCashPrice"));
             texts->addWidget(cashLine);
         }
     } else {
-        QLabel *price = Kit::text(AgrovetUi::money(m_state, cash, 2), {14, 800, kCatalogGreen}, row, Kit::TextLook::measured);
+        QLabel *price = Kit::text(L10n::formatOperatingMoney(m_state, cash, 2), {14, 800, kCatalogGreen}, row, Kit::TextLook::measured);
         price->setObjectName(QStringLiteral("productPrice"));
         texts->addWidget(price);
     }
@@ -492,7 +492,7 @@ void AgrovetStoreCatalogScreen::renderCartBar()
 {
     m_cartBar->setVisible(!m_isLoading && !m_cart.isEmpty());
     const qint64 count = m_cart.cartTotalItemCount();
-    m_cartTotal->setText(QStringLiteral("Total: ") + AgrovetUi::money(m_state, m_cart.cartTotalCost(), 0));
+    m_cartTotal->setText(QStringLiteral("Total: ") + L10n::formatOperatingMoney(m_state, m_cart.cartTotalCost(), 0));
     m_cartCount->setText(QString::number(count) + (count == 1 ? QStringLiteral(" Item") : QStringLiteral(" Items")));
 }
 

@@ -2,9 +2,9 @@
 
 #include "domain/agrovet_category_utils.h"
 #include "l10n/l10n.h"
+#include "l10n/money_format.h"
 #include "platform/images/remote_image_loader.h"
 #include "screens/agrovet/add_product_sheet.h"
-#include "screens/agrovet/agrovet_ui.h"
 #include "screens/agrovet/widgets/pin_confirmation_dialog.h"
 #include "services/agrovet/add_product_form.h"
 #include "services/app_state.h"
@@ -174,7 +174,7 @@ void CatalogProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     font.setWeight(QFont::ExtraBold);
     painter->setFont(font);
     QFontMetrics priceMetrics(font);
-    const QString price = AgrovetUi::kes(product.sellingPrice, 0) + QStringLiteral(" / ") + product.unit;
+    const QString price = formatKes(product.sellingPrice, 0) + QStringLiteral(" / ") + product.unit;
     const QRect priceRect(textLeft, nameRect.bottom() + 6, textRight - textLeft, priceMetrics.height());
     painter->setPen(kManageGreen);
     const QString shownPrice = priceMetrics.elidedText(price, Qt::ElideRight, priceRect.width());
@@ -359,8 +359,8 @@ void CatalogManagementScreen::buildChrome()
     auto *wideRow = new QHBoxLayout(m_wideBar);
     wideRow->setContentsMargins(16, 16, 16, 10);
     wideRow->setSpacing(10);
-    m_wideSearch = AgrovetUi::field(QStringLiteral("Search products by name, SKU, brand, or vendor..."),
-                                    QStringLiteral("catalogSearch"), m_wideBar);
+    m_wideSearch = Kit::lineField(QStringLiteral("Search products by name, SKU, brand, or vendor..."),
+                                  QStringLiteral("catalogSearch"), m_wideBar);
     m_wideSearch->addAction(ShellIcon::icon(QStringLiteral("search"), 18, kManageMuted), QLineEdit::LeadingPosition);
     wideRow->addWidget(m_wideSearch, 1);
     m_sortButton = Kit::outlineButton(QString(), QColor(AppTheme::Palette::slate700), m_wideBar);
@@ -403,7 +403,7 @@ void CatalogManagementScreen::buildChrome()
     appBar->addWidget(sortIcon);
     appBar->addWidget(addIcon);
     narrowColumn->addLayout(appBar);
-    m_narrowSearch = AgrovetUi::field(QStringLiteral("Search product, SKU, brand..."), QStringLiteral("catalogSearch"), m_narrowBar);
+    m_narrowSearch = Kit::lineField(QStringLiteral("Search product, SKU, brand..."), QStringLiteral("catalogSearch"), m_narrowBar);
     m_narrowSearch->setStyleSheet(QStringLiteral("QLineEdit { background: white; border-radius: 12px; }"));
     m_narrowSearch->addAction(ShellIcon::icon(QStringLiteral("search"), 18, kManageMuted), QLineEdit::LeadingPosition);
     narrowColumn->addWidget(m_narrowSearch);
@@ -695,7 +695,7 @@ void CatalogManagementScreen::showQuickRestockDialog(const QString &productId, c
         column->addWidget(current);
         column->addWidget(
             Kit::text(QStringLiteral("Add Restock Quantity"), {13, 700, kManageInk}, body, Kit::TextLook::measured));
-        QLineEdit *quantity = AgrovetUi::field(QString(), QStringLiteral("restockQuantity"), body);
+        QLineEdit *quantity = Kit::lineField(QString(), QStringLiteral("restockQuantity"), body);
         quantity->setText(QStringLiteral("20"));
         quantity->setInputMethodHints(Qt::ImhDigitsOnly);
         column->addWidget(quantity);

@@ -1,6 +1,5 @@
 #include "screens/category_screens/category_tiles.h"
 
-#include "screens/farmer/farmer_ui.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
@@ -18,7 +17,7 @@ CategoryActionTile::CategoryActionTile(Spec spec, QWidget *parent)
     : QFrame(parent)
     , m_spec(std::move(spec))
 {
-    FarmerUi::ensureResources();
+    AppIcon::ensureResources();
     setObjectName(QStringLiteral("categoryActionTile"));
     setProperty("title", m_spec.title);
     setCursor(Qt::PointingHandCursor);

@@ -2,18 +2,21 @@
 
 #include "l10n/counted_nouns.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
+#include "navigation/screen_navigation.h"
 #include "screens/auth/gate_dialogs.h"
 #include "screens/category_screens/category_tiles.h"
 #include "screens/farmer/add_activity_sheet.h"
-#include "screens/farmer/farmer_ui.h"
+#include "screens/imports/plot_import_modal.h"
 #include "services/app_state.h"
 #include "services/farmer/farmer_home_rules.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
-#include "widgets/imports/plot_import_modal.h"
+#include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
 #include "widgets/scroll_slack.h"
 #include "widgets/shell/category_feature_tile.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -55,7 +58,7 @@ CategoryFeatureTile *categorySummary(const QString &title, const QString &descri
 
 void categoryPopToFirst(QWidget *context)
 {
-    Navigator *nav = FarmerUi::navigator(context);
+    Navigator *nav = SafeNavigation::navigatorOf(context);
     while (nav && nav->canPop())
         nav->pop();
 }
@@ -71,7 +74,7 @@ FarmerCategoryScreen::FarmerCategoryScreen(AppState &state, const QString &objec
     , m_withAppBar(withAppBar)
 {
     setObjectName(objectName);
-    FarmerUi::ensureResources();
+    AppIcon::ensureResources();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -83,7 +86,7 @@ FarmerCategoryScreen::FarmerCategoryScreen(AppState &state, const QString &objec
         back = top.back;
         bar->setObjectName(QStringLiteral("categoryAppBar"));
         back->setObjectName(QStringLiteral("categoryBackButton"));
-        connect(back, &QPushButton::clicked, this, [this] { FarmerUi::popIfPossible(this); });
+        connect(back, &QPushButton::clicked, this, [this] { ScreenNavigation::popIfPossible(this); });
         outer->addWidget(bar);
     }
     auto *page = new QWidget;
@@ -181,8 +184,8 @@ void FarmActivitiesCategoryScreen::build(QVBoxLayout *column)
     QWidget *self = this;
     land->addTile(categoryTile(QStringLiteral("Log Harvest Batch"), QStringLiteral("Seal batch & QR"),
                                QStringLiteral("assets/images/icons/harvest_icon.png"), {}, AppTheme::Palette::coffee400, true, [self, state, embedded] {
-                                   if (!embedded && !FarmerUi::isDesktopWindow(self))
-                                       FarmerUi::openRoute(self, QStringLiteral("/harvest_ledger"));
+                                   if (!embedded && !DesktopModalHelper::isDesktop(self))
+                                       ScreenNavigation::openRoute(self, QStringLiteral("/harvest_ledger"));
                                    else
                                        state->setFarmerDesktopView(FarmerDesktopView::harvestLedger);
                                }));
@@ -195,7 +198,7 @@ void FarmActivitiesCategoryScreen::build(QVBoxLayout *column)
                                       QStringLiteral("history"), AppTheme::color(AppTheme::Color::primary),
                                       L10n::titledCountOf(nullptr, n, L10n::Noun::record), AppTheme::color(AppTheme::Color::primary),
                                       [self, state, embedded] {
-                                          if (!embedded && !FarmerUi::isDesktopWindow(self)) {
+                                          if (!embedded && !DesktopModalHelper::isDesktop(self)) {
                                               state->setTabIndex(1);
                                               categoryPopToFirst(self);
                                           } else {
@@ -231,7 +234,7 @@ void HarvestTradeCategoryScreen::build(QVBoxLayout *column)
     CategoryTileGrid *grid = addGrid(column);
     auto route = [self](const char *name) {
         const QString r = QString::fromLatin1(name);
-        return [self, r] { FarmerUi::openRoute(self, r); };
+        return [self, r] { ScreenNavigation::openRoute(self, r); };
     };
     grid->addTile(categoryTile(QStringLiteral("Log Harvest Batch"), QStringLiteral("Seal batch & QR"),
                                QStringLiteral("assets/images/icons/weight_icon.png"), {}, AppTheme::Palette::coffee400, false, route("/harvest_ledger")));
@@ -272,7 +275,7 @@ void LandMappingCategoryScreen::handlePlotMapping()
         showKycGateDialog(this, QStringLiteral("GIS Plot Mapping"));
         return;
     }
-    FarmerUi::pushPage(this, QStringLiteral("GisPlotMappingScreen"), {{QStringLiteral("embedded"), false}, {QStringLiteral("active"), true}});
+    ScreenNavigation::pushRegistered(this, QStringLiteral("GisPlotMappingScreen"), {{QStringLiteral("embedded"), false}, {QStringLiteral("active"), true}});
 }
 
 void LandMappingCategoryScreen::handleUploadPlots()
@@ -333,10 +336,10 @@ void ComplianceCategoryScreen::applyGrids(int)
 
 void ComplianceCategoryScreen::openKycProfile()
 {
-    if (FarmerUi::isDesktopWindow(this))
+    if (DesktopModalHelper::isDesktop(this))
         m_state.setFarmerDesktopView(FarmerDesktopView::kycProfile);
     else
-        FarmerUi::openRoute(this, QStringLiteral("/kyc_onboarding"));
+        ScreenNavigation::openRoute(this, QStringLiteral("/kyc_onboarding"));
 }
 
 void ComplianceCategoryScreen::build(QVBoxLayout *column)
@@ -389,7 +392,7 @@ void ComplianceCategoryScreen::showEudrDialog()
         column->setContentsMargins(20, 18, 20, 16);
         column->setSpacing(10);
         auto *head = new QHBoxLayout;
-        head->addWidget(FarmerUi::iconTile(QStringLiteral("shield"), 30, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), frame, true));
+        head->addWidget(Kit::iconTile(QStringLiteral("shield"), 30, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), frame, true));
         head->addWidget(
             Kit::text(QStringLiteral("EUDR Compliance Audit"), {17, 800, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich), 1);
         column->addLayout(head);
@@ -404,8 +407,8 @@ void ComplianceCategoryScreen::showEudrDialog()
         column->addWidget(mapped);
         const bool verified = baseline == FarmerHome::Baseline::verified;
         auto *line = new QHBoxLayout;
-        line->addWidget(FarmerUi::iconTile(verified ? QStringLiteral("check_circle") : QStringLiteral("warning"), 22,
-                                           verified ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::amber600), Qt::transparent, frame));
+        line->addWidget(Kit::iconTile(verified ? QStringLiteral("check_circle") : QStringLiteral("warning"), 22,
+                                      verified ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::amber600), Qt::transparent, frame));
         QLabel *b = Kit::text(FarmerHome::baselineText(baseline), {13, 700, verified ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700)},
                               frame, Kit::TextLook::bodyRich);
         b->setObjectName(QStringLiteral("eudrBaselineLine"));
@@ -418,7 +421,7 @@ void ComplianceCategoryScreen::showEudrDialog()
                       {12, 400, QColor(AppTheme::Palette::slate500)}, frame, Kit::TextLook::bodyRich);
         note->setWordWrap(true);
         column->addWidget(note);
-        QPushButton *close = FarmerUi::button(QStringLiteral("Close"), AppTheme::Role::secondaryButton, frame);
+        QPushButton *close = Kit::iconCaptionButton(QStringLiteral("Close"), AppTheme::Role::secondaryButton, QString(), frame);
         close->setObjectName(QStringLiteral("eudrAuditClose"));
         QObject::connect(close, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
         column->addWidget(close);

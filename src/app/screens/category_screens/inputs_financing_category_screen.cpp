@@ -3,10 +3,10 @@
 #include "domain/agrovet_category_utils.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/agrovet/agrovet_ui.h"
 #include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/farmer_agrovet_navigation.h"
 #include "services/app_state.h"
+#include "services/operating_currency.h"
 #include "theme/palette.h"
 #include "widgets/kit/kit.h"
 #include "widgets/scroll_slack.h"
@@ -123,11 +123,11 @@ QStringList InputsFinancingCategoryScreen::creditInfoLines(const AppState &state
     const Money ceiling = state.cooperativePolicyCreditCeiling();
     const Money assigned = state.cooperativeAssignedCreditLimit();
     QStringList lines;
-    lines << QStringLiteral("Available to spend: ") + AgrovetUi::money(state, available, 2);
-    lines << QStringLiteral("Your assigned limit: ") + AgrovetUi::money(state, limit, 0);
+    lines << QStringLiteral("Available to spend: ") + L10n::formatOperatingMoney(state, available, 2);
+    lines << QStringLiteral("Your assigned limit: ") + L10n::formatOperatingMoney(state, limit, 0);
     if (state.policyCreditMode && ceiling.isPositive() && (ceiling - assigned).abs() > Money::fromWhole(1))
-        lines << QStringLiteral("Cooperative season ceiling: ") + AgrovetUi::money(state, ceiling, 0);
-    lines << QStringLiteral("Outstanding / pending credit: ") + AgrovetUi::money(state, used, 2);
+        lines << QStringLiteral("Cooperative season ceiling: ") + L10n::formatOperatingMoney(state, ceiling, 0);
+    lines << QStringLiteral("Outstanding / pending credit: ") + L10n::formatOperatingMoney(state, used, 2);
     if (state.hasActiveCooperativeCreditException())
         lines << QStringLiteral("Your cooperative approved an exception credit ceiling for this season.");
     return lines;
@@ -287,10 +287,10 @@ void InputsFinancingCategoryScreen::renderCredit()
 {
     const bool policy = m_state.policyCreditMode;
     m_creditLabel->setText(policy ? QStringLiteral("AVAILABLE CREDIT") : QStringLiteral("CREDIT LIMIT"));
-    m_creditAmount->setText(AgrovetUi::money(m_state, m_state.availableCreditLimit(), 0));
+    m_creditAmount->setText(L10n::formatOperatingMoney(m_state, m_state.availableCreditLimit(), 0));
     const Money limit = m_state.calculatedCreditLimit();
     m_creditAssigned->setVisible(policy && limit.isPositive());
-    m_creditAssigned->setText(QStringLiteral("of ") + AgrovetUi::money(m_state, limit, 0) + QStringLiteral(" assigned"));
+    m_creditAssigned->setText(QStringLiteral("of ") + L10n::formatOperatingMoney(m_state, limit, 0) + QStringLiteral(" assigned"));
 }
 
 void InputsFinancingCategoryScreen::renderStores()

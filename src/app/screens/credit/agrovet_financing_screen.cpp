@@ -2,11 +2,11 @@
 
 #include "l10n/money_format.h"
 #include "l10n/user_error_text.h"
-#include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_ledger_rules.h"
 #include "services/app_state.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
+#include "services/operating_currency.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
@@ -157,7 +157,7 @@ const AgrovetFinancingScreen::Section &AgrovetFinancingScreen::section(SectionId
 
 QString AgrovetFinancingScreen::money(double amount, int decimals) const
 {
-    return AgrovetUi::money(m_state, Money::fromDouble(amount).value_or(Money()), decimals);
+    return L10n::formatOperatingMoney(m_state, Money::fromDouble(amount).value_or(Money()), decimals);
 }
 
 void AgrovetFinancingScreen::buildChrome()

@@ -1,6 +1,6 @@
 #include "screens/credit/credit_counter_offer_dialog.h"
 
-#include "screens/agrovet/agrovet_ui.h"
+#include "l10n/money_format.h"
 #include "services/app_state.h"
 #include "services/auth/shared_completion.h"
 #include "services/credit/app_state_credit.h"
@@ -416,7 +416,7 @@ void CreditCounterOfferDialog::refresh()
         } else if (card.frame->graphicsEffect()) {
             card.frame->setGraphicsEffect(nullptr);
         }
-        card.total->setText(QStringLiteral("Line total: ") + AgrovetUi::kes(line.lineTotal(), 0));
+        card.total->setText(QStringLiteral("Line total: ") + formatKes(line.lineTotal(), 0));
         card.total->setStyleSheet(card.total->styleSheet().replace(
             QRegularExpression(QStringLiteral("color: #[0-9a-fA-F]{6}")),
             QStringLiteral("color: ") + (line.isReduced() ? kOfferAmber : kOfferGreen).name()));
@@ -433,7 +433,7 @@ void CreditCounterOfferDialog::refresh()
     // same amount strikes out nothing, since nothing was changed.
     const Money original = COR::originalTotal(m_request, m_lines);
     const bool struck = COR::offerChangesTotal(m_request, m_lines);
-    m_originalTotal->setText(AgrovetUi::kes(original, 0));
+    m_originalTotal->setText(formatKes(original, 0));
     m_originalTotal->setProperty("kvStruck", struck);
     QFont originalFont = m_originalTotal->font();
     originalFont.setStrikeOut(struck);
@@ -442,7 +442,7 @@ void CreditCounterOfferDialog::refresh()
                                                 .replace(QStringLiteral("; }"), QStringLiteral("; text-decoration: line-through; }"))
                                           : m_originalPlainStyle);
     m_offeredLabel->setText(COR::offeredTotalLabel(COR::activeLineCount(m_lines)));
-    m_offeredTotal->setText(AgrovetUi::kes(COR::offeredTotal(m_lines), 0));
+    m_offeredTotal->setText(formatKes(COR::offeredTotal(m_lines), 0));
     m_note->setEnabled(!m_applying);
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());

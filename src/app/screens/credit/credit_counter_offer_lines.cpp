@@ -1,6 +1,6 @@
 #include "screens/credit/credit_counter_offer_lines.h"
 
-#include "screens/agrovet/agrovet_ui.h"
+#include "l10n/money_format.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_values.h"
 
@@ -315,7 +315,7 @@ QString stockText(qint64 stock)
 QString requestedText(const CounterOfferLineItem &line)
 {
     return QStringLiteral("Requested ") + line.requestedQuantity.toString() + QStringLiteral(" × ")
-        + AgrovetUi::kes(line.unitPrice, 0) + QStringLiteral(" • ") + stockText(line.availableStock);
+        + formatKes(line.unitPrice, 0) + QStringLiteral(" • ") + stockText(line.availableStock);
 }
 
 QString categoryIcon(const QString &category)

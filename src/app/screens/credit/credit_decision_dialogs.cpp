@@ -1,6 +1,5 @@
 #include "screens/credit/credit_decision_dialogs.h"
 
-#include "screens/agrovet/agrovet_ui.h"
 #include "theme/palette.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -96,7 +95,7 @@ QLineEdit *CreditDecisionForm::addLineField(const QString &label, const QString 
 {
     if (!label.isEmpty())
         m_fields->addWidget(Kit::text(label, {13, 700, kDecisionInk}, this, Kit::TextLook::measured));
-    QLineEdit *edit = AgrovetUi::field(hint, objectName, this);
+    QLineEdit *edit = Kit::lineField(hint, objectName, this);
     connect(edit, &QLineEdit::textEdited, this, [this] {
         setError(QString());
         keepEntered();

@@ -1,6 +1,6 @@
 #include "screens/credit/credit_pickup_dialog.h"
 
-#include "screens/agrovet/agrovet_ui.h"
+#include "l10n/money_format.h"
 #include "screens/credit/credit_requests_screen.h"
 #include "screens/credit/credit_review_dialogs.h"
 #include "screens/shell/shell_gates.h"
@@ -538,7 +538,7 @@ QWidget *pickupOrderRow(const QVariantMap &request, ResponsiveModal *modal, int 
     layout->addLayout(texts, 1);
     auto *right = new QVBoxLayout;
     right->setSpacing(2);
-    QLabel *amount = Kit::text(AgrovetUi::kes(CreditOps::amountOr(request.value(QStringLiteral("total_cost")), Money()), 0),
+    QLabel *amount = Kit::text(formatKes(CreditOps::amountOr(request.value(QStringLiteral("total_cost")), Money()), 0),
                                {14, 800, kPickupInk}, row, Kit::TextLook::measured);
     amount->setWordWrap(false);
     amount->setAlignment(Qt::AlignRight);

@@ -1,6 +1,6 @@
 #include "screens/credit/credit_pickup_state.h"
 
-#include "screens/agrovet/agrovet_ui.h"
+#include "l10n/money_format.h"
 #include "services/app_state.h"
 #include "services/credit/credit_operations_support.h"
 #include "services/finance/finance_values.h"
@@ -124,9 +124,9 @@ QString CreditPickupVerificationDialogState::pickupSummaryLine() const
         return m_items.first().name + QStringLiteral(" • ") + pickupWhole(m_items.first().requestedQuantity)
             + QStringLiteral(" unit(s)");
     if (m_items.size() > 1)
-        return QString::number(m_items.size()) + QStringLiteral(" items • ") + AgrovetUi::kes(requestedTotalCost(), 0);
+        return QString::number(m_items.size()) + QStringLiteral(" items • ") + formatKes(requestedTotalCost(), 0);
     return QStringLiteral("Credit order • ")
-        + AgrovetUi::kes(CreditOps::amountOr(m_request.value(QStringLiteral("total_cost")), Money()), 0);
+        + formatKes(CreditOps::amountOr(m_request.value(QStringLiteral("total_cost")), Money()), 0);
 }
 
 bool CreditPickupVerificationDialogState::isPartial() const

@@ -1,6 +1,6 @@
 #include "screens/credit/credit_queue_rules.h"
 
-#include "screens/agrovet/agrovet_ui.h"
+#include "l10n/money_format.h"
 #include "utils/money.h"
 
 #include <QtCore/QDateTime>
@@ -48,7 +48,7 @@ std::optional<QDateTime> queueIssuedAt(const QVariantMap &row)
 
 QString queueKes(const QVariant &amount)
 {
-    return AgrovetUi::kes(Money::fromVariant(amount).value_or(Money()), 0);
+    return formatKes(Money::fromVariant(amount).value_or(Money()), 0);
 }
 
 bool queueIsPendingOrUnknown(const QVariantMap &row)

@@ -9,7 +9,6 @@
 #include "screens/aggregator/finance/finance_page_links.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "screens/aggregator/policy/policy_ui.h"
-#include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_decision_dialogs.h"
 #include "screens/credit/credit_requests_screen.h"
 #include "screens/credit/credit_review_dialogs.h"
@@ -20,6 +19,7 @@
 #include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -67,8 +67,8 @@ inline QColor detailToneFill(Tone tone)
     return fill;
 }
 
-QFrame *detailCard(QWidget *parent, const QString &objectName, const QString &background = QStringLiteral("white"),
-                   const QString &border = AppTheme::sheet(QStringLiteral("%slate200")))
+inline QFrame *detailCard(QWidget *parent, const QString &objectName, const QString &background = QStringLiteral("white"),
+                          const QString &border = AppTheme::sheet(QStringLiteral("%slate200")))
 {
     auto *card = new QFrame(parent);
     card->setObjectName(objectName);
@@ -77,7 +77,7 @@ QFrame *detailCard(QWidget *parent, const QString &objectName, const QString &ba
     return card;
 }
 
-QVBoxLayout *detailColumn(QWidget *owner, int margin = 16, int spacing = 8)
+inline QVBoxLayout *detailColumn(QWidget *owner, int margin = 16, int spacing = 8)
 {
     auto *column = new QVBoxLayout(owner);
     column->setContentsMargins(margin, margin, margin, margin);
@@ -85,12 +85,12 @@ QVBoxLayout *detailColumn(QWidget *owner, int margin = 16, int spacing = 8)
     return column;
 }
 
-QLabel *detailHeading(const QString &text, QWidget *parent)
+inline QLabel *detailHeading(const QString &text, QWidget *parent)
 {
-    return AgrovetUi::text(text, 16, 800, kDetailInk, parent);
+    return Kit::text(text, {16, 800, kDetailInk}, parent, Kit::TextLook::measured);
 }
 
-PillLabel *detailBadge(const QString &text, Tone tone, QWidget *parent)
+inline PillLabel *detailBadge(const QString &text, Tone tone, QWidget *parent)
 {
     auto *badge = new PillLabel(text, detailTone(tone), detailToneFill(tone), 11, parent);
     return badge;
@@ -98,7 +98,7 @@ PillLabel *detailBadge(const QString &text, Tone tone, QWidget *parent)
 
 // A label at the left and a bold value at the right, each on at most two lines; the value
 // green for a success, amber for a warning, dark otherwise.
-QWidget *detailSignalRow(const QString &label, const QString &value, std::optional<bool> isSuccess, QWidget *parent)
+inline QWidget *detailSignalRow(const QString &label, const QString &value, std::optional<bool> isSuccess, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("creditDetailSignalRow"));
@@ -106,9 +106,9 @@ QWidget *detailSignalRow(const QString &label, const QString &value, std::option
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(12);
-    QLabel *left = AgrovetUi::text(label, 13, 500, kDetailMuted, row);
+    QLabel *left = Kit::text(label, {13, 500, kDetailMuted}, row, Kit::TextLook::measured);
     const QColor valueColour = !isSuccess ? kDetailInk : detailTone(*isSuccess ? Tone::green : Tone::amber);
-    QLabel *right = AgrovetUi::text(value, 13, 700, valueColour, row);
+    QLabel *right = Kit::text(value, {13, 700, valueColour}, row, Kit::TextLook::measured);
     right->setObjectName(QStringLiteral("creditDetailSignalValue"));
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(left, 1);
@@ -116,38 +116,38 @@ QWidget *detailSignalRow(const QString &label, const QString &value, std::option
     return row;
 }
 
-QWidget *detailMetricTile(const QString &caption, const QString &label, const QString &value, QWidget *parent)
+inline QWidget *detailMetricTile(const QString &caption, const QString &label, const QString &value, QWidget *parent)
 {
     QFrame *tile = detailCard(parent, QStringLiteral("creditDetailTile"), AppTheme::sheet(QStringLiteral("%slate50")));
     QVBoxLayout *column = detailColumn(tile, 12, 2);
-    column->addWidget(AgrovetUi::text(label, 12, 600, kDetailMuted, tile));
-    QLabel *number = AgrovetUi::elidedText(value, 18, 800, kDetailInk, tile);
+    column->addWidget(Kit::text(label, {12, 600, kDetailMuted}, tile, Kit::TextLook::measured));
+    QLabel *number = Kit::elidedText(value, {18, 800, kDetailInk}, tile);
     number->setObjectName(QStringLiteral("creditDetailTileValue"));
     column->addWidget(number);
-    column->addWidget(AgrovetUi::text(caption, 11, 500, kDetailMuted, tile));
+    column->addWidget(Kit::text(caption, {11, 500, kDetailMuted}, tile, Kit::TextLook::measured));
     return tile;
 }
 
-QWidget *detailStatusChip(const QString &label, bool positive, QWidget *parent)
+inline QWidget *detailStatusChip(const QString &label, bool positive, QWidget *parent)
 {
     return new PillLabel(label, positive ? detailTone(Tone::darkGreen) : kDetailInk,
                          positive ? kDetailPositiveFill : kDetailWarningFill, 11, parent);
 }
 
-QWidget *detailRow(const QString &label, const QString &value, bool isBold, QWidget *parent)
+inline QWidget *detailRow(const QString &label, const QString &value, bool isBold, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(AgrovetUi::text(label, 13, isBold ? 800 : 500, isBold ? kDetailInk : kDetailMuted, row), 1);
-    QLabel *right = AgrovetUi::text(value, 13, isBold ? 800 : 600, kDetailInk, row);
+    layout->addWidget(Kit::text(label, {13, isBold ? 800 : 500, isBold ? kDetailInk : kDetailMuted}, row, Kit::TextLook::measured), 1);
+    QLabel *right = Kit::text(value, {13, isBold ? 800 : 600, kDetailInk}, row, Kit::TextLook::measured);
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(right);
     return row;
 }
 
 // A text button in green on no ground (links of the page); "&" is shown as itself.
-QPushButton *detailLinkButton(const QString &text, const QString &objectName, QWidget *parent)
+inline QPushButton *detailLinkButton(const QString &text, const QString &objectName, QWidget *parent)
 {
     auto *button = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
     button->setObjectName(objectName);

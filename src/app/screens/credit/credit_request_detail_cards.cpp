@@ -3,11 +3,11 @@
 #include "screens/credit/credit_request_detail_blocks.h"
 #include "theme/palette.h"
 
+#include "l10n/money_format.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/finance/finance_page_links.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "screens/aggregator/policy/policy_ui.h"
-#include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_decision_dialogs.h"
 #include "screens/credit/credit_requests_screen.h"
 #include "screens/credit/credit_review_dialogs.h"
@@ -17,6 +17,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -51,7 +52,7 @@ QWidget *CreditRequestDetailScreen::buildFarmerCard(QWidget *parent)
         const QString trimmed = FV::trimmedOrEmpty(m_request.value(QStringLiteral("farmer_name")));
         return trimmed.isEmpty() ? QStringLiteral("Farmer details unavailable") : trimmed;
     }();
-    QLabel *avatar = AgrovetUi::text(name.left(1).toUpper(), 18, 800, detailTone(Tone::darkGreen), card);
+    QLabel *avatar = Kit::text(name.left(1).toUpper(), {18, 800, detailTone(Tone::darkGreen)}, card, Kit::TextLook::measured);
     avatar->setObjectName(QStringLiteral("creditDetailAvatar"));
     avatar->setFixedSize(44, 44);
     avatar->setAlignment(Qt::AlignCenter);
@@ -60,11 +61,11 @@ QWidget *CreditRequestDetailScreen::buildFarmerCard(QWidget *parent)
     row->addWidget(avatar, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *nameLabel = AgrovetUi::text(name, 15, 800, kDetailInk, card);
+    QLabel *nameLabel = Kit::text(name, {15, 800, kDetailInk}, card, Kit::TextLook::measured);
     nameLabel->setObjectName(QStringLiteral("creditDetailFarmerName"));
     texts->addWidget(nameLabel);
-    texts->addWidget(AgrovetUi::text(FV::textOr(m_request.value(QStringLiteral("farmer_phone")), QString()), 13, 500,
-                                     kDetailMuted, card));
+    texts->addWidget(Kit::text(FV::textOr(m_request.value(QStringLiteral("farmer_phone")), QString()), {13, 500,
+                               kDetailMuted}, card, Kit::TextLook::measured));
     const QString kyc = CR::kycStatusOf(m_request);
     const bool verified = kyc.toLower() == QStringLiteral("verified");
     auto *kycRow = new QHBoxLayout;
@@ -75,7 +76,7 @@ QWidget *CreditRequestDetailScreen::buildFarmerCard(QWidget *parent)
     kycRow->addWidget(mark, 0, Qt::AlignTop);
     const QString kycText = verified ? QStringLiteral("KYC verified • ") + CR::cropOf(m_request)
                                      : QStringLiteral("KYC: ") + kyc + QStringLiteral(" • ") + CR::cropOf(m_request);
-    QLabel *kycLabel = AgrovetUi::text(kycText, 12, 700, kycColour, card);
+    QLabel *kycLabel = Kit::text(kycText, {12, 700, kycColour}, card, Kit::TextLook::measured);
     kycLabel->setObjectName(QStringLiteral("creditDetailKyc"));
     kycRow->addWidget(kycLabel, 1);
     texts->addLayout(kycRow);
@@ -96,12 +97,12 @@ QWidget *CreditRequestDetailScreen::buildCreditReviewCard(QWidget *parent)
         QFrame *card = detailCard(parent, QStringLiteral("creditDetailPolicyError"), AppTheme::sheet(QStringLiteral("%red50")),
                                   AppTheme::sheet(QStringLiteral("%red200")));
         QVBoxLayout *column = detailColumn(card);
-        QLabel *text = AgrovetUi::text(m_policyContextError.value_or(
-                                           QStringLiteral("Cooperative policy credit details could not be loaded.")),
-                                       13, 600, QColor(AppTheme::Palette::red700), card);
+        QLabel *text = Kit::text(m_policyContextError.value_or(
+                                     QStringLiteral("Cooperative policy credit details could not be loaded.")),
+                                 {13, 600, QColor(AppTheme::Palette::red700)}, card, Kit::TextLook::measured);
         text->setObjectName(QStringLiteral("creditDetailPolicyErrorText"));
         column->addWidget(text);
-        QPushButton *retry = AgrovetUi::outlinedButton(QStringLiteral("Retry"), detailTone(Tone::red), card);
+        QPushButton *retry = Kit::outlineButton(QStringLiteral("Retry"), detailTone(Tone::red), card);
         retry->setObjectName(QStringLiteral("creditDetailPolicyRetry"));
         connect(retry, &QPushButton::clicked, this, [this] { loadPolicyContext(CR::requestId(m_request)); });
         column->addWidget(retry, 0, Qt::AlignLeft);
@@ -114,9 +115,9 @@ QWidget *CreditRequestDetailScreen::buildCreditReviewCard(QWidget *parent)
     QFrame *card = detailCard(parent, QStringLiteral("creditDetailAssessmentUnavailable"), AppTheme::sheet(QStringLiteral("%amber50")),
                               AppTheme::sheet(QStringLiteral("%amber200")));
     QVBoxLayout *column = detailColumn(card);
-    column->addWidget(AgrovetUi::text(QStringLiteral("Credit assessment unavailable. Refresh this request before making a "
-                                                     "decision."),
-                                      13, 600, QColor(AppTheme::Palette::amber800), card));
+    column->addWidget(Kit::text(QStringLiteral("Credit assessment unavailable. Refresh this request before making a "
+                                               "decision."),
+                                {13, 600, QColor(AppTheme::Palette::amber800)}, card, Kit::TextLook::measured));
     return card;
 }
 
@@ -131,14 +132,14 @@ QWidget *CreditRequestDetailScreen::buildLegacyStoreCreditReviewCard(QWidget *pa
     badge->setObjectName(QStringLiteral("creditDetailRiskBadge"));
     header->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(header);
-    column->addWidget(AgrovetUi::text(QStringLiteral("Indicative score only — not used for cooperative policy checkout."),
-                                      12, 500, kDetailMuted, card));
+    column->addWidget(Kit::text(QStringLiteral("Indicative score only — not used for cooperative policy checkout."),
+                                {12, 500, kDetailMuted}, card, Kit::TextLook::measured));
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(10);
     tiles->addWidget(detailMetricTile(QStringLiteral("300–850 model"), QStringLiteral("Indicative score"),
                                       QString::number(review.score), card), 1);
     tiles->addWidget(detailMetricTile(QStringLiteral("Heuristic, not policy"), QStringLiteral("Est. available"),
-                                      AgrovetUi::kes(review.available, 0), card), 1);
+                                      formatKes(review.available, 0), card), 1);
     column->addLayout(tiles);
     QFrame *box = detailCard(card, QStringLiteral("creditDetailSignals"), AppTheme::sheet(QStringLiteral("%slate50")));
     QVBoxLayout *signalColumn = detailColumn(box, 12, 2);
@@ -146,7 +147,7 @@ QWidget *CreditRequestDetailScreen::buildLegacyStoreCreditReviewCard(QWidget *pa
     signalColumn->addWidget(detailSignalRow(QStringLiteral("KYC"), kyc, kyc.toLower() == QStringLiteral("verified"), box));
     signalColumn->addWidget(detailSignalRow(QStringLiteral("Crop"), CR::cropOf(m_request), std::nullopt, box));
     signalColumn->addWidget(detailSignalRow(QStringLiteral("KYC outstanding"),
-                                            AgrovetUi::kes(CR::amountOf(m_request, QStringLiteral("outstanding_debt")), 0),
+                                            formatKes(CR::amountOf(m_request, QStringLiteral("outstanding_debt")), 0),
                                             std::nullopt, box));
     column->addWidget(box);
     column->addWidget(buildFarmerLandAndHarvestRecords(card));
@@ -169,7 +170,7 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
     QString organisation = FV::textOr(context.value(QStringLiteral("organization_name")), QStringLiteral("Cooperative"));
     if (!season.isEmpty())
         organisation += QStringLiteral(" • Season ") + season;
-    titles->addWidget(AgrovetUi::text(organisation, 13, 500, kDetailMuted, card));
+    titles->addWidget(Kit::text(organisation, {13, 500, kDetailMuted}, card, Kit::TextLook::measured));
     header->addLayout(titles, 1);
     PillLabel *badge = detailBadge(label, CR::labelTone(label), card);
     badge->setObjectName(QStringLiteral("creditDetailExposureBadge"));
@@ -192,10 +193,10 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
     tiles->addWidget(detailMetricTile(QStringLiteral("Effective policy ceiling"), QStringLiteral("Checkout cap"),
                                       CR::policyCapText(context), card), 1);
     tiles->addWidget(detailMetricTile(QStringLiteral("Requested on credit"), QStringLiteral("This cart"),
-                                      AgrovetUi::kes(CR::policyRequestAmount(context, total), 0), card), 1);
+                                      formatKes(CR::policyRequestAmount(context, total), 0), card), 1);
     column->addLayout(tiles);
 
-    column->addWidget(AgrovetUi::text(QStringLiteral("Policy utilization"), 13, 700, kDetailInk, card));
+    column->addWidget(Kit::text(QStringLiteral("Policy utilization"), {13, 700, kDetailInk}, card, Kit::TextLook::measured));
     auto *bar = new QProgressBar(card);
     bar->setObjectName(QStringLiteral("creditDetailUtilisation"));
     bar->setRange(0, 1000);
@@ -207,7 +208,7 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
                                       " QProgressBar::chunk { background: %1; border-radius: 4px; }"))
                            .arg((fill > 0.9 ? detailTone(Tone::amber) : detailTone(Tone::darkGreen)).name()));
     column->addWidget(bar);
-    QLabel *exposure = AgrovetUi::text(CR::policyExposureLine(context), 12, 500, kDetailMuted, card);
+    QLabel *exposure = Kit::text(CR::policyExposureLine(context), {12, 500, kDetailMuted}, card, Kit::TextLook::measured);
     exposure->setObjectName(QStringLiteral("creditDetailExposureLine"));
     column->addWidget(exposure);
 
@@ -226,7 +227,7 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
     chips->addStretch(1);
     column->addLayout(chips);
 
-    column->addWidget(AgrovetUi::text(QStringLiteral("Limit breakdown"), 13, 700, kDetailInk, card));
+    column->addWidget(Kit::text(QStringLiteral("Limit breakdown"), {13, 700, kDetailInk}, card, Kit::TextLook::measured));
     column->addWidget(detailSignalRow(QStringLiteral("Assigned limit"),
                                       CR::policyAmountText(context, QStringLiteral("aggregator_assigned_limit")),
                                       std::nullopt, card));
@@ -236,7 +237,7 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
     // The headroom at checkout is known only from the context's own amounts.
     const std::optional<Money> availableBefore = CR::policyAvailableBefore(context, total);
     column->addWidget(detailSignalRow(QStringLiteral("At checkout"),
-                                      availableBefore ? AgrovetUi::kes(*availableBefore, 0) + QStringLiteral(" available")
+                                      availableBefore ? formatKes(*availableBefore, 0) + QStringLiteral(" available")
                                                       : QStringLiteral("—"),
                                       std::nullopt, card));
     column->addWidget(detailSignalRow(QStringLiteral("Primary crop"), CR::cropOf(m_request), std::nullopt, card));
@@ -248,11 +249,11 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
     QVBoxLayout *fitColumn = detailColumn(fit, 12);
     const QString fitText = fits
         ? QStringLiteral("This application fit the cooperative checkout rules when submitted (")
-              + AgrovetUi::kes(CR::policyRequestAmount(context, total), 0) + QStringLiteral(" against ")
-              + AgrovetUi::kes(availableBefore.value_or(Money()), 0) + QStringLiteral(" available then).")
+              + formatKes(CR::policyRequestAmount(context, total), 0) + QStringLiteral(" against ")
+              + formatKes(availableBefore.value_or(Money()), 0) + QStringLiteral(" available then).")
         : QStringLiteral("This cart may exceed the farmer's cooperative credit headroom or eligibility. Confirm with the "
                          "cooperative before approving.");
-    QLabel *fitLabel = AgrovetUi::text(fitText, 13, 600, fits ? detailTone(Tone::darkGreen) : QColor(AppTheme::Palette::amber800), fit);
+    QLabel *fitLabel = Kit::text(fitText, {13, 600, fits ? detailTone(Tone::darkGreen) : QColor(AppTheme::Palette::amber800)}, fit, Kit::TextLook::measured);
     fitLabel->setObjectName(QStringLiteral("creditDetailPolicyFitText"));
     fitColumn->addWidget(fitLabel);
     column->addWidget(fit);
@@ -265,14 +266,14 @@ QWidget *CreditRequestDetailScreen::buildFarmerLandAndHarvestRecords(QWidget *pa
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(AgrovetUi::text(QStringLiteral("Farm profile signals"), 13, 700, kDetailInk, block));
+    column->addWidget(Kit::text(QStringLiteral("Farm profile signals"), {13, 700, kDetailInk}, block, Kit::TextLook::measured));
     const QVariant scopeValue = m_request.value(QStringLiteral("farm_records_scope"));
     if (const std::optional<QVariantMap> scope = FV::object(scopeValue)) {
         const QVariant label = FV::present(scope->value(QStringLiteral("label"))) ? scope->value(QStringLiteral("label"))
                                                                                  : scope->value(QStringLiteral("organization_name"));
         const QString text = FV::trimmedOrEmpty(label);
         if (!text.isEmpty())
-            column->addWidget(AgrovetUi::text(text, 12, 500, kDetailMuted, block));
+            column->addWidget(Kit::text(text, {12, 500, kDetailMuted}, block, Kit::TextLook::measured));
     }
     QFrame *box = detailCard(block, QStringLiteral("creditDetailFarmSignals"), AppTheme::sheet(QStringLiteral("%slate50")));
     QVBoxLayout *boxColumn = detailColumn(box, 12, 4);
@@ -283,13 +284,13 @@ QWidget *CreditRequestDetailScreen::buildFarmerLandAndHarvestRecords(QWidget *pa
     boxColumn->addWidget(detailSignalRow(QStringLiteral("Mapped land"), CR::mappedLandText(hectares, plots), std::nullopt, box));
     const bool noPlots = plots == 0 && hectares <= 0;
     if (noPlots)
-        boxColumn->addWidget(AgrovetUi::text(QStringLiteral("No mapped plots in this facility scope."), 12, 500, kDetailMuted, box));
+        boxColumn->addWidget(Kit::text(QStringLiteral("No mapped plots in this facility scope."), {12, 500, kDetailMuted}, box, Kit::TextLook::measured));
     boxColumn->addWidget(
         detailSignalRow(QStringLiteral("Recorded harvest"), CR::recordedHarvestText(kilograms, batches), std::nullopt, box));
     const bool noHarvest = batches == 0 && kilograms <= 0;
     if (noHarvest)
         boxColumn->addWidget(
-            AgrovetUi::text(QStringLiteral("No harvest intake recorded in this facility scope."), 12, 500, kDetailMuted, box));
+            Kit::text(QStringLiteral("No harvest intake recorded in this facility scope."), {12, 500, kDetailMuted}, box, Kit::TextLook::measured));
     if (!(noPlots && noHarvest)) {
         QPushButton *toggle = detailLinkButton(m_showFarmRecordDetails ? QStringLiteral("Hide plot & harvest details")
                                                                        : QStringLiteral("View plot & harvest details"),
@@ -306,15 +307,15 @@ QWidget *CreditRequestDetailScreen::buildFarmerLandAndHarvestRecords(QWidget *pa
     if (m_showFarmRecordDetails) {
         const QStringList plotLines = CR::plotRecordLines(m_request);
         if (!plotLines.isEmpty()) {
-            boxColumn->addWidget(AgrovetUi::text(QStringLiteral("Mapped plots"), 12, 800, kDetailInk, box));
+            boxColumn->addWidget(Kit::text(QStringLiteral("Mapped plots"), {12, 800, kDetailInk}, box, Kit::TextLook::measured));
             for (const QString &line : plotLines)
-                boxColumn->addWidget(AgrovetUi::text(line, 12, 500, kDetailMuted, box));
+                boxColumn->addWidget(Kit::text(line, {12, 500, kDetailMuted}, box, Kit::TextLook::measured));
         }
         const QStringList harvestLines = CR::harvestRecordLines(m_request);
         if (!harvestLines.isEmpty()) {
-            boxColumn->addWidget(AgrovetUi::text(QStringLiteral("Harvest batches"), 12, 800, kDetailInk, box));
+            boxColumn->addWidget(Kit::text(QStringLiteral("Harvest batches"), {12, 800, kDetailInk}, box, Kit::TextLook::measured));
             for (const QString &line : harvestLines)
-                boxColumn->addWidget(AgrovetUi::text(line, 12, 500, kDetailMuted, box));
+                boxColumn->addWidget(Kit::text(line, {12, 500, kDetailMuted}, box, Kit::TextLook::measured));
         }
     }
     column->addWidget(box);
@@ -326,8 +327,8 @@ QWidget *CreditRequestDetailScreen::buildCartCard(QWidget *parent, const CR::Der
     QFrame *card = detailCard(parent, QStringLiteral("creditDetailCart"));
     QVBoxLayout *column = detailColumn(card, 14, 8);
     if (CR::isTrue(m_request.value(QStringLiteral("is_counter_offer")))) {
-        QLabel *banner = AgrovetUi::text(QStringLiteral("Counter-Offer Active: Updated Pricing & Breakdown below."), 13, 700,
-                                         QColor(AppTheme::Palette::blue700), card);
+        QLabel *banner = Kit::text(QStringLiteral("Counter-Offer Active: Updated Pricing & Breakdown below."), {13, 700,
+                                   QColor(AppTheme::Palette::blue700)}, card, Kit::TextLook::measured);
         banner->setObjectName(QStringLiteral("creditDetailCounterOfferBanner"));
         banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { font-size: 13px; font-weight: 700; color: %blue700; background: %blue100;"
                                              " border-radius: 8px; padding: 8px; }")));
@@ -348,10 +349,10 @@ QWidget *CreditRequestDetailScreen::buildCartCard(QWidget *parent, const CR::Der
         rowLayout->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(3);
-        QLabel *name = AgrovetUi::text(line.name, 14, 800, kDetailInk, row);
+        QLabel *name = Kit::text(line.name, {14, 800, kDetailInk}, row, Kit::TextLook::measured);
         name->setObjectName(QStringLiteral("creditDetailItemName"));
         texts->addWidget(name);
-        QLabel *details = AgrovetUi::text(CR::itemLineDetails(line), 12, 500, kDetailMuted, row);
+        QLabel *details = Kit::text(CR::itemLineDetails(line), {12, 500, kDetailMuted}, row, Kit::TextLook::measured);
         details->setObjectName(QStringLiteral("creditDetailItemDetails"));
         texts->addWidget(details);
         const CR::StockChip chip = CR::stockChip(line.stock);
@@ -362,7 +363,7 @@ QWidget *CreditRequestDetailScreen::buildCartCard(QWidget *parent, const CR::Der
         chipRow->addStretch(1);
         texts->addLayout(chipRow);
         rowLayout->addLayout(texts, 1);
-        QLabel *total = AgrovetUi::text(AgrovetUi::kes(line.total, 0), 14, 800, kDetailInk, row);
+        QLabel *total = Kit::text(formatKes(line.total, 0), {14, 800, kDetailInk}, row, Kit::TextLook::measured);
         total->setAlignment(Qt::AlignRight | Qt::AlignTop);
         rowLayout->addWidget(total, 0, Qt::AlignTop);
         column->addWidget(row);
@@ -372,7 +373,7 @@ QWidget *CreditRequestDetailScreen::buildCartCard(QWidget *parent, const CR::Der
     divider->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate200;")));
     column->addWidget(divider);
     QWidget *grand = detailRow(QStringLiteral("Grand Total Credit Requested"),
-                               AgrovetUi::kes(CR::amountOf(m_request, QStringLiteral("total_cost")), 0), true, card);
+                               formatKes(CR::amountOf(m_request, QStringLiteral("total_cost")), 0), true, card);
     grand->setObjectName(QStringLiteral("creditDetailGrandTotal"));
     column->addWidget(grand);
     column->addWidget(detailRow(QStringLiteral("Application Date"), CR::applicationDate(m_request), false, card));
@@ -382,10 +383,10 @@ QWidget *CreditRequestDetailScreen::buildCartCard(QWidget *parent, const CR::Der
         second->setFrameShape(QFrame::HLine);
         second->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate200;")));
         column->addWidget(second);
-        QWidget *repaidRow = detailRow(QStringLiteral("Amount Repaid"), AgrovetUi::kes(repaid, 2), false, card);
+        QWidget *repaidRow = detailRow(QStringLiteral("Amount Repaid"), formatKes(repaid, 2), false, card);
         repaidRow->setObjectName(QStringLiteral("creditDetailRepaid"));
         column->addWidget(repaidRow);
-        QWidget *remainingRow = detailRow(QStringLiteral("Remaining Debt"), AgrovetUi::kes(derived.remaining, 2), true, card);
+        QWidget *remainingRow = detailRow(QStringLiteral("Remaining Debt"), formatKes(derived.remaining, 2), true, card);
         remainingRow->setObjectName(QStringLiteral("creditDetailRemaining"));
         column->addWidget(remainingRow);
     }
@@ -398,7 +399,7 @@ QWidget *CreditRequestDetailScreen::buildMilestones(QWidget *parent)
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 6, 0, 0);
     column->setSpacing(6);
-    column->addWidget(AgrovetUi::text(QStringLiteral("Harvest Repayment Milestones"), 14, 800, kDetailInk, block));
+    column->addWidget(Kit::text(QStringLiteral("Harvest Repayment Milestones"), {14, 800, kDetailInk}, block, Kit::TextLook::measured));
     const QString half = CR::milestoneAmount(m_request);
     const auto milestone = [block, column, &half](const QString &label, const QString &due) {
         QFrame *row = detailCard(block, QStringLiteral("creditDetailMilestone"), AppTheme::sheet(QStringLiteral("%slate50")));
@@ -406,10 +407,10 @@ QWidget *CreditRequestDetailScreen::buildMilestones(QWidget *parent)
         layout->setContentsMargins(12, 8, 12, 8);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(AgrovetUi::text(label, 13, 700, kDetailInk, row));
-        texts->addWidget(AgrovetUi::text(due, 12, 500, kDetailMuted, row));
+        texts->addWidget(Kit::text(label, {13, 700, kDetailInk}, row, Kit::TextLook::measured));
+        texts->addWidget(Kit::text(due, {12, 500, kDetailMuted}, row, Kit::TextLook::measured));
         layout->addLayout(texts, 1);
-        layout->addWidget(AgrovetUi::text(half, 13, 800, kDetailInk, row), 0, Qt::AlignVCenter);
+        layout->addWidget(Kit::text(half, {13, 800, kDetailInk}, row, Kit::TextLook::measured), 0, Qt::AlignVCenter);
         column->addWidget(row);
     };
     milestone(QStringLiteral("Installment 1 (50% Mid-Season)"), QStringLiteral("Due in 45 Days"));
@@ -425,17 +426,17 @@ QWidget *CreditRequestDetailScreen::buildPickupAndRepaymentCard(QWidget *parent)
     header->addWidget(detailHeading(QStringLiteral("Store Pickup & OTP Code"), card), 1);
     header->addWidget(detailBadge(QStringLiteral("OTP Sent via SMS"), Tone::green, card), 0, Qt::AlignTop);
     column->addLayout(header);
-    column->addWidget(AgrovetUi::text(QStringLiteral("When farmer arrives at store, enter their 6-digit OTP or scan QR code to "
-                                                     "complete item handover."),
-                                      13, 500, kDetailMuted, card));
+    column->addWidget(Kit::text(QStringLiteral("When farmer arrives at store, enter their 6-digit OTP or scan QR code to "
+                                               "complete item handover."),
+                                {13, 500, kDetailMuted}, card, Kit::TextLook::measured));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    QPushButton *verify = AgrovetUi::primaryButton(QStringLiteral("Verify Pickup OTP"), card);
+    QPushButton *verify = Kit::solidButton(QStringLiteral("Verify Pickup OTP"), card);
     verify->setObjectName(QStringLiteral("creditDetailVerifyPickup"));
     verify->setIcon(ShellIcon::icon(QStringLiteral("qr_code"), 18, Qt::white));
     verify->setEnabled(!m_decisionRunning);
     connect(verify, &QPushButton::clicked, this, [this] { runPickupVerification(); });
-    QPushButton *resend = AgrovetUi::outlinedButton(QStringLiteral("Resend SMS"), detailTone(Tone::darkGreen), card);
+    QPushButton *resend = Kit::outlineButton(QStringLiteral("Resend SMS"), detailTone(Tone::darkGreen), card);
     resend->setObjectName(QStringLiteral("creditDetailResend"));
     resend->setIcon(ShellIcon::icon(QStringLiteral("sms"), 18, detailTone(Tone::darkGreen)));
     resend->setEnabled(!m_resendRunning && !m_decisionRunning);
@@ -455,10 +456,10 @@ QWidget *CreditRequestDetailScreen::buildDisbursedSummaryCard(QWidget *parent)
     header->addWidget(detailHeading(QStringLiteral("Handover & Disbursement Complete"), card), 1);
     header->addWidget(detailBadge(QStringLiteral("Disbursed"), Tone::darkGreen, card), 0, Qt::AlignTop);
     column->addLayout(header);
-    QLabel *text = AgrovetUi::text(QStringLiteral("The 6-digit pickup OTP was successfully verified on ") + CR::handoverTime(m_request)
-                                       + QStringLiteral(". Store items have been collected and this credit transaction is "
-                                                        "finalized."),
-                                   13, 500, kDetailMuted, card);
+    QLabel *text = Kit::text(QStringLiteral("The 6-digit pickup OTP was successfully verified on ") + CR::handoverTime(m_request)
+                                 + QStringLiteral(". Store items have been collected and this credit transaction is "
+                                                  "finalized."),
+                             {13, 500, kDetailMuted}, card, Kit::TextLook::measured);
     text->setObjectName(QStringLiteral("creditDetailDisbursedText"));
     column->addWidget(text);
     column->addWidget(buildMilestones(card));
@@ -479,10 +480,10 @@ QWidget *CreditRequestDetailScreen::buildNotice(QWidget *parent, CR::Notice noti
         QFrame *card = detailCard(parent, QStringLiteral("creditDetailAwaitingFinance"), AppTheme::sheet(QStringLiteral("%amber50")),
                                   AppTheme::sheet(QStringLiteral("%amber200")));
         QVBoxLayout *column = detailColumn(card, 14, 4);
-        column->addWidget(AgrovetUi::text(QStringLiteral("Awaiting cooperative finance approval"), 14, 800, QColor(AppTheme::Palette::amber800), card));
-        column->addWidget(AgrovetUi::text(QStringLiteral("This is a policy-scoped credit order. The cooperative finance team must "
-                                                         "approve it and issue a pickup OTP before you can hand over items."),
-                                          13, 500, QColor(AppTheme::Palette::amber800), card));
+        column->addWidget(Kit::text(QStringLiteral("Awaiting cooperative finance approval"), {14, 800, QColor(AppTheme::Palette::amber800)}, card, Kit::TextLook::measured));
+        column->addWidget(Kit::text(QStringLiteral("This is a policy-scoped credit order. The cooperative finance team must "
+                                                   "approve it and issue a pickup OTP before you can hand over items."),
+                                    {13, 500, QColor(AppTheme::Palette::amber800)}, card, Kit::TextLook::measured));
         return card;
     }
     case CR::Notice::storeApproved:
@@ -490,11 +491,10 @@ QWidget *CreditRequestDetailScreen::buildNotice(QWidget *parent, CR::Notice noti
         QFrame *card = detailCard(parent, QStringLiteral("creditDetailApprovedNotice"), AppTheme::sheet(QStringLiteral("%green50")),
                                   AppTheme::sheet(QStringLiteral("%green200")));
         QVBoxLayout *column = detailColumn(card, 14, 4);
-        column->addWidget(AgrovetUi::text(
-            notice == CR::Notice::storeApproved
+        column->addWidget(Kit::text(notice == CR::Notice::storeApproved
                 ? QStringLiteral("Store approval complete. Verify the farmer pickup OTP below to disburse items.")
                 : QStringLiteral("Cooperative finance approved this order. Verify the farmer pickup OTP below to disburse items."),
-            13, 600, detailTone(Tone::darkGreen), card));
+            {13, 600, detailTone(Tone::darkGreen)}, card, Kit::TextLook::measured));
         return card;
     }
     }
@@ -512,7 +512,7 @@ QWidget *CreditRequestDetailScreen::buildDecisionButtons(QWidget *parent, CR::De
     layout->setSpacing(12);
     const QString id = CR::requestId(m_request);
     if (decision == CR::Decision::recordRepayment) {
-        QPushButton *record = AgrovetUi::primaryButton(QStringLiteral("Record Credit Repayment"), row);
+        QPushButton *record = Kit::solidButton(QStringLiteral("Record Credit Repayment"), row);
         record->setObjectName(QStringLiteral("creditDetailRecordRepayment"));
         record->setEnabled(!m_decisionRunning);
         const QString phone = FV::textOr(m_request.value(QStringLiteral("farmer_phone")), QString());
@@ -522,20 +522,20 @@ QWidget *CreditRequestDetailScreen::buildDecisionButtons(QWidget *parent, CR::De
         layout->addWidget(record, 1);
         return row;
     }
-    QPushButton *reject = AgrovetUi::outlinedButton(QStringLiteral("Reject"), detailTone(Tone::red), row);
+    QPushButton *reject = Kit::outlineButton(QStringLiteral("Reject"), detailTone(Tone::red), row);
     reject->setObjectName(QStringLiteral("creditDetailReject"));
     reject->setEnabled(!m_decisionRunning);
     connect(reject, &QPushButton::clicked, this, [this, id] { showRejectDialog(id); });
     layout->addWidget(reject, 1);
     if (decision == CR::Decision::financeRejectApprove) {
-        QPushButton *approve = AgrovetUi::primaryButton(QStringLiteral("Approve && OTP"), row);
+        QPushButton *approve = Kit::solidButton(QStringLiteral("Approve && OTP"), row);
         approve->setObjectName(QStringLiteral("creditDetailApproveFinance"));
         approve->setEnabled(!m_decisionRunning);
         const QString financingId = financingIdForActions(id);
         connect(approve, &QPushButton::clicked, this, [this, financingId] { approveAsCooperativeFinance(financingId); });
         layout->addWidget(approve, 1);
     } else {
-        QPushButton *approve = AgrovetUi::primaryButton(QStringLiteral("Approve (PIN)"), row);
+        QPushButton *approve = Kit::solidButton(QStringLiteral("Approve (PIN)"), row);
         approve->setObjectName(QStringLiteral("creditDetailApprovePin"));
         approve->setEnabled(!m_decisionRunning);
         connect(approve, &QPushButton::clicked, this, [this, id] { showOperatorPinApprovalDialog(id); });

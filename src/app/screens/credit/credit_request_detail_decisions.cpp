@@ -3,11 +3,11 @@
 #include "screens/credit/credit_request_detail_blocks.h"
 #include "theme/palette.h"
 
+#include "l10n/money_format.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/finance/finance_page_links.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "screens/aggregator/policy/policy_ui.h"
-#include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_decision_dialogs.h"
 #include "screens/credit/credit_requests_screen.h"
 #include "screens/credit/credit_review_dialogs.h"
@@ -126,7 +126,7 @@ CreditDecisionForm *CreditRequestDetailScreen::showRecordRepaymentDialog(const Q
                                                         [this, remaining](ResponsiveModal *modal) {
         auto *body = new CreditDecisionForm(QStringLiteral("creditRepayment"), QString(), QStringLiteral("Record Payment"),
                                             QColor(AppTheme::Palette::green700), modal);
-        body->addNote(QStringLiteral("Remaining Balance: ") + AgrovetUi::kes(remaining, 2), kDetailInk,
+        body->addNote(QStringLiteral("Remaining Balance: ") + formatKes(remaining, 2), kDetailInk,
                       QStringLiteral("creditRepaymentBalance"));
         QLineEdit *amount = body->addLineField(QStringLiteral("Amount Paid (KES) *"), QString(),
                                                QStringLiteral("creditRepaymentAmount"));
@@ -179,7 +179,7 @@ QCoro::Task<> CreditRequestDetailScreen::runRepayment(QPointer<CreditDecisionFor
     }
     if (dialog)
         dialog->close(true);
-    closeWithNotice(QVariant(true), QStringLiteral("Repayment of ") + AgrovetUi::kes(amount, 0) + QStringLiteral(" recorded"),
+    closeWithNotice(QVariant(true), QStringLiteral("Repayment of ") + formatKes(amount, 0) + QStringLiteral(" recorded"),
                     int(AppSnackBar::Tone::success), 4000);
 }
 
@@ -299,7 +299,7 @@ QCoro::Task<> CreditRequestDetailScreen::showPolicyReturnDialog(QString requestI
                                                 QStringLiteral("Return unused items to release scoped credit utilization. This "
                                                                "posts a compensating ledger entry."),
                                                 QStringLiteral("Submit return"), QColor(AppTheme::Palette::amber700), modal);
-            QLineEdit *amountField = form->addLineField(QStringLiteral("Return amount (max ") + AgrovetUi::kes(maximum, 0)
+            QLineEdit *amountField = form->addLineField(QStringLiteral("Return amount (max ") + formatKes(maximum, 0)
                                                             + QLatin1Char(')'),
                                                         QString(), QStringLiteral("creditPolicyReturnAmount"));
             amountField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -335,7 +335,7 @@ QCoro::Task<> CreditRequestDetailScreen::showPolicyReturnDialog(QString requestI
         AppSnackBar::showToned(window(), FinanceErrors::errorText(failure), AppSnackBar::Tone::error);
         co_return;
     }
-    closeWithNotice(QVariant(true), QStringLiteral("Return of ") + AgrovetUi::kes(*amount, 0) + QStringLiteral(" recorded."),
+    closeWithNotice(QVariant(true), QStringLiteral("Return of ") + formatKes(*amount, 0) + QStringLiteral(" recorded."),
                     int(AppSnackBar::Tone::success), 4000);
 }
 

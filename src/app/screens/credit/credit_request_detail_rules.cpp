@@ -1,7 +1,7 @@
 #include "screens/credit/credit_request_detail_rules.h"
 
 #include "l10n/key_labels.h"
-#include "screens/agrovet/agrovet_ui.h"
+#include "l10n/money_format.h"
 #include "services/credit/agrovet_credit_queue.h"
 #include "services/credit/app_state_credit.h"
 #include "services/finance/finance_values.h"
@@ -233,7 +233,7 @@ std::optional<Money> policyAvailableBefore(const QVariantMap &context, Money tot
 QString policyAmountText(const QVariantMap &context, const QString &key)
 {
     const std::optional<Money> amount = FV::amount(context.value(key));
-    return amount ? AgrovetUi::kes(*amount, 0) : QStringLiteral("—");
+    return amount ? formatKes(*amount, 0) : QStringLiteral("—");
 }
 
 QString policyCapText(const QVariantMap &context)
@@ -403,7 +403,7 @@ QList<ItemLine> itemLines(const QVariantMap &request, const QList<QVariantMap> &
 QString itemLineDetails(const ItemLine &line)
 {
     return line.category + QStringLiteral(" • ") + line.quantity.toFixed(0) + QStringLiteral(" unit(s) @ ")
-           + AgrovetUi::kes(line.unitPrice, 0);
+           + formatKes(line.unitPrice, 0);
 }
 
 CategoryIcon categoryIcon(const QString &category)
@@ -543,7 +543,7 @@ QString handoverTime(const QVariantMap &request)
 
 QString milestoneAmount(const QVariantMap &request)
 {
-    return AgrovetUi::kes(amountOf(request, QStringLiteral("total_cost")).dividedBy(2), 0);
+    return formatKes(amountOf(request, QStringLiteral("total_cost")).dividedBy(2), 0);
 }
 
 QString harvestDueText(const QVariantMap &request)

@@ -6,7 +6,6 @@
 #include "screens/aggregator/finance/finance_page_links.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "screens/aggregator/policy/policy_ui.h"
-#include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_decision_dialogs.h"
 #include "screens/credit/credit_requests_screen.h"
 #include "screens/credit/credit_review_dialogs.h"
@@ -16,6 +15,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -70,7 +70,7 @@ CreditRequestDetailScreen::CreditRequestDetailScreen(AppState &state, QVariantMa
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     barRow->addWidget(back);
-    QLabel *title = AgrovetUi::text(CR::pageTitle(m_audience), 19, 800, Qt::white, bar);
+    QLabel *title = Kit::text(CR::pageTitle(m_audience), {19, 800, Qt::white}, bar, Kit::TextLook::measured);
     title->setObjectName(QStringLiteral("creditDetailTitle"));
     barRow->addWidget(title, 1);
     root->addWidget(bar);
@@ -325,8 +325,8 @@ QWidget *CreditRequestDetailScreen::buildPage(QWidget *parent)
         column->addWidget(buildDisbursedSummaryCard(content));
 
     if (actions.policyReturn) {
-        QPushButton *returnButton = AgrovetUi::outlinedButton(QStringLiteral("Record policy-scoped return"),
-                                                              detailTone(Tone::amber), content);
+        QPushButton *returnButton = Kit::outlineButton(QStringLiteral("Record policy-scoped return"),
+                                                       detailTone(Tone::amber), content);
         returnButton->setObjectName(QStringLiteral("creditDetailPolicyReturn"));
         returnButton->setEnabled(!m_decisionRunning);
         const QString id = CR::requestId(m_request);
@@ -351,17 +351,17 @@ QWidget *CreditRequestDetailScreen::buildBanner(QWidget *parent, const CR::Deriv
     QVBoxLayout *column = detailColumn(card, 14, 4);
     // The tone's accent is darkened on its tint until the sentence reads at 4.5:1 (the green
     // of an approved request on its pale green was about 1.9:1).
-    QLabel *text = AgrovetUi::text(banner.text, 16, 800, AppTheme::readableOn(colour, detailToneFill(banner.tone)), card);
+    QLabel *text = Kit::text(banner.text, {16, 800, AppTheme::readableOn(colour, detailToneFill(banner.tone))}, card, Kit::TextLook::measured);
     text->setObjectName(QStringLiteral("creditDetailBannerText"));
     column->addWidget(text);
     if (derived.pending) {
         if (const std::optional<QString> expires = CR::dateText(m_request.value(QStringLiteral("expires_at")),
                                                                 QStringLiteral("dd MMM yyyy")))
-            column->addWidget(AgrovetUi::text(QStringLiteral("Expires: ") + *expires, 13, 500, kDetailMuted, card));
+            column->addWidget(Kit::text(QStringLiteral("Expires: ") + *expires, {13, 500, kDetailMuted}, card, Kit::TextLook::measured));
     }
     const QString reason = FV::trimmedOrEmpty(m_request.value(QStringLiteral("rejection_reason")));
     if (derived.state == QStringLiteral("rejected") && !reason.isEmpty())
-        column->addWidget(AgrovetUi::text(QStringLiteral("Reason: ") + reason, 13, 600, detailTone(Tone::red), card));
+        column->addWidget(Kit::text(QStringLiteral("Reason: ") + reason, {13, 600, detailTone(Tone::red)}, card, Kit::TextLook::measured));
     return card;
 }
 
@@ -375,9 +375,9 @@ QWidget *CreditRequestDetailScreen::buildNotesCard(QWidget *parent)
     column->addWidget(detailHeading(QStringLiteral("Decision & Fulfilment Notes"), card));
     for (const CR::NoteGroup &group : groups) {
         column->addSpacing(4);
-        column->addWidget(AgrovetUi::text(group.title, 13, 800, detailTone(group.tone), card));
+        column->addWidget(Kit::text(group.title, {13, 800, detailTone(group.tone)}, card, Kit::TextLook::measured));
         for (const QString &value : group.values)
-            column->addWidget(AgrovetUi::text(QStringLiteral("• ") + value, 13, 500, kDetailInk, card));
+            column->addWidget(Kit::text(QStringLiteral("• ") + value, {13, 500, kDetailInk}, card, Kit::TextLook::measured));
     }
     return card;
 }

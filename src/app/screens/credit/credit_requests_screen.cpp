@@ -1,6 +1,5 @@
 #include "screens/credit/credit_requests_screen.h"
 
-#include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_queue_rules.h"
 #include "screens/credit/credit_request_detail_screen.h"
 #include "services/app_state.h"
@@ -465,7 +464,7 @@ void CreditRequestsScreen::buildChrome()
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(10);
-    m_search = AgrovetUi::field(QStringLiteral("Search by farmer name or ID"), QStringLiteral("creditQueueSearch"), column);
+    m_search = Kit::lineField(QStringLiteral("Search by farmer name or ID"), QStringLiteral("creditQueueSearch"), column);
     m_search->addAction(ShellIcon::icon(QStringLiteral("search"), 18, kQueueMuted), QLineEdit::LeadingPosition);
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {

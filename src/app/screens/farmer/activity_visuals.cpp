@@ -1,7 +1,6 @@
 #include "screens/farmer/activity_visuals.h"
 
 #include "platform/network/network_layer.h"
-#include "screens/farmer/farmer_ui.h"
 #include "services/farmer/activity_ledger_rules.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
@@ -84,7 +83,7 @@ ActivityImagePreview::ActivityImagePreview(const QString &path, int radius, int 
     , m_radius(radius)
     , m_source(sourceOf(path))
 {
-    FarmerUi::ensureResources();
+    AppIcon::ensureResources();
     setObjectName(QStringLiteral("activityImagePreview"));
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

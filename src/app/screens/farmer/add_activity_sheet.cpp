@@ -1,12 +1,12 @@
 #include "screens/farmer/add_activity_sheet.h"
 
 #include "l10n/app_error_handler.h"
+#include "navigation/screen_navigation.h"
 #include "platform/clock.h"
 #include "platform/files/file_picker.h"
 #include "platform/scanning/code_scanner.h"
 #include "screens/farmer/activity_visuals.h"
 #include "screens/farmer/farmer_form_fields.h"
-#include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "services/farmer/activity_ledger_rules.h"
 #include "theme/app_theme.h"
@@ -54,7 +54,7 @@ QString sheetStillPath(const QImage &image)
 void showAddActivityModal(QWidget *context, AppState &state, const QString &type)
 {
     if (type == QLatin1String("Harvest")) {
-        FarmerUi::openRoute(context, QStringLiteral("/harvest_ledger"));
+        ScreenNavigation::openRoute(context, QStringLiteral("/harvest_ledger"));
         return;
     }
     AppState *s = &state;
@@ -140,7 +140,7 @@ AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, Respons
                               .arg(Kit::tint(accent, 0.10).name(QColor::HexArgb)));
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(12, 10, 12, 10);
-    bannerRow->addWidget(FarmerUi::iconTile(getActivityIcon(type), 36, accent, Kit::tint(accent, 0.18), banner));
+    bannerRow->addWidget(Kit::iconTile(getActivityIcon(type), 36, accent, Kit::tint(accent, 0.18), banner));
     QLabel *bannerTitle =
         Kit::text(type + QStringLiteral(" Activity Log"), {15, 800, QColor(AppTheme::Palette::slate900)}, banner, Kit::TextLook::bodyRich);
     bannerTitle->setObjectName(QStringLiteral("addActivityBannerTitle"));
@@ -243,7 +243,7 @@ AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, Respons
         column->addWidget(panel);
     }
 
-    m_save = FarmerUi::button(QString(), AppTheme::Role::primaryButton, this);
+    m_save = Kit::iconCaptionButton(QString(), AppTheme::Role::primaryButton, QString(), this);
     m_save->setObjectName(QStringLiteral("addActivitySaveButton"));
     m_save->setMinimumHeight(50);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
@@ -326,7 +326,7 @@ void AddActivitySheet::renderPhotos()
     }
     auto *buttons = new QHBoxLayout;
     auto pickButton = [this, buttons](const QString &caption, const QString &icon, const char *name, bool camera) {
-        QPushButton *b = FarmerUi::button(caption, AppTheme::Role::secondaryButton, m_photoBlock, icon);
+        QPushButton *b = Kit::iconCaptionButton(caption, AppTheme::Role::secondaryButton, icon, m_photoBlock);
         b->setObjectName(QLatin1String(name));
         connect(b, &QPushButton::clicked, this, [this, camera] { pickPhoto(camera); });
         buttons->addWidget(b, 1);
@@ -343,7 +343,7 @@ void AddActivitySheet::renderPhotos()
         m_photoColumn->addWidget(count);
         pickButton(QStringLiteral("Camera"), QStringLiteral("camera"), "addActivityCamera", true);
         pickButton(QStringLiteral("Gallery"), QStringLiteral("image"), "addActivityGallery", false);
-        QPushButton *remove = FarmerUi::button(QStringLiteral("Remove"), AppTheme::Role::textButton, m_photoBlock, QStringLiteral("close"));
+        QPushButton *remove = Kit::iconCaptionButton(QStringLiteral("Remove"), AppTheme::Role::textButton, QStringLiteral("close"), m_photoBlock);
         remove->setObjectName(QStringLiteral("addActivityRemovePhoto"));
         connect(remove, &QPushButton::clicked, this, [this] { removeLastPhoto(); });
         buttons->addWidget(remove);

@@ -5,10 +5,12 @@
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
+#include "navigation/screen_navigation.h"
 #include "platform/clock.h"
 #include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/dashboard_summary_screen.h"
-#include "screens/farmer/farmer_ui.h"
+#include "screens/farmer/farmer_quick_actions.h"
 #include "services/app_state.h"
 #include "services/farmer/farmer_home_rules.h"
 #include "theme/app_theme.h"
@@ -118,8 +120,8 @@ private:
         count->setObjectName(QStringLiteral("hubSyncCount"));
         texts->addWidget(count);
         row->addLayout(texts, 1);
-        row->addWidget(n == 0 ? FarmerUi::iconTile(QStringLiteral("check_circle"), 30, QColor(AppTheme::Palette::green600), Qt::transparent, box)
-                              : FarmerUi::iconTile(QStringLiteral("sync_problem"), 30, QColor(AppTheme::Palette::amber600), Qt::transparent, box));
+        row->addWidget(n == 0 ? Kit::iconTile(QStringLiteral("check_circle"), 30, QColor(AppTheme::Palette::green600), Qt::transparent, box)
+                              : Kit::iconTile(QStringLiteral("sync_problem"), 30, QColor(AppTheme::Palette::amber600), Qt::transparent, box));
         m_column->addWidget(box);
         if (m_state.isSyncing) {
             auto *busy = new QHBoxLayout;
@@ -135,8 +137,8 @@ private:
             m_column->addLayout(busy);
             return;
         }
-        QPushButton *button = FarmerUi::button(FarmerHome::syncButtonLabel(online, n), AppTheme::Role::primaryButton, this,
-                                               QStringLiteral("cloud_sync"));
+        QPushButton *button = Kit::iconCaptionButton(FarmerHome::syncButtonLabel(online, n), AppTheme::Role::primaryButton,
+                                                     QStringLiteral("cloud_sync"), this);
         button->setObjectName(QStringLiteral("hubSyncNowButton"));
         button->setEnabled(FarmerHome::syncButtonEnabled(online, n));
         AppState *state = &m_state;
@@ -156,7 +158,7 @@ CategoryHubScreen::CategoryHubScreen(AppState &state, QWidget *parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("CategoryHubScreen"));
-    FarmerUi::ensureResources();
+    AppIcon::ensureResources();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(this);
@@ -195,7 +197,7 @@ void CategoryHubScreen::resizeEvent(QResizeEvent *event)
 
 void CategoryHubScreen::applyWidth()
 {
-    if (FarmerUi::isDesktopWindow(this)) {
+    if (DesktopModalHelper::isDesktop(this)) {
         if (!m_dashboard) {
             m_dashboard = new DashboardSummaryScreen(m_state, true, m_pages);
             m_pages->addWidget(m_dashboard);
@@ -221,11 +223,11 @@ void CategoryHubScreen::render()
                                              "text-align: left; }")));
         auto *row = new QHBoxLayout(banner);
         row->setContentsMargins(16, 10, 16, 10);
-        row->addWidget(FarmerUi::iconTile(QStringLiteral("sync_problem"), 22, QColor(AppTheme::Palette::amber700), Qt::transparent, banner));
+        row->addWidget(Kit::iconTile(QStringLiteral("sync_problem"), 22, QColor(AppTheme::Palette::amber700), Qt::transparent, banner));
         QLabel *label = Kit::text(text, {13, 700, QColor(AppTheme::Palette::amber800)}, banner, Kit::TextLook::bodyRich);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(label, 1);
-        row->addWidget(FarmerUi::iconTile(QStringLiteral("chevron_right"), 18, QColor(AppTheme::Palette::amber700), Qt::transparent, banner));
+        row->addWidget(Kit::iconTile(QStringLiteral("chevron_right"), 18, QColor(AppTheme::Palette::amber700), Qt::transparent, banner));
         banner->setMinimumHeight(44);
         connect(banner, &QPushButton::clicked, this, [this] { showSyncCenterModal(); });
         m_hubColumn->addWidget(banner);
@@ -277,11 +279,11 @@ QWidget *CategoryHubScreen::buildHeader(QWidget *parent)
     const int room = qMax(80, width() - 250);
     QString shownName = FarmerHome::firstName(name);
     shownName = fm.elidedText(shownName, Qt::ElideRight, room);
-    FarmerUi::setWavingText(title, shownName + QStringLiteral(" \U0001F44B"), fm.height());
+    Kit::setWavingText(title, shownName + QStringLiteral(" \U0001F44B"), fm.height());
     title->setProperty("plainText", titleText);
     titleRow->addWidget(title, 1);
     if (m_state.isFarmerKycVerified()) {
-        QLabel *seal = FarmerUi::iconTile(QStringLiteral("verified"), 20, QColor(AppTheme::Palette::amber400), Qt::transparent, header);
+        QLabel *seal = Kit::iconTile(QStringLiteral("verified"), 20, QColor(AppTheme::Palette::amber400), Qt::transparent, header);
         seal->setObjectName(QStringLiteral("hubVerifiedBadge"));
         titleRow->addWidget(seal);
     }
@@ -292,7 +294,7 @@ QWidget *CategoryHubScreen::buildHeader(QWidget *parent)
     bell->setAutoRaise(true);
     bell->setIcon(AppIcon::icon(QStringLiteral("bell"), 22, Qt::white));
     bell->setToolTip(QStringLiteral("Alerts"));
-    connect(bell, &QToolButton::clicked, this, [this] { FarmerUi::openRoute(this, QStringLiteral("/alerts")); });
+    connect(bell, &QToolButton::clicked, this, [this] { ScreenNavigation::openRoute(this, QStringLiteral("/alerts")); });
     row->addWidget(bell);
     const bool online = m_state.isBackendOnline();
     QWidget *pill =
@@ -326,7 +328,7 @@ QWidget *CategoryHubScreen::buildFriendlyNotification(QWidget *parent)
             .arg(Kit::tint(tone, 0.08).name(QColor::HexArgb), Kit::tint(tone, 0.3).name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
-    row->addWidget(FarmerUi::iconTile(icon, 26, tone, Qt::transparent, card));
+    row->addWidget(Kit::iconTile(icon, 26, tone, Qt::transparent, card));
     QLabel *label = Kit::text(text, {13, 600, tone.darker(130)}, card, Kit::TextLook::bodyRich);
     label->setWordWrap(true);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -337,7 +339,7 @@ QWidget *CategoryHubScreen::buildFriendlyNotification(QWidget *parent)
         if (mapping)
             m_state.setTabIndex(2);
         else
-            FarmerUi::openRoute(this, QStringLiteral("/kyc_onboarding"));
+            ScreenNavigation::openRoute(this, QStringLiteral("/kyc_onboarding"));
     });
     return card;
 }
@@ -348,39 +350,39 @@ QWidget *CategoryHubScreen::buildFarmerCategorizedQuickActions(QWidget *parent)
     AppState *state = &m_state;
     auto push = [self](const char *page, QVariantMap values = {}) {
         const QString name = QString::fromLatin1(page);
-        return [self, name, values] { FarmerUi::pushPage(self, name, values); };
+        return [self, name, values] { ScreenNavigation::pushRegistered(self, name, values); };
     };
     const QVariantMap notEmbedded{{QStringLiteral("embedded"), false}};
     QuickActionGroup first{QStringLiteral("Farm Operations & Traceability"),
                            QStringLiteral("Field logging, plot boundaries, and crop verification"),
                            {}};
-    first.items << FarmerUi::quickAction(QStringLiteral("Log Activity"), QStringLiteral("Pruning, spraying, soil care"),
-                                         QStringLiteral("eco"), AppTheme::Palette::green700, AppTheme::Palette::green100,
-                                         push("FarmActivitiesCategoryScreen", notEmbedded))
-                << FarmerUi::quickAction(QStringLiteral("Log Harvest"), QStringLiteral("Cherry weight & batches"),
-                                         QStringLiteral("scale"), AppTheme::Palette::coffee400, AppTheme::Palette::peach100,
-                                         [self] { FarmerUi::openRoute(self, QStringLiteral("/harvest_ledger")); })
-                << FarmerUi::quickAction(QStringLiteral("Map Plot"), QStringLiteral("GIS plot polygon mapping"),
-                                         QStringLiteral("map"), AppTheme::Palette::blue600, AppTheme::Palette::blue100, push("LandMappingCategoryScreen"))
-                << FarmerUi::quickAction(QStringLiteral("Analytics"), QStringLiteral("Farm overview & charts"),
-                                         QStringLiteral("dashboard"), AppTheme::Palette::violet600, AppTheme::Palette::violet100,
-                                         push("DashboardSummaryScreen", notEmbedded));
+    first.items << FarmerQuickActions::item(QStringLiteral("Log Activity"), QStringLiteral("Pruning, spraying, soil care"),
+                                            QStringLiteral("eco"), AppTheme::Palette::green700, AppTheme::Palette::green100,
+                                            push("FarmActivitiesCategoryScreen", notEmbedded))
+                << FarmerQuickActions::item(QStringLiteral("Log Harvest"), QStringLiteral("Cherry weight & batches"),
+                                            QStringLiteral("scale"), AppTheme::Palette::coffee400, AppTheme::Palette::peach100,
+                                            [self] { ScreenNavigation::openRoute(self, QStringLiteral("/harvest_ledger")); })
+                << FarmerQuickActions::item(QStringLiteral("Map Plot"), QStringLiteral("GIS plot polygon mapping"),
+                                            QStringLiteral("map"), AppTheme::Palette::blue600, AppTheme::Palette::blue100, push("LandMappingCategoryScreen"))
+                << FarmerQuickActions::item(QStringLiteral("Analytics"), QStringLiteral("Farm overview & charts"),
+                                            QStringLiteral("dashboard"), AppTheme::Palette::violet600, AppTheme::Palette::violet100,
+                                            push("DashboardSummaryScreen", notEmbedded));
     const int n = m_state.totalUnsyncedCount();
     QuickActionGroup second{QStringLiteral("Trade, Financing & Sync"),
                             QStringLiteral("Produce aggregation, cooperative credit, and cloud backups"),
                             {}};
-    second.items << FarmerUi::quickAction(QStringLiteral("Produce Trade"), QStringLiteral("Consolidate & dispatch lots"),
-                                          QStringLiteral("local_shipping"), AppTheme::Palette::amber600, AppTheme::Palette::amber100,
-                                          push("HarvestTradeCategoryScreen"))
-                 << FarmerUi::quickAction(QStringLiteral("Input Credit"), QStringLiteral("Pre-approved agrovet store credit"),
-                                          QStringLiteral("wallet"), AppTheme::Palette::teal600, AppTheme::Palette::teal100,
-                                          push("InputsFinancingCategoryScreen", notEmbedded))
-                 << FarmerUi::quickAction(
+    second.items << FarmerQuickActions::item(QStringLiteral("Produce Trade"), QStringLiteral("Consolidate & dispatch lots"),
+                                             QStringLiteral("local_shipping"), AppTheme::Palette::amber600, AppTheme::Palette::amber100,
+                                             push("HarvestTradeCategoryScreen"))
+                 << FarmerQuickActions::item(QStringLiteral("Input Credit"), QStringLiteral("Pre-approved agrovet store credit"),
+                                             QStringLiteral("wallet"), AppTheme::Palette::teal600, AppTheme::Palette::teal100,
+                                             push("InputsFinancingCategoryScreen", notEmbedded))
+                 << FarmerQuickActions::item(
                         QStringLiteral("Cloud Sync"), QStringLiteral("Synchronize offline records"), QStringLiteral("cloud_sync"),
                         AppTheme::Palette::sky600, AppTheme::Palette::sky100, [state] { state->setTabIndex(3); }, n)
-                 << FarmerUi::quickAction(QStringLiteral("EUDR / KYC"), QStringLiteral("Traceability status & documents"),
-                                          QStringLiteral("verified_shield"), AppTheme::Palette::green700, AppTheme::Palette::green100,
-                                          push("ComplianceCategoryScreen", notEmbedded));
+                 << FarmerQuickActions::item(QStringLiteral("EUDR / KYC"), QStringLiteral("Traceability status & documents"),
+                                             QStringLiteral("verified_shield"), AppTheme::Palette::green700, AppTheme::Palette::green100,
+                                             push("ComplianceCategoryScreen", notEmbedded));
     auto *actions = new ResponsiveRoleQuickActions(first, second, parent);
     actions->setObjectName(QStringLiteral("hubQuickActions"));
     return actions;
@@ -413,10 +415,10 @@ void CategoryHubScreen::showLogoutDialog()
         column->addWidget(text);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        QPushButton *cancel = FarmerUi::button(L10n::tr(QStringLiteral("cancel")), AppTheme::Role::secondaryButton, frame);
+        QPushButton *cancel = Kit::iconCaptionButton(L10n::tr(QStringLiteral("cancel")), AppTheme::Role::secondaryButton, QString(), frame);
         cancel->setObjectName(QStringLiteral("hubLockCancel"));
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
-        QPushButton *lock = FarmerUi::button(QStringLiteral("Lock App"), AppTheme::Role::primaryButton, frame, QStringLiteral("lock"));
+        QPushButton *lock = Kit::iconCaptionButton(QStringLiteral("Lock App"), AppTheme::Role::primaryButton, QStringLiteral("lock"), frame);
         lock->setObjectName(QStringLiteral("hubLockConfirm"));
         QObject::connect(lock, &QPushButton::clicked, modal, [modal, self, state] {
             modal->dismiss();
@@ -424,7 +426,7 @@ void CategoryHubScreen::showLogoutDialog()
                 co_await s->lockApp(false);
                 if (!hub)
                     co_return;
-                if (Navigator *nav = FarmerUi::navigator(hub))
+                if (Navigator *nav = SafeNavigation::navigatorOf(hub))
                     nav->resetTo(QStringLiteral("/"));
             };
             run(self, state);

@@ -4,7 +4,7 @@
 
 #include "l10n/counted_nouns.h"
 #include "screens/farmer/farmer_agrovet_navigation.h"
-#include "screens/farmer/farmer_ui.h"
+#include "screens/farmer/farmer_quick_actions.h"
 #include "services/app_state.h"
 #include "services/farmer/farmer_home_rules.h"
 #include "theme/app_theme.h"
@@ -48,30 +48,30 @@ QWidget *DashboardSummaryScreen::buildFarmerQuickActions(QWidget *parent)
                            QStringLiteral("Field logging, plot boundaries, and crop verification"),
                            {}};
     first.items
-        << FarmerUi::quickAction(QStringLiteral("Log Activity"), QStringLiteral("Pruning, spraying, soil care"),
-                                 QStringLiteral("eco"), AppTheme::Palette::green700, AppTheme::Palette::green100, [this] { navigateTo(V::farmActivitiesGrid); })
-        << FarmerUi::quickAction(QStringLiteral("Map Plot"), QStringLiteral("GPS plot polygon mapping"),
-                                 QStringLiteral("satellite"), AppTheme::Palette::blue600, AppTheme::Palette::blue100, [this] { navigateTo(V::gisMapping, 2); })
-        << FarmerUi::quickAction(QStringLiteral("Log Harvest"), QStringLiteral("Cherry weight and batch entry"),
-                                 QStringLiteral("scale"), AppTheme::Palette::coffee400, AppTheme::Palette::peach100, [this] { navigateTo(V::harvestLedger); })
-        << FarmerUi::quickAction(QStringLiteral("Verify Batch"), QStringLiteral("Scan QR tag or receipt"),
-                                 QStringLiteral("qr_scanner"), AppTheme::Palette::indigo700, AppTheme::Palette::indigo100, [this] { navigateTo(V::qrScanner); });
+        << FarmerQuickActions::item(QStringLiteral("Log Activity"), QStringLiteral("Pruning, spraying, soil care"),
+                                    QStringLiteral("eco"), AppTheme::Palette::green700, AppTheme::Palette::green100, [this] { navigateTo(V::farmActivitiesGrid); })
+        << FarmerQuickActions::item(QStringLiteral("Map Plot"), QStringLiteral("GPS plot polygon mapping"),
+                                    QStringLiteral("satellite"), AppTheme::Palette::blue600, AppTheme::Palette::blue100, [this] { navigateTo(V::gisMapping, 2); })
+        << FarmerQuickActions::item(QStringLiteral("Log Harvest"), QStringLiteral("Cherry weight and batch entry"),
+                                    QStringLiteral("scale"), AppTheme::Palette::coffee400, AppTheme::Palette::peach100, [this] { navigateTo(V::harvestLedger); })
+        << FarmerQuickActions::item(QStringLiteral("Verify Batch"), QStringLiteral("Scan QR tag or receipt"),
+                                    QStringLiteral("qr_scanner"), AppTheme::Palette::indigo700, AppTheme::Palette::indigo100, [this] { navigateTo(V::qrScanner); });
     const int pending = m_state.totalUnsyncedCount();
     QuickActionGroup second{QStringLiteral("Trade, Financing & Sync"),
                             QStringLiteral("Produce aggregation, cooperative credit, and cloud backups"),
                             {}};
-    second.items << FarmerUi::quickAction(QStringLiteral("Lots Trade"), QStringLiteral("Consolidate batches for co-op"),
-                                          QStringLiteral("layers"), AppTheme::Palette::amber600, AppTheme::Palette::amber100,
-                                          [this] { navigateTo(V::coopDispatch); })
-                 << FarmerUi::quickAction(QStringLiteral("Input Credit"), QStringLiteral("Pre-approved agrovet store credit"),
-                                          QStringLiteral("wallet"), AppTheme::Palette::teal600, AppTheme::Palette::teal100,
-                                          [this] { navigateTo(V::inputFinancing); })
-                 << FarmerUi::quickAction(
+    second.items << FarmerQuickActions::item(QStringLiteral("Lots Trade"), QStringLiteral("Consolidate batches for co-op"),
+                                             QStringLiteral("layers"), AppTheme::Palette::amber600, AppTheme::Palette::amber100,
+                                             [this] { navigateTo(V::coopDispatch); })
+                 << FarmerQuickActions::item(QStringLiteral("Input Credit"), QStringLiteral("Pre-approved agrovet store credit"),
+                                             QStringLiteral("wallet"), AppTheme::Palette::teal600, AppTheme::Palette::teal100,
+                                             [this] { navigateTo(V::inputFinancing); })
+                 << FarmerQuickActions::item(
                         QStringLiteral("Cloud Sync"), QStringLiteral("Synchronize offline records"), QStringLiteral("cloud_sync"),
                         AppTheme::Palette::sky600, AppTheme::Palette::sky100, [this] { navigateTo(V::syncCenter, 3); }, pending)
-                 << FarmerUi::quickAction(QStringLiteral("EUDR / KYC"), QStringLiteral("Traceability status & documents"),
-                                          QStringLiteral("verified_shield"), AppTheme::Palette::green700, AppTheme::Palette::green100,
-                                          [this] { navigateTo(V::compliance); });
+                 << FarmerQuickActions::item(QStringLiteral("EUDR / KYC"), QStringLiteral("Traceability status & documents"),
+                                             QStringLiteral("verified_shield"), AppTheme::Palette::green700, AppTheme::Palette::green100,
+                                             [this] { navigateTo(V::compliance); });
     auto *actions = new ResponsiveRoleQuickActions(first, second, parent);
     actions->setObjectName(QStringLiteral("dashboardQuickActions"));
     return actions;
@@ -87,8 +87,8 @@ QWidget *DashboardSummaryScreen::buildChecklistBadge(bool ticked, const QString 
     auto *column = new QVBoxLayout(badge);
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(4);
-    column->addWidget(ticked ? FarmerUi::iconTile(QStringLiteral("check"), 22, Qt::white, QColor(AppTheme::Palette::green600), badge, true)
-                             : FarmerUi::iconTile(QStringLiteral("radio_unchecked"), 22, QColor(AppTheme::Palette::slate400), Qt::transparent, badge, true));
+    column->addWidget(ticked ? Kit::iconTile(QStringLiteral("check"), 22, Qt::white, QColor(AppTheme::Palette::green600), badge, true)
+                             : Kit::iconTile(QStringLiteral("radio_unchecked"), 22, QColor(AppTheme::Palette::slate400), Qt::transparent, badge, true));
     QLabel *l = Kit::text(label, {12, 600, QColor(AppTheme::Palette::slate600)}, badge, Kit::TextLook::bodyRich);
     l->setWordWrap(true);
     column->addWidget(l);
@@ -111,8 +111,8 @@ QWidget *DashboardSummaryScreen::buildCompliancePostureCard(QWidget *parent)
     column->setSpacing(12);
     auto *title = new QHBoxLayout;
     const QColor tone = compliant ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber600);
-    title->addWidget(FarmerUi::iconTile(compliant ? QStringLiteral("verified_shield") : QStringLiteral("pending_actions"), 34,
-                                        tone, Kit::tint(tone), card));
+    title->addWidget(Kit::iconTile(compliant ? QStringLiteral("verified_shield") : QStringLiteral("pending_actions"), 34,
+                                   tone, Kit::tint(tone), card));
     QLabel *heading =
         Kit::text(QStringLiteral("EUDR & KYC Regulatory Posture"), {15, 800, QColor(AppTheme::Palette::slate900)}, card, Kit::TextLook::bodyRich);
     heading->setWordWrap(true);
@@ -146,9 +146,9 @@ QWidget *DashboardSummaryScreen::buildCompliancePostureCard(QWidget *parent)
                                           sealed == 0 ? QStringLiteral("None") : QString::number(sealed) + QStringLiteral(" Sealed"), card),
                       1);
     column->addLayout(badges);
-    QPushButton *profile = FarmerUi::button(compliant ? QStringLiteral("View Compliance Profile") : QStringLiteral("Complete Verification"),
-                                            AppTheme::Role::secondaryButton, card,
-                                            compliant ? QStringLiteral("check") : QStringLiteral("edit_document"));
+    QPushButton *profile = Kit::iconCaptionButton(compliant ? QStringLiteral("View Compliance Profile") : QStringLiteral("Complete Verification"),
+                                                  AppTheme::Role::secondaryButton,
+                                                  compliant ? QStringLiteral("check") : QStringLiteral("edit_document"), card);
     profile->setObjectName(QStringLiteral("postureProfileButton"));
     connect(profile, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::kycProfile); });
     column->addWidget(profile);
@@ -164,7 +164,7 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(12);
     auto *title = new QHBoxLayout;
-    title->addWidget(FarmerUi::iconTile(QStringLiteral("device_hub"), 34, QColor(AppTheme::Palette::sky600), QColor(AppTheme::Palette::sky100), card));
+    title->addWidget(Kit::iconTile(QStringLiteral("device_hub"), 34, QColor(AppTheme::Palette::sky600), QColor(AppTheme::Palette::sky100), card));
     QLabel *heading =
         Kit::text(QStringLiteral("Field Operations & Sync Health"), {15, 800, QColor(AppTheme::Palette::slate900)}, card, Kit::TextLook::bodyRich);
     heading->setWordWrap(true);
@@ -191,7 +191,7 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
     countRow->addWidget(entries);
     boxColumn->addLayout(countRow);
     auto *latestRow = new QHBoxLayout;
-    latestRow->addWidget(FarmerUi::iconTile(QStringLiteral("history"), 18, QColor(AppTheme::Palette::slate500), Qt::transparent, box));
+    latestRow->addWidget(Kit::iconTile(QStringLiteral("history"), 18, QColor(AppTheme::Palette::slate500), Qt::transparent, box));
     const QString latestText = activities.isEmpty() ? QStringLiteral("No farm activities recorded yet this season.")
                                                     : QStringLiteral("Latest: ") + activities.first().type + QStringLiteral(" - ")
                                                           + activities.first().title;
@@ -212,21 +212,21 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
         stripText = L10n::countOf(nullptr, n, L10n::Noun::item) + QStringLiteral(" ready to sync to cloud.");
     else
         stripText = QStringLiteral("Offline. Will sync when connected.");
-    strip->addWidget(FarmerUi::iconTile(n == 0 ? QStringLiteral("cloud_done") : QStringLiteral("cloud_sync"), 22,
-                                        n == 0 ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::amber600), Qt::transparent, card));
+    strip->addWidget(Kit::iconTile(n == 0 ? QStringLiteral("cloud_done") : QStringLiteral("cloud_sync"), 22,
+                                   n == 0 ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::amber600), Qt::transparent, card));
     QLabel *stripLabel =
         Kit::text(stripText, {13, 600, n == 0 ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700)}, card, Kit::TextLook::bodyRich);
     stripLabel->setObjectName(QStringLiteral("syncStripText"));
     stripLabel->setWordWrap(true);
     strip->addWidget(stripLabel, 1);
     if (n > 0 && m_state.isOnline) {
-        QPushButton *sync = FarmerUi::button(QStringLiteral("Sync"), AppTheme::Role::primaryButton, card, QStringLiteral("sync"));
+        QPushButton *sync = Kit::iconCaptionButton(QStringLiteral("Sync"), AppTheme::Role::primaryButton, QStringLiteral("sync"), card);
         sync->setObjectName(QStringLiteral("syncCardSyncButton"));
         connect(sync, &QPushButton::clicked, this, [this] { handleSync(); });
         strip->addWidget(sync);
     }
     column->addLayout(strip);
-    QPushButton *ledger = FarmerUi::button(QStringLiteral("Open Activity Ledger"), AppTheme::Role::secondaryButton, card, QStringLiteral("list"));
+    QPushButton *ledger = Kit::iconCaptionButton(QStringLiteral("Open Activity Ledger"), AppTheme::Role::secondaryButton, QStringLiteral("list"), card);
     ledger->setObjectName(QStringLiteral("syncOpenLedger"));
     connect(ledger, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::activityLedger, 1); });
     column->addWidget(ledger);
@@ -260,7 +260,7 @@ QWidget *DashboardSummaryScreen::buildProductCard(const QColor &accent, const QS
     auto *chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(8, 2, 10, 2);
     chipRow->setSpacing(4);
-    chipRow->addWidget(FarmerUi::iconTile(QStringLiteral("shopping_bag"), 16, accent, Qt::transparent, chip));
+    chipRow->addWidget(Kit::iconTile(QStringLiteral("shopping_bag"), 16, accent, Qt::transparent, chip));
     // The badge's words in its accent, deep enough to read on the accent's tint.
     chipRow->addWidget(
         Kit::text(badge, {11, 800, AppTheme::readableOn(accent, Kit::tint(accent))}, chip, Kit::TextLook::bodyRich));
@@ -277,7 +277,7 @@ QWidget *DashboardSummaryScreen::buildProductCard(const QColor &accent, const QS
     column->addWidget(s);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(Kit::text(price, {14, 800, QColor(AppTheme::Palette::slate900)}, card, Kit::TextLook::bodyRich), 1);
-    QPushButton *order = FarmerUi::button(QStringLiteral("Order"), AppTheme::Role::primaryButton, card);
+    QPushButton *order = Kit::iconCaptionButton(QStringLiteral("Order"), AppTheme::Role::primaryButton, QString(), card);
     order->setObjectName(QStringLiteral("productOrderButton"));
     order->setProperty("category", category);
     connect(order, &QPushButton::clicked, this,
@@ -294,7 +294,7 @@ QWidget *DashboardSummaryScreen::buildAgrovetFinancingSection(QWidget *parent)
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    QPushButton *browse = FarmerUi::link(QStringLiteral("Browse Store"), AppTheme::color(AppTheme::Color::primary), nullptr);
+    QPushButton *browse = Kit::link(QStringLiteral("Browse Store"), AppTheme::color(AppTheme::Color::primary), nullptr);
     browse->setObjectName(QStringLiteral("dashboardBrowseStore"));
     connect(browse, &QPushButton::clicked, this, [this] { FarmerAgrovetNavigation::openInputFinancingHub(this, m_state); });
     column->addWidget(dashboardSectionTitle(QStringLiteral("Agrovet Input Financing"),
@@ -304,7 +304,7 @@ QWidget *DashboardSummaryScreen::buildAgrovetFinancingSection(QWidget *parent)
     banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#dashboardCreditBanner { background: %green900; border-radius: 16px; }")));
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(16, 12, 16, 12);
-    bannerRow->addWidget(FarmerUi::iconTile(QStringLiteral("wallet"), 34, Qt::white, QColor(255, 255, 255, 40), banner));
+    bannerRow->addWidget(Kit::iconTile(QStringLiteral("wallet"), 34, Qt::white, QColor(255, 255, 255, 40), banner));
     auto *bannerText = new QVBoxLayout;
     // The title wraps on a phone-wide window rather than holding the page wider than it.
     QLabel *bannerTitle =
@@ -347,7 +347,7 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    QPushButton *all = FarmerUi::link(QStringLiteral("View All"), AppTheme::color(AppTheme::Color::primary), nullptr);
+    QPushButton *all = Kit::link(QStringLiteral("View All"), AppTheme::color(AppTheme::Color::primary), nullptr);
     all->setObjectName(QStringLiteral("dashboardViewAllActivities"));
     connect(all, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::activityLedger, 1); });
     column->addWidget(dashboardSectionTitle(QStringLiteral("Recent Farm Activities"), QStringLiteral("Traceable agronomic field ledger entries"),
@@ -358,13 +358,13 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
             Kit::card(section, QStringLiteral("dashboardNoActivities"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
         auto *emptyColumn = new QVBoxLayout(empty);
         emptyColumn->setContentsMargins(16, 18, 16, 18);
-        emptyColumn->addWidget(FarmerUi::iconTile(QStringLiteral("inventory_box"), 40, QColor(AppTheme::Palette::slate400), QColor(AppTheme::Palette::slate100), empty, true), 0,
+        emptyColumn->addWidget(Kit::iconTile(QStringLiteral("inventory_box"), 40, QColor(AppTheme::Palette::slate400), QColor(AppTheme::Palette::slate100), empty, true), 0,
                                Qt::AlignHCenter);
         QLabel *text = Kit::text(QStringLiteral("No activities logged yet this season."), {13, 600, QColor(AppTheme::Palette::slate600)}, empty,
                                  Kit::TextLook::bodyRich);
         text->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(text);
-        QPushButton *first = FarmerUi::button(QStringLiteral("Log First Activity"), AppTheme::Role::primaryButton, empty, QStringLiteral("add"));
+        QPushButton *first = Kit::iconCaptionButton(QStringLiteral("Log First Activity"), AppTheme::Role::primaryButton, QStringLiteral("add"), empty);
         first->setObjectName(QStringLiteral("dashboardLogFirstActivity"));
         connect(first, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::farmActivitiesGrid); });
         emptyColumn->addWidget(first, 0, Qt::AlignHCenter);
@@ -390,7 +390,7 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
         } else if (type == QLatin1String("pruning")) {
             icon = QStringLiteral("scissors");
         }
-        line->addWidget(FarmerUi::iconTile(icon, 36, color, Kit::tint(color), row, true));
+        line->addWidget(Kit::iconTile(icon, 36, color, Kit::tint(color), row, true));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         QLabel *title =

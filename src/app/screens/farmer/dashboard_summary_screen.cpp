@@ -5,15 +5,18 @@
 #include "l10n/l10n.h"
 #include "l10n/shown_dates.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
+#include "navigation/screen_navigation.h"
 #include "platform/clock.h"
-#include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "services/farmer/farmer_home_rules.h"
 #include "services/operating_currency.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 
 #include <QtCore/QPointer>
@@ -48,7 +51,7 @@ DashboardSummaryScreen::DashboardSummaryScreen(AppState &state, bool embedded, Q
     , m_embedded(embedded)
 {
     setObjectName(QStringLiteral("DashboardSummaryScreen"));
-    FarmerUi::ensureResources();
+    AppIcon::ensureResources();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -66,11 +69,11 @@ DashboardSummaryScreen::DashboardSummaryScreen(AppState &state, bool embedded, Q
     m_appBarTitle = title;
     if (back) {
         back->setObjectName(QStringLiteral("dashboardBackButton"));
-        connect(back, &QPushButton::clicked, this, [this] { FarmerUi::popIfPossible(this); });
+        connect(back, &QPushButton::clicked, this, [this] { ScreenNavigation::popIfPossible(this); });
         m_back = back;
     }
     QToolButton *bell = dashboardBarButton(QStringLiteral("bell"), QStringLiteral("Alerts"), "headerAlertButton", bar);
-    connect(bell, &QToolButton::clicked, this, [this] { FarmerUi::openRoute(this, QStringLiteral("/alerts")); });
+    connect(bell, &QToolButton::clicked, this, [this] { ScreenNavigation::openRoute(this, QStringLiteral("/alerts")); });
     bar->layout()->addWidget(bell);
     QToolButton *sync = dashboardBarButton(QStringLiteral("sync"), QStringLiteral("Sync Data"), "dashboardSyncIcon", bar);
     connect(sync, &QToolButton::clicked, this, [this] { handleSync(); });
@@ -110,10 +113,10 @@ int DashboardSummaryScreen::contentWidth() const
 void DashboardSummaryScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool narrowWindow = !FarmerUi::isDesktopWindow(this);
+    const bool narrowWindow = !DesktopModalHelper::isDesktop(this);
     m_appBar->setVisible(narrowWindow);
     if (m_back) {
-        Navigator *nav = FarmerUi::navigator(this);
+        Navigator *nav = SafeNavigation::navigatorOf(this);
         m_back->setVisible(nav && nav->canPop());
     }
     const bool wide = contentWidth() >= kWideContent;
@@ -141,28 +144,32 @@ QString DashboardSummaryScreen::money(double amount) const
 
 void DashboardSummaryScreen::navigateTo(FarmerDesktopView view, std::optional<int> mobileTabIndex)
 {
-    if (FarmerUi::isDesktopWindow(this)) {
+    if (DesktopModalHelper::isDesktop(this)) {
         m_state.setFarmerDesktopView(view);
         return;
     }
     if (mobileTabIndex) {
-        FarmerUi::showTab(m_state, this, *mobileTabIndex);
+        // The tab shell shows the tab once every page above the first is popped.
+        Navigator *nav = SafeNavigation::navigatorOf(this);
+        m_state.setTabIndex(*mobileTabIndex);
+        while (nav && nav->canPop())
+            nav->pop();
         return;
     }
     using V = FarmerDesktopView;
     switch (view) {
-    case V::farmActivitiesGrid: FarmerUi::pushPage(this, QStringLiteral("FarmActivitiesCategoryScreen"), {{QStringLiteral("embedded"), false}}); break;
-    case V::harvestLedger: FarmerUi::pushPage(this, QStringLiteral("HarvestLedgerScreen"), {{QStringLiteral("embedded"), true}}); break;
+    case V::farmActivitiesGrid: ScreenNavigation::pushRegistered(this, QStringLiteral("FarmActivitiesCategoryScreen"), {{QStringLiteral("embedded"), false}}); break;
+    case V::harvestLedger: ScreenNavigation::pushRegistered(this, QStringLiteral("HarvestLedgerScreen"), {{QStringLiteral("embedded"), true}}); break;
     case V::qrScanner:
-        FarmerUi::pushPage(this, QStringLiteral("QrScannerScreen"), {{QStringLiteral("embedded"), true}, {QStringLiteral("active"), true}});
+        ScreenNavigation::pushRegistered(this, QStringLiteral("QrScannerScreen"), {{QStringLiteral("embedded"), true}, {QStringLiteral("active"), true}});
         break;
-    case V::coopDispatch: FarmerUi::pushPage(this, QStringLiteral("HarvestTradeCategoryScreen")); break;
+    case V::coopDispatch: ScreenNavigation::pushRegistered(this, QStringLiteral("HarvestTradeCategoryScreen")); break;
     case V::inputFinancing:
-        FarmerUi::pushPage(this, QStringLiteral("InputsFinancingCategoryScreen"), {{QStringLiteral("embedded"), false}});
+        ScreenNavigation::pushRegistered(this, QStringLiteral("InputsFinancingCategoryScreen"), {{QStringLiteral("embedded"), false}});
         break;
-    case V::duvevoRettlements: FarmerUi::pushPage(this, QStringLiteral("DuvevoRettlementsScreen"), {{QStringLiteral("embedded"), true}}); break;
-    case V::kycProfile: FarmerUi::pushPage(this, QStringLiteral("KycOnboardingScreen")); break;
-    case V::compliance: FarmerUi::pushPage(this, QStringLiteral("ComplianceCategoryScreen"), {{QStringLiteral("embedded"), false}}); break;
+    case V::duvevoRettlements: ScreenNavigation::pushRegistered(this, QStringLiteral("DuvevoRettlementsScreen"), {{QStringLiteral("embedded"), true}}); break;
+    case V::kycProfile: ScreenNavigation::pushRegistered(this, QStringLiteral("KycOnboardingScreen")); break;
+    case V::compliance: ScreenNavigation::pushRegistered(this, QStringLiteral("ComplianceCategoryScreen"), {{QStringLiteral("embedded"), false}}); break;
     default: m_state.setFarmerDesktopView(view); break;
     }
 }
@@ -224,7 +231,7 @@ QWidget *DashboardSummaryScreen::buildTopHeader(QWidget *parent)
     f.setWeight(QFont::ExtraBold);
     greeting->setFont(f);
     greeting->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { color: %slate900; }")));
-    FarmerUi::setWavingText(greeting, FarmerHome::dashboardGreeting(Clock::current().now().time().hour(), m_state.sessionName), 22);
+    Kit::setWavingText(greeting, FarmerHome::dashboardGreeting(Clock::current().now().time().hour(), m_state.sessionName), 22);
     first->addWidget(greeting);
     if (FarmerHome::eudrClaimHolds(m_state.isFarmerKycVerified(), m_state.plotList)) {
         QLabel *chip =
@@ -251,7 +258,7 @@ QWidget *DashboardSummaryScreen::buildTopHeader(QWidget *parent)
                                      online ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::amber100), header);
         chip->setObjectName(QStringLiteral("dashboardConnectivityChip"));
         row->addWidget(chip);
-        QPushButton *sync = FarmerUi::button(QStringLiteral("Sync"), AppTheme::Role::secondaryButton, header, QStringLiteral("sync"));
+        QPushButton *sync = Kit::iconCaptionButton(QStringLiteral("Sync"), AppTheme::Role::secondaryButton, QStringLiteral("sync"), header);
         sync->setObjectName(QStringLiteral("dashboardHeaderSync"));
         connect(sync, &QPushButton::clicked, this, [this] { handleSync(); });
         row->addWidget(sync);
@@ -279,13 +286,13 @@ QWidget *DashboardSummaryScreen::buildFriendlyNotification(QWidget *parent)
             .arg(Kit::tint(tone, 0.08).name(QColor::HexArgb), Kit::tint(tone, 0.3).name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(14, 12, 14, 12);
-    row->addWidget(FarmerUi::iconTile(icon, 28, tone, Qt::transparent, strip));
+    row->addWidget(Kit::iconTile(icon, 28, tone, Qt::transparent, strip));
     QLabel *text =
         Kit::text(FarmerHome::dashboardNoticeText(notice), {13, 600, tone.darker(130)}, strip, Kit::TextLook::bodyRich);
     text->setWordWrap(true);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(text, 1);
-    row->addWidget(FarmerUi::iconTile(QStringLiteral("chevron_right"), 20, tone, Qt::transparent, strip));
+    row->addWidget(Kit::iconTile(QStringLiteral("chevron_right"), 20, tone, Qt::transparent, strip));
     strip->setMinimumHeight(text->sizeHint().height() + 26);
     const bool mapping = notice == FarmerHome::Notice::mappingRequired;
     connect(strip, &QPushButton::clicked, this, [this, mapping] {
@@ -309,7 +316,7 @@ QWidget *DashboardSummaryScreen::buildIncomeCard(QWidget *parent)
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(8);
     auto *top = new QHBoxLayout;
-    top->addWidget(FarmerUi::iconTile(QStringLiteral("payments"), 32, Qt::white, QColor(255, 255, 255, 40), card));
+    top->addWidget(Kit::iconTile(QStringLiteral("payments"), 32, Qt::white, QColor(255, 255, 255, 40), card));
     top->addWidget(Kit::text(QStringLiteral("Paid Farmer Income"), {13, 700, QColor(AppTheme::Palette::green100)}, card, Kit::TextLook::bodyRich),
                    1);
     auto *eye = new QToolButton(card);
@@ -329,7 +336,7 @@ QWidget *DashboardSummaryScreen::buildIncomeCard(QWidget *parent)
     column->addWidget(amount);
     column->addWidget(
         Kit::text(QStringLiteral("Cumulative harvest payouts"), {12, 500, QColor(AppTheme::Palette::green200)}, card, Kit::TextLook::bodyRich));
-    QPushButton *link = FarmerUi::link(QStringLiteral("View Settlements"), Qt::white, card);
+    QPushButton *link = Kit::link(QStringLiteral("View Settlements"), Qt::white, card);
     link->setObjectName(QStringLiteral("dashboardViewSettlements"));
     connect(link, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::duvevoRettlements); });
     column->addWidget(link, 0, Qt::AlignLeft);
@@ -341,12 +348,12 @@ QWidget *DashboardSummaryScreen::buildMetricCard(const QString &linkLabel, const
                                                  FarmerDesktopView target, std::optional<int> tab, const QString &subtitle,
                                                  const QString &value, QWidget *bottom, const char *name, QWidget *parent)
 {
-    QFrame *card = FarmerUi::card(parent, QLatin1String(name));
+    QFrame *card = Kit::card(parent, QLatin1String(name), Kit::CardLooks::misty(), Kit::CardScope::objectName);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(8);
     auto *top = new QHBoxLayout;
-    top->addWidget(FarmerUi::iconTile(icon, 36, iconColor, iconBackground, card));
+    top->addWidget(Kit::iconTile(icon, 36, iconColor, iconBackground, card));
     top->addStretch(1);
     QLabel *status = Kit::chip(statusText, statusColor, Kit::tint(statusColor, 0.12), card, Kit::ChipLook::softTag);
     status->setObjectName(QStringLiteral("metricStatus"));
@@ -365,7 +372,7 @@ QWidget *DashboardSummaryScreen::buildMetricCard(const QString &linkLabel, const
     } else {
         column->addSpacing(6);
     }
-    QPushButton *link = FarmerUi::link(linkLabel, AppTheme::color(AppTheme::Color::primary), card);
+    QPushButton *link = Kit::link(linkLabel, AppTheme::color(AppTheme::Color::primary), card);
     link->setObjectName(QStringLiteral("metricLink"));
     connect(link, &QPushButton::clicked, this, [this, target, tab] { navigateTo(target, tab); });
     column->addWidget(link, 0, Qt::AlignLeft);

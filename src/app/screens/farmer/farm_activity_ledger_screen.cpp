@@ -1,16 +1,17 @@
 #include "screens/farmer/farm_activity_ledger_screen.h"
 
+#include "navigation/screen_navigation.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "screens/farmer/activity_ledger_list.h"
 #include "screens/farmer/activity_visuals.h"
 #include "screens/farmer/add_activity_sheet.h"
-#include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "services/farmer/activity_ledger_rules.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
 #include "widgets/scroll_slack.h"
 
@@ -84,7 +85,7 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     , m_isTabRoot(isTabRoot)
 {
     setObjectName(QStringLiteral("FarmActivityLedgerScreen"));
-    FarmerUi::ensureResources();
+    AppIcon::ensureResources();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -98,9 +99,9 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     bar->setObjectName(QStringLiteral("ledgerAppBar"));
     if (back) {
         back->setObjectName(QStringLiteral("ledgerBackButton"));
-        connect(back, &QPushButton::clicked, this, [this] { FarmerUi::popIfPossible(this); });
+        connect(back, &QPushButton::clicked, this, [this] { ScreenNavigation::popIfPossible(this); });
     }
-    m_wideLog = FarmerUi::button(QStringLiteral("Log Activity"), AppTheme::Role::primaryButton, bar, QStringLiteral("add"));
+    m_wideLog = Kit::iconCaptionButton(QStringLiteral("Log Activity"), AppTheme::Role::primaryButton, QStringLiteral("add"), bar);
     m_wideLog->setObjectName(QStringLiteral("ledgerLogActivityButton"));
     // An action of the app bar: a compact button centred in the bar's height, beside the
     // pending chip, not a page's full-height main button pressing on the bar's edges.
@@ -211,7 +212,7 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     m_empty->setObjectName(QStringLiteral("ledgerEmptyState"));
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(FarmerUi::iconTile(QStringLiteral("article"), 56, QColor(AppTheme::Palette::slate400), QColor(AppTheme::Palette::slate100), m_empty, true), 0,
+    emptyColumn->addWidget(Kit::iconTile(QStringLiteral("article"), 56, QColor(AppTheme::Palette::slate400), QColor(AppTheme::Palette::slate100), m_empty, true), 0,
                            Qt::AlignHCenter);
     m_emptyTitle = Kit::text(QString(), {16, 700, QColor(AppTheme::Palette::slate900)}, m_empty, Kit::TextLook::bodyRich);
     m_emptyTitle->setObjectName(QStringLiteral("ledgerEmptyTitle"));
@@ -238,7 +239,7 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     m_dossierLayout->setContentsMargins(0, 0, 0, 0);
     m_body->addWidget(m_dossierHost, 1);
 
-    m_fab = FarmerUi::button(QStringLiteral("Log Activity"), AppTheme::Role::primaryButton, this, QStringLiteral("add"));
+    m_fab = Kit::iconCaptionButton(QStringLiteral("Log Activity"), AppTheme::Role::primaryButton, QStringLiteral("add"), this);
     m_fab->setObjectName(QStringLiteral("ledgerLogActivityFab"));
     connect(m_fab, &QPushButton::clicked, this, [this] { openCategoryScreen(); });
 
@@ -320,7 +321,7 @@ void FarmActivityLedgerScreen::renderChipCues()
 
 void FarmActivityLedgerScreen::openCategoryScreen()
 {
-    FarmerUi::pushPage(this, QStringLiteral("FarmActivitiesCategoryScreen"), {{QStringLiteral("embedded"), false}});
+    ScreenNavigation::pushRegistered(this, QStringLiteral("FarmActivitiesCategoryScreen"), {{QStringLiteral("embedded"), false}});
 }
 
 void FarmActivityLedgerScreen::renderChips()
@@ -482,7 +483,7 @@ QWidget *FarmActivityLedgerScreen::buildDossierPlotCard(const std::optional<Plot
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     if (!plot) {
-        row->addWidget(FarmerUi::iconTile(QStringLiteral("map"), 36, QColor(AppTheme::Palette::slate500), QColor(AppTheme::Palette::slate100), card));
+        row->addWidget(Kit::iconTile(QStringLiteral("map"), 36, QColor(AppTheme::Palette::slate500), QColor(AppTheme::Palette::slate100), card));
         QLabel *general = Kit::text(QStringLiteral("General farm record (no specific plot polygon linked)"),
                                     {13, 500, QColor(AppTheme::Palette::slate600)}, card, Kit::TextLook::bodyRich);
         general->setObjectName(QStringLiteral("dossierGeneralRecord"));
@@ -490,7 +491,7 @@ QWidget *FarmActivityLedgerScreen::buildDossierPlotCard(const std::optional<Plot
         row->addWidget(general, 1);
         return card;
     }
-    row->addWidget(FarmerUi::iconTile(QStringLiteral("landscape"), 40, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), card));
+    row->addWidget(Kit::iconTile(QStringLiteral("landscape"), 40, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), card));
     auto *texts = new QVBoxLayout;
     auto *nameRow = new QHBoxLayout;
     QLabel *name = Kit::text(plot->name, {15, 800, QColor(AppTheme::Palette::slate900)}, card, Kit::TextLook::bodyRich);
@@ -507,7 +508,7 @@ QWidget *FarmActivityLedgerScreen::buildDossierPlotCard(const std::optional<Plot
     texts->addWidget(Kit::text(QString::number(plot->area, 'f', 1) + QStringLiteral(" Hectares • ") + plot->tenureType,
                                {12, 500, QColor(AppTheme::Palette::slate500)}, card, Kit::TextLook::bodyRich));
     row->addLayout(texts, 1);
-    QPushButton *view = FarmerUi::button(QStringLiteral("View Plot"), AppTheme::Role::secondaryButton, card, QStringLiteral("map"));
+    QPushButton *view = Kit::iconCaptionButton(QStringLiteral("View Plot"), AppTheme::Role::secondaryButton, QStringLiteral("map"), card);
     view->setObjectName(QStringLiteral("dossierViewPlot"));
     connect(view, &QPushButton::clicked, this, [this] { m_state.setTabIndex(2); });
     row->addWidget(view);
@@ -522,7 +523,7 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
     column->setSpacing(12);
     if (!entry) {
         column->addStretch(1);
-        column->addWidget(FarmerUi::iconTile(QStringLiteral("touch_app"), 56, QColor(AppTheme::Palette::slate400), QColor(AppTheme::Palette::slate100), page, true), 0,
+        column->addWidget(Kit::iconTile(QStringLiteral("touch_app"), 56, QColor(AppTheme::Palette::slate400), QColor(AppTheme::Palette::slate100), page, true), 0,
                           Qt::AlignHCenter);
         QLabel *title = Kit::text(QStringLiteral("Select an Activity to Inspect"), {16, 800, QColor(AppTheme::Palette::slate900)}, page,
                                   Kit::TextLook::bodyRich);
@@ -541,12 +542,12 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
     const ActivityEntry &e = *entry;
     const QColor typeColor = QColor::fromRgba(ActivityLedger::typeColor(e.type));
     auto *head = new QHBoxLayout;
-    head->addWidget(FarmerUi::iconTile(getActivityIcon(e.type), 48, typeColor, Kit::tint(typeColor, 0.14), page));
+    head->addWidget(Kit::iconTile(getActivityIcon(e.type), 48, typeColor, Kit::tint(typeColor, 0.14), page));
     QLabel *typeBadge = Kit::chip(e.type.toUpper(), typeColor, Kit::tint(typeColor, 0.14), page, Kit::ChipLook::softTag);
     typeBadge->setObjectName(QStringLiteral("dossierTypeBadge"));
     head->addWidget(typeBadge);
     const QString shortId = e.id.left(16);
-    QPushButton *idChip = FarmerUi::button(QStringLiteral("#") + shortId, AppTheme::Role::textButton, page, QStringLiteral("content_copy"));
+    QPushButton *idChip = Kit::iconCaptionButton(QStringLiteral("#") + shortId, AppTheme::Role::textButton, QStringLiteral("content_copy"), page);
     idChip->setObjectName(QStringLiteral("dossierIdChip"));
     idChip->setToolTip(QStringLiteral("Copy Activity ID"));
     const QString fullId = e.id;
@@ -614,7 +615,7 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
         boxColumn->addWidget(verdict);
         for (const QString &item : e.complianceDetails.value_or(QStringList{})) {
             auto *line = new QHBoxLayout;
-            line->addWidget(FarmerUi::iconTile(QStringLiteral("check"), 18, QColor(AppTheme::Palette::green700), Qt::transparent, box));
+            line->addWidget(Kit::iconTile(QStringLiteral("check"), 18, QColor(AppTheme::Palette::green700), Qt::transparent, box));
             QLabel *text = Kit::text(item, {13, 500, QColor(AppTheme::Palette::slate700)}, box, Kit::TextLook::bodyRich);
             text->setWordWrap(true);
             line->addWidget(text, 1);
@@ -622,8 +623,8 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
         }
         bodyColumn->addWidget(box);
     }
-    QPushButton *again = FarmerUi::button(QStringLiteral("Log Another ") + e.type + QStringLiteral(" Entry"), AppTheme::Role::primaryButton,
-                                          body, QStringLiteral("add"));
+    QPushButton *again = Kit::iconCaptionButton(QStringLiteral("Log Another ") + e.type + QStringLiteral(" Entry"), AppTheme::Role::primaryButton, QStringLiteral("add"),
+                                                body);
     again->setObjectName(QStringLiteral("dossierLogAnother"));
     const QString type = e.type;
     connect(again, &QPushButton::clicked, this, [this, type] { showAddActivityModal(this, m_state, type); });

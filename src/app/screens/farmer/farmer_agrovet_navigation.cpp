@@ -1,14 +1,15 @@
 #include "screens/farmer/farmer_agrovet_navigation.h"
 
 #include "domain/agrovet_category_utils.h"
+#include "navigation/screen_navigation.h"
 #include "screens/auth/gate_dialogs.h"
-#include "screens/farmer/farmer_ui.h"
 #include "services/agrovet/agrovet_store_values.h"
 #include "services/app_state.h"
 #include "services/finance/finance_values.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/kit/kit.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QFrame>
@@ -29,7 +30,7 @@ void showAuditPendingDialog(QWidget *context)
         auto *column = new QVBoxLayout(frame);
         column->setContentsMargins(20, 18, 20, 16);
         column->setSpacing(10);
-        column->addWidget(FarmerUi::iconTile(QStringLiteral("hourglass"), 44, QColor(AppTheme::Palette::amber600), QColor(AppTheme::Palette::amber100), frame, true), 0,
+        column->addWidget(Kit::iconTile(QStringLiteral("hourglass"), 44, QColor(AppTheme::Palette::amber600), QColor(AppTheme::Palette::amber100), frame, true), 0,
                           Qt::AlignHCenter);
         QLabel *title =
             Kit::text(QStringLiteral("Audit in Progress"), {17, 800, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich);
@@ -43,7 +44,7 @@ void showAuditPendingDialog(QWidget *context)
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         column->addWidget(text);
-        QPushButton *ok = FarmerUi::button(QStringLiteral("OK"), AppTheme::Role::primaryButton, frame);
+        QPushButton *ok = Kit::iconCaptionButton(QStringLiteral("OK"), AppTheme::Role::primaryButton, QString(), frame);
         ok->setObjectName(QStringLiteral("auditPendingOk"));
         QObject::connect(ok, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
         column->addWidget(ok);
@@ -69,18 +70,18 @@ void openStoreBrowse(QWidget *context, AppState &state, const QString &category)
 {
     if (!ensureInputFinancingAccess(context, state))
         return;
-    if (state.currentRole == UserRole::farmer && FarmerUi::isDesktopWindow(context))
+    if (state.currentRole == UserRole::farmer && DesktopModalHelper::isDesktop(context))
         state.setFarmerDesktopView(FarmerDesktopView::agrovetDirectory, category);
     else
-        FarmerUi::openRoute(context, QStringLiteral("/agrovet_selection"), category);
+        ScreenNavigation::openRoute(context, QStringLiteral("/agrovet_selection"), category);
 }
 
 void openInputFinancingHub(QWidget *context, AppState &state)
 {
-    if (state.currentRole == UserRole::farmer && FarmerUi::isDesktopWindow(context))
+    if (state.currentRole == UserRole::farmer && DesktopModalHelper::isDesktop(context))
         state.setFarmerDesktopView(FarmerDesktopView::inputFinancing);
     else
-        FarmerUi::pushPage(context, QStringLiteral("InputsFinancingCategoryScreen"), {{QStringLiteral("embedded"), false}});
+        ScreenNavigation::pushRegistered(context, QStringLiteral("InputsFinancingCategoryScreen"), {{QStringLiteral("embedded"), false}});
 }
 
 QCoro::Task<> openStoreCatalog(QWidget *context, AppState &state, AgrovetStore store, QString category,
@@ -109,7 +110,7 @@ QCoro::Task<> openStoreCatalog(QWidget *context, AppState &state, AgrovetStore s
     }
     if (!caller || !caller->isVisible())
         co_return;
-    if (state.currentRole == UserRole::farmer && FarmerUi::isDesktopWindow(caller)) {
+    if (state.currentRole == UserRole::farmer && DesktopModalHelper::isDesktop(caller)) {
         QVariantMap arguments{{QStringLiteral("store"), AgrovetStoreValues::storeToMap(store)},
                               {QStringLiteral("category"), category},
                               {QStringLiteral("eligibleCategories"), eligibleCategories}};
@@ -124,7 +125,7 @@ QCoro::Task<> openStoreCatalog(QWidget *context, AppState &state, AgrovetStore s
                        {QStringLiteral("embedded"), false}};
     if (partnershipId)
         values.insert(QStringLiteral("partnershipId"), *partnershipId);
-    FarmerUi::pushPage(caller, QStringLiteral("AgrovetStoreCatalogScreen"), values);
+    ScreenNavigation::pushRegistered(caller, QStringLiteral("AgrovetStoreCatalogScreen"), values);
 }
 
 } // namespace FarmerAgrovetNavigation

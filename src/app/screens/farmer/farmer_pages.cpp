@@ -9,11 +9,11 @@
 #include "screens/farmer/dashboard_summary_screen.h"
 #include "screens/farmer/duvevo_rettlements_screen.h"
 #include "screens/farmer/farm_activity_ledger_screen.h"
-#include "screens/farmer/farmer_ui.h"
 #include "screens/farmer/harvest_ledger_screen.h"
 #include "screens/farmer/qr_scanner_screen.h"
 #include "screens/farmer/sealed_harvest_batches_screen.h"
 #include "services/app_state.h"
+#include "widgets/app_icon.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ namespace PageCatalogue {
 
 void registerFarmerPages()
 {
-    FarmerUi::ensureResources();
+    AppIcon::ensureResources();
     PageRegistry::add(QStringLiteral("HarvestLedgerScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
         return new HarvestLedgerScreen(AppState::instance(), farmerPageFlag(values, "embedded"), parent);
     });

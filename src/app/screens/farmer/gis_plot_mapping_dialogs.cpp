@@ -5,7 +5,6 @@
 #include "l10n/app_error_handler.h"
 #include "l10n/counted_nouns.h"
 #include "screens/farmer/farmer_form_fields.h"
-#include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "services/plots/area_calculator.h"
 #include "theme/app_theme.h"
@@ -133,9 +132,9 @@ void GisPlotMappingScreen::showSavePlotDialog()
 
             auto *buttons = new QHBoxLayout;
             buttons->setSpacing(10);
-            QPushButton *cancel = FarmerUi::button(QStringLiteral("Cancel"), AppTheme::Role::secondaryButton, body);
+            QPushButton *cancel = Kit::iconCaptionButton(QStringLiteral("Cancel"), AppTheme::Role::secondaryButton, QString(), body);
             cancel->setObjectName(QStringLiteral("savePlotCancel"));
-            QPushButton *save = FarmerUi::button(QStringLiteral("Save Plot"), AppTheme::Role::primaryButton, body);
+            QPushButton *save = Kit::iconCaptionButton(QStringLiteral("Save Plot"), AppTheme::Role::primaryButton, QString(), body);
             save->setObjectName(QStringLiteral("savePlotSubmit"));
             buttons->addWidget(cancel, 1);
             buttons->addWidget(save, 1);
@@ -268,8 +267,8 @@ void GisPlotMappingScreen::showPlotInfo(const PlotItem &plot)
             status->addStretch(1);
             column->addLayout(status);
             column->addSpacing(8);
-            QPushButton *centreButton = FarmerUi::button(QStringLiteral("Center on Map"), AppTheme::Role::primaryButton, body,
-                                                         QStringLiteral("my_location"));
+            QPushButton *centreButton = Kit::iconCaptionButton(QStringLiteral("Center on Map"), AppTheme::Role::primaryButton,
+                                                               QStringLiteral("my_location"), body);
             centreButton->setObjectName(QStringLiteral("plotInfoCenterButton"));
             QObject::connect(centreButton, &QPushButton::clicked, modal, [guard, modal, centre] {
                 modal->dismiss();
@@ -311,7 +310,7 @@ void GisPlotMappingScreen::showMappingGuideModal()
                 h->setContentsMargins(0, 0, 0, 0);
                 h->setSpacing(12);
                 const QColor colour = QColor::fromRgba(item.colour);
-                h->addWidget(FarmerUi::iconTile(QLatin1String(item.icon), 40, colour, Kit::tint(colour), row), 0, Qt::AlignTop);
+                h->addWidget(Kit::iconTile(QLatin1String(item.icon), 40, colour, Kit::tint(colour), row), 0, Qt::AlignTop);
                 auto *texts = new QVBoxLayout;
                 texts->setSpacing(2);
                 texts->addWidget(gisDialogText(QLatin1String(item.title), 15, 700, QColor(AppTheme::Palette::slate800), row));
@@ -340,7 +339,7 @@ void GisPlotMappingScreen::showMappingGuideModal()
                                      "\u2022 All plots must have at least 3 valid vertices and calculated area."})
                 tipColumn->addWidget(gisDialogText(QString::fromUtf8(line), 13, 400, QColor(AppTheme::Palette::green900), tips));
             column->addWidget(tips);
-            QPushButton *done = FarmerUi::button(QStringLiteral("Got it!"), AppTheme::Role::primaryButton, content);
+            QPushButton *done = Kit::iconCaptionButton(QStringLiteral("Got it!"), AppTheme::Role::primaryButton, QString(), content);
             done->setObjectName(QStringLiteral("mappingGuideDone"));
             QObject::connect(done, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
             column->addWidget(done);

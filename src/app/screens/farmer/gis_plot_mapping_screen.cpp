@@ -7,8 +7,9 @@
 #include "l10n/counted_nouns.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "navigation/screen_navigation.h"
 #include "platform/build_settings.h"
-#include "screens/farmer/farmer_ui.h"
+#include "screens/imports/plot_import_modal.h"
 #include "services/app_state.h"
 #include "services/plots/area_calculator.h"
 #include "services/plots/gps_accuracy_service.h"
@@ -18,7 +19,6 @@
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/imports/plot_import_modal.h"
 #include "widgets/kit/kit.h"
 #include "widgets/map/tile_map_view.h"
 
@@ -93,7 +93,7 @@ GisPlotMappingScreen::GisPlotMappingScreen(AppState &state, bool isTabRoot, bool
     , m_isActiveTab(isActiveTab)
     , m_lock(std::make_unique<GpsLocationLock>())
 {
-    FarmerUi::ensureResources();
+    AppIcon::ensureResources();
     setObjectName(QStringLiteral("GisPlotMappingScreen"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -575,10 +575,10 @@ void GisPlotMappingScreen::refreshPanel()
         }
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(10);
-        QPushButton *cancel = FarmerUi::button(QStringLiteral("Cancel"), AppTheme::Role::secondaryButton, m_panelBody);
+        QPushButton *cancel = Kit::iconCaptionButton(QStringLiteral("Cancel"), AppTheme::Role::secondaryButton, QString(), m_panelBody);
         cancel->setObjectName(QStringLiteral("gisPanelCancel"));
         connect(cancel, &QPushButton::clicked, this, [this] { clearDrawing(); });
-        QPushButton *save = FarmerUi::button(QStringLiteral("Save"), AppTheme::Role::primaryButton, m_panelBody);
+        QPushButton *save = Kit::iconCaptionButton(QStringLiteral("Save"), AppTheme::Role::primaryButton, QString(), m_panelBody);
         save->setObjectName(QStringLiteral("gisPanelSave"));
         save->setEnabled(m_isClosed && !m_points.isEmpty() && !m_saving);
         connect(save, &QPushButton::clicked, this, [this] { showSavePlotDialog(); });
@@ -838,7 +838,7 @@ void GisPlotMappingScreen::animatedMove(const LatLng &point)
 
 void GisPlotMappingScreen::closeScreen()
 {
-    FarmerUi::popIfPossible(this);
+    ScreenNavigation::popIfPossible(this);
 }
 
 bool GisPlotMappingScreen::eventFilter(QObject *watched, QEvent *event)

@@ -2,15 +2,16 @@
 // certificate with its QR label and documents.
 #include "screens/farmer/harvest_ledger_screen.h"
 
+#include "navigation/screen_navigation.h"
 #include "platform/clipboard.h"
 #include "screens/auth/gate_dialogs.h"
-#include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/waybill_pdf_service.h"
 #include "services/farmer/harvest_form_rules.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
 #include "widgets/qr_view.h"
 
@@ -106,9 +107,9 @@ QCoro::Task<bool> HarvestLedgerScreen::confirmSeal()
                                           frame, 12, 400, QColor(AppTheme::Palette::slate500)));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        QPushButton *review = FarmerUi::button(QStringLiteral("Review"), AppTheme::Role::secondaryButton, frame);
+        QPushButton *review = Kit::iconCaptionButton(QStringLiteral("Review"), AppTheme::Role::secondaryButton, QString(), frame);
         review->setObjectName(QStringLiteral("harvestConfirmReview"));
-        QPushButton *seal = FarmerUi::button(QStringLiteral("Seal harvest"), AppTheme::Role::primaryButton, frame);
+        QPushButton *seal = Kit::iconCaptionButton(QStringLiteral("Seal harvest"), AppTheme::Role::primaryButton, QString(), frame);
         seal->setObjectName(QStringLiteral("harvestConfirmSeal"));
         QObject::connect(review, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
         QObject::connect(seal, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
@@ -249,7 +250,7 @@ void HarvestLedgerScreen::leaveTo(int desktopView, const QString &route)
     if (m_embedded)
         m_state.setFarmerDesktopView(static_cast<FarmerDesktopView>(desktopView));
     else
-        FarmerUi::replaceRoute(this, route);
+        ScreenNavigation::replaceRoute(this, route);
 }
 
 // ---- Certificate ----------------------------------------------------------------------------
@@ -266,7 +267,7 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#harvestSealedBanner { background: %green50; border: 1px solid %green300; border-radius: 16px; }")));
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(16, 14, 16, 14);
-    bannerRow->addWidget(FarmerUi::iconTile(QStringLiteral("check"), 40, Qt::white, QColor(AppTheme::Palette::green600), banner, true), 0, Qt::AlignTop);
+    bannerRow->addWidget(Kit::iconTile(QStringLiteral("check"), 40, Qt::white, QColor(AppTheme::Palette::green600), banner, true), 0, Qt::AlignTop);
     auto *bannerText = new QVBoxLayout;
     QLabel *bannerTitle = Kit::text(QStringLiteral("Batch Successfully Sealed & Registered"), {17, 800, QColor(AppTheme::Palette::green800)}, banner,
                                     Kit::TextLook::bodyRich);
@@ -290,14 +291,14 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     auto *actionColumn = new QVBoxLayout(actions);
     actionColumn->setContentsMargins(18, 18, 18, 18);
     actionColumn->setSpacing(10);
-    QrView *qr = FarmerUi::qrCode(batch.qrCodeData, 210, actions, [this] { showFullScreenQr(); });
+    QrView *qr = Kit::qrCode(batch.qrCodeData, 210, actions, [this] { showFullScreenQr(); });
     qr->setObjectName(QStringLiteral("harvestCertificateQr"));
     actionColumn->addWidget(qr, 0, Qt::AlignHCenter);
     QLabel *enlarge =
         Kit::text(QStringLiteral("Tap to enlarge QR code"), {12, 500, QColor(AppTheme::Palette::slate500)}, actions, Kit::TextLook::bodyRich);
     enlarge->setAlignment(Qt::AlignCenter);
     actionColumn->addWidget(enlarge);
-    QPushButton *id = FarmerUi::button(batch.batchId, AppTheme::Role::textButton, actions, QStringLiteral("content_copy"));
+    QPushButton *id = Kit::iconCaptionButton(batch.batchId, AppTheme::Role::textButton, QStringLiteral("content_copy"), actions);
     id->setObjectName(QStringLiteral("harvestCopyBatchId"));
     id->setToolTip(QStringLiteral("Copy batch ID"));
     const QString batchId = batch.batchId;
@@ -308,24 +309,24 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     });
     actionColumn->addWidget(id, 0, Qt::AlignHCenter);
     auto *documents = new QHBoxLayout;
-    QPushButton *saveQrButton = FarmerUi::button(QStringLiteral("Save QR"), AppTheme::Role::secondaryButton, actions,
-                                                 QStringLiteral("qr_code"));
+    QPushButton *saveQrButton = Kit::iconCaptionButton(QStringLiteral("Save QR"), AppTheme::Role::secondaryButton,
+                                                       QStringLiteral("qr_code"), actions);
     saveQrButton->setObjectName(QStringLiteral("harvestSaveQrButton"));
     connect(saveQrButton, &QPushButton::clicked, this, [this] { saveQr(); });
-    QPushButton *receipt = FarmerUi::button(QStringLiteral("Print Receipt"), AppTheme::Role::secondaryButton, actions,
-                                            QStringLiteral("description"));
+    QPushButton *receipt = Kit::iconCaptionButton(QStringLiteral("Print Receipt"), AppTheme::Role::secondaryButton,
+                                                  QStringLiteral("description"), actions);
     receipt->setObjectName(QStringLiteral("harvestPrintReceiptButton"));
     connect(receipt, &QPushButton::clicked, this, [this] { printReceipt(); });
     documents->addWidget(saveQrButton, 1);
     documents->addWidget(receipt, 1);
     actionColumn->addLayout(documents);
-    QPushButton *another = FarmerUi::button(QStringLiteral("Log Another Harvest Batch"), AppTheme::Role::primaryButton, actions,
-                                            QStringLiteral("add_circle"));
+    QPushButton *another = Kit::iconCaptionButton(QStringLiteral("Log Another Harvest Batch"), AppTheme::Role::primaryButton,
+                                                  QStringLiteral("add_circle"), actions);
     another->setObjectName(QStringLiteral("harvestLogAnotherButton"));
     connect(another, &QPushButton::clicked, this, [this] { resetForm(); });
     actionColumn->addWidget(another);
-    QPushButton *all = FarmerUi::button(QStringLiteral("View All Sealed Batches"), AppTheme::Role::textButton, actions,
-                                        QStringLiteral("inventory_box"));
+    QPushButton *all = Kit::iconCaptionButton(QStringLiteral("View All Sealed Batches"), AppTheme::Role::textButton,
+                                              QStringLiteral("inventory_box"), actions);
     all->setObjectName(QStringLiteral("harvestViewAllButton"));
     connect(all, &QPushButton::clicked, this,
             [this] { leaveTo(int(FarmerDesktopView::sealedBatches), QStringLiteral("/harvest_batches")); });
@@ -457,7 +458,7 @@ void HarvestLedgerScreen::showFullScreenQr()
         QObject::connect(close, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
         head->addWidget(close);
         column->addLayout(head);
-        column->addWidget(FarmerUi::qrCode(label, 260, frame), 0, Qt::AlignHCenter);
+        column->addWidget(Kit::qrCode(label, 260, frame), 0, Qt::AlignHCenter);
         QLabel *w = Kit::text(weightLine, {14, 700, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich);
         w->setAlignment(Qt::AlignCenter);
         w->setObjectName(QStringLiteral("harvestQrDialogWeight"));
@@ -465,7 +466,7 @@ void HarvestLedgerScreen::showFullScreenQr()
         QLabel *p = Kit::text(plotLine, {13, 500, QColor(AppTheme::Palette::slate500)}, frame, Kit::TextLook::bodyRich);
         p->setAlignment(Qt::AlignCenter);
         column->addWidget(p);
-        QPushButton *done = FarmerUi::button(QStringLiteral("Close"), AppTheme::Role::secondaryButton, frame);
+        QPushButton *done = Kit::iconCaptionButton(QStringLiteral("Close"), AppTheme::Role::secondaryButton, QString(), frame);
         done->setObjectName(QStringLiteral("harvestQrDialogClose"));
         QObject::connect(done, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
         column->addWidget(done);

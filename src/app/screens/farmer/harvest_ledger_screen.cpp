@@ -4,9 +4,10 @@
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
+#include "navigation/screen_navigation.h"
 #include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/farmer_form_fields.h"
-#include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "services/farmer/harvest_form_rules.h"
 #include "services/plots/plot_item.h"
@@ -104,10 +105,10 @@ HarvestLedgerScreen::HarvestLedgerScreen(AppState &state, bool embedded, QWidget
         bar->setObjectName(QStringLiteral("harvestAppBar"));
         back->setObjectName(QStringLiteral("harvestBackButton"));
         connect(back, &QPushButton::clicked, this, [this] {
-            if (FarmerUi::navigator(this) && FarmerUi::navigator(this)->canPop())
-                FarmerUi::popIfPossible(this);
+            if (SafeNavigation::navigatorOf(this) && SafeNavigation::navigatorOf(this)->canPop())
+                ScreenNavigation::popIfPossible(this);
             else
-                FarmerUi::replaceRoute(this, QStringLiteral("/dashboard"));
+                ScreenNavigation::replaceRoute(this, QStringLiteral("/dashboard"));
         });
         column->addWidget(bar);
     }
@@ -172,8 +173,8 @@ QWidget *HarvestLedgerScreen::buildNoPlots()
     page->setObjectName(QStringLiteral("harvestNoPlots"));
     auto *column = new QVBoxLayout(page);
     column->addStretch(1);
-    column->addWidget(FarmerUi::iconTile(QStringLiteral("map"), 64, AppTheme::color(AppTheme::Color::primary),
-                                         Kit::tint(AppTheme::color(AppTheme::Color::primary)), page, true),
+    column->addWidget(Kit::iconTile(QStringLiteral("map"), 64, AppTheme::color(AppTheme::Color::primary),
+                                    Kit::tint(AppTheme::color(AppTheme::Color::primary)), page, true),
                       0, Qt::AlignHCenter);
     QLabel *title = Kit::text(QStringLiteral("No plots mapped"), {18, 700, QColor(AppTheme::Palette::slate900)}, page, Kit::TextLook::bodyRich);
     title->setAlignment(Qt::AlignCenter);
@@ -182,7 +183,7 @@ QWidget *HarvestLedgerScreen::buildNoPlots()
                              Kit::TextLook::bodyRich);
     line->setAlignment(Qt::AlignCenter);
     column->addWidget(line);
-    QPushButton *map = FarmerUi::button(QStringLiteral("Map plot"), AppTheme::Role::primaryButton, page, QStringLiteral("map"));
+    QPushButton *map = Kit::iconCaptionButton(QStringLiteral("Map plot"), AppTheme::Role::primaryButton, QStringLiteral("map"), page);
     map->setObjectName(QStringLiteral("harvestMapPlotButton"));
     connect(map, &QPushButton::clicked, this,
             [this] { leaveTo(int(FarmerDesktopView::gisMapping), QStringLiteral("/gis_mapping")); });
@@ -211,8 +212,8 @@ QWidget *HarvestLedgerScreen::buildForm()
     column->addWidget(buildWeightSection(content));
     column->addWidget(buildBagSection(content));
 
-    m_seal = FarmerUi::button(QStringLiteral("Seal Batch & Generate QR"), AppTheme::Role::primaryButton, content,
-                              QStringLiteral("qr_code"));
+    m_seal = Kit::iconCaptionButton(QStringLiteral("Seal Batch & Generate QR"), AppTheme::Role::primaryButton,
+                                    QStringLiteral("qr_code"), content);
     m_seal->setObjectName(QStringLiteral("harvestSealButton"));
     m_seal->setMinimumHeight(52);
     connect(m_seal, &QPushButton::clicked, this, [this] { submitHarvestForm(); });
@@ -309,7 +310,7 @@ QWidget *HarvestLedgerScreen::buildWeightSection(QWidget *parent)
     m_cherryInfo->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#harvestCherryInfo { background: %blue50; border: 1px solid %blue200; border-radius: 12px; }")));
     auto *infoRow = new QHBoxLayout(m_cherryInfo);
     infoRow->setContentsMargins(12, 10, 12, 10);
-    infoRow->addWidget(FarmerUi::iconTile(QStringLiteral("info"), 24, QColor(AppTheme::Palette::blue600), Qt::transparent, m_cherryInfo));
+    infoRow->addWidget(Kit::iconTile(QStringLiteral("info"), 24, QColor(AppTheme::Palette::blue600), Qt::transparent, m_cherryInfo));
     QLabel *info = Kit::text(QStringLiteral("Fresh cherry moisture is evaluated during wet milling, not at intake."),
                              {13, 500, QColor(AppTheme::Palette::blue900)}, m_cherryInfo, Kit::TextLook::bodyRich);
     info->setWordWrap(true);

@@ -2,13 +2,15 @@
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
+#include "navigation/screen_navigation.h"
 #include "screens/auth/gate_dialogs.h"
-#include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "services/farmer/scan_payload.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
 #include "widgets/destination_dispatch_receipt_dialog.h"
 #include "widgets/kit/kit.h"
 #include "widgets/wedge_entry_field.h"
@@ -67,7 +69,7 @@ QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveT
     , m_isActiveTab(isActiveTab)
 {
     setObjectName(QStringLiteral("QrScannerScreen"));
-    FarmerUi::ensureResources();
+    AppIcon::ensureResources();
     setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#QrScannerScreen { background: %night900; }")));
     setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(this);
@@ -112,7 +114,7 @@ QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveT
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(24, 24, 24, 24);
     cardColumn->setSpacing(12);
-    cardColumn->addWidget(FarmerUi::iconTile(QStringLiteral("qr_scanner"), 72, QColor(AppTheme::Palette::green400), QColor(AppTheme::Palette::green900), card, true), 0,
+    cardColumn->addWidget(Kit::iconTile(QStringLiteral("qr_scanner"), 72, QColor(AppTheme::Palette::green400), QColor(AppTheme::Palette::green900), card, true), 0,
                           Qt::AlignHCenter);
     QLabel *heading = Kit::text(QStringLiteral("Desktop Optical Terminal"), {20, 800, Qt::white}, card, Kit::TextLook::bodyRich);
     heading->setAlignment(Qt::AlignCenter);
@@ -134,8 +136,8 @@ QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveT
                                           "QLineEdit:focus { border-color: %green500; }")));
     connect(m_entry, &WedgeEntryField::submitted, this, [this](const QString &text) { submitEntry(text); });
     cardColumn->addWidget(m_entry);
-    QPushButton *verify = FarmerUi::button(QStringLiteral("Verify Ticket Token"), AppTheme::Role::primaryButton, card,
-                                           QStringLiteral("verified_user"));
+    QPushButton *verify = Kit::iconCaptionButton(QStringLiteral("Verify Ticket Token"), AppTheme::Role::primaryButton,
+                                                 QStringLiteral("verified_user"), card);
     verify->setObjectName(QStringLiteral("scannerVerifyButton"));
     verify->setMinimumHeight(50);
     connect(verify, &QPushButton::clicked, m_entry, &WedgeEntryField::submit);
@@ -183,7 +185,7 @@ void QrScannerScreen::leave()
     if (m_isTabRoot)
         m_state.setTabIndex(0);
     else
-        FarmerUi::popIfPossible(this);
+        ScreenNavigation::popIfPossible(this);
 }
 
 QCoro::Task<> QrScannerScreen::processScannedData(QString text)
@@ -264,7 +266,7 @@ QCoro::Task<> QrScannerScreen::processScannedData(QString text)
         QPointer<QrScannerScreen> self(this);
         reception = [self, harvest] {
             if (self)
-                FarmerUi::openRoute(self, QStringLiteral("/aggregator/coop-intake"), harvest);
+                ScreenNavigation::openRoute(self, QStringLiteral("/aggregator/coop-intake"), harvest);
         };
     }
     showResultDialog(detail, true, QStringLiteral("The live Kavendu record was found and this verification was recorded."),
@@ -314,7 +316,7 @@ QCoro::Task<> QrScannerScreen::verifyDispatchByReference(QString reference)
             co_return;
         const bool stillShown = co_await openDryMillWizard(*record);
         if (stillShown && guard && !m_isTabRoot)
-            FarmerUi::popIfPossible(this);
+            ScreenNavigation::popIfPossible(this);
         co_return;
     }
     std::exception_ptr presentError;
@@ -349,7 +351,7 @@ QCoro::Task<> QrScannerScreen::presentVerifiedDispatch(QVariantMap dispatch, QSt
                 co_return;
             const bool stillShown = co_await openDryMillWizard(*parchment);
             if (stillShown && guard && !m_isTabRoot)
-                FarmerUi::popIfPossible(this);
+                ScreenNavigation::popIfPossible(this);
             co_return;
         }
     }
@@ -395,12 +397,12 @@ QCoro::Task<> QrScannerScreen::recordDestinationReceipt(QVariantMap dispatch)
 QCoro::Task<bool> QrScannerScreen::openDryMillWizard(QVariantMap dispatch)
 {
     QPointer<QrScannerScreen> guard(this);
-    Navigator *navigator = FarmerUi::navigator(this);
+    Navigator *navigator = SafeNavigation::navigatorOf(this);
     if (!navigator)
         co_return true;
     QVariantMap values;
     values.insert(QStringLiteral("dispatch"), dispatch);
-    FarmerUi::pushPage(this, QStringLiteral("DryMillParchmentReceptionWizard"), values);
+    ScreenNavigation::pushRegistered(this, QStringLiteral("DryMillParchmentReceptionWizard"), values);
     QPointer<QWidget> page = navigator->currentWidget();
     if (page)
         co_await qCoro(page.data(), &QObject::destroyed);
@@ -421,8 +423,8 @@ void QrScannerScreen::showResultDialog(const QString &detail, bool success, cons
         column->setSpacing(10);
         auto *head = new QHBoxLayout;
         const QColor mark = success ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::red600);
-        head->addWidget(FarmerUi::iconTile(success ? QStringLiteral("check_circle") : QStringLiteral("error"), 32, mark,
-                                           Kit::tint(mark, 0.12), frame, true));
+        head->addWidget(Kit::iconTile(success ? QStringLiteral("check_circle") : QStringLiteral("error"), 32, mark,
+                                      Kit::tint(mark, 0.12), frame, true));
         QLabel *t = Kit::text(title, {17, 800, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich);
         t->setObjectName(QStringLiteral("scanResultTitle"));
         t->setWordWrap(true);
@@ -444,7 +446,7 @@ void QrScannerScreen::showResultDialog(const QString &detail, bool success, cons
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(8);
         auto add = [&](const QString &caption, const char *name, const char *role) {
-            QPushButton *b = FarmerUi::button(caption, role, frame);
+            QPushButton *b = Kit::iconCaptionButton(caption, role, QString(), frame);
             b->setObjectName(QLatin1String(name));
             buttons->addWidget(b);
             return b;

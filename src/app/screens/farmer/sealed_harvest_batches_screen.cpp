@@ -1,16 +1,17 @@
 #include "screens/farmer/sealed_harvest_batches_screen.h"
 
 #include "l10n/counted_nouns.h"
+#include "navigation/screen_navigation.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "screens/auth/gate_dialogs.h"
-#include "screens/farmer/farmer_ui.h"
 #include "screens/farmer/sealed_batch_list.h"
 #include "services/app_state.h"
 #include "services/dispatch/waybill_pdf_service.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
 #include "widgets/qr_view.h"
 #include "widgets/scroll_slack.h"
@@ -85,7 +86,7 @@ SealedHarvestBatchesScreen::SealedHarvestBatchesScreen(AppState &state, bool isT
         back = top.back;
         bar->setObjectName(QStringLiteral("sealedAppBar"));
         back->setObjectName(QStringLiteral("sealedBackButton"));
-        connect(back, &QPushButton::clicked, this, [this] { FarmerUi::popIfPossible(this); });
+        connect(back, &QPushButton::clicked, this, [this] { ScreenNavigation::popIfPossible(this); });
         outerColumn->addWidget(bar);
     }
     auto *centre = new QHBoxLayout;
@@ -107,13 +108,13 @@ SealedHarvestBatchesScreen::SealedHarvestBatchesScreen(AppState &state, bool isT
     m_headerChip->setObjectName(QStringLiteral("sealedHeaderChip"));
     titleText->addWidget(m_headerChip, 0, Qt::AlignLeft);
     title->addLayout(titleText, 1);
-    QPushButton *log = FarmerUi::button(QStringLiteral("Log Harvest"), AppTheme::Role::primaryButton, content, QStringLiteral("add_circle"));
+    QPushButton *log = Kit::iconCaptionButton(QStringLiteral("Log Harvest"), AppTheme::Role::primaryButton, QStringLiteral("add_circle"), content);
     log->setObjectName(QStringLiteral("sealedLogHarvestButton"));
     connect(log, &QPushButton::clicked, this, [this] {
         if (m_isTabRoot)
             m_state.setFarmerDesktopView(FarmerDesktopView::harvestLedger);
         else
-            FarmerUi::openRoute(this, QStringLiteral("/harvest_ledger"));
+            ScreenNavigation::openRoute(this, QStringLiteral("/harvest_ledger"));
     });
     title->addWidget(log, 0, Qt::AlignTop);
     column->addLayout(title);
@@ -159,13 +160,13 @@ SealedHarvestBatchesScreen::SealedHarvestBatchesScreen(AppState &state, bool isT
     m_empty->setObjectName(QStringLiteral("sealedEmptyState"));
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(FarmerUi::iconTile(QStringLiteral("inventory_box"), 56, QColor(AppTheme::Palette::slate400), QColor(AppTheme::Palette::slate100), m_empty, true), 0,
+    emptyColumn->addWidget(Kit::iconTile(QStringLiteral("inventory_box"), 56, QColor(AppTheme::Palette::slate400), QColor(AppTheme::Palette::slate100), m_empty, true), 0,
                            Qt::AlignHCenter);
     m_emptyText = Kit::text(QString(), {15, 600, QColor(AppTheme::Palette::slate700)}, m_empty, Kit::TextLook::bodyRich);
     m_emptyText->setObjectName(QStringLiteral("sealedEmptyText"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_emptyText);
-    m_emptyReset = FarmerUi::button(QStringLiteral("Reset filters"), AppTheme::Role::secondaryButton, m_empty);
+    m_emptyReset = Kit::iconCaptionButton(QStringLiteral("Reset filters"), AppTheme::Role::secondaryButton, QString(), m_empty);
     m_emptyReset->setObjectName(QStringLiteral("sealedEmptyReset"));
     connect(m_emptyReset, &QPushButton::clicked, this, [this] { resetFilters(); });
     emptyColumn->addWidget(m_emptyReset, 0, Qt::AlignHCenter);
@@ -383,7 +384,7 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
         column->setContentsMargins(20, 16, 20, 18);
         column->setSpacing(12);
         auto *head = new QHBoxLayout;
-        head->addWidget(FarmerUi::iconTile(QStringLiteral("qr_code"), 36, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), body));
+        head->addWidget(Kit::iconTile(QStringLiteral("qr_code"), 36, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), body));
         auto *headText = new QVBoxLayout;
         if (wide) {
             headText->addWidget(
@@ -422,8 +423,8 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
             leftBox->setFixedWidth(240);
             leftBox->setLayout(left);
             left->setContentsMargins(0, 0, 0, 0);
-            left->addWidget(FarmerUi::qrCode(batch.qrCodeData, 200, leftBox), 0, Qt::AlignHCenter);
-            QPushButton *copy = FarmerUi::button(batch.batchId, AppTheme::Role::textButton, leftBox, QStringLiteral("content_copy"));
+            left->addWidget(Kit::qrCode(batch.qrCodeData, 200, leftBox), 0, Qt::AlignHCenter);
+            QPushButton *copy = Kit::iconCaptionButton(batch.batchId, AppTheme::Role::textButton, QStringLiteral("content_copy"), leftBox);
             copy->setObjectName(QStringLiteral("passportCopyId"));
             const QString id = batch.batchId;
             QObject::connect(copy, &QPushButton::clicked, modal, [modal, id] {
@@ -432,13 +433,13 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
                             QStringLiteral("farmerSnackBar"), std::chrono::milliseconds(2000));
             });
             left->addWidget(copy);
-            QPushButton *saveQr = FarmerUi::button(QStringLiteral("Save QR PDF"), AppTheme::Role::secondaryButton, leftBox,
-                                                   QStringLiteral("picture_as_pdf"));
+            QPushButton *saveQr = Kit::iconCaptionButton(QStringLiteral("Save QR PDF"), AppTheme::Role::secondaryButton,
+                                                         QStringLiteral("picture_as_pdf"), leftBox);
             saveQr->setObjectName(QStringLiteral("passportSaveQr"));
             QObject::connect(saveQr, &QPushButton::clicked, modal, [closeThen] { closeThen(0); });
             left->addWidget(saveQr);
-            QPushButton *receipt = FarmerUi::button(QStringLiteral("Print Receipt"), AppTheme::Role::primaryButton, leftBox,
-                                                    QStringLiteral("description"));
+            QPushButton *receipt = Kit::iconCaptionButton(QStringLiteral("Print Receipt"), AppTheme::Role::primaryButton,
+                                                          QStringLiteral("description"), leftBox);
             receipt->setObjectName(QStringLiteral("passportReceipt"));
             QObject::connect(receipt, &QPushButton::clicked, modal, [closeThen] { closeThen(1); });
             left->addWidget(receipt);
@@ -472,7 +473,7 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
             row->addLayout(panel, 1);
             column->addLayout(row);
         } else {
-            column->addWidget(FarmerUi::qrCode(batch.qrCodeData, 190, body), 0, Qt::AlignHCenter);
+            column->addWidget(Kit::qrCode(batch.qrCodeData, 190, body), 0, Qt::AlignHCenter);
             QLabel *line = Kit::text(batch.commodity + QStringLiteral(" · ") + QString::number(batch.weight, 'f', 1)
                                          + QStringLiteral(" kg (") + SealedBatches::bagsText(batch) + QLatin1Char(')'),
                                      {14, 700, QColor(AppTheme::Palette::slate900)}, body, Kit::TextLook::bodyRich);
@@ -487,12 +488,12 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
             plot->setWordWrap(true);
             column->addWidget(plot);
             auto *buttons = new QHBoxLayout;
-            QPushButton *saveQr = FarmerUi::button(QStringLiteral("Save QR"), AppTheme::Role::secondaryButton, body,
-                                                   QStringLiteral("picture_as_pdf"));
+            QPushButton *saveQr = Kit::iconCaptionButton(QStringLiteral("Save QR"), AppTheme::Role::secondaryButton,
+                                                         QStringLiteral("picture_as_pdf"), body);
             saveQr->setObjectName(QStringLiteral("passportSaveQr"));
             QObject::connect(saveQr, &QPushButton::clicked, modal, [closeThen] { closeThen(0); });
-            QPushButton *receipt = FarmerUi::button(QStringLiteral("Receipt"), AppTheme::Role::primaryButton, body,
-                                                    QStringLiteral("description"));
+            QPushButton *receipt = Kit::iconCaptionButton(QStringLiteral("Receipt"), AppTheme::Role::primaryButton,
+                                                          QStringLiteral("description"), body);
             receipt->setObjectName(QStringLiteral("passportReceipt"));
             QObject::connect(receipt, &QPushButton::clicked, modal, [closeThen] { closeThen(1); });
             buttons->addWidget(saveQr, 1);

@@ -5,8 +5,8 @@
 #include "navigation/page_registry.h"
 #include "screens/imports/farmer_roster_import_screen.h"
 #include "screens/imports/pending_roster_plots_screen.h"
+#include "screens/imports/plot_import_modal.h"
 #include "services/app_state.h"
-#include "widgets/imports/plot_import_modal.h"
 
 namespace PageCatalogue {
 

@@ -5,8 +5,6 @@
 
 #include "services/auth/lock_texts.h"
 
-#include "screens/farmer/farmer_ui.h"
-
 #include "l10n/counted_nouns.h"
 #include "l10n/english_date_time.h"
 #include "l10n/l10n.h"
@@ -27,6 +25,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pill_label.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -83,7 +82,7 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
     f.setBold(true);
     nameLabel->setFont(f);
     // The bundled fonts have no waving hand: it is drawn as the app's own picture.
-    FarmerUi::setWavingText(nameLabel, nameLine, QFontMetrics(f).height());
+    Kit::setWavingText(nameLabel, nameLine, QFontMetrics(f).height());
     nameLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);

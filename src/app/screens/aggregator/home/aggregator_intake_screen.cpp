@@ -5,8 +5,6 @@
 
 #include "services/auth/lock_texts.h"
 
-#include "screens/farmer/farmer_ui.h"
-
 #include "l10n/counted_nouns.h"
 #include "l10n/english_date_time.h"
 #include "l10n/l10n.h"

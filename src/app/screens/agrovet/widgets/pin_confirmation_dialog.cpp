@@ -1,6 +1,5 @@
 #include "screens/agrovet/widgets/pin_confirmation_dialog.h"
 
-#include "screens/agrovet/agrovet_ui.h"
 #include "services/app_state.h"
 #include "theme/palette.h"
 #include "widgets/kit/kit.h"
@@ -89,7 +88,7 @@ PinConfirmationDialog::PinConfirmationDialog(AppState &state, const QString &pro
 
     content->addWidget(
         Kit::text(QStringLiteral("Operator Security PIN"), {13, 700, kPinDialogInk}, this, Kit::TextLook::measured));
-    m_pin = AgrovetUi::field(QString(), QStringLiteral("pinDialogPin"), this);
+    m_pin = Kit::lineField(QString(), QStringLiteral("pinDialogPin"), this);
     m_pin->setEchoMode(QLineEdit::Password);
     m_pin->setMaxLength(4);
     m_pin->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
@@ -101,7 +100,7 @@ PinConfirmationDialog::PinConfirmationDialog(AppState &state, const QString &pro
 
     content->addWidget(
         Kit::text(QStringLiteral("Reason for deletion (Optional)"), {13, 700, kPinDialogInk}, this, Kit::TextLook::measured));
-    m_reason = AgrovetUi::field(QStringLiteral("e.g. Discontinued, Expired, Damaged stock"), QStringLiteral("pinDialogReason"), this);
+    m_reason = Kit::lineField(QStringLiteral("e.g. Discontinued, Expired, Damaged stock"), QStringLiteral("pinDialogReason"), this);
     content->addWidget(m_reason);
 
     auto *buttons = new QHBoxLayout;

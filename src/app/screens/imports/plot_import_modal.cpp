@@ -1,18 +1,21 @@
-#include "widgets/imports/plot_import_modal.h"
+#include "screens/imports/plot_import_modal.h"
 
 #include "widgets/busy_spinner.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/user_error_text.h"
+#include "navigation/screen_navigation.h"
 #include "platform/build_settings.h"
 #include "platform/files/file_picker.h"
-#include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "services/imports/app_state_imports.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 #include "widgets/map/tile_map_view.h"
 #include "widgets/map/tile_provider.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -35,9 +38,9 @@
 
 namespace {
 
-const QColor kImportBlue(0x25, 0x63, 0xEB);
-const QColor kImportRed(0xDC, 0x26, 0x26);
-const QColor kImportAmber(0xB4, 0x53, 0x09);
+const QColor kImportBlue = QColor::fromRgba(AppTheme::Palette::blue600);
+const QColor kImportRed = QColor::fromRgba(AppTheme::Palette::red600);
+const QColor kImportAmber = QColor::fromRgba(AppTheme::Palette::amber700);
 
 QString importStyledError(const std::exception &error)
 {
@@ -55,17 +58,17 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     outer->setSpacing(12);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(FarmerUi::iconTile(QStringLiteral("upload"), 40, kImportBlue, FarmerUi::tint(kImportBlue), this));
+    header->addWidget(Kit::iconTile(QStringLiteral("upload"), 40, kImportBlue, Kit::tint(kImportBlue), this));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(FarmerUi::text(QStringLiteral("Upload Plot Records"), 18, QFont::Bold,
-                                     QColor(AppTheme::Color::headlineText), this));
-    QLabel *subtitle = FarmerUi::text(QStringLiteral("Import boundary coordinates & GIS files"), 13, QFont::Normal,
-                                      QColor(AppTheme::Color::secondaryText), this);
+    titles->addWidget(Kit::text(QStringLiteral("Upload Plot Records"), {18, QFont::Bold,
+                                QColor(AppTheme::Color::headlineText)}, this, Kit::TextLook::bodyRich));
+    QLabel *subtitle = Kit::text(QStringLiteral("Import boundary coordinates & GIS files"), {13, QFont::Normal,
+                                 QColor(AppTheme::Color::secondaryText)}, this, Kit::TextLook::bodyRich);
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
-    QPushButton *close = FarmerUi::button(QString(), AppTheme::Role::textButton, this, QStringLiteral("close"));
+    QPushButton *close = Kit::iconCaptionButton(QString(), AppTheme::Role::textButton, QStringLiteral("close"), this);
     close->setObjectName(QStringLiteral("plotImportClose"));
     close->setToolTip(QStringLiteral("Close"));
     connect(close, &QPushButton::clicked, this, [this] { leave(); });
@@ -85,17 +88,17 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     m_pickArea->setObjectName(QStringLiteral("plotImportPickArea"));
     m_pickArea->setFixedHeight(132);
     m_pickArea->setCursor(Qt::PointingHandCursor);
-    m_pickArea->setStyleSheet(QStringLiteral("QPushButton#plotImportPickArea { border: 2px dashed #93C5FD; border-radius: 14px;"
-                                             " background: #EFF6FF; min-height: 128px; max-height: 132px; }"));
+    m_pickArea->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton#plotImportPickArea { border: 2px dashed %blue300; border-radius: 14px;"
+                                                             " background: %blue50; min-height: 128px; max-height: 132px; }")));
     auto *pickLayout = new QVBoxLayout(m_pickArea);
     m_pickIcon = new QLabel(m_pickArea);
     m_pickIcon->setAlignment(Qt::AlignCenter);
-    m_pickText = FarmerUi::text(QString(), 15, QFont::DemiBold, kImportBlue, m_pickArea);
+    m_pickText = Kit::text(QString(), {15, QFont::DemiBold, kImportBlue}, m_pickArea, Kit::TextLook::bodyRich);
     m_pickText->setObjectName(QStringLiteral("plotImportPickText"));
     m_pickText->setAlignment(Qt::AlignCenter);
     m_pickText->setWordWrap(true);
-    QLabel *supports = FarmerUi::text(QStringLiteral("Supports KML, KMZ, GeoJSON, CSV, TXT & GPX"), 12, QFont::Normal,
-                                      AppTheme::readableOn(QColor(AppTheme::Color::secondaryText), QColor(0xEF, 0xF6, 0xFF)), m_pickArea);
+    QLabel *supports = Kit::text(QStringLiteral("Supports KML, KMZ, GeoJSON, CSV, TXT & GPX"), {12, QFont::Normal,
+                                 AppTheme::readableOn(QColor(AppTheme::Color::secondaryText), QColor::fromRgba(AppTheme::Palette::blue50))}, m_pickArea, Kit::TextLook::bodyRich);
     supports->setAlignment(Qt::AlignCenter);
     supports->setWordWrap(true);
     pickLayout->addWidget(m_pickIcon);
@@ -109,8 +112,8 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     // The format chips wrap onto a second line on a narrow window.
     auto *formats = new FlowLayout(nullptr, 8, 8);
     for (const char *format : {"Google Earth (.kml)", "GeoJSON (.geojson)", "Spreadsheet (.csv)", "GPS Exchange (.gpx)"})
-        formats->addWidget(FarmerUi::chip(QString::fromUtf8(format), QColor(AppTheme::Color::bodyText),
-                                          QColor(AppTheme::Color::surfaceContainer), fileTab));
+        formats->addWidget(Kit::chip(QString::fromUtf8(format), QColor(AppTheme::Color::bodyText),
+                                     QColor(AppTheme::Color::surfaceContainer), fileTab, Kit::ChipLook::softTag));
     fileLayout->addLayout(formats);
     m_progressBar = new QProgressBar(fileTab);
     m_progressBar->setObjectName(QStringLiteral("plotImportReadProgress"));
@@ -124,11 +127,11 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     auto *pasteTab = new StackPage;
     auto *pasteLayout = new QVBoxLayout(pasteTab);
     pasteLayout->setContentsMargins(12, 12, 12, 12);
-    pasteLayout->addWidget(FarmerUi::text(QStringLiteral("Paste Raw Coordinate Text"), 15, QFont::DemiBold,
-                                          QColor(AppTheme::Color::headlineText), pasteTab));
-    QLabel *help = FarmerUi::text(QStringLiteral("Enter latitude and longitude pairs (one pair per line). Example:\n"
-                                                 "-1.2890, 36.8200\n-1.2895, 36.8210\n-1.2905, 36.8190"),
-                                  12, QFont::Normal, QColor(AppTheme::Color::secondaryText), pasteTab);
+    pasteLayout->addWidget(Kit::text(QStringLiteral("Paste Raw Coordinate Text"), {15, QFont::DemiBold,
+                                     QColor(AppTheme::Color::headlineText)}, pasteTab, Kit::TextLook::bodyRich));
+    QLabel *help = Kit::text(QStringLiteral("Enter latitude and longitude pairs (one pair per line). Example:\n"
+                                            "-1.2890, 36.8200\n-1.2895, 36.8210\n-1.2905, 36.8190"),
+                             {12, QFont::Normal, QColor(AppTheme::Color::secondaryText)}, pasteTab, Kit::TextLook::bodyRich);
     help->setWordWrap(true);
     pasteLayout->addWidget(help);
     m_paste = new QPlainTextEdit(pasteTab);
@@ -137,8 +140,8 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     m_paste->setPlaceholderText(QStringLiteral("-1.2890, 36.8200\n-1.2895, 36.8210\n-1.2905, 36.8190\n-1.2898, 36.8180"));
     m_paste->setFixedHeight(m_paste->fontMetrics().lineSpacing() * 6 + 16);
     pasteLayout->addWidget(m_paste);
-    m_parseButton = FarmerUi::button(QStringLiteral("Parse Coordinates"), AppTheme::Role::secondaryButton, pasteTab,
-                                     QStringLiteral("fact_check"));
+    m_parseButton = Kit::iconCaptionButton(QStringLiteral("Parse Coordinates"), AppTheme::Role::secondaryButton,
+                                           QStringLiteral("fact_check"), pasteTab);
     m_parseButton->setObjectName(QStringLiteral("plotImportParse"));
     connect(m_parseButton, &QPushButton::clicked, this, &PlotImportModal::parsePastedText);
     pasteLayout->addWidget(m_parseButton, 0, Qt::AlignLeft);
@@ -155,16 +158,16 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     auto *previewLayout = new QVBoxLayout(m_preview);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     auto *previewHeader = new QHBoxLayout;
-    previewHeader->addWidget(FarmerUi::text(QStringLiteral("Parsed Mapping Records"), 15, QFont::DemiBold,
-                                            QColor(AppTheme::Color::headlineText), m_preview));
+    previewHeader->addWidget(Kit::text(QStringLiteral("Parsed Mapping Records"), {15, QFont::DemiBold,
+                                       QColor(AppTheme::Color::headlineText)}, m_preview, Kit::TextLook::bodyRich));
     previewHeader->addStretch(1);
-    m_countLabel = FarmerUi::text(QString(), 12, QFont::DemiBold, kImportBlue, m_preview);
+    m_countLabel = Kit::text(QString(), {12, QFont::DemiBold, kImportBlue}, m_preview, Kit::TextLook::bodyRich);
     m_countLabel->setObjectName(QStringLiteral("plotImportCount"));
     previewHeader->addWidget(m_countLabel);
     previewLayout->addLayout(previewHeader);
     auto *tenureRow = new QHBoxLayout;
-    tenureRow->addWidget(FarmerUi::text(QStringLiteral("Default Tenure: "), 13, QFont::Normal,
-                                        QColor(AppTheme::Color::bodyText), m_preview));
+    tenureRow->addWidget(Kit::text(QStringLiteral("Default Tenure: "), {13, QFont::Normal,
+                                   QColor(AppTheme::Color::bodyText)}, m_preview, Kit::TextLook::bodyRich));
     m_tenure = new QComboBox(m_preview);
     m_tenure->setObjectName(QStringLiteral("plotImportTenure"));
     m_tenure->addItems(tenureOptions());
@@ -181,7 +184,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     // spare height stays below the tabs instead of spreading the header over the page.
     outer->addStretch(0);
 
-    m_submit = FarmerUi::button(QString(), AppTheme::Role::primaryButton, this, QStringLiteral("check"));
+    m_submit = Kit::iconCaptionButton(QString(), AppTheme::Role::primaryButton, QStringLiteral("check"), this);
     m_submit->setObjectName(QStringLiteral("plotImportSubmit"));
     ToastWidget::keepClear(m_submit);
     connect(m_submit, &QPushButton::clicked, this, [this] { saveImportedPlots(); });
@@ -233,7 +236,7 @@ void PlotImportModal::leave()
     if (ResponsiveModal *modal = ResponsiveModal::of(this))
         modal->closeDismissed();
     else
-        FarmerUi::popIfPossible(this);
+        ScreenNavigation::popIfPossible(this);
 }
 
 PlotImportModal::~PlotImportModal()
@@ -328,7 +331,7 @@ QWidget *PlotImportModal::buildCard(int index, const ParsedPlotData &plot)
 {
     const bool importable = plot.isImportable();
     const QColor accent = importable ? kImportBlue : kImportRed;
-    QFrame *card = FarmerUi::card(m_preview, QStringLiteral("plotImportCard%1").arg(index));
+    QFrame *card = Kit::card(m_preview, QStringLiteral("plotImportCard%1").arg(index), Kit::CardLooks::misty(), Kit::CardScope::objectName);
     card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 12px; background: white; }")
                             .arg(card->objectName(), accent.name()));
     auto *layout = new QVBoxLayout(card);
@@ -341,12 +344,12 @@ QWidget *PlotImportModal::buildCard(int index, const ParsedPlotData &plot)
     band->addWidget(iconLabel);
     const QString headline = importable ? QStringLiteral("Valid Polygon (%1 vertices)").arg(plot.points.size())
                                         : plot.error.value_or(QStringLiteral("Invalid polygon format"));
-    QLabel *headlineLabel = FarmerUi::text(headline, 13, QFont::DemiBold, accent, card);
+    QLabel *headlineLabel = Kit::text(headline, {13, QFont::DemiBold, accent}, card, Kit::TextLook::bodyRich);
     headlineLabel->setObjectName(QStringLiteral("plotImportCardStatus"));
     headlineLabel->setWordWrap(true);
     band->addWidget(headlineLabel, 1);
     if (importable && plot.isSelfIntersecting) {
-        QLabel *warning = FarmerUi::chip(QStringLiteral("Self-Intersecting Warning"), kImportAmber, FarmerUi::tint(kImportAmber, 0.14), card);
+        QLabel *warning = Kit::chip(QStringLiteral("Self-Intersecting Warning"), kImportAmber, Kit::tint(kImportAmber, 0.14), card, Kit::ChipLook::softTag);
         warning->setObjectName(QStringLiteral("plotImportSelfIntersecting"));
         band->addWidget(warning);
     }
@@ -356,15 +359,15 @@ QWidget *PlotImportModal::buildCard(int index, const ParsedPlotData &plot)
     nameField->setObjectName(QStringLiteral("plotImportName"));
     nameField->setPlaceholderText(QStringLiteral("Plot Name"));
     m_nameFields.append(nameField);
-    layout->addWidget(FarmerUi::text(QStringLiteral("Plot Name"), 12, QFont::Medium,
-                                     QColor(AppTheme::Color::secondaryText), card));
+    layout->addWidget(Kit::text(QStringLiteral("Plot Name"), {12, QFont::Medium,
+                                QColor(AppTheme::Color::secondaryText)}, card, Kit::TextLook::bodyRich));
     layout->addWidget(nameField);
 
     auto *badges = new QHBoxLayout;
-    badges->addWidget(FarmerUi::chip(areaText(plot.areaHectares) + QStringLiteral(" Ha Area"),
-                                     QColor(AppTheme::Color::bodyText), QColor(AppTheme::Color::surfaceContainer), card));
-    badges->addWidget(FarmerUi::chip(QStringLiteral("%1 Points").arg(plot.points.size()),
-                                     QColor(AppTheme::Color::bodyText), QColor(AppTheme::Color::surfaceContainer), card));
+    badges->addWidget(Kit::chip(areaText(plot.areaHectares) + QStringLiteral(" Ha Area"),
+                                QColor(AppTheme::Color::bodyText), QColor(AppTheme::Color::surfaceContainer), card, Kit::ChipLook::softTag));
+    badges->addWidget(Kit::chip(QStringLiteral("%1 Points").arg(plot.points.size()),
+                                QColor(AppTheme::Color::bodyText), QColor(AppTheme::Color::surfaceContainer), card, Kit::ChipLook::softTag));
     badges->addStretch(1);
     layout->addLayout(badges);
 
@@ -377,7 +380,7 @@ QWidget *PlotImportModal::buildCard(int index, const ParsedPlotData &plot)
         map->setPreview(true);
         MapLayers layers;
         if (plot.points.size() >= 3)
-            layers.polygons.append(MapPolygon{plot.points, accent, FarmerUi::tint(accent, 0.25), 2});
+            layers.polygons.append(MapPolygon{plot.points, accent, Kit::tint(accent, 0.25), 2});
         layers.lines.append(MapPolyline{plot.points, accent, 2});
         map->setLayers(layers);
         map->setCamera(calculateCentroid(plot.points), 15.5);
@@ -481,7 +484,7 @@ QCoro::Task<> PlotImportModal::saveImportedPlots()
         positions.append(i);
     }
     if (entries.isEmpty()) {
-        FarmerUi::snack(this, QStringLiteral("No valid plot polygons available to import."), AppSnackBar::Tone::error);
+        Kit::notice(this, QStringLiteral("No valid plot polygons available to import."), AppSnackBar::Tone::error, QStringLiteral("farmerSnackBar"));
         co_return;
     }
     QPointer<PlotImportModal> self(this);
@@ -504,8 +507,8 @@ QCoro::Task<> PlotImportModal::saveImportedPlots()
         QWidget *context = sheet && sheet->parentWidget() ? sheet->parentWidget() : parentWidget() ? parentWidget() : this;
         setProcessing(false);
         leave();
-        FarmerUi::snack(context, QStringLiteral("Successfully imported %1 plot record(s) into GIS Mapping!").arg(saved),
-                        AppSnackBar::Tone::success);
+        Kit::notice(context, QStringLiteral("Successfully imported %1 plot record(s) into GIS Mapping!").arg(saved),
+                    AppSnackBar::Tone::success, QStringLiteral("farmerSnackBar"));
         co_return;
     }
     // The plots saved before the failure leave the preview, so a retry does not add them twice.
@@ -524,10 +527,10 @@ QCoro::Task<> PlotImportModal::saveImportedPlots()
             m_nameFields.at(i)->setText(typedNames.at(i));
     }
     setProcessing(false);
-    FarmerUi::snack(this,
-                    QStringLiteral("Saved %1 of %2 %3. The rest were not saved: %4")
-                        .arg(saved)
-                        .arg(total)
-                        .arg(L10n::nounFor(nullptr, L10n::Noun::plot, total), failure),
-                    AppSnackBar::Tone::error, std::chrono::milliseconds(6000));
+    Kit::notice(this,
+                QStringLiteral("Saved %1 of %2 %3. The rest were not saved: %4")
+                    .arg(saved)
+                    .arg(total)
+                    .arg(L10n::nounFor(nullptr, L10n::Noun::plot, total), failure),
+                AppSnackBar::Tone::error, QStringLiteral("farmerSnackBar"), std::chrono::milliseconds(6000));
 }
