@@ -421,8 +421,8 @@ TEST_F(CoopIntakeScreenTest, AStepChangeMovesThePagesAndTheIndicatorsColours)
     CoopIntakeScreen *screen = openWizard();
     ASSERT_TRUE(screen);
     lookUp(screen, QStringLiteral("B-8"));
-    auto *pages = window->findChild<IntakeUi::StepPages *>(QStringLiteral("coopIntakePages"));
-    auto *steps = window->findChild<IntakeUi::StepIndicator *>(QStringLiteral("intakeStepIndicator"));
+    auto *pages = window->findChild<Kit::StepPages *>(QStringLiteral("coopIntakePages"));
+    auto *steps = window->findChild<Kit::StepIndicator *>(QStringLiteral("intakeStepIndicator"));
     ASSERT_TRUE(pages && steps);
     next();
     ASSERT_EQ(screen->currentStep(), 1);
@@ -450,7 +450,7 @@ TEST_F(CoopIntakeScreenTest, AStepChangeMovesThePagesAndTheIndicatorsColours)
     QVariantAnimation *colours = steps->colourChange();
     ASSERT_EQ(colours->state(), QAbstractAnimation::Running);
     EXPECT_EQ(colours->duration(), 250);
-    const QColor green = QColor::fromRgba(IntakeUi::kGreen);
+    const QColor green = QColor::fromRgba(AppTheme::Palette::green700);
     colours->setCurrentTime(125);
     const QColor between = steps->connectorColour(0);
     EXPECT_NE(between, green);

@@ -1,12 +1,16 @@
 // The widget kit's cards find themselves by their key, its text looks keep their label kind,
-// and its layout helpers empty, centre and read presses as they say.
+// its layout helpers empty, centre and read presses as they say, and its drop-downs take
+// their entries as they say.
 #include "support/test_environment.h"
 #include "widgets/kit/kit.h"
 #include "widgets/measured_label.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtGui/QStandardItemModel>
 #include <QtGui/QMouseEvent>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -166,6 +170,41 @@ TEST(WidgetKitLayout, LeftReleaseGivesThePointOfALeftButtonReleaseOnly)
     }
     const QEvent other(QEvent::Enter);
     EXPECT_FALSE(Kit::leftRelease(&other));
+}
+
+TEST(WidgetKitEntry, ComboItemsSelectTheListedValueWithoutSignallingAndLockTheDisabledOnes)
+{
+    const QList<QPair<QString, QString>> items = {{QStringLiteral("A"), QStringLiteral("Arabica")},
+                                                  {QStringLiteral("R"), QStringLiteral("Robusta")},
+                                                  {QStringLiteral("L"), QStringLiteral("Liberica")}};
+    const struct {
+        const char *name;
+        QString current;
+        QStringList disabled;
+        int index;
+        QString value;
+    } cases[] = {
+        {"a listed value is chosen", QStringLiteral("R"), {}, 1, QStringLiteral("R")},
+        {"an unlisted value chooses nothing", QStringLiteral("X"), {}, -1, QString()},
+        {"no value chooses nothing", QString(), {}, -1, QString()},
+        {"a disabled value can still stand chosen", QStringLiteral("L"), {QStringLiteral("L")}, 2, QStringLiteral("L")},
+    };
+    for (const auto &c : cases) {
+        QComboBox combo;
+        combo.addItem(QStringLiteral("Stale"), QStringLiteral("S"));
+        QSignalSpy changes(&combo, &QComboBox::currentIndexChanged);
+        Kit::setComboItems(&combo, items, c.current, c.disabled);
+        EXPECT_EQ(changes.count(), 0) << c.name;
+        ASSERT_EQ(combo.count(), 3) << c.name;
+        EXPECT_EQ(combo.itemText(0), QStringLiteral("Arabica")) << c.name;
+        EXPECT_EQ(combo.currentIndex(), c.index) << c.name;
+        EXPECT_EQ(Kit::comboValue(&combo), c.value) << c.name;
+        const auto *model = qobject_cast<const QStandardItemModel *>(combo.model());
+        ASSERT_TRUE(model) << c.name;
+        for (int i = 0; i < combo.count(); ++i)
+            EXPECT_EQ(model->item(i)->isEnabled(), !c.disabled.contains(combo.itemData(i).toString())) << c.name << i;
+    }
+    EXPECT_EQ(Kit::comboValue(nullptr), QString());
 }
 
 } // namespace

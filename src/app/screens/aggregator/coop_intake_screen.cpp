@@ -53,8 +53,11 @@ QCoro::Task<> coopUndoAllocation(AppState *state, QString batchId, QPointer<QWid
 
 QLabel *coopDetailValue(const QString &text, bool highlighted, QWidget *parent)
 {
-    QLabel *value = IntakeUi::label(text, 14, highlighted ? 800 : 600,
-                                    highlighted ? IntakeUi::kGreen : IntakeUi::kDark, parent);
+    QLabel *value =
+        Kit::text(text,
+                  {14, highlighted ? 800 : 600,
+                   QColor::fromRgba(highlighted ? AppTheme::Palette::green700 : AppTheme::Palette::slate900)},
+                  parent);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return value;
 }
@@ -71,10 +74,11 @@ CoopIntakeScreen::CoopIntakeScreen(AppState &state, std::optional<QVariantMap> a
         m_form.applyArgument(*m_argument);
     buildFrame();
     // A field's check text goes as soon as its value changes, by typing, a lookup or a choice.
-    for (const IntakeUi::Field *field : {&m_batchField, &m_declaredField, &m_ripeField, &m_underRipeField, &m_overRipeField,
-                                         &m_moistureField, &m_foreignField, &m_grossField, &m_tareField, &m_countedField})
+    for (const Kit::EntryField *field :
+         {&m_batchField, &m_declaredField, &m_ripeField, &m_underRipeField, &m_overRipeField, &m_moistureField,
+          &m_foreignField, &m_grossField, &m_tareField, &m_countedField})
         FieldErrors::clearWhenChanged(field->edit, field->error);
-    for (const IntakeUi::Choice *choice : {&m_processChoice, &m_fermentationChoice, &m_gradeChoice, &m_bagTypeChoice})
+    for (const Kit::EntryChoice *choice : {&m_processChoice, &m_fermentationChoice, &m_gradeChoice, &m_bagTypeChoice})
         connect(choice->combo, &QComboBox::activated, choice->error, [error = choice->error] { error->hide(); });
     connect(&m_state, &AppState::changed, this, [this] { showGateOrWizard(); });
 
@@ -116,8 +120,8 @@ void CoopIntakeScreen::buildFrame()
 
     auto *gate = new QWidget(m_frame);
     auto *gateColumn = new QVBoxLayout(gate);
-    QPushButton *status = IntakeUi::primaryButton(QStringLiteral("View registration status"), gate,
-                                                  QStringLiteral("coopIntakeRegistrationStatus"));
+    QPushButton *status = Kit::formButton(QStringLiteral("View registration status"), gate,
+                                          QStringLiteral("coopIntakeRegistrationStatus"));
     Kit::setButtonIcon(status, QStringLiteral("lock"), Qt::white);
     connect(status, &QPushButton::clicked, this, [this] { showAggregatorGateDialog(this, m_state); });
     gateColumn->addStretch(1);
@@ -130,11 +134,13 @@ void CoopIntakeScreen::buildFrame()
     auto *wizardColumn = new QVBoxLayout(wizard);
     wizardColumn->setContentsMargins(0, 0, 0, 0);
     wizardColumn->setSpacing(0);
-    m_indicator = new IntakeUi::StepIndicator(
-        {QStringLiteral("Batch"), QStringLiteral("Quality"), QStringLiteral("Scaling"), QStringLiteral("Custody")}, 0, wizard);
+    m_indicator = new Kit::StepIndicator(
+        QStringLiteral("intakeStepIndicator"),
+        {QStringLiteral("Batch"), QStringLiteral("Quality"), QStringLiteral("Scaling"), QStringLiteral("Custody")}, 0,
+        wizard);
     m_indicator->setContentsMargins(16, 8, 16, 0);
     wizardColumn->addWidget(m_indicator);
-    m_pages = new IntakeUi::StepPages(wizard);
+    m_pages = new Kit::StepPages(wizard);
     m_pages->setObjectName(QStringLiteral("coopIntakePages"));
     m_pages->addWidget(PolicyUi::scroller(buildIntakeStep1(m_pages), m_pages));
     m_pages->addWidget(PolicyUi::scroller(buildIntakeStep2(m_pages), m_pages));
@@ -159,8 +165,9 @@ QWidget *CoopIntakeScreen::buildBottomNavigation(QWidget *parent)
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
-    m_back = IntakeUi::outlinedButton(QStringLiteral("Back"), bar, QStringLiteral("coopIntakeBack"));
-    m_next = IntakeUi::primaryButton(QStringLiteral("Continue"), bar, QStringLiteral("coopIntakeNext"));
+    m_back =
+        Kit::formButton(QStringLiteral("Back"), bar, QStringLiteral("coopIntakeBack"), AppTheme::Role::secondaryButton);
+    m_next = Kit::formButton(QStringLiteral("Continue"), bar, QStringLiteral("coopIntakeNext"));
     row->addWidget(m_back, 1);
     row->addWidget(m_next, 2);
     connect(m_back, &QPushButton::clicked, this, [this] { backPressed(); });
@@ -207,26 +214,26 @@ bool CoopIntakeScreen::checkStepFields(int step)
     const bool hasCommodity = m_form.commodity && !m_form.commodity->trimmed().isEmpty();
     const bool bagTypesListed = hasCommodity && m_bagTypeState == ListState::loaded && !m_bagTypes.isEmpty();
     const QMap<QString, QString> problems = m_form.fieldProblems(step, bagTypesListed);
-    const std::pair<const char *, const IntakeUi::Field *> fields[] = {
-        {"batchId", &m_batchField},       {"declaredWeight", &m_declaredField}, {"ripe", &m_ripeField},
-        {"underRipe", &m_underRipeField}, {"overRipe", &m_overRipeField},       {"moisture", &m_moistureField},
-        {"foreignMatter", &m_foreignField}, {"grossWeight", &m_grossField},     {"tareWeight", &m_tareField},
+    const std::pair<const char *, const Kit::EntryField *> fields[] = {
+        {"batchId", &m_batchField},         {"declaredWeight", &m_declaredField}, {"ripe", &m_ripeField},
+        {"underRipe", &m_underRipeField},   {"overRipe", &m_overRipeField},       {"moisture", &m_moistureField},
+        {"foreignMatter", &m_foreignField}, {"grossWeight", &m_grossField},       {"tareWeight", &m_tareField},
         {"countedBags", &m_countedField},
     };
     for (const auto &[name, field] : fields)
-        IntakeUi::setFieldError(*field, problems.value(QLatin1String(name)));
-    IntakeUi::setFieldError(m_reasonField, problems.value(QStringLiteral("reason")));
-    const std::pair<const char *, const IntakeUi::Choice *> choices[] = {
+        Kit::setEntryError(*field, problems.value(QLatin1String(name)));
+    Kit::setEntryError(m_reasonField, problems.value(QStringLiteral("reason")));
+    const std::pair<const char *, const Kit::EntryChoice *> choices[] = {
         {"processCondition", &m_processChoice},
         {"fermentationState", &m_fermentationChoice},
         {"assessmentGrade", &m_gradeChoice},
         {"bagType", &m_bagTypeChoice},
     };
     for (const auto &[name, choice] : choices)
-        IntakeUi::setChoiceError(*choice, problems.value(QLatin1String(name)));
+        Kit::setEntryError(*choice, problems.value(QLatin1String(name)));
     // The custody page's one field check: the storage location.
     const std::optional<QString> storage = step == 3 ? m_form.storageFieldProblem(m_storageLocations) : std::nullopt;
-    IntakeUi::setChoiceError(m_storageChoice, storage.value_or(QString()));
+    Kit::setEntryError(m_storageChoice, storage.value_or(QString()));
     return problems.isEmpty() && !storage;
 }
 
@@ -564,7 +571,7 @@ QCoro::Task<QString> CoopIntakeScreen::showIntakeResultDialog(QVariantMap result
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Intake Recorded");
     options.titleIcon = QStringLiteral("check_circle");
-    options.iconColor = QColor::fromRgba(IntakeUi::kGreen);
+    options.iconColor = QColor::fromRgba(AppTheme::Palette::green700);
     options.isDismissible = false;
     options.desktopMaxWidth = 520;
     const auto body = [view](ResponsiveModal *modal) -> QWidget * {
@@ -574,15 +581,16 @@ QCoro::Task<QString> CoopIntakeScreen::showIntakeResultDialog(QVariantMap result
         // The body lines up with the modal's header (24 px in), not the layout's default 9 px.
         column->setContentsMargins(24, 4, 24, 20);
         column->setSpacing(12);
-        QLabel *message = IntakeUi::label(view.message, 14, 500, IntakeUi::kDark, content);
+        QLabel *message = Kit::text(view.message, {14, 500}, content);
         message->setObjectName(QStringLiteral("coopIntakeResultMessage"));
         column->addWidget(message);
-        QFrame *box = IntakeUi::card(content, QStringLiteral("coopIntakeResultDetails"));
+        QFrame *box = Kit::namedCard(content, QStringLiteral("intakeCard"), Kit::CardLooks::form(),
+                                     QStringLiteral("coopIntakeResultDetails"));
         auto *rows = new QVBoxLayout(box);
         rows->setContentsMargins(14, 10, 14, 10);
         const auto addRow = [box, rows](const QString &name, const QString &value, bool highlighted) {
             auto *line = new QHBoxLayout;
-            line->addWidget(IntakeUi::label(name, 13, 500, IntakeUi::kGrey, box));
+            line->addWidget(Kit::text(name, {13, 500, QColor::fromRgba(AppTheme::Palette::slate500)}, box));
             QLabel *shown = coopDetailValue(value, highlighted, box);
             shown->setObjectName(QStringLiteral("coopIntakeResultRow"));
             shown->setProperty("rowLabel", name);
@@ -599,7 +607,7 @@ QCoro::Task<QString> CoopIntakeScreen::showIntakeResultDialog(QVariantMap result
             addRow(QStringLiteral("Lot"), view.lotRow, true);
         column->addWidget(box);
         if (!view.note.isEmpty()) {
-            QLabel *note = IntakeUi::label(view.note, 12, 400, IntakeUi::kGrey, content);
+            QLabel *note = Kit::text(view.note, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, content);
             note->setObjectName(QStringLiteral("coopIntakeResultNote"));
             column->addWidget(note);
         }
@@ -608,15 +616,15 @@ QCoro::Task<QString> CoopIntakeScreen::showIntakeResultDialog(QVariantMap result
         auto *actions = new QHBoxLayout;
         actions->addStretch(1);
         if (view.offersUndo) {
-            QPushButton *undo = IntakeUi::outlinedButton(QStringLiteral("Undo lot allocation"), content,
-                                                         QStringLiteral("coopIntakeUndo"));
+            QPushButton *undo = Kit::formButton(QStringLiteral("Undo lot allocation"), content,
+                                                QStringLiteral("coopIntakeUndo"), AppTheme::Role::secondaryButton);
             // The theme's outlined button in red: its shape and height stay those of every
             // outlined button beside "Accept & Done".
             undo->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { color: %red600; border-color: %red600; }")));
             QObject::connect(undo, &QPushButton::clicked, modal, [modal] { modal->closeWith(QStringLiteral("undo")); });
             actions->addWidget(undo);
         }
-        QPushButton *done = IntakeUi::primaryButton(QStringLiteral("Accept & Done"), content, QStringLiteral("coopIntakeDone"));
+        QPushButton *done = Kit::formButton(QStringLiteral("Accept & Done"), content, QStringLiteral("coopIntakeDone"));
         QObject::connect(done, &QPushButton::clicked, modal, [modal] { modal->closeWith(QStringLiteral("done")); });
         actions->addWidget(done);
         column->addLayout(actions);

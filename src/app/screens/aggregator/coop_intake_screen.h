@@ -1,7 +1,7 @@
 #pragma once
 
-#include "screens/intake/intake_ui.h"
 #include "services/intake/coop_intake_form.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
@@ -97,17 +97,17 @@ private:
     QList<BagTypeOption> m_bagTypes;
 
     QStackedWidget *m_frame = nullptr;
-    IntakeUi::StepPages *m_pages = nullptr;
-    IntakeUi::StepIndicator *m_indicator = nullptr;
+    Kit::StepPages *m_pages = nullptr;
+    Kit::StepIndicator *m_indicator = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_next = nullptr;
 
     // Step 1
-    IntakeUi::Field m_batchField;
+    Kit::EntryField m_batchField;
     WedgeEntryField *m_batchEdit = nullptr;
     PolicyUi::BusyButton *m_lookupButton = nullptr;
     QLabel *m_commodityValue = nullptr;
-    IntakeUi::Field m_declaredField;
+    Kit::EntryField m_declaredField;
     QFrame *m_readinessBox = nullptr;
     QLabel *m_readinessText = nullptr;
     // Step 2
@@ -118,21 +118,21 @@ private:
     QCheckBox *m_reuseCheck = nullptr;
     QLabel *m_coffeeFormLine = nullptr;
     QWidget *m_cherryBox = nullptr;
-    IntakeUi::Field m_ripeField;
-    IntakeUi::Field m_underRipeField;
-    IntakeUi::Field m_overRipeField;
+    Kit::EntryField m_ripeField;
+    Kit::EntryField m_underRipeField;
+    Kit::EntryField m_overRipeField;
     QWidget *m_readingsBox = nullptr;
-    IntakeUi::Field m_moistureField;
-    IntakeUi::Field m_foreignField;
+    Kit::EntryField m_moistureField;
+    Kit::EntryField m_foreignField;
     QCheckBox *m_mouldCheck = nullptr;
     QWidget *m_observationBox = nullptr;
-    IntakeUi::Choice m_processChoice;
-    IntakeUi::Choice m_fermentationChoice;
-    IntakeUi::Choice m_gradeChoice;
+    Kit::EntryChoice m_processChoice;
+    Kit::EntryChoice m_fermentationChoice;
+    Kit::EntryChoice m_gradeChoice;
     QPushButton *m_photoButton = nullptr;
     // Step 3
-    IntakeUi::Field m_grossField;
-    IntakeUi::Field m_tareField;
+    Kit::EntryField m_grossField;
+    Kit::EntryField m_tareField;
     QLabel *m_weightSummary = nullptr;
     QFrame *m_declarationBox = nullptr;
     QLabel *m_declarationLine = nullptr;
@@ -142,15 +142,15 @@ private:
     QProgressBar *m_bagProgress = nullptr;
     QLabel *m_bagEmpty = nullptr;
     QWidget *m_bagSection = nullptr;
-    IntakeUi::Choice m_bagTypeChoice;
+    Kit::EntryChoice m_bagTypeChoice;
     QLabel *m_bagCalculation = nullptr;
     QCheckBox *m_differsCheck = nullptr;
-    IntakeUi::Field m_countedField;
-    IntakeUi::Lines m_reasonField;
+    Kit::EntryField m_countedField;
+    Kit::EntryLines m_reasonField;
     QWidget *m_reasonChips = nullptr;
     // Step 4
-    IntakeUi::Choice m_decisionChoice;
+    Kit::EntryChoice m_decisionChoice;
     QProgressBar *m_storageProgress = nullptr;
     QLabel *m_storageEmpty = nullptr;
-    IntakeUi::Choice m_storageChoice;
+    Kit::EntryChoice m_storageChoice;
 };

@@ -67,14 +67,14 @@ QWidget *CoopIntakeScreen::buildIntakeStep1(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
     QWidget *page = IntakeSteps::page(parent, QStringLiteral("coopIntakeStep1"), &column);
-    column->addWidget(IntakeUi::stepTitle(page, QStringLiteral("Step 1 of 4: Batch Identification"),
-                                          QStringLiteral("Scan or enter the sealed farmer batch ID to fetch compliance "
-                                                         "details and declared weight.")));
+    column->addWidget(IntakeSteps::heading(page, QStringLiteral("Step 1 of 4: Batch Identification"),
+                                           QStringLiteral("Scan or enter the sealed farmer batch ID to fetch compliance "
+                                                          "details and declared weight.")));
     auto *batchRow = new QHBoxLayout;
     batchRow->setSpacing(8);
     m_batchEdit = new WedgeEntryField;
-    m_batchField = IntakeUi::textField(page, QStringLiteral("coopBatchIdInput"), QStringLiteral("Sealed batch ID"), {},
-                                       QStringLiteral("qr_code"), m_batchEdit);
+    m_batchField = Kit::entryField(page, QStringLiteral("coopBatchIdInput"), QStringLiteral("Sealed batch ID"), {},
+                                   QStringLiteral("qr_code"), m_batchEdit);
     batchRow->addWidget(m_batchField.box, 1);
     m_lookupButton = new PolicyUi::BusyButton(QString(), page);
     m_lookupButton->setObjectName(QStringLiteral("coopLookupBatch"));
@@ -112,21 +112,22 @@ QWidget *CoopIntakeScreen::buildIntakeStep1(QWidget *parent)
     auto *commodityColumn = new QVBoxLayout(commodityBox);
     commodityColumn->setContentsMargins(0, 0, 0, 0);
     commodityColumn->setSpacing(6);
-    commodityColumn->addWidget(IntakeUi::label(QStringLiteral("Commodity / crop type"), 13, 600, IntakeUi::kDark, commodityBox));
-    m_commodityValue = IntakeUi::label(QString(), 14, 500, IntakeUi::kDark, commodityBox);
+    commodityColumn->addWidget(Kit::text(QStringLiteral("Commodity / crop type"), {13, 600}, commodityBox));
+    m_commodityValue = Kit::text(QString(), {14, 500}, commodityBox);
     m_commodityValue->setObjectName(QStringLiteral("coopCommodityValue"));
     m_commodityValue->setMinimumHeight(40);
     // Room at the start for the crop's icon, which stands over the value's box.
     m_commodityValue->setContentsMargins(40, 0, 12, 0);
     commodityColumn->addWidget(m_commodityValue);
-    QLabel *grass = AppIcon::label(QStringLiteral("grass"), 18, QColor::fromRgba(IntakeUi::kGrey), m_commodityValue);
+    QLabel *grass =
+        AppIcon::label(QStringLiteral("grass"), 18, QColor::fromRgba(AppTheme::Palette::slate500), m_commodityValue);
     grass->setObjectName(QStringLiteral("coopCommodityIcon"));
     grass->setFixedSize(18, 18);
     grass->move(12, 11);
     column->addWidget(commodityBox);
 
-    m_declaredField = IntakeUi::textField(page, QStringLiteral("coopDeclaredWeightInput"),
-                                          QStringLiteral("Farmer-declared weight (kg)"), {}, QStringLiteral("assignment"));
+    m_declaredField = Kit::entryField(page, QStringLiteral("coopDeclaredWeightInput"),
+                                      QStringLiteral("Farmer-declared weight (kg)"), {}, QStringLiteral("assignment"));
     m_declaredField.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(m_declaredField.edit, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_form.declaredWeight = text;
@@ -134,8 +135,8 @@ QWidget *CoopIntakeScreen::buildIntakeStep1(QWidget *parent)
     });
     column->addWidget(m_declaredField.box);
 
-    m_readinessBox = IntakeUi::note(page, QStringLiteral("coopReadinessBox"), IntakeUi::kRed, IntakeUi::kLightRed,
-                                    &m_readinessText);
+    m_readinessBox = Kit::tintedNote(page, QStringLiteral("coopReadinessBox"), AppTheme::Palette::red600,
+                                     AppTheme::Palette::red100, &m_readinessText);
     column->addWidget(m_readinessBox);
     column->addStretch(1);
     return page;
@@ -163,13 +164,15 @@ void CoopIntakeScreen::refreshStep1()
     m_readinessBox->setVisible(m_checkingReadiness || issues);
     if (m_checkingReadiness) {
         m_readinessText->setText(QStringLiteral("Checking facility readiness..."));
-        IntakeUi::setNoteColours(m_readinessBox, m_readinessText, IntakeUi::kGrey, IntakeUi::kLightGrey);
+        Kit::setTintedNoteColours(m_readinessBox, m_readinessText, AppTheme::Palette::slate500,
+                                  AppTheme::Palette::slate100);
     } else if (issues) {
         QString text = QStringLiteral("<b>Complete facility setup before receiving</b>");
         for (const QString &issue : m_form.readinessIssues)
             text += QStringLiteral("<br>- ") + issue.toHtmlEscaped();
         m_readinessText->setText(text);
-        IntakeUi::setNoteColours(m_readinessBox, m_readinessText, IntakeUi::kRed, IntakeUi::kLightRed);
+        Kit::setTintedNoteColours(m_readinessBox, m_readinessText, AppTheme::Palette::red600,
+                                  AppTheme::Palette::red100);
     }
 }
 
@@ -179,8 +182,8 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
     QWidget *page = IntakeSteps::page(parent, QStringLiteral("coopIntakeStep2"), &column);
-    column->addWidget(IntakeUi::stepTitle(page, QStringLiteral("Step 2 of 4: Quality Inspection"), QString(), nullptr,
-                                          &m_qualitySubtitle));
+    column->addWidget(IntakeSteps::heading(page, QStringLiteral("Step 2 of 4: Quality Inspection"), QString(), nullptr,
+                                           &m_qualitySubtitle));
 
     m_existingCard = new QFrame(page);
     m_existingCard->setObjectName(QStringLiteral("coopExistingInspection"));
@@ -188,16 +191,18 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
         AppTheme::sheet(QStringLiteral("QFrame#coopExistingInspection { background: %green50; border: 1px solid %green200; border-radius: 12px; }")));
     auto *existing = new QVBoxLayout(m_existingCard);
     existing->setContentsMargins(14, 12, 14, 12);
-    existing->addWidget(IntakeUi::label(QStringLiteral("Accepted quality check found"), 14, 700, IntakeUi::kGreen, m_existingCard));
-    m_existingSummary = IntakeUi::label(QString(), 13, 500, IntakeUi::kDark, m_existingCard);
+    existing->addWidget(Kit::text(QStringLiteral("Accepted quality check found"),
+                                  {14, 700, QColor::fromRgba(AppTheme::Palette::green700)}, m_existingCard));
+    m_existingSummary = Kit::text(QString(), {13, 500}, m_existingCard);
     m_existingSummary->setObjectName(QStringLiteral("coopExistingSummary"));
     existing->addWidget(m_existingSummary);
-    m_existingTimestamp = IntakeUi::label(QString(), 12, 400, IntakeUi::kGrey, m_existingCard);
+    m_existingTimestamp =
+        Kit::text(QString(), {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, m_existingCard);
     m_existingTimestamp->setObjectName(QStringLiteral("coopExistingTimestamp"));
     existing->addWidget(m_existingTimestamp);
-    m_reuseCheck = IntakeUi::checkRow(m_existingCard, QStringLiteral("coopReuseInspection"),
-                                      QStringLiteral("Reuse this quality check"),
-                                      QStringLiteral("Turn off only when the batch needs re-inspection."));
+    m_reuseCheck =
+        Kit::checkRow(m_existingCard, QStringLiteral("coopReuseInspection"), QStringLiteral("Reuse this quality check"),
+                      QStringLiteral("Turn off only when the batch needs re-inspection."));
     existing->addWidget(m_reuseCheck->parentWidget());
     connect(m_reuseCheck, &QCheckBox::clicked, this, [this](bool on) {
         m_form.reuseExistingInspection = on;
@@ -207,13 +212,13 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
     });
     column->addWidget(m_existingCard);
 
-    m_coffeeFormLine = IntakeUi::label(QString(), 14, 700, IntakeUi::kDark, page);
+    m_coffeeFormLine = Kit::text(QString(), {14, 700}, page);
     m_coffeeFormLine->setObjectName(QStringLiteral("coopCoffeeFormLine"));
     column->addWidget(m_coffeeFormLine);
 
     const auto percentField = [this](QWidget *box, const char *name, const QString &text, const QString &icon,
                                      QString CoopIntakeForm::*target) {
-        IntakeUi::Field field = IntakeUi::textField(box, QLatin1String(name), text, {}, icon);
+        Kit::EntryField field = Kit::entryField(box, QLatin1String(name), text, {}, icon);
         field.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         connect(field.edit, &QLineEdit::textEdited, this, [this, target](const QString &typed) {
             m_form.*target = typed;
@@ -245,8 +250,8 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
                                   &CoopIntakeForm::foreignMatter);
     readings->addWidget(m_moistureField.box);
     readings->addWidget(m_foreignField.box);
-    m_mouldCheck = IntakeUi::checkRow(m_readingsBox, QStringLiteral("coopMouldFlag"),
-                                      QStringLiteral("Mould or off-odour detected"), QString());
+    m_mouldCheck = Kit::checkRow(m_readingsBox, QStringLiteral("coopMouldFlag"),
+                                 QStringLiteral("Mould or off-odour detected"), QString());
     readings->addWidget(m_mouldCheck->parentWidget());
     connect(m_mouldCheck, &QCheckBox::clicked, this, [this](bool on) { m_form.mouldOrOffOdour = on; });
     column->addWidget(m_readingsBox);
@@ -254,30 +259,31 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
     m_observationBox = new QWidget(page);
     auto *observation = new QVBoxLayout(m_observationBox);
     observation->setContentsMargins(0, 0, 0, 0);
-    m_processChoice = IntakeUi::choiceField(m_observationBox, QStringLiteral("coopProcessCondition"),
-                                            QStringLiteral("Freshness / process condition"), {}, QStringLiteral("settings"));
-    m_fermentationChoice = IntakeUi::choiceField(m_observationBox, QStringLiteral("coopFermentationState"),
-                                                 QStringLiteral("Fermentation state"), {}, QStringLiteral("science"));
-    IntakeUi::setChoiceItems(m_processChoice.combo, coopOptionItems(QStringLiteral("process_condition")), m_form.processCondition);
-    IntakeUi::setChoiceItems(m_fermentationChoice.combo, coopOptionItems(QStringLiteral("fermentation_state")),
-                             m_form.fermentationState);
+    m_processChoice = Kit::entryChoice(m_observationBox, QStringLiteral("coopProcessCondition"),
+                                       QStringLiteral("Freshness / process condition"), {}, QStringLiteral("settings"));
+    m_fermentationChoice = Kit::entryChoice(m_observationBox, QStringLiteral("coopFermentationState"),
+                                            QStringLiteral("Fermentation state"), {}, QStringLiteral("science"));
+    Kit::setComboItems(m_processChoice.combo, coopOptionItems(QStringLiteral("process_condition")),
+                       m_form.processCondition);
+    Kit::setComboItems(m_fermentationChoice.combo, coopOptionItems(QStringLiteral("fermentation_state")),
+                       m_form.fermentationState);
     connect(m_processChoice.combo, &QComboBox::activated, this, [this] {
-        const QString code = IntakeUi::choiceValue(m_processChoice.combo);
+        const QString code = Kit::comboValue(m_processChoice.combo);
         m_form.processCondition = code.isEmpty() ? QStringLiteral("fresh") : code;
     });
     connect(m_fermentationChoice.combo, &QComboBox::activated, this, [this] {
-        const QString code = IntakeUi::choiceValue(m_fermentationChoice.combo);
+        const QString code = Kit::comboValue(m_fermentationChoice.combo);
         m_form.fermentationState = code.isEmpty() ? QStringLiteral("optimal") : code;
     });
     observation->addWidget(m_processChoice.box);
     observation->addWidget(m_fermentationChoice.box);
     column->addWidget(m_observationBox);
 
-    m_gradeChoice = IntakeUi::choiceField(page, QStringLiteral("coopAssessmentGrade"), L10n::tr(QStringLiteral("reception_intake_grade")),
-                                          QStringLiteral("Used for incoming-quality traceability and lot matching."),
-                                          QStringLiteral("label"));
+    m_gradeChoice = Kit::entryChoice(
+        page, QStringLiteral("coopAssessmentGrade"), L10n::tr(QStringLiteral("reception_intake_grade")),
+        QStringLiteral("Used for incoming-quality traceability and lot matching."), QStringLiteral("label"));
     connect(m_gradeChoice.combo, &QComboBox::activated, this, [this] {
-        const QString code = IntakeUi::choiceValue(m_gradeChoice.combo);
+        const QString code = Kit::comboValue(m_gradeChoice.combo);
         if (code.isEmpty())
             m_form.assessmentGrade.reset();
         else
@@ -285,8 +291,9 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
     });
     column->addWidget(m_gradeChoice.box);
 
-    m_photoButton = IntakeUi::outlinedButton(QStringLiteral("Upload inspection photo"), page, QStringLiteral("coopUploadPhoto"));
-    m_photoButton->setIcon(AppIcon::icon(QStringLiteral("camera"), 18, QColor::fromRgba(IntakeUi::kGreen)));
+    m_photoButton = Kit::formButton(QStringLiteral("Upload inspection photo"), page, QStringLiteral("coopUploadPhoto"),
+                                    AppTheme::Role::secondaryButton);
+    m_photoButton->setIcon(AppIcon::icon(QStringLiteral("camera"), 18, QColor::fromRgba(AppTheme::Palette::green700)));
     connect(m_photoButton, &QPushButton::clicked, this, [this] { uploadInspectionEvidence(); });
     column->addWidget(m_photoButton, 0, Qt::AlignLeft);
     column->addStretch(1);
@@ -318,7 +325,8 @@ void CoopIntakeScreen::refreshStep2()
     m_readingsBox->setVisible(!cherry && readings);
     m_observationBox->setVisible(!cherry && !readings);
     m_mouldCheck->parentWidget()->setVisible(m_form.isCoffee());
-    for (const IntakeUi::Field *field : {&m_ripeField, &m_underRipeField, &m_overRipeField, &m_moistureField, &m_foreignField})
+    for (const Kit::EntryField *field :
+         {&m_ripeField, &m_underRipeField, &m_overRipeField, &m_moistureField, &m_foreignField})
         field->edit->setReadOnly(reuse);
     IntakeSteps::setText(m_ripeField.edit, m_form.ripe);
     IntakeSteps::setText(m_underRipeField.edit, m_form.underRipe);
@@ -333,8 +341,8 @@ void CoopIntakeScreen::refreshStep2()
     m_fermentationChoice.combo->setEnabled(!reuse);
 
     const bool noGrades = m_form.noPolicyGrades();
-    IntakeUi::setChoiceItems(m_gradeChoice.combo, m_form.assessmentGradeItems(L10n::current()),
-                             m_form.assessmentGrade.value_or(QString()));
+    Kit::setComboItems(m_gradeChoice.combo, m_form.assessmentGradeItems(L10n::current()),
+                       m_form.assessmentGrade.value_or(QString()));
     m_gradeChoice.combo->setEnabled(!m_submitting && !reuse && !noGrades);
     m_gradeChoice.help->setText(noGrades ? QStringLiteral("Activate a Coffee form policy in Facility setup.")
                                          : QStringLiteral("Used for incoming-quality traceability and lot matching."));
@@ -387,14 +395,14 @@ QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
     QWidget *page = IntakeSteps::page(parent, QStringLiteral("coopIntakeStep3"), &column);
-    column->addWidget(IntakeUi::stepTitle(page, QStringLiteral("Step 3 of 4: Scale Weights & Bag Count"),
-                                          QStringLiteral("Record calibrated scale details and standard packaging "
-                                                         "configuration.")));
-    m_grossField = IntakeUi::textField(page, QStringLiteral("coopGrossInput"), QStringLiteral("Gross scale weight (kg)"), {},
-                                       QStringLiteral("scale"));
-    m_tareField = IntakeUi::textField(page, QStringLiteral("coopTareInput"), QStringLiteral("Tare weight (kg)"), {},
-                                      QStringLiteral("remove"));
-    for (IntakeUi::Field *field : {&m_grossField, &m_tareField})
+    column->addWidget(IntakeSteps::heading(page, QStringLiteral("Step 3 of 4: Scale Weights & Bag Count"),
+                                           QStringLiteral("Record calibrated scale details and standard packaging "
+                                                          "configuration.")));
+    m_grossField = Kit::entryField(page, QStringLiteral("coopGrossInput"), QStringLiteral("Gross scale weight (kg)"),
+                                   {}, QStringLiteral("scale"));
+    m_tareField = Kit::entryField(page, QStringLiteral("coopTareInput"), QStringLiteral("Tare weight (kg)"), {},
+                                  QStringLiteral("remove"));
+    for (Kit::EntryField *field : {&m_grossField, &m_tareField})
         field->edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(m_grossField.edit, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_form.grossWeight = text;
@@ -406,8 +414,8 @@ QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
     });
     column->addWidget(m_grossField.box);
     column->addWidget(m_tareField.box);
-    QFrame *summary = IntakeUi::note(page, QStringLiteral("coopWeightSummary"), IntakeUi::kDark, IntakeUi::kLightGrey,
-                                     &m_weightSummary);
+    QFrame *summary = Kit::tintedNote(page, QStringLiteral("coopWeightSummary"), AppTheme::Palette::slate900,
+                                      AppTheme::Palette::slate100, &m_weightSummary);
     column->addWidget(summary);
 
     m_declarationBox = new QFrame(page);
@@ -416,27 +424,26 @@ QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
         AppTheme::sheet(QStringLiteral("QFrame#coopFarmerDeclaration { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
     auto *declaration = new QVBoxLayout(m_declarationBox);
     declaration->setContentsMargins(14, 12, 14, 12);
-    declaration->addWidget(
-        IntakeUi::label(QStringLiteral("Farmer sealed bag declaration"), 14, 700, IntakeUi::kDark, m_declarationBox));
-    m_declarationLine = IntakeUi::label(QString(), 13, 400, IntakeUi::kDark, m_declarationBox);
+    declaration->addWidget(Kit::text(QStringLiteral("Farmer sealed bag declaration"), {14, 700}, m_declarationBox));
+    m_declarationLine = Kit::text(QString(), {13, 400}, m_declarationBox);
     m_declarationLine->setObjectName(QStringLiteral("coopDeclarationLine"));
-    m_comparisonLine = IntakeUi::label(QString(), 13, 600, IntakeUi::kGreen, m_declarationBox);
+    m_comparisonLine = Kit::text(QString(), {13, 600, QColor::fromRgba(AppTheme::Palette::green700)}, m_declarationBox);
     m_comparisonLine->setObjectName(QStringLiteral("coopBagComparison"));
-    m_scaleLine = IntakeUi::label(QString(), 13, 600, IntakeUi::kGreen, m_declarationBox);
+    m_scaleLine = Kit::text(QString(), {13, 600, QColor::fromRgba(AppTheme::Palette::green700)}, m_declarationBox);
     m_scaleLine->setObjectName(QStringLiteral("coopScaleCalculation"));
     declaration->addWidget(m_declarationLine);
     declaration->addWidget(m_comparisonLine);
     declaration->addWidget(m_scaleLine);
     column->addWidget(m_declarationBox);
 
-    m_bagHint = IntakeUi::label(QStringLiteral("Look up the sealed batch before selecting a bag type."), 13, 400,
-                                IntakeUi::kGrey, page);
+    m_bagHint = Kit::text(QStringLiteral("Look up the sealed batch before selecting a bag type."),
+                          {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, page);
     m_bagHint->setObjectName(QStringLiteral("coopBagTypeHint"));
     column->addWidget(m_bagHint);
     m_bagProgress = coopProgress(page, QStringLiteral("coopBagTypeProgress"));
     column->addWidget(m_bagProgress);
-    m_bagEmpty = IntakeUi::label(QStringLiteral("No active bag types are configured for this facility."), 13, 600,
-                                 IntakeUi::kRed, page);
+    m_bagEmpty = Kit::text(QStringLiteral("No active bag types are configured for this facility."),
+                           {13, 600, QColor::fromRgba(AppTheme::Palette::red600)}, page);
     m_bagEmpty->setObjectName(QStringLiteral("coopBagTypeEmpty"));
     column->addWidget(m_bagEmpty);
 
@@ -444,10 +451,10 @@ QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
     auto *bags = new QVBoxLayout(m_bagSection);
     bags->setContentsMargins(0, 0, 0, 0);
     bags->setSpacing(12);
-    m_bagTypeChoice = IntakeUi::choiceField(m_bagSection, QStringLiteral("coopBagType"), QStringLiteral("Bag type"), {},
-                                            QStringLiteral("inventory_box"));
+    m_bagTypeChoice = Kit::entryChoice(m_bagSection, QStringLiteral("coopBagType"), QStringLiteral("Bag type"), {},
+                                       QStringLiteral("inventory_box"));
     connect(m_bagTypeChoice.combo, &QComboBox::activated, this, [this] {
-        const QString id = IntakeUi::choiceValue(m_bagTypeChoice.combo);
+        const QString id = Kit::comboValue(m_bagTypeChoice.combo);
         m_form.selectedBagType.reset();
         for (const BagTypeOption &type : std::as_const(m_bagTypes)) {
             if (type.id == id)
@@ -456,34 +463,34 @@ QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
         refresh();
     });
     bags->addWidget(m_bagTypeChoice.box);
-    QFrame *calculation = IntakeUi::note(m_bagSection, QStringLiteral("coopBagCalculation"), IntakeUi::kDark,
-                                         IntakeUi::kLightBlue, &m_bagCalculation);
+    QFrame *calculation = Kit::tintedNote(m_bagSection, QStringLiteral("coopBagCalculation"),
+                                          AppTheme::Palette::slate900, AppTheme::Palette::blue100, &m_bagCalculation);
     bags->addWidget(calculation);
-    m_differsCheck = IntakeUi::checkRow(m_bagSection, QStringLiteral("coopBagCountDiffers"),
-                                        QStringLiteral("Physical bag count differs"),
-                                        QStringLiteral("Record the counted bags and explain the difference."));
+    m_differsCheck =
+        Kit::checkRow(m_bagSection, QStringLiteral("coopBagCountDiffers"), QStringLiteral("Physical bag count differs"),
+                      QStringLiteral("Record the counted bags and explain the difference."));
     connect(m_differsCheck, &QCheckBox::clicked, this, [this](bool on) {
         m_form.bagCountDiffers = on;
         refresh();
     });
     bags->addWidget(m_differsCheck->parentWidget());
-    m_countedField = IntakeUi::textField(m_bagSection, QStringLiteral("coopCountedBagsInput"),
-                                         QStringLiteral("Actual physical bag count"), {}, QStringLiteral("inventory_box"));
+    m_countedField = Kit::entryField(m_bagSection, QStringLiteral("coopCountedBagsInput"),
+                                     QStringLiteral("Actual physical bag count"), {}, QStringLiteral("inventory_box"));
     connect(m_countedField.edit, &QLineEdit::textEdited, this, [this](const QString &text) { m_form.countedBags = text; });
     bags->addWidget(m_countedField.box);
-    m_reasonField = IntakeUi::linesField(m_bagSection, QStringLiteral("coopReasonInput"),
-                                         QStringLiteral("Variance or decision reason"), 2, QStringLiteral("edit_note"));
+    m_reasonField = Kit::entryLines(m_bagSection, QStringLiteral("coopReasonInput"),
+                                    QStringLiteral("Variance or decision reason"), 2, QStringLiteral("edit_note"));
     connect(m_reasonField.edit, &QPlainTextEdit::textChanged, this,
             [this] { m_form.reason = m_reasonField.edit->toPlainText(); });
     bags->addWidget(m_reasonField.box);
-    m_reasonChips = IntakeUi::chipRow(m_bagSection, QStringLiteral("coopReasonChips"),
-                                      {QStringLiteral("Scale difference"), QStringLiteral("Wet bags"),
-                                       QStringLiteral("Damaged bags"), QStringLiteral("Mixed bag types"),
-                                       QStringLiteral("Partial bag")},
-                                      [this](const QString &chip) {
-                                          m_form.reason = chip;
-                                          refresh();
-                                      });
+    m_reasonChips =
+        Kit::quickChips(m_bagSection, QStringLiteral("coopReasonChips"),
+                        {QStringLiteral("Scale difference"), QStringLiteral("Wet bags"), QStringLiteral("Damaged bags"),
+                         QStringLiteral("Mixed bag types"), QStringLiteral("Partial bag")},
+                        [this](const QString &chip) {
+                            m_form.reason = chip;
+                            refresh();
+                        });
     bags->addWidget(m_reasonChips);
     column->addWidget(m_bagSection);
     column->addStretch(1);
@@ -520,7 +527,7 @@ void CoopIntakeScreen::refreshStep3()
     for (const BagTypeOption &type : std::as_const(m_bagTypes))
         items.append({type.id, type.displayName + QStringLiteral(" (") + QString::number(type.standardWeightKg, 'f', 0)
                                    + QStringLiteral(" kg)")});
-    IntakeUi::setChoiceItems(m_bagTypeChoice.combo, items, m_form.selectedBagType ? m_form.selectedBagType->id : QString());
+    Kit::setComboItems(m_bagTypeChoice.combo, items, m_form.selectedBagType ? m_form.selectedBagType->id : QString());
     m_bagTypeChoice.combo->setEnabled(!m_submitting);
     m_bagCalculation->setText(m_form.bagCalculationText());
     m_differsCheck->setChecked(m_form.bagCountDiffers);
@@ -529,7 +536,7 @@ void CoopIntakeScreen::refreshStep3()
     IntakeSteps::setText(m_countedField.edit, m_form.countedBags);
     m_reasonField.label->setText(m_form.needsVarianceReason() ? QStringLiteral("Variance reason (required)")
                                                               : QStringLiteral("Variance or decision reason"));
-    IntakeUi::setLinesText(m_reasonField, m_form.reason);
+    Kit::setEntryText(m_reasonField, m_form.reason);
     for (QPushButton *chip : m_reasonChips->findChildren<QPushButton *>())
         chip->setEnabled(!m_submitting);
 }
@@ -540,17 +547,17 @@ QWidget *CoopIntakeScreen::buildIntakeStep4(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
     QWidget *page = IntakeSteps::page(parent, QStringLiteral("coopIntakeStep4"), &column);
-    column->addWidget(IntakeUi::stepTitle(page, QStringLiteral("Step 4 of 4: Custody & Allocation"),
-                                          QStringLiteral("Assign custody placement and explain any material scaling "
-                                                         "variance.")));
-    m_decisionChoice = IntakeUi::choiceField(page, QStringLiteral("coopCustodyDecision"), QStringLiteral("Custody decision"),
-                                             {}, QStringLiteral("checklist"));
+    column->addWidget(IntakeSteps::heading(page, QStringLiteral("Step 4 of 4: Custody & Allocation"),
+                                           QStringLiteral("Assign custody placement and explain any material scaling "
+                                                          "variance.")));
+    m_decisionChoice = Kit::entryChoice(page, QStringLiteral("coopCustodyDecision"), QStringLiteral("Custody decision"),
+                                        {}, QStringLiteral("checklist"));
     QList<QPair<QString, QString>> decisions;
     for (AggregatorDecision decision : AggregatorDecisions::all())
         decisions.append({AggregatorDecisions::backendCode(decision), AggregatorDecisions::displayText(decision)});
-    IntakeUi::setChoiceItems(m_decisionChoice.combo, decisions, QStringLiteral("accept"));
+    Kit::setComboItems(m_decisionChoice.combo, decisions, QStringLiteral("accept"));
     connect(m_decisionChoice.combo, &QComboBox::activated, this, [this] {
-        const QString code = IntakeUi::choiceValue(m_decisionChoice.combo);
+        const QString code = Kit::comboValue(m_decisionChoice.combo);
         for (AggregatorDecision decision : AggregatorDecisions::all()) {
             if (AggregatorDecisions::backendCode(decision) == code)
                 m_form.decision = decision;
@@ -560,15 +567,15 @@ QWidget *CoopIntakeScreen::buildIntakeStep4(QWidget *parent)
     column->addWidget(m_decisionChoice.box);
     m_storageProgress = coopProgress(page, QStringLiteral("coopStorageProgress"));
     column->addWidget(m_storageProgress);
-    m_storageEmpty = IntakeUi::label(QStringLiteral("No active storage location. A facility manager must add one in "
-                                                    "Facility setup."),
-                                     13, 600, IntakeUi::kRed, page);
+    m_storageEmpty = Kit::text(QStringLiteral("No active storage location. A facility manager must add one in "
+                                              "Facility setup."),
+                               {13, 600, QColor::fromRgba(AppTheme::Palette::red600)}, page);
     m_storageEmpty->setObjectName(QStringLiteral("coopStorageEmpty"));
     column->addWidget(m_storageEmpty);
-    m_storageChoice = IntakeUi::choiceField(page, QStringLiteral("coopStorageLocation"), QStringLiteral("Storage location"),
-                                            {}, QStringLiteral("warehouse"));
+    m_storageChoice = Kit::entryChoice(page, QStringLiteral("coopStorageLocation"), QStringLiteral("Storage location"),
+                                       {}, QStringLiteral("warehouse"));
     connect(m_storageChoice.combo, &QComboBox::activated, this, [this] {
-        const QString code = IntakeUi::choiceValue(m_storageChoice.combo);
+        const QString code = Kit::comboValue(m_storageChoice.combo);
         if (code.isEmpty())
             m_form.storageLocation.reset();
         else
@@ -600,7 +607,7 @@ void CoopIntakeScreen::refreshStep4()
         if (!fits)
             unfit.append(code);
     }
-    IntakeUi::setChoiceItems(m_storageChoice.combo, items, m_form.storageLocation.value_or(QString()), unfit);
+    Kit::setComboItems(m_storageChoice.combo, items, m_form.storageLocation.value_or(QString()), unfit);
     m_storageChoice.combo->setEnabled(!m_submitting);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "widgets/kit/kit_steps.h"
+#include "widgets/kit/kit_text.h"
+
 #include <QtCore/QString>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLineEdit>
@@ -18,6 +21,15 @@ inline QWidget *page(QWidget *parent, const QString &objectName, QVBoxLayout **c
     layout->setSpacing(14);
     *column = layout;
     return page;
+}
+
+// The title and subtitle over a step page ("intakeStepTitle", "intakeStepSubtitle").
+inline QWidget *heading(QWidget *page, const QString &title, const QString &subtitle, QLabel **titleLabel = nullptr,
+                        QLabel **subtitleLabel = nullptr)
+{
+    return Kit::heading(title, subtitle,
+                        Kit::stepHeadingLook(QStringLiteral("intakeStepTitle"), QStringLiteral("intakeStepSubtitle")),
+                        page, titleLabel, subtitleLabel);
 }
 
 // Sets the field's text only when it differs, so that the cursor stays where it is while

@@ -11,7 +11,6 @@
 #include "screens/aggregator/reception_harvest_intake_screen.h"
 #include "screens/auth/gate_dialogs.h"
 #include "screens/intake/intake_navigation.h"
-#include "screens/intake/intake_ui.h"
 #include "services/app_state.h"
 #include "services/intake/intake_errors.h"
 #include "services/intake/intake_local_batches.h"
@@ -68,7 +67,7 @@ QScrollArea *receiveScroller(QWidget *content, QWidget *parent)
 // Two lines cut after their second line.
 QLabel *receiveTwoLines(const QString &text, int size, int weight, QRgb colour, QWidget *parent)
 {
-    QLabel *label = IntakeUi::label(text, size, weight, colour, parent);
+    QLabel *label = Kit::text(text, {size, weight, QColor::fromRgba(colour)}, parent);
     label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 4);
     return label;
 }
@@ -226,17 +225,19 @@ QWidget *ReceiveProduceScreen::buildActionCard(QWidget *parent, const QString &o
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    row->addWidget(Kit::iconBadge(icon, QColor::fromRgba(IntakeUi::kGreen), QColor::fromRgba(IntakeUi::kLightGreen), 40, card));
+    row->addWidget(Kit::iconBadge(icon, QColor::fromRgba(AppTheme::Palette::green700),
+                                  QColor::fromRgba(AppTheme::Palette::green100), 40, card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *t = IntakeUi::label(title, 15, 700, IntakeUi::kDark, card);
-    QLabel *s = IntakeUi::label(subtitle, 12, 400, IntakeUi::kGrey, card);
+    QLabel *t = Kit::text(title, {15, 700}, card);
+    QLabel *s = Kit::text(subtitle, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, card);
     t->setAttribute(Qt::WA_TransparentForMouseEvents);
     s->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(t);
     texts->addWidget(s);
     row->addLayout(texts, 1);
-    row->addWidget(AppIcon::label(QStringLiteral("chevron_right"), 20, QColor::fromRgba(IntakeUi::kGrey), card));
+    row->addWidget(
+        AppIcon::label(QStringLiteral("chevron_right"), 20, QColor::fromRgba(AppTheme::Palette::slate500), card));
     // A button does not size itself by its layout: the card takes the height its lines need.
     card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     card->setMinimumHeight(std::max(76, row->sizeHint().height()));
@@ -268,7 +269,8 @@ void ReceiveProduceScreen::buildPhoneLayout(QWidget *page)
         connect(static_cast<QPushButton *>(scan), &QPushButton::clicked, this, [this] { navigateToScanQr(); });
         column->addWidget(scan);
     }
-    QLabel *divider = IntakeUi::label(QStringLiteral("or enter Batch ID manually"), 12, 500, IntakeUi::kGrey, page);
+    QLabel *divider = Kit::text(QStringLiteral("or enter Batch ID manually"),
+                                {12, 500, QColor::fromRgba(AppTheme::Palette::slate500)}, page);
     divider->setAlignment(Qt::AlignCenter);
     column->addWidget(divider);
     column->addWidget(buildManualBatchCard(page));
@@ -278,10 +280,11 @@ void ReceiveProduceScreen::buildPhoneLayout(QWidget *page)
         QVBoxLayout *bannerColumn = nullptr;
         QFrame *banner = receiveCard(page, QStringLiteral("receiveQualityBanner"), &bannerColumn, AppTheme::Palette::green50);
         auto *row = new QHBoxLayout;
-        row->addWidget(AppIcon::label(QStringLiteral("check_circle"), 18, QColor::fromRgba(IntakeUi::kGreen), banner), 0,
-                       Qt::AlignTop);
-        row->addWidget(IntakeUi::label(L10n::tr(QStringLiteral("quality_inspection_integrated_note")), 13, 500,
-                                       IntakeUi::kGreen, banner),
+        row->addWidget(
+            AppIcon::label(QStringLiteral("check_circle"), 18, QColor::fromRgba(AppTheme::Palette::green700), banner),
+            0, Qt::AlignTop);
+        row->addWidget(Kit::text(L10n::tr(QStringLiteral("quality_inspection_integrated_note")),
+                                 {13, 500, QColor::fromRgba(AppTheme::Palette::green700)}, banner),
                        1);
         bannerColumn->addLayout(row);
         column->addWidget(banner);
@@ -299,11 +302,13 @@ QWidget *ReceiveProduceScreen::buildManualBatchCard(QWidget *parent)
     header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; min-height: 0; padding: 0; }"));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(AppIcon::label(QStringLiteral("edit"), 18, QColor::fromRgba(IntakeUi::kGreen), header));
-    QLabel *title = IntakeUi::label(L10n::tr(QStringLiteral("or_enter_batch_id")), 14, 700, IntakeUi::kDark, header);
+    headerRow->addWidget(
+        AppIcon::label(QStringLiteral("edit"), 18, QColor::fromRgba(AppTheme::Palette::green700), header));
+    QLabel *title = Kit::text(L10n::tr(QStringLiteral("or_enter_batch_id")), {14, 700}, header);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     headerRow->addWidget(title, 1);
-    m_manualArrow = AppIcon::label(QStringLiteral("chevron_down"), 18, QColor::fromRgba(IntakeUi::kGrey), header);
+    m_manualArrow =
+        AppIcon::label(QStringLiteral("chevron_down"), 18, QColor::fromRgba(AppTheme::Palette::slate500), header);
     headerRow->addWidget(m_manualArrow);
     header->setMinimumHeight(32);
     connect(header, &QPushButton::clicked, this, [this] { toggleManualEntry(); });
@@ -315,9 +320,9 @@ QWidget *ReceiveProduceScreen::buildManualBatchCard(QWidget *parent)
     body->setContentsMargins(0, 4, 0, 0);
     body->setSpacing(10);
     auto *field = new WedgeEntryField;
-    IntakeUi::Field entry = IntakeUi::textField(m_manualBody, QStringLiteral("receivePhoneReference"),
-                                                L10n::tr(QStringLiteral("enter_batch_id")),
-                                                L10n::tr(QStringLiteral("batch_id_hint")), QStringLiteral("qr_code"), field);
+    Kit::EntryField entry = Kit::entryField(
+        m_manualBody, QStringLiteral("receivePhoneReference"), L10n::tr(QStringLiteral("enter_batch_id")),
+        L10n::tr(QStringLiteral("batch_id_hint")), QStringLiteral("qr_code"), field);
     body->addWidget(entry.box);
     auto *proceed = new PolicyUi::BusyButton(L10n::tr(QStringLiteral("proceed_with_batch")), m_manualBody);
     proceed->setObjectName(QStringLiteral("receivePhoneProceed"));
@@ -339,10 +344,10 @@ QWidget *ReceiveProduceScreen::buildChecklistCard(QWidget *parent)
     QVBoxLayout *column = nullptr;
     QFrame *card = receiveCard(parent, QStringLiteral("receiveChecklistCard"), &column);
     auto *head = new QHBoxLayout;
-    head->addWidget(AppIcon::label(QStringLiteral("shield"), 18, QColor::fromRgba(IntakeUi::kGreen), card));
-    head->addWidget(IntakeUi::label(m_dryMill ? QStringLiteral("PRE-MILLING RECEPTION CHECKS")
-                                              : QStringLiteral("MANDATORY RECEPTION SAFETIES"),
-                                    12, 800, IntakeUi::kGreen, card),
+    head->addWidget(AppIcon::label(QStringLiteral("shield"), 18, QColor::fromRgba(AppTheme::Palette::green700), card));
+    head->addWidget(Kit::text(m_dryMill ? QStringLiteral("PRE-MILLING RECEPTION CHECKS")
+                                        : QStringLiteral("MANDATORY RECEPTION SAFETIES"),
+                              {12, 800, QColor::fromRgba(AppTheme::Palette::green700)}, card),
                     1);
     column->addLayout(head);
     struct Check {
@@ -366,12 +371,14 @@ QWidget *ReceiveProduceScreen::buildChecklistCard(QWidget *parent)
     for (int i = 0; i < 3; ++i) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
-        row->addWidget(AppIcon::label(QStringLiteral("check_circle"), 16, QColor::fromRgba(IntakeUi::kGreen), card), 0,
-                       Qt::AlignTop);
+        row->addWidget(
+            AppIcon::label(QStringLiteral("check_circle"), 16, QColor::fromRgba(AppTheme::Palette::green700), card), 0,
+            Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(IntakeUi::label(QString::fromUtf8(checks[i].title), 13, 700, IntakeUi::kDark, card));
-        texts->addWidget(IntakeUi::label(QString::fromUtf8(checks[i].text), 12, 400, IntakeUi::kGrey, card));
+        texts->addWidget(Kit::text(QString::fromUtf8(checks[i].title), {13, 700}, card));
+        texts->addWidget(Kit::text(QString::fromUtf8(checks[i].text),
+                                   {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, card));
         row->addLayout(texts, 1);
         column->addLayout(row);
     }
@@ -393,27 +400,28 @@ QWidget *ReceiveProduceScreen::buildDesktopHeader(QWidget *parent)
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(12);
     titleRow->addWidget(Kit::iconBadge(m_dryMill ? QStringLiteral("scale") : QStringLiteral("move_to_inbox"),
-                                       QColor::fromRgba(IntakeUi::kGreen), QColor::fromRgba(IntakeUi::kLightGreen), 44,
-                                       titleBlock),
+                                       QColor::fromRgba(AppTheme::Palette::green700),
+                                       QColor::fromRgba(AppTheme::Palette::green100), 44, titleBlock),
                         0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *titleLine = new QHBoxLayout;
     QLabel *title = receiveTwoLines(m_dryMill ? QStringLiteral("PARCHMENT WAYBILL RECEPTION")
                                               : QStringLiteral("PRODUCE RECEPTION WORKSTATION"),
-                                    16, 800, IntakeUi::kDark, titleBlock);
+                                    16, 800, AppTheme::Palette::slate900, titleBlock);
     title->setObjectName(QStringLiteral("receiveDesktopTitle"));
     titleLine->addWidget(title);
     if (!m_dryMill)
-        titleLine->addWidget(Kit::chip(QStringLiteral("DUAL-CHANNEL"), QColor::fromRgba(IntakeUi::kBlue),
-                                       QColor::fromRgba(IntakeUi::kLightBlue), titleBlock));
+        titleLine->addWidget(Kit::chip(QStringLiteral("DUAL-CHANNEL"), QColor::fromRgba(AppTheme::Palette::blue600),
+                                       QColor::fromRgba(AppTheme::Palette::blue100), titleBlock));
     titleLine->addStretch(1);
     texts->addLayout(titleLine);
-    texts->addWidget(receiveTwoLines(m_dryMill ? QStringLiteral("Scan dispatch QR or enter waybill reference — weighbridge "
-                                                                "reconciliation at receipt")
-                                               : QStringLiteral("Simultaneous QR tag verification, weighbridge telemetry, and "
-                                                                "walk-in farmer intake"),
-                                     12, 400, IntakeUi::kGrey, titleBlock));
+    texts->addWidget(
+        receiveTwoLines(m_dryMill ? QStringLiteral("Scan dispatch QR or enter waybill reference — weighbridge "
+                                                   "reconciliation at receipt")
+                                  : QStringLiteral("Simultaneous QR tag verification, weighbridge telemetry, and "
+                                                   "walk-in farmer intake"),
+                        12, 400, AppTheme::Palette::slate500, titleBlock));
     titleRow->addLayout(texts, 1);
     outer->addWidget(titleBlock, 1);
 
@@ -439,7 +447,7 @@ QWidget *ReceiveProduceScreen::buildDesktopHeader(QWidget *parent)
         controlRow->addWidget(m_scanOption);
     }
     controlRow->addStretch(1);
-    QPushButton *refresh = Kit::iconButton(QStringLiteral("refresh"), QColor::fromRgba(IntakeUi::kGreen),
+    QPushButton *refresh = Kit::iconButton(QStringLiteral("refresh"), QColor::fromRgba(AppTheme::Palette::green700),
                                            QStringLiteral("Refresh Telemetry"), controls);
     refresh->setObjectName(QStringLiteral("receiveRefreshTelemetry"));
     connect(refresh, &QPushButton::clicked, this, [this] { refreshReceptionSummary(); });
@@ -480,7 +488,9 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
     QFrame *viewport = receiveCard(content, QStringLiteral("receiveScannerViewport"), &viewportColumn, AppTheme::Palette::slate900);
     auto *strip = new QHBoxLayout;
     strip->addWidget(AppIcon::label(QStringLiteral("dot"), 10, QColor(AppTheme::Palette::green500), viewport));
-    strip->addWidget(IntakeUi::label(QStringLiteral("WEBCAM / OPTICAL SCANNER ACTIVE"), 11, 700, AppTheme::Palette::slate200, viewport), 1);
+    strip->addWidget(Kit::text(QStringLiteral("WEBCAM / OPTICAL SCANNER ACTIVE"),
+                               {11, 700, QColor::fromRgba(AppTheme::Palette::slate200)}, viewport),
+                     1);
     strip->addWidget(Kit::chip(QStringLiteral("PORT: AUTO-DETECT"), QColor(AppTheme::Palette::green300), QColor(AppTheme::Palette::slate800), viewport));
     viewportColumn->addLayout(strip);
     QLabel *finder = AppIcon::label(QStringLiteral("qr_code"), 72, QColor(AppTheme::Palette::green300), viewport);
@@ -493,21 +503,23 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
     scanLine->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#receiveScanLine { background: %green500; border: none; border-radius: 1px; }")));
     scanLine->setGeometry(14, 69, 112, 2);
     viewportColumn->addWidget(finder, 0, Qt::AlignHCenter);
-    viewportColumn->addWidget(IntakeUi::label(m_dryMill ? QStringLiteral("Align parchment dispatch waybill QR with the "
-                                                                         "optical viewfinder")
-                                                        : QStringLiteral("Align QR dispatch ticket or bag tag with the optical "
-                                                                         "viewfinder"),
-                                              14, 700, AppTheme::Palette::white, viewport));
-    viewportColumn->addWidget(IntakeUi::label(m_dryMill ? QStringLiteral("Supports mill dispatch printouts and mobile waybill "
-                                                                         "tickets from wet mills or co-ops")
-                                                        : QStringLiteral("Supports physical printouts, farmer mobile tickets, "
-                                                                         "and sisal sack RFID/QR tags"),
-                                              12, 400, AppTheme::Palette::slate400, viewport));
+    viewportColumn->addWidget(Kit::text(m_dryMill
+                                            ? QStringLiteral("Align parchment dispatch waybill QR with the "
+                                                             "optical viewfinder")
+                                            : QStringLiteral("Align QR dispatch ticket or bag tag with the optical "
+                                                             "viewfinder"),
+                                        {14, 700, QColor::fromRgba(AppTheme::Palette::white)}, viewport));
+    viewportColumn->addWidget(Kit::text(m_dryMill
+                                            ? QStringLiteral("Supports mill dispatch printouts and mobile waybill "
+                                                             "tickets from wet mills or co-ops")
+                                            : QStringLiteral("Supports physical printouts, farmer mobile tickets, "
+                                                             "and sisal sack RFID/QR tags"),
+                                        {12, 400, QColor::fromRgba(AppTheme::Palette::slate400)}, viewport));
     auto *buttons = new QHBoxLayout;
-    QPushButton *launch = IntakeUi::primaryButton(QStringLiteral("Launch Camera Screen"), viewport,
-                                                  QStringLiteral("receiveLaunchCamera"));
-    QPushButton *simulate = IntakeUi::outlinedButton(QStringLiteral("Simulate Quick Scan"), viewport,
-                                                     QStringLiteral("receiveSimulateScan"));
+    QPushButton *launch =
+        Kit::formButton(QStringLiteral("Launch Camera Screen"), viewport, QStringLiteral("receiveLaunchCamera"));
+    QPushButton *simulate = Kit::formButton(QStringLiteral("Simulate Quick Scan"), viewport,
+                                            QStringLiteral("receiveSimulateScan"), AppTheme::Role::secondaryButton);
     // As high as the launch button beside it: 52 px inside its 1 px border.
     simulate->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { color: white; border: 1px solid %slate600; background: transparent;"
                                            " border-radius: 10px; padding: 0 14px; min-height: 52px; }")));
@@ -524,23 +536,25 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
 
     QVBoxLayout *manualColumn = nullptr;
     QFrame *manual = receiveCard(content, QStringLiteral("receiveManualLookup"), &manualColumn);
-    manualColumn->addWidget(IntakeUi::label(m_dryMill ? QStringLiteral("MANUAL WAYBILL / DISPATCH ID")
-                                                      : QStringLiteral("MANUAL BATCH / TICKET VERIFICATION"),
-                                            12, 800, IntakeUi::kGreen, manual));
-    manualColumn->addWidget(IntakeUi::label(m_dryMill ? QStringLiteral("Enter dispatch or lot reference from the lorry waybill "
-                                                                       "(USB scanner supported)")
-                                                      : QStringLiteral("Direct entry or USB barcode gun input (auto-submits on "
-                                                                       "carriage return)"),
-                                            12, 400, IntakeUi::kGrey, manual));
+    manualColumn->addWidget(Kit::text(m_dryMill ? QStringLiteral("MANUAL WAYBILL / DISPATCH ID")
+                                                : QStringLiteral("MANUAL BATCH / TICKET VERIFICATION"),
+                                      {12, 800, QColor::fromRgba(AppTheme::Palette::green700)}, manual));
+    manualColumn->addWidget(Kit::text(m_dryMill
+                                          ? QStringLiteral("Enter dispatch or lot reference from the lorry waybill "
+                                                           "(USB scanner supported)")
+                                          : QStringLiteral("Direct entry or USB barcode gun input (auto-submits on "
+                                                           "carriage return)"),
+                                      {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, manual));
     auto *entryRow = new QHBoxLayout;
     entryRow->setSpacing(8);
     auto *field = new WedgeEntryField;
-    IntakeUi::Field entry = IntakeUi::textField(manual, QStringLiteral("receiveReferenceInput"),
-                                                m_dryMill ? QStringLiteral("Dispatch / lot reference")
-                                                          : QStringLiteral("Sealed Batch Tracking ID"),
-                                                m_dryMill ? QStringLiteral("e.g. DSP-2026-0142") : QStringLiteral("e.g. BTC-COF-2026-081"),
-                                                QStringLiteral("qr_code"), field);
-    m_clearReference = Kit::iconButton(QStringLiteral("close"), QColor::fromRgba(IntakeUi::kGrey), QStringLiteral("Clear"), manual);
+    Kit::EntryField entry = Kit::entryField(
+        manual, QStringLiteral("receiveReferenceInput"),
+        m_dryMill ? QStringLiteral("Dispatch / lot reference") : QStringLiteral("Sealed Batch Tracking ID"),
+        m_dryMill ? QStringLiteral("e.g. DSP-2026-0142") : QStringLiteral("e.g. BTC-COF-2026-081"),
+        QStringLiteral("qr_code"), field);
+    m_clearReference = Kit::iconButton(QStringLiteral("close"), QColor::fromRgba(AppTheme::Palette::slate500),
+                                       QStringLiteral("Clear"), manual);
     m_clearReference->setObjectName(QStringLiteral("receiveClearReference"));
     connect(m_clearReference, &QPushButton::clicked, this, [this] { setReference(QString()); });
     entryRow->addWidget(entry.box, 1);
@@ -656,8 +670,9 @@ void ReceiveProduceScreen::renderPhone()
         }
     }
     if (m_manualArrow)
-        m_manualArrow->setPixmap(AppIcon::pixmap(m_manualExpanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"),
-                                                 18, QColor::fromRgba(IntakeUi::kGrey)));
+        m_manualArrow->setPixmap(
+            AppIcon::pixmap(m_manualExpanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), 18,
+                            QColor::fromRgba(AppTheme::Palette::slate500)));
     if (auto *card = m_phonePage ? m_phonePage->findChild<QFrame *>(QStringLiteral("receiveManualCard")) : nullptr)
         card->setStyleSheet(QStringLiteral("QFrame#receiveManualCard { background: white; border: %1; border-radius: 14px; }")
                                 .arg(m_manualExpanded ? QStringLiteral("2px solid ") + AppTheme::cssColor(AppTheme::Color::accent) : AppTheme::sheet(QStringLiteral("1px solid %slate200"))));
@@ -673,7 +688,7 @@ void ReceiveProduceScreen::renderDesktop()
         const qreal target = m_mode == ReceiveProduceMode::walkin ? 1.0 : 0.0;
         if (m_modeChange->state() != QAbstractAnimation::Running || m_modeChange->endValue().toReal() != target) {
             m_modeChange->stop();
-            if (IntakeUi::motionWanted() && isVisible() && m_modeFill != target) {
+            if (Kit::motionWanted() && isVisible() && m_modeFill != target) {
                 m_modeChange->setStartValue(m_modeFill);
                 m_modeChange->setEndValue(target);
                 m_modeChange->start();
@@ -692,7 +707,8 @@ void ReceiveProduceScreen::renderDesktop()
     const QList<IntakeLocalBatch> batches = IntakeLocalBatches::all(m_state);
     m_quickChipsArea->setVisible(!batches.isEmpty());
     if (!batches.isEmpty()) {
-        m_quickChipRow->addWidget(IntakeUi::label(QStringLiteral("Quick test batches: "), 12, 600, IntakeUi::kGrey, m_quickChips));
+        m_quickChipRow->addWidget(Kit::text(QStringLiteral("Quick test batches: "),
+                                            {12, 600, QColor::fromRgba(AppTheme::Palette::slate500)}, m_quickChips));
         for (qsizetype i = 0; i < std::min<qsizetype>(3, batches.size()); ++i) {
             const QString id = batches.at(i).id;
             auto *chip = new QPushButton(buttonCaption(id), m_quickChips);
@@ -766,7 +782,7 @@ void ReceiveProduceScreen::toggleManualEntry()
 {
     m_manualExpanded = !m_manualExpanded;
     m_expand->stop();
-    if (IntakeUi::motionWanted() && isVisible()) {
+    if (Kit::motionWanted() && isVisible()) {
         m_expand->setDirection(m_manualExpanded ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
         m_expand->start();
     }

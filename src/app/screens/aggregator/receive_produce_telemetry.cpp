@@ -5,7 +5,6 @@
 
 #include "l10n/english_date_time.h"
 #include "platform/clock.h"
-#include "screens/intake/intake_ui.h"
 #include "services/app_state.h"
 #include "services/intake/intake_local_batches.h"
 #include "services/intake/receive_produce_texts.h"
@@ -54,9 +53,11 @@ QWidget *ReceiveProduceScreen::buildIntakeSummaryCard(QWidget *parent)
     QFrame *card = telemetryCard(parent, QStringLiteral("receiveSummaryCard"), &column);
     auto *banner = new QHBoxLayout;
     banner->addWidget(AppIcon::label(QStringLiteral("dot"), 10, QColor(AppTheme::Palette::green500), card));
-    banner->addWidget(IntakeUi::label(QStringLiteral("TODAY'S RECEPTION ACTIVITY"), 12, 800, IntakeUi::kGreen, card), 1);
-    banner->addWidget(IntakeUi::label(formatEnglishDateTime(Clock::current().now(), QStringLiteral("d MMM yyyy")), 12, 500,
-                                      IntakeUi::kGrey, card));
+    banner->addWidget(Kit::text(QStringLiteral("TODAY'S RECEPTION ACTIVITY"),
+                                {12, 800, QColor::fromRgba(AppTheme::Palette::green700)}, card),
+                      1);
+    banner->addWidget(Kit::text(formatEnglishDateTime(Clock::current().now(), QStringLiteral("d MMM yyyy")),
+                                {12, 500, QColor::fromRgba(AppTheme::Palette::slate500)}, card));
     column->addLayout(banner);
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(8);
@@ -65,11 +66,12 @@ QWidget *ReceiveProduceScreen::buildIntakeSummaryCard(QWidget *parent)
         auto *boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(4, 4, 4, 4);
         boxColumn->setSpacing(2);
-        boxColumn->addWidget(AppIcon::label(icon, 18, QColor::fromRgba(IntakeUi::kGreen), box), 0, Qt::AlignHCenter);
-        *value = IntakeUi::label(QString(), 18, 800, IntakeUi::kDark, box);
+        boxColumn->addWidget(AppIcon::label(icon, 18, QColor::fromRgba(AppTheme::Palette::green700), box), 0,
+                             Qt::AlignHCenter);
+        *value = Kit::text(QString(), {18, 800}, box);
         (*value)->setObjectName(QLatin1String(name));
         (*value)->setAlignment(Qt::AlignCenter);
-        *caption = IntakeUi::label(QString(), 11, 500, IntakeUi::kGrey, box);
+        *caption = Kit::text(QString(), {11, 500, QColor::fromRgba(AppTheme::Palette::slate500)}, box);
         (*caption)->setObjectName(QLatin1String(name) + QStringLiteral("Caption"));
         (*caption)->setAlignment(Qt::AlignCenter);
         boxColumn->addWidget(*value);
@@ -106,9 +108,9 @@ QWidget *ReceiveProduceScreen::buildTelemetryMetricCard(QWidget *parent, const Q
 {
     QVBoxLayout *column = nullptr;
     QFrame *card = telemetryCard(parent, objectName + QStringLiteral("Card"), &column);
-    QLabel *c = IntakeUi::label(caption, 11, 600, IntakeUi::kGrey, card);
+    QLabel *c = Kit::text(caption, {11, 600, QColor::fromRgba(AppTheme::Palette::slate500)}, card);
     column->addWidget(c);
-    *value = IntakeUi::label(QString(), 20, 800, IntakeUi::kDark, card);
+    *value = Kit::text(QString(), {20, 800}, card);
     (*value)->setObjectName(objectName);
     column->addWidget(*value);
     if (captionLabel)
@@ -122,11 +124,11 @@ QWidget *ReceiveProduceScreen::buildSensorStatusRow(QWidget *parent, const QStri
     auto *row = new QWidget(parent);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 4, 0, 4);
-    line->addWidget(AppIcon::label(QStringLiteral("tune"), 18, QColor::fromRgba(IntakeUi::kGrey), row));
+    line->addWidget(AppIcon::label(QStringLiteral("tune"), 18, QColor::fromRgba(AppTheme::Palette::slate500), row));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(IntakeUi::label(name, 13, 700, IntakeUi::kDark, row));
-    texts->addWidget(IntakeUi::label(subtitle, 11, 400, IntakeUi::kGrey, row));
+    texts->addWidget(Kit::text(name, {13, 700}, row));
+    texts->addWidget(Kit::text(subtitle, {11, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, row));
     line->addLayout(texts, 1);
     line->addWidget(telemetryChip(chip, colour, row));
     return row;
@@ -141,11 +143,12 @@ QWidget *ReceiveProduceScreen::buildPersistentTelemetryRightPane(QWidget *parent
     column->setContentsMargins(18, 16, 18, 20);
     column->setSpacing(12);
     auto *heading = new QHBoxLayout;
-    heading->addWidget(AppIcon::label(QStringLiteral("dashboard"), 18, QColor::fromRgba(IntakeUi::kGreen), pane));
-    heading->addWidget(IntakeUi::label(m_dryMill ? QStringLiteral("LIVE RECEPTION TELEMETRY")
-                                                 : QStringLiteral("LIVE WEIGHBRIDGE TELEMETRY"),
-                                       12, 800, IntakeUi::kGreen, pane),
-                       1);
+    heading->addWidget(
+        AppIcon::label(QStringLiteral("dashboard"), 18, QColor::fromRgba(AppTheme::Palette::green700), pane));
+    heading->addWidget(
+        Kit::text(m_dryMill ? QStringLiteral("LIVE RECEPTION TELEMETRY") : QStringLiteral("LIVE WEIGHBRIDGE TELEMETRY"),
+                  {12, 800, QColor::fromRgba(AppTheme::Palette::green700)}, pane),
+        1);
     column->addLayout(heading);
     auto *grid = new QGridLayout;
     grid->setSpacing(10);
@@ -164,7 +167,8 @@ QWidget *ReceiveProduceScreen::buildPersistentTelemetryRightPane(QWidget *parent
 
     QVBoxLayout *sensorsColumn = nullptr;
     QFrame *sensors = telemetryCard(pane, QStringLiteral("receiveSensorsCard"), &sensorsColumn);
-    sensorsColumn->addWidget(IntakeUi::label(QStringLiteral("CONNECTED SENSORS"), 11, 800, IntakeUi::kGrey, sensors));
+    sensorsColumn->addWidget(Kit::text(QStringLiteral("CONNECTED SENSORS"),
+                                       {11, 800, QColor::fromRgba(AppTheme::Palette::slate500)}, sensors));
     sensorsColumn->addWidget(buildSensorStatusRow(sensors, QStringLiteral("Digital Scale #1"),
                                                   QStringLiteral("COM3 • 0.00 kg zeroed"), QStringLiteral("ONLINE"), AppTheme::Palette::green600));
     sensorsColumn->addWidget(buildSensorStatusRow(sensors, QStringLiteral("NIR Moisture Probe"),
@@ -177,14 +181,15 @@ QWidget *ReceiveProduceScreen::buildPersistentTelemetryRightPane(QWidget *parent
                                                " text-align: left; padding: 0; }"));
     auto *printerLine = new QHBoxLayout(m_printerRow);
     printerLine->setContentsMargins(0, 4, 0, 4);
-    QLabel *printerIcon = AppIcon::label(QStringLiteral("picture_as_pdf"), 18, QColor::fromRgba(IntakeUi::kGrey), m_printerRow);
+    QLabel *printerIcon = AppIcon::label(QStringLiteral("picture_as_pdf"), 18,
+                                         QColor::fromRgba(AppTheme::Palette::slate500), m_printerRow);
     printerIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     printerLine->addWidget(printerIcon);
     auto *printerTexts = new QVBoxLayout;
     printerTexts->setSpacing(0);
-    QLabel *printerName = IntakeUi::label(QStringLiteral("Intake Slip Printer"), 13, 700, IntakeUi::kDark, m_printerRow);
+    QLabel *printerName = Kit::text(QStringLiteral("Intake Slip Printer"), {13, 700}, m_printerRow);
     printerName->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_printerSubtitle = IntakeUi::label(QString(), 11, 400, IntakeUi::kGrey, m_printerRow);
+    m_printerSubtitle = Kit::text(QString(), {11, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, m_printerRow);
     m_printerSubtitle->setObjectName(QStringLiteral("receivePrinterSubtitle"));
     m_printerSubtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     printerTexts->addWidget(printerName);
@@ -203,11 +208,13 @@ QWidget *ReceiveProduceScreen::buildPersistentTelemetryRightPane(QWidget *parent
     QVBoxLayout *recentColumn = nullptr;
     QFrame *recent = telemetryCard(pane, QStringLiteral("receiveRecentCard"), &recentColumn);
     auto *recentHead = new QHBoxLayout;
-    recentHead->addWidget(IntakeUi::label(QStringLiteral("RECENT DELIVERIES"), 11, 800, IntakeUi::kGrey, recent), 1);
-    m_recentBadge = telemetryChip(QStringLiteral("0 Total"), IntakeUi::kGreen, recent);
+    recentHead->addWidget(Kit::text(QStringLiteral("RECENT DELIVERIES"),
+                                    {11, 800, QColor::fromRgba(AppTheme::Palette::slate500)}, recent),
+                          1);
+    m_recentBadge = telemetryChip(QStringLiteral("0 Total"), AppTheme::Palette::green700, recent);
     m_recentBadge->setObjectName(QStringLiteral("receiveRecentTotal"));
     recentHead->addWidget(m_recentBadge);
-    QPushButton *refresh = Kit::iconButton(QStringLiteral("refresh"), QColor::fromRgba(IntakeUi::kGreen),
+    QPushButton *refresh = Kit::iconButton(QStringLiteral("refresh"), QColor::fromRgba(AppTheme::Palette::green700),
                                            QStringLiteral("Refresh deliveries"), recent);
     refresh->setObjectName(QStringLiteral("receiveRefreshDeliveries"));
     connect(refresh, &QPushButton::clicked, this, [this] { reloadDeliveries(); });
@@ -278,16 +285,18 @@ void ReceiveProduceScreen::renderRecentDeliveries()
         empty->setObjectName(QStringLiteral("receiveRecentEmpty"));
         auto *column = new QVBoxLayout(empty);
         column->setContentsMargins(0, 10, 0, 10);
-        column->addWidget(AppIcon::label(QStringLiteral("inbox"), 28, QColor::fromRgba(IntakeUi::kGrey), empty), 0,
-                          Qt::AlignHCenter);
-        QLabel *title = IntakeUi::label(QStringLiteral("No deliveries received yet"), 13, 700, IntakeUi::kDark, empty);
+        column->addWidget(
+            AppIcon::label(QStringLiteral("inbox"), 28, QColor::fromRgba(AppTheme::Palette::slate500), empty), 0,
+            Qt::AlignHCenter);
+        QLabel *title = Kit::text(QStringLiteral("No deliveries received yet"), {13, 700}, empty);
         title->setAlignment(Qt::AlignCenter);
         column->addWidget(title);
-        QLabel *text = IntakeUi::label(m_dryMill ? QStringLiteral("Verified parchment receipts from waybill scans will appear "
-                                                                  "here.")
-                                                 : QStringLiteral("Verified intake receipts from QR scans and walk-ins will "
-                                                                  "appear here."),
-                                       12, 400, IntakeUi::kGrey, empty);
+        QLabel *text =
+            Kit::text(m_dryMill ? QStringLiteral("Verified parchment receipts from waybill scans will appear "
+                                                 "here.")
+                                : QStringLiteral("Verified intake receipts from QR scans and walk-ins will "
+                                                 "appear here."),
+                      {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, empty);
         text->setAlignment(Qt::AlignCenter);
         column->addWidget(text);
         m_recentRows->addWidget(empty);
@@ -324,7 +333,7 @@ void ReceiveProduceScreen::renderRecentDeliveries()
         left->setSpacing(2);
         auto *top = new QHBoxLayout;
         top->setSpacing(6);
-        QLabel *id = IntakeUi::label(batchId, 13, 700, IntakeUi::kDark, row);
+        QLabel *id = Kit::text(batchId, {13, 700}, row);
         id->setWordWrap(false);
         top->addWidget(id);
         const bool pending = entry.value(QStringLiteral("pending_sync")).toBool();
@@ -333,18 +342,20 @@ void ReceiveProduceScreen::renderRecentDeliveries()
         top->addWidget(chip);
         top->addStretch(1);
         left->addLayout(top);
-        left->addWidget(IntakeUi::label(ReceptionSummary::detailLine(entry), 11, 400, IntakeUi::kGrey, row));
+        left->addWidget(Kit::text(ReceptionSummary::detailLine(entry),
+                                  {11, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, row));
         line->addLayout(left, 1);
         auto *right = new QVBoxLayout;
         right->setSpacing(2);
-        QLabel *weight = IntakeUi::label(QString::number(entry.value(QStringLiteral("received_weight_kg")).toDouble(), 'f', 1)
-                                             + QStringLiteral(" kg"),
-                                         13, 700, IntakeUi::kDark, row);
+        QLabel *weight =
+            Kit::text(QString::number(entry.value(QStringLiteral("received_weight_kg")).toDouble(), 'f', 1) +
+                          QStringLiteral(" kg"),
+                      {13, 700}, row);
         weight->setAlignment(Qt::AlignRight);
         weight->setWordWrap(false);
-        QLabel *time = IntakeUi::label(
-            ReceptionSummary::receivedTimeText(entry.value(QStringLiteral("received_at")).toDateTime(), now), 11, 400,
-            IntakeUi::kGrey, row);
+        QLabel *time =
+            Kit::text(ReceptionSummary::receivedTimeText(entry.value(QStringLiteral("received_at")).toDateTime(), now),
+                      {11, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, row);
         time->setAlignment(Qt::AlignRight);
         time->setWordWrap(false);
         right->addWidget(weight);

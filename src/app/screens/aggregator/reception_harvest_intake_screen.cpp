@@ -81,11 +81,13 @@ void ReceptionHarvestIntakeScreen::buildFrame()
         wizardColumn->addWidget(top.bar);
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     }
-    m_indicator = new IntakeUi::StepIndicator({QStringLiteral("Farmer"), QStringLiteral("Origin"), QStringLiteral("Delivery"),
-                                               QStringLiteral("Quality"), QStringLiteral("Review")},
-                                              460, wizard);
+    m_indicator =
+        new Kit::StepIndicator(QStringLiteral("intakeStepIndicator"),
+                               {QStringLiteral("Farmer"), QStringLiteral("Origin"), QStringLiteral("Delivery"),
+                                QStringLiteral("Quality"), QStringLiteral("Review")},
+                               460, wizard);
     wizardColumn->addWidget(m_indicator);
-    m_pages = new IntakeUi::StepPages(wizard);
+    m_pages = new Kit::StepPages(wizard);
     m_pages->setObjectName(QStringLiteral("receptionPages"));
     m_pages->addWidget(PolicyUi::scroller(buildStep1FarmerLookup(m_pages), m_pages));
     m_pages->addWidget(PolicyUi::scroller(buildStep2PlotSelection(m_pages), m_pages));
@@ -113,18 +115,19 @@ QWidget *ReceptionHarvestIntakeScreen::buildDryMillPage(QWidget *parent)
     centre->setContentsMargins(24, 24, 24, 24);
     centre->setSpacing(10);
     centre->addStretch(1);
-    centre->addWidget(Kit::iconBadge(QStringLiteral("info"), QColor::fromRgba(IntakeUi::kBlue),
-                                     QColor::fromRgba(IntakeUi::kLightBlue), 48, page),
+    centre->addWidget(Kit::iconBadge(QStringLiteral("info"), QColor::fromRgba(AppTheme::Palette::blue600),
+                                     QColor::fromRgba(AppTheme::Palette::blue100), 48, page),
                       0, Qt::AlignHCenter);
-    QLabel *title = IntakeUi::label(QStringLiteral("Farmer walk-in intake is not enabled for dry mill sites."), 16, 700,
-                                    IntakeUi::kDark, page);
+    QLabel *title =
+        Kit::text(QStringLiteral("Farmer walk-in intake is not enabled for dry mill sites."), {16, 700}, page);
     title->setAlignment(Qt::AlignCenter);
     centre->addWidget(title);
-    QLabel *hint = IntakeUi::label(QStringLiteral("Use Processing Hub → Incoming Produce to receive dry parchment waybills."),
-                                   14, 400, IntakeUi::kGrey, page);
+    QLabel *hint = Kit::text(QStringLiteral("Use Processing Hub → Incoming Produce to receive dry parchment waybills."),
+                             {14, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, page);
     hint->setAlignment(Qt::AlignCenter);
     centre->addWidget(hint);
-    QPushButton *goBack = IntakeUi::outlinedButton(QStringLiteral("Go back"), page, QStringLiteral("receptionGoBack"));
+    QPushButton *goBack = Kit::formButton(QStringLiteral("Go back"), page, QStringLiteral("receptionGoBack"),
+                                          AppTheme::Role::secondaryButton);
     connect(goBack, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     centre->addWidget(goBack, 0, Qt::AlignHCenter);
     centre->addStretch(1);
@@ -145,8 +148,9 @@ QWidget *ReceptionHarvestIntakeScreen::buildBottomNavigation(QWidget *parent)
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
-    m_back = IntakeUi::outlinedButton(QStringLiteral("Back"), bar, QStringLiteral("receptionBack"));
-    m_next = IntakeUi::primaryButton(QStringLiteral("Continue"), bar, QStringLiteral("receptionNext"));
+    m_back =
+        Kit::formButton(QStringLiteral("Back"), bar, QStringLiteral("receptionBack"), AppTheme::Role::secondaryButton);
+    m_next = Kit::formButton(QStringLiteral("Continue"), bar, QStringLiteral("receptionNext"));
     row->addWidget(m_back, 1);
     row->addWidget(m_next, 2);
     connect(m_back, &QPushButton::clicked, this, [this] {
@@ -166,26 +170,26 @@ void ReceptionHarvestIntakeScreen::showStep(int step)
     refresh();
 }
 
-void ReceptionHarvestIntakeScreen::addErrorTarget(const QString &name, const IntakeUi::Field &field)
+void ReceptionHarvestIntakeScreen::addErrorTarget(const QString &name, const Kit::EntryField &field)
 {
-    m_errorTargets.insert(name, [field](const QString &text) { IntakeUi::setFieldError(field, text); });
+    m_errorTargets.insert(name, [field](const QString &text) { Kit::setEntryError(field, text); });
 }
 
-void ReceptionHarvestIntakeScreen::addErrorTarget(const QString &name, const IntakeUi::Choice &choice)
+void ReceptionHarvestIntakeScreen::addErrorTarget(const QString &name, const Kit::EntryChoice &choice)
 {
-    m_errorTargets.insert(name, [choice](const QString &text) { IntakeUi::setChoiceError(choice, text); });
+    m_errorTargets.insert(name, [choice](const QString &text) { Kit::setEntryError(choice, text); });
 }
 
-void ReceptionHarvestIntakeScreen::addErrorTarget(const QString &name, const IntakeUi::Lines &field)
+void ReceptionHarvestIntakeScreen::addErrorTarget(const QString &name, const Kit::EntryLines &field)
 {
-    m_errorTargets.insert(name, [field](const QString &text) { IntakeUi::setFieldError(field, text); });
+    m_errorTargets.insert(name, [field](const QString &text) { Kit::setEntryError(field, text); });
 }
 
-IntakeUi::Lines ReceptionHarvestIntakeScreen::wizardLines(QWidget *parent, const QString &formName, const QString &objectName,
-                                                          const QString &label, QString ReceptionIntakeForm::*target,
-                                                          const QString &icon)
+Kit::EntryLines ReceptionHarvestIntakeScreen::wizardLines(QWidget *parent, const QString &formName,
+                                                          const QString &objectName, const QString &label,
+                                                          QString ReceptionIntakeForm::*target, const QString &icon)
 {
-    IntakeUi::Lines field = IntakeUi::linesField(parent, objectName, label, 2, icon);
+    Kit::EntryLines field = Kit::entryLines(parent, objectName, label, 2, icon);
     QPlainTextEdit *edit = field.edit;
     connect(edit, &QPlainTextEdit::textChanged, this, [this, target, edit] {
         const QString text = edit->toPlainText();
@@ -198,11 +202,12 @@ IntakeUi::Lines ReceptionHarvestIntakeScreen::wizardLines(QWidget *parent, const
     return field;
 }
 
-IntakeUi::Field ReceptionHarvestIntakeScreen::wizardField(QWidget *parent, const QString &formName, const QString &objectName,
-                                                          const QString &label, QString ReceptionIntakeForm::*target,
-                                                          const QString &icon, bool numeric)
+Kit::EntryField ReceptionHarvestIntakeScreen::wizardField(QWidget *parent, const QString &formName,
+                                                          const QString &objectName, const QString &label,
+                                                          QString ReceptionIntakeForm::*target, const QString &icon,
+                                                          bool numeric)
 {
-    IntakeUi::Field field = IntakeUi::textField(parent, objectName, label, {}, icon);
+    Kit::EntryField field = Kit::entryField(parent, objectName, label, {}, icon);
     if (numeric)
         field.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(field.edit, &QLineEdit::textEdited, this, [this, target](const QString &text) {

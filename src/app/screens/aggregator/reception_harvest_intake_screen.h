@@ -1,7 +1,7 @@
 #pragma once
 
-#include "screens/intake/intake_ui.h"
 #include "services/intake/reception_intake_form.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QHash>
 #include <QtWidgets/QWidget>
@@ -75,13 +75,13 @@ private:
     QCoro::Task<> chooseDate();
 
     // Registers a field's error display under its form name (ReceptionIntakeForm::fieldProblems).
-    void addErrorTarget(const QString &name, const IntakeUi::Field &field);
-    void addErrorTarget(const QString &name, const IntakeUi::Choice &choice);
-    void addErrorTarget(const QString &name, const IntakeUi::Lines &field);
+    void addErrorTarget(const QString &name, const Kit::EntryField &field);
+    void addErrorTarget(const QString &name, const Kit::EntryChoice &choice);
+    void addErrorTarget(const QString &name, const Kit::EntryLines &field);
     // A field of two lines bound to `target` of the form, its checks under `formName`.
-    IntakeUi::Lines wizardLines(QWidget *parent, const QString &formName, const QString &objectName, const QString &label,
-                                QString ReceptionIntakeForm::*target, const QString &icon);
-    IntakeUi::Field wizardField(QWidget *parent, const QString &formName, const QString &objectName,
+    Kit::EntryLines wizardLines(QWidget *parent, const QString &formName, const QString &objectName,
+                                const QString &label, QString ReceptionIntakeForm::*target, const QString &icon);
+    Kit::EntryField wizardField(QWidget *parent, const QString &formName, const QString &objectName,
                                 const QString &label, QString ReceptionIntakeForm::*target, const QString &icon = {},
                                 bool numeric = false);
 
@@ -97,8 +97,8 @@ private:
     QHash<QString, std::function<void(const QString &)>> m_errorTargets;
 
     QStackedWidget *m_frame = nullptr;
-    IntakeUi::StepPages *m_pages = nullptr;
-    IntakeUi::StepIndicator *m_indicator = nullptr;
+    Kit::StepPages *m_pages = nullptr;
+    Kit::StepIndicator *m_indicator = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_next = nullptr;
 
@@ -120,57 +120,57 @@ private:
     ApprovalBanner m_banners[2];
     // Origin
     QLabel *m_noVerifiedPlots = nullptr;
-    IntakeUi::Choice m_plotChoice;
-    IntakeUi::Choice m_commodityChoice;
-    IntakeUi::Choice m_productFormChoice;
-    IntakeUi::Choice m_varietyChoice;
-    IntakeUi::Field m_otherVarietyField;
+    Kit::EntryChoice m_plotChoice;
+    Kit::EntryChoice m_commodityChoice;
+    Kit::EntryChoice m_productFormChoice;
+    Kit::EntryChoice m_varietyChoice;
+    Kit::EntryField m_otherVarietyField;
     // Delivery
     QCheckBox *m_representativeCheck = nullptr;
     QWidget *m_representativeBox = nullptr;
-    IntakeUi::Field m_repNameField;
-    IntakeUi::Field m_repPhoneField;
-    IntakeUi::Field m_repIdField;
+    Kit::EntryField m_repNameField;
+    Kit::EntryField m_repPhoneField;
+    Kit::EntryField m_repIdField;
     QPushButton *m_harvestDateButton = nullptr;
-    IntakeUi::Field m_netWeightField;
-    IntakeUi::Choice m_bagTypeChoice;
+    Kit::EntryField m_netWeightField;
+    Kit::EntryChoice m_bagTypeChoice;
     QCheckBox *m_overrideCheck = nullptr;
-    IntakeUi::Field m_bagCountField;
+    Kit::EntryField m_bagCountField;
     QWidget *m_overrideBox = nullptr;
-    IntakeUi::Lines m_overrideReasonField;
+    Kit::EntryLines m_overrideReasonField;
     QWidget *m_overrideChips = nullptr;
     // Quality
     QWidget *m_readingsBox = nullptr;
-    IntakeUi::Field m_moistureField;
-    IntakeUi::Field m_foreignField;
+    Kit::EntryField m_moistureField;
+    Kit::EntryField m_foreignField;
     QWidget *m_mouldRow = nullptr;
     QCheckBox *m_mouldCheck = nullptr;
     QWidget *m_dryParchmentBox = nullptr;
-    IntakeUi::Field m_insectField;
-    IntakeUi::Field m_defectsField;
+    Kit::EntryField m_insectField;
+    Kit::EntryField m_defectsField;
     QWidget *m_greenBox = nullptr;
-    IntakeUi::Field m_defectCountField;
-    IntakeUi::Field m_screenField;
+    Kit::EntryField m_defectCountField;
+    Kit::EntryField m_screenField;
     QWidget *m_colourBox = nullptr;
-    IntakeUi::Choice m_colourChoice;
-    IntakeUi::Field m_waterActivityField;
+    Kit::EntryChoice m_colourChoice;
+    Kit::EntryField m_waterActivityField;
     QWidget *m_ripenessBox = nullptr;
-    IntakeUi::Field m_ripeField;
-    IntakeUi::Field m_underRipeField;
-    IntakeUi::Field m_overRipeField;
+    Kit::EntryField m_ripeField;
+    Kit::EntryField m_underRipeField;
+    Kit::EntryField m_overRipeField;
     QWidget *m_observationBox = nullptr;
-    IntakeUi::Choice m_processChoice;
-    IntakeUi::Choice m_fermentationChoice;
-    IntakeUi::Choice m_cleanlinessChoice;
-    IntakeUi::Choice m_odourChoice;
-    IntakeUi::Choice m_handlingChoice;
+    Kit::EntryChoice m_processChoice;
+    Kit::EntryChoice m_fermentationChoice;
+    Kit::EntryChoice m_cleanlinessChoice;
+    Kit::EntryChoice m_odourChoice;
+    Kit::EntryChoice m_handlingChoice;
     QCheckBox *m_contaminationCheck = nullptr;
-    IntakeUi::Choice m_gradeChoice;
-    IntakeUi::Choice m_storageChoice;
+    Kit::EntryChoice m_gradeChoice;
+    Kit::EntryChoice m_storageChoice;
     // Review
     QLabel *m_attestation = nullptr;
     QVBoxLayout *m_summaryRows = nullptr;
     QFrame *m_duplicateCard = nullptr;
-    IntakeUi::Lines m_duplicateField;
+    Kit::EntryLines m_duplicateField;
     QWidget *m_duplicateChips = nullptr;
 };

@@ -50,16 +50,18 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep3DeliveryDetails(QWidget *parent
 {
     QVBoxLayout *column = nullptr;
     QWidget *page = IntakeSteps::page(parent, QStringLiteral("receptionDeliveryStep"), &column);
-    column->addWidget(IntakeUi::sectionHeader(page, QStringLiteral("Delivery & Logistical Details"),
-                                              QStringLiteral("local_shipping")));
-    QFrame *card = IntakeUi::card(page);
+    column->addWidget(Kit::sectionHeader(QStringLiteral("Delivery & Logistical Details"),
+                                         QStringLiteral("local_shipping"), QStringLiteral("intakeSectionHeader"),
+                                         page));
+    QFrame *card =
+        Kit::namedCard(page, QStringLiteral("intakeCard"), Kit::CardLooks::form(), QStringLiteral("intakeCard"));
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(16, 14, 16, 14);
     cardColumn->setSpacing(12);
 
-    m_representativeCheck = IntakeUi::checkRow(card, QStringLiteral("receptionRepresentative"),
-                                               QStringLiteral("Delivered by a representative"),
-                                               QStringLiteral("Record their identity; no OTP is required."));
+    m_representativeCheck =
+        Kit::checkRow(card, QStringLiteral("receptionRepresentative"), QStringLiteral("Delivered by a representative"),
+                      QStringLiteral("Record their identity; no OTP is required."));
     connect(m_representativeCheck, &QCheckBox::clicked, this, [this](bool on) {
         m_form.deliveredByRepresentative = on;
         refresh();
@@ -84,7 +86,8 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep3DeliveryDetails(QWidget *parent
 
     m_harvestDateButton = new QPushButton(card);
     m_harvestDateButton->setObjectName(QStringLiteral("receptionHarvestDate"));
-    m_harvestDateButton->setIcon(AppIcon::icon(QStringLiteral("calendar"), 18, QColor::fromRgba(IntakeUi::kGreen)));
+    m_harvestDateButton->setIcon(
+        AppIcon::icon(QStringLiteral("calendar"), 18, QColor::fromRgba(AppTheme::Palette::green700)));
     m_harvestDateButton->setMinimumHeight(52);
     m_harvestDateButton->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; background: %slate50;"
                                                       " color: %slate900; border: 1px solid %slate300; border-radius: 10px; }")));
@@ -100,10 +103,10 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep3DeliveryDetails(QWidget *parent
     });
     cardColumn->addWidget(m_netWeightField.box);
 
-    m_bagTypeChoice = IntakeUi::choiceField(card, QStringLiteral("receptionBagType"), QStringLiteral("Bag type"));
+    m_bagTypeChoice = Kit::entryChoice(card, QStringLiteral("receptionBagType"), QStringLiteral("Bag type"));
     addErrorTarget(QStringLiteral("bagType"), m_bagTypeChoice);
     connect(m_bagTypeChoice.combo, &QComboBox::activated, this, [this] {
-        const QString id = IntakeUi::choiceValue(m_bagTypeChoice.combo);
+        const QString id = Kit::comboValue(m_bagTypeChoice.combo);
         m_form.selectedBagType.reset();
         for (const BagTypeOption &type : std::as_const(m_form.bagTypes)) {
             if (type.id == id)
@@ -114,9 +117,9 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep3DeliveryDetails(QWidget *parent
     });
     cardColumn->addWidget(m_bagTypeChoice.box);
 
-    m_overrideCheck = IntakeUi::checkRow(card, QStringLiteral("receptionBagOverride"),
-                                         QStringLiteral("Override calculated bag count"),
-                                         QStringLiteral("A reason is required when the physical count differs."));
+    m_overrideCheck =
+        Kit::checkRow(card, QStringLiteral("receptionBagOverride"), QStringLiteral("Override calculated bag count"),
+                      QStringLiteral("A reason is required when the physical count differs."));
     connect(m_overrideCheck, &QCheckBox::clicked, this, [this](bool on) {
         m_form.bagCountOverride = on;
         if (!on)
@@ -134,14 +137,14 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep3DeliveryDetails(QWidget *parent
                                         QStringLiteral("Bag-count override reason"), &ReceptionIntakeForm::overrideReason,
                                         QStringLiteral("edit"));
     overrideColumn->addWidget(m_overrideReasonField.box);
-    m_overrideChips = IntakeUi::chipRow(m_overrideBox, QStringLiteral("receptionOverrideChips"),
-                                        {QStringLiteral("Scale difference"), QStringLiteral("Wet bags"),
-                                         QStringLiteral("Damaged bags"), QStringLiteral("Mixed bag types"),
-                                         QStringLiteral("Partial bag")},
-                                        [this](const QString &chip) {
-                                            m_form.overrideReason = chip;
-                                            refresh();
-                                        });
+    m_overrideChips =
+        Kit::quickChips(m_overrideBox, QStringLiteral("receptionOverrideChips"),
+                        {QStringLiteral("Scale difference"), QStringLiteral("Wet bags"), QStringLiteral("Damaged bags"),
+                         QStringLiteral("Mixed bag types"), QStringLiteral("Partial bag")},
+                        [this](const QString &chip) {
+                            m_form.overrideReason = chip;
+                            refresh();
+                        });
     overrideColumn->addWidget(m_overrideChips);
     cardColumn->addWidget(m_overrideBox);
     column->addWidget(card);
@@ -168,8 +171,8 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::chooseDate()
         calendar->setMaximumDate(today);
         calendar->setSelectedDate(current);
         column->addWidget(calendar);
-        QPushButton *pick = IntakeUi::primaryButton(QStringLiteral("Choose date"), content,
-                                                    QStringLiteral("receptionHarvestDateChoose"));
+        QPushButton *pick =
+            Kit::formButton(QStringLiteral("Choose date"), content, QStringLiteral("receptionHarvestDateChoose"));
         QObject::connect(pick, &QPushButton::clicked, modal, [modal, calendar] { modal->closeWith(calendar->selectedDate()); });
         QObject::connect(calendar, &QCalendarWidget::activated, modal, [modal](QDate date) { modal->closeWith(date); });
         column->addWidget(pick);
@@ -191,8 +194,10 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep4QualityStorage(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
     QWidget *page = IntakeSteps::page(parent, QStringLiteral("receptionQualityStep"), &column);
-    column->addWidget(IntakeUi::sectionHeader(page, QStringLiteral("Quality Check & Storage"), QStringLiteral("science")));
-    QFrame *card = IntakeUi::card(page);
+    column->addWidget(Kit::sectionHeader(QStringLiteral("Quality Check & Storage"), QStringLiteral("science"),
+                                         QStringLiteral("intakeSectionHeader"), page));
+    QFrame *card =
+        Kit::namedCard(page, QStringLiteral("intakeCard"), Kit::CardLooks::form(), QStringLiteral("intakeCard"));
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(16, 14, 16, 14);
     cardColumn->setSpacing(12);
@@ -207,8 +212,9 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep4QualityStorage(QWidget *parent)
                                  &ReceptionIntakeForm::foreignMatter, QStringLiteral("category"), true);
     readings->addWidget(m_moistureField.box);
     readings->addWidget(m_foreignField.box);
-    m_mouldCheck = IntakeUi::checkRow(m_readingsBox, QStringLiteral("receptionMould"), QStringLiteral("Mould or off-odour detected"),
-                                      QStringLiteral("Record the actual inspection observation."), &m_mouldRow);
+    m_mouldCheck =
+        Kit::checkRow(m_readingsBox, QStringLiteral("receptionMould"), QStringLiteral("Mould or off-odour detected"),
+                      QStringLiteral("Record the actual inspection observation."), &m_mouldRow);
     connect(m_mouldCheck, &QCheckBox::clicked, this, [this](bool on) { m_form.mouldOrOffOdour = on; });
     readings->addWidget(m_mouldRow);
     QVBoxLayout *dry = nullptr;
@@ -231,12 +237,14 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep4QualityStorage(QWidget *parent)
     readings->addWidget(m_greenBox);
     QVBoxLayout *colour = nullptr;
     m_colourBox = receptionGroup(m_readingsBox, &colour);
-    m_colourChoice = IntakeUi::choiceField(m_colourBox, QStringLiteral("receptionColour"), QStringLiteral("Colour / condition"));
-    IntakeUi::setChoiceItems(m_colourChoice.combo,
-                             receptionOptions({QStringLiteral("normal"), QStringLiteral("faded"), QStringLiteral("discoloured")}),
-                             m_form.colourCondition);
+    m_colourChoice =
+        Kit::entryChoice(m_colourBox, QStringLiteral("receptionColour"), QStringLiteral("Colour / condition"));
+    Kit::setComboItems(
+        m_colourChoice.combo,
+        receptionOptions({QStringLiteral("normal"), QStringLiteral("faded"), QStringLiteral("discoloured")}),
+        m_form.colourCondition);
     connect(m_colourChoice.combo, &QComboBox::activated, this, [this] {
-        const QString code = IntakeUi::choiceValue(m_colourChoice.combo);
+        const QString code = Kit::comboValue(m_colourChoice.combo);
         m_form.colourCondition = code.isEmpty() ? QStringLiteral("normal") : code;
     });
     m_waterActivityField = wizardField(m_colourBox, QStringLiteral("waterActivity"), QStringLiteral("receptionWaterActivity"),
@@ -262,13 +270,14 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep4QualityStorage(QWidget *parent)
 
     QVBoxLayout *observation = nullptr;
     m_observationBox = receptionGroup(card, &observation);
-    const auto observationChoice = [this](QWidget *box, const char *name, const QString &label, const QStringList &codes,
-                                          QString ReceptionIntakeForm::*target, const QString &fallback) {
-        IntakeUi::Choice choice = IntakeUi::choiceField(box, QLatin1String(name), label);
-        IntakeUi::setChoiceItems(choice.combo, receptionOptions(codes), m_form.*target);
+    const auto observationChoice = [this](QWidget *box, const char *name, const QString &label,
+                                          const QStringList &codes, QString ReceptionIntakeForm::*target,
+                                          const QString &fallback) {
+        Kit::EntryChoice choice = Kit::entryChoice(box, QLatin1String(name), label);
+        Kit::setComboItems(choice.combo, receptionOptions(codes), m_form.*target);
         QComboBox *combo = choice.combo;
         connect(combo, &QComboBox::activated, this, [this, combo, target, fallback] {
-            const QString code = IntakeUi::choiceValue(combo);
+            const QString code = Kit::comboValue(combo);
             m_form.*target = code.isEmpty() ? fallback : code;
         });
         return choice;
@@ -290,30 +299,31 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep4QualityStorage(QWidget *parent)
     m_handlingChoice = observationChoice(m_observationBox, "receptionHandling", QStringLiteral("Handling condition"),
                                          {QStringLiteral("good"), QStringLiteral("fair"), QStringLiteral("poor")},
                                          &ReceptionIntakeForm::handlingCondition, QStringLiteral("good"));
-    for (const IntakeUi::Choice *choice : {&m_processChoice, &m_fermentationChoice, &m_cleanlinessChoice, &m_odourChoice,
-                                           &m_handlingChoice})
+    for (const Kit::EntryChoice *choice :
+         {&m_processChoice, &m_fermentationChoice, &m_cleanlinessChoice, &m_odourChoice, &m_handlingChoice})
         observation->addWidget(choice->box);
-    m_contaminationCheck = IntakeUi::checkRow(m_observationBox, QStringLiteral("receptionContamination"),
-                                              QStringLiteral("Visible contamination"),
-                                              QStringLiteral("Contaminated wet parchment is rejected by the server profile."));
+    m_contaminationCheck = Kit::checkRow(
+        m_observationBox, QStringLiteral("receptionContamination"), QStringLiteral("Visible contamination"),
+        QStringLiteral("Contaminated wet parchment is rejected by the server profile."));
     connect(m_contaminationCheck, &QCheckBox::clicked, this, [this](bool on) { m_form.visibleContamination = on; });
     observation->addWidget(m_contaminationCheck->parentWidget());
     cardColumn->addWidget(m_observationBox);
 
-    m_gradeChoice = IntakeUi::choiceField(card, QStringLiteral("receptionIntakeGrade"), L10n::tr(QStringLiteral("reception_intake_grade")));
+    m_gradeChoice = Kit::entryChoice(card, QStringLiteral("receptionIntakeGrade"),
+                                     L10n::tr(QStringLiteral("reception_intake_grade")));
     addErrorTarget(QStringLiteral("intakeGrade"), m_gradeChoice);
     connect(m_gradeChoice.combo, &QComboBox::activated, this, [this] {
-        const QString code = IntakeUi::choiceValue(m_gradeChoice.combo);
+        const QString code = Kit::comboValue(m_gradeChoice.combo);
         if (code.isEmpty())
             m_form.selectedIntakeGrade.reset();
         else
             m_form.selectedIntakeGrade = code;
     });
     cardColumn->addWidget(m_gradeChoice.box);
-    m_storageChoice = IntakeUi::choiceField(card, QStringLiteral("receptionStorage"), QStringLiteral("Storage location"));
+    m_storageChoice = Kit::entryChoice(card, QStringLiteral("receptionStorage"), QStringLiteral("Storage location"));
     addErrorTarget(QStringLiteral("storage"), m_storageChoice);
     connect(m_storageChoice.combo, &QComboBox::activated, this, [this] {
-        const QString code = IntakeUi::choiceValue(m_storageChoice.combo);
+        const QString code = Kit::comboValue(m_storageChoice.combo);
         if (code.isEmpty())
             m_form.storageLocationCode.reset();
         else
@@ -343,7 +353,8 @@ void ReceptionHarvestIntakeScreen::refreshDeliveryAndQuality()
             weight = precise;
         bagItems.append({type.id, type.displayName + QStringLiteral(" (") + weight + QStringLiteral(" kg)")});
     }
-    IntakeUi::setChoiceItems(m_bagTypeChoice.combo, bagItems, m_form.selectedBagType ? m_form.selectedBagType->id : QString());
+    Kit::setComboItems(m_bagTypeChoice.combo, bagItems,
+                       m_form.selectedBagType ? m_form.selectedBagType->id : QString());
     m_bagTypeChoice.combo->setEnabled(m_form.selectedCommodity.has_value());
     m_overrideCheck->setChecked(m_form.bagCountOverride);
     m_bagCountField.label->setText(m_form.bagCountOverride ? QStringLiteral("Actual bag count")
@@ -351,7 +362,7 @@ void ReceptionHarvestIntakeScreen::refreshDeliveryAndQuality()
     m_bagCountField.edit->setReadOnly(!m_form.bagCountOverride);
     IntakeSteps::setText(m_bagCountField.edit, m_form.bagCount);
     m_overrideBox->setVisible(m_form.bagCountOverride);
-    IntakeUi::setLinesText(m_overrideReasonField, m_form.overrideReason);
+    Kit::setEntryText(m_overrideReasonField, m_form.overrideReason);
     for (QPushButton *chip : m_overrideChips->findChildren<QPushButton *>())
         chip->setEnabled(!m_submitting);
 
@@ -376,15 +387,15 @@ void ReceptionHarvestIntakeScreen::refreshDeliveryAndQuality()
     IntakeSteps::setText(m_overRipeField.edit, m_form.overRipe);
     m_mouldCheck->setChecked(m_form.mouldOrOffOdour);
     m_contaminationCheck->setChecked(m_form.visibleContamination);
-    IntakeUi::setChoiceItems(m_gradeChoice.combo, m_form.intakeGrades(L10n::current()),
-                             m_form.selectedIntakeGrade.value_or(QString()));
+    Kit::setComboItems(m_gradeChoice.combo, m_form.intakeGrades(L10n::current()),
+                       m_form.selectedIntakeGrade.value_or(QString()));
     QList<QPair<QString, QString>> storageItems;
     for (const QVariantMap &row : std::as_const(m_form.storageLocations)) {
         const QVariant code = row.value(QStringLiteral("location_code"));
         const QString text = code.isNull() ? QString() : code.toString();
         storageItems.append({text, text});
     }
-    IntakeUi::setChoiceItems(m_storageChoice.combo, storageItems, m_form.storageLocationCode.value_or(QString()));
+    Kit::setComboItems(m_storageChoice.combo, storageItems, m_form.storageLocationCode.value_or(QString()));
 }
 
 // ---- Step 5: review ----
@@ -393,11 +404,13 @@ QWidget *ReceptionHarvestIntakeScreen::buildReviewStep(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
     QWidget *page = IntakeSteps::page(parent, QStringLiteral("receptionReviewStep"), &column);
-    column->addWidget(IntakeUi::sectionHeader(page, QStringLiteral("Review Details"), QStringLiteral("fact_check")));
-    QFrame *attestation = IntakeUi::note(page, QStringLiteral("receptionAttestation"), IntakeUi::kGreen, IntakeUi::kLightGreen,
-                                         &m_attestation);
+    column->addWidget(Kit::sectionHeader(QStringLiteral("Review Details"), QStringLiteral("fact_check"),
+                                         QStringLiteral("intakeSectionHeader"), page));
+    QFrame *attestation = Kit::tintedNote(page, QStringLiteral("receptionAttestation"), AppTheme::Palette::green700,
+                                          AppTheme::Palette::green100, &m_attestation);
     column->addWidget(attestation);
-    QFrame *summary = IntakeUi::card(page, QStringLiteral("receptionSummaryCard"));
+    QFrame *summary = Kit::namedCard(page, QStringLiteral("intakeCard"), Kit::CardLooks::form(),
+                                     QStringLiteral("receptionSummaryCard"));
     m_summaryRows = new QVBoxLayout(summary);
     m_summaryRows->setContentsMargins(16, 12, 16, 12);
     m_summaryRows->setSpacing(8);
@@ -410,22 +423,26 @@ QWidget *ReceptionHarvestIntakeScreen::buildReviewStep(QWidget *parent)
     auto *duplicate = new QVBoxLayout(m_duplicateCard);
     duplicate->setContentsMargins(14, 12, 14, 12);
     auto *head = new QHBoxLayout;
-    head->addWidget(AppIcon::label(QStringLiteral("warning"), 18, QColor::fromRgba(IntakeUi::kAmber), m_duplicateCard));
-    head->addWidget(IntakeUi::label(QStringLiteral("Similar delivery detected"), 14, 700, IntakeUi::kAmber, m_duplicateCard), 1);
+    head->addWidget(
+        AppIcon::label(QStringLiteral("warning"), 18, QColor::fromRgba(AppTheme::Palette::amber700), m_duplicateCard));
+    head->addWidget(Kit::text(QStringLiteral("Similar delivery detected"),
+                              {14, 700, QColor::fromRgba(AppTheme::Palette::amber700)}, m_duplicateCard),
+                    1);
     duplicate->addLayout(head);
-    duplicate->addWidget(IntakeUi::label(QStringLiteral("Explain why this is a separate delivery before creating the intake."),
-                                         13, 400, IntakeUi::kDark, m_duplicateCard));
+    duplicate->addWidget(
+        Kit::text(QStringLiteral("Explain why this is a separate delivery before creating the intake."), {13, 400},
+                  m_duplicateCard));
     m_duplicateField = wizardLines(m_duplicateCard, QStringLiteral("duplicateReason"), QStringLiteral("receptionDuplicateReason"),
                                    QStringLiteral("Duplicate-delivery reason"), &ReceptionIntakeForm::duplicateReason,
                                    QStringLiteral("edit"));
     duplicate->addWidget(m_duplicateField.box);
-    m_duplicateChips = IntakeUi::chipRow(m_duplicateCard, QStringLiteral("receptionDuplicateChips"),
-                                         {QStringLiteral("Second trip"), QStringLiteral("Additional delivery"),
-                                          QStringLiteral("Separate lot"), QStringLiteral("Late arrival")},
-                                         [this](const QString &chip) {
-                                             m_form.duplicateReason = chip;
-                                             refresh();
-                                         });
+    m_duplicateChips = Kit::quickChips(m_duplicateCard, QStringLiteral("receptionDuplicateChips"),
+                                       {QStringLiteral("Second trip"), QStringLiteral("Additional delivery"),
+                                        QStringLiteral("Separate lot"), QStringLiteral("Late arrival")},
+                                       [this](const QString &chip) {
+                                           m_form.duplicateReason = chip;
+                                           refresh();
+                                       });
     duplicate->addWidget(m_duplicateChips);
     column->addWidget(m_duplicateCard);
     column->addStretch(1);
@@ -446,8 +463,8 @@ void ReceptionHarvestIntakeScreen::refreshReview()
         QWidget *card = m_summaryRows->parentWidget();
         for (const auto &[name, value] : m_form.summaryRows()) {
             auto *row = new QHBoxLayout;
-            row->addWidget(IntakeUi::label(name, 13, 500, IntakeUi::kGrey, card));
-            QLabel *shown = IntakeUi::label(value, 13, 700, IntakeUi::kDark, card);
+            row->addWidget(Kit::text(name, {13, 500, QColor::fromRgba(AppTheme::Palette::slate500)}, card));
+            QLabel *shown = Kit::text(value, {13, 700}, card);
             shown->setObjectName(QStringLiteral("receptionSummaryValue"));
             shown->setProperty("rowLabel", name);
             shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -456,7 +473,7 @@ void ReceptionHarvestIntakeScreen::refreshReview()
         }
     }
     m_duplicateCard->setVisible(m_form.duplicateReasonRequested);
-    IntakeUi::setLinesText(m_duplicateField, m_form.duplicateReason);
+    Kit::setEntryText(m_duplicateField, m_form.duplicateReason);
     for (QPushButton *chip : m_duplicateChips->findChildren<QPushButton *>())
         chip->setEnabled(!m_submitting);
 }

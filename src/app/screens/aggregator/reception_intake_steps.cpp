@@ -61,16 +61,17 @@ QWidget *receptionDialogHeader(ResponsiveModal *modal, const QString &icon, cons
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(Kit::iconBadge(icon, QColor::fromRgba(IntakeUi::kGreen), QColor::fromRgba(IntakeUi::kLightGreen), 36,
-                                  header),
+    row->addWidget(Kit::iconBadge(icon, QColor::fromRgba(AppTheme::Palette::green700),
+                                  QColor::fromRgba(AppTheme::Palette::green100), 36, header),
                    0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(IntakeUi::label(title, 17, 700, IntakeUi::kDark, header));
+    texts->addWidget(Kit::text(title, {17, 700}, header));
     if (!subtitle.isEmpty())
-        texts->addWidget(IntakeUi::label(subtitle, 13, 400, IntakeUi::kGrey, header));
+        texts->addWidget(Kit::text(subtitle, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, header));
     row->addLayout(texts, 1);
-    QPushButton *close = Kit::iconButton(QStringLiteral("close"), QColor::fromRgba(IntakeUi::kGrey), closeTip, header);
+    QPushButton *close =
+        Kit::iconButton(QStringLiteral("close"), QColor::fromRgba(AppTheme::Palette::slate500), closeTip, header);
     close->setObjectName(QStringLiteral("receptionDialogClose"));
     QObject::connect(close, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
     row->addWidget(close, 0, Qt::AlignTop);
@@ -112,14 +113,16 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep1FarmerLookup(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
     QWidget *page = IntakeSteps::page(parent, QStringLiteral("receptionFarmerStep"), &column);
-    column->addWidget(IntakeUi::sectionHeader(page, QStringLiteral("Find Farmer"), QStringLiteral("search")));
-    QFrame *card = IntakeUi::card(page);
+    column->addWidget(Kit::sectionHeader(QStringLiteral("Find Farmer"), QStringLiteral("search"),
+                                         QStringLiteral("intakeSectionHeader"), page));
+    QFrame *card =
+        Kit::namedCard(page, QStringLiteral("intakeCard"), Kit::CardLooks::form(), QStringLiteral("intakeCard"));
     QVBoxLayout *cardColumn = receptionCardColumn(card);
     auto *row = new QHBoxLayout;
     m_nationalIdEdit = new WedgeEntryField;
-    IntakeUi::Field field = IntakeUi::textField(card, QStringLiteral("receptionNationalIdInput"),
-                                                QStringLiteral("Farmer National ID"), {}, QStringLiteral("badge"),
-                                                m_nationalIdEdit);
+    Kit::EntryField field =
+        Kit::entryField(card, QStringLiteral("receptionNationalIdInput"), QStringLiteral("Farmer National ID"), {},
+                        QStringLiteral("badge"), m_nationalIdEdit);
     addErrorTarget(QStringLiteral("nationalId"), field);
     row->addWidget(field.box, 1);
     m_searchButton = new PolicyUi::BusyButton(QString(), card);
@@ -146,11 +149,11 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep1FarmerLookup(QWidget *parent)
     auto *panel = new QVBoxLayout(m_farmerPanel);
     panel->setContentsMargins(14, 12, 14, 12);
     panel->setSpacing(4);
-    m_farmerName = IntakeUi::label(QString(), 15, 700, IntakeUi::kDark, m_farmerPanel);
+    m_farmerName = Kit::text(QString(), {15, 700}, m_farmerPanel);
     m_farmerName->setObjectName(QStringLiteral("receptionFarmerName"));
-    m_farmerIdLine = IntakeUi::label(QString(), 13, 400, IntakeUi::kGrey, m_farmerPanel);
+    m_farmerIdLine = Kit::text(QString(), {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, m_farmerPanel);
     m_farmerIdLine->setObjectName(QStringLiteral("receptionFarmerIdLine"));
-    m_farmerMemberLine = IntakeUi::label(QString(), 13, 600, IntakeUi::kGreen, m_farmerPanel);
+    m_farmerMemberLine = Kit::text(QString(), {13, 600, QColor::fromRgba(AppTheme::Palette::green700)}, m_farmerPanel);
     m_farmerMemberLine->setObjectName(QStringLiteral("receptionFarmerMemberLine"));
     panel->addWidget(m_farmerName);
     panel->addWidget(m_farmerIdLine);
@@ -158,9 +161,9 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep1FarmerLookup(QWidget *parent)
     m_blockedBox = new QWidget(m_farmerPanel);
     auto *blocked = new QVBoxLayout(m_blockedBox);
     blocked->setContentsMargins(0, 4, 0, 0);
-    blocked->addWidget(IntakeUi::label(QStringLiteral("No cooperative member number — intake blocked until registered on "
-                                                      "the farmer roster."),
-                                       13, 500, IntakeUi::kAmber, m_blockedBox));
+    blocked->addWidget(Kit::text(QStringLiteral("No cooperative member number — intake blocked until registered on "
+                                                "the farmer roster."),
+                                 {13, 500, QColor::fromRgba(AppTheme::Palette::amber700)}, m_blockedBox));
     QPushButton *roster = Kit::textButton(QStringLiteral("Open farmer roster"), m_blockedBox);
     roster->setObjectName(QStringLiteral("receptionOpenRoster"));
     connect(roster, &QPushButton::clicked, this, [this] {
@@ -187,13 +190,14 @@ QWidget *ReceptionHarvestIntakeScreen::buildPlotApprovalBanner(QWidget *parent, 
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(6);
     auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(AppIcon::label(QStringLiteral("hourglass"), 18, QColor::fromRgba(IntakeUi::kAmber), banner.frame),
-                        0, Qt::AlignTop);
-    banner.title = IntakeUi::label(QString(), 14, 700, IntakeUi::kAmber, banner.frame);
+    titleRow->addWidget(
+        AppIcon::label(QStringLiteral("hourglass"), 18, QColor::fromRgba(AppTheme::Palette::amber700), banner.frame), 0,
+        Qt::AlignTop);
+    banner.title = Kit::text(QString(), {14, 700, QColor::fromRgba(AppTheme::Palette::amber700)}, banner.frame);
     banner.title->setObjectName(QStringLiteral("receptionApprovalTitle"));
     titleRow->addWidget(banner.title, 1);
     column->addLayout(titleRow);
-    banner.text = IntakeUi::label(QString(), 13, 400, IntakeUi::kDark, banner.frame);
+    banner.text = Kit::text(QString(), {13, 400}, banner.frame);
     banner.text->setObjectName(QStringLiteral("receptionApprovalText"));
     column->addWidget(banner.text);
     auto *buttons = new QHBoxLayout;
@@ -207,8 +211,8 @@ QWidget *ReceptionHarvestIntakeScreen::buildPlotApprovalBanner(QWidget *parent, 
                                                  " background: %slate400; }"))
                                       .arg(AppTheme::cssColor(AppTheme::Color::filledButton),
                                            AppTheme::cssColor(AppTheme::Color::filledButtonHover)));
-    banner.openPending = IntakeUi::outlinedButton(QStringLiteral("Open pending plots"), banner.frame,
-                                                  QStringLiteral("receptionOpenPendingPlots"));
+    banner.openPending = Kit::formButton(QStringLiteral("Open pending plots"), banner.frame,
+                                         QStringLiteral("receptionOpenPendingPlots"), AppTheme::Role::secondaryButton);
     banner.approve->setFixedHeight(banner.openPending->sizeHint().height());
     buttons->addWidget(banner.approve);
     buttons->addWidget(banner.openPending);
@@ -315,19 +319,21 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::offerRegisterAtDesk()
         column->addWidget(receptionDialogHeader(modal, QStringLiteral("search"), QStringLiteral("Farmer Not Found"), QString(),
                                                 QStringLiteral("Dismiss"), content));
         QLabel *noticeText = nullptr;
-        QFrame *notice = IntakeUi::note(content, QStringLiteral("receptionNotFoundNotice"), IntakeUi::kAmber,
-                                        IntakeUi::kLightAmber, &noticeText);
+        QFrame *notice = Kit::tintedNote(content, QStringLiteral("receptionNotFoundNotice"),
+                                         AppTheme::Palette::amber700, AppTheme::Palette::amber100, &noticeText);
         noticeText->setText(QStringLiteral("No registered member found matching the search criteria."));
         column->addWidget(notice);
-        column->addWidget(IntakeUi::label(QStringLiteral("Register this walk-in farmer at the desk now? You will capture "
-                                                         "member details and an initial plot stub. A facility manager must "
-                                                         "approve the plot before cherry intake can be received."),
-                                          13, 400, IntakeUi::kDark, content));
+        column->addWidget(Kit::text(QStringLiteral("Register this walk-in farmer at the desk now? You will capture "
+                                                   "member details and an initial plot stub. A facility manager must "
+                                                   "approve the plot before cherry intake can be received."),
+                                    {13, 400}, content));
         auto *actions = new QHBoxLayout;
         actions->addStretch(1);
-        QPushButton *cancel = IntakeUi::outlinedButton(QStringLiteral("Cancel"), content, QStringLiteral("receptionNotFoundCancel"));
-        QPushButton *go = IntakeUi::primaryButton(QStringLiteral("Register at desk"), content,
-                                                  QStringLiteral("receptionRegisterAtDesk"));
+        QPushButton *cancel =
+            Kit::formButton(QStringLiteral("Cancel"), content, QStringLiteral("receptionNotFoundCancel"),
+                            AppTheme::Role::secondaryButton);
+        QPushButton *go =
+            Kit::formButton(QStringLiteral("Register at desk"), content, QStringLiteral("receptionRegisterAtDesk"));
         go->setIcon(AppIcon::icon(QStringLiteral("add"), 18, Qt::white));
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
         QObject::connect(go, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
@@ -358,45 +364,56 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::registerAtDesk()
                                                 QStringLiteral("Capture member details and stub plot for intake validation"),
                                                 QStringLiteral("Close"), content));
         QLabel *errorText = nullptr;
-        QFrame *error = IntakeUi::note(content, QStringLiteral("receptionRegistrationError"), IntakeUi::kRed,
-                                       IntakeUi::kLightRed, &errorText);
+        QFrame *error = Kit::tintedNote(content, QStringLiteral("receptionRegistrationError"),
+                                        AppTheme::Palette::red600, AppTheme::Palette::red100, &errorText);
         error->hide();
         column->addWidget(error);
         QLabel *greenText = nullptr;
-        QFrame *green = IntakeUi::note(content, QStringLiteral("receptionRegistrationNote"), IntakeUi::kGreen,
-                                       IntakeUi::kLightGreen, &greenText);
+        QFrame *green = Kit::tintedNote(content, QStringLiteral("receptionRegistrationNote"),
+                                        AppTheme::Palette::green700, AppTheme::Palette::green100, &greenText);
         greenText->setText(QStringLiteral("Plot details are required for EUDR traceability. A facility manager must approve "
                                           "the registered plot before cherry can be received."));
         column->addWidget(green);
         const auto field = [content](const char *name, const QString &label, const QString &hint) {
-            return IntakeUi::textField(content, QLatin1String(name), label, hint);
+            return Kit::entryField(content, QLatin1String(name), label, hint);
         };
-        const IntakeUi::Field fullName = field("registerFullName", QStringLiteral("Full Name *"), QStringLiteral("e.g. Neri Talowa"));
-        const IntakeUi::Field phone = field("registerPhone", QStringLiteral("Mobile Phone *"), QStringLiteral("0712345678 or +254…"));
+        const Kit::EntryField fullName =
+            field("registerFullName", QStringLiteral("Full Name *"), QStringLiteral("e.g. Neri Talowa"));
+        const Kit::EntryField phone =
+            field("registerPhone", QStringLiteral("Mobile Phone *"), QStringLiteral("0712345678 or +254…"));
         phone.edit->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-        const IntakeUi::Field member = field("registerMemberNo", QStringLiteral("Farmer / Coop Member No *"), QStringLiteral("e.g. KPT-042"));
-        const IntakeUi::Field county = field("registerCounty", QStringLiteral("County (optional)"), QStringLiteral("e.g. Kericho"));
-        const IntakeUi::Field plot = field("registerPlotName", QStringLiteral("Plot Name *"), QStringLiteral("e.g. Upper Shamba Lot 1"));
-        const IntakeUi::Field area = field("registerArea", QStringLiteral("Area (Hectares) *"), QStringLiteral("e.g. 1.2"));
+        const Kit::EntryField member =
+            field("registerMemberNo", QStringLiteral("Farmer / Coop Member No *"), QStringLiteral("e.g. KPT-042"));
+        const Kit::EntryField county =
+            field("registerCounty", QStringLiteral("County (optional)"), QStringLiteral("e.g. Kericho"));
+        const Kit::EntryField plot =
+            field("registerPlotName", QStringLiteral("Plot Name *"), QStringLiteral("e.g. Upper Shamba Lot 1"));
+        const Kit::EntryField area =
+            field("registerArea", QStringLiteral("Area (Hectares) *"), QStringLiteral("e.g. 1.2"));
         area.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        IntakeUi::Choice crop = IntakeUi::choiceField(content, QStringLiteral("registerCrop"), QStringLiteral("Primary Crop *"));
+        Kit::EntryChoice crop =
+            Kit::entryChoice(content, QStringLiteral("registerCrop"), QStringLiteral("Primary Crop *"));
         QList<QPair<QString, QString>> crops;
         for (const char *name : {"Coffee", "Cocoa", "Soy", "Palm Oil"})
             crops.append({QLatin1String(name), QLatin1String(name)});
-        IntakeUi::setChoiceItems(crop.combo, crops, QStringLiteral("Coffee"));
+        Kit::setComboItems(crop.combo, crops, QStringLiteral("Coffee"));
         const auto pair = [content](QWidget *left, QWidget *right) {
             return new ReceptionFieldPair(left, right, content);
         };
-        column->addWidget(IntakeUi::label(QStringLiteral("MEMBER PROFILE"), 12, 800, IntakeUi::kGreen, content));
+        column->addWidget(Kit::text(QStringLiteral("MEMBER PROFILE"),
+                                    {12, 800, QColor::fromRgba(AppTheme::Palette::green700)}, content));
         column->addWidget(pair(fullName.box, phone.box));
         column->addWidget(pair(member.box, county.box));
-        column->addWidget(IntakeUi::label(QStringLiteral("INITIAL PLOT & CROP"), 12, 800, IntakeUi::kGreen, content));
+        column->addWidget(Kit::text(QStringLiteral("INITIAL PLOT & CROP"),
+                                    {12, 800, QColor::fromRgba(AppTheme::Palette::green700)}, content));
         column->addWidget(pair(plot.box, area.box));
         column->addWidget(crop.box);
         auto *actions = new QHBoxLayout;
         actions->addStretch(1);
-        QPushButton *cancel = IntakeUi::outlinedButton(QStringLiteral("Cancel"), content, QStringLiteral("registerCancel"));
-        QPushButton *save = IntakeUi::primaryButton(QStringLiteral("Register Farmer"), content, QStringLiteral("registerSubmit"));
+        QPushButton *cancel = Kit::formButton(QStringLiteral("Cancel"), content, QStringLiteral("registerCancel"),
+                                              AppTheme::Role::secondaryButton);
+        QPushButton *save =
+            Kit::formButton(QStringLiteral("Register Farmer"), content, QStringLiteral("registerSubmit"));
         save->setIcon(AppIcon::icon(QStringLiteral("check"), 18, Qt::white));
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
         QObject::connect(save, &QPushButton::clicked, modal,
@@ -411,7 +428,7 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::registerAtDesk()
                                  error->show();
                                  return;
                              }
-                             QString cropName = IntakeUi::choiceValue(crop.combo);
+                             QString cropName = Kit::comboValue(crop.combo);
                              if (cropName.isEmpty())
                                  cropName = QStringLiteral("Coffee");
                              QVariantMap values;
@@ -486,15 +503,16 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::approvePendingPlotForIntake(QString 
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("receptionApproveDialog"));
         auto *column = new QVBoxLayout(content);
-        const IntakeUi::Field reference = IntakeUi::textField(content, QStringLiteral("approveReferenceInput"),
-                                                              QStringLiteral("Board resolution reference *"));
+        const Kit::EntryField reference = Kit::entryField(content, QStringLiteral("approveReferenceInput"),
+                                                          QStringLiteral("Board resolution reference *"));
         column->addWidget(reference.box);
-        column->addWidget(IntakeUi::label(QStringLiteral("Required for EUDR legacy / desk plot approval."), 12, 400,
-                                          IntakeUi::kGrey, content));
+        column->addWidget(Kit::text(QStringLiteral("Required for EUDR legacy / desk plot approval."),
+                                    {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, content));
         auto *actions = new QHBoxLayout;
         actions->addStretch(1);
-        QPushButton *cancel = IntakeUi::outlinedButton(QStringLiteral("Cancel"), content, QStringLiteral("approveCancel"));
-        QPushButton *approve = IntakeUi::primaryButton(QStringLiteral("Approve"), content, QStringLiteral("approveConfirm"));
+        QPushButton *cancel = Kit::formButton(QStringLiteral("Cancel"), content, QStringLiteral("approveCancel"),
+                                              AppTheme::Role::secondaryButton);
+        QPushButton *approve = Kit::formButton(QStringLiteral("Approve"), content, QStringLiteral("approveConfirm"));
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(QVariant()); });
         QObject::connect(approve, &QPushButton::clicked, modal, [modal, reference] {
             const QString text = reference.edit->text().trimmed();
@@ -535,52 +553,53 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep2PlotSelection(QWidget *parent)
 {
     QVBoxLayout *column = nullptr;
     QWidget *page = IntakeSteps::page(parent, QStringLiteral("receptionOriginStep"), &column);
-    column->addWidget(IntakeUi::sectionHeader(page, QStringLiteral("Origin & Commodity"), QStringLiteral("landscape")));
+    column->addWidget(Kit::sectionHeader(QStringLiteral("Origin & Commodity"), QStringLiteral("landscape"),
+                                         QStringLiteral("intakeSectionHeader"), page));
     column->addWidget(buildPlotApprovalBanner(page, 1));
-    m_noVerifiedPlots = IntakeUi::label(QStringLiteral("No verified plots yet. A facility manager must approve the pending "
-                                                       "plot before you can select a source plot."),
-                                        13, 500, IntakeUi::kAmber, page);
+    m_noVerifiedPlots = Kit::text(QStringLiteral("No verified plots yet. A facility manager must approve the pending "
+                                                 "plot before you can select a source plot."),
+                                  {13, 500, QColor::fromRgba(AppTheme::Palette::amber700)}, page);
     m_noVerifiedPlots->setObjectName(QStringLiteral("receptionNoVerifiedPlots"));
     column->addWidget(m_noVerifiedPlots);
-    QFrame *card = IntakeUi::card(page);
+    QFrame *card =
+        Kit::namedCard(page, QStringLiteral("intakeCard"), Kit::CardLooks::form(), QStringLiteral("intakeCard"));
     QVBoxLayout *cardColumn = receptionCardColumn(card);
-    m_plotChoice = IntakeUi::choiceField(card, QStringLiteral("receptionPlot"), QStringLiteral("Verified source plot"), {},
-                                         QStringLiteral("landscape"));
+    m_plotChoice = Kit::entryChoice(card, QStringLiteral("receptionPlot"), QStringLiteral("Verified source plot"), {},
+                                    QStringLiteral("landscape"));
     addErrorTarget(QStringLiteral("plot"), m_plotChoice);
     connect(m_plotChoice.combo, &QComboBox::activated, this, [this] {
-        m_form.choosePlot(IntakeUi::choiceValue(m_plotChoice.combo));
+        m_form.choosePlot(Kit::comboValue(m_plotChoice.combo));
         refresh();
     });
-    m_commodityChoice = IntakeUi::choiceField(card, QStringLiteral("receptionCommodity"), QStringLiteral("Delivered commodity"),
-                                              {}, QStringLiteral("grass"));
+    m_commodityChoice = Kit::entryChoice(card, QStringLiteral("receptionCommodity"),
+                                         QStringLiteral("Delivered commodity"), {}, QStringLiteral("grass"));
     addErrorTarget(QStringLiteral("commodity"), m_commodityChoice);
     connect(m_commodityChoice.combo, &QComboBox::activated, this, [this] {
-        m_form.chooseCommodity(IntakeUi::choiceValue(m_commodityChoice.combo));
+        m_form.chooseCommodity(Kit::comboValue(m_commodityChoice.combo));
         refresh();
         loadCommodityResources();
     });
-    m_productFormChoice = IntakeUi::choiceField(card, QStringLiteral("receptionProductForm"),
-                                                L10n::tr(QStringLiteral("coffee_form")),
-                                                QStringLiteral("This controls the required reception measurements."),
-                                                QStringLiteral("coffee"));
+    m_productFormChoice = Kit::entryChoice(
+        card, QStringLiteral("receptionProductForm"), L10n::tr(QStringLiteral("coffee_form")),
+        QStringLiteral("This controls the required reception measurements."), QStringLiteral("coffee"));
     QList<QPair<QString, QString>> forms;
     for (const char *form : {CoffeeProductForm::cherry, CoffeeProductForm::wetParchment, CoffeeProductForm::dryParchment,
                              CoffeeProductForm::greenBeans})
         forms.append({QLatin1String(form), localizedCoffeeProductFormLabel(L10n::current(), QString::fromLatin1(form))});
-    IntakeUi::setChoiceItems(m_productFormChoice.combo, forms, m_form.productForm);
+    Kit::setComboItems(m_productFormChoice.combo, forms, m_form.productForm);
     connect(m_productFormChoice.combo, &QComboBox::activated, this, [this] {
-        const QString form = IntakeUi::choiceValue(m_productFormChoice.combo);
+        const QString form = Kit::comboValue(m_productFormChoice.combo);
         if (!form.isEmpty())
             m_form.productForm = form;
         refresh();
         loadCoffeePolicy();
     });
-    m_varietyChoice = IntakeUi::choiceField(card, QStringLiteral("receptionVariety"), QStringLiteral("Crop variety"),
-                                            QStringLiteral("Select the variety stated by the farmer or representative."),
-                                            QStringLiteral("eco"));
+    m_varietyChoice = Kit::entryChoice(card, QStringLiteral("receptionVariety"), QStringLiteral("Crop variety"),
+                                       QStringLiteral("Select the variety stated by the farmer or representative."),
+                                       QStringLiteral("eco"));
     addErrorTarget(QStringLiteral("variety"), m_varietyChoice);
     connect(m_varietyChoice.combo, &QComboBox::activated, this, [this] {
-        m_form.chooseVariety(IntakeUi::choiceValue(m_varietyChoice.combo));
+        m_form.chooseVariety(Kit::comboValue(m_varietyChoice.combo));
         refresh();
     });
     m_otherVarietyField = wizardField(card, QStringLiteral("otherVariety"), QStringLiteral("receptionOtherVariety"),
@@ -631,13 +650,13 @@ void ReceptionHarvestIntakeScreen::refreshFarmerAndOrigin()
         QString name = receptionText(plot, "plot_name");
         plotItems.append({id, name.isEmpty() ? id : name});
     }
-    IntakeUi::setChoiceItems(m_plotChoice.combo, plotItems,
-                             m_form.selectedPlot ? receptionText(*m_form.selectedPlot, "plot_id") : QString());
+    Kit::setComboItems(m_plotChoice.combo, plotItems,
+                       m_form.selectedPlot ? receptionText(*m_form.selectedPlot, "plot_id") : QString());
     m_commodityChoice.box->setVisible(m_form.selectedPlot.has_value());
     QList<QPair<QString, QString>> commodityItems;
     for (const QString &commodity : m_form.commodities())
         commodityItems.append({commodity, commodity});
-    IntakeUi::setChoiceItems(m_commodityChoice.combo, commodityItems, m_form.selectedCommodity.value_or(QString()));
+    Kit::setComboItems(m_commodityChoice.combo, commodityItems, m_form.selectedCommodity.value_or(QString()));
     const bool chosen = m_form.selectedPlot.has_value() && m_form.selectedCommodity.has_value();
     m_productFormChoice.box->setVisible(chosen && m_form.isCoffee());
     m_productFormChoice.combo->setCurrentIndex(m_productFormChoice.combo->findData(m_form.productForm));
@@ -645,7 +664,7 @@ void ReceptionHarvestIntakeScreen::refreshFarmerAndOrigin()
     QList<QPair<QString, QString>> varieties;
     for (const QString &variety : m_form.commonVarieties())
         varieties.append({variety, variety});
-    IntakeUi::setChoiceItems(m_varietyChoice.combo, varieties, m_form.selectedVariety.value_or(QString()));
+    Kit::setComboItems(m_varietyChoice.combo, varieties, m_form.selectedVariety.value_or(QString()));
     m_otherVarietyField.box->setVisible(chosen && m_form.selectedVariety == QLatin1String("Other"));
     if (m_otherVarietyField.edit->text() != m_form.otherVariety)
         m_otherVarietyField.edit->setText(m_form.otherVariety);

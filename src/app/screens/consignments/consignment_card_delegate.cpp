@@ -4,7 +4,7 @@
 #include "services/consignments/consignment_records.h"
 #include "theme/palette.h"
 #include "widgets/exporter/card_painting.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QCursor>
@@ -95,7 +95,9 @@ void ConsignmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewIte
 
     const bool focused = (option.state & QStyle::State_HasFocus) && view()->hasFocus();
     CardPainting::fillRounded(painter, QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 16, Qt::white,
-                           focused ? ExporterTone::green : ExporterTone::border, focused ? 2 : 1);
+                              focused ? QColor::fromRgba(AppTheme::Palette::green700)
+                                      : QColor::fromRgba(AppTheme::Palette::slate200),
+                              focused ? 2 : 1);
 
     const ConsignmentStatus::Badge badge = ConsignmentStatus::badgeOf(status);
     CardPainting::paintCardTop(painter, g,
@@ -115,24 +117,27 @@ void ConsignmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     for (int i = 0; i < 2; ++i) {
         const QRect row(g.terms.left() + 12, g.terms.top() + 8 + i * (line + 2), g.terms.width() - 24, line);
         painter->setFont(labelFont);
-        painter->setPen(ExporterTone::muted);
+        painter->setPen(QColor::fromRgba(AppTheme::Palette::slate500));
         painter->drawText(QRect(row.left(), row.top(), kConsignmentLabelColumn, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           labels.at(i));
         const QRect valueRect = row.adjusted(kConsignmentLabelColumn + 10, 0, 0, 0);
         painter->setFont(valueFont);
-        painter->setPen(ExporterTone::ink);
+        painter->setPen(QColor::fromRgba(AppTheme::Palette::slate900));
         painter->drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(valueFont).elidedText(values.at(i), Qt::ElideRight, valueRect.width()));
     }
 
     if (!g.hint.isEmpty())
-        CardPainting::paintWrapped(painter, g.hint, CardPainting::font(12, false), ExporterTone::slate,
-                                index.data(ConsignmentListModel::HintRole).toString());
+        CardPainting::paintWrapped(painter, g.hint, CardPainting::font(12, false),
+                                   QColor::fromRgba(AppTheme::Palette::slate600),
+                                   index.data(ConsignmentListModel::HintRole).toString());
 
     const QPoint mouse = view()->viewport()->mapFromGlobal(QCursor::pos());
     const bool pillHovered = (option.state & QStyle::State_MouseOver) && g.action.contains(mouse);
-    CardPainting::paintActionPill(painter, g.action, pillHovered ? QColor(AppTheme::Palette::green200) : ExporterTone::greenFill,
-                                  ExporterTone::green, index.data(ConsignmentListModel::ActionLabelRole).toString());
+    CardPainting::paintActionPill(
+        painter, g.action,
+        pillHovered ? QColor(AppTheme::Palette::green200) : QColor::fromRgba(AppTheme::Palette::green100),
+        QColor::fromRgba(AppTheme::Palette::green700), index.data(ConsignmentListModel::ActionLabelRole).toString());
     painter->restore();
 }
 

@@ -12,7 +12,7 @@
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/exporter/exporter_lot_headers.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -34,14 +34,14 @@ QString reviewText(const QVariantMap &map, const char *key)
 
 QFrame *reviewSection(const QString &name, const QString &title, const QString &description)
 {
-    QFrame *card = ExporterUi::sectionCard(title, description);
+    QFrame *card = Kit::sectionCard(title, description, nullptr, QStringLiteral("exporterCard"));
     card->setObjectName(name);
     return card;
 }
 
 void reviewAddRow(QFrame *section, const QString &label, const QString &value)
 {
-    ExporterUi::column(section)->addWidget(ConsignmentWidgets::labelledRow(label, value, 120, section));
+    Kit::columnOf(section)->addWidget(ConsignmentWidgets::labelledRow(label, value, 120, section));
 }
 
 QFrame *reviewStatusBanner(const ConsignmentRecord &consignment)
@@ -68,13 +68,14 @@ QFrame *reviewStatusBanner(const ConsignmentRecord &consignment)
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
-    row->addWidget(ExporterUi::icon(QStringLiteral("info"), 22, colour, banner), 0, Qt::AlignTop);
+    row->addWidget(Kit::iconLabel(QStringLiteral("info"), 22, colour, banner), 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
-    QLabel *heading = ExporterUi::text(title, 14, banner, true, colour);
+    QLabel *heading = Kit::text(title, {14, 700, colour}, banner, Kit::TextLook::body);
     heading->setObjectName(QStringLiteral("reviewBannerTitle"));
     column->addWidget(heading);
-    QLabel *body = ExporterUi::text(text, 13, banner, false, ExporterTone::slate);
+    QLabel *body =
+        Kit::text(text, {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, banner, Kit::TextLook::body);
     body->setObjectName(QStringLiteral("reviewBannerText"));
     column->addWidget(body);
     row->addLayout(column, 1);
@@ -86,7 +87,7 @@ QWidget *reviewSpinnerBox()
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 64, 0, 64);
-    column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+    column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
     return box;
 }
 
@@ -175,10 +176,11 @@ void ExporterConsignmentReviewsScreen::render()
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(10);
-    row->addWidget(ExporterUi::icon(QStringLiteral("shield"), 20, ExporterTone::green, banner));
-    QLabel *text = ExporterUi::text(QString::number(n) + QStringLiteral(" consignment") + (n == 1 ? QString() : QStringLiteral("s"))
-                                        + QStringLiteral(" ready for manager review."),
-                                    14, banner, true, ExporterTone::green);
+    row->addWidget(Kit::iconLabel(QStringLiteral("shield"), 20, QColor::fromRgba(AppTheme::Palette::green700), banner));
+    QLabel *text =
+        Kit::text(QString::number(n) + QStringLiteral(" consignment") + (n == 1 ? QString() : QStringLiteral("s")) +
+                      QStringLiteral(" ready for manager review."),
+                  {14, 700, QColor::fromRgba(AppTheme::Palette::green700)}, banner, Kit::TextLook::body);
     text->setObjectName(QStringLiteral("reviewsBannerText"));
     row->addWidget(text, 1);
     QList<QWidget *> cards;
@@ -200,34 +202,36 @@ QWidget *ExporterConsignmentReviewsScreen::buildCard(const ConsignmentRecord &re
     auto *top = new QHBoxLayout;
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(ExporterUi::text(ExporterValues::textOr(record.value(QStringLiteral("buyer_organization_name")),
-                                                             QStringLiteral("Buyer")),
-                                      16, card, true));
-    names->addWidget(ExporterUi::text(ExporterValues::textOr(record.value(QStringLiteral("consignment_number")),
-                                                             QStringLiteral("Consignment")),
-                                      12, card, false, ExporterTone::muted));
+    names->addWidget(Kit::text(
+        ExporterValues::textOr(record.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Buyer")),
+        {16, 700}, card, Kit::TextLook::body));
+    names->addWidget(Kit::text(
+        ExporterValues::textOr(record.value(QStringLiteral("consignment_number")), QStringLiteral("Consignment")),
+        {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, card, Kit::TextLook::body));
     top->addLayout(names, 1);
-    top->addWidget(ExporterUi::pill(QStringLiteral("Awaiting review"), ExporterTone::green, ExporterTone::greenFill, card),
+    top->addWidget(Kit::pill(QStringLiteral("Awaiting review"), QColor::fromRgba(AppTheme::Palette::green700),
+                             QColor::fromRgba(AppTheme::Palette::green100), card),
                    0, Qt::AlignTop);
     column->addLayout(top);
-    QLabel *line = ExporterUi::text(reviewText(record, "coffee_grade") + QStringLiteral(" \u00B7 ")
-                                        + ConsignmentFormats::quantity(record.value(QStringLiteral("contracted_quantity_kg")))
-                                        + QStringLiteral(" kg"),
-                                    13, card, true, ExporterTone::ink);
+    QLabel *line = Kit::text(reviewText(record, "coffee_grade") + QStringLiteral(" \u00B7 ") +
+                                 ConsignmentFormats::quantity(record.value(QStringLiteral("contracted_quantity_kg"))) +
+                                 QStringLiteral(" kg"),
+                             {13, 700}, card, Kit::TextLook::body);
     line->setObjectName(QStringLiteral("reviewCardGrade"));
     column->addWidget(line);
     if (record.contains(QStringLiteral("container_number"))) {
-        QLabel *container = ExporterUi::text(QStringLiteral("Container ")
-                                                 + ExporterValues::plainText(record.value(QStringLiteral("container_number"))),
-                                             12, card, false, ExporterTone::slate);
+        QLabel *container = Kit::text(
+            QStringLiteral("Container ") + ExporterValues::plainText(record.value(QStringLiteral("container_number"))),
+            {12, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, card, Kit::TextLook::body);
         container->setObjectName(QStringLiteral("reviewCardContainer"));
         column->addWidget(container);
     }
     auto *bottom = new QHBoxLayout;
     if (ExporterValues::hasText(record.value(QStringLiteral("ready_for_review_at")))) {
-        QLabel *submitted = ExporterUi::text(QStringLiteral("Submitted ")
-                                                 + ConsignmentFormats::date(record.value(QStringLiteral("ready_for_review_at"))),
-                                             12, card, false, ExporterTone::muted);
+        QLabel *submitted =
+            Kit::text(QStringLiteral("Submitted ") +
+                          ConsignmentFormats::date(record.value(QStringLiteral("ready_for_review_at"))),
+                      {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, card, Kit::TextLook::body);
         submitted->setObjectName(QStringLiteral("reviewCardSubmitted"));
         bottom->addWidget(submitted, 1);
     } else {
@@ -262,16 +266,17 @@ ExporterConsignmentReviewScreen::ExporterConsignmentReviewScreen(AppState &state
     auto *bar = new QHBoxLayout(m_actionBar);
     bar->setContentsMargins(24, 12, 24, 12);
     bar->setSpacing(12);
-    m_returnButton = ExporterUi::secondaryButton(QStringLiteral("Return"), m_actionBar);
+    m_returnButton = Kit::secondaryButton(QStringLiteral("Return"), m_actionBar);
     m_returnButton->setObjectName(QStringLiteral("reviewReturnButton"));
-    m_approveButton = ExporterUi::primaryButton(QStringLiteral("Approve"), m_actionBar);
+    m_approveButton = Kit::primaryButton(QStringLiteral("Approve"), m_actionBar);
     m_approveButton->setObjectName(QStringLiteral("reviewApproveButton"));
     m_approveButton->setIcon(ShellIcon::icon(QStringLiteral("check_circle"), 18, Qt::white));
     // The small spinner "Approve" shows while a decision is being sent.
     auto *inside = new QHBoxLayout(m_approveButton);
     inside->setContentsMargins(0, 0, 0, 0);
     inside->addStretch(1);
-    m_approveSpinner = new ExporterSpinner(16, m_approveButton, ExporterTone::slate);
+    m_approveSpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, m_approveButton,
+                                        QColor::fromRgba(AppTheme::Palette::slate600));
     m_approveSpinner->setObjectName(QStringLiteral("reviewApproveSpinner"));
     m_approveSpinner->hide();
     inside->addWidget(m_approveSpinner, 0, Qt::AlignVCenter);
@@ -319,7 +324,7 @@ void ExporterConsignmentReviewScreen::render()
         return;
     }
     if (!m_bundle) {
-        QLabel *error = ExporterUi::centred(m_error);
+        QLabel *error = Kit::centredMessage(m_error);
         error->setObjectName(QStringLiteral("reviewLoadError"));
         m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, error)});
         return;
@@ -372,8 +377,10 @@ QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
     QFrame *allocations = reviewSection(QStringLiteral("reviewAllocations"), QStringLiteral("Inventory allocations"),
                                         QStringLiteral("Lots reserved from export warehouse stock for this consignment."));
     if (bundle.allocations.isEmpty())
-        ExporterUi::column(allocations)
-            ->addWidget(ExporterUi::text(QStringLiteral("No allocation lines recorded."), 13, allocations, false, ExporterTone::muted));
+        Kit::columnOf(allocations)
+            ->addWidget(Kit::text(QStringLiteral("No allocation lines recorded."),
+                                  {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, allocations,
+                                  Kit::TextLook::body));
     for (const QVariantMap &line : bundle.allocations) {
         auto *entry = new QFrame(allocations);
         entry->setObjectName(QStringLiteral("reviewAllocationLine"));
@@ -382,7 +389,8 @@ QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
         entryColumn->setContentsMargins(12, 10, 12, 10);
         entryColumn->setSpacing(4);
         auto *titleRow = new QHBoxLayout;
-        QLabel *title = ExporterUi::text(ExporterLotDisplay::allocationPrimaryTitle(line), 14, entry, true);
+        QLabel *title =
+            Kit::text(ExporterLotDisplay::allocationPrimaryTitle(line), {14, 700}, entry, Kit::TextLook::body);
         title->setObjectName(QStringLiteral("allocationTitle"));
         titleRow->addWidget(title, 1);
         if (ExporterValues::hasText(line.value(QStringLiteral("coffee_grade"))))
@@ -390,16 +398,18 @@ QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
         entryColumn->addLayout(titleRow);
         const QString subtitle = ExporterLotDisplay::allocationSubtitle(line);
         if (!subtitle.isEmpty())
-            entryColumn->addWidget(ExporterUi::text(subtitle, 12, entry, false, ExporterTone::muted));
-        ExporterUi::column(allocations)->addWidget(entry);
+            entryColumn->addWidget(Kit::text(subtitle, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, entry,
+                                             Kit::TextLook::body));
+        Kit::columnOf(allocations)->addWidget(entry);
     }
     sections.append(allocations);
 
     QFrame *documents = reviewSection(QStringLiteral("reviewDocuments"), QStringLiteral("Export documents"),
                                       QStringLiteral("Private attachments submitted with document references."));
     if (bundle.documents.isEmpty())
-        ExporterUi::column(documents)
-            ->addWidget(ExporterUi::text(QStringLiteral("No documents attached."), 13, documents, false, ExporterTone::muted));
+        Kit::columnOf(documents)->addWidget(Kit::text(QStringLiteral("No documents attached."),
+                                                    {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, documents,
+                                                    Kit::TextLook::body));
     QPointer<ExporterConsignmentReviewScreen> self(this);
     for (const QVariantMap &document : bundle.documents) {
         auto *tile = new QFrame(documents);
@@ -409,22 +419,28 @@ QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
         auto *row = new QHBoxLayout(tile);
         row->setContentsMargins(12, 10, 8, 10);
         row->setSpacing(10);
-        row->addWidget(ExporterUi::icon(QStringLiteral("description"), 22, ExporterTone::slate, tile), 0, Qt::AlignTop);
+        row->addWidget(
+            Kit::iconLabel(QStringLiteral("description"), 22, QColor::fromRgba(AppTheme::Palette::slate600), tile), 0,
+            Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *title = ExporterUi::text(ConsignmentDocuments::tileTitle(document), 14, tile, true);
+        QLabel *title = Kit::text(ConsignmentDocuments::tileTitle(document), {14, 700}, tile, Kit::TextLook::body);
         title->setObjectName(QStringLiteral("documentTitle"));
         texts->addWidget(title);
-        texts->addWidget(ExporterUi::text(reviewText(document, "document_reference"), 12, tile, false, ExporterTone::slate));
+        texts->addWidget(Kit::text(reviewText(document, "document_reference"),
+                                   {12, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, tile,
+                                   Kit::TextLook::body));
         const QString filename = ExporterValues::plainText(document.value(QStringLiteral("original_filename")));
         if (!filename.isEmpty())
-            texts->addWidget(ExporterUi::text(filename, 12, tile, false, ExporterTone::muted));
+            texts->addWidget(Kit::text(filename, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, tile,
+                                       Kit::TextLook::body));
         row->addLayout(texts, 1);
         if (!ExporterValues::plainText(document.value(QStringLiteral("storage_path"))).isEmpty()) {
             auto *open = new QToolButton(tile);
             open->setObjectName(QStringLiteral("documentOpenButton"));
             open->setToolTip(QStringLiteral("Open attachment"));
-            open->setIcon(ShellIcon::icon(QStringLiteral("open_in_new"), 18, ExporterTone::green));
+            open->setIcon(
+                ShellIcon::icon(QStringLiteral("open_in_new"), 18, QColor::fromRgba(AppTheme::Palette::green700)));
             open->setAutoRaise(true);
             connect(open, &QToolButton::clicked, tile, [self, document] {
                 if (self)
@@ -432,7 +448,7 @@ QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
             });
             row->addWidget(open, 0, Qt::AlignVCenter);
         }
-        ExporterUi::column(documents)->addWidget(tile);
+        Kit::columnOf(documents)->addWidget(tile);
     }
     sections.append(documents);
     return sections;
@@ -468,14 +484,15 @@ QCoro::Task<> ExporterConsignmentReviewScreen::approve()
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(20, 4, 20, 20);
         column->setSpacing(16);
-        column->addWidget(ExporterUi::text(QStringLiteral("This confirms shipping logistics and export documents are "
-                                                          "acceptable. The consignment will move to approved for dispatch."),
-                                           14, box, false, ExporterTone::slate));
+        column->addWidget(Kit::text(QStringLiteral("This confirms shipping logistics and export documents are "
+                                                   "acceptable. The consignment will move to approved for dispatch."),
+                                    {14, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, box,
+                                    Kit::TextLook::body));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        QPushButton *cancel = ExporterUi::textButton(QStringLiteral("Cancel"), box);
+        QPushButton *cancel = Kit::textButton(QStringLiteral("Cancel"), box);
         cancel->setObjectName(QStringLiteral("approveConfirmCancel"));
-        QPushButton *ok = ExporterUi::primaryButton(QStringLiteral("Approve"), box);
+        QPushButton *ok = Kit::primaryButton(QStringLiteral("Approve"), box);
         ok->setObjectName(QStringLiteral("approveConfirmOk"));
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
         QObject::connect(ok, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
@@ -515,11 +532,13 @@ QCoro::Task<> ExporterConsignmentReviewScreen::sendDecision(bool approve, std::o
     if (!self)
         co_return;
     if (failure) {
-        ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
+        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         self->setSaving(false);
         co_return;
     }
-    ExporterSnackBar::success(self, successText);
+    Kit::footerNotice(self, successText, Kit::Tone::success, QStringLiteral("exporterSnackBar"),
+                      "exporterFooterHeight");
     self->setSaving(false);
     self->close();
 }
@@ -530,7 +549,8 @@ QCoro::Task<> ExporterConsignmentReviewScreen::openDocument(QVariantMap document
     AppState *state = &m_state;
     const QString path = ExporterValues::plainText(document.value(QStringLiteral("storage_path")));
     if (path.isEmpty()) {
-        ExporterSnackBar::show(this, QStringLiteral("This document has no stored attachment."));
+        Kit::footerNotice(this, QStringLiteral("This document has no stored attachment."), Kit::Tone::neutral,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         co_return;
     }
     std::optional<QString> documentId;
@@ -543,14 +563,17 @@ QCoro::Task<> ExporterConsignmentReviewScreen::openDocument(QVariantMap document
     if (!self)
         co_return;
     if (failure) {
-        ExporterSnackBar::show(self, ExporterErrors::shortText(failure));
+        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::neutral,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         co_return;
     }
     const UrlOpener::Outcome outcome = UrlOpener::openSafely(QUrl(link));
     if (outcome == UrlOpener::Outcome::refused)
-        ExporterSnackBar::show(self, UrlOpener::refusalText());
+        Kit::footerNotice(self, UrlOpener::refusalText(), Kit::Tone::neutral, QStringLiteral("exporterSnackBar"),
+                          "exporterFooterHeight");
     else if (outcome == UrlOpener::Outcome::failed)
-        ExporterSnackBar::show(self, QStringLiteral("Could not open the document."));
+        Kit::footerNotice(self, QStringLiteral("Could not open the document."), Kit::Tone::neutral,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
 }
 
 // ---- Return reason ----
@@ -567,9 +590,12 @@ QCoro::Task<std::optional<QString>> showReturnReasonDialog(QWidget *context)
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(20, 4, 20, 20);
         column->setSpacing(10);
-        column->addWidget(ExporterUi::text(QStringLiteral("Explain what dispatch staff must correct before resubmitting readiness."),
-                                           14, box, false, ExporterTone::slate));
-        column->addWidget(ExporterUi::text(QStringLiteral("Return reason"), 12, box, true, ExporterTone::slate, false));
+        column->addWidget(
+            Kit::text(QStringLiteral("Explain what dispatch staff must correct before resubmitting readiness."),
+                      {14, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, box, Kit::TextLook::body));
+        column->addWidget(Kit::text(QStringLiteral("Return reason"),
+                                    {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, box,
+                                    Kit::TextLook::bodyLine));
         auto *field = new QPlainTextEdit(box);
         field->setObjectName(QStringLiteral("returnReasonField"));
         field->setPlaceholderText(QStringLiteral("e.g. Packing list reference does not match invoice."));
@@ -577,7 +603,8 @@ QCoro::Task<std::optional<QString>> showReturnReasonDialog(QWidget *context)
         const QFontMetrics metrics(field->font());
         field->setFixedHeight(metrics.lineSpacing() * 4 + 18);
         column->addWidget(field);
-        QLabel *error = ExporterUi::text(QString(), 12, box, false, ExporterTone::red);
+        QLabel *error =
+            Kit::text(QString(), {12, 400, QColor::fromRgba(AppTheme::Palette::red700)}, box, Kit::TextLook::body);
         error->setObjectName(QStringLiteral("returnReasonError"));
         error->hide();
         column->addWidget(error);
@@ -591,9 +618,9 @@ QCoro::Task<std::optional<QString>> showReturnReasonDialog(QWidget *context)
         });
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        QPushButton *cancel = ExporterUi::textButton(QStringLiteral("Cancel"), box);
+        QPushButton *cancel = Kit::textButton(QStringLiteral("Cancel"), box);
         cancel->setObjectName(QStringLiteral("returnReasonCancel"));
-        QPushButton *send = ExporterUi::primaryButton(QStringLiteral("Return"), box);
+        QPushButton *send = Kit::primaryButton(QStringLiteral("Return"), box);
         send->setObjectName(QStringLiteral("returnReasonSubmit"));
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
         QObject::connect(send, &QPushButton::clicked, modal, [modal, field, error] {

@@ -5,7 +5,7 @@
 
 #include "screens/exporter/exporter_responsive_layout.h"
 #include "services/consignments/consignment_records.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QKeyEvent>
@@ -42,8 +42,8 @@ QFrame *statusBadge(const QString &status, QWidget *parent)
     auto *row = new QHBoxLayout(pill);
     row->setContentsMargins(8, 3, 10, 3);
     row->setSpacing(4);
-    row->addWidget(ExporterUi::icon(badge.icon, 12, colour, pill));
-    QLabel *label = ExporterUi::text(badge.label, 11, pill, true, colour, false);
+    row->addWidget(Kit::iconLabel(badge.icon, 12, colour, pill));
+    QLabel *label = Kit::text(badge.label, {11, 700, colour}, pill, Kit::TextLook::bodyLine);
     label->setObjectName(QStringLiteral("consignmentStatusLabel"));
     label->setStyleSheet(label->styleSheet() + QStringLiteral(" background: transparent; border: none;"));
     row->addWidget(label);
@@ -53,22 +53,24 @@ QFrame *statusBadge(const QString &status, QWidget *parent)
 QFrame *emptyStateCard(const QString &objectName, const QString &icon, const QString &title, const QString &message,
                        const QString &actionLabel, std::function<void()> action)
 {
-    QFrame *card = ExporterUi::card(nullptr, 10, QMargins(24, 28, 24, 28));
+    QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 10, QMargins(24, 28, 24, 28));
     card->setObjectName(objectName);
-    QVBoxLayout *column = ExporterUi::column(card);
-    column->addWidget(ExporterUi::icon(icon, 40, ExporterTone::muted, card), 0, Qt::AlignHCenter);
+    QVBoxLayout *column = Kit::columnOf(card);
+    column->addWidget(Kit::iconLabel(icon, 40, QColor::fromRgba(AppTheme::Palette::slate500), card), 0,
+                      Qt::AlignHCenter);
     if (!title.isEmpty()) {
-        QLabel *heading = ExporterUi::text(title, 17, card, true);
+        QLabel *heading = Kit::text(title, {17, 700}, card, Kit::TextLook::body);
         heading->setObjectName(objectName + QStringLiteral("Title"));
         heading->setAlignment(Qt::AlignHCenter);
         column->addWidget(heading);
     }
-    QLabel *body = ExporterUi::text(message, 13, card, false, ExporterTone::muted);
+    QLabel *body =
+        Kit::text(message, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, card, Kit::TextLook::body);
     body->setObjectName(objectName + QStringLiteral("Message"));
     body->setAlignment(Qt::AlignHCenter);
     column->addWidget(body);
     if (!actionLabel.isEmpty() && action) {
-        QPushButton *button = ExporterUi::primaryButton(actionLabel, card);
+        QPushButton *button = Kit::primaryButton(actionLabel, card);
         button->setObjectName(objectName + QStringLiteral("Action"));
         button->setIcon(ShellIcon::icon(QStringLiteral("add"), 16, Qt::white));
         QObject::connect(button, &QPushButton::clicked, card, std::move(action));
@@ -82,10 +84,10 @@ QFrame *failureCard(const QString &objectName, const QString &icon, const QStrin
                     const QString &retryName, std::function<void()> onRetry)
 {
     QFrame *card = emptyStateCard(objectName, icon, title, message);
-    QPushButton *retry = ExporterUi::secondaryButton(QStringLiteral("Retry"), card);
+    QPushButton *retry = Kit::secondaryButton(QStringLiteral("Retry"), card);
     retry->setObjectName(retryName);
     QObject::connect(retry, &QPushButton::clicked, card, std::move(onRetry));
-    ExporterUi::column(card)->addWidget(retry, 0, Qt::AlignHCenter);
+    Kit::columnOf(card)->addWidget(retry, 0, Qt::AlignHCenter);
     return card;
 }
 
@@ -96,15 +98,17 @@ QFrame *actionPill(const QString &label, QWidget *parent)
     pill->setProperty("label", label);
     pill->setAttribute(Qt::WA_StyledBackground, true);
     pill->setStyleSheet(QStringLiteral("QFrame#consignmentActionPill { background: %1; border-radius: 12px; }")
-                            .arg(ExporterUi::cssColor(ExporterTone::greenFill)));
+                            .arg(QColor::fromRgba(AppTheme::Palette::green100).name(QColor::HexArgb)));
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(pill);
     row->setContentsMargins(10, 4, 8, 4);
     row->setSpacing(4);
-    QLabel *text = ExporterUi::text(label, 12, pill, true, ExporterTone::green, false);
+    QLabel *text =
+        Kit::text(label, {12, 700, QColor::fromRgba(AppTheme::Palette::green700)}, pill, Kit::TextLook::bodyLine);
     text->setObjectName(QStringLiteral("consignmentActionLabel"));
     row->addWidget(text);
-    row->addWidget(ExporterUi::icon(QStringLiteral("arrow_forward"), 14, ExporterTone::green, pill));
+    row->addWidget(
+        Kit::iconLabel(QStringLiteral("arrow_forward"), 14, QColor::fromRgba(AppTheme::Palette::green700), pill));
     return pill;
 }
 
@@ -117,10 +121,11 @@ QWidget *labelledRow(const QString &label, const QString &value, int labelWidth,
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(10);
-    QLabel *name = ExporterUi::text(label, 13, row, false, ExporterTone::muted, false);
+    QLabel *name =
+        Kit::text(label, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, row, Kit::TextLook::bodyLine);
     name->setFixedWidth(labelWidth);
     layout->addWidget(name, 0, Qt::AlignTop);
-    QLabel *shown = ExporterUi::text(value, 13, row, true);
+    QLabel *shown = Kit::text(value, {13, 700}, row, Kit::TextLook::body);
     shown->setObjectName(QStringLiteral("consignmentInfoValue"));
     layout->addWidget(shown, 1);
     return row;
@@ -167,12 +172,16 @@ QWidget *summaryStat(const QString &label, int value, const QString &icon, const
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    const QColor tint = highlight ? accent : ExporterTone::muted;
-    row->addWidget(ExporterUi::icon(icon, 18, tint, box), 0, Qt::AlignVCenter);
+    const QColor tint = highlight ? accent : QColor::fromRgba(AppTheme::Palette::slate500);
+    row->addWidget(Kit::iconLabel(icon, 18, tint, box), 0, Qt::AlignVCenter);
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
-    column->addWidget(ExporterUi::text(QString::number(value), 18, box, true, highlight ? AppTheme::readableOn(accent, Qt::white) : ExporterTone::ink, false));
-    column->addWidget(ExporterUi::text(label, 11, box, false, ExporterTone::muted, false));
+    column->addWidget(Kit::text(
+        QString::number(value),
+        {18, 700, highlight ? AppTheme::readableOn(accent, Qt::white) : QColor::fromRgba(AppTheme::Palette::slate900)},
+        box, Kit::TextLook::bodyLine));
+    column->addWidget(
+        Kit::text(label, {11, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, box, Kit::TextLook::bodyLine));
     row->addLayout(column, 1);
     return box;
 }
@@ -193,7 +202,7 @@ QWidget *loadingBox(const QString &objectName)
     box->setObjectName(objectName);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 64, 0, 64);
-    column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+    column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
     return box;
 }
 

@@ -12,7 +12,7 @@
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -53,8 +53,8 @@ QFrame *ddsNote(const QString &name, const QString &icon, const QString &text, c
     auto *row = new QHBoxLayout(note);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(ExporterUi::icon(icon, 18, colour, note), 0, Qt::AlignTop);
-    QLabel *label = ExporterUi::text(text, 13, note, false, colour == kDdsAmberIcon ? kDdsAmber : colour);
+    row->addWidget(Kit::iconLabel(icon, 18, colour, note), 0, Qt::AlignTop);
+    QLabel *label = Kit::text(text, {13, 400, colour == kDdsAmberIcon ? kDdsAmber : colour}, note, Kit::TextLook::body);
     label->setObjectName(name + QStringLiteral("Text"));
     row->addWidget(label, 1);
     return note;
@@ -63,22 +63,22 @@ QFrame *ddsNote(const QString &name, const QString &icon, const QString &text, c
 // A white card with a title, a subtitle and the caller's content below.
 QFrame *ddsSectionCard(const QString &name, const QString &title, const QString &subtitle)
 {
-    QFrame *card = ExporterUi::sectionCard(title, subtitle);
+    QFrame *card = Kit::sectionCard(title, subtitle, nullptr, QStringLiteral("exporterCard"));
     card->setObjectName(name);
     return card;
 }
 
 void ddsReviewRow(QWidget *into, const QString &label, const QString &value)
 {
-    ExporterUi::column(into)->addWidget(ConsignmentWidgets::labelledRow(label, value, 130, into));
+    Kit::columnOf(into)->addWidget(ConsignmentWidgets::labelledRow(label, value, 130, into));
 }
 
 // A small turning arc inside a button, left of its centred caption; hidden until shown.
-ExporterSpinner *ddsButtonSpinner(QPushButton *button, const QColor &colour)
+Kit::Spinner *ddsButtonSpinner(QPushButton *button, const QColor &colour)
 {
     auto *inside = new QHBoxLayout(button);
     inside->setContentsMargins(12, 0, 12, 0);
-    auto *spinner = new ExporterSpinner(16, button, colour);
+    auto *spinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, button, colour);
     spinner->setObjectName(button->objectName() + QStringLiteral("Spinner"));
     inside->addWidget(spinner, 0, Qt::AlignVCenter);
     inside->addStretch(1);
@@ -99,15 +99,19 @@ QWidget *ddsStepNode(const QString &name, const QString &label, const QString &i
     circle->setObjectName(name + QStringLiteral("Circle"));
     circle->setFixedSize(36, 36);
     const QColor colour = done ? kDdsGreen : active ? kDdsBlue : kDdsGreyLight;
-    circle->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 2px solid %3; border-radius: 18px; }")
-                              .arg(circle->objectName(), ConsignmentWidgets::cssAlpha(colour, 0.12), ExporterUi::cssColor(colour)));
+    circle->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border: 2px solid %3; border-radius: 18px; }")
+            .arg(circle->objectName(), ConsignmentWidgets::cssAlpha(colour, 0.12), colour.name(QColor::HexArgb)));
     auto *inside = new QHBoxLayout(circle);
     inside->setContentsMargins(0, 0, 0, 0);
-    inside->addWidget(ExporterUi::icon(done ? QStringLiteral("check_circle") : icon, 18, colour, circle), 0, Qt::AlignCenter);
+    inside->addWidget(Kit::iconLabel(done ? QStringLiteral("check_circle") : icon, 18, colour, circle), 0,
+                      Qt::AlignCenter);
     column->addWidget(circle, 0, Qt::AlignHCenter);
     // A step still ahead reads in the darker of the two greys: the light one is the circle's.
-    column->addWidget(ExporterUi::text(label, 12, node, true, active || done ? ExporterTone::ink : kDdsGrey, false), 0,
-                      Qt::AlignHCenter);
+    column->addWidget(Kit::text(label,
+                                {12, 700, active || done ? QColor::fromRgba(AppTheme::Palette::slate900) : kDdsGrey},
+                                node, Kit::TextLook::bodyLine),
+                      0, Qt::AlignHCenter);
     return node;
 }
 
@@ -137,7 +141,7 @@ QWidget *ddsConnectorHolder(QWidget *connector)
 QWidget *ddsJourneyStepper(DdsPhase phase)
 {
     const bool evidenceDone = phase == DdsPhase::complete || phase == DdsPhase::approved;
-    QFrame *card = ExporterUi::card(nullptr, 0, QMargins(16, 14, 16, 12));
+    QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 0, QMargins(16, 14, 16, 12));
     card->setObjectName(QStringLiteral("ddsJourneyStepper"));
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -148,7 +152,7 @@ QWidget *ddsJourneyStepper(DdsPhase phase)
     row->addWidget(ddsConnectorHolder(ddsStepConnector(QStringLiteral("ddsConnectorShipment"), phase == DdsPhase::approved)), 1);
     row->addWidget(ddsStepNode(QStringLiteral("ddsStepShipment"), QStringLiteral("Shipment"), QStringLiteral("local_shipping"),
                                phase == DdsPhase::approved, false));
-    ExporterUi::column(card)->addLayout(row);
+    Kit::columnOf(card)->addLayout(row);
     return card;
 }
 
@@ -165,12 +169,13 @@ QCoro::Task<bool> ddsConfirm(QWidget *context, QString name, QString title, QStr
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(20, 4, 20, 20);
         column->setSpacing(16);
-        column->addWidget(ExporterUi::text(text, 14, box, false, ExporterTone::slate));
+        column->addWidget(
+            Kit::text(text, {14, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, box, Kit::TextLook::body));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        QPushButton *cancel = ExporterUi::textButton(QStringLiteral("Cancel"), box);
+        QPushButton *cancel = Kit::textButton(QStringLiteral("Cancel"), box);
         cancel->setObjectName(name + QStringLiteral("Cancel"));
-        QPushButton *ok = ExporterUi::primaryButton(yesLabel, box);
+        QPushButton *ok = Kit::primaryButton(yesLabel, box);
         ok->setObjectName(name + QStringLiteral("Ok"));
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
         QObject::connect(ok, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
@@ -185,24 +190,25 @@ QCoro::Task<bool> ddsConfirm(QWidget *context, QString name, QString title, QStr
 
 QWidget *ddsHeaderCard(const ConsignmentRecord &record)
 {
-    QFrame *card = ExporterUi::card(nullptr, 6);
+    QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 6);
     card->setObjectName(QStringLiteral("ddsConsignmentHeader"));
-    QLabel *buyer = ExporterUi::text(ExporterValues::textOr(record.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Buyer")),
-                                     20, card, true);
+    QLabel *buyer = Kit::text(
+        ExporterValues::textOr(record.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Buyer")),
+        {20, 700}, card, Kit::TextLook::body);
     buyer->setObjectName(QStringLiteral("ddsHeaderBuyer"));
-    ExporterUi::column(card)->addWidget(buyer);
-    QLabel *number = ExporterUi::text(ExporterValues::textOr(record.value(QStringLiteral("consignment_number")),
-                                                             QStringLiteral("Consignment")),
-                                      13, card, false, ExporterTone::muted);
+    Kit::columnOf(card)->addWidget(buyer);
+    QLabel *number = Kit::text(
+        ExporterValues::textOr(record.value(QStringLiteral("consignment_number")), QStringLiteral("Consignment")),
+        {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, card, Kit::TextLook::body);
     number->setObjectName(QStringLiteral("ddsHeaderNumber"));
-    ExporterUi::column(card)->addWidget(number);
-    QLabel *chip = ExporterUi::pill(ExporterValues::textOr(record.value(QStringLiteral("coffee_grade")), kDdsScreenDash)
-                                        + QStringLiteral(" \u00B7 ")
-                                        + DdsFormats::quantity(record.value(QStringLiteral("contracted_quantity_kg")))
-                                        + QStringLiteral(" kg"),
-                                    ExporterTone::green, ExporterTone::greenFill, card, 12);
+    Kit::columnOf(card)->addWidget(number);
+    QLabel *chip = Kit::pill(
+        ExporterValues::textOr(record.value(QStringLiteral("coffee_grade")), kDdsScreenDash) +
+            QStringLiteral(" \u00B7 ") + DdsFormats::quantity(record.value(QStringLiteral("contracted_quantity_kg"))) +
+            QStringLiteral(" kg"),
+        QColor::fromRgba(AppTheme::Palette::green700), QColor::fromRgba(AppTheme::Palette::green100), card, 12);
     chip->setObjectName(QStringLiteral("ddsHeaderChip"));
-    ExporterUi::column(card)->addWidget(chip, 0, Qt::AlignLeft);
+    Kit::columnOf(card)->addWidget(chip, 0, Qt::AlignLeft);
     return card;
 }
 
@@ -289,22 +295,24 @@ QWidget *ddsStatusHero(DdsPhase phase, const DdsPlotFigures &figures, bool linea
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(14);
-    row->addWidget(ExporterUi::icon(icon, 28, tone, card), 0, Qt::AlignTop);
+    row->addWidget(Kit::iconLabel(icon, 28, tone, card), 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
     // The title is written in the tone, deep enough to read on the card's tint of it.
     QColor tint = tone;
     tint.setAlphaF(0.08f);
-    QLabel *heading = ExporterUi::text(title, 17, card, true, AppTheme::readableOn(tone, tint));
+    QLabel *heading = Kit::text(title, {17, 700, AppTheme::readableOn(tone, tint)}, card, Kit::TextLook::body);
     heading->setObjectName(QStringLiteral("ddsHeroTitle"));
     column->addWidget(heading);
-    QLabel *body = ExporterUi::text(text, 13, card, false, ExporterTone::slate);
+    QLabel *body = Kit::text(text, {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, card, Kit::TextLook::body);
     body->setObjectName(QStringLiteral("ddsHeroText"));
     column->addWidget(body);
     if (phase == DdsPhase::pending && plotCount > 0) {
         const QColor pillTone = lineageComplete ? kDdsGreen : kDdsRed;
-        QLabel *pill = ExporterUi::pill(lineageComplete ? QStringLiteral("All plots verified") : QStringLiteral("Verification gaps present"),
-                                        pillTone, QColor::fromRgba(lineageComplete ? AppTheme::Palette::green100 : AppTheme::Palette::red100), card);
+        QLabel *pill = Kit::pill(
+            lineageComplete ? QStringLiteral("All plots verified") : QStringLiteral("Verification gaps present"),
+            pillTone, QColor::fromRgba(lineageComplete ? AppTheme::Palette::green100 : AppTheme::Palette::red100),
+            card);
         pill->setObjectName(QStringLiteral("ddsHeroPill"));
         column->addWidget(pill, 0, Qt::AlignLeft);
     }
@@ -322,11 +330,12 @@ QWidget *ddsStatTile(const QString &name, const QString &icon, const QColor &ico
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(10, 12, 10, 12);
     column->setSpacing(4);
-    column->addWidget(ExporterUi::icon(icon, 20, iconColour, tile));
-    QLabel *number = ExporterUi::text(value, 18, tile, true, ExporterTone::ink, false);
+    column->addWidget(Kit::iconLabel(icon, 20, iconColour, tile));
+    QLabel *number = Kit::text(value, {18, 700}, tile, Kit::TextLook::bodyLine);
     number->setObjectName(name + QStringLiteral("Value"));
     column->addWidget(number);
-    QLabel *caption = ExporterUi::text(label, 12, tile, false, ExporterTone::muted);
+    QLabel *caption =
+        Kit::text(label, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, tile, Kit::TextLook::body);
     caption->setObjectName(name + QStringLiteral("Label"));
     column->addWidget(caption);
     return tile;
@@ -428,7 +437,8 @@ ExporterDdsScreen::ExporterDdsScreen(AppState &state, ConsignmentRecord record, 
 
 void ExporterDdsScreen::message(const QString &text, bool error)
 {
-    ExporterSnackBar::show(this, text, error ? ExporterSnackBar::Tone::error : ExporterSnackBar::Tone::plain);
+    Kit::footerNotice(this, text, error ? Kit::Tone::error : Kit::Tone::neutral, QStringLiteral("exporterSnackBar"),
+                      "exporterFooterHeight");
 }
 
 QCoro::Task<> ExporterDdsScreen::load()
@@ -635,7 +645,7 @@ void ExporterDdsScreen::render()
         box->setObjectName(QStringLiteral("ddsLoading"));
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(0, 64, 0, 64);
-        column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+        column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
         m_list->setChildren({box});
         return;
     }
@@ -687,23 +697,26 @@ QList<QWidget *> ExporterDdsScreen::buildCards()
             approved ? QStringLiteral("Download a ZIP containing the GeoJSON plot bundle and PDF summary for auditors, buyers, or "
                                       "compliance teams.")
                      : QStringLiteral("Download an internal review ZIP. Manager approval is still required before EU submission."));
-        ExporterUi::column(bundle)->addWidget(
-            approved ? ddsNote(QStringLiteral("ddsBundleNote"), QStringLiteral("check_circle"),
-                               QStringLiteral("ZIP includes verified plot geometries (.geojson), lineage hash, and a PDF summary."),
-                               kDdsGreen)
-                     : ddsNote(QStringLiteral("ddsBundleNote"), QStringLiteral("warning"),
-                               QStringLiteral("ZIP will be marked PENDING_MANAGER_APPROVAL until the organisation manager approves."),
-                               kDdsAmberIcon));
-        QPushButton *download = ExporterUi::secondaryButton(
+        Kit::columnOf(bundle)->addWidget(
+            approved
+                ? ddsNote(QStringLiteral("ddsBundleNote"), QStringLiteral("check_circle"),
+                          QStringLiteral(
+                              "ZIP includes verified plot geometries (.geojson), lineage hash, and a PDF summary."),
+                          kDdsGreen)
+                : ddsNote(QStringLiteral("ddsBundleNote"), QStringLiteral("warning"),
+                          QStringLiteral(
+                              "ZIP will be marked PENDING_MANAGER_APPROVAL until the organisation manager approves."),
+                          kDdsAmberIcon));
+        QPushButton *download = Kit::secondaryButton(
             m_s.sharing ? QStringLiteral("Preparing files...") : QStringLiteral("Download bundle (ZIP)"), bundle);
         download->setObjectName(QStringLiteral("ddsBundleDownload"));
         download->setEnabled(!m_s.sharing);
-        ddsButtonSpinner(download, ExporterTone::green)->setVisible(m_s.sharing);
+        ddsButtonSpinner(download, QColor::fromRgba(AppTheme::Palette::green700))->setVisible(m_s.sharing);
         connect(download, &QPushButton::clicked, this, [self] {
             if (self)
                 self->shareBundle();
         });
-        ExporterUi::column(bundle)->addWidget(download);
+        Kit::columnOf(bundle)->addWidget(download);
         cards.append(bundle);
     }
     cards.append(ddsComplianceSummary(plots, m_s.lineageQuantities()));
@@ -714,13 +727,14 @@ QList<QWidget *> ExporterDdsScreen::buildCards()
         m_s.snapshot ? QStringLiteral("Immutable plot attribution captured in the latest DDS snapshot.")
                      : QStringLiteral("Live preview of attributed source plots. Generate a snapshot to lock this evidence bundle."));
     if (plots.isEmpty()) {
-        QWidget *empty = ExporterUi::emptyState(QStringLiteral("map"), QStringLiteral("No source plots found"),
-                                                QStringLiteral("Allocated inventory may be missing upstream lineage links."), lineage);
+        QWidget *empty = Kit::emptyState(QStringLiteral("map"), QStringLiteral("No source plots found"),
+                                         QStringLiteral("Allocated inventory may be missing upstream lineage links."),
+                                         lineage, QStringLiteral("exporterEmptyState"));
         empty->setObjectName(QStringLiteral("ddsEmptyPlots"));
-        ExporterUi::column(lineage)->addWidget(empty);
+        Kit::columnOf(lineage)->addWidget(empty);
     }
     for (int i = 0; i < plots.size(); ++i)
-        ExporterUi::column(lineage)->addWidget(buildPlotCard(i, plots.at(i)));
+        Kit::columnOf(lineage)->addWidget(buildPlotCard(i, plots.at(i)));
     cards.append(lineage);
     return cards;
 }
@@ -741,29 +755,32 @@ QWidget *ExporterDdsScreen::buildPlotCard(int index, const LineagePlotRow &plot)
     column->setSpacing(8);
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    top->addWidget(ExporterUi::icon(verified ? QStringLiteral("check_circle") : QStringLiteral("error"), 20, tone, card), 0,
-                   Qt::AlignTop);
+    top->addWidget(Kit::iconLabel(verified ? QStringLiteral("check_circle") : QStringLiteral("error"), 20, tone, card),
+                   0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = ExporterUi::text(QStringLiteral("Plot ") + DdsFormats::shortId(plotId), 14, card, true);
+    QLabel *title =
+        Kit::text(QStringLiteral("Plot ") + DdsFormats::shortId(plotId), {14, 700}, card, Kit::TextLook::body);
     title->setObjectName(QStringLiteral("ddsPlotTitle"));
     texts->addWidget(title);
     // The status is written in the card's tone, deep enough to read on white (the red of an
     // unverified plot is the border's and the icon's).
-    QLabel *status = ExporterUi::text(
-        DdsFormats::humanStatus(ExporterValues::textOr(plot.value(QStringLiteral("verification_status")), QStringLiteral("UNKNOWN"))), 12,
-        card, false, AppTheme::readableOn(tone, Qt::white));
+    QLabel *status = Kit::text(DdsFormats::humanStatus(ExporterValues::textOr(
+                                   plot.value(QStringLiteral("verification_status")), QStringLiteral("UNKNOWN"))),
+                               {12, 400, AppTheme::readableOn(tone, Qt::white)}, card, Kit::TextLook::body);
     status->setObjectName(QStringLiteral("ddsPlotStatus"));
     texts->addWidget(status);
     const QVariant weight = plot.value(QStringLiteral("attributed_weight_kg"));
     if (weight.isValid() && !weight.isNull()) {
-        QLabel *kg = ExporterUi::text(DdsFormats::quantity(weight) + QStringLiteral(" kg export"), 12, card, false, ExporterTone::slate);
+        QLabel *kg = Kit::text(DdsFormats::quantity(weight) + QStringLiteral(" kg export"),
+                               {12, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, card, Kit::TextLook::body);
         kg->setObjectName(QStringLiteral("ddsPlotWeight"));
         texts->addWidget(kg);
     }
     top->addLayout(texts, 1);
     const bool expanded = m_expandedPlots.contains(index);
-    QLabel *chevron = ExporterUi::icon(expanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), 18, kDdsGrey, card);
+    QLabel *chevron =
+        Kit::iconLabel(expanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), 18, kDdsGrey, card);
     top->addWidget(chevron, 0, Qt::AlignTop);
     column->addLayout(top);
 
@@ -821,15 +838,15 @@ void ExporterDdsScreen::buildFooter()
         return button;
     };
     auto share = [this, self, &add](const QString &caption) {
-        QPushButton *button = add(ExporterUi::secondaryButton(caption, m_footer), QStringLiteral("ddsFooterShare"));
+        QPushButton *button = add(Kit::secondaryButton(caption, m_footer), QStringLiteral("ddsFooterShare"));
         connect(button, &QPushButton::clicked, this, [self] {
             if (self)
                 self->shareBundle();
         });
     };
     if (phase == DdsPhase::approved) {
-        QPushButton *shipment = add(ExporterUi::primaryButton(QStringLiteral("Record shipment"), m_footer),
-                                    QStringLiteral("ddsRecordShipment"));
+        QPushButton *shipment =
+            add(Kit::primaryButton(QStringLiteral("Record shipment"), m_footer), QStringLiteral("ddsRecordShipment"));
         connect(shipment, &QPushButton::clicked, this, [self] {
             if (self)
                 self->openShipment();
@@ -840,7 +857,7 @@ void ExporterDdsScreen::buildFooter()
     const QString caption = m_s.busy ? QStringLiteral("Working...")
         : m_s.snapshot               ? QStringLiteral("Regenerate snapshot")
                                      : QStringLiteral("Generate snapshot");
-    QPushButton *generate = add(ExporterUi::primaryButton(caption, m_footer), QStringLiteral("ddsGenerate"));
+    QPushButton *generate = add(Kit::primaryButton(caption, m_footer), QStringLiteral("ddsGenerate"));
     ddsButtonSpinner(generate, Qt::white)->setVisible(m_s.busy);
     connect(generate, &QPushButton::clicked, this, [self] {
         if (self)
@@ -849,15 +866,15 @@ void ExporterDdsScreen::buildFooter()
     if (phase != DdsPhase::complete)
         return;
     if (m_s.manager) {
-        QPushButton *approve = add(ExporterUi::secondaryButton(QStringLiteral("Approve evidence bundle"), m_footer),
+        QPushButton *approve = add(Kit::secondaryButton(QStringLiteral("Approve evidence bundle"), m_footer),
                                    QStringLiteral("ddsApprove"));
         connect(approve, &QPushButton::clicked, this, [self] {
             if (self)
                 self->approve();
         });
     } else {
-        QLabel *note = ExporterUi::text(QStringLiteral("Organisation manager approval is required before shipment."), 12, m_footer,
-                                        false, kDdsGrey);
+        QLabel *note = Kit::text(QStringLiteral("Organisation manager approval is required before shipment."),
+                                 {12, 400, kDdsGrey}, m_footer, Kit::TextLook::body);
         note->setObjectName(QStringLiteral("ddsManagerNote"));
         note->setAlignment(Qt::AlignHCenter);
         m_footerColumn->addWidget(note);

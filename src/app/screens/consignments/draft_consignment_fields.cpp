@@ -5,8 +5,8 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/date_picker_dialog.h"
-#include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/field_errors.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QEvent>
@@ -88,8 +88,9 @@ QLabel *ConsignmentEntry::addCaption(const QString &label, const QString &icon, 
 {
     auto *top = new QHBoxLayout;
     top->setSpacing(6);
-    top->addWidget(ExporterUi::icon(icon, 14, ExporterTone::muted, parent));
-    QLabel *caption = ExporterUi::text(label, 12, parent, true, ExporterTone::slate);
+    top->addWidget(Kit::iconLabel(icon, 14, QColor::fromRgba(AppTheme::Palette::slate500), parent));
+    QLabel *caption =
+        Kit::text(label, {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, parent, Kit::TextLook::body);
     top->addWidget(caption, 1);
     into->addLayout(top);
     return caption;
@@ -135,7 +136,7 @@ ConsignmentDateField::ConsignmentDateField(const QString &objectName, const QStr
     m_calendar = new QToolButton(this);
     m_calendar->setObjectName(objectName + QStringLiteral("Calendar"));
     m_calendar->setToolTip(label);
-    m_calendar->setIcon(ShellIcon::icon(QStringLiteral("calendar"), 18, ExporterTone::green));
+    m_calendar->setIcon(ShellIcon::icon(QStringLiteral("calendar"), 18, QColor::fromRgba(AppTheme::Palette::green700)));
     m_calendar->setAutoRaise(true);
     entryRow()->addWidget(m_calendar);
     connect(m_calendar, &QToolButton::clicked, this, [this] { pick(); });

@@ -15,7 +15,7 @@
 #include "theme/palette.h"
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
 #include "widgets/exporter/exporter_lot_headers.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/toast_widget.h"
@@ -64,9 +64,9 @@ public:
         m_row->setSpacing(10);
         m_spacer = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
         m_row->addItem(m_spacer);
-        QPushButton *later = ExporterUi::secondaryButton(QStringLiteral("Prepare later"), this);
+        QPushButton *later = Kit::secondaryButton(QStringLiteral("Prepare later"), this);
         later->setObjectName(QStringLiteral("draftCreatedLater"));
-        QPushButton *readiness = ExporterUi::primaryButton(QStringLiteral("Prepare readiness"), this);
+        QPushButton *readiness = Kit::primaryButton(QStringLiteral("Prepare readiness"), this);
         readiness->setObjectName(QStringLiteral("draftCreatedReadiness"));
         m_row->addWidget(later);
         m_row->addWidget(readiness);
@@ -99,10 +99,10 @@ QWidget *draftCreatedBody(ResponsiveModal *modal)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(16);
-    QLabel *text = ExporterUi::text(QStringLiteral("Your contract and inventory reservation are saved. Prepare shipping "
-                                                   "documents and readiness details now, or return later from Consignments "
-                                                   "when you have everything ready."),
-                                    14, body, false, ExporterTone::slate);
+    QLabel *text = Kit::text(QStringLiteral("Your contract and inventory reservation are saved. Prepare shipping "
+                                            "documents and readiness details now, or return later from Consignments "
+                                            "when you have everything ready."),
+                             {14, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, body, Kit::TextLook::body);
     text->setObjectName(QStringLiteral("draftCreatedText"));
     column->addWidget(text);
     column->addWidget(new DraftCreatedButtons(modal));
@@ -155,7 +155,7 @@ ExporterDraftConsignmentScreen::ExporterDraftConsignmentScreen(AppState &state, 
     spinnerPage->setObjectName(QStringLiteral("draftLoading"));
     auto *spinnerColumn = new QVBoxLayout(spinnerPage);
     spinnerColumn->addStretch(1);
-    spinnerColumn->addWidget(new ExporterSpinner(32, spinnerPage), 0, Qt::AlignHCenter);
+    spinnerColumn->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, spinnerPage), 0, Qt::AlignHCenter);
     spinnerColumn->addStretch(1);
     m_body->addWidget(spinnerPage);
     outer->addWidget(m_body, 1);
@@ -201,7 +201,7 @@ QCoro::Task<> ExporterDraftConsignmentScreen::loadLots()
         }
     }
     if (self->m_shown.isEmpty()) {
-        QLabel *empty = ExporterUi::centred(QStringLiteral("No available inventory or staging blends to allocate."));
+        QLabel *empty = Kit::centredMessage(QStringLiteral("No available inventory or staging blends to allocate."));
         empty->setObjectName(QStringLiteral("draftNothingToAllocate"));
         self->m_body->addWidget(empty);
         self->m_body->setCurrentWidget(empty);
@@ -333,9 +333,9 @@ void ExporterDraftConsignmentScreen::buildForm()
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    m_back = ExporterUi::secondaryButton(QStringLiteral("Back"), buttons);
+    m_back = Kit::secondaryButton(QStringLiteral("Back"), buttons);
     m_back->setObjectName(QStringLiteral("draftBackButton"));
-    m_primary = ExporterUi::primaryButton(QStringLiteral("Continue"), buttons);
+    m_primary = Kit::primaryButton(QStringLiteral("Continue"), buttons);
     m_primary->setObjectName(QStringLiteral("draftPrimaryButton"));
     m_primary->setLayoutDirection(Qt::RightToLeft); // the forward arrow after the caption
     // The small spinner stands just left of the centred "Creating..." / "Saving...".
@@ -343,7 +343,8 @@ void ExporterDraftConsignmentScreen::buildForm()
     inside->setContentsMargins(0, 0, 0, 0);
     inside->setSpacing(0);
     inside->addStretch(1);
-    m_primarySpinner = new ExporterSpinner(16, m_primary, ExporterTone::slate);
+    m_primarySpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, m_primary,
+                                        QColor::fromRgba(AppTheme::Palette::slate600));
     m_primarySpinner->setObjectName(QStringLiteral("draftSavingSpinner"));
     m_primarySpinner->hide();
     inside->addWidget(m_primarySpinner, 0, Qt::AlignVCenter);
@@ -370,23 +371,26 @@ void ExporterDraftConsignmentScreen::buildForm()
 
 QWidget *ExporterDraftConsignmentScreen::buildBuyerStep()
 {
-    QFrame *card = ExporterUi::sectionCard(QStringLiteral("1. Buyer organisation"),
-                                           QStringLiteral("Enter the buyer you are negotiating this consignment with."));
+    QFrame *card = Kit::sectionCard(QStringLiteral("1. Buyer organisation"),
+                                    QStringLiteral("Enter the buyer you are negotiating this consignment with."),
+                                    nullptr, QStringLiteral("exporterCard"));
     card->setObjectName(QStringLiteral("draftBuyerStep"));
     m_buyer->setParent(card);
     m_buyer->show();
-    ExporterUi::column(card)->addWidget(m_buyer);
+    Kit::columnOf(card)->addWidget(m_buyer);
     return card;
 }
 
 QWidget *ExporterDraftConsignmentScreen::buildStockStep()
 {
-    QFrame *card = ExporterUi::sectionCard(QStringLiteral("2. Select stock to reserve"),
-                                           QStringLiteral("Choose warehouse inventory or staging blends of the same grade. "
-                                                          "Partial reserves are allowed."));
+    QFrame *card = Kit::sectionCard(QStringLiteral("2. Select stock to reserve"),
+                                    QStringLiteral("Choose warehouse inventory or staging blends of the same grade. "
+                                                   "Partial reserves are allowed."),
+                                    nullptr, QStringLiteral("exporterCard"));
     card->setObjectName(QStringLiteral("draftStockStep"));
-    QVBoxLayout *column = ExporterUi::column(card);
-    m_gradeBanner = ExporterUi::pill(QString(), ExporterTone::green, ExporterTone::greenFill, card, 13);
+    QVBoxLayout *column = Kit::columnOf(card);
+    m_gradeBanner = Kit::pill(QString(), QColor::fromRgba(AppTheme::Palette::green700),
+                              QColor::fromRgba(AppTheme::Palette::green100), card, 13);
     m_gradeBanner->setObjectName(QStringLiteral("draftSelectedGrade"));
     column->addWidget(m_gradeBanner, 0, Qt::AlignLeft);
     m_stockLines = new QWidget(card);
@@ -431,7 +435,8 @@ QFrame *ExporterDraftConsignmentScreen::buildLineCard(const QVariantMap &line)
     tick->setAccessibleName(ExporterLotDisplay::inventoryPrimaryTitle(line));
     const QString subtitle = ExporterLotDisplay::inventorySubtitle(line);
     if (!subtitle.isEmpty()) {
-        QLabel *sub = ExporterUi::text(subtitle, 12, card, false, ExporterTone::muted);
+        QLabel *sub =
+            Kit::text(subtitle, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, card, Kit::TextLook::body);
         sub->setObjectName(QStringLiteral("draftLineSubtitle"));
         texts->addWidget(sub);
     }
@@ -463,12 +468,13 @@ QFrame *ExporterDraftConsignmentScreen::buildOrphanCard(const QString &key)
     row->addWidget(tick, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = ExporterUi::text(ExporterLotDisplay::allocationPrimaryTitle(allocation), 14, card, true);
+    QLabel *title =
+        Kit::text(ExporterLotDisplay::allocationPrimaryTitle(allocation), {14, 700}, card, Kit::TextLook::body);
     tick->setAccessibleName(title->text());
     texts->addWidget(title);
-    QLabel *note = ExporterUi::text(QStringLiteral("Reserved on this draft, but its stock line is not offered for editing. "
-                                                   "Untick it to release the reservation when you save."),
-                                    12, card, false, ExporterTone::amber);
+    QLabel *note = Kit::text(QStringLiteral("Reserved on this draft, but its stock line is not offered for editing. "
+                                            "Untick it to release the reservation when you save."),
+                             {12, 400, QColor::fromRgba(AppTheme::Palette::amber700)}, card, Kit::TextLook::body);
     note->setObjectName(QStringLiteral("draftMissingLineNote"));
     texts->addWidget(note);
     row->addLayout(texts, 1);
@@ -540,11 +546,12 @@ void ExporterDraftConsignmentScreen::refreshStock()
 
 QWidget *ExporterDraftConsignmentScreen::buildTermsStep()
 {
-    QFrame *card = ExporterUi::sectionCard(QStringLiteral("3. Commercial terms"),
-                                           QStringLiteral("Set the price, delivery schedule, and payment conditions for this "
-                                                          "consignment."));
+    QFrame *card = Kit::sectionCard(QStringLiteral("3. Commercial terms"),
+                                    QStringLiteral("Set the price, delivery schedule, and payment conditions for this "
+                                                   "consignment."),
+                                    nullptr, QStringLiteral("exporterCard"));
     card->setObjectName(QStringLiteral("draftTermsStep"));
-    QVBoxLayout *column = ExporterUi::column(card);
+    QVBoxLayout *column = Kit::columnOf(card);
     for (QWidget *field : std::initializer_list<QWidget *>{m_price, m_currency, m_delivery, m_taxes, m_deadline}) {
         field->setParent(card);
         field->show();
@@ -565,19 +572,21 @@ QWidget *ExporterDraftConsignmentScreen::buildTermsStep()
 QWidget *ExporterDraftConsignmentScreen::buildConfirmStep()
 {
     QFrame *card = isEditing()
-                       ? ExporterUi::sectionCard(QStringLiteral("4. Review and save draft"),
-                                                 QStringLiteral("Check the buyer, reserved stock, and commercial terms before "
-                                                                "saving changes."))
-                       : ExporterUi::sectionCard(QStringLiteral("4. Review and create draft"),
-                                                 QStringLiteral("Check the buyer, reserved stock, and commercial terms before "
-                                                                "creating the draft consignment."));
+        ? Kit::sectionCard(QStringLiteral("4. Review and save draft"),
+                           QStringLiteral("Check the buyer, reserved stock, and commercial terms before "
+                                          "saving changes."),
+                           nullptr, QStringLiteral("exporterCard"))
+        : Kit::sectionCard(QStringLiteral("4. Review and create draft"),
+                           QStringLiteral("Check the buyer, reserved stock, and commercial terms before "
+                                          "creating the draft consignment."),
+                           nullptr, QStringLiteral("exporterCard"));
     card->setObjectName(QStringLiteral("draftConfirmStep"));
     m_review = new QWidget(card);
     m_review->setObjectName(QStringLiteral("draftReview"));
     auto *layout = new QVBoxLayout(m_review);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    ExporterUi::column(card)->addWidget(m_review);
+    Kit::columnOf(card)->addWidget(m_review);
     return card;
 }
 
@@ -680,17 +689,20 @@ bool ExporterDraftConsignmentScreen::validateStep()
     switch (m_step) {
     case buyerStep:
         if (m_buyer->text().trimmed().size() < 3) {
-            ExporterSnackBar::error(this, QStringLiteral("Enter the buyer organisation name."));
+            Kit::footerNotice(this, QStringLiteral("Enter the buyer organisation name."), Kit::Tone::error,
+                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
             return false;
         }
         return true;
     case stockStep:
         if (m_selection.isEmpty()) {
-            ExporterSnackBar::error(this, QStringLiteral("Select at least one inventory or staging line."));
+            Kit::footerNotice(this, QStringLiteral("Select at least one inventory or staging line."), Kit::Tone::error,
+                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
             return false;
         }
         if (!selectedLinesPass(selectedGrade().value_or(QString()))) {
-            ExporterSnackBar::error(this, kDraftLineCheck);
+            Kit::footerNotice(this, kDraftLineCheck, Kit::Tone::error, QStringLiteral("exporterSnackBar"),
+                              "exporterFooterHeight");
             return false;
         }
         return true;
@@ -754,7 +766,7 @@ QCoro::Task<bool> ExporterDraftConsignmentScreen::showDraftCreatedDialog()
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Draft consignment created");
     options.titleIcon = QStringLiteral("check_circle");
-    options.iconColor = ExporterTone::green;
+    options.iconColor = QColor::fromRgba(AppTheme::Palette::green700);
     options.desktopMaxWidth = 440;
     options.expandBody = false;
     options.isDismissible = false;
@@ -778,13 +790,15 @@ QCoro::Task<> ExporterDraftConsignmentScreen::save()
     const std::optional<QDate> delivery = DraftConsignmentRules::parseDay(m_delivery->dayText());
     const std::optional<QDate> deadline = DraftConsignmentRules::parseDay(m_deadline->dayText());
     if (selected.isEmpty() || m_buyer->text().trimmed().size() < 3 || !price || !delivery || !deadline) {
-        ExporterSnackBar::error(this, QStringLiteral("Complete buyer, price, dates, and stock."));
+        Kit::footerNotice(this, QStringLiteral("Complete buyer, price, dates, and stock."), Kit::Tone::error,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         Q_EMIT saveFinished();
         co_return;
     }
     const QString grade = draftGradeOf(*selected.first());
     if (!selectedLinesPass(grade)) {
-        ExporterSnackBar::error(this, kDraftLineCheck);
+        Kit::footerNotice(this, kDraftLineCheck, Kit::Tone::error, QStringLiteral("exporterSnackBar"),
+                          "exporterFooterHeight");
         Q_EMIT saveFinished();
         co_return;
     }
@@ -824,14 +838,16 @@ QCoro::Task<> ExporterDraftConsignmentScreen::save()
     if (!self)
         co_return;
     if (failure) {
-        ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
+        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         self->setSaving(false);
         Q_EMIT self->saveFinished();
         co_return;
     }
     if (id) {
         ExporterWorkflowRefresh::instance().refresh();
-        ExporterSnackBar::success(self, QStringLiteral("Draft contract updated."));
+        Kit::footerNotice(self, QStringLiteral("Draft contract updated."), Kit::Tone::success,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         self->setSaving(false);
         Q_EMIT self->saveFinished();
         self->close(true);
@@ -839,7 +855,8 @@ QCoro::Task<> ExporterDraftConsignmentScreen::save()
     }
     const QString newId = ExporterValues::plainText(reply.value(QStringLiteral("exporter_consignment_id")));
     if (newId.isEmpty()) {
-        ExporterSnackBar::error(self, QStringLiteral("Draft created but consignment id was missing."));
+        Kit::footerNotice(self, QStringLiteral("Draft created but consignment id was missing."), Kit::Tone::error,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         self->setSaving(false);
         Q_EMIT self->saveFinished();
         co_return;

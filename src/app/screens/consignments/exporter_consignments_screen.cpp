@@ -11,7 +11,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QPointer>
@@ -97,7 +97,7 @@ ExporterConsignmentsScreen::ExporterConsignmentsScreen(AppState &state, QWidget 
     auto *create = new QToolButton;
     create->setObjectName(QStringLiteral("createDraftAction"));
     create->setToolTip(QStringLiteral("Create draft"));
-    create->setIcon(ShellIcon::icon(QStringLiteral("add_circle"), 22, ExporterTone::green));
+    create->setIcon(ShellIcon::icon(QStringLiteral("add_circle"), 22, QColor::fromRgba(AppTheme::Palette::green700)));
     create->setAutoRaise(true);
     connect(create, &QToolButton::clicked, this, [self] {
         if (self)
@@ -282,10 +282,10 @@ QList<QWidget *> ExporterConsignmentsScreen::buildBody()
 
 QWidget *ExporterConsignmentsScreen::buildSummary(const ConsignmentListModel::Counts &counts)
 {
-    QFrame *card = ExporterUi::card(nullptr, 12);
+    QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 12);
     card->setObjectName(QStringLiteral("consignmentSummary"));
-    QVBoxLayout *column = ExporterUi::column(card);
-    column->addWidget(ExporterUi::text(QStringLiteral("Consignment overview"), 15, card, true));
+    QVBoxLayout *column = Kit::columnOf(card);
+    column->addWidget(Kit::text(QStringLiteral("Consignment overview"), {15, 700}, card, Kit::TextLook::body));
     auto addRow = [column](const QList<QWidget *> &items) {
         auto *row = new QHBoxLayout;
         row->setSpacing(16);
@@ -329,15 +329,16 @@ QWidget *ExporterConsignmentsScreen::buildSummary(const ConsignmentListModel::Co
 
 QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Counts &counts)
 {
-    QFrame *card = ExporterUi::card(nullptr, 8);
+    QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 8);
     card->setObjectName(QStringLiteral("consignmentFilters"));
-    QVBoxLayout *column = ExporterUi::column(card);
+    QVBoxLayout *column = Kit::columnOf(card);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(ExporterUi::icon(QStringLiteral("tune"), 18, ExporterTone::slate, card));
-    header->addWidget(ExporterUi::text(QStringLiteral("Filter by status"), 14, card, true, ExporterTone::ink, false), 1);
+    header->addWidget(Kit::iconLabel(QStringLiteral("tune"), 18, QColor::fromRgba(AppTheme::Palette::slate600), card));
+    header->addWidget(Kit::text(QStringLiteral("Filter by status"), {14, 700}, card, Kit::TextLook::bodyLine), 1);
     QLabel *caption =
-        ExporterUi::text(ConsignmentFilters::caption(m_model->filter()), 12, card, false, ExporterTone::muted, false);
+        Kit::text(ConsignmentFilters::caption(m_model->filter()),
+                  {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, card, Kit::TextLook::bodyLine);
     caption->setObjectName(QStringLiteral("filterCaption"));
     header->addWidget(caption);
     column->addLayout(header);
@@ -368,7 +369,7 @@ QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Co
         pill->setCursor(Qt::PointingHandCursor);
         pill->setFixedHeight(kFilterPillHeight);
         pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        const QColor ink = selected ? colour : ExporterTone::slate;
+        const QColor ink = selected ? colour : QColor::fromRgba(AppTheme::Palette::slate600);
         pill->setIcon(ShellIcon::icon(icon, 16, ink));
         const int count = filter == ConsignmentFilter::all ? 0 : counts.of(filter);
         pill->setProperty("count", count);
@@ -380,15 +381,18 @@ QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Co
                            selected ? QColor(Qt::white) : QColor::fromRgba(AppTheme::Palette::slate600));
             badgeRoom = pill->badgeWidth() + 8;
         }
-        pill->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2;"
-                                                      " color: %3; font-size: 13px; font-weight: 700; padding: 0 %5px 0 14px; %4 }")
-                                           .arg(cssAlpha(colour, 0.12), cssAlpha(colour, 0.45), ExporterUi::cssColor(colour),
-                                                AppTheme::Pill::box(kFilterPillHeight, 1))
-                                           .arg(14 + badgeRoom)
-                                     : AppTheme::sheet(QStringLiteral("QPushButton { background: %slate50; border: 1px solid %slate200;"
-                                                      " color: %slate600; font-size: 13px; font-weight: 600; padding: 0 %2px 0 14px; %1 }"))
-                                           .arg(AppTheme::Pill::box(kFilterPillHeight, 1))
-                                           .arg(14 + badgeRoom));
+        pill->setStyleSheet(
+            selected ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2;"
+                                      " color: %3; font-size: 13px; font-weight: 700; padding: 0 %5px 0 14px; %4 }")
+                           .arg(cssAlpha(colour, 0.12), cssAlpha(colour, 0.45), colour.name(QColor::HexArgb),
+                                AppTheme::Pill::box(kFilterPillHeight, 1))
+                           .arg(14 + badgeRoom)
+                     : AppTheme::sheet(
+                           QStringLiteral(
+                               "QPushButton { background: %slate50; border: 1px solid %slate200;"
+                               " color: %slate600; font-size: 13px; font-weight: 600; padding: 0 %2px 0 14px; %1 }"))
+                           .arg(AppTheme::Pill::box(kFilterPillHeight, 1))
+                           .arg(14 + badgeRoom));
         connect(pill, &QPushButton::clicked, this, [self, filter] {
             if (self)
                 self->setFilter(filter);
@@ -415,13 +419,14 @@ QWidget *ExporterConsignmentsScreen::buildHeader()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     const int n = m_model->rowCount();
-    QLabel *count = ExporterUi::text(QString::number(n) + QStringLiteral(" consignment") + (n == 1 ? QString() : QStringLiteral("s")),
-                                     14, row, true, ExporterTone::ink, false);
+    QLabel *count =
+        Kit::text(QString::number(n) + QStringLiteral(" consignment") + (n == 1 ? QString() : QStringLiteral("s")),
+                  {14, 700}, row, Kit::TextLook::bodyLine);
     count->setObjectName(QStringLiteral("consignmentCount"));
     layout->addWidget(count, 1);
-    QPushButton *newDraft = ExporterUi::textButton(QStringLiteral("New draft"), row);
+    QPushButton *newDraft = Kit::textButton(QStringLiteral("New draft"), row);
     newDraft->setObjectName(QStringLiteral("newDraftButton"));
-    newDraft->setIcon(ShellIcon::icon(QStringLiteral("add_circle"), 16, ExporterTone::green));
+    newDraft->setIcon(ShellIcon::icon(QStringLiteral("add_circle"), 16, QColor::fromRgba(AppTheme::Palette::green700)));
     QPointer<ExporterConsignmentsScreen> self(this);
     connect(newDraft, &QPushButton::clicked, row, [self] {
         if (self)

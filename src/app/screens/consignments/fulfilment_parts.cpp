@@ -4,7 +4,7 @@
 #include "screens/consignments/consignment_widgets.h"
 #include "services/exporter/exporter_values.h"
 #include "theme/palette.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -29,12 +29,16 @@ QWidget *fulfilmentStepNode(const QString &name, const QString &label, const QSt
     circle->setAlignment(Qt::AlignCenter);
     const QColor tint = colourOf(reached ? FulfilmentParts::kReachedGreen : FulfilmentParts::kOpenGrey);
     circle->setPixmap(ShellIcon::pixmap(reached ? QStringLiteral("check") : icon, 18, tint));
-    circle->setStyleSheet(QStringLiteral("QLabel#stepCircle { background: %1; border: %2 solid %3; border-radius: 18px; }")
-                              .arg(reached ? AppTheme::sheet(QStringLiteral("%green50")) : AppTheme::sheet(QStringLiteral("%white")),
-                                   reached ? QStringLiteral("2px") : QStringLiteral("1.5px"), ExporterUi::cssColor(tint)));
+    circle->setStyleSheet(
+        QStringLiteral("QLabel#stepCircle { background: %1; border: %2 solid %3; border-radius: 18px; }")
+            .arg(reached ? AppTheme::sheet(QStringLiteral("%green50")) : AppTheme::sheet(QStringLiteral("%white")),
+                 reached ? QStringLiteral("2px") : QStringLiteral("1.5px"), tint.name(QColor::HexArgb)));
     column->addWidget(circle, 0, Qt::AlignHCenter);
-    QLabel *caption = ExporterUi::text(label, 12, node, reached, reached ? ExporterTone::ink : ExporterTone::muted,
-                                       false);
+    QLabel *caption = Kit::text(
+        label,
+        {12, reached ? 700 : 400,
+         reached ? QColor::fromRgba(AppTheme::Palette::slate900) : QColor::fromRgba(AppTheme::Palette::slate500)},
+        node, Kit::TextLook::bodyLine);
     caption->setObjectName(QStringLiteral("stepLabel"));
     caption->setAlignment(Qt::AlignHCenter);
     column->addWidget(caption, 0, Qt::AlignHCenter);
@@ -50,9 +54,10 @@ QWidget *fulfilmentStepConnector(const QString &name, bool reached)
     line->setObjectName(name);
     line->setProperty("reached", reached);
     line->setFixedHeight(2);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(ExporterUi::cssColor(ConsignmentWidgets::colourOf(reached ? FulfilmentParts::kReachedLine
-                                                                                           : FulfilmentParts::kOpenLine))));
+    line->setStyleSheet(
+        QStringLiteral("background: %1; border: none;")
+            .arg(ConsignmentWidgets::colourOf(reached ? FulfilmentParts::kReachedLine : FulfilmentParts::kOpenLine)
+                     .name(QColor::HexArgb)));
     column->addWidget(line);
     column->addStretch(1);
     return holder;
@@ -64,7 +69,7 @@ namespace FulfilmentParts {
 
 QFrame *sectionCard(const QString &name, const QString &title, const QString &subtitle)
 {
-    QFrame *card = ExporterUi::sectionCard(title, subtitle);
+    QFrame *card = Kit::sectionCard(title, subtitle, nullptr, QStringLiteral("exporterCard"));
     card->setObjectName(name);
     return card;
 }
@@ -77,11 +82,11 @@ QWidget *reviewRow(const QString &label, const QString &value, const QString &ic
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(8);
     if (!icon.isEmpty())
-        line->addWidget(ExporterUi::icon(icon, 16, ExporterTone::muted, row), 0, Qt::AlignTop);
-    QLabel *name = ExporterUi::text(label, 13, row, false, ExporterTone::muted);
+        line->addWidget(Kit::iconLabel(icon, 16, QColor::fromRgba(AppTheme::Palette::slate500), row), 0, Qt::AlignTop);
+    QLabel *name = Kit::text(label, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, row, Kit::TextLook::body);
     name->setFixedWidth(icon.isEmpty() ? 96 : 72);
     line->addWidget(name, 0, Qt::AlignTop);
-    QLabel *text = ExporterUi::text(value, 13, row, true, ExporterTone::ink);
+    QLabel *text = Kit::text(value, {13, 700}, row, Kit::TextLook::body);
     text->setObjectName(QStringLiteral("reviewRowValue"));
     text->setProperty("rowLabel", label);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -91,7 +96,7 @@ QWidget *reviewRow(const QString &label, const QString &value, const QString &ic
 
 QFrame *journeyStepper(bool shipped, bool delivered)
 {
-    QFrame *card = ExporterUi::card(nullptr, 0, QMargins(16, 16, 16, 14));
+    QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 0, QMargins(16, 16, 16, 14));
     card->setObjectName(QStringLiteral("journeyStepper"));
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
@@ -103,7 +108,7 @@ QFrame *journeyStepper(bool shipped, bool delivered)
     row->addWidget(fulfilmentStepConnector(QStringLiteral("connectorDelivered"), delivered), 1);
     row->addWidget(fulfilmentStepNode(QStringLiteral("stepDelivered"), QStringLiteral("Delivered"), QStringLiteral("flag"),
                                       delivered));
-    ExporterUi::column(card)->addLayout(row);
+    Kit::columnOf(card)->addLayout(row);
     return card;
 }
 

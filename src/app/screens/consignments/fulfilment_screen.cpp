@@ -12,7 +12,7 @@
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/palette.h"
 #include "widgets/elided_label.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/toast_widget.h"
 
@@ -69,7 +69,7 @@ QWidget *fulfilSpinnerBox()
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 64, 0, 64);
-    column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+    column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
     return box;
 }
 
@@ -82,8 +82,9 @@ QFrame *fulfilNote(const QString &name, const QString &icon, const QString &text
     auto *row = new QHBoxLayout(note);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(ExporterUi::icon(icon, 20, ExporterTone::green, note), 0, Qt::AlignTop);
-    QLabel *label = ExporterUi::text(text, 13, note, false, ExporterTone::green);
+    row->addWidget(Kit::iconLabel(icon, 20, QColor::fromRgba(AppTheme::Palette::green700), note), 0, Qt::AlignTop);
+    QLabel *label =
+        Kit::text(text, {13, 400, QColor::fromRgba(AppTheme::Palette::green700)}, note, Kit::TextLook::body);
     label->setObjectName(name + QStringLiteral("Text"));
     row->addWidget(label, 1);
     return note;
@@ -156,24 +157,26 @@ QList<QWidget *> DeliveredView::buildSections() const
     QList<QWidget *> sections;
     sections.append(FulfilmentParts::journeyStepper(true, true));
 
-    QFrame *done = ExporterUi::card(nullptr, 8, QMargins(20, 20, 20, 20));
+    QFrame *done = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 8, QMargins(20, 20, 20, 20));
     done->setObjectName(QStringLiteral("deliveredCompletion"));
-    ExporterUi::column(done)->addWidget(ExporterUi::icon(QStringLiteral("check_circle"), 48, ExporterTone::green, done), 0,
-                                        Qt::AlignHCenter);
-    QLabel *number = ExporterUi::text(fulfilFirstText({&review.consignment, &record}, "consignment_number", QStringLiteral("Consignment")),
-                                      18, done, true);
+    Kit::columnOf(done)->addWidget(
+        Kit::iconLabel(QStringLiteral("check_circle"), 48, QColor::fromRgba(AppTheme::Palette::green700), done), 0,
+        Qt::AlignHCenter);
+    QLabel *number =
+        Kit::text(fulfilFirstText({&review.consignment, &record}, "consignment_number", QStringLiteral("Consignment")),
+                  {18, 700}, done, Kit::TextLook::body);
     number->setObjectName(QStringLiteral("deliveredNumber"));
     number->setAlignment(Qt::AlignHCenter);
-    ExporterUi::column(done)->addWidget(number);
-    QLabel *line = ExporterUi::text(QStringLiteral("Delivery has been confirmed and the export journey is complete."), 13, done,
-                                    false, ExporterTone::slate);
+    Kit::columnOf(done)->addWidget(number);
+    QLabel *line = Kit::text(QStringLiteral("Delivery has been confirmed and the export journey is complete."),
+                             {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, done, Kit::TextLook::body);
     line->setAlignment(Qt::AlignHCenter);
-    ExporterUi::column(done)->addWidget(line);
+    Kit::columnOf(done)->addWidget(line);
     sections.append(done);
 
     QFrame *contract = FulfilmentParts::sectionCard(QStringLiteral("deliveredContract"), QStringLiteral("Contract summary"));
     const auto addRow = [](QFrame *section, const QString &label, const QString &value, const QString &icon = {}) {
-        ExporterUi::column(section)->addWidget(FulfilmentParts::reviewRow(label, value, icon, section));
+        Kit::columnOf(section)->addWidget(FulfilmentParts::reviewRow(label, value, icon, section));
     };
     addRow(contract, QStringLiteral("Buyer"),
            fulfilFirstText({&review.contract, &record}, "buyer_organization_name", QStringLiteral("Buyer")));
@@ -276,8 +279,10 @@ ExporterConsignmentFulfilmentScreen::ExporterConsignmentFulfilmentScreen(AppStat
 QWidget *ExporterConsignmentFulfilmentScreen::buildHeaderCard() const
 {
     const bool shipped = m_face == Face::delivery;
-    const QColor tone = shipped ? ExporterTone::blue : ExporterTone::green;
-    const QColor fill = shipped ? ExporterTone::blueFill : ExporterTone::greenFill;
+    const QColor tone =
+        shipped ? QColor::fromRgba(AppTheme::Palette::blue700) : QColor::fromRgba(AppTheme::Palette::green700);
+    const QColor fill =
+        shipped ? QColor::fromRgba(AppTheme::Palette::blue100) : QColor::fromRgba(AppTheme::Palette::green100);
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("fulfilmentHeader"));
     card->setProperty("tone", shipped ? QStringLiteral("blue") : QStringLiteral("green"));
@@ -290,29 +295,29 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildHeaderCard() const
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(ShellIcon::pixmap(shipped ? QStringLiteral("local_shipping") : QStringLiteral("north_east"), 22, tone));
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(ExporterUi::cssColor(fill)));
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(fill.name(QColor::HexArgb)));
     row->addWidget(tile, 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(4);
-    QLabel *buyer = ExporterUi::text(ExporterValues::textOr(m_record.value(QStringLiteral("buyer_organization_name")),
-                                                            QStringLiteral("Buyer")),
-                                     16, card, true);
+    QLabel *buyer = Kit::text(
+        ExporterValues::textOr(m_record.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Buyer")),
+        {16, 700}, card, Kit::TextLook::body);
     buyer->setObjectName(QStringLiteral("fulfilmentBuyer"));
     names->addWidget(buyer);
-    QLabel *number = ExporterUi::text(ExporterValues::textOr(m_record.value(QStringLiteral("consignment_number")),
-                                                             QStringLiteral("Consignment")),
-                                      12, card, false, ExporterTone::slate);
+    QLabel *number = Kit::text(
+        ExporterValues::textOr(m_record.value(QStringLiteral("consignment_number")), QStringLiteral("Consignment")),
+        {12, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, card, Kit::TextLook::body);
     number->setObjectName(QStringLiteral("fulfilmentNumber"));
     names->addWidget(number);
     auto *facts = new QHBoxLayout;
     facts->setSpacing(8);
-    QLabel *grade = ExporterUi::pill(ExporterValues::textOr(m_record.value(QStringLiteral("coffee_grade")), kFulfilDash), tone,
-                                     fill, card);
+    QLabel *grade = Kit::pill(ExporterValues::textOr(m_record.value(QStringLiteral("coffee_grade")), kFulfilDash), tone,
+                              fill, card);
     grade->setObjectName(QStringLiteral("fulfilmentGrade"));
     facts->addWidget(grade);
-    QLabel *quantity = ExporterUi::text(
-        ConsignmentFormats::kilograms(m_record.value(QStringLiteral("contracted_quantity_kg"))), 13, card,
-        true, ExporterTone::ink, false);
+    QLabel *quantity =
+        Kit::text(ConsignmentFormats::kilograms(m_record.value(QStringLiteral("contracted_quantity_kg"))), {13, 700},
+                  card, Kit::TextLook::bodyLine);
     quantity->setObjectName(QStringLiteral("fulfilmentQuantity"));
     facts->addWidget(quantity);
     facts->addStretch(1);
@@ -340,9 +345,8 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildLogisticsSummary() const
         if (!card)
             card = FulfilmentParts::sectionCard(QStringLiteral("fulfilmentLogistics"), QStringLiteral("Logistics summary"),
                                                 QStringLiteral("Shipping details from the readiness submission."));
-        ExporterUi::column(card)->addWidget(FulfilmentParts::reviewRow(QString::fromLatin1(field.label),
-                                                                       fulfilText(m_record, field.key),
-                                                                       QString::fromLatin1(field.icon), card));
+        Kit::columnOf(card)->addWidget(FulfilmentParts::reviewRow(
+            QString::fromLatin1(field.label), fulfilText(m_record, field.key), QString::fromLatin1(field.icon), card));
     }
     return card;
 }
@@ -355,13 +359,13 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildMethodTile(bool buyerConfirme
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(4);
-    column->addWidget(ExporterUi::icon(buyerConfirmedTile ? QStringLiteral("handshake") : QStringLiteral("upload"), 22,
-                                       ExporterTone::green, tile));
-    column->addWidget(ExporterUi::text(buyerConfirmedTile ? QStringLiteral("Buyer confirmed") : QStringLiteral("Signed proof"), 14,
-                                       tile, true));
-    column->addWidget(ExporterUi::text(buyerConfirmedTile ? QStringLiteral("Verbal or email confirmation")
-                                                          : QStringLiteral("Upload POD or receipt"),
-                                       12, tile, false, ExporterTone::muted));
+    column->addWidget(Kit::iconLabel(buyerConfirmedTile ? QStringLiteral("handshake") : QStringLiteral("upload"), 22,
+                                     QColor::fromRgba(AppTheme::Palette::green700), tile));
+    column->addWidget(Kit::text(buyerConfirmedTile ? QStringLiteral("Buyer confirmed") : QStringLiteral("Signed proof"),
+                                {14, 700}, tile, Kit::TextLook::body));
+    column->addWidget(Kit::text(buyerConfirmedTile ? QStringLiteral("Verbal or email confirmation")
+                                                   : QStringLiteral("Upload POD or receipt"),
+                                {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, tile, Kit::TextLook::body));
     QPointer<ExporterConsignmentFulfilmentScreen> self(this);
     connect(tile, &ConsignmentWidgets::TapCard::tapped, this, [self, buyerConfirmedTile] {
         if (self && !self->m_busy)
@@ -377,9 +381,11 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
     QFrame *card = delivery ? FulfilmentParts::sectionCard(QStringLiteral("fulfilmentEntry"), QStringLiteral("Delivery confirmation"),
                                                            QStringLiteral("Record how the overseas buyer received this consignment."))
                             : FulfilmentParts::sectionCard(QStringLiteral("fulfilmentEntry"), QStringLiteral("Bill of lading"));
-    QVBoxLayout *column = ExporterUi::column(card);
+    QVBoxLayout *column = Kit::columnOf(card);
     if (delivery) {
-        column->addWidget(ExporterUi::text(QStringLiteral("How was delivery confirmed?"), 13, card, true, ExporterTone::slate));
+        column->addWidget(Kit::text(QStringLiteral("How was delivery confirmed?"),
+                                    {13, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, card,
+                                    Kit::TextLook::body));
         auto *tiles = new QHBoxLayout;
         tiles->setSpacing(12);
         tiles->addWidget(buildMethodTile(true), 1);
@@ -394,20 +400,22 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
     auto *box = new QVBoxLayout(m_referenceBox);
     box->setContentsMargins(0, 4, 0, 0);
     box->setSpacing(8);
-    box->addWidget(ExporterUi::text(delivery ? QStringLiteral("Signed proof reference") : QStringLiteral("Bill of lading reference"),
-                                    12, m_referenceBox, true, ExporterTone::slate));
+    box->addWidget(
+        Kit::text(delivery ? QStringLiteral("Signed proof reference") : QStringLiteral("Bill of lading reference"),
+                  {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, m_referenceBox, Kit::TextLook::body));
     m_reference = new QLineEdit(m_referenceBox);
     m_reference->setObjectName(QStringLiteral("fulfilmentReference"));
-    m_reference->addAction(ShellIcon::icon(delivery ? QStringLiteral("verified_user") : QStringLiteral("description"), 18,
-                                           ExporterTone::muted),
+    m_reference->addAction(ShellIcon::icon(delivery ? QStringLiteral("verified_user") : QStringLiteral("description"),
+                                           18, QColor::fromRgba(AppTheme::Palette::slate500)),
                            QLineEdit::LeadingPosition);
     m_reference->setPlaceholderText(delivery ? QStringLiteral("e.g. POD-2026-0042 or carrier receipt number")
                                              : QStringLiteral("e.g. BOL-2026-0042 or carrier document number"));
     box->addWidget(m_reference);
 
-    m_attachButton = ExporterUi::secondaryButton(QStringLiteral("Attach PDF or image"), m_referenceBox);
+    m_attachButton = Kit::secondaryButton(QStringLiteral("Attach PDF or image"), m_referenceBox);
     m_attachButton->setObjectName(QStringLiteral("fulfilmentAttach"));
-    m_attachButton->setIcon(ShellIcon::icon(QStringLiteral("attachment"), 18, ExporterTone::green));
+    m_attachButton->setIcon(
+        ShellIcon::icon(QStringLiteral("attachment"), 18, QColor::fromRgba(AppTheme::Palette::green700)));
     box->addWidget(m_attachButton);
     QPointer<ExporterConsignmentFulfilmentScreen> self(this);
     connect(m_attachButton, &QPushButton::clicked, this, [self] {
@@ -421,20 +429,25 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
     auto *readyRow = new QHBoxLayout(ready);
     readyRow->setContentsMargins(12, 8, 6, 8);
     readyRow->setSpacing(10);
-    readyRow->addWidget(ExporterUi::icon(QStringLiteral("description"), 22, ExporterTone::green, ready));
+    readyRow->addWidget(
+        Kit::iconLabel(QStringLiteral("description"), 22, QColor::fromRgba(AppTheme::Palette::green700), ready));
     auto *readyTexts = new QVBoxLayout;
     readyTexts->setSpacing(2);
-    readyTexts->addWidget(ExporterUi::text(QStringLiteral("Attachment ready"), 13, ready, true, ExporterTone::green));
+    readyTexts->addWidget(Kit::text(QStringLiteral("Attachment ready"),
+                                    {13, 700, QColor::fromRgba(AppTheme::Palette::green700)}, ready,
+                                    Kit::TextLook::body));
     m_attachmentName = new ElidedLabel(QString(), ready);
     m_attachmentName->setObjectName(QStringLiteral("fulfilmentAttachmentName"));
-    m_attachmentName->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(ExporterUi::cssColor(ExporterTone::slate)));
+    m_attachmentName->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
+                                        .arg(QColor::fromRgba(AppTheme::Palette::slate600).name(QColor::HexArgb)));
     readyTexts->addWidget(m_attachmentName);
     readyRow->addLayout(readyTexts, 1);
     m_attachmentClear = new QToolButton(ready);
     m_attachmentClear->setObjectName(QStringLiteral("fulfilmentAttachmentClear"));
     m_attachmentClear->setToolTip(QStringLiteral("Remove attachment"));
     m_attachmentClear->setAutoRaise(true);
-    m_attachmentClear->setIcon(ShellIcon::icon(QStringLiteral("close"), 18, ExporterTone::slate));
+    m_attachmentClear->setIcon(
+        ShellIcon::icon(QStringLiteral("close"), 18, QColor::fromRgba(AppTheme::Palette::slate600)));
     readyRow->addWidget(m_attachmentClear, 0, Qt::AlignVCenter);
     connect(m_attachmentClear, &QToolButton::clicked, this, [self] {
         if (self && !self->m_busy)
@@ -454,17 +467,19 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildFooter()
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 12, 24, 12);
     row->setSpacing(12);
-    m_back = ExporterUi::secondaryButton(QStringLiteral("Back"), footer);
+    m_back = Kit::secondaryButton(QStringLiteral("Back"), footer);
     m_back->setObjectName(QStringLiteral("fulfilmentBack"));
     const bool delivery = m_face == Face::delivery;
-    m_primary = ExporterUi::primaryButton(delivery ? QStringLiteral("Confirm delivery") : QStringLiteral("Record shipment"), footer);
+    m_primary =
+        Kit::primaryButton(delivery ? QStringLiteral("Confirm delivery") : QStringLiteral("Record shipment"), footer);
     m_primary->setObjectName(QStringLiteral("fulfilmentSave"));
     m_primary->setIcon(ShellIcon::icon(delivery ? QStringLiteral("flag") : QStringLiteral("sailing"), 18, Qt::white));
     // The small spinner left of "Saving..." while a save runs.
     auto *inside = new QHBoxLayout(m_primary);
     inside->setContentsMargins(0, 0, 0, 0);
     inside->addStretch(1);
-    m_primarySpinner = new ExporterSpinner(16, m_primary, ExporterTone::slate);
+    m_primarySpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, m_primary,
+                                        QColor::fromRgba(AppTheme::Palette::slate600));
     m_primarySpinner->setObjectName(QStringLiteral("fulfilmentSaveSpinner"));
     m_primarySpinner->hide();
     inside->addWidget(m_primarySpinner, 0, Qt::AlignVCenter);
@@ -497,10 +512,13 @@ void ExporterConsignmentFulfilmentScreen::refreshEntry()
     for (ConsignmentWidgets::TapCard *tile : m_tiles) {
         const bool selected = (tile->objectName() == QLatin1String("methodBuyerConfirmed")) == m_buyerConfirmed;
         tile->setProperty("selected", selected);
-        tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 14px; }")
-                                .arg(tile->objectName(), selected ? AppTheme::sheet(QStringLiteral("%green50")) : AppTheme::sheet(QStringLiteral("%white")),
-                                     selected ? QStringLiteral("2") : QStringLiteral("1"),
-                                     selected ? ExporterUi::cssColor(ExporterTone::green) : AppTheme::sheet(QStringLiteral("%slate200"))));
+        tile->setStyleSheet(
+            QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 14px; }")
+                .arg(tile->objectName(),
+                     selected ? AppTheme::sheet(QStringLiteral("%green50")) : AppTheme::sheet(QStringLiteral("%white")),
+                     selected ? QStringLiteral("2") : QStringLiteral("1"),
+                     selected ? QColor::fromRgba(AppTheme::Palette::green700).name(QColor::HexArgb)
+                              : AppTheme::sheet(QStringLiteral("%slate200"))));
     }
 }
 
@@ -553,7 +571,8 @@ QCoro::Task<> ExporterConsignmentFulfilmentScreen::pick()
         picked = co_await picking;
     } catch (...) {
         if (self)
-            ExporterSnackBar::error(self, ExporterErrors::shortText(std::current_exception()));
+            Kit::footerNotice(self, ExporterErrors::shortText(std::current_exception()), Kit::Tone::error,
+                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         co_return;
     }
     if (!self || self->m_busy || !picked || picked->isEmpty())
@@ -571,8 +590,11 @@ QCoro::Task<> ExporterConsignmentFulfilmentScreen::save()
     const QString reference = m_reference->text();
     const QString file = m_attachment;
     if (!buyerConfirmed && (reference.trimmed().size() < 3 || file.isEmpty())) {
-        QWidget *notice = ExporterSnackBar::error(this, delivery ? QStringLiteral("Add the signed proof reference and attachment.")
-                                                                 : QStringLiteral("Add the bill of lading reference and attachment."));
+        QWidget *notice =
+            Kit::footerNotice(this,
+                              delivery ? QStringLiteral("Add the signed proof reference and attachment.")
+                                       : QStringLiteral("Add the bill of lading reference and attachment."),
+                              Kit::Tone::error, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         // The message goes once the form holds what it asked for (or no longer needs it).
         QPointer<ExporterConsignmentFulfilmentScreen> self(this);
         ToastWidget::dismissWhen(notice, [self] {
@@ -608,12 +630,15 @@ QCoro::Task<> ExporterConsignmentFulfilmentScreen::save()
     if (!self)
         co_return;
     if (failure) {
-        ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
+        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         self->setBusy(false);
         co_return;
     }
     ExporterWorkflowRefresh::instance().refresh();
-    ExporterSnackBar::success(self, delivery ? QStringLiteral("Delivery confirmation recorded.") : QStringLiteral("Shipment recorded."));
+    Kit::footerNotice(
+        self, delivery ? QStringLiteral("Delivery confirmation recorded.") : QStringLiteral("Shipment recorded."),
+        Kit::Tone::success, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
     self->setBusy(false);
     const QVariantMap result{{QStringLiteral("exporter_consignment_id"), id},
                              {QStringLiteral("status"), delivery ? QStringLiteral("delivered") : QStringLiteral("shipped")}};

@@ -16,11 +16,13 @@ class AppState;
 class ElidedLabel;
 class ExporterAppBar;
 class ExporterListView;
-class ExporterSpinner;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+namespace Kit {
+class Spinner;
+} // namespace Kit
 namespace ConsignmentWidgets { class TapCard; }
 
 // The delivered face: the whole export journey read back from the backend, with the
@@ -103,5 +105,5 @@ private:
     QPointer<ExporterAppBar> m_appBar;
     QPushButton *m_back = nullptr;
     QPushButton *m_primary = nullptr;
-    ExporterSpinner *m_primarySpinner = nullptr;
+    Kit::Spinner *m_primarySpinner = nullptr;
 };

@@ -8,7 +8,7 @@
 #include "theme/palette.h"
 #include "utils/state_error.h"
 #include "utils/supabase_config.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QBuffer>
@@ -40,9 +40,10 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setWordWrapMode(QTextOption::WrapAnywhere);
         setFocusPolicy(Qt::NoFocus);
-        setStyleSheet(QStringLiteral("QTextEdit#passportLink { background: transparent; border: none; padding: 0; margin: 0;"
-                                     " font-size: 12px; color: %1; }")
-                          .arg(ExporterUi::cssColor(ExporterTone::slate)));
+        setStyleSheet(
+            QStringLiteral("QTextEdit#passportLink { background: transparent; border: none; padding: 0; margin: 0;"
+                           " font-size: 12px; color: %1; }")
+                .arg(QColor::fromRgba(AppTheme::Palette::slate600).name(QColor::HexArgb)));
         document()->setDocumentMargin(0);
         setPlainText(link);
         QTextOption option = document()->defaultTextOption();
@@ -100,7 +101,7 @@ PublicPassportCard::PublicPassportCard(const QString &token, QWidget *parent) : 
         QStringLiteral("Print or place this QR on the final shipment. Anyone can scan it in a phone camera to view the "
                        "privacy-safe source verification page."));
     outer->addWidget(section);
-    QVBoxLayout *column = ExporterUi::column(section);
+    QVBoxLayout *column = Kit::columnOf(section);
 
     auto *box = new QFrame(section);
     box->setObjectName(QStringLiteral("passportQrBox"));
@@ -116,15 +117,15 @@ PublicPassportCard::PublicPassportCard(const QString &token, QWidget *parent) : 
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_share = ExporterUi::textButton(QStringLiteral("Share QR code"), section);
+    m_share = Kit::textButton(QStringLiteral("Share QR code"), section);
     m_share->setObjectName(QStringLiteral("passportShareButton"));
-    m_share->setIcon(ShellIcon::icon(QStringLiteral("send"), 18, ExporterTone::green));
-    m_shareSpinner = new ExporterSpinner(16, section);
+    m_share->setIcon(ShellIcon::icon(QStringLiteral("send"), 18, QColor::fromRgba(AppTheme::Palette::green700)));
+    m_shareSpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, section);
     m_shareSpinner->setObjectName(QStringLiteral("passportShareSpinner"));
     m_shareSpinner->hide();
-    QPushButton *copy = ExporterUi::textButton(QStringLiteral("Copy public link"), section);
+    QPushButton *copy = Kit::textButton(QStringLiteral("Copy public link"), section);
     copy->setObjectName(QStringLiteral("passportCopyButton"));
-    copy->setIcon(ShellIcon::icon(QStringLiteral("content_copy"), 18, ExporterTone::green));
+    copy->setIcon(ShellIcon::icon(QStringLiteral("content_copy"), 18, QColor::fromRgba(AppTheme::Palette::green700)));
     buttons->addStretch(1);
     buttons->addWidget(m_shareSpinner, 0, Qt::AlignVCenter);
     buttons->addWidget(m_share);
@@ -150,7 +151,8 @@ void PublicPassportCard::setBusy(bool busy)
         return;
     m_share->setEnabled(!busy);
     m_share->setText(busy ? QStringLiteral("Preparing...") : QStringLiteral("Share QR code"));
-    m_share->setIcon(busy ? QIcon() : ShellIcon::icon(QStringLiteral("send"), 18, ExporterTone::green));
+    m_share->setIcon(busy ? QIcon()
+                          : ShellIcon::icon(QStringLiteral("send"), 18, QColor::fromRgba(AppTheme::Palette::green700)));
     m_shareSpinner->setVisible(busy);
 }
 
@@ -188,12 +190,14 @@ QCoro::Task<> PublicPassportCard::shareQrCode(QString link)
     if (!self)
         co_return;
     if (failure)
-        ExporterSnackBar::error(self, QStringLiteral("Could not prepare QR code: ") + ExporterErrors::shortText(failure));
+        Kit::footerNotice(self, QStringLiteral("Could not prepare QR code: ") + ExporterErrors::shortText(failure),
+                          Kit::Tone::error, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
     self->setBusy(false);
 }
 
 void PublicPassportCard::copyLink()
 {
     Clipboard::current().setText(m_link);
-    ExporterSnackBar::success(this, QStringLiteral("Public passport link copied."));
+    Kit::footerNotice(this, QStringLiteral("Public passport link copied."), Kit::Tone::success,
+                      QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
 }

@@ -7,7 +7,9 @@
 #include <qcoro/qcorotask.h>
 
 class QPushButton;
-class ExporterSpinner;
+namespace Kit {
+class Spinner;
+} // namespace Kit
 
 // The QR code of a passport link as the card shows and shares it: 210 × 210 px, white,
 // with a 10 px margin around black square modules (level L, the smallest symbol).
@@ -60,6 +62,6 @@ private:
     QString m_link;
     QPointer<PassportQrImage> m_qr;
     QPushButton *m_share = nullptr;
-    ExporterSpinner *m_shareSpinner = nullptr;
+    Kit::Spinner *m_shareSpinner = nullptr;
     bool m_busy = false;
 };

@@ -12,7 +12,7 @@
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "utils/awaited.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/toast_widget.h"
 
@@ -369,9 +369,11 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::uploadAndRegisterDocument
     if (failure) {
         // The file stays pending: the next flushing save or the submit stores it.
         if (self->m_screen)
-            ExporterSnackBar::show(self->m_screen, QStringLiteral("Could not upload ") + ExportDocumentTypes::label(type).toLower()
-                                                        + QStringLiteral(": ")
-                                                        + UserErrorText::actionMessage(failure, QStringLiteral("Readiness document upload")));
+            Kit::footerNotice(self->m_screen,
+                              QStringLiteral("Could not upload ") + ExportDocumentTypes::label(type).toLower() +
+                                  QStringLiteral(": ") +
+                                  UserErrorText::actionMessage(failure, QStringLiteral("Readiness document upload")),
+                              Kit::Tone::neutral, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         co_return;
     }
     // A file picked again while this one was uploading stays pending.
@@ -393,7 +395,8 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::pickDocument(ExportDocume
         picked = co_await std::move(picking);
     } catch (const std::exception &error) {
         if (self && self->m_screen)
-            ExporterSnackBar::error(self->m_screen, QString::fromUtf8(error.what()));
+            Kit::footerNotice(self->m_screen, QString::fromUtf8(error.what()), Kit::Tone::error,
+                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         co_return;
     }
     if (!self || !picked || picked->isEmpty())
@@ -450,7 +453,8 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::nextStep()
     }
     if (const std::optional<QString> message = validateStep(m_step)) {
         if (m_screen)
-            ExporterSnackBar::show(m_screen, *message);
+            Kit::footerNotice(m_screen, *message, Kit::Tone::neutral, QStringLiteral("exporterSnackBar"),
+                              "exporterFooterHeight");
         co_return;
     }
     persistReadinessDraft(true); // runs on while the exporter works on the next step
@@ -504,14 +508,15 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::save()
         co_return;
     if (failure) {
         if (self->m_screen)
-            ExporterSnackBar::error(self->m_screen, ExporterErrors::shortText(failure));
+            Kit::footerNotice(self->m_screen, ExporterErrors::shortText(failure), Kit::Tone::error,
+                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         self->setSubmitting(false);
         co_return;
     }
     if (self->m_screen)
-        ExporterSnackBar::show(self->m_screen,
-                               QStringLiteral("Ready for manager review. Buyer approval is still required before shipping."),
-                               ExporterSnackBar::Tone::success);
+        Kit::footerNotice(self->m_screen,
+                          QStringLiteral("Ready for manager review. Buyer approval is still required before shipping."),
+                          Kit::Tone::success, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
     self->setSubmitting(false);
     self->close({});
 }
@@ -550,8 +555,10 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::requestLeave(QVariant res
         if (self->m_draftSaveFailures != failuresBefore) {
             self->m_leaveUnsaved = true;
             if (self->m_screen)
-                ExporterSnackBar::error(self->m_screen, QStringLiteral("The readiness draft could not be saved. Go back "
-                                                                       "again to leave without saving."));
+                Kit::footerNotice(self->m_screen,
+                                  QStringLiteral("The readiness draft could not be saved. Go back "
+                                                 "again to leave without saving."),
+                                  Kit::Tone::error, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
             co_return;
         }
     }
@@ -607,20 +614,22 @@ ExporterConsignmentReadinessScreen::ExporterConsignmentReadinessScreen(AppState 
     auto *barColumn = new QVBoxLayout(m_actionContent);
     barColumn->setContentsMargins(0, 0, 0, 0);
     barColumn->setSpacing(8);
-    m_draftError = ExporterUi::text(QString(), 12, m_actionBar, false, ExporterTone::red);
+    m_draftError =
+        Kit::text(QString(), {12, 400, QColor::fromRgba(AppTheme::Palette::red700)}, m_actionBar, Kit::TextLook::body);
     m_draftError->setObjectName(QStringLiteral("draftSaveError"));
     m_draftError->hide();
     barColumn->addWidget(m_draftError);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    m_back = ExporterUi::secondaryButton(QStringLiteral("Back"), m_actionBar);
+    m_back = Kit::secondaryButton(QStringLiteral("Back"), m_actionBar);
     m_back->setObjectName(QStringLiteral("readinessBackButton"));
-    m_next = ExporterUi::primaryButton(QStringLiteral("Continue"), m_actionBar);
+    m_next = Kit::primaryButton(QStringLiteral("Continue"), m_actionBar);
     m_next->setObjectName(QStringLiteral("readinessNextButton"));
     m_next->setLayoutDirection(Qt::RightToLeft); // the arrow after the caption
     auto *inside = new QHBoxLayout(m_next);
     inside->setContentsMargins(14, 0, 14, 0);
-    m_nextSpinner = new ExporterSpinner(16, m_next, ExporterTone::slate);
+    m_nextSpinner =
+        new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, m_next, QColor::fromRgba(AppTheme::Palette::slate600));
     m_nextSpinner->setObjectName(QStringLiteral("readinessSubmitSpinner"));
     m_nextSpinner->hide();
     inside->addWidget(m_nextSpinner, 0, Qt::AlignVCenter | Qt::AlignLeft);

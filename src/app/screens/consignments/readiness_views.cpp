@@ -5,7 +5,7 @@
 #include "services/exporter/exporter_values.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -116,17 +116,17 @@ QFrame *readinessBanner(QFrame *frame, const QString &name, const QString &icon,
     frame->setObjectName(name);
     frame->setAttribute(Qt::WA_StyledBackground, true);
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                             .arg(name, ExporterUi::cssColor(fill), ConsignmentWidgets::cssAlpha(foreground, 0.35)));
+                             .arg(name, fill.name(QColor::HexArgb), ConsignmentWidgets::cssAlpha(foreground, 0.35)));
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    row->addWidget(ExporterUi::icon(icon, 22, foreground, frame), 0, Qt::AlignTop);
+    row->addWidget(Kit::iconLabel(icon, 22, foreground, frame), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *heading = ExporterUi::text(title, 14, frame, true, AppTheme::readableOn(foreground, fill));
+    QLabel *heading = Kit::text(title, {14, 700, AppTheme::readableOn(foreground, fill)}, frame, Kit::TextLook::body);
     heading->setObjectName(QStringLiteral("bannerTitle"));
     texts->addWidget(heading);
-    QLabel *body = ExporterUi::text(text, 13, frame, false, ExporterTone::ink);
+    QLabel *body = Kit::text(text, {13, 400}, frame, Kit::TextLook::body);
     body->setObjectName(QStringLiteral("bannerText"));
     texts->addWidget(body);
     row->addLayout(texts, 1);
@@ -214,10 +214,11 @@ ReadinessSectionCard::ReadinessSectionCard(const QString &title, const QString &
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(6);
-    QLabel *heading = ExporterUi::text(title, 17, this, true);
+    QLabel *heading = Kit::text(title, {17, 700}, this, Kit::TextLook::body);
     heading->setObjectName(QStringLiteral("sectionTitle"));
     column->addWidget(heading);
-    QLabel *line = ExporterUi::text(subtitle, 13, this, false, ExporterTone::muted);
+    QLabel *line =
+        Kit::text(subtitle, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this, Kit::TextLook::body);
     line->setObjectName(QStringLiteral("sectionSubtitle"));
     column->addWidget(line);
     if (content) {
@@ -243,9 +244,10 @@ ReadinessStepNode::ReadinessStepNode(int step, State state, std::optional<State>
     bandRow->addWidget(new ReadinessNodeMark(meta.icon, state, before, band), 0, Qt::AlignCenter);
     column->addWidget(band);
     const QColor colour = state == State::current ? kReadinessDarkGreen
-                          : state == State::done  ? ExporterTone::ink
-                                                  : ExporterTone::muted;
-    QLabel *label = ExporterUi::text(meta.label, 12, this, state == State::current, colour);
+        : state == State::done                    ? QColor::fromRgba(AppTheme::Palette::slate900)
+                                                  : QColor::fromRgba(AppTheme::Palette::slate500);
+    QLabel *label =
+        Kit::text(meta.label, {12, (state == State::current) ? 700 : 400, colour}, this, Kit::TextLook::body);
     label->setObjectName(QStringLiteral("readinessStepLabel"));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
@@ -275,7 +277,8 @@ ReadinessStepIndicator::ReadinessStepIndicator(int currentStep, std::optional<in
             auto *line = new QFrame(connector);
             line->setFixedHeight(2);
             line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                    .arg(ExporterUi::cssColor(active ? kReadinessGreen : ExporterTone::border)));
+                                    .arg((active ? kReadinessGreen : QColor::fromRgba(AppTheme::Palette::slate200))
+                                             .name(QColor::HexArgb)));
             inner->addWidget(line);
             row->addWidget(connector, 1, Qt::AlignTop);
         }
@@ -297,25 +300,27 @@ ReturnedBanner::ReturnedBanner(const QString &reason, QWidget *parent) : QFrame(
                              ? QStringLiteral("The manager returned this consignment. Update shipping details or documents, "
                                               "then resubmit readiness.")
                              : reason;
-    readinessBanner(this, QStringLiteral("returnedBanner"), QStringLiteral("undo"), QStringLiteral("Returned for revision"),
-                    text, ExporterTone::amber, ExporterTone::amberFill);
+    readinessBanner(this, QStringLiteral("returnedBanner"), QStringLiteral("undo"),
+                    QStringLiteral("Returned for revision"), text, QColor::fromRgba(AppTheme::Palette::amber700),
+                    QColor::fromRgba(AppTheme::Palette::amber100));
 }
 
 ApprovedBanner::ApprovedBanner(QWidget *parent) : QFrame(parent)
 {
-    readinessBanner(this, QStringLiteral("approvedBanner"), QStringLiteral("verified_user"),
-                    QStringLiteral("Approved for dispatch"),
-                    QStringLiteral("The exporter organisation manager approved this consignment. Buyer approval is still "
-                                   "required before shipping."),
-                    ExporterTone::green, ExporterTone::greenFill);
+    readinessBanner(
+        this, QStringLiteral("approvedBanner"), QStringLiteral("verified_user"),
+        QStringLiteral("Approved for dispatch"),
+        QStringLiteral("The exporter organisation manager approved this consignment. Buyer approval is still "
+                       "required before shipping."),
+        QColor::fromRgba(AppTheme::Palette::green700), QColor::fromRgba(AppTheme::Palette::green100));
 }
 
 CompletedBanner::CompletedBanner(QWidget *parent) : QFrame(parent)
 {
     readinessBanner(this, QStringLiteral("completedBanner"), QStringLiteral("check_circle"),
                     QStringLiteral("Readiness already submitted"),
-                    QStringLiteral("This consignment is waiting for manager review and buyer approval."), ExporterTone::green,
-                    ExporterTone::greenFill);
+                    QStringLiteral("This consignment is waiting for manager review and buyer approval."),
+                    QColor::fromRgba(AppTheme::Palette::green700), QColor::fromRgba(AppTheme::Palette::green100));
 }
 
 ReadinessReviewRow::ReadinessReviewRow(const QString &label, const QString &value, QWidget *parent) : QWidget(parent)
@@ -327,11 +332,12 @@ ReadinessReviewRow::ReadinessReviewRow(const QString &label, const QString &valu
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 3, 0, 3);
     row->setSpacing(10);
-    QLabel *name = ExporterUi::text(label, 13, this, false, ExporterTone::muted);
+    QLabel *name =
+        Kit::text(label, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this, Kit::TextLook::body);
     name->setObjectName(QStringLiteral("readinessReviewLabel"));
     name->setFixedWidth(110);
     row->addWidget(name, 0, Qt::AlignTop);
-    QLabel *text = ExporterUi::text(shown, 13, this, true);
+    QLabel *text = Kit::text(shown, {13, 700}, this, Kit::TextLook::body);
     text->setObjectName(QStringLiteral("readinessReviewValue"));
     row->addWidget(text, 1, Qt::AlignTop);
 }
@@ -344,7 +350,8 @@ ContractSectionTitle::ContractSectionTitle(const QString &text, QWidget *parent)
     heading.setBold(true);
     heading.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     setFont(heading);
-    setStyleSheet(QStringLiteral("color: %1;").arg(ExporterUi::cssColor(ExporterTone::muted)));
+    setStyleSheet(
+        QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::Palette::slate500).name(QColor::HexArgb)));
 }
 
 QString ContractStatusChip::labelOf(const QString &status)
@@ -367,7 +374,8 @@ ContractStatusChip::ContractStatusChip(const QString &status, QWidget *parent) :
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setProperty("tone", QStringLiteral("green"));
     setStyleSheet(QStringLiteral("color: %1; background: %2; %3")
-                      .arg(ExporterUi::cssColor(ExporterTone::green), ExporterUi::cssColor(ExporterTone::greenFill),
+                      .arg(QColor::fromRgba(AppTheme::Palette::green700).name(QColor::HexArgb),
+                           QColor::fromRgba(AppTheme::Palette::green100).name(QColor::HexArgb),
                            AppTheme::Pill::label(chip, 2, 10)));
 }
 
@@ -392,11 +400,14 @@ ContractReviewPanel::ContractReviewPanel(const ConsignmentRecord &c, QWidget *pa
 
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    header->addWidget(ExporterUi::icon(QStringLiteral("description"), 24, ExporterTone::green, this), 0, Qt::AlignVCenter);
+    header->addWidget(
+        Kit::iconLabel(QStringLiteral("description"), 24, QColor::fromRgba(AppTheme::Palette::green700), this), 0,
+        Qt::AlignVCenter);
     auto *caption = new QVBoxLayout;
     caption->setSpacing(0);
-    caption->addWidget(ExporterUi::text(QStringLiteral("Sales contract"), 12, this, false, ExporterTone::muted));
-    QLabel *number = ExporterUi::text(readinessValue(c, "consignment_number"), 16, this, true);
+    caption->addWidget(Kit::text(QStringLiteral("Sales contract"),
+                                 {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this, Kit::TextLook::body));
+    QLabel *number = Kit::text(readinessValue(c, "consignment_number"), {16, 700}, this, Kit::TextLook::body);
     number->setObjectName(QStringLiteral("contractNumber"));
     caption->addWidget(number);
     header->addLayout(caption, 1);
@@ -404,8 +415,9 @@ ContractReviewPanel::ContractReviewPanel(const ConsignmentRecord &c, QWidget *pa
                       Qt::AlignVCenter);
     column->addLayout(header);
 
-    column->addWidget(ExporterUi::text(QStringLiteral("Buyer organisation"), 12, this, false, ExporterTone::muted));
-    QLabel *buyer = ExporterUi::text(readinessValue(c, "buyer_organization_name"), 18, this, true);
+    column->addWidget(Kit::text(QStringLiteral("Buyer organisation"),
+                                {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this, Kit::TextLook::body));
+    QLabel *buyer = Kit::text(readinessValue(c, "buyer_organization_name"), {18, 700}, this, Kit::TextLook::body);
     buyer->setObjectName(QStringLiteral("contractBuyer"));
     column->addWidget(buyer);
 
@@ -436,9 +448,9 @@ ContractReviewPanel::ContractReviewPanel(const ConsignmentRecord &c, QWidget *pa
     if (!disagreements.isEmpty())
         row(QStringLiteral("Disagreements"), disagreements);
     column->addSpacing(6);
-    QLabel *note = ExporterUi::text(QStringLiteral("Confirm these terms match the negotiated agreement with the buyer before "
-                                                   "continuing to shipping readiness."),
-                                    12, this, false, ExporterTone::muted);
+    QLabel *note = Kit::text(QStringLiteral("Confirm these terms match the negotiated agreement with the buyer before "
+                                            "continuing to shipping readiness."),
+                             {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this, Kit::TextLook::body);
     note->setObjectName(QStringLiteral("contractNote"));
     column->addWidget(note);
 }
@@ -450,16 +462,16 @@ ContractStep::ContractStep(const std::optional<ConsignmentRecord> &consignment, 
     setObjectName(QStringLiteral("contractStep"));
     auto *column = readinessColumn(this, 12);
     if (!consignment) {
-        auto *spinner = new ExporterSpinner(28, this);
+        auto *spinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 28, this);
         spinner->setObjectName(QStringLiteral("contractLoading"));
         column->addWidget(spinner, 0, Qt::AlignHCenter);
         return;
     }
     column->addWidget(new ContractReviewPanel(*consignment, this));
     if (editContract) {
-        QPushButton *edit = ExporterUi::secondaryButton(QStringLiteral("Edit contract"), this);
+        QPushButton *edit = Kit::secondaryButton(QStringLiteral("Edit contract"), this);
         edit->setObjectName(QStringLiteral("editContractButton"));
-        edit->setIcon(ShellIcon::icon(QStringLiteral("edit"), 18, ExporterTone::green));
+        edit->setIcon(ShellIcon::icon(QStringLiteral("edit"), 18, QColor::fromRgba(AppTheme::Palette::green700)));
         QObject::connect(edit, &QPushButton::clicked, this, [editContract] { editContract(); });
         column->addWidget(edit);
     }
@@ -479,7 +491,8 @@ ReadinessField::ReadinessField(ReadinessText *text, const QString &objectName, c
 {
     setObjectName(objectName + QStringLiteral("Box"));
     auto *column = readinessColumn(this, 4);
-    QLabel *caption = ExporterUi::text(label, 12, this, true, ExporterTone::slate);
+    QLabel *caption =
+        Kit::text(label, {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, this, Kit::TextLook::body);
     caption->setObjectName(QStringLiteral("readinessFieldLabel"));
     column->addWidget(caption);
     m_edit = new QLineEdit(this);
@@ -490,7 +503,8 @@ ReadinessField::ReadinessField(ReadinessText *text, const QString &objectName, c
     m_edit->setStyleSheet(AppTheme::sheet(QStringLiteral("QLineEdit { background: %slate50; border: 1px solid %slate300; border-radius: 10px; "
                                          "padding: 0 8px; font-size: 14px; color: %slate900; }"
                                          "QLineEdit:focus { border: 2px solid %green700; }")));
-    m_edit->addAction(ShellIcon::icon(icon, 18, ExporterTone::green), QLineEdit::LeadingPosition);
+    m_edit->addAction(ShellIcon::icon(icon, 18, QColor::fromRgba(AppTheme::Palette::green700)),
+                      QLineEdit::LeadingPosition);
     m_edit->setText(text->text());
     QPointer<ReadinessText> bound(text);
     QObject::connect(m_edit, &QLineEdit::textEdited, text, [bound](const QString &typed) {
@@ -559,9 +573,10 @@ DocumentReferenceField::DocumentReferenceField(ExportDocumentType type, Readines
 {
     const bool attached = DocumentsStep::isAttached(type, files);
     setProperty("attached", attached);
-    QAction *attach = m_edit->addAction(attached ? ShellIcon::icon(QStringLiteral("check_circle"), 20, ExporterTone::green)
-                                                 : ShellIcon::icon(QStringLiteral("attachment"), 20, ExporterTone::muted),
-                                        QLineEdit::TrailingPosition);
+    QAction *attach = m_edit->addAction(
+        attached ? ShellIcon::icon(QStringLiteral("check_circle"), 20, QColor::fromRgba(AppTheme::Palette::green700))
+                 : ShellIcon::icon(QStringLiteral("attachment"), 20, QColor::fromRgba(AppTheme::Palette::slate500)),
+        QLineEdit::TrailingPosition);
     attach->setObjectName(ExportDocumentTypes::text(type) + QStringLiteral("Attach"));
     attach->setToolTip(attached ? QStringLiteral("Replace attachment") : QStringLiteral("Attach document"));
     QObject::connect(attach, &QAction::triggered, this, [pick, type] {
@@ -575,7 +590,8 @@ DocumentReferenceField::DocumentReferenceField(ExportDocumentType type, Readines
     const std::optional<QString> storedName =
         registered != files.registered.cend() ? DocumentsStep::existingFilename(*registered) : std::nullopt;
     const QString shown = pending != files.pending.cend() ? pending->section(QLatin1Char('/'), -1) : storedName.value_or(QString());
-    QLabel *name = ExporterUi::text(shown, 12, this, true, ExporterTone::green, false);
+    QLabel *name =
+        Kit::text(shown, {12, 700, QColor::fromRgba(AppTheme::Palette::green700)}, this, Kit::TextLook::bodyLine);
     name->setObjectName(QStringLiteral("attachedFileName"));
     name->setToolTip(shown);
     layout()->addWidget(name);
@@ -600,12 +616,12 @@ DocumentStepQcToolbar::DocumentStepQcToolbar(AppState &state, const QString &con
     auto *column = readinessColumn(this, 10);
     m_buttons = new QBoxLayout(QBoxLayout::LeftToRight);
     m_buttons->setSpacing(12);
-    QPushButton *psi = ExporterUi::secondaryButton(QStringLiteral("Record pre-shipment inspection (PSI)"), this);
+    QPushButton *psi = Kit::secondaryButton(QStringLiteral("Record pre-shipment inspection (PSI)"), this);
     psi->setObjectName(QStringLiteral("recordPsiButton"));
-    psi->setIcon(ShellIcon::icon(QStringLiteral("verified_user"), 18, ExporterTone::green));
-    QPushButton *history = ExporterUi::textButton(QStringLiteral("View QC history"), this);
+    psi->setIcon(ShellIcon::icon(QStringLiteral("verified_user"), 18, QColor::fromRgba(AppTheme::Palette::green700)));
+    QPushButton *history = Kit::textButton(QStringLiteral("View QC history"), this);
     history->setObjectName(QStringLiteral("qcHistoryButton"));
-    history->setIcon(ShellIcon::icon(QStringLiteral("history"), 18, ExporterTone::green));
+    history->setIcon(ShellIcon::icon(QStringLiteral("history"), 18, QColor::fromRgba(AppTheme::Palette::green700)));
     psi->setEnabled(!submitting);
     history->setEnabled(!submitting);
     // Narrow enough to let the toolbar learn its real width; arrange() then stacks them.
@@ -618,9 +634,9 @@ DocumentStepQcToolbar::DocumentStepQcToolbar(AppState &state, const QString &con
     m_buttons->addWidget(history);
     m_buttons->addStretch(1);
     column->addLayout(m_buttons);
-    QLabel *note = ExporterUi::text(QStringLiteral("Warehouses with PSI required cannot submit readiness until a psi_pass "
-                                                   "event exists."),
-                                    12, this, false, ExporterTone::muted);
+    QLabel *note = Kit::text(QStringLiteral("Warehouses with PSI required cannot submit readiness until a psi_pass "
+                                            "event exists."),
+                             {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this, Kit::TextLook::body);
     note->setObjectName(QStringLiteral("psiNote"));
     AppTheme::setVerbatim(note); // names the event kind as the backend records it
     column->addWidget(note);

@@ -12,7 +12,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QPointer>
@@ -188,10 +188,10 @@ QList<QWidget *> ExporterRecordShipmentScreen::buildBody()
 
 QWidget *ExporterRecordShipmentScreen::buildOverview(const ShipmentQueueModel::Counts &counts)
 {
-    QFrame *card = ExporterUi::card(nullptr, 12);
+    QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 12);
     card->setObjectName(QStringLiteral("shipmentOverview"));
-    QVBoxLayout *column = ExporterUi::column(card);
-    column->addWidget(ExporterUi::text(QStringLiteral("Shipment queue"), 15, card, true));
+    QVBoxLayout *column = Kit::columnOf(card);
+    column->addWidget(Kit::text(QStringLiteral("Shipment queue"), {15, 700}, card, Kit::TextLook::body));
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
     row->addWidget(ConsignmentWidgets::summaryStat(QStringLiteral("Ready to ship"), counts.ready, QStringLiteral("north_east"),
@@ -231,15 +231,17 @@ QWidget *ExporterRecordShipmentScreen::buildFilterChips(const ShipmentQueueModel
         chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         chip->setIcon(ShellIcon::icon(queue == ShipmentQueue::ready ? QStringLiteral("north_east")
                                                                     : QStringLiteral("local_shipping"),
-                                      16, selected ? ink : ExporterTone::slate));
-        chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2; border-radius: 18px;"
-                                                      " color: %3; font-size: 13px; font-weight: 700; padding: 0 14px;"
-                                                      " min-height: 34px; max-height: 34px; }")
-                                           .arg(ConsignmentWidgets::cssAlpha(colour, 0.12),
-                                                ConsignmentWidgets::cssAlpha(colour, 0.45), ExporterUi::cssColor(ink))
-                                     : AppTheme::sheet(QStringLiteral("QPushButton { background: %slate50; border: 1px solid %slate200;"
-                                                      " border-radius: 18px; color: %slate600; font-size: 13px; font-weight: 600;"
-                                                      " padding: 0 14px; min-height: 34px; max-height: 34px; }")));
+                                      16, selected ? ink : QColor::fromRgba(AppTheme::Palette::slate600)));
+        chip->setStyleSheet(
+            selected ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2; border-radius: 18px;"
+                                      " color: %3; font-size: 13px; font-weight: 700; padding: 0 14px;"
+                                      " min-height: 34px; max-height: 34px; }")
+                           .arg(ConsignmentWidgets::cssAlpha(colour, 0.12), ConsignmentWidgets::cssAlpha(colour, 0.45),
+                                ink.name(QColor::HexArgb))
+                     : AppTheme::sheet(
+                           QStringLiteral("QPushButton { background: %slate50; border: 1px solid %slate200;"
+                                          " border-radius: 18px; color: %slate600; font-size: 13px; font-weight: 600;"
+                                          " padding: 0 14px; min-height: 34px; max-height: 34px; }")));
         // Tapping the selected chip keeps it selected.
         connect(chip, &QPushButton::clicked, this, [self, queue, chip] {
             chip->setChecked(true);
@@ -255,8 +257,9 @@ QWidget *ExporterRecordShipmentScreen::buildFilterChips(const ShipmentQueueModel
 QWidget *ExporterRecordShipmentScreen::buildCountLine()
 {
     const int n = m_model->rowCount();
-    QLabel *count = ExporterUi::text(QString::number(n) + QStringLiteral(" consignment") + (n == 1 ? QString() : QStringLiteral("s")),
-                                     14, nullptr, true, ExporterTone::ink, false);
+    QLabel *count =
+        Kit::text(QString::number(n) + QStringLiteral(" consignment") + (n == 1 ? QString() : QStringLiteral("s")),
+                  {14, 700}, nullptr, Kit::TextLook::bodyLine);
     count->setObjectName(QStringLiteral("shipmentCount"));
     return count;
 }

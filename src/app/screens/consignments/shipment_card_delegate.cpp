@@ -3,7 +3,7 @@
 #include "screens/consignments/shipment_queue_model.h"
 #include "theme/palette.h"
 #include "widgets/exporter/card_painting.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QPainter>
@@ -96,9 +96,11 @@ void ShipmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
     const bool focused = (option.state & QStyle::State_HasFocus) && view()->hasFocus();
     const bool hovered = option.state & QStyle::State_MouseOver;
-    CardPainting::fillRounded(painter, QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 16, Qt::white,
-                              focused ? colour : (hovered ? CardPainting::atOpacity(colour, 0.45) : ExporterTone::border),
-                              focused ? 2 : 1);
+    CardPainting::fillRounded(
+        painter, QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 16, Qt::white,
+        focused ? colour
+                : (hovered ? CardPainting::atOpacity(colour, 0.45) : QColor::fromRgba(AppTheme::Palette::slate200)),
+        focused ? 2 : 1);
 
     CardPainting::paintCardTop(painter, g,
                                {CardPainting::atOpacity(colour, 0.12), queueIcon, colour,
@@ -117,16 +119,17 @@ void ShipmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
             const QVariantMap row = rows.at(i).toMap();
             const QRect line = g.detailRows.at(i);
             ShellIcon::paint(*painter,
-                             QRectF(line.left(), line.center().y() - kShipmentDetailIcon / 2.0 + 0.5, kShipmentDetailIcon,
-                                    kShipmentDetailIcon),
-                             row.value(QStringLiteral("icon")).toString(), ExporterTone::slate);
+                             QRectF(line.left(), line.center().y() - kShipmentDetailIcon / 2.0 + 0.5,
+                                    kShipmentDetailIcon, kShipmentDetailIcon),
+                             row.value(QStringLiteral("icon")).toString(),
+                             QColor::fromRgba(AppTheme::Palette::slate600));
             const QRect labelRect(line.left() + kShipmentDetailIcon + 8, line.top(), kShipmentDetailLabelColumn, line.height());
             painter->setFont(labelFont);
-            painter->setPen(ExporterTone::muted);
+            painter->setPen(QColor::fromRgba(AppTheme::Palette::slate500));
             painter->drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter, row.value(QStringLiteral("label")).toString());
             const QRect valueRect = line.adjusted(labelRect.right() + 1 - line.left() + 8, 0, 0, 0);
             painter->setFont(valueFont);
-            painter->setPen(ExporterTone::ink);
+            painter->setPen(QColor::fromRgba(AppTheme::Palette::slate900));
             painter->drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter,
                               QFontMetrics(valueFont)
                                   .elidedText(row.value(QStringLiteral("value")).toString(), Qt::ElideRight, valueRect.width()));

@@ -3,7 +3,7 @@
 #include "screens/exporter/exporter_responsive_layout.h"
 #include "services/exporter/exporter_compliance_documents.h"
 #include "theme/palette.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QPainter>
@@ -28,56 +28,61 @@ ExporterApplicationTrackingScreen::ExporterApplicationTrackingScreen(bool existi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
 
-    QFrame *status = ExporterUi::card(nullptr, 10, QMargins(20, 20, 20, 20));
+    QFrame *status = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 10, QMargins(20, 20, 20, 20));
     status->setObjectName(QStringLiteral("trackingStatusCard"));
     auto *top = new QHBoxLayout;
     top->setSpacing(12);
-    top->addWidget(ExporterUi::icon(QStringLiteral("hourglass"), 28, QColor(AppTheme::Palette::amber600), status), 0, Qt::AlignTop);
+    top->addWidget(Kit::iconLabel(QStringLiteral("hourglass"), 28, QColor(AppTheme::Palette::amber600), status), 0,
+                   Qt::AlignTop);
     auto *lines = new QVBoxLayout;
-    QLabel *headline = ExporterUi::text(existingProfileUpdated ? QStringLiteral("Documents Submitted for Review")
-                                                               : QStringLiteral("Verification in Progress"),
-                                        18, status, true);
+    QLabel *headline = Kit::text(existingProfileUpdated ? QStringLiteral("Documents Submitted for Review")
+                                                        : QStringLiteral("Verification in Progress"),
+                                 {18, 700}, status, Kit::TextLook::body);
     headline->setObjectName(QStringLiteral("trackingHeadline"));
     lines->addWidget(headline);
-    QLabel *text = ExporterUi::text(existingProfileUpdated
-                                        ? QStringLiteral("Your compliance documents have been staged for review. Your current "
-                                                         "approval remains active.")
-                                        : QStringLiteral("Your exporter organisation and warehouse details have been "
-                                                         "submitted for regulatory review."),
-                                    13, status, false, ExporterTone::slate);
+    QLabel *text = Kit::text(existingProfileUpdated
+                                 ? QStringLiteral("Your compliance documents have been staged for review. Your current "
+                                                  "approval remains active.")
+                                 : QStringLiteral("Your exporter organisation and warehouse details have been "
+                                                  "submitted for regulatory review."),
+                             {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, status, Kit::TextLook::body);
     text->setObjectName(QStringLiteral("trackingText"));
     lines->addWidget(text);
     top->addLayout(lines, 1);
-    ExporterUi::column(status)->addLayout(top);
+    Kit::columnOf(status)->addLayout(top);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
-    chips->addWidget(ExporterUi::pill(QStringLiteral("SLA: 24-48 hrs"), ExporterTone::amber, ExporterTone::amberFill, status));
-    QLabel *ref = ExporterUi::pill(QStringLiteral("REF: ") + m_reference, ExporterTone::slate, ExporterTone::slateFill, status);
+    chips->addWidget(Kit::pill(QStringLiteral("SLA: 24-48 hrs"), QColor::fromRgba(AppTheme::Palette::amber700),
+                               QColor::fromRgba(AppTheme::Palette::amber100), status));
+    QLabel *ref = Kit::pill(QStringLiteral("REF: ") + m_reference, QColor::fromRgba(AppTheme::Palette::slate600),
+                            QColor::fromRgba(AppTheme::Palette::slate100), status);
     ref->setObjectName(QStringLiteral("trackingReference"));
     chips->addWidget(ref);
     chips->addStretch(1);
-    ExporterUi::column(status)->addLayout(chips);
+    Kit::columnOf(status)->addLayout(chips);
     layout->addWidget(status);
 
-    QFrame *milestones = ExporterUi::sectionCard(QStringLiteral("Review Milestones"), QString());
+    QFrame *milestones =
+        Kit::sectionCard(QStringLiteral("Review Milestones"), QString(), nullptr, QStringLiteral("exporterCard"));
     milestones->setObjectName(QStringLiteral("trackingMilestones"));
-    ExporterUi::column(milestones)->setSpacing(0);
-    ExporterUi::column(milestones)->addSpacing(8);
-    ExporterUi::column(milestones)->addWidget(new TimelineNode(QStringLiteral("Application Staged & Submitted"),
-                                                               QStringLiteral("Profile data and initial documents accepted"),
-                                                               true, false, false, milestones));
-    ExporterUi::column(milestones)->addWidget(new TimelineNode(QStringLiteral("AFA & KRA Statutory Audit"),
-                                                               QStringLiteral("Under verification by the platform compliance desk"),
-                                                               false, true, false, milestones));
-    ExporterUi::column(milestones)->addWidget(new TimelineNode(QStringLiteral("Depot Capacity Inspection"),
-                                                               QStringLiteral("Scheduled post document validation"), false,
-                                                               false, false, milestones));
-    ExporterUi::column(milestones)->addWidget(new TimelineNode(QStringLiteral("Full Exporter Activation"),
-                                                               QStringLiteral("Unlocks coffee receipts, inventory & export DDS"),
-                                                               false, false, true, milestones));
+    QVBoxLayout *steps = Kit::columnOf(milestones);
+    steps->setSpacing(0);
+    steps->addSpacing(8);
+    steps->addWidget(new TimelineNode(QStringLiteral("Application Staged & Submitted"),
+                                      QStringLiteral("Profile data and initial documents accepted"), true, false, false,
+                                      milestones));
+    steps->addWidget(new TimelineNode(QStringLiteral("AFA & KRA Statutory Audit"),
+                                      QStringLiteral("Under verification by the platform compliance desk"), false, true,
+                                      false, milestones));
+    steps->addWidget(new TimelineNode(QStringLiteral("Depot Capacity Inspection"),
+                                      QStringLiteral("Scheduled post document validation"), false, false, false,
+                                      milestones));
+    steps->addWidget(new TimelineNode(QStringLiteral("Full Exporter Activation"),
+                                      QStringLiteral("Unlocks coffee receipts, inventory & export DDS"), false, false,
+                                      true, milestones));
     layout->addWidget(milestones);
 
-    QPushButton *done = ExporterUi::primaryButton(QStringLiteral("Back to Exporter Workspace"));
+    QPushButton *done = Kit::primaryButton(QStringLiteral("Back to Exporter Workspace"));
     done->setObjectName(QStringLiteral("trackingDoneButton"));
     connect(done, &QPushButton::clicked, this, [onDone] {
         if (onDone)
@@ -106,10 +111,13 @@ TimelineNode::TimelineNode(const QString &title, const QString &subtitle, bool d
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(44, 2, 0, last ? 2 : 18);
     layout->setSpacing(2);
-    const QColor titleColor = done ? ExporterTone::ink : active ? QColor(AppTheme::Palette::amber700) : ExporterTone::muted;
-    const QColor subtitleColor = active ? QColor(AppTheme::Palette::amber700) : ExporterTone::muted;
-    layout->addWidget(ExporterUi::text(title, 14, this, true, titleColor));
-    layout->addWidget(ExporterUi::text(subtitle, 12, this, false, subtitleColor));
+    const QColor titleColor = done ? QColor::fromRgba(AppTheme::Palette::slate900)
+        : active                   ? QColor(AppTheme::Palette::amber700)
+                                   : QColor::fromRgba(AppTheme::Palette::slate500);
+    const QColor subtitleColor =
+        active ? QColor(AppTheme::Palette::amber700) : QColor::fromRgba(AppTheme::Palette::slate500);
+    layout->addWidget(Kit::text(title, {14, 700, titleColor}, this, Kit::TextLook::body));
+    layout->addWidget(Kit::text(subtitle, {12, 400, subtitleColor}, this, Kit::TextLook::body));
 }
 
 void TimelineNode::paintEvent(QPaintEvent *)
@@ -118,12 +126,13 @@ void TimelineNode::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(14, 14);
     if (!m_last) {
-        painter.setPen(QPen(m_done ? ExporterTone::green : QColor(AppTheme::Palette::slate200), 2));
+        painter.setPen(
+            QPen(m_done ? QColor::fromRgba(AppTheme::Palette::green700) : QColor(AppTheme::Palette::slate200), 2));
         painter.drawLine(QPointF(centre.x(), centre.y() + 14), QPointF(centre.x(), height()));
     }
     if (m_done) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(ExporterTone::green);
+        painter.setBrush(QColor::fromRgba(AppTheme::Palette::green700));
         painter.drawEllipse(centre, 12, 12);
         ShellIcon::paint(painter, QRectF(6, 6, 16, 16), QStringLiteral("check"), Qt::white);
     } else if (m_active) {

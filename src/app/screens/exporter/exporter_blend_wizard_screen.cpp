@@ -10,7 +10,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -162,18 +162,18 @@ void BlendLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QString title = QFontMetrics(titleFont).elidedText(index.data(BlendLineModel::TitleRole).toString(), Qt::ElideRight,
                                                             int(qMax<qreal>(40, room - chipWidth - 8)));
     painter->setFont(titleFont);
-    painter->setPen(ExporterTone::ink);
+    painter->setPen(QColor::fromRgba(AppTheme::Palette::slate900));
     const qreal titleWidth = QFontMetricsF(titleFont).horizontalAdvance(title);
     painter->drawText(QRectF(left, card.top() + 12, titleWidth + 2, 26), Qt::AlignVCenter | Qt::AlignLeft, title);
     const QRectF chip(left + titleWidth + 8, card.top() + 15, chipWidth, 20);
     QPainterPath pill;
     pill.addRoundedRect(chip, 10, 10);
-    painter->fillPath(pill, ExporterTone::greenFill);
+    painter->fillPath(pill, QColor::fromRgba(AppTheme::Palette::green100));
     painter->setFont(chipFont);
     painter->setPen(QColor(AppTheme::Palette::green800));
     painter->drawText(chip, Qt::AlignCenter, grade);
     painter->setFont(blendFont(12, false));
-    painter->setPen(ExporterTone::muted);
+    painter->setPen(QColor::fromRgba(AppTheme::Palette::slate500));
     painter->drawText(QRect(left, card.top() + 40, room, 20), Qt::AlignVCenter | Qt::AlignLeft,
                       index.data(BlendLineModel::WeightLineRole).toString());
     painter->restore();
@@ -255,10 +255,11 @@ QWidget *ExporterBlendWizardScreen::buildIntro()
     auto *column = new QVBoxLayout(intro);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(ExporterUi::text(QStringLiteral("Select two or more available lines of the same grade. Sources are "
-                                                      "depleted or reduced when the staging lot is created."),
-                                       13, intro, false, ExporterTone::slate));
-    m_gradeTag = ExporterUi::pill(QString(), ExporterTone::green, ExporterTone::greenFill, intro, 12);
+    column->addWidget(Kit::text(QStringLiteral("Select two or more available lines of the same grade. Sources are "
+                                               "depleted or reduced when the staging lot is created."),
+                                {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, intro, Kit::TextLook::body));
+    m_gradeTag = Kit::pill(QString(), QColor::fromRgba(AppTheme::Palette::green700),
+                           QColor::fromRgba(AppTheme::Palette::green100), intro, 12);
     m_gradeTag->setObjectName(QStringLiteral("blendGradeTag"));
     column->addWidget(m_gradeTag, 0, Qt::AlignLeft);
     return intro;
@@ -266,19 +267,23 @@ QWidget *ExporterBlendWizardScreen::buildIntro()
 
 QWidget *ExporterBlendWizardScreen::buildBlendForm(bool wide)
 {
-    QFrame *card = ExporterUi::sectionCard(QStringLiteral("Staging details"), QString());
+    QFrame *card =
+        Kit::sectionCard(QStringLiteral("Staging details"), QString(), nullptr, QStringLiteral("exporterCard"));
     card->setObjectName(QStringLiteral("blendForm"));
-    QVBoxLayout *column = ExporterUi::column(card);
-    m_selectedCount = ExporterUi::text(QString(), 13, card, true, ExporterTone::slate);
+    QVBoxLayout *column = Kit::columnOf(card);
+    m_selectedCount =
+        Kit::text(QString(), {13, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, card, Kit::TextLook::body);
     m_selectedCount->setObjectName(QStringLiteral("blendSelectedCount"));
     column->addWidget(m_selectedCount);
-    column->addWidget(ExporterUi::text(QStringLiteral("Staging storage location"), 12, card, true, ExporterTone::slate));
+    column->addWidget(Kit::text(QStringLiteral("Staging storage location"),
+                                {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, card, Kit::TextLook::body));
     m_storage = new QLineEdit(card);
     m_storage->setObjectName(QStringLiteral("blendStorageField"));
     m_storage->setText(m_storageText);
     connect(m_storage, &QLineEdit::textChanged, this, [this](const QString &text) { m_storageText = text; });
     column->addWidget(m_storage);
-    column->addWidget(ExporterUi::text(QStringLiteral("Blend reason"), 12, card, true, ExporterTone::slate));
+    column->addWidget(Kit::text(QStringLiteral("Blend reason"),
+                                {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, card, Kit::TextLook::body));
     m_reason = new QPlainTextEdit(card);
     m_reason->setObjectName(QStringLiteral("blendReasonField"));
     m_reason->setTabChangesFocus(true);
@@ -286,12 +291,12 @@ QWidget *ExporterBlendWizardScreen::buildBlendForm(bool wide)
     m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 2 + 26);
     connect(m_reason, &QPlainTextEdit::textChanged, this, [this] { m_reasonText = m_reason->toPlainText(); });
     column->addWidget(m_reason);
-    m_create = ExporterUi::primaryButton(QStringLiteral("Create staging lot"), card);
+    m_create = Kit::primaryButton(QStringLiteral("Create staging lot"), card);
     m_create->setObjectName(QStringLiteral("blendCreateButton"));
     // While the blend is sent the button shows a spinner in place of its caption.
     auto *inside = new QHBoxLayout(m_create);
     inside->setContentsMargins(0, 0, 0, 0);
-    m_createSpinner = new ExporterSpinner(18, m_create, Qt::white);
+    m_createSpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 18, m_create, Qt::white);
     m_createSpinner->setObjectName(QStringLiteral("blendCreateSpinner"));
     m_createSpinner->hide();
     inside->addWidget(m_createSpinner, 0, Qt::AlignCenter);
@@ -391,19 +396,25 @@ QCoro::Task<> ExporterBlendWizardScreen::blend()
         co_return;
     // Each refusal goes as soon as the person has met it.
     if (m_model->selection().size() < 2) {
-        ToastWidget::dismissWhen(ExporterSnackBar::show(this, QStringLiteral("Select at least two inventory lines to blend.")),
-                                 [self] { return !self || self->m_model->selection().size() >= 2; });
+        ToastWidget::dismissWhen(
+            Kit::footerNotice(this, QStringLiteral("Select at least two inventory lines to blend."), Kit::Tone::neutral,
+                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight"),
+            [self] { return !self || self->m_model->selection().size() >= 2; });
         co_return;
     }
     const QString storage = m_storageText.trimmed();
     if (storage.size() < 2) {
-        ToastWidget::dismissWhen(ExporterSnackBar::show(this, QStringLiteral("Enter a storage location for the staging lot.")),
-                                 [self] { return !self || self->m_storageText.trimmed().size() >= 2; });
+        ToastWidget::dismissWhen(
+            Kit::footerNotice(this, QStringLiteral("Enter a storage location for the staging lot."), Kit::Tone::neutral,
+                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight"),
+            [self] { return !self || self->m_storageText.trimmed().size() >= 2; });
         co_return;
     }
     const QString reason = m_reasonText.trimmed();
     if (reason.size() < 3) {
-        ToastWidget::dismissWhen(ExporterSnackBar::show(this, QStringLiteral("Enter a short blend reason.")),
+        ToastWidget::dismissWhen(Kit::footerNotice(this, QStringLiteral("Enter a short blend reason."),
+                                                   Kit::Tone::neutral, QStringLiteral("exporterSnackBar"),
+                                                   "exporterFooterHeight"),
                                  [self] { return !self || self->m_reasonText.trimmed().size() >= 3; });
         co_return;
     }
@@ -415,7 +426,8 @@ QCoro::Task<> ExporterBlendWizardScreen::blend()
         ExporterErrors::logFailure(QStringLiteral("ExporterBlendWizard"), QStringLiteral("create staging lot failed"), failure,
                                    QStringLiteral("ExporterBlendWizard"));
         if (self) {
-            ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
+            Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
+                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
             self->m_saving = false;
             self->refreshForm();
         }

@@ -14,13 +14,15 @@
 
 class AppState;
 class ExporterCardGridView;
-class ExporterSpinner;
 class QLabel;
 class QLineEdit;
 class PageStateStack;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
+namespace Kit {
+class Spinner;
+} // namespace Kit
 
 // The available lines a blend may draw on, with the selection in the order the lines
 // were ticked. A line matches while nothing is selected or its grade equals the selected
@@ -118,5 +120,5 @@ private:
     QLabel *m_gradeTag = nullptr;
     QLabel *m_selectedCount = nullptr;
     QPushButton *m_create = nullptr;
-    ExporterSpinner *m_createSpinner = nullptr;
+    Kit::Spinner *m_createSpinner = nullptr;
 };

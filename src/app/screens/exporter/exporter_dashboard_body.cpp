@@ -9,7 +9,7 @@
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/quick_actions.h"
 
@@ -201,10 +201,10 @@ QWidget *ExporterDashboardBody::heading(const QString &title, const QString &but
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 0);
-    QLabel *label = ExporterUi::text(title, 16, row, true);
+    QLabel *label = Kit::text(title, {16, 700}, row, Kit::TextLook::body);
     label->setObjectName(QStringLiteral("dashboardHeading"));
     layout->addWidget(label, 1);
-    QPushButton *action = ExporterUi::textButton(button, row);
+    QPushButton *action = Kit::textButton(button, row);
     action->setObjectName(objectName);
     connect(action, &QPushButton::clicked, row, [onPress] { onPress(); });
     layout->addWidget(action);
@@ -283,10 +283,10 @@ QWidget *ExporterDashboardBody::buildQuickActions(const ExporterDashboardRules::
 
 QWidget *ExporterDashboardBody::buildDesktopStorageBayCard(int available, int expected, int quarantined)
 {
-    QFrame *card = ExporterUi::card(nullptr, 12, QMargins(18, 18, 18, 18));
+    QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 12, QMargins(18, 18, 18, 18));
     card->setObjectName(QStringLiteral("storageBayCard"));
-    ExporterUi::column(card)->addWidget(
-        ExporterUi::text(QStringLiteral("Warehouse Storage & Bay Status"), 15, card, true));
+    Kit::columnOf(card)->addWidget(
+        Kit::text(QStringLiteral("Warehouse Storage & Bay Status"), {15, 700}, card, Kit::TextLook::body));
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(10);
     auto tile = [card](const QString &label, const QString &value, const QColor &fg, const QColor &bg, const char *name) {
@@ -294,11 +294,13 @@ QWidget *ExporterDashboardBody::buildDesktopStorageBayCard(int available, int ex
         box->setObjectName(QString::fromLatin1(name));
         box->setAttribute(Qt::WA_StyledBackground, true);
         box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }")
-                               .arg(QString::fromLatin1(name), ExporterUi::cssColor(bg)));
+                               .arg(QString::fromLatin1(name), bg.name(QColor::HexArgb)));
         auto *layout = new QVBoxLayout(box);
         layout->setContentsMargins(12, 10, 12, 10);
-        layout->addWidget(ExporterUi::text(label, 12, box, false, AppTheme::readableOn(ExporterTone::muted, bg)));
-        QLabel *number = ExporterUi::text(value, 16, box, true, AppTheme::readableOn(fg, bg));
+        layout->addWidget(Kit::text(label,
+                                    {12, 400, AppTheme::readableOn(QColor::fromRgba(AppTheme::Palette::slate500), bg)},
+                                    box, Kit::TextLook::body));
+        QLabel *number = Kit::text(value, {16, 700, AppTheme::readableOn(fg, bg)}, box, Kit::TextLook::body);
         number->setObjectName(QStringLiteral("storageTileValue"));
         layout->addWidget(number);
         box->setProperty("value", value);
@@ -310,25 +312,28 @@ QWidget *ExporterDashboardBody::buildDesktopStorageBayCard(int available, int ex
                           kDashboardGreen, QColor(AppTheme::Palette::green50), "readyToShipTile"),
                      1);
     tiles->addWidget(tile(QStringLiteral("Quarantined"),
-                          QString::number(quarantined)
-                              + (quarantined == 1 ? QStringLiteral(" Receipt") : QStringLiteral(" Receipts")),
-                          flagged ? kDashboardAmber : ExporterTone::slate,
-                          flagged ? QColor(AppTheme::Palette::amber50) : ExporterTone::slateFill, "quarantinedTile"),
+                          QString::number(quarantined) +
+                              (quarantined == 1 ? QStringLiteral(" Receipt") : QStringLiteral(" Receipts")),
+                          flagged ? kDashboardAmber : QColor::fromRgba(AppTheme::Palette::slate600),
+                          flagged ? QColor(AppTheme::Palette::amber50) : QColor::fromRgba(AppTheme::Palette::slate100),
+                          "quarantinedTile"),
                      1);
-    ExporterUi::column(card)->addLayout(tiles);
+    Kit::columnOf(card)->addLayout(tiles);
     auto *divider = new QFrame(card);
     divider->setFixedHeight(1);
     divider->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200;")));
-    ExporterUi::column(card)->addWidget(divider);
+    Kit::columnOf(card)->addWidget(divider);
     auto *inflow = new QHBoxLayout;
-    inflow->addWidget(ExporterUi::text(QStringLiteral("Active Dispatch Inflows"), 13, card, false, ExporterTone::slate), 1);
-    QLabel *expectedText = ExporterUi::text(QString::number(expected)
-                                                + (expected == 1 ? QStringLiteral(" shipment expected")
-                                                                 : QStringLiteral(" shipments expected")),
-                                            13, card, true);
+    inflow->addWidget(Kit::text(QStringLiteral("Active Dispatch Inflows"),
+                                {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, card, Kit::TextLook::body),
+                      1);
+    QLabel *expectedText =
+        Kit::text(QString::number(expected) +
+                      (expected == 1 ? QStringLiteral(" shipment expected") : QStringLiteral(" shipments expected")),
+                  {13, 700}, card, Kit::TextLook::body);
     expectedText->setObjectName(QStringLiteral("expectedShipments"));
     inflow->addWidget(expectedText);
-    ExporterUi::column(card)->addLayout(inflow);
+    Kit::columnOf(card)->addLayout(inflow);
     return card;
 }
 
@@ -382,7 +387,7 @@ void ExporterDashboardBody::render()
     column->setSpacing(18);
     m_layout->addWidget(m_content);
     if (m_loading) {
-        auto *spinner = new ExporterSpinner(32, m_content);
+        auto *spinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, m_content);
         column->addSpacing(48);
         column->addWidget(spinner, 0, Qt::AlignHCenter);
         column->addSpacing(48);

@@ -4,7 +4,7 @@
 #include "services/exporter/exporter_formats.h"
 #include "services/exporter/exporter_values.h"
 #include "theme/palette.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QMouseEvent>
@@ -54,11 +54,12 @@ QWidget *dashboardRow(const QString &title, const QString &subtitle, QWidget *tr
     layout->setSpacing(10);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
-    QLabel *heading = ExporterUi::text(title, 14, row, true);
+    QLabel *heading = Kit::text(title, {14, 700}, row, Kit::TextLook::body);
     heading->setObjectName(QStringLiteral("dashboardRowTitle"));
     lines->addWidget(heading);
     if (!subtitle.isEmpty()) {
-        QLabel *line = ExporterUi::text(subtitle, 12, row, false, ExporterTone::muted);
+        QLabel *line =
+            Kit::text(subtitle, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, row, Kit::TextLook::body);
         line->setObjectName(QStringLiteral("dashboardRowSubtitle"));
         lines->addWidget(line);
     }
@@ -73,15 +74,16 @@ QWidget *dashboardRow(const QString &title, const QString &subtitle, QWidget *tr
 
 QWidget *dashboardEmptyCard(const QString &iconName, const QString &message)
 {
-    QFrame *card = ExporterUi::card(nullptr, 8);
+    QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 8);
     card->setObjectName(QStringLiteral("dashboardEmptyCard"));
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(ExporterUi::icon(iconName, 20, ExporterTone::muted, card));
-    QLabel *text = ExporterUi::text(message, 13, card, false, ExporterTone::slate);
+    row->addWidget(Kit::iconLabel(iconName, 20, QColor::fromRgba(AppTheme::Palette::slate500), card));
+    QLabel *text =
+        Kit::text(message, {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, card, Kit::TextLook::body);
     text->setObjectName(QStringLiteral("dashboardEmptyText"));
     row->addWidget(text, 1);
-    ExporterUi::column(card)->addLayout(row);
+    Kit::columnOf(card)->addLayout(row);
     return card;
 }
 
@@ -104,12 +106,13 @@ QWidget *overviewStat(const QString &label, int value, const QString &iconName, 
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    const QColor tint = highlight ? QColor(AppTheme::Palette::amber600) : ExporterTone::green;
-    layout->addWidget(ExporterUi::icon(iconName, 22, tint, box), 0, Qt::AlignHCenter);
-    QLabel *name = ExporterUi::text(label, 12, box, false, ExporterTone::muted);
+    const QColor tint = highlight ? QColor(AppTheme::Palette::amber600) : QColor::fromRgba(AppTheme::Palette::green700);
+    layout->addWidget(Kit::iconLabel(iconName, 22, tint, box), 0, Qt::AlignHCenter);
+    QLabel *name = Kit::text(label, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, box, Kit::TextLook::body);
     name->setAlignment(Qt::AlignCenter);
     layout->addWidget(name);
-    QLabel *number = ExporterUi::text(QStringLiteral("(") + QString::number(value) + QLatin1Char(')'), 15, box, true);
+    QLabel *number =
+        Kit::text(QStringLiteral("(") + QString::number(value) + QLatin1Char(')'), {15, 700}, box, Kit::TextLook::body);
     number->setObjectName(QStringLiteral("warehouseOverviewStatValue"));
     number->setAlignment(Qt::AlignCenter);
     layout->addWidget(number);
@@ -146,7 +149,7 @@ QWidget *registrationStatusCard(ExporterAccessState state, const QVariantMap *ap
 {
     using Tone = ExporterDashboardRules::StatusCard::Tone;
     const ExporterDashboardRules::StatusCard texts = ExporterDashboardRules::statusCard(state);
-    QColor accent = ExporterTone::green;
+    QColor accent = QColor::fromRgba(AppTheme::Palette::green700);
     QColor fill = QColor(AppTheme::Palette::green50);
     QString iconName = QStringLiteral("warehouse");
     if (texts.tone == Tone::amber) {
@@ -154,7 +157,7 @@ QWidget *registrationStatusCard(ExporterAccessState state, const QVariantMap *ap
         fill = QColor(AppTheme::Palette::amber50);
         iconName = QStringLiteral("hourglass");
     } else if (texts.tone == Tone::red) {
-        accent = ExporterTone::red;
+        accent = QColor::fromRgba(AppTheme::Palette::red700);
         fill = QColor(AppTheme::Palette::red50);
         iconName = QStringLiteral("error");
     }
@@ -163,35 +166,36 @@ QWidget *registrationStatusCard(ExporterAccessState state, const QVariantMap *ap
     card->setAttribute(Qt::WA_StyledBackground, true);
     card->setStyleSheet(QStringLiteral("QFrame#registrationStatusCard { background: %1; border: 1px solid %2;"
                                        " border-radius: 18px; }")
-                            .arg(ExporterUi::cssColor(fill), ExporterUi::cssColor(accent.lighter(170))));
+                            .arg(fill.name(QColor::HexArgb), accent.lighter(170).name(QColor::HexArgb)));
     card->setProperty("tone", int(texts.tone));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(8);
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    top->addWidget(ExporterUi::icon(iconName, 24, accent, card), 0, Qt::AlignTop);
-    QLabel *title = ExporterUi::text(texts.title, 16, card, true, accent.darker(120));
+    top->addWidget(Kit::iconLabel(iconName, 24, accent, card), 0, Qt::AlignTop);
+    QLabel *title = Kit::text(texts.title, {16, 700, accent.darker(120)}, card, Kit::TextLook::body);
     title->setObjectName(QStringLiteral("registrationStatusTitle"));
     top->addWidget(title, 1);
     if (!texts.badge.isEmpty()) {
-        QLabel *badge = ExporterUi::pill(texts.badge, accent, QColor(AppTheme::Palette::amber100), card);
+        QLabel *badge = Kit::pill(texts.badge, accent, QColor(AppTheme::Palette::amber100), card);
         badge->setObjectName(QStringLiteral("registrationStatusBadge"));
         top->addWidget(badge, 0, Qt::AlignTop);
     }
     column->addLayout(top);
-    QLabel *text = ExporterUi::text(texts.text, 13, card, false, ExporterTone::slate);
+    QLabel *text =
+        Kit::text(texts.text, {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, card, Kit::TextLook::body);
     text->setObjectName(QStringLiteral("registrationStatusText"));
     column->addWidget(text);
     const QString submitted =
         application ? ExporterValues::plainText(application->value(QStringLiteral("submitted_at"))) : QString();
     if (!submitted.isEmpty()) {
-        QLabel *line = ExporterUi::text(QStringLiteral("Submitted: ") + ExporterFormats::formatApplicationDate(submitted), 12,
-                                        card, false, ExporterTone::muted);
+        QLabel *line = Kit::text(QStringLiteral("Submitted: ") + ExporterFormats::formatApplicationDate(submitted),
+                                 {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, card, Kit::TextLook::body);
         line->setObjectName(QStringLiteral("registrationSubmittedAt"));
         column->addWidget(line);
     }
-    QPushButton *button = ExporterUi::primaryButton(texts.button, card);
+    QPushButton *button = Kit::primaryButton(texts.button, card);
     button->setObjectName(QStringLiteral("registrationStatusButton"));
     std::function<void()> action = texts.checksStatus ? std::move(checkStatus) : std::move(openRegistration);
     QObject::connect(button, &QPushButton::clicked, card, [action] {
@@ -212,13 +216,15 @@ QWidget *warehouseOverviewCard(const QVariantMap *application, int expected, int
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(6);
-    column->addWidget(ExporterUi::text(QStringLiteral("Exporter Overview"), 12, card, true, ExporterTone::muted));
-    QLabel *organisation = ExporterUi::text(ExporterDashboardRules::organisationName(application), 18, card, true);
+    column->addWidget(Kit::text(QStringLiteral("Exporter Overview"),
+                                {12, 700, QColor::fromRgba(AppTheme::Palette::slate500)}, card, Kit::TextLook::body));
+    QLabel *organisation =
+        Kit::text(ExporterDashboardRules::organisationName(application), {18, 700}, card, Kit::TextLook::body);
     organisation->setObjectName(QStringLiteral("overviewOrganisation"));
     organisation->setContentsMargins(0, 0, 84, 0); // clear of the seal
     column->addWidget(organisation);
-    QLabel *detail = ExporterUi::text(ExporterDashboardRules::organisationDetail(application, verified), 13, card, false,
-                                      ExporterTone::slate);
+    QLabel *detail = Kit::text(ExporterDashboardRules::organisationDetail(application, verified),
+                               {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, card, Kit::TextLook::body);
     detail->setObjectName(QStringLiteral("overviewDetail"));
     column->addWidget(detail);
     column->addSpacing(8);
@@ -242,14 +248,15 @@ QWidget *pendingReviewsList(const QList<QVariantMap> &reviews, std::function<voi
     QList<QWidget *> rows;
     for (qsizetype i = 0; i < reviews.size() && i < 3; ++i) {
         const QVariantMap row = reviews.at(i);
-        rows.append(dashboardRow(textOr(row.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Consignment")),
-                                 textOr(row.value(QStringLiteral("consignment_number")), QString()),
-                                 ExporterUi::icon(QStringLiteral("chevron_right"), 18, ExporterTone::muted),
-                                 [onRow, row] { onRow(row); }));
+        rows.append(dashboardRow(
+            textOr(row.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Consignment")),
+            textOr(row.value(QStringLiteral("consignment_number")), QString()),
+            Kit::iconLabel(QStringLiteral("chevron_right"), 18, QColor::fromRgba(AppTheme::Palette::slate500)),
+            [onRow, row] { onRow(row); }));
     }
     if (reviews.size() > 3) {
-        QPushButton *all = ExporterUi::textButton(QStringLiteral("View all ") + QString::number(reviews.size())
-                                                  + QStringLiteral(" pending reviews"));
+        QPushButton *all = Kit::textButton(QStringLiteral("View all ") + QString::number(reviews.size()) +
+                                           QStringLiteral(" pending reviews"));
         all->setObjectName(QStringLiteral("viewAllPendingReviews"));
         QObject::connect(all, &QPushButton::clicked, all, [viewAll] { viewAll(); });
         rows.append(all);
@@ -273,8 +280,9 @@ QWidget *recentConsignmentsList(const QList<QVariantMap> &drafts, bool restricte
         if (!restricted)
             action = [onRow, row] { onRow(row); };
         rows.append(dashboardRow(textOr(row.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Buyer")),
-                                 subtitle, ExporterUi::pill(QStringLiteral("Prepare"), QColor(AppTheme::Palette::indigo700),
-                                                            QColor(AppTheme::Palette::indigo100)),
+                                 subtitle,
+                                 Kit::pill(QStringLiteral("Prepare"), QColor(AppTheme::Palette::indigo700),
+                                           QColor(AppTheme::Palette::indigo100)),
                                  action));
     }
     return rowColumn(rows);
@@ -294,10 +302,11 @@ QWidget *recentIncomingList(const QList<QVariantMap> &dispatches, bool restricte
         std::function<void()> action;
         if (!restricted)
             action = onRow;
-        rows.append(dashboardRow(textOr(row.value(QStringLiteral("waybill_number")), QStringLiteral("Waybill")), subtitle,
-                                 ExporterUi::pill(QStringLiteral("Awaiting receipt"), ExporterTone::amber,
-                                                  ExporterTone::amberFill),
-                                 action));
+        rows.append(
+            dashboardRow(textOr(row.value(QStringLiteral("waybill_number")), QStringLiteral("Waybill")), subtitle,
+                         Kit::pill(QStringLiteral("Awaiting receipt"), QColor::fromRgba(AppTheme::Palette::amber700),
+                                   QColor::fromRgba(AppTheme::Palette::amber100)),
+                         action));
     }
     return rowColumn(rows);
 }
@@ -325,7 +334,8 @@ void ExporterVerificationSeal::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = m_verified ? ExporterTone::green : QColor(AppTheme::Palette::amber600);
+    const QColor colour =
+        m_verified ? QColor::fromRgba(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber600);
     painter.translate(width() / 2.0, height() / 2.0);
     painter.rotate(angleRadians() * 180.0 / M_PI);
     const qreal radius = qMin(width(), height()) / 2.0 - 3;

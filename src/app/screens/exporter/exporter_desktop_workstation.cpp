@@ -7,8 +7,8 @@
 #include "services/exporter/exporter_desktop_navigation.h"
 #include "theme/palette.h"
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
-#include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/exporter/header_alert_slot.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -72,15 +72,17 @@ void ExporterDesktopWorkstation::buildBar()
     connect(m_back, &QToolButton::clicked, this, &ExporterDesktopWorkstation::handleBack);
     row->addWidget(m_back);
 
-    QLabel *root = ExporterUi::text(QStringLiteral("Export warehouse"), 14, bar, false, QColor(AppTheme::Palette::slate700), false);
+    QLabel *root = Kit::text(QStringLiteral("Export warehouse"), {14, 400, QColor(AppTheme::Palette::slate700)}, bar,
+                             Kit::TextLook::bodyLine);
     root->setObjectName(QStringLiteral("exporterBreadcrumbRoot"));
     row->addWidget(root);
     row->addWidget(breadcrumbChevron(bar));
-    m_section = ExporterUi::text(QString(), 12, bar, false, ExporterTone::muted, false);
+    m_section =
+        Kit::text(QString(), {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, bar, Kit::TextLook::bodyLine);
     m_section->setObjectName(QStringLiteral("exporterBreadcrumbSection"));
     row->addWidget(m_section);
     row->addWidget(breadcrumbChevron(bar));
-    m_title = ExporterUi::text(QString(), 14, bar, true, ExporterTone::ink, false);
+    m_title = Kit::text(QString(), {14, 700}, bar, Kit::TextLook::bodyLine);
     m_title->setObjectName(QStringLiteral("exporterBreadcrumbTitle"));
     row->addWidget(m_title);
     row->addStretch(1);

@@ -11,8 +11,8 @@
 #include "services/exporter/exporter_formats.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
-#include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/exporter/header_alert_slot.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -169,16 +169,16 @@ QWidget *ExporterDashboardShell::buildHeader()
 
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
-    m_greeting = ExporterUi::text(QString(), 12, band, false, QColor(255, 255, 255, 210), false);
+    m_greeting = Kit::text(QString(), {12, 400, QColor(255, 255, 255, 210)}, band, Kit::TextLook::bodyLine);
     m_greeting->setObjectName(QStringLiteral("exporterHomeGreeting"));
     lines->addWidget(m_greeting);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
-    m_name = ExporterUi::text(QString(), 16, band, true, Qt::white, false);
+    m_name = Kit::text(QString(), {16, 700, Qt::white}, band, Kit::TextLook::bodyLine);
     m_name->setObjectName(QStringLiteral("exporterHomeName"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     nameRow->addWidget(m_name, 1);
-    m_verified = ExporterUi::icon(QStringLiteral("verified"), 16, QColor(AppTheme::Palette::green200), band);
+    m_verified = Kit::iconLabel(QStringLiteral("verified"), 16, QColor(AppTheme::Palette::green200), band);
     m_verified->setObjectName(QStringLiteral("exporterHomeVerified"));
     nameRow->addWidget(m_verified);
     // The badge follows the name itself: the name is no wider than its text, and what is
@@ -249,14 +249,14 @@ QWidget *ExporterDashboardShell::buildLockDialogBody(ResponsiveModal *modal, con
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(16);
-    column->addWidget(ExporterUi::text(text,
-                                       14, body, false, ExporterTone::slate));
+    column->addWidget(
+        Kit::text(text, {14, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, body, Kit::TextLook::body));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton *cancel = ExporterUi::secondaryButton(QStringLiteral("Cancel"), body);
+    QPushButton *cancel = Kit::secondaryButton(QStringLiteral("Cancel"), body);
     cancel->setObjectName(QStringLiteral("exporterLockCancel"));
     QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-    QPushButton *lock = ExporterUi::primaryButton(QStringLiteral("Lock App"), body);
+    QPushButton *lock = Kit::primaryButton(QStringLiteral("Lock App"), body);
     lock->setObjectName(QStringLiteral("exporterLockConfirm"));
     QObject::connect(lock, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
     buttons->addWidget(cancel);

@@ -7,7 +7,7 @@
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/exporter/exporter_values.h"
 #include "theme/palette.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -45,13 +45,15 @@ ExporterMasterManifestHeader::ExporterMasterManifestHeader(const DispatchShipmen
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(2, 4, 2, 0);
     row->setSpacing(10);
-    row->addWidget(ExporterUi::icon(QStringLiteral("local_shipping"), 20, ExporterTone::green, this));
+    row->addWidget(
+        Kit::iconLabel(QStringLiteral("local_shipping"), 20, QColor::fromRgba(AppTheme::Palette::green700), this));
     auto *lines = new QVBoxLayout;
     lines->setSpacing(1);
-    QLabel *title = ExporterUi::text(group.displayTitle(), 15, this, true);
+    QLabel *title = Kit::text(group.displayTitle(), {15, 700}, this, Kit::TextLook::body);
     title->setObjectName(QStringLiteral("masterManifestTitle"));
     lines->addWidget(title);
-    QLabel *summary = ExporterUi::text(summaryLine(group), 12, this, false, ExporterTone::muted);
+    QLabel *summary = Kit::text(summaryLine(group), {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this,
+                                Kit::TextLook::body);
     summary->setObjectName(QStringLiteral("masterManifestSummary"));
     lines->addWidget(summary);
     row->addLayout(lines, 1);
@@ -86,26 +88,31 @@ DispatchCard::DispatchCard(const DispatchRecord &dispatch, std::function<void(Di
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(6);
-    QLabel *title = ExporterUi::text(incomingField(dispatch, "waybill_number", QStringLiteral("Waybill")), 16, this, true);
+    QLabel *title = Kit::text(incomingField(dispatch, "waybill_number", QStringLiteral("Waybill")), {16, 700}, this,
+                              Kit::TextLook::body);
     title->setObjectName(QStringLiteral("dispatchCardTitle"));
     column->addWidget(title);
     const QString manifest = ExporterValues::plainText(dispatch.value(QStringLiteral("master_manifest_number")));
     if (!manifest.trimmed().isEmpty()) {
-        QLabel *line = ExporterUi::text(manifest, 12, this, true, ExporterTone::blue);
+        QLabel *line =
+            Kit::text(manifest, {12, 700, QColor::fromRgba(AppTheme::Palette::blue700)}, this, Kit::TextLook::body);
         line->setObjectName(QStringLiteral("dispatchCardManifest"));
         column->addWidget(line);
     }
-    QLabel *origin = ExporterUi::text(originLine(dispatch), 13, this, false, ExporterTone::slate);
+    QLabel *origin = Kit::text(originLine(dispatch), {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, this,
+                               Kit::TextLook::body);
     origin->setObjectName(QStringLiteral("dispatchCardOrigin"));
     column->addWidget(origin);
-    QLabel *transport = ExporterUi::text(transportLine(dispatch), 13, this, false, ExporterTone::slate);
+    QLabel *transport = Kit::text(transportLine(dispatch), {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)},
+                                  this, Kit::TextLook::body);
     transport->setObjectName(QStringLiteral("dispatchCardTransport"));
     column->addWidget(transport);
-    QLabel *badge = ExporterUi::pill(QStringLiteral("Awaiting receipt"), ExporterTone::amber, ExporterTone::amberFill, this);
+    QLabel *badge = Kit::pill(QStringLiteral("Awaiting receipt"), QColor::fromRgba(AppTheme::Palette::amber700),
+                              QColor::fromRgba(AppTheme::Palette::amber100), this);
     badge->setObjectName(QStringLiteral("dispatchCardBadge"));
     column->addWidget(badge, 0, Qt::AlignLeft);
     column->addSpacing(6);
-    QPushButton *start = ExporterUi::primaryButton(QStringLiteral("Start warehouse receipt"), this);
+    QPushButton *start = Kit::primaryButton(QStringLiteral("Start warehouse receipt"), this);
     start->setObjectName(QStringLiteral("startReceiptButton"));
     connect(start, &QPushButton::clicked, this, [onStart, dispatch] { onStart(dispatch); });
     column->addWidget(start);
@@ -154,27 +161,32 @@ QCoro::Task<> ExporterIncomingScreen::startReceipt(DispatchRecord dispatch)
 QList<QWidget *> ExporterIncomingScreen::buildBody()
 {
     if (dispatches().isEmpty()) {
-        QWidget *empty = ExporterUi::emptyState(QStringLiteral("inbox"), QStringLiteral("No deliveries awaiting receipt"),
-                                                QStringLiteral("Mill dispatches addressed to your export warehouse will "
-                                                               "appear here."));
+        QWidget *empty = Kit::emptyState(QStringLiteral("inbox"), QStringLiteral("No deliveries awaiting receipt"),
+                                         QStringLiteral("Mill dispatches addressed to your export warehouse will "
+                                                        "appear here."),
+                                         nullptr, QStringLiteral("exporterEmptyState"));
         empty->setObjectName(QStringLiteral("incomingEmptyState"));
         return {empty};
     }
-    QFrame *explanation = ExporterUi::card(nullptr, 6);
+    QFrame *explanation = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 6);
     explanation->setObjectName(QStringLiteral("incomingExplanation"));
     explanation->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#incomingExplanation { background: %green50; border: 1px solid %green200;"
                                               " border-radius: 16px; }")));
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(ExporterUi::icon(QStringLiteral("local_shipping"), 24, ExporterTone::green, explanation), 0, Qt::AlignTop);
+    row->addWidget(Kit::iconLabel(QStringLiteral("local_shipping"), 24, QColor::fromRgba(AppTheme::Palette::green700),
+                                  explanation),
+                   0, Qt::AlignTop);
     auto *lines = new QVBoxLayout;
-    lines->addWidget(ExporterUi::text(QStringLiteral("Receive each waybill online"), 15, explanation, true));
-    lines->addWidget(ExporterUi::text(QStringLiteral("Multi-truck shipments share one master manifest (MST); receive and "
-                                                     "weigh each truck waybill separately. A difference above 1%, or a broken "
-                                                     "seal, is quarantined automatically."),
-                                      13, explanation, false, ExporterTone::slate));
+    lines->addWidget(
+        Kit::text(QStringLiteral("Receive each waybill online"), {15, 700}, explanation, Kit::TextLook::body));
+    lines->addWidget(Kit::text(QStringLiteral("Multi-truck shipments share one master manifest (MST); receive and "
+                                              "weigh each truck waybill separately. A difference above 1%, or a broken "
+                                              "seal, is quarantined automatically."),
+                               {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, explanation,
+                               Kit::TextLook::body));
     row->addLayout(lines, 1);
-    ExporterUi::column(explanation)->addLayout(row);
+    Kit::columnOf(explanation)->addLayout(row);
     QList<QWidget *> body{explanation};
     body.append(buildGroupedDispatchSections());
     return body;

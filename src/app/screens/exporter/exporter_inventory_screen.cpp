@@ -17,7 +17,7 @@
 #include "utils/reception_api_error.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/exporter/exporter_responsive_row.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -41,10 +41,10 @@ QWidget *inventoryMetric(const QString &value, const QString &label, const QColo
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    QLabel *number = ExporterUi::text(value, 20, box, true, valueColour, false);
+    QLabel *number = Kit::text(value, {20, 700, valueColour}, box, Kit::TextLook::bodyLine);
     number->setObjectName(QStringLiteral("metricValue"));
     column->addWidget(number);
-    column->addWidget(ExporterUi::text(label, 12, box, false, QColor(AppTheme::Palette::emerald100), false));
+    column->addWidget(Kit::text(label, {12, 400, QColor(AppTheme::Palette::emerald100)}, box, Kit::TextLook::bodyLine));
     return box;
 }
 
@@ -68,15 +68,17 @@ public:
         auto *badge = new QLabel(this);
         badge->setFixedSize(40, 40);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setPixmap(ShellIcon::pixmap(icon, 20, ExporterTone::green));
+        badge->setPixmap(ShellIcon::pixmap(icon, 20, QColor::fromRgba(AppTheme::Palette::green700)));
         badge->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %green100; border-radius: 12px;")));
         row->addWidget(badge);
         auto *lines = new QVBoxLayout;
         lines->setSpacing(1);
-        lines->addWidget(ExporterUi::text(title, 14, this, true));
-        lines->addWidget(ExporterUi::text(subtitle, 12, this, false, ExporterTone::muted));
+        lines->addWidget(Kit::text(title, {14, 700}, this, Kit::TextLook::body));
+        lines->addWidget(
+            Kit::text(subtitle, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this, Kit::TextLook::body));
         row->addLayout(lines, 1);
-        row->addWidget(ExporterUi::icon(QStringLiteral("chevron_right"), 18, ExporterTone::muted, this));
+        row->addWidget(
+            Kit::iconLabel(QStringLiteral("chevron_right"), 18, QColor::fromRgba(AppTheme::Palette::slate500), this));
     }
     void tap()
     {
@@ -130,13 +132,14 @@ ExporterInventoryScreen::ExporterInventoryScreen(AppState &state, QWidget *paren
     m_search = new QLineEdit(searchBox);
     m_search->setObjectName(QStringLiteral("inventorySearch"));
     m_search->setPlaceholderText(QStringLiteral("Search lot code, grade, receipt, or origin"));
-    m_search->addAction(ShellIcon::icon(QStringLiteral("search"), 16, ExporterTone::muted), QLineEdit::LeadingPosition);
+    m_search->addAction(ShellIcon::icon(QStringLiteral("search"), 16, QColor::fromRgba(AppTheme::Palette::slate500)),
+                        QLineEdit::LeadingPosition);
     searchRow->addWidget(m_search, 1);
     m_clear = new QToolButton(searchBox);
     m_clear->setObjectName(QStringLiteral("inventorySearchClear"));
     m_clear->setToolTip(QStringLiteral("Clear search"));
     m_clear->setAutoRaise(true);
-    m_clear->setIcon(ShellIcon::icon(QStringLiteral("close"), 16, ExporterTone::slate));
+    m_clear->setIcon(ShellIcon::icon(QStringLiteral("close"), 16, QColor::fromRgba(AppTheme::Palette::slate600)));
     m_clear->hide();
     searchRow->addWidget(m_clear);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
@@ -146,7 +149,8 @@ ExporterInventoryScreen::ExporterInventoryScreen(AppState &state, QWidget *paren
         m_filtered->setQuery(text);
         refreshVisibleParts();
     });
-    m_countLine = ExporterUi::text(QString(), 13, m_content, true, ExporterTone::slate, false);
+    m_countLine = Kit::text(QString(), {13, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, m_content,
+                            Kit::TextLook::bodyLine);
     m_countLine->setObjectName(QStringLiteral("inventoryCountLine"));
     m_grid = new ExporterCardGridView(InventoryCardDelegate::kCardHeight, 320, 12, m_content);
     auto *delegate = new InventoryCardDelegate(m_grid);
@@ -164,10 +168,11 @@ ExporterInventoryScreen::ExporterInventoryScreen(AppState &state, QWidget *paren
                 case InventoryCardDelegate::Action::history: self->viewQcHistory(row); break;
                 }
             });
-    m_noMatch = ExporterUi::emptyState(QStringLiteral("filter_off"), QStringLiteral("No lots match this view"),
-                                       QStringLiteral("Try another status filter or clear your search."), m_content);
+    m_noMatch = Kit::emptyState(QStringLiteral("filter_off"), QStringLiteral("No lots match this view"),
+                                QStringLiteral("Try another status filter or clear your search."), m_content,
+                                QStringLiteral("exporterEmptyState"));
     m_noMatch->setObjectName(QStringLiteral("inventoryNoMatch"));
-    QPushButton *showAll = ExporterUi::secondaryButton(QStringLiteral("Show all lots"), m_noMatch);
+    QPushButton *showAll = Kit::secondaryButton(QStringLiteral("Show all lots"), m_noMatch);
     showAll->setObjectName(QStringLiteral("inventoryShowAll"));
     connect(showAll, &QPushButton::clicked, this, &ExporterInventoryScreen::showAllLots);
     static_cast<QVBoxLayout *>(m_noMatch->layout())->addWidget(showAll, 0, Qt::AlignHCenter);
@@ -237,7 +242,7 @@ void ExporterInventoryScreen::render()
             auto *box = new QWidget;
             auto *column = new QVBoxLayout(box);
             column->setContentsMargins(0, 64, 0, 64);
-            column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+            column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
             children.append(box);
             break;
         }
@@ -253,9 +258,11 @@ void ExporterInventoryScreen::render()
             break;
         }
         case Shown::empty: {
-            QWidget *empty = ExporterUi::emptyState(QStringLiteral("inventory_box"), QStringLiteral("No inventory on hand"),
-                                                    QStringLiteral("Received coffee appears here after warehouse intake. Receive "
-                                                                   "a mill dispatch to build export stock."));
+            QWidget *empty =
+                Kit::emptyState(QStringLiteral("inventory_box"), QStringLiteral("No inventory on hand"),
+                                QStringLiteral("Received coffee appears here after warehouse intake. Receive "
+                                               "a mill dispatch to build export stock."),
+                                nullptr, QStringLiteral("exporterEmptyState"));
             empty->setObjectName(QStringLiteral("inventoryEmptyState"));
             children.append(empty);
             break;
@@ -283,8 +290,10 @@ QWidget *ExporterInventoryScreen::buildBanner(const ExporterInventoryRules::Coun
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(14);
     auto *top = new QHBoxLayout;
-    top->addWidget(ExporterUi::text(QStringLiteral("Inventory overview"), 16, banner, true, Qt::white, false), 1);
-    QLabel *total = ExporterUi::text(lotCountText(counts.total), 13, banner, true, QColor(AppTheme::Palette::emerald100), false);
+    top->addWidget(
+        Kit::text(QStringLiteral("Inventory overview"), {16, 700, Qt::white}, banner, Kit::TextLook::bodyLine), 1);
+    QLabel *total = Kit::text(lotCountText(counts.total), {13, 700, QColor(AppTheme::Palette::emerald100)}, banner,
+                              Kit::TextLook::bodyLine);
     total->setObjectName(QStringLiteral("inventoryTotalLots"));
     top->addWidget(total);
     column->addLayout(top);
@@ -448,7 +457,8 @@ QCoro::Task<> ExporterInventoryScreen::splitLot(int row)
     const std::optional<ExporterInventoryRules::SplitEntry> entry =
         ExporterInventoryRules::parseSplit(typed->weightText, typed->bagsText, limits);
     if (!entry) {
-        ExporterSnackBar::show(self, QStringLiteral("Enter valid split quantities below the line totals."));
+        Kit::footerNotice(self, QStringLiteral("Enter valid split quantities below the line totals."),
+                          Kit::Tone::neutral, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         co_return;
     }
     const QString id = ExporterValues::plainText(line.value(QStringLiteral("exporter_inventory_lot_id")));
@@ -464,11 +474,13 @@ QCoro::Task<> ExporterInventoryScreen::splitLot(int row)
     if (failure) {
         ReceptionApiError::log(QStringLiteral("ExporterInventory split"), failure);
         if (self)
-            ExporterSnackBar::error(self, ReceptionApiError::userMessage(failure));
+            Kit::footerNotice(self, ReceptionApiError::userMessage(failure), Kit::Tone::error,
+                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         co_return;
     }
     if (self)
-        ExporterSnackBar::show(self, QStringLiteral("Inventory line split successfully."));
+        Kit::footerNotice(self, QStringLiteral("Inventory line split successfully."), Kit::Tone::neutral,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
 }
 
 QCoro::Task<> ExporterInventoryScreen::recordQc(int row)

@@ -4,7 +4,7 @@
 #include "navigation/page_registry.h"
 #include "navigation/safe_navigation.h"
 #include "services/app_state.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QPushButton>
@@ -21,9 +21,10 @@ QWidget *buildPageOfClass(const QString &pageClass, const QVariantMap &values, Q
     notice->setProperty("pageClass", pageClass);
     auto *layout = new QVBoxLayout(notice);
     layout->addStretch(1);
-    layout->addWidget(ExporterUi::emptyState(QStringLiteral("lock_clock"), QStringLiteral("Not available yet"),
-                                             QStringLiteral("This screen is not available in this build."), notice));
-    auto *back = ExporterUi::secondaryButton(QStringLiteral("Go back"), notice);
+    layout->addWidget(Kit::emptyState(QStringLiteral("lock_clock"), QStringLiteral("Not available yet"),
+                                      QStringLiteral("This screen is not available in this build."), notice,
+                                      QStringLiteral("exporterEmptyState")));
+    auto *back = Kit::secondaryButton(QStringLiteral("Go back"), notice);
     back->setObjectName(QStringLiteral("exporterUnavailableBack"));
     QObject::connect(back, &QPushButton::clicked, notice, [notice] {
         if (auto *navigator = qobject_cast<Navigator *>(notice->parentWidget()); navigator && navigator->canPop())

@@ -8,7 +8,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -31,21 +31,25 @@ const QString kQualityEventSubtitle = QStringLiteral("Append-only log for sampli
 QColor qualityToneColour(EventTypes::Tone tone)
 {
     switch (tone) {
-    case EventTypes::Tone::positive: return ExporterTone::green;
-    case EventTypes::Tone::alert: return ExporterTone::red;
+    case EventTypes::Tone::positive:
+        return QColor::fromRgba(AppTheme::Palette::green700);
+    case EventTypes::Tone::alert:
+        return QColor::fromRgba(AppTheme::Palette::red700);
     case EventTypes::Tone::neutral: break;
     }
-    return ExporterTone::slate;
+    return QColor::fromRgba(AppTheme::Palette::slate600);
 }
 
 QColor qualityToneFill(EventTypes::Tone tone)
 {
     switch (tone) {
-    case EventTypes::Tone::positive: return ExporterTone::greenFill;
-    case EventTypes::Tone::alert: return ExporterTone::redFill;
+    case EventTypes::Tone::positive:
+        return QColor::fromRgba(AppTheme::Palette::green100);
+    case EventTypes::Tone::alert:
+        return QColor::fromRgba(AppTheme::Palette::red100);
     case EventTypes::Tone::neutral: break;
     }
-    return ExporterTone::slateFill;
+    return QColor::fromRgba(AppTheme::Palette::slate100);
 }
 
 } // namespace
@@ -91,12 +95,14 @@ ExporterQualityEventSheet::ExporterQualityEventSheet(AppState &state, QualityEve
     column->setContentsMargins(20, showHeader ? 4 : 8, 20, 20);
     column->setSpacing(12);
     if (showHeader) {
-        QLabel *title = ExporterUi::text(kQualityEventTitle, 18, this, true);
+        QLabel *title = Kit::text(kQualityEventTitle, {18, 700}, this, Kit::TextLook::body);
         title->setObjectName(QStringLiteral("qualitySheetTitle"));
         column->addWidget(title);
-        column->addWidget(ExporterUi::text(kQualityEventSubtitle, 13, this, false, ExporterTone::muted));
+        column->addWidget(Kit::text(kQualityEventSubtitle, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)},
+                                    this, Kit::TextLook::body));
     }
-    column->addWidget(ExporterUi::text(QStringLiteral("Event type"), 12, this, true, ExporterTone::slate));
+    column->addWidget(Kit::text(QStringLiteral("Event type"), {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)},
+                                this, Kit::TextLook::body));
     m_type = new QComboBox(this);
     m_type->setObjectName(QStringLiteral("qualityEventType"));
     for (const EventTypes::Entry &entry : EventTypes::all())
@@ -106,18 +112,19 @@ ExporterQualityEventSheet::ExporterQualityEventSheet(AppState &state, QualityEve
         m_eventType = m_type->itemData(index).toString();
     });
     column->addWidget(m_type);
-    column->addWidget(ExporterUi::text(QStringLiteral("Notes (optional)"), 12, this, true, ExporterTone::slate));
+    column->addWidget(Kit::text(QStringLiteral("Notes (optional)"),
+                                {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, this, Kit::TextLook::body));
     m_notes = new QPlainTextEdit(this);
     m_notes->setObjectName(QStringLiteral("qualityEventNotes"));
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 3 + 26);
     column->addWidget(m_notes);
-    m_save = ExporterUi::primaryButton(QStringLiteral("Save event"), this);
+    m_save = Kit::primaryButton(QStringLiteral("Save event"), this);
     m_save->setObjectName(QStringLiteral("qualityEventSave"));
     // While the event is sent the button shows a small spinner in place of its label.
     auto *inside = new QHBoxLayout(m_save);
     inside->setContentsMargins(0, 0, 0, 0);
-    m_saveSpinner = new ExporterSpinner(18, m_save, Qt::white);
+    m_saveSpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 18, m_save, Qt::white);
     m_saveSpinner->setObjectName(QStringLiteral("qualityEventSaveSpinner"));
     m_saveSpinner->hide();
     inside->addWidget(m_saveSpinner, 0, Qt::AlignCenter);
@@ -154,12 +161,14 @@ QCoro::Task<> ExporterQualityEventSheet::submit()
         co_return;
     if (failure) {
         // The whole text, "Bad state: " included.
-        ExporterSnackBar::error(self, ExporterErrors::fullText(failure));
+        Kit::footerNotice(self, ExporterErrors::fullText(failure), Kit::Tone::error, QStringLiteral("exporterSnackBar"),
+                          "exporterFooterHeight");
         self->m_saving = false;
         self->refresh();
         co_return;
     }
-    ExporterSnackBar::show(self->window(), QStringLiteral("QC recorded: ") + EventTypes::labelOf(eventType));
+    Kit::footerNotice(self->window(), QStringLiteral("QC recorded: ") + EventTypes::labelOf(eventType),
+                      Kit::Tone::neutral, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
     if (self->m_modal)
         self->m_modal->closeWith(true);
 }
@@ -188,11 +197,13 @@ QualityEventCard::QualityEventCard(const QVariantMap &event, bool latest, QWidge
     setObjectName(QStringLiteral("qualityEventCard"));
     setProperty("latest", latest);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(latest ? AppTheme::sheet(QStringLiteral("QFrame#qualityEventCard { background: %white; border: 2px solid %1;"
-                                          " border-radius: 14px; }"))
-                               .arg(ExporterUi::cssColor(colour))
-                         : AppTheme::sheet(QStringLiteral("QFrame#qualityEventCard { background: %white; border: 1px solid %slate200;"
-                                          " border-radius: 14px; }")));
+    setStyleSheet(
+        latest ? AppTheme::sheet(QStringLiteral("QFrame#qualityEventCard { background: %white; border: 2px solid %1;"
+                                                " border-radius: 14px; }"))
+                     .arg(colour.name(QColor::HexArgb))
+               : AppTheme::sheet(
+                     QStringLiteral("QFrame#qualityEventCard { background: %white; border: 1px solid %slate200;"
+                                    " border-radius: 14px; }")));
     if (latest)
         AppTheme::applyShadow(this, AppTheme::softShadow());
     auto *row = new QHBoxLayout(this);
@@ -204,37 +215,43 @@ QualityEventCard::QualityEventCard(const QVariantMap &event, bool latest, QWidge
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(ShellIcon::pixmap(iconForType(type), 20, colour));
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(ExporterUi::cssColor(qualityToneFill(tone))));
+    tile->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 12px;").arg(qualityToneFill(tone).name(QColor::HexArgb)));
     row->addWidget(tile, 0, Qt::AlignTop);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(3);
     auto *top = new QHBoxLayout;
-    QLabel *label = ExporterUi::text(EventTypes::labelOf(type), 14, this, true);
+    QLabel *label = Kit::text(EventTypes::labelOf(type), {14, 700}, this, Kit::TextLook::body);
     label->setObjectName(QStringLiteral("qualityEventLabel"));
     top->addWidget(label, 1);
     if (latest) {
-        QLabel *badge = ExporterUi::pill(QStringLiteral("Latest"), colour, qualityToneFill(tone), this, 10);
+        QLabel *badge = Kit::pill(QStringLiteral("Latest"), colour, qualityToneFill(tone), this, 10);
         badge->setObjectName(QStringLiteral("qualityEventLatest"));
         top->addWidget(badge, 0, Qt::AlignTop);
     }
     lines->addLayout(top);
-    QLabel *time = ExporterUi::text(timeText(event.value(QStringLiteral("recorded_at"))), 12, this, false, ExporterTone::muted);
+    QLabel *time = Kit::text(timeText(event.value(QStringLiteral("recorded_at"))),
+                             {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this, Kit::TextLook::body);
     time->setObjectName(QStringLiteral("qualityEventTime"));
     lines->addWidget(time);
     const QString phone = ExporterValues::plainText(event.value(QStringLiteral("recorded_by_phone")));
     if (!phone.isEmpty())
-        lines->addWidget(ExporterUi::text(QStringLiteral("Operator \u00B7 ") + phone, 12, this, false, ExporterTone::slate));
+        lines->addWidget(Kit::text(QStringLiteral("Operator \u00B7 ") + phone,
+                                   {12, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, this,
+                                   Kit::TextLook::body));
     const QString notes = ExporterValues::plainText(event.value(QStringLiteral("notes")));
     if (!notes.isEmpty()) {
-        QLabel *text = ExporterUi::text(notes, 13, this, false, ExporterTone::ink);
+        QLabel *text = Kit::text(notes, {13, 400}, this, Kit::TextLook::body);
         text->setObjectName(QStringLiteral("qualityEventNotesText"));
         lines->addWidget(text);
     }
     if (!ExporterValues::plainText(event.value(QStringLiteral("attachment_sha256"))).isEmpty()) {
         auto *attachment = new QHBoxLayout;
         attachment->setSpacing(4);
-        attachment->addWidget(ExporterUi::icon(QStringLiteral("attachment"), 14, ExporterTone::slate, this));
-        QLabel *mark = ExporterUi::text(QStringLiteral("Attachment on file"), 12, this, false, ExporterTone::slate);
+        attachment->addWidget(
+            Kit::iconLabel(QStringLiteral("attachment"), 14, QColor::fromRgba(AppTheme::Palette::slate600), this));
+        QLabel *mark = Kit::text(QStringLiteral("Attachment on file"),
+                                 {12, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, this, Kit::TextLook::body);
         mark->setObjectName(QStringLiteral("qualityEventAttachment"));
         attachment->addWidget(mark, 1);
         lines->addLayout(attachment);
@@ -288,11 +305,12 @@ void ExporterQualityHistoryBody::render()
     m_layout->addWidget(m_content);
     QPointer<ExporterQualityHistoryBody> self(this);
     auto refreshButton = [this, self](const QString &caption, const QString &name) {
-        QPushButton *button = caption.isEmpty() ? nullptr : ExporterUi::secondaryButton(caption, m_content);
+        QPushButton *button = caption.isEmpty() ? nullptr : Kit::secondaryButton(caption, m_content);
         QAbstractButton *shown = button;
         if (!button) {
             auto *tool = new QToolButton(m_content);
-            tool->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 18, ExporterTone::slate));
+            tool->setIcon(
+                ShellIcon::icon(QStringLiteral("refresh"), 18, QColor::fromRgba(AppTheme::Palette::slate600)));
             tool->setToolTip(QStringLiteral("Refresh"));
             tool->setAutoRaise(true);
             shown = tool;
@@ -306,12 +324,13 @@ void ExporterQualityHistoryBody::render()
     };
     if (m_loading) {
         column->addSpacing(24);
-        column->addWidget(new ExporterSpinner(28, m_content), 0, Qt::AlignHCenter);
+        column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 28, m_content), 0, Qt::AlignHCenter);
         column->addSpacing(24);
         return;
     }
     if (!m_error.isEmpty()) {
-        QLabel *error = ExporterUi::text(m_error, 13, m_content, false, ExporterTone::red);
+        QLabel *error =
+            Kit::text(m_error, {13, 400, QColor::fromRgba(AppTheme::Palette::red700)}, m_content, Kit::TextLook::body);
         error->setObjectName(QStringLiteral("qualityHistoryError"));
         error->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %red700; background: %red50; border: 1px solid %red200;"
                                             " border-radius: 12px; padding: 10px 12px;")));
@@ -320,18 +339,18 @@ void ExporterQualityHistoryBody::render()
         return;
     }
     if (m_events.isEmpty()) {
-        column->addWidget(ExporterUi::emptyState(QStringLiteral("checklist"), QStringLiteral("No quality checks yet"),
-                                                 QStringLiteral("Use Record QC on this lot to log sampling, liquoring, PSI, "
-                                                                "or packaging steps."),
-                                                 m_content));
+        column->addWidget(Kit::emptyState(QStringLiteral("checklist"), QStringLiteral("No quality checks yet"),
+                                          QStringLiteral("Use Record QC on this lot to log sampling, liquoring, PSI, "
+                                                         "or packaging steps."),
+                                          m_content, QStringLiteral("exporterEmptyState")));
         column->addWidget(refreshButton(QString(), QStringLiteral("qualityHistoryRefresh")), 0, Qt::AlignRight);
         return;
     }
     auto *header = new QHBoxLayout;
     const qsizetype count = m_events.size();
-    QLabel *countLabel = ExporterUi::text(count == 1 ? QStringLiteral("1 event")
-                                                     : QString::number(count) + QStringLiteral(" events"),
-                                          14, m_content, true);
+    QLabel *countLabel =
+        Kit::text(count == 1 ? QStringLiteral("1 event") : QString::number(count) + QStringLiteral(" events"),
+                  {14, 700}, m_content, Kit::TextLook::body);
     countLabel->setObjectName(QStringLiteral("qualityHistoryCount"));
     header->addWidget(countLabel, 1);
     header->addWidget(refreshButton(QString(), QStringLiteral("qualityHistoryRefresh")));
@@ -373,7 +392,7 @@ QCoro::Task<bool> showExporterQualityEventSheet(QWidget *context, AppState &stat
         options.title = kQualityEventTitle;
         options.subtitle = kQualityEventSubtitle;
         options.titleIcon = QStringLiteral("checklist");
-        options.iconColor = ExporterTone::green;
+        options.iconColor = QColor::fromRgba(AppTheme::Palette::green700);
     }
     const ResponsiveModal::BodyBuilder body = exporterQualitySheetBuilder(request);
     QCoro::Task<std::optional<QVariant>> task = DesktopModalHelper::showResponsiveModal(context, body, options);
@@ -392,7 +411,7 @@ QCoro::Task<> showExporterQualityHistory(QWidget *context, AppState &state, QStr
     options.title = title;
     options.subtitle = QStringLiteral("Quality checks recorded for this lot.");
     options.titleIcon = QStringLiteral("history");
-    options.iconColor = ExporterTone::green;
+    options.iconColor = QColor::fromRgba(AppTheme::Palette::green700);
     const ResponsiveModal::BodyBuilder body = exporterQualityHistoryBuilder(request);
     QCoro::Task<std::optional<QVariant>> task = DesktopModalHelper::showResponsiveModal(context, body, options);
     co_await task;

@@ -9,12 +9,14 @@
 #include <optional>
 
 class AppState;
-class ExporterSpinner;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 class ResponsiveModal;
+namespace Kit {
+class Spinner;
+} // namespace Kit
 
 // The subject of a warehouse quality event: exactly one of the three ids is given.
 struct QualityEventSubject
@@ -56,7 +58,7 @@ private:
     QComboBox *m_type = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     QPushButton *m_save = nullptr;
-    ExporterSpinner *m_saveSpinner = nullptr;
+    Kit::Spinner *m_saveSpinner = nullptr;
 };
 
 // The list of a subject's events with its load, failure, empty and list states.

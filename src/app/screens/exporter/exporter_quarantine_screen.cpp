@@ -11,7 +11,7 @@
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 
@@ -73,26 +73,30 @@ ReceiptCard::ReceiptCard(const QVariantMap &receipt, std::function<void(QVariant
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(6);
-    QLabel *title = ExporterUi::text(quarantineField(receipt, "receipt_number", QStringLiteral("Warehouse receipt")), 16, this, true);
+    QLabel *title = Kit::text(quarantineField(receipt, "receipt_number", QStringLiteral("Warehouse receipt")),
+                              {16, 700}, this, Kit::TextLook::body);
     title->setObjectName(QStringLiteral("receiptCardTitle"));
     column->addWidget(title);
     const QString originText = originLine(receipt);
     if (!originText.isEmpty()) {
-        QLabel *origin = ExporterUi::text(originText, 13, this, false, ExporterTone::slate);
+        QLabel *origin =
+            Kit::text(originText, {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, this, Kit::TextLook::body);
         origin->setObjectName(QStringLiteral("receiptCardOrigin"));
         column->addWidget(origin);
     }
-    QLabel *reason = ExporterUi::text(reasonLine(receipt), 13, this, true, ExporterTone::red);
+    QLabel *reason = Kit::text(reasonLine(receipt), {13, 700, QColor::fromRgba(AppTheme::Palette::red700)}, this,
+                               Kit::TextLook::body);
     reason->setObjectName(QStringLiteral("receiptCardReason"));
     // The reason's stored kind and the deadline's timestamp are shown as the backend sent them.
     AppTheme::setVerbatim(reason);
     column->addWidget(reason);
-    QLabel *dispute = ExporterUi::text(disputeLine(receipt), 12, this, false, ExporterTone::muted);
+    QLabel *dispute = Kit::text(disputeLine(receipt), {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this,
+                                Kit::TextLook::body);
     dispute->setObjectName(QStringLiteral("receiptCardDispute"));
     AppTheme::setVerbatim(dispute);
     column->addWidget(dispute);
     column->addSpacing(6);
-    QPushButton *review = ExporterUi::primaryButton(QStringLiteral("Review final decision"), this);
+    QPushButton *review = Kit::primaryButton(QStringLiteral("Review final decision"), this);
     review->setObjectName(QStringLiteral("reviewDecisionButton"));
     connect(review, &QPushButton::clicked, this, [onReview, receipt] { onReview(receipt); });
     column->addWidget(review);
@@ -149,16 +153,17 @@ void ExporterQuarantineScreen::render()
     if (m_load->status() != PageLoadBase::Status::succeeded)
         return;
     if (m_receipts.isEmpty()) {
-        QLabel *empty = ExporterUi::centred(QStringLiteral("No receipts are awaiting quarantine review."));
+        QLabel *empty = Kit::centredMessage(QStringLiteral("No receipts are awaiting quarantine review."));
         empty->setObjectName(QStringLiteral("quarantineEmpty"));
         m_list->setChildren({empty});
         return;
     }
-    QLabel *heading = ExporterUi::text(QStringLiteral("Quarantined coffee"), 18, nullptr, true);
+    QLabel *heading = Kit::text(QStringLiteral("Quarantined coffee"), {18, 700}, nullptr, Kit::TextLook::body);
     heading->setObjectName(QStringLiteral("quarantineHeading"));
-    QLabel *text = ExporterUi::text(QStringLiteral("The seller has seven days to dispute the receipt. An exporter organisation "
-                                                   "manager records the final release or return decision."),
-                                    13, nullptr, false, ExporterTone::slate);
+    QLabel *text =
+        Kit::text(QStringLiteral("The seller has seven days to dispute the receipt. An exporter organisation "
+                                 "manager records the final release or return decision."),
+                  {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, nullptr, Kit::TextLook::body);
     QPointer<ExporterQuarantineScreen> self(this);
     QList<QWidget *> cards;
     for (const QVariantMap &receipt : m_receipts)
@@ -195,7 +200,8 @@ ResolveScreen::ResolveScreen(AppState &state, QVariantMap receipt, QWidget *pare
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Final quarantine decision")))
         layout->addWidget(bar);
 
-    QFrame *outcome = ExporterUi::sectionCard(QStringLiteral("1. Decide the stock outcome"), QString());
+    QFrame *outcome = Kit::sectionCard(QStringLiteral("1. Decide the stock outcome"), QString(), nullptr,
+                                       QStringLiteral("exporterCard"));
     auto *choice = new QWidget(outcome);
     auto *choiceRow = new QHBoxLayout(choice);
     choiceRow->setContentsMargins(0, 0, 0, 0);
@@ -211,19 +217,22 @@ ResolveScreen::ResolveScreen(AppState &state, QVariantMap receipt, QWidget *pare
     }
     connect(m_releaseChoice, &QPushButton::clicked, this, [this] { setRelease(true); });
     connect(m_returnChoice, &QPushButton::clicked, this, [this] { setRelease(false); });
-    ExporterUi::column(outcome)->addWidget(choice);
+    Kit::columnOf(outcome)->addWidget(choice);
 
-    QFrame *record = ExporterUi::sectionCard(QStringLiteral("2. Record the decision"), QString());
-    ExporterUi::column(record)->addWidget(ExporterUi::text(QStringLiteral("Decision reason"), 12, record, true, ExporterTone::slate));
+    QFrame *record =
+        Kit::sectionCard(QStringLiteral("2. Record the decision"), QString(), nullptr, QStringLiteral("exporterCard"));
+    Kit::columnOf(record)->addWidget(Kit::text(QStringLiteral("Decision reason"),
+                                             {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, record,
+                                             Kit::TextLook::body));
     m_reason = new QPlainTextEdit(record);
     m_reason->setObjectName(QStringLiteral("decisionReason"));
     m_reason->setTabChangesFocus(true);
     m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 3 + 26);
-    ExporterUi::column(record)->addWidget(m_reason);
-    m_confirm = ExporterUi::primaryButton(QStringLiteral("Confirm final decision"), record);
+    Kit::columnOf(record)->addWidget(m_reason);
+    m_confirm = Kit::primaryButton(QStringLiteral("Confirm final decision"), record);
     m_confirm->setObjectName(QStringLiteral("confirmDecisionButton"));
     connect(m_confirm, &QPushButton::clicked, this, [this] { save(); });
-    ExporterUi::column(record)->addWidget(m_confirm);
+    Kit::columnOf(record)->addWidget(m_confirm);
 
     layout->addWidget(ExporterResponsiveLayout::constrainedListView(this, {outcome, record}), 1);
     refresh();
@@ -261,7 +270,8 @@ QCoro::Task<> ResolveScreen::save()
         co_return;
     const QString reason = m_reason->toPlainText();
     if (reason.trimmed().size() < 10) {
-        ExporterSnackBar::show(this, QStringLiteral("Add a short final decision note."));
+        Kit::footerNotice(this, QStringLiteral("Add a short final decision note."), Kit::Tone::neutral,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         co_return;
     }
     m_saving = true;
@@ -273,7 +283,8 @@ QCoro::Task<> ResolveScreen::save()
     if (!self)
         co_return;
     if (failure) {
-        ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
+        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         self->m_saving = false;
         self->refresh();
         Q_EMIT self->saveFinished();

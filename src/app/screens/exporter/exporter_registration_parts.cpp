@@ -3,7 +3,7 @@
 #include "services/exporter/exporter_registration_rules.h"
 #include "services/exporter/exporter_values.h"
 #include "theme/palette.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/notice_space.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -63,7 +63,7 @@ void RegistrationStepIndicator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor done = ExporterTone::green;
+    const QColor done = QColor::fromRgba(AppTheme::Palette::green700);
     const QColor neutral(0xCB, 0xD5, 0xE1);
     for (int i = 0; i + 1 < kStepCount; ++i) {
         const QPoint a = circleCentre(i);
@@ -118,7 +118,7 @@ void RegistrationStepIndicator::mouseReleaseEvent(QMouseEvent *event)
 QFrame *registrationSectionCard(const QString &title, const QString &subtitle, const QString &iconName,
                                 const QList<QWidget *> &contents)
 {
-    QFrame *card = ExporterUi::card(nullptr, 14, QMargins(20, 20, 20, 20));
+    QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 14, QMargins(20, 20, 20, 20));
     card->setObjectName(QStringLiteral("registrationSectionCard"));
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationSectionCard { background: %white; border: 1px solid %slate200;"
                                        " border-radius: 18px; }")));
@@ -127,20 +127,21 @@ QFrame *registrationSectionCard(const QString &title, const QString &subtitle, c
     auto *badge = new QLabel(card);
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(ShellIcon::pixmap(iconName, 20, ExporterTone::green));
+    badge->setPixmap(ShellIcon::pixmap(iconName, 20, QColor::fromRgba(AppTheme::Palette::green700)));
     badge->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %green100; border-radius: 12px;")));
     top->addWidget(badge, 0, Qt::AlignTop);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
-    QLabel *heading = ExporterUi::text(title, 17, card, true);
+    QLabel *heading = Kit::text(title, {17, 700}, card, Kit::TextLook::body);
     heading->setObjectName(QStringLiteral("registrationCardTitle"));
     lines->addWidget(heading);
-    lines->addWidget(ExporterUi::text(subtitle, 13, card, false, ExporterTone::muted));
+    lines->addWidget(
+        Kit::text(subtitle, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, card, Kit::TextLook::body));
     top->addLayout(lines, 1);
-    ExporterUi::column(card)->addLayout(top);
+    Kit::columnOf(card)->addLayout(top);
     for (QWidget *content : contents) {
         content->setParent(card);
-        ExporterUi::column(card)->addWidget(content);
+        Kit::columnOf(card)->addWidget(content);
     }
     return card;
 }
@@ -168,16 +169,16 @@ void WarehouseCapacityPreview::follow(const QString &text)
 
 QFrame *auditSummaryGroup(const QString &title, const QString &iconName, const QList<QPair<QString, QString>> &rows)
 {
-    QFrame *card = ExporterUi::card(nullptr, 6, QMargins(14, 14, 14, 14));
+    QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 6, QMargins(14, 14, 14, 14));
     card->setObjectName(QStringLiteral("auditSummaryGroup"));
     card->setProperty("groupTitle", title);
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(ExporterUi::icon(iconName, 18, ExporterTone::green, card));
-    top->addWidget(ExporterUi::text(title, 14, card, true), 1);
-    ExporterUi::column(card)->addLayout(top);
+    top->addWidget(Kit::iconLabel(iconName, 18, QColor::fromRgba(AppTheme::Palette::green700), card));
+    top->addWidget(Kit::text(title, {14, 700}, card, Kit::TextLook::body), 1);
+    Kit::columnOf(card)->addLayout(top);
     for (const auto &[label, value] : rows)
-        ExporterUi::column(card)->addWidget(ExporterUi::detailRow(label, value, card));
+        Kit::columnOf(card)->addWidget(Kit::detailRow(label, value, card));
     return card;
 }
 
@@ -198,7 +199,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor tone = m_complete ? ExporterTone::green : QColor(AppTheme::Palette::amber600);
+        const QColor tone =
+            m_complete ? QColor::fromRgba(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber600);
         const QRectF box = QRectF(rect()).adjusted(5, 5, -5, -5);
         painter.setPen(QPen(QColor(AppTheme::Palette::slate200), 6));
         painter.drawEllipse(box);
@@ -242,12 +244,17 @@ DocumentReadiness::DocumentReadiness(int verified, int required, QWidget *parent
     const QString title = complete ? QStringLiteral("All Statutory Licences Verified")
                                    : QString::number(verified) + QStringLiteral(" of ") + QString::number(required)
                                          + QStringLiteral(" Documents Uploaded");
-    QLabel *heading = ExporterUi::text(title, 15, this, true, complete ? ExporterTone::green : ExporterTone::amber);
+    QLabel *heading = Kit::text(
+        title,
+        {15, 700,
+         complete ? QColor::fromRgba(AppTheme::Palette::green700) : QColor::fromRgba(AppTheme::Palette::amber700)},
+        this, Kit::TextLook::body);
     heading->setObjectName(QStringLiteral("documentReadinessTitle"));
     lines->addWidget(heading);
-    lines->addWidget(ExporterUi::text(complete ? QStringLiteral("Statutory document manifest is ready for regulatory audit.")
-                                               : QStringLiteral("Please upload clean PDF or image copies of the missing licences."),
-                                      12, this, false, ExporterTone::slate));
+    lines->addWidget(Kit::text(complete
+                                   ? QStringLiteral("Statutory document manifest is ready for regulatory audit.")
+                                   : QStringLiteral("Please upload clean PDF or image copies of the missing licences."),
+                               {12, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, this, Kit::TextLook::body));
     row->addLayout(lines, 1);
 }
 
@@ -265,60 +272,66 @@ DocumentCard::DocumentCard(const ExporterComplianceDocumentType &type, const std
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(12);
-    QColor tone = ExporterTone::muted;
+    QColor tone = QColor::fromRgba(AppTheme::Palette::slate500);
     QString iconName = QStringLiteral("upload");
     if (status.state == Docs::CardState::verified) {
-        tone = ExporterTone::green;
+        tone = QColor::fromRgba(AppTheme::Palette::green700);
         iconName = QStringLiteral("verified");
     } else if (status.state == Docs::CardState::error) {
-        tone = ExporterTone::red;
+        tone = QColor::fromRgba(AppTheme::Palette::red700);
         iconName = QStringLiteral("error");
     } else if (status.state == Docs::CardState::waiting) {
         tone = QColor(AppTheme::Palette::amber600);
         iconName = QStringLiteral("hourglass");
     }
-    layout->addWidget(ExporterUi::icon(iconName, 24, tone, this), 0, Qt::AlignTop);
+    layout->addWidget(Kit::iconLabel(iconName, 24, tone, this), 0, Qt::AlignTop);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(4);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    QLabel *label = ExporterUi::text(type.label, 14, this, true);
+    QLabel *label = Kit::text(type.label, {14, 700}, this, Kit::TextLook::body);
     label->setObjectName(QStringLiteral("documentCardLabel"));
     titleRow->addWidget(label, 1);
     if (m_empty) {
-        QLabel *tag = ExporterUi::pill(type.required ? QStringLiteral("REQUIRED") : QStringLiteral("OPTIONAL"),
-                                       ExporterTone::slate, ExporterTone::slateFill, this, 10);
+        QLabel *tag = Kit::pill(type.required ? QStringLiteral("REQUIRED") : QStringLiteral("OPTIONAL"),
+                                QColor::fromRgba(AppTheme::Palette::slate600),
+                                QColor::fromRgba(AppTheme::Palette::slate100), this, 10);
         tag->setObjectName(QStringLiteral("documentCardTag"));
         titleRow->addWidget(tag, 0, Qt::AlignTop);
     } else {
-        QColor fill = tone == ExporterTone::green ? ExporterTone::greenFill
-                    : tone == ExporterTone::red   ? ExporterTone::redFill
-                                                  : ExporterTone::amberFill;
-        QLabel *badge = ExporterUi::pill(status.badge, tone, fill, this, 10);
+        QColor fill = tone == QColor::fromRgba(AppTheme::Palette::green700)
+            ? QColor::fromRgba(AppTheme::Palette::green100)
+            : tone == QColor::fromRgba(AppTheme::Palette::red700) ? QColor::fromRgba(AppTheme::Palette::red100)
+                                                                  : QColor::fromRgba(AppTheme::Palette::amber100);
+        QLabel *badge = Kit::pill(status.badge, tone, fill, this, 10);
         badge->setObjectName(QStringLiteral("documentCardBadge"));
         titleRow->addWidget(badge, 0, Qt::AlignTop);
     }
     lines->addLayout(titleRow);
     if (m_empty) {
-        lines->addWidget(ExporterUi::text(QStringLiteral("PDF, PNG, JPG up to 10MB"), 12, this, false, ExporterTone::muted));
+        lines->addWidget(Kit::text(QStringLiteral("PDF, PNG, JPG up to 10MB"),
+                                   {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this,
+                                   Kit::TextLook::body));
     } else {
         const QString fileName = ExporterValues::plainText(row->value(QStringLiteral("file_name")));
         if (!fileName.isEmpty()) {
-            QLabel *name = ExporterUi::text(fileName, 12, this, false, ExporterTone::slate, false);
+            QLabel *name = Kit::text(fileName, {12, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, this,
+                                     Kit::TextLook::bodyLine);
             name->setObjectName(QStringLiteral("documentCardFileName"));
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             lines->addWidget(name);
         }
         const QString note = ExporterValues::plainText(row->value(QStringLiteral("scan_note")));
         if (!note.isEmpty()) {
-            QLabel *scan = ExporterUi::text(note, 12, this, false, ExporterTone::red);
+            QLabel *scan =
+                Kit::text(note, {12, 400, QColor::fromRgba(AppTheme::Palette::red700)}, this, Kit::TextLook::body);
             scan->setObjectName(QStringLiteral("documentCardScanNote"));
             lines->addWidget(scan);
         }
     }
     layout->addLayout(lines, 1);
-    m_action = m_empty ? ExporterUi::primaryButton(QStringLiteral("Upload"), this)
-                       : ExporterUi::secondaryButton(QStringLiteral("Replace"), this);
+    m_action = m_empty ? Kit::primaryButton(QStringLiteral("Upload"), this)
+                       : Kit::secondaryButton(QStringLiteral("Replace"), this);
     m_action->setObjectName(m_empty ? QStringLiteral("documentUploadButton") : QStringLiteral("documentReplaceButton"));
     m_action->setEnabled(!busy);
     m_action->setMinimumWidth(104);

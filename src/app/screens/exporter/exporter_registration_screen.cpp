@@ -11,7 +11,7 @@
 #include "services/exporter/exporter_values.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
@@ -78,8 +78,9 @@ QWidget *ExporterRegistrationScreen::labelled(const QString &label, const QStrin
     column->setSpacing(6);
     auto *top = new QHBoxLayout;
     top->setSpacing(6);
-    top->addWidget(ExporterUi::icon(icon, 14, ExporterTone::muted, box));
-    top->addWidget(ExporterUi::text(label, 13, box, true, ExporterTone::slate), 1);
+    top->addWidget(Kit::iconLabel(icon, 14, QColor::fromRgba(AppTheme::Palette::slate500), box));
+    top->addWidget(Kit::text(label, {13, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, box, Kit::TextLook::body),
+                   1);
     column->addLayout(top);
     field->setParent(box);
     column->addWidget(field);
@@ -171,11 +172,11 @@ void ExporterRegistrationScreen::buildForm()
     auto *column = new QVBoxLayout(m_form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    m_loadingBar = new ExporterSpinner(20, m_form);
+    m_loadingBar = new Kit::Spinner(QStringLiteral("exporterSpinner"), 20, m_form);
     column->addWidget(m_loadingBar, 0, Qt::AlignHCenter);
-    m_notice = ExporterUi::text(QStringLiteral("Showing your existing exporter organisation profile. You may modify fields to "
-                                               "submit an updated profile or compliance documents."),
-                                13, m_form, false, QColor(AppTheme::Palette::blue800));
+    m_notice = Kit::text(QStringLiteral("Showing your existing exporter organisation profile. You may modify fields to "
+                                        "submit an updated profile or compliance documents."),
+                         {13, 400, QColor(AppTheme::Palette::blue800)}, m_form, Kit::TextLook::body);
     m_notice->setObjectName(QStringLiteral("existingProfileNotice"));
     m_notice->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %blue800; background: %blue50; border: 1px solid %blue200;"
                                            " border-radius: 12px; padding: 10px 12px;")));
@@ -210,17 +211,17 @@ void ExporterRegistrationScreen::buildForm()
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    m_backButton = ExporterUi::secondaryButton(QStringLiteral("Back"), buttons);
+    m_backButton = Kit::secondaryButton(QStringLiteral("Back"), buttons);
     m_backButton->setObjectName(QStringLiteral("registrationBackButton"));
     connect(m_backButton, &QPushButton::clicked, this, [this] { goToStep(Step(int(m_step) - 1)); });
-    m_primary = ExporterUi::primaryButton(QStringLiteral("Continue"), buttons);
+    m_primary = Kit::primaryButton(QStringLiteral("Continue"), buttons);
     m_primary->setObjectName(QStringLiteral("registrationPrimaryButton"));
     // While busy a small spinner stands just left of the centred "Processing...".
     auto *inside = new QHBoxLayout(m_primary);
     inside->setContentsMargins(0, 0, 0, 0);
     inside->setSpacing(0);
     inside->addStretch(1);
-    m_primarySpinner = new ExporterSpinner(16, m_primary, Qt::white);
+    m_primarySpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, m_primary, Qt::white);
     m_primarySpinner->setObjectName(QStringLiteral("registrationPrimarySpinner"));
     m_primarySpinner->hide();
     inside->addWidget(m_primarySpinner, 0, Qt::AlignVCenter);
@@ -297,19 +298,25 @@ void ExporterRegistrationScreen::rebuildAuditStep()
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(14, 12, 14, 12);
     bannerRow->setSpacing(10);
-    bannerRow->addWidget(ExporterUi::icon(!failure ? QStringLiteral("verified") : QStringLiteral("warning"), 22,
-                                          !failure ? ExporterTone::green : ExporterTone::amber, banner),
+    bannerRow->addWidget(Kit::iconLabel(!failure ? QStringLiteral("verified") : QStringLiteral("warning"), 22,
+                                        !failure ? QColor::fromRgba(AppTheme::Palette::green700)
+                                                 : QColor::fromRgba(AppTheme::Palette::amber700),
+                                        banner),
                          0, Qt::AlignTop);
     auto *bannerLines = new QVBoxLayout;
-    QLabel *bannerTitle = ExporterUi::text(!failure ? QStringLiteral("EUDR & AFA Traceability Pre-check Passed")
-                                                    : QStringLiteral("EUDR & AFA Traceability Pre-check Incomplete"),
-                                           14, banner, true, !failure ? ExporterTone::green : ExporterTone::amber);
+    QLabel *bannerTitle = Kit::text(
+        !failure ? QStringLiteral("EUDR & AFA Traceability Pre-check Passed")
+                 : QStringLiteral("EUDR & AFA Traceability Pre-check Incomplete"),
+        {14, 700,
+         !failure ? QColor::fromRgba(AppTheme::Palette::green700) : QColor::fromRgba(AppTheme::Palette::amber700)},
+        banner, Kit::TextLook::body);
     bannerTitle->setObjectName(QStringLiteral("auditBannerTitle"));
     bannerLines->addWidget(bannerTitle);
-    QLabel *bannerText = ExporterUi::text(!failure ? QStringLiteral("All mandatory fields and verified compliance documents are "
-                                                                    "staged.")
-                                                   : *failure,
-                                          12, banner, false, ExporterTone::slate);
+    QLabel *bannerText =
+        Kit::text(!failure ? QStringLiteral("All mandatory fields and verified compliance documents are "
+                                            "staged.")
+                           : *failure,
+                  {12, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, banner, Kit::TextLook::body);
     bannerText->setObjectName(QStringLiteral("auditBannerText"));
     bannerLines->addWidget(bannerText);
     bannerRow->addLayout(bannerLines, 1);
@@ -341,10 +348,11 @@ void ExporterRegistrationScreen::rebuildAuditStep()
     declarationLayout->setContentsMargins(0, 0, 0, 0);
     // A long sentence wraps inside a label; the box beside it ticks it.
     declarationLayout->addWidget(m_declaration, 0, Qt::AlignTop);
-    QLabel *declarationText = ExporterUi::text(QStringLiteral("I certify that all declared organisation details, storage "
-                                                              "capacities, and compliance documents are authentic and "
-                                                              "compliant with EUDR & AFA statutory standards."),
-                                               13, declarationBox, false, QColor(AppTheme::Palette::slate800));
+    QLabel *declarationText =
+        Kit::text(QStringLiteral("I certify that all declared organisation details, storage "
+                                 "capacities, and compliance documents are authentic and "
+                                 "compliant with EUDR & AFA statutory standards."),
+                  {13, 400, QColor(AppTheme::Palette::slate800)}, declarationBox, Kit::TextLook::body);
     declarationText->setObjectName(QStringLiteral("declarationText"));
     declarationLayout->addWidget(declarationText, 1);
     layout->addWidget(registrationSectionCard(
@@ -517,9 +525,11 @@ bool ExporterRegistrationScreen::validateStep()
     QPointer<ExporterRegistrationScreen> self(this);
     const Step step = m_step;
     const QString shown = *message;
-    ToastWidget::dismissWhen(ExporterSnackBar::warning(this, shown), [self, step, shown] {
-        return !self || Rules::stepMessage(step, self->fields(), Docs::allRequiredClean(self->m_staged)) != shown;
-    });
+    ToastWidget::dismissWhen(
+        Kit::footerNotice(this, shown, Kit::Tone::warning, QStringLiteral("exporterSnackBar"), "exporterFooterHeight"),
+        [self, step, shown] {
+            return !self || Rules::stepMessage(step, self->fields(), Docs::allRequiredClean(self->m_staged)) != shown;
+        });
     return false;
 }
 
@@ -600,7 +610,8 @@ QCoro::Task<bool> ExporterRegistrationScreen::ensureDraftFromCurrentFields(bool 
         co_return false;
     if (failure) {
         if (!silent)
-            ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
+            Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
+                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         co_return false;
     }
     self->refresh();
@@ -649,13 +660,15 @@ QCoro::Task<> ExporterRegistrationScreen::submit()
         co_return;
     if (!declarationConfirmed()) {
         ToastWidget::dismissWhen(
-            ExporterSnackBar::warning(this, QStringLiteral("Please confirm the legal declaration before submitting.")),
+            Kit::footerNotice(this, QStringLiteral("Please confirm the legal declaration before submitting."),
+                              Kit::Tone::warning, QStringLiteral("exporterSnackBar"), "exporterFooterHeight"),
             [self] { return !self || self->declarationConfirmed(); });
         co_return;
     }
     const std::optional<QString> blocked = Rules::auditFailure(fields(), Docs::allRequiredClean(m_staged));
     if (blocked) {
-        ExporterSnackBar::warning(this, *blocked);
+        Kit::footerNotice(this, *blocked, Kit::Tone::warning, QStringLiteral("exporterSnackBar"),
+                          "exporterFooterHeight");
         co_return;
     }
     setBusy(true);
@@ -685,7 +698,8 @@ QCoro::Task<> ExporterRegistrationScreen::submit()
         ExporterErrors::logFailure(QStringLiteral("ExporterRegistrationScreen._submit"),
                                    QStringLiteral("Submit for approval failed (draftId=") + draft + QLatin1Char(')'), failure,
                                    QStringLiteral("ExporterRegistrationScreen._submit"));
-        ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
+        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
     }
     if (!self->m_submitted)
         self->setBusy(false);
@@ -722,7 +736,8 @@ QCoro::Task<> ExporterRegistrationScreen::pickDocument(QString typeCode)
         pickFailure = std::current_exception();
     }
     if (self && pickFailure) {
-        ExporterSnackBar::error(self, ExporterErrors::shortText(pickFailure));
+        Kit::footerNotice(self, ExporterErrors::shortText(pickFailure), Kit::Tone::error,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
         co_return;
     }
     if (!self || !path || path->isEmpty() || !self->m_draftId)
@@ -740,6 +755,7 @@ QCoro::Task<> ExporterRegistrationScreen::pickDocument(QString typeCode)
     if (!self)
         co_return;
     if (failure)
-        ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
+        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
     self->setBusy(false);
 }

@@ -15,7 +15,6 @@
 class AppState;
 class ExporterAppBar;
 class ExporterListView;
-class ExporterSpinner;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -23,6 +22,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class RegistrationStepIndicator;
+namespace Kit {
+class Spinner;
+} // namespace Kit
 
 // The four-step exporter registration (organisation, depot, documents, audit) on a
 // backend draft: the draft is created from the organisation and depot fields when the
@@ -113,7 +115,7 @@ private:
     QWidget *m_auditPage = nullptr;
     QPushButton *m_backButton = nullptr;
     QPushButton *m_primary = nullptr;
-    ExporterSpinner *m_primarySpinner = nullptr;
+    Kit::Spinner *m_primarySpinner = nullptr;
     QCheckBox *m_declaration = nullptr;
     bool m_declarationTicked = false;
 

@@ -6,7 +6,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/scroll_slack.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -255,10 +255,11 @@ ExporterAppBar::ExporterAppBar(const QString &title, const QString &subtitle, co
     row->addWidget(m_back);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(0);
-    m_title = ExporterUi::text(title, 18, this, true, ExporterTone::ink, false);
+    m_title = Kit::text(title, {18, 700}, this, Kit::TextLook::bodyLine);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     lines->addWidget(m_title);
-    m_subtitle = ExporterUi::text(subtitle, 12, this, false, ExporterTone::muted, false);
+    m_subtitle =
+        Kit::text(subtitle, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this, Kit::TextLook::bodyLine);
     m_subtitle->setObjectName(QStringLiteral("appBarSubtitle"));
     m_subtitle->setVisible(!subtitle.isEmpty());
     lines->addWidget(m_subtitle);

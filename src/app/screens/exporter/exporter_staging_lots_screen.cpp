@@ -12,7 +12,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_lot_headers.h"
 #include "widgets/exporter/exporter_responsive_row.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -29,8 +29,9 @@ QWidget *stagingMetric(const QString &label, const QString &value, const QColor 
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(ExporterUi::text(label, 12, box, false, ExporterTone::muted, false));
-    QLabel *number = ExporterUi::text(value, 18, box, true, valueColour, false);
+    column->addWidget(
+        Kit::text(label, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, box, Kit::TextLook::bodyLine));
+    QLabel *number = Kit::text(value, {18, 700, valueColour}, box, Kit::TextLook::bodyLine);
     number->setObjectName(QStringLiteral("metricValue"));
     column->addWidget(number);
     return box;
@@ -59,7 +60,7 @@ ExporterStagingLotsScreen::ExporterStagingLotsScreen(AppState &state, QWidget *p
     , m_state(state)
 {
     // The floating "New blend" of narrow windows.
-    m_floatingButton = ExporterUi::primaryButton(QStringLiteral("New blend"), this);
+    m_floatingButton = Kit::primaryButton(QStringLiteral("New blend"), this);
     m_floatingButton->setIcon(AppIcon::icon(QStringLiteral("add"), 18, Qt::white));
     m_floatingButton->setObjectName(QStringLiteral("newBlendFloatingButton"));
     m_floatingButton->hide();
@@ -99,7 +100,7 @@ QList<QWidget *> ExporterStagingLotsScreen::buildBody()
     const bool desktop = m_renderedDesktop;
     QPointer<ExporterStagingLotsScreen> self(this);
     auto newBlendButton = [self] {
-        QPushButton *button = ExporterUi::primaryButton(QStringLiteral("New blend"));
+        QPushButton *button = Kit::primaryButton(QStringLiteral("New blend"));
         button->setIcon(AppIcon::icon(QStringLiteral("add"), 18, Qt::white));
         button->setObjectName(QStringLiteral("newBlendButton"));
         QObject::connect(button, &QPushButton::clicked, button, [self] {
@@ -109,9 +110,10 @@ QList<QWidget *> ExporterStagingLotsScreen::buildBody()
         return button;
     };
     if (lots().isEmpty()) {
-        QWidget *empty = ExporterUi::emptyState(QStringLiteral("merge"), QStringLiteral("No staging lots yet"),
-                                                QStringLiteral("Combine available inventory lines into a staging lot before "
-                                                               "container allocation."));
+        QWidget *empty = Kit::emptyState(QStringLiteral("merge"), QStringLiteral("No staging lots yet"),
+                                         QStringLiteral("Combine available inventory lines into a staging lot before "
+                                                        "container allocation."),
+                                         nullptr, QStringLiteral("exporterEmptyState"));
         empty->setObjectName(QStringLiteral("stagingEmptyHint"));
         if (desktop)
             static_cast<QVBoxLayout *>(empty->layout())->addWidget(newBlendButton(), 0, Qt::AlignHCenter);
@@ -127,20 +129,20 @@ QList<QWidget *> ExporterStagingLotsScreen::buildBody()
     bannerColumn->setContentsMargins(18, 16, 18, 16);
     bannerColumn->setSpacing(12);
     auto *top = new QHBoxLayout;
-    top->addWidget(ExporterUi::text(QStringLiteral("Staging overview"), 16, banner, true, ExporterTone::ink, false), 1);
-    QLabel *count = ExporterUi::text(QString::number(totals.total) + QStringLiteral(" lot")
-                                         + (totals.total == 1 ? QString() : QStringLiteral("s")),
-                                     13, banner, true, ExporterTone::muted, false);
+    top->addWidget(Kit::text(QStringLiteral("Staging overview"), {16, 700}, banner, Kit::TextLook::bodyLine), 1);
+    QLabel *count = Kit::text(
+        QString::number(totals.total) + QStringLiteral(" lot") + (totals.total == 1 ? QString() : QStringLiteral("s")),
+        {13, 700, QColor::fromRgba(AppTheme::Palette::slate500)}, banner, Kit::TextLook::bodyLine);
     count->setObjectName(QStringLiteral("stagingTotalLots"));
     top->addWidget(count);
     bannerColumn->addLayout(top);
     auto *metrics = new ExporterResponsiveRow(480, 16, banner);
-    metrics->addWidget(stagingMetric(QStringLiteral("Total kg"), ExporterFormats::formatKg(totals.weightKg), ExporterTone::green,
-                                     QStringLiteral("metricTotalKg")));
-    metrics->addWidget(stagingMetric(QStringLiteral("Open"), QString::number(totals.open), ExporterTone::ink,
-                                     QStringLiteral("metricOpen")));
-    metrics->addWidget(stagingMetric(QStringLiteral("Sealed"), QString::number(totals.sealed), ExporterTone::ink,
-                                     QStringLiteral("metricSealed")));
+    metrics->addWidget(stagingMetric(QStringLiteral("Total kg"), ExporterFormats::formatKg(totals.weightKg),
+                                     QColor::fromRgba(AppTheme::Palette::green700), QStringLiteral("metricTotalKg")));
+    metrics->addWidget(stagingMetric(QStringLiteral("Open"), QString::number(totals.open),
+                                     QColor::fromRgba(AppTheme::Palette::slate900), QStringLiteral("metricOpen")));
+    metrics->addWidget(stagingMetric(QStringLiteral("Sealed"), QString::number(totals.sealed),
+                                     QColor::fromRgba(AppTheme::Palette::slate900), QStringLiteral("metricSealed")));
     bannerColumn->addWidget(metrics);
     QList<QWidget *> body{banner};
     if (desktop) {
@@ -166,7 +168,7 @@ QList<QWidget *> ExporterStagingLotsScreen::buildBody()
 
 QWidget *ExporterStagingLotsScreen::buildCard(const ExporterStagingLotRecord &lot, bool desktop)
 {
-    QFrame *card = ExporterUi::card(nullptr, 10);
+    QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 10);
     card->setObjectName(QStringLiteral("stagingLotCard"));
     card->setProperty("stagingCode", ExporterLotDisplay::stagingPrimaryTitle(lot));
     auto *top = new QHBoxLayout;
@@ -174,28 +176,32 @@ QWidget *ExporterStagingLotsScreen::buildCard(const ExporterStagingLotRecord &lo
     top->addWidget(new ExporterStagingLotHeader(lot, card), 1);
     const QString status = ExporterValues::plainText(lot.value(QStringLiteral("status")));
     // The status as stored ("open", "sealed"), "Unknown" when there is none.
-    QLabel *chip = ExporterUi::pill(status.isEmpty() ? QStringLiteral("Unknown") : status,
-                                    status == QLatin1String("sealed") ? ExporterTone::blue : ExporterTone::green,
-                                    status == QLatin1String("sealed") ? ExporterTone::blueFill : ExporterTone::greenFill, card);
+    QLabel *chip = Kit::pill(status.isEmpty() ? QStringLiteral("Unknown") : status,
+                             status == QLatin1String("sealed") ? QColor::fromRgba(AppTheme::Palette::blue700)
+                                                               : QColor::fromRgba(AppTheme::Palette::green700),
+                             status == QLatin1String("sealed") ? QColor::fromRgba(AppTheme::Palette::blue100)
+                                                               : QColor::fromRgba(AppTheme::Palette::green100),
+                             card);
     chip->setObjectName(QStringLiteral("stagingStatusChip"));
     top->addWidget(chip, 0, Qt::AlignTop);
-    ExporterUi::column(card)->addLayout(top);
-    QLabel *sources = ExporterUi::text(ExporterValues::textOr(lot.value(QStringLiteral("source_line_count")), QStringLiteral("0"))
-                                           + QStringLiteral(" source inventory lines"),
-                                       12, card, false, ExporterTone::slate);
+    Kit::columnOf(card)->addLayout(top);
+    QLabel *sources =
+        Kit::text(ExporterValues::textOr(lot.value(QStringLiteral("source_line_count")), QStringLiteral("0")) +
+                      QStringLiteral(" source inventory lines"),
+                  {12, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, card, Kit::TextLook::body);
     sources->setObjectName(QStringLiteral("stagingSources"));
-    ExporterUi::column(card)->addWidget(sources);
+    Kit::columnOf(card)->addWidget(sources);
     const QString id = ExporterValues::plainText(lot.value(QStringLiteral("exporter_staging_lot_id")));
     if (!id.isEmpty()) {
         QPointer<ExporterStagingLotsScreen> self(this);
         auto *buttons = new ExporterResponsiveRow(desktop ? 0 : 280, 10, card);
-        QPushButton *record = ExporterUi::secondaryButton(QStringLiteral("Record QC"));
+        QPushButton *record = Kit::secondaryButton(QStringLiteral("Record QC"));
         record->setObjectName(QStringLiteral("stagingRecordQc"));
         connect(record, &QPushButton::clicked, card, [self, lot] {
             if (self)
                 self->recordQc(lot);
         });
-        QPushButton *history = ExporterUi::textButton(QStringLiteral("View QC history"));
+        QPushButton *history = Kit::textButton(QStringLiteral("View QC history"));
         history->setObjectName(QStringLiteral("stagingQcHistory"));
         connect(history, &QPushButton::clicked, card, [self, lot] {
             if (self)
@@ -203,7 +209,7 @@ QWidget *ExporterStagingLotsScreen::buildCard(const ExporterStagingLotRecord &lo
         });
         buttons->addWidget(record);
         buttons->addWidget(history);
-        ExporterUi::column(card)->addWidget(buttons);
+        Kit::columnOf(card)->addWidget(buttons);
     }
     return card;
 }

@@ -4,7 +4,7 @@
 #include "services/exporter/exporter_inventory_model.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QMouseEvent>
@@ -33,12 +33,16 @@ struct InventoryBadgeLook
 InventoryBadgeLook inventoryBadgeLook(const QString &status)
 {
     if (status == QLatin1String("available"))
-        return {ExporterTone::green, ExporterTone::greenFill, QStringLiteral("check_circle")};
+        return {QColor::fromRgba(AppTheme::Palette::green700), QColor::fromRgba(AppTheme::Palette::green100),
+                QStringLiteral("check_circle")};
     if (status == QLatin1String("quarantined"))
-        return {ExporterTone::amber, ExporterTone::amberFill, QStringLiteral("warning")};
+        return {QColor::fromRgba(AppTheme::Palette::amber700), QColor::fromRgba(AppTheme::Palette::amber100),
+                QStringLiteral("warning")};
     if (status == QLatin1String("allocated") || status == QLatin1String("reserved"))
-        return {ExporterTone::blue, ExporterTone::blueFill, QStringLiteral("lock")};
-    return {ExporterTone::slate, ExporterTone::slateFill, QStringLiteral("info")};
+        return {QColor::fromRgba(AppTheme::Palette::blue700), QColor::fromRgba(AppTheme::Palette::blue100),
+                QStringLiteral("lock")};
+    return {QColor::fromRgba(AppTheme::Palette::slate600), QColor::fromRgba(AppTheme::Palette::slate100),
+            QStringLiteral("info")};
 }
 
 void paintInventoryPill(QPainter *painter, const QRectF &rect, const QString &text, const QColor &fg, const QColor &fill,
@@ -76,7 +80,7 @@ void paintInventoryButton(QPainter *painter, const QRect &rect, const QString &c
         painter->fillPath(path, hovered ? QColor(AppTheme::Palette::green50) : QColor(Qt::white));
         painter->setPen(QPen(QColor(AppTheme::Palette::green300), 1.2));
         painter->drawPath(path);
-        painter->setPen(ExporterTone::green);
+        painter->setPen(QColor::fromRgba(AppTheme::Palette::green700));
     }
     painter->setFont(inventoryCardFont(13, true));
     painter->drawText(rect, Qt::AlignCenter, caption);
@@ -161,16 +165,16 @@ void InventoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const QString title = QFontMetrics(titleFont).elidedText(index.data(ExporterInventoryModel::TitleRole).toString(),
                                                             Qt::ElideRight, int(qMax<qreal>(40, titleRoom)));
     painter->setFont(titleFont);
-    painter->setPen(ExporterTone::ink);
+    painter->setPen(QColor::fromRgba(AppTheme::Palette::slate900));
     const qreal titleWidth = QFontMetricsF(titleFont).horizontalAdvance(title);
     painter->drawText(QRectF(left, y - 2, titleWidth + 2, 26), Qt::AlignVCenter | Qt::AlignLeft, title);
-    paintInventoryPill(painter, QRectF(left + titleWidth + 8, y + 1, chipWidth, 20), grade, QColor(AppTheme::Palette::green800),
-                       ExporterTone::greenFill, chipFont);
+    paintInventoryPill(painter, QRectF(left + titleWidth + 8, y + 1, chipWidth, 20), grade,
+                       QColor(AppTheme::Palette::green800), QColor::fromRgba(AppTheme::Palette::green100), chipFont);
     y += 30;
 
     const QFont subtitleFont = inventoryCardFont(12, false);
     painter->setFont(subtitleFont);
-    painter->setPen(ExporterTone::muted);
+    painter->setPen(QColor::fromRgba(AppTheme::Palette::slate500));
     painter->drawText(QRect(left, y, inner, 18), Qt::AlignVCenter | Qt::AlignLeft,
                       QFontMetrics(subtitleFont)
                           .elidedText(index.data(ExporterInventoryModel::SubtitleRole).toString(), Qt::ElideRight, inner));
@@ -187,10 +191,10 @@ void InventoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         tile.addRoundedRect(QRectF(box), 10, 10);
         painter->fillPath(tile, QColor(AppTheme::Palette::slate50));
         painter->setFont(inventoryCardFont(11, false));
-        painter->setPen(ExporterTone::muted);
+        painter->setPen(QColor::fromRgba(AppTheme::Palette::slate500));
         painter->drawText(box.adjusted(10, 5, -10, -24), Qt::AlignLeft | Qt::AlignVCenter, labels.at(i));
         painter->setFont(inventoryCardFont(14, true));
-        painter->setPen(ExporterTone::ink);
+        painter->setPen(QColor::fromRgba(AppTheme::Palette::slate900));
         painter->drawText(box.adjusted(10, 20, -10, -4), Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(inventoryCardFont(14, true)).elidedText(values.at(i), Qt::ElideRight, metricWidth - 20));
     }
@@ -203,7 +207,8 @@ void InventoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     paintInventoryButton(painter, split, QStringLiteral("Split"), true, hover && split.contains(mouse));
     paintInventoryButton(painter, qc, QStringLiteral("QC"), false, hover && qc.contains(mouse));
     painter->setFont(inventoryCardFont(13, true));
-    painter->setPen(hover && history.contains(mouse) ? ExporterTone::green.darker(120) : ExporterTone::green);
+    painter->setPen(hover && history.contains(mouse) ? QColor::fromRgba(AppTheme::Palette::green700).darker(120)
+                                                     : QColor::fromRgba(AppTheme::Palette::green700));
     painter->drawText(history, Qt::AlignCenter, QStringLiteral("View QC history"));
     painter->restore();
 }

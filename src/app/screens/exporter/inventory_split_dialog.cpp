@@ -2,7 +2,7 @@
 
 #include "services/exporter/exporter_values.h"
 #include "widgets/exporter/exporter_lot_headers.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -30,16 +30,20 @@ static ResponsiveModal::BodyBuilder inventorySplitBody(const InventorySplitCaptu
         column->setSpacing(12);
         column->addWidget(new ExporterInventoryLotHeader(capture.line, true, body));
         const QString maximum = ExporterValues::realText(capture.limits.maxWeightKg);
-        column->addWidget(ExporterUi::text(QStringLiteral("Move part of this line to a new FIFO child lot (max ") + maximum
-                                               + QStringLiteral(" kg)."),
-                                           13, body, false, ExporterTone::slate));
-        column->addWidget(ExporterUi::text(QStringLiteral("Split weight (kg)"), 12, body, true, ExporterTone::slate));
+        column->addWidget(Kit::text(
+            QStringLiteral("Move part of this line to a new FIFO child lot (max ") + maximum + QStringLiteral(" kg)."),
+            {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, body, Kit::TextLook::body));
+        column->addWidget(Kit::text(QStringLiteral("Split weight (kg)"),
+                                    {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, body,
+                                    Kit::TextLook::body));
         auto *weight = new QLineEdit(body);
         weight->setObjectName(QStringLiteral("splitWeightField"));
         weight->setPlaceholderText(maximum);
         weight->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         column->addWidget(weight);
-        column->addWidget(ExporterUi::text(QStringLiteral("Split bags"), 12, body, true, ExporterTone::slate));
+        column->addWidget(Kit::text(QStringLiteral("Split bags"),
+                                    {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, body,
+                                    Kit::TextLook::body));
         auto *bags = new QLineEdit(body);
         bags->setObjectName(QStringLiteral("splitBagsField"));
         bags->setPlaceholderText(QString::number(capture.limits.bagCount));
@@ -50,10 +54,10 @@ static ResponsiveModal::BodyBuilder inventorySplitBody(const InventorySplitCaptu
             QObject::connect(field, &QLineEdit::textChanged, modal, [modal] { modal->setDismissible(false); });
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        QPushButton *cancel = ExporterUi::secondaryButton(QStringLiteral("Cancel"), body);
+        QPushButton *cancel = Kit::secondaryButton(QStringLiteral("Cancel"), body);
         cancel->setObjectName(QStringLiteral("splitCancel"));
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-        QPushButton *split = ExporterUi::primaryButton(QStringLiteral("Split"), body);
+        QPushButton *split = Kit::primaryButton(QStringLiteral("Split"), body);
         split->setObjectName(QStringLiteral("splitConfirm"));
         const std::shared_ptr<InventorySplitEntry> entry = capture.entry;
         QObject::connect(split, &QPushButton::clicked, modal, [modal, entry, weight, bags] {

@@ -11,7 +11,7 @@
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_lot_headers.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
@@ -49,27 +49,31 @@ QWidget *receiptResultBody(ResponsiveModal *modal, bool quarantined)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 8, 24, 22);
     column->setSpacing(12);
-    const QColor tone = quarantined ? QColor(AppTheme::Palette::amber600) : ExporterTone::green;
+    const QColor tone =
+        quarantined ? QColor(AppTheme::Palette::amber600) : QColor::fromRgba(AppTheme::Palette::green700);
     auto *mark = new QLabel(body);
     mark->setFixedSize(56, 56);
     mark->setAlignment(Qt::AlignCenter);
     mark->setPixmap(AppIcon::pixmap(quarantined ? QStringLiteral("warning") : QStringLiteral("check_circle"), 30, tone));
     mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 28px;")
-                            .arg(ExporterUi::cssColor(quarantined ? ExporterTone::amberFill : ExporterTone::greenFill)));
+                            .arg((quarantined ? QColor::fromRgba(AppTheme::Palette::amber100)
+                                              : QColor::fromRgba(AppTheme::Palette::green100))
+                                     .name(QColor::HexArgb)));
     column->addWidget(mark, 0, Qt::AlignHCenter);
-    QLabel *title = ExporterUi::text(quarantined ? QStringLiteral("Receipt quarantined") : QStringLiteral("Receipt accepted"),
-                                     18, body, true);
+    QLabel *title = Kit::text(quarantined ? QStringLiteral("Receipt quarantined") : QStringLiteral("Receipt accepted"),
+                              {18, 700}, body, Kit::TextLook::body);
     title->setObjectName(QStringLiteral("receiptResultTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    QLabel *text = ExporterUi::text(quarantined ? QStringLiteral("The stock is quarantined. The seller is recorded as notified "
-                                                                 "and has 7 days to dispute the decision.")
-                                                : QStringLiteral("Stock is now available in exporter inventory."),
-                                    14, body, false, ExporterTone::slate);
+    QLabel *text =
+        Kit::text(quarantined ? QStringLiteral("The stock is quarantined. The seller is recorded as notified "
+                                               "and has 7 days to dispute the decision.")
+                              : QStringLiteral("Stock is now available in exporter inventory."),
+                  {14, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, body, Kit::TextLook::body);
     text->setObjectName(QStringLiteral("receiptResultText"));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
-    QPushButton *done = ExporterUi::primaryButton(QStringLiteral("Done"), body);
+    QPushButton *done = Kit::primaryButton(QStringLiteral("Done"), body);
     done->setObjectName(QStringLiteral("receiptResultDone"));
     QObject::connect(done, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
     column->addWidget(done);
@@ -99,8 +103,9 @@ ReceiptField::ReceiptField(QLineEdit *edit, const QString &label, const QString 
     column->setSpacing(4);
     auto *top = new QHBoxLayout;
     top->setSpacing(6);
-    top->addWidget(ExporterUi::icon(icon, 14, ExporterTone::muted, this));
-    top->addWidget(ExporterUi::text(label, 12, this, true, ExporterTone::slate), 1);
+    top->addWidget(Kit::iconLabel(icon, 14, QColor::fromRgba(AppTheme::Palette::slate500), this));
+    top->addWidget(
+        Kit::text(label, {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, this, Kit::TextLook::body), 1);
     column->addLayout(top);
     edit->setParent(this);
     edit->setInputMethodHints(wholeNumbers ? Qt::ImhDigitsOnly : Qt::ImhFormattedNumbersOnly);
@@ -217,30 +222,35 @@ ReceiveDispatchScreen::~ReceiveDispatchScreen() = default;
 
 QWidget *ReceiveDispatchScreen::buildDeliveryStep()
 {
-    QFrame *card = ExporterUi::sectionCard(QStringLiteral("1. Review delivery details"),
-                                           QStringLiteral("Confirm the truck, seal, and waybill match the physical delivery "
-                                                          "before measuring coffee."));
+    QFrame *card = Kit::sectionCard(QStringLiteral("1. Review delivery details"),
+                                    QStringLiteral("Confirm the truck, seal, and waybill match the physical delivery "
+                                                   "before measuring coffee."),
+                                    nullptr, QStringLiteral("exporterCard"));
     card->setObjectName(QStringLiteral("deliveryStep"));
-    QVBoxLayout *column = ExporterUi::column(card);
-    column->addWidget(ExporterUi::detailRow(QStringLiteral("Waybill"), receiptField(m_dispatch, "waybill_number", kReceiptDash), card));
-    column->addWidget(ExporterUi::detailRow(QStringLiteral("Origin mill"),
-                                            receiptField(m_dispatch, "origin_facility_name", QStringLiteral("Mill")), card));
-    column->addWidget(ExporterUi::detailRow(QStringLiteral("Truck"), receiptField(m_dispatch, "truck_number", kReceiptDash), card));
-    column->addWidget(ExporterUi::detailRow(QStringLiteral("Seal number"), receiptField(m_dispatch, "seal_number", kReceiptDash), card));
-    column->addWidget(ExporterUi::detailRow(QStringLiteral("Expected load"),
-                                            receiptField(m_dispatch, "expected_weight_kg", kReceiptDash) + QStringLiteral(" kg \u00B7 ")
-                                                + receiptField(m_dispatch, "expected_bag_count", kReceiptDash)
-                                                + QStringLiteral(" bags"),
-                                            card));
+    QVBoxLayout *column = Kit::columnOf(card);
+    column->addWidget(
+        Kit::detailRow(QStringLiteral("Waybill"), receiptField(m_dispatch, "waybill_number", kReceiptDash), card));
+    column->addWidget(Kit::detailRow(QStringLiteral("Origin mill"),
+                                     receiptField(m_dispatch, "origin_facility_name", QStringLiteral("Mill")), card));
+    column->addWidget(
+        Kit::detailRow(QStringLiteral("Truck"), receiptField(m_dispatch, "truck_number", kReceiptDash), card));
+    column->addWidget(
+        Kit::detailRow(QStringLiteral("Seal number"), receiptField(m_dispatch, "seal_number", kReceiptDash), card));
+    column->addWidget(
+        Kit::detailRow(QStringLiteral("Expected load"),
+                       receiptField(m_dispatch, "expected_weight_kg", kReceiptDash) + QStringLiteral(" kg \u00B7 ") +
+                           receiptField(m_dispatch, "expected_bag_count", kReceiptDash) + QStringLiteral(" bags"),
+                       card));
     auto *seal = new QFrame(card);
     seal->setObjectName(QStringLiteral("sealPanel"));
     seal->setAttribute(Qt::WA_StyledBackground, true);
     auto *row = new QHBoxLayout(seal);
     row->setContentsMargins(14, 12, 14, 12);
     auto *lines = new QVBoxLayout;
-    m_sealTitle = ExporterUi::text(QString(), 14, seal, true);
+    m_sealTitle = Kit::text(QString(), {14, 700}, seal, Kit::TextLook::body);
     m_sealTitle->setObjectName(QStringLiteral("sealTitle"));
-    m_sealSubtitle = ExporterUi::text(QString(), 12, seal, false, ExporterTone::slate);
+    m_sealSubtitle =
+        Kit::text(QString(), {12, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, seal, Kit::TextLook::body);
     m_sealSubtitle->setObjectName(QStringLiteral("sealSubtitle"));
     lines->addWidget(m_sealTitle);
     lines->addWidget(m_sealSubtitle);
@@ -258,11 +268,12 @@ QWidget *ReceiveDispatchScreen::buildDeliveryStep()
 
 QWidget *ReceiveDispatchScreen::buildMeasureStep()
 {
-    QFrame *card = ExporterUi::sectionCard(QStringLiteral("2. Enter measured quantities"),
-                                           QStringLiteral("Record the weight and bag count for each grade line. A variance "
-                                                          "above 1% quarantines the receipt automatically."));
+    QFrame *card = Kit::sectionCard(QStringLiteral("2. Enter measured quantities"),
+                                    QStringLiteral("Record the weight and bag count for each grade line. A variance "
+                                                   "above 1% quarantines the receipt automatically."),
+                                    nullptr, QStringLiteral("exporterCard"));
     card->setObjectName(QStringLiteral("measureStep"));
-    QVBoxLayout *column = ExporterUi::column(card);
+    QVBoxLayout *column = Kit::columnOf(card);
     for (const DispatchLineRecord &line : m_lines) {
         auto *block = new QFrame(card);
         block->setObjectName(QStringLiteral("measureLine"));
@@ -274,16 +285,17 @@ QWidget *ReceiveDispatchScreen::buildMeasureStep()
         blockColumn->setSpacing(8);
         auto *top = new QHBoxLayout;
         const QString code = ExporterValues::plainText(line.value(QStringLiteral("output_lot_code"))).trimmed();
-        QLabel *title = ExporterUi::text(code.isEmpty() ? QStringLiteral("Dispatch line") : code, 14, block, true);
+        QLabel *title =
+            Kit::text(code.isEmpty() ? QStringLiteral("Dispatch line") : code, {14, 700}, block, Kit::TextLook::body);
         title->setObjectName(QStringLiteral("measureLineTitle"));
         top->addWidget(title, 1);
         top->addWidget(new ExporterGradeChip(line.value(QStringLiteral("coffee_grade")), block));
         blockColumn->addLayout(top);
-        QLabel *dispatched = ExporterUi::text(QStringLiteral("Dispatched: ") + receiptField(line, "expected_weight_kg", kReceiptDash)
-                                                  + QStringLiteral(" kg \u00B7 ")
-                                                  + receiptField(line, "expected_bag_count", kReceiptDash)
-                                                  + QStringLiteral(" bags"),
-                                              12, block, false, ExporterTone::muted);
+        QLabel *dispatched =
+            Kit::text(QStringLiteral("Dispatched: ") + receiptField(line, "expected_weight_kg", kReceiptDash) +
+                          QStringLiteral(" kg \u00B7 ") + receiptField(line, "expected_bag_count", kReceiptDash) +
+                          QStringLiteral(" bags"),
+                      {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, block, Kit::TextLook::body);
         dispatched->setObjectName(QStringLiteral("measureLineDispatched"));
         blockColumn->addWidget(dispatched);
         auto *fields = new QHBoxLayout;
@@ -313,21 +325,26 @@ void ReceiveDispatchScreen::rebuildConfirmStep()
         }
         delete item;
     }
-    layout->addWidget(ExporterUi::detailRow(QStringLiteral("Waybill"), receiptField(m_dispatch, "waybill_number", kReceiptDash), review));
-    layout->addWidget(ExporterUi::detailRow(QStringLiteral("Origin"),
-                                            receiptField(m_dispatch, "origin_facility_name", QStringLiteral("Mill")), review));
-    layout->addWidget(ExporterUi::detailRow(QStringLiteral("Seal status"),
-                                            m_sealIntact ? QStringLiteral("Intact") : QStringLiteral("Broken \u2014 will quarantine"),
-                                            review, m_sealIntact ? ExporterTone::green : ExporterTone::amber));
+    layout->addWidget(
+        Kit::detailRow(QStringLiteral("Waybill"), receiptField(m_dispatch, "waybill_number", kReceiptDash), review));
+    layout->addWidget(Kit::detailRow(QStringLiteral("Origin"),
+                                     receiptField(m_dispatch, "origin_facility_name", QStringLiteral("Mill")), review));
+    layout->addWidget(Kit::detailRow(
+        QStringLiteral("Seal status"),
+        m_sealIntact ? QStringLiteral("Intact") : QStringLiteral("Broken \u2014 will quarantine"), review,
+        m_sealIntact ? QColor::fromRgba(AppTheme::Palette::green700) : QColor::fromRgba(AppTheme::Palette::amber700)));
     for (const DispatchLineRecord &line : m_lines) {
         auto *gap = new QWidget(review);
         gap->setFixedHeight(6);
         layout->addWidget(gap);
         const QString id = lineIdOf(line);
-        layout->addWidget(ExporterUi::detailRow(QStringLiteral("Mill lot"), receiptField(line, "output_lot_code", kReceiptDash), review));
-        layout->addWidget(ExporterUi::detailRow(QStringLiteral("Grade"), receiptField(line, "coffee_grade", kReceiptDash), review));
-        layout->addWidget(ExporterUi::detailRow(QStringLiteral("Measured kg"), m_weights.value(id)->text() + QStringLiteral(" kg"), review));
-        layout->addWidget(ExporterUi::detailRow(QStringLiteral("Counted bag"), m_bags.value(id)->text(), review));
+        layout->addWidget(
+            Kit::detailRow(QStringLiteral("Mill lot"), receiptField(line, "output_lot_code", kReceiptDash), review));
+        layout->addWidget(
+            Kit::detailRow(QStringLiteral("Grade"), receiptField(line, "coffee_grade", kReceiptDash), review));
+        layout->addWidget(
+            Kit::detailRow(QStringLiteral("Measured kg"), m_weights.value(id)->text() + QStringLiteral(" kg"), review));
+        layout->addWidget(Kit::detailRow(QStringLiteral("Counted bag"), m_bags.value(id)->text(), review));
     }
 }
 
@@ -341,23 +358,26 @@ void ReceiveDispatchScreen::buildSteps()
     column->addWidget(m_indicator);
     m_pages[delivery] = buildDeliveryStep();
     m_pages[measure] = buildMeasureStep();
-    QFrame *confirmCard = ExporterUi::sectionCard(QStringLiteral("3. Review and confirm receipt"),
-                                                  QStringLiteral("Check the measured quantities and seal status before "
-                                                                 "recording the warehouse receipt."));
+    QFrame *confirmCard = Kit::sectionCard(QStringLiteral("3. Review and confirm receipt"),
+                                           QStringLiteral("Check the measured quantities and seal status before "
+                                                          "recording the warehouse receipt."),
+                                           nullptr, QStringLiteral("exporterCard"));
     confirmCard->setObjectName(QStringLiteral("confirmStep"));
     auto *review = new QWidget(confirmCard);
     review->setObjectName(QStringLiteral("confirmReview"));
     auto *reviewLayout = new QVBoxLayout(review);
     reviewLayout->setContentsMargins(0, 0, 0, 0);
     reviewLayout->setSpacing(2);
-    ExporterUi::column(confirmCard)->addWidget(review);
-    ExporterUi::column(confirmCard)->addWidget(ExporterUi::text(QStringLiteral("Notes (optional)"), 12, confirmCard, true,
-                                                                ExporterTone::slate));
+    Kit::columnOf(confirmCard)->addWidget(review);
+    Kit::columnOf(confirmCard)
+        ->addWidget(Kit::text(QStringLiteral("Notes (optional)"),
+                              {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, confirmCard,
+                              Kit::TextLook::body));
     m_notes = new QPlainTextEdit(confirmCard);
     m_notes->setObjectName(QStringLiteral("receiptNotes"));
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + 26);
-    ExporterUi::column(confirmCard)->addWidget(m_notes);
+    Kit::columnOf(confirmCard)->addWidget(m_notes);
     m_pages[confirmation] = confirmCard;
     for (QWidget *page : m_pages)
         column->addWidget(page);
@@ -374,10 +394,10 @@ void ReceiveDispatchScreen::buildSteps()
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    m_back = ExporterUi::secondaryButton(QStringLiteral("Back"), buttons);
+    m_back = Kit::secondaryButton(QStringLiteral("Back"), buttons);
     m_back->setObjectName(QStringLiteral("receiptBackButton"));
     connect(m_back, &QPushButton::clicked, this, &ReceiveDispatchScreen::previousStep);
-    m_primary = ExporterUi::primaryButton(QStringLiteral("Continue"), buttons);
+    m_primary = Kit::primaryButton(QStringLiteral("Continue"), buttons);
     m_primary->setObjectName(QStringLiteral("receiptPrimaryButton"));
     connect(m_primary, &QPushButton::clicked, this, &ReceiveDispatchScreen::nextStep);
     row->addWidget(m_back, 1);
@@ -401,7 +421,9 @@ void ReceiveDispatchScreen::refresh()
     m_sealSubtitle->setText(m_sealIntact ? QStringLiteral("Delivery can proceed to measurement.")
                                          : QStringLiteral("This delivery will be quarantined on receipt."));
     m_sealTitle->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                   .arg(ExporterUi::cssColor(m_sealIntact ? ExporterTone::green : ExporterTone::amber)));
+                                   .arg((m_sealIntact ? QColor::fromRgba(AppTheme::Palette::green700)
+                                                      : QColor::fromRgba(AppTheme::Palette::amber700))
+                                            .name(QColor::HexArgb)));
     auto *panel = m_seal->parentWidget();
     panel->setStyleSheet(m_sealIntact ? AppTheme::sheet(QStringLiteral("QFrame#sealPanel { background: %green50; border: 1px solid %green200;"
                                                        " border-radius: 14px; }"))
@@ -523,7 +545,8 @@ QCoro::Task<> ReceiveDispatchScreen::confirm()
     if (!self)
         co_return;
     if (failure)
-        ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
+        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
+                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
     self->m_submitting = false;
     self->refresh();
     Q_EMIT self->confirmFinished();

@@ -2,7 +2,7 @@
 
 #include "services/exporter/exporter_values.h"
 #include "theme/app_theme.h"
-#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/kit/kit.h"
 
 #include <QtWidgets/QBoxLayout>
 
@@ -33,7 +33,7 @@ QWidget *lotTitleRow(const QString &title, int pixelSize, const QVariant &grade,
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    QLabel *label = ExporterUi::text(title, pixelSize, row, true);
+    QLabel *label = Kit::text(title, {pixelSize, 700}, row, Kit::TextLook::body);
     label->setObjectName(QStringLiteral("lotHeaderTitle"));
     layout->addWidget(label, 1);
     layout->addWidget(new ExporterGradeChip(grade, row), 0, Qt::AlignTop);
@@ -53,7 +53,9 @@ ExporterInventoryLotHeader::ExporterInventoryLotHeader(const ExporterInventoryLi
     column->addWidget(lotTitleRow(ExporterLotDisplay::inventoryPrimaryTitle(line), compact ? 14 : 16,
                                   line.value(QStringLiteral("coffee_grade")), this));
     if (!compact) {
-        QLabel *subtitle = ExporterUi::text(ExporterLotDisplay::inventorySubtitle(line), 12, this, false, ExporterTone::muted);
+        QLabel *subtitle =
+            Kit::text(ExporterLotDisplay::inventorySubtitle(line),
+                      {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this, Kit::TextLook::body);
         subtitle->setObjectName(QStringLiteral("lotHeaderSubtitle"));
         column->addWidget(subtitle);
     }
@@ -69,7 +71,8 @@ ExporterStagingLotHeader::ExporterStagingLotHeader(const ExporterStagingLotRecor
                                   this));
     const QString subtitle = ExporterLotDisplay::stagingSubtitle(lot);
     if (!subtitle.isEmpty()) {
-        QLabel *line = ExporterUi::text(subtitle, 12, this, false, ExporterTone::muted);
+        QLabel *line =
+            Kit::text(subtitle, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this, Kit::TextLook::body);
         line->setObjectName(QStringLiteral("lotHeaderSubtitle"));
         column->addWidget(line);
     }
