@@ -7,7 +7,6 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/intake_step_page.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/intake/intake_navigation.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
@@ -19,6 +18,7 @@
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/wedge_entry_field.h"
 #include "widgets/word_capitalization.h"
@@ -122,7 +122,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep1FarmerLookup(QWidget *parent)
                                                 m_nationalIdEdit);
     addErrorTarget(QStringLiteral("nationalId"), field);
     row->addWidget(field.box, 1);
-    m_searchButton = new PolicyUi::BusyButton(QString(), card);
+    m_searchButton = new Kit::BusyButton(QString(), card);
     m_searchButton->setObjectName(QStringLiteral("receptionLookupButton"));
     m_searchButton->setToolTip(QStringLiteral("Search"));
     m_searchButton->setIcon(AppIcon::icon(QStringLiteral("search"), 20, Qt::white));
@@ -197,7 +197,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildPlotApprovalBanner(QWidget *parent, 
     banner.text->setObjectName(QStringLiteral("receptionApprovalText"));
     column->addWidget(banner.text);
     auto *buttons = new QHBoxLayout;
-    banner.approve = new PolicyUi::BusyButton(QStringLiteral("Approve plot for intake"), banner.frame);
+    banner.approve = new Kit::BusyButton(QStringLiteral("Approve plot for intake"), banner.frame);
     banner.approve->setObjectName(QStringLiteral("receptionApprovePlot"));
     // The banner's own style sheet reaches its children, so the button states its colours.
     banner.approve->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton#receptionApprovePlot { background: %1; color: white;"

@@ -8,7 +8,6 @@
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/finance/finance_page_links.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_decision_dialogs.h"
 #include "screens/credit/credit_requests_screen.h"
@@ -67,7 +66,7 @@ inline QColor detailToneFill(Tone tone)
     return fill;
 }
 
-QFrame *detailCard(QWidget *parent, const QString &objectName, const QString &background = QStringLiteral("white"),
+inline QFrame *detailCard(QWidget *parent, const QString &objectName, const QString &background = QStringLiteral("white"),
                    const QString &border = AppTheme::sheet(QStringLiteral("%slate200")))
 {
     auto *card = new QFrame(parent);
@@ -77,7 +76,7 @@ QFrame *detailCard(QWidget *parent, const QString &objectName, const QString &ba
     return card;
 }
 
-QVBoxLayout *detailColumn(QWidget *owner, int margin = 16, int spacing = 8)
+inline QVBoxLayout *detailColumn(QWidget *owner, int margin = 16, int spacing = 8)
 {
     auto *column = new QVBoxLayout(owner);
     column->setContentsMargins(margin, margin, margin, margin);
@@ -85,12 +84,12 @@ QVBoxLayout *detailColumn(QWidget *owner, int margin = 16, int spacing = 8)
     return column;
 }
 
-QLabel *detailHeading(const QString &text, QWidget *parent)
+inline QLabel *detailHeading(const QString &text, QWidget *parent)
 {
     return AgrovetUi::text(text, 16, 800, kDetailInk, parent);
 }
 
-PillLabel *detailBadge(const QString &text, Tone tone, QWidget *parent)
+inline PillLabel *detailBadge(const QString &text, Tone tone, QWidget *parent)
 {
     auto *badge = new PillLabel(text, detailTone(tone), detailToneFill(tone), 11, parent);
     return badge;
@@ -98,7 +97,7 @@ PillLabel *detailBadge(const QString &text, Tone tone, QWidget *parent)
 
 // A label at the left and a bold value at the right, each on at most two lines; the value
 // green for a success, amber for a warning, dark otherwise.
-QWidget *detailSignalRow(const QString &label, const QString &value, std::optional<bool> isSuccess, QWidget *parent)
+inline QWidget *detailSignalRow(const QString &label, const QString &value, std::optional<bool> isSuccess, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("creditDetailSignalRow"));
@@ -116,7 +115,7 @@ QWidget *detailSignalRow(const QString &label, const QString &value, std::option
     return row;
 }
 
-QWidget *detailMetricTile(const QString &caption, const QString &label, const QString &value, QWidget *parent)
+inline QWidget *detailMetricTile(const QString &caption, const QString &label, const QString &value, QWidget *parent)
 {
     QFrame *tile = detailCard(parent, QStringLiteral("creditDetailTile"), AppTheme::sheet(QStringLiteral("%slate50")));
     QVBoxLayout *column = detailColumn(tile, 12, 2);
@@ -128,13 +127,13 @@ QWidget *detailMetricTile(const QString &caption, const QString &label, const QS
     return tile;
 }
 
-QWidget *detailStatusChip(const QString &label, bool positive, QWidget *parent)
+inline QWidget *detailStatusChip(const QString &label, bool positive, QWidget *parent)
 {
     return new PillLabel(label, positive ? detailTone(Tone::darkGreen) : kDetailInk,
                          positive ? kDetailPositiveFill : kDetailWarningFill, 11, parent);
 }
 
-QWidget *detailRow(const QString &label, const QString &value, bool isBold, QWidget *parent)
+inline QWidget *detailRow(const QString &label, const QString &value, bool isBold, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -147,7 +146,7 @@ QWidget *detailRow(const QString &label, const QString &value, bool isBold, QWid
 }
 
 // A text button in green on no ground (links of the page); "&" is shown as itself.
-QPushButton *detailLinkButton(const QString &text, const QString &objectName, QWidget *parent)
+inline QPushButton *detailLinkButton(const QString &text, const QString &objectName, QWidget *parent)
 {
     auto *button = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
     button->setObjectName(objectName);
