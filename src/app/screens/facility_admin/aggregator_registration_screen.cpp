@@ -485,7 +485,8 @@ QWidget *AggregatorRegistrationScreen::buildCapacityStep()
                               QStringLiteral("MT"));
     m_capacity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
 
-    column->addWidget(Kit::text(QStringLiteral("Commodities Handled * (Select at least one):"), {14, 600, AppTheme::Palette::slate600}, page, Kit::TextLook::plain));
+    column->addWidget(Kit::text(QStringLiteral("Commodities Handled * (Select at least one):"),
+                                {14, 600, AppTheme::Palette::slate600}, page, Kit::TextLook::plain));
     for (const QString &name : R::commodityChoices()) {
         auto *box = new QCheckBox(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), page);
         box->setObjectName(QStringLiteral("registrationCommodity"));
@@ -501,7 +502,8 @@ QWidget *AggregatorRegistrationScreen::buildCapacityStep()
         m_commodityBoxes.append(box);
         column->addWidget(box);
     }
-    m_commodityError = Kit::text(QStringLiteral("Select at least one commodity to proceed."), {13, 600, AppTheme::Color::dangerText}, page, Kit::TextLook::plain);
+    m_commodityError = Kit::text(QStringLiteral("Select at least one commodity to proceed."),
+                                 {13, 600, AppTheme::Color::dangerText}, page, Kit::TextLook::plain);
     m_commodityError->setObjectName(QStringLiteral("registrationCommodityError"));
     m_commodityError->hide();
     column->addWidget(m_commodityError);
@@ -511,8 +513,10 @@ QWidget *AggregatorRegistrationScreen::buildCapacityStep()
     coldRow->setContentsMargins(0, 8, 0, 0);
     auto *coldTexts = new QVBoxLayout;
     coldTexts->setSpacing(2);
-    coldTexts->addWidget(Kit::text(QStringLiteral("Cold Room / Temperature Controlled Storage"), {14, 600, AppTheme::Palette::slate900}, cold, Kit::TextLook::plain));
-    coldTexts->addWidget(Kit::text(QStringLiteral("Equipped for fresh produce or milk chilling"), {13, 400, AppTheme::Palette::slate500}, cold, Kit::TextLook::plain));
+    coldTexts->addWidget(Kit::text(QStringLiteral("Cold Room / Temperature Controlled Storage"),
+                                   {14, 600, AppTheme::Palette::slate900}, cold, Kit::TextLook::plain));
+    coldTexts->addWidget(Kit::text(QStringLiteral("Equipped for fresh produce or milk chilling"),
+                                   {13, 400, AppTheme::Palette::slate500}, cold, Kit::TextLook::plain));
     coldRow->addLayout(coldTexts, 1);
     m_coldStorage = new QCheckBox(cold);
     m_coldStorage->setObjectName(QStringLiteral("registrationColdStorage"));

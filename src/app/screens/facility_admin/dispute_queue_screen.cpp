@@ -42,7 +42,8 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 4, 24, 20);
         column->setSpacing(12);
-        column->addWidget(Kit::text(QStringLiteral("Resolution and adjustment basis"), {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
+        column->addWidget(Kit::text(QStringLiteral("Resolution and adjustment basis"),
+                                    {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
         resolution = new QPlainTextEdit(this);
         resolution->setObjectName(QStringLiteral("disputeResolutionField"));
         resolution->setFixedHeight(3 * resolution->fontMetrics().lineSpacing() + 24);
@@ -121,7 +122,8 @@ void DisputeQueueScreen::render()
         AppTheme::setVerbatim(title);
         title->setWordWrap(true);
         texts->addWidget(title);
-        QLabel *reason = Kit::text(disputeQueueText(row.value(QStringLiteral("reason"))), {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
+        QLabel *reason = Kit::text(disputeQueueText(row.value(QStringLiteral("reason"))),
+                                   {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
         reason->setObjectName(QStringLiteral("disputeReason"));
         reason->setWordWrap(true);
         texts->addWidget(reason);

@@ -65,7 +65,8 @@ DisputeCard::DisputeCard(AppState &state, const QVariantMap &row, std::function<
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(6);
     const QString waybill = receiptDisputeText(row.value(QStringLiteral("waybill_number")));
-    QLabel *title = Kit::text(waybill.isEmpty() ? QStringLiteral("Waybill") : waybill, {16, 700, AppTheme::Palette::slate900}, this, Kit::TextLook::plain);
+    QLabel *title = Kit::text(waybill.isEmpty() ? QStringLiteral("Waybill") : waybill,
+                              {16, 700, AppTheme::Palette::slate900}, this, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("exporterDisputeTitle"));
     column->addWidget(title);
     column->addWidget(receiptDisputeLine(QStringLiteral("Exporter warehouse: ") + receiptDisputeText(row.value(QStringLiteral("destination"))),
@@ -227,7 +228,9 @@ QCoro::Task<> SubmitDisputeScreen::send()
     QPointer<SubmitDisputeScreen> self(this);
     if (explanation.size() < 10) {
         // The refusal goes once the explanation is long enough.
-        ToastWidget::dismissWhen(Kit::colouredNotice(this, QStringLiteral("Explain the dispute in at least 10 characters."), AppTheme::Palette::gray800),
+        ToastWidget::dismissWhen(Kit::colouredNotice(this,
+                                                     QStringLiteral("Explain the dispute in at least 10 characters."),
+                                                     AppTheme::Palette::gray800),
                                  [self] { return !self || self->m_explanation->toPlainText().trimmed().size() >= 10; });
         co_return;
     }

@@ -81,7 +81,8 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
     auto *bannerRow = new QHBoxLayout(m_errorBanner);
     bannerRow->setContentsMargins(14, 10, 8, 10);
     auto *bannerTexts = new QVBoxLayout;
-    bannerTexts->addWidget(Kit::text(QStringLiteral("Review Recording Failed"), {14, 700, AppTheme::Color::dangerText}, m_errorBanner, Kit::TextLook::plain));
+    bannerTexts->addWidget(Kit::text(QStringLiteral("Review Recording Failed"), {14, 700, AppTheme::Color::dangerText},
+                                     m_errorBanner, Kit::TextLook::plain));
     m_errorText = Kit::text(QString(), {13, 400, AppTheme::Palette::slate600}, m_errorBanner, Kit::TextLook::plain);
     m_errorText->setObjectName(QStringLiteral("accessReviewErrorText"));
     m_errorText->setWordWrap(true);
@@ -101,7 +102,8 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
     auto *introColumn = new QVBoxLayout(intro);
     introColumn->setContentsMargins(16, 14, 16, 14);
     introColumn->addWidget(Kit::text(QStringLiteral("Periodic Access Audit"), {12, 700, AppTheme::Palette::green700}, intro, Kit::TextLook::plain));
-    introColumn->addWidget(Kit::text(QStringLiteral("Staffing & Role Verification"), {17, 800, AppTheme::Palette::slate900}, intro, Kit::TextLook::plain));
+    introColumn->addWidget(Kit::text(QStringLiteral("Staffing & Role Verification"),
+                                     {17, 800, AppTheme::Palette::slate900}, intro, Kit::TextLook::plain));
     QLabel *introText = Kit::text(QStringLiteral("Access reviews ensure that all active facility staff members, assigned roles, and "
                                                        "department duties remain accurate and compliance-verified."),
                                   {13, 400, AppTheme::Palette::slate500}, intro, Kit::TextLook::plain);
@@ -117,7 +119,8 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
     m_membersBox->setSpacing(8);
     body->addLayout(m_membersBox);
     body->addWidget(accessReviewHeading(QStringLiteral("Review Findings & Audit Notes"), content));
-    QLabel *tagsHelp = Kit::text(QStringLiteral("Select audit findings tags or enter custom observations below."), {13, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
+    QLabel *tagsHelp = Kit::text(QStringLiteral("Select audit findings tags or enter custom observations below."),
+                                 {13, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
     tagsHelp->setWordWrap(true);
     body->addWidget(tagsHelp);
     m_tagsBox = new QVBoxLayout;
@@ -269,7 +272,8 @@ void FacilityAccessReviewScreen::renderMembers()
         return;
     }
     if (m_staff->isEmpty()) {
-        QLabel *none = Kit::text(QStringLiteral("No active members found for this facility."), {13, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
+        QLabel *none = Kit::text(QStringLiteral("No active members found for this facility."),
+                                 {13, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
         none->setObjectName(QStringLiteral("accessReviewNoMembers"));
         m_membersBox->addWidget(none);
         return;

@@ -245,7 +245,8 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     QLabel *headerTitle = Kit::text(QStringLiteral("Farmer Roster"), {20, 700, AppTheme::Palette::slate900}, m_header, Kit::TextLook::plain);
     headerTitle->setObjectName(QStringLiteral("rosterHeaderTitle"));
     headerTexts->addWidget(headerTitle);
-    QLabel *headerLine = Kit::text(QStringLiteral("Aggregator farmer directory, credit limits & delivery history"), {13, 400, AppTheme::Palette::slate500}, m_header, Kit::TextLook::plain);
+    QLabel *headerLine = Kit::text(QStringLiteral("Aggregator farmer directory, credit limits & delivery history"),
+                                   {13, 400, AppTheme::Palette::slate500}, m_header, Kit::TextLook::plain);
     headerLine->setWordWrap(true);
     headerTexts->addWidget(headerLine);
     headerRow->addLayout(headerTexts, 1);
@@ -275,7 +276,8 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     connect(m_search, &QLineEdit::returnPressed, this, [this] { reload(); });
     auto *searchBox = new QVBoxLayout;
     searchBox->setSpacing(6);
-    searchBox->addWidget(Kit::text(QStringLiteral("Search name or member number"), {13, 600, AppTheme::Palette::slate600}, top, Kit::TextLook::plain));
+    searchBox->addWidget(Kit::text(QStringLiteral("Search name or member number"),
+                                   {13, 600, AppTheme::Palette::slate600}, top, Kit::TextLook::plain));
     searchBox->addWidget(m_search);
     searchRow->addLayout(searchBox, 1);
     m_clearSearch = new QPushButton(buttonCaption(QStringLiteral("Clear")), top);
@@ -521,7 +523,8 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
 
     auto *top = new QHBoxLayout;
     top->setSpacing(12);
-    QLabel *avatar = Kit::text(FR::avatarLetter(row.value(QStringLiteral("farmer_name"))), {16, 700, AppTheme::Palette::green700}, card, Kit::TextLook::plain);
+    QLabel *avatar = Kit::text(FR::avatarLetter(row.value(QStringLiteral("farmer_name"))),
+                               {16, 700, AppTheme::Palette::green700}, card, Kit::TextLook::plain);
     avatar->setObjectName(QStringLiteral("rosterAvatar"));
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
@@ -530,13 +533,15 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     const QString name = row.value(QStringLiteral("farmer_name")).toString();
-    QLabel *nameLabel = Kit::text(name.isEmpty() ? QStringLiteral("Farmer") : name, {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
+    QLabel *nameLabel = Kit::text(name.isEmpty() ? QStringLiteral("Farmer") : name,
+                                  {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     nameLabel->setObjectName(QStringLiteral("rosterFarmerName"));
     nameLabel->setMinimumWidth(40);
     nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     names->addWidget(nameLabel);
     const QString masked = row.value(QStringLiteral("masked_phone")).toString();
-    QLabel *phone = Kit::text(masked.isEmpty() ? QStringLiteral("No phone recorded") : masked, {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
+    QLabel *phone = Kit::text(masked.isEmpty() ? QStringLiteral("No phone recorded") : masked,
+                              {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
     phone->setObjectName(QStringLiteral("rosterFarmerPhone"));
     names->addWidget(phone);
     top->addLayout(names, 1);
@@ -611,7 +616,8 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
 
     const QVariant pending = row.value(QStringLiteral("pending_credit_exposure"));
     if (FR::isPositiveFigure(pending)) {
-        QLabel *note = Kit::text(QStringLiteral("Pending credit exposure: ") + FR::creditFigure(pending), {12, 600, AppTheme::Palette::amber700}, card, Kit::TextLook::plain);
+        QLabel *note = Kit::text(QStringLiteral("Pending credit exposure: ") + FR::creditFigure(pending),
+                                 {12, 600, AppTheme::Palette::amber700}, card, Kit::TextLook::plain);
         note->setObjectName(QStringLiteral("rosterPendingExposure"));
         AppTheme::setVerbatim(note);
         note->setWordWrap(true);

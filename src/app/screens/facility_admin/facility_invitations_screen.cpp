@@ -116,7 +116,8 @@ QWidget *FacilityInvitationsScreen::invitationCard(const QVariantMap &row, QWidg
     auto *phoneIcon = new QLabel(card);
     phoneIcon->setPixmap(AppIcon::pixmap(QStringLiteral("phone"), 14, QColor::fromRgba(AppTheme::Palette::slate500)));
     phoneRow->addWidget(phoneIcon);
-    QLabel *phone = Kit::text(invitationsScreenText(row.value(QStringLiteral("invited_phone"))), {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
+    QLabel *phone = Kit::text(invitationsScreenText(row.value(QStringLiteral("invited_phone"))),
+                              {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
     phone->setObjectName(QStringLiteral("invitationPhone"));
     phoneRow->addWidget(phone);
     phoneRow->addStretch(1);
@@ -238,14 +239,16 @@ void FacilityInvitationsScreen::render()
         QFrame *empty = Kit::card(content, QStringLiteral("invitationsEmpty"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
         auto *emptyColumn = new QVBoxLayout(empty);
         emptyColumn->setContentsMargins(20, 20, 20, 20);
-        QLabel *title = Kit::text(FacilityAdminRules::emptyInvitationsTitle(m_filter), {15, 700, AppTheme::Palette::slate900}, empty, Kit::TextLook::plain);
+        QLabel *title = Kit::text(FacilityAdminRules::emptyInvitationsTitle(m_filter),
+                                  {15, 700, AppTheme::Palette::slate900}, empty, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("invitationsEmptyTitle"));
         // The title spans the card and centres its text: aligned in the layout instead, a
         // wrapping label would be given only its narrow preferred width.
         title->setWordWrap(true);
         title->setAlignment(Qt::AlignHCenter);
         emptyColumn->addWidget(title);
-        QLabel *line = Kit::text(QStringLiteral("Worker invitations sent by facility management will appear here."), {13, 400, AppTheme::Palette::slate500}, empty, Kit::TextLook::plain);
+        QLabel *line = Kit::text(QStringLiteral("Worker invitations sent by facility management will appear here."),
+                                 {13, 400, AppTheme::Palette::slate500}, empty, Kit::TextLook::plain);
         line->setWordWrap(true);
         line->setAlignment(Qt::AlignHCenter);
         emptyColumn->addWidget(line);

@@ -397,7 +397,8 @@ void FacilityStaffDetailScreen::renderCompetencies()
         // The stored type and dates, as the record holds them.
         AppTheme::setVerbatim(title);
         texts->addWidget(title);
-        QLabel *dates = Kit::text(StaffFloorRules::competencyDatesLine(competency), {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
+        QLabel *dates = Kit::text(StaffFloorRules::competencyDatesLine(competency),
+                                  {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
         dates->setObjectName(QStringLiteral("staffCompetencyDates"));
         AppTheme::setVerbatim(dates);
         texts->addWidget(dates);

@@ -77,7 +77,8 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 0, 24, 20);
     column->setSpacing(12);
-    column->addWidget(Kit::text(QStringLiteral("Grant operational access to staff"), {13, 400, AppTheme::Palette::slate500}, this, Kit::TextLook::plain));
+    column->addWidget(Kit::text(QStringLiteral("Grant operational access to staff"),
+                                {13, 400, AppTheme::Palette::slate500}, this, Kit::TextLook::plain));
 
     m_banner = new QFrame(this);
     m_banner->setObjectName(QStringLiteral("staffInviteError"));

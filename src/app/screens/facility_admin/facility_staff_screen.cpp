@@ -376,7 +376,8 @@ void FacilityStaffScreen::renderMembers()
         return;
     }
     if (m_staff.value->isEmpty()) {
-        QLabel *none = Kit::text(QStringLiteral("No active facility members yet. Invite a worker to get started."), {14, 400, AppTheme::Palette::slate500}, m_content, Kit::TextLook::plain);
+        QLabel *none = Kit::text(QStringLiteral("No active facility members yet. Invite a worker to get started."),
+                                 {14, 400, AppTheme::Palette::slate500}, m_content, Kit::TextLook::plain);
         none->setObjectName(QStringLiteral("staffNoMembers"));
         m_membersBox->addWidget(none);
         return;
@@ -421,7 +422,8 @@ QWidget *FacilityStaffScreen::buildMemberCard(const QVariantMap &member, QWidget
         phoneLine->setObjectName(QStringLiteral("staffMemberPhone"));
         texts->addWidget(phoneLine);
     }
-    QLabel *role = Kit::text(FacilityAdminRules::roleDisplayText(staffRosterText(member.value(QStringLiteral("member_role")))), {12, 700, AppTheme::Palette::green700}, card, Kit::TextLook::plain);
+    QLabel *role = Kit::text(FacilityAdminRules::roleDisplayText(staffRosterText(member.value(QStringLiteral("member_role")))),
+                             {12, 700, AppTheme::Palette::green700}, card, Kit::TextLook::plain);
     role->setObjectName(QStringLiteral("staffMemberRole"));
     texts->addWidget(role);
     row->addLayout(texts, 1);

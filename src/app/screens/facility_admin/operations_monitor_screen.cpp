@@ -315,7 +315,8 @@ void OperationsMonitorScreen::renderMetrics()
         return;
     }
     if (!m_summary.value) {
-        QLabel *error = Kit::text(ExporterErrors::removeFirst(m_summary.failure, QStringLiteral("Bad state: ")), {13, 500, AppTheme::Color::dangerText}, m_content, Kit::TextLook::plain);
+        QLabel *error = Kit::text(ExporterErrors::removeFirst(m_summary.failure, QStringLiteral("Bad state: ")),
+                                  {13, 500, AppTheme::Color::dangerText}, m_content, Kit::TextLook::plain);
         error->setObjectName(QStringLiteral("monitorStockError"));
         m_metricsBox->addWidget(error);
         return;
@@ -337,13 +338,15 @@ void OperationsMonitorScreen::renderDispatches()
         return;
     }
     if (!m_dispatches.value) {
-        QLabel *error = Kit::text(QStringLiteral("Could not load in-transit dispatches: ") + m_dispatches.failure, {13, 500, AppTheme::Color::dangerText}, m_content, Kit::TextLook::plain);
+        QLabel *error = Kit::text(QStringLiteral("Could not load in-transit dispatches: ") + m_dispatches.failure,
+                                  {13, 500, AppTheme::Color::dangerText}, m_content, Kit::TextLook::plain);
         error->setObjectName(QStringLiteral("monitorDispatchError"));
         m_dispatchBox->addWidget(error);
         return;
     }
     if (m_dispatches.value->isEmpty()) {
-        QLabel *none = Kit::text(QStringLiteral("No active in-transit dispatches."), {13, 400, AppTheme::Palette::slate500}, m_content, Kit::TextLook::plain);
+        QLabel *none = Kit::text(QStringLiteral("No active in-transit dispatches."),
+                                 {13, 400, AppTheme::Palette::slate500}, m_content, Kit::TextLook::plain);
         none->setObjectName(QStringLiteral("monitorNoDispatches"));
         none->setStyleSheet(none->styleSheet() + QStringLiteral(" QLabel { font-style: italic; }"));
         m_dispatchBox->addWidget(none);
@@ -389,7 +392,8 @@ void OperationsMonitorScreen::renderDispatches()
         route->addWidget(monitorLine(card), 1, Qt::AlignVCenter);
         route->addWidget(monitorDot(card), 0, Qt::AlignVCenter);
         route->addSpacing(6);
-        QLabel *destination = Kit::text(StaffFloorRules::dispatchDestination(dispatch), {12, 600, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
+        QLabel *destination = Kit::text(StaffFloorRules::dispatchDestination(dispatch),
+                                        {12, 600, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
         destination->setObjectName(QStringLiteral("monitorDispatchDestination"));
         destination->setWordWrap(false);
         route->addWidget(destination);
@@ -398,7 +402,8 @@ void OperationsMonitorScreen::renderDispatches()
         load->setObjectName(QStringLiteral("monitorDispatchLoad"));
         lines->addWidget(load);
         auto *vehicle = new QHBoxLayout;
-        QLabel *vehicleText = Kit::text(StaffFloorRules::dispatchVehicleLine(dispatch), {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
+        QLabel *vehicleText = Kit::text(StaffFloorRules::dispatchVehicleLine(dispatch),
+                                        {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
         vehicleText->setObjectName(QStringLiteral("monitorDispatchVehicle"));
         vehicle->addWidget(vehicleText, 1);
         auto *voidButton = new QPushButton(buttonCaption(QStringLiteral("Void")), card);
@@ -427,7 +432,8 @@ void OperationsMonitorScreen::renderStorage()
         return;
     }
     if (m_storage->isEmpty()) {
-        QLabel *none = Kit::text(QStringLiteral("No storage locations configured."), {13, 400, AppTheme::Palette::slate500}, m_content, Kit::TextLook::plain);
+        QLabel *none = Kit::text(QStringLiteral("No storage locations configured."),
+                                 {13, 400, AppTheme::Palette::slate500}, m_content, Kit::TextLook::plain);
         none->setObjectName(QStringLiteral("monitorNoStorage"));
         m_storageBox->addWidget(none);
         return;
@@ -494,7 +500,8 @@ void OperationsMonitorScreen::renderDisputes()
         // The object's type and id as stored.
         AppTheme::setVerbatim(title);
         texts->addWidget(title);
-        texts->addWidget(Kit::text(monitorScreenText(dispute.value(QStringLiteral("reason"))), {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain));
+        texts->addWidget(Kit::text(monitorScreenText(dispute.value(QStringLiteral("reason"))),
+                                   {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain));
         row->addLayout(texts, 1);
         m_disputeBox->addWidget(card);
     }

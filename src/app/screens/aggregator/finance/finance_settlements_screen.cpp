@@ -414,7 +414,8 @@ void FinanceSettlementsScreen::renderDeductions(const QString &settlementId)
         return;
     }
     if (lines->isEmpty()) {
-        QLabel *none = Kit::text(QStringLiteral("No policy-scoped agrovert deductions applied yet."), {12, 400, AppTheme::Palette::slate500}, host, Kit::TextLook::plain);
+        QLabel *none = Kit::text(QStringLiteral("No policy-scoped agrovert deductions applied yet."),
+                                 {12, 400, AppTheme::Palette::slate500}, host, Kit::TextLook::plain);
         none->setObjectName(QStringLiteral("noDeductionsText"));
         host->layout()->addWidget(none);
         return;

@@ -205,13 +205,17 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
         details->setObjectName(QStringLiteral("applicationDetails"));
         detailsBox->addWidget(Kit::text(QStringLiteral("Application details"), {15, 700, AppTheme::Palette::slate900}, details, Kit::TextLook::bare));
         if (!business.isEmpty())
-            detailsBox->addWidget(Kit::detailRow(QStringLiteral("Facility"), business, details, AppTheme::Palette::slate900, Kit::DetailLook::halves));
+            detailsBox->addWidget(Kit::detailRow(QStringLiteral("Facility"), business, details,
+                                                 AppTheme::Palette::slate900, Kit::DetailLook::halves));
         if (!county.isEmpty())
             detailsBox->addWidget(Kit::detailRow(QStringLiteral("County"), county, details, AppTheme::Palette::slate900, Kit::DetailLook::halves));
         if (hasCapacity)
-            detailsBox->addWidget(Kit::detailRow(QStringLiteral("Declared capacity"), capacity.toString() + QStringLiteral(" MT"), details, AppTheme::Palette::slate900, Kit::DetailLook::halves));
+            detailsBox->addWidget(Kit::detailRow(QStringLiteral("Declared capacity"),
+                                                 capacity.toString() + QStringLiteral(" MT"), details,
+                                                 AppTheme::Palette::slate900, Kit::DetailLook::halves));
         if (role)
-            detailsBox->addWidget(Kit::detailRow(QStringLiteral("Primary facility role"), *role, details, AppTheme::Palette::slate900, Kit::DetailLook::halves));
+            detailsBox->addWidget(Kit::detailRow(QStringLiteral("Primary facility role"), *role, details,
+                                                 AppTheme::Palette::slate900, Kit::DetailLook::halves));
         cards->addWidget(details, 2, Qt::AlignTop);
     }
     col->addLayout(cards);
@@ -257,7 +261,8 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
                                         + formatEnglishDateTime(m_lastStatusCheck->toLocalTime(), QStringLiteral("d/M/yyyy HH:mm")),
                                  {12, 400, AppTheme::Palette::slate500}, page, Kit::TextLook::bare));
     if (!m_state.isOnline)
-        col->addWidget(Kit::text(QStringLiteral("Offline — showing the last saved application status. Connect to check for approval."), {12, 400, QColor(AppTheme::Palette::amber700)}, page, Kit::TextLook::bare));
+        col->addWidget(Kit::text(QStringLiteral("Offline — showing the last saved application status. Connect to check for approval."),
+                                 {12, 400, QColor(AppTheme::Palette::amber700)}, page, Kit::TextLook::bare));
     QLabel *closing = Kit::text(QStringLiteral("Live collection-hub inventory, batch metrics, and operational actions will appear after "
                                                   "facility approval."),
                                 {12, 400, AppTheme::Palette::slate500}, page, Kit::TextLook::bare);

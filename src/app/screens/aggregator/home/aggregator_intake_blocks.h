@@ -162,7 +162,8 @@ inline QFrame *homeConnectivityPill(bool online, QWidget *parent)
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(6);
     row->addWidget(AppIcon::label(QStringLiteral("dot"), 8, Qt::white, pill), 0, Qt::AlignVCenter);
-    QLabel *text = Kit::text(L10n::tr(online ? QStringLiteral("Online") : QStringLiteral("Offline")), {12, 700, Qt::white}, pill, Kit::TextLook::bare);
+    QLabel *text = Kit::text(L10n::tr(online ? QStringLiteral("Online") : QStringLiteral("Offline")),
+                             {12, 700, Qt::white}, pill, Kit::TextLook::bare);
     text->setObjectName(QStringLiteral("homeConnectivityText"));
     text->setWordWrap(false);
     row->addWidget(text);

@@ -75,7 +75,8 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(Kit::text(L10n::tr(HomeRules::greeting(Clock::current().now().time().hour())), {12, 400, QColor(AppTheme::Palette::emerald100)}, header, Kit::TextLook::bare));
+    texts->addWidget(Kit::text(L10n::tr(HomeRules::greeting(Clock::current().now().time().hour())),
+                               {12, 400, QColor(AppTheme::Palette::emerald100)}, header, Kit::TextLook::bare));
     const QString nameLine = name + QStringLiteral(" \U0001F44B");
     auto *nameLabel = new QLabel(header);
     nameLabel->setObjectName(QStringLiteral("homeGreetingName"));
@@ -142,7 +143,8 @@ QWidget *AggregatorIntakeScreen::buildOverviewError()
     QBoxLayout *box = nullptr;
     QFrame *card = homeCard(nullptr, &box, QColor(AppTheme::Palette::red50), QColor(AppTheme::Palette::red200));
     card->setObjectName(QStringLiteral("homeOverviewError"));
-    QLabel *label = Kit::text(homeFacilityWords(m_state.activePrimaryFacilityType).unavailable + dashboardErrorText(), {13, 400, QColor(AppTheme::Palette::red800)}, card, Kit::TextLook::bare);
+    QLabel *label = Kit::text(homeFacilityWords(m_state.activePrimaryFacilityType).unavailable + dashboardErrorText(),
+                              {13, 400, QColor(AppTheme::Palette::red800)}, card, Kit::TextLook::bare);
     label->setObjectName(QStringLiteral("homeOverviewErrorText"));
     box->addWidget(label);
     return card;
@@ -269,7 +271,8 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeList()
     col->setSpacing(8);
     const QList<BatchItem> batches = homeBatchesAtFacility(m_state);
     if (batches.isEmpty()) {
-        col->addWidget(Kit::text(L10n::tr(QStringLiteral("No received batches yet.")), {13, 400, AppTheme::Palette::slate500}, list, Kit::TextLook::bare));
+        col->addWidget(Kit::text(L10n::tr(QStringLiteral("No received batches yet.")),
+                                 {13, 400, AppTheme::Palette::slate500}, list, Kit::TextLook::bare));
         return list;
     }
     const QDate today = Clock::current().now().date();
@@ -300,9 +303,12 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeList()
             h->addLayout(mid, 1);
             auto *right = new QVBoxLayout;
             if (b.effectiveStatus() == QLatin1String("allocated"))
-                right->addWidget(Kit::text(L10n::tr(QStringLiteral("Allocated to a lot")), {11, 700, AppTheme::Palette::green700}, card, Kit::TextLook::bare), 0, Qt::AlignRight);
-            right->addWidget(Kit::text(QString::number(b.weight, 'f', 1) + QStringLiteral(" KG"), {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare), 0, Qt::AlignRight);
-            QLabel *when = Kit::text(b.timestamp.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), {11, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::bare);
+                right->addWidget(Kit::text(L10n::tr(QStringLiteral("Allocated to a lot")),
+                                           {11, 700, AppTheme::Palette::green700}, card, Kit::TextLook::bare), 0, Qt::AlignRight);
+            right->addWidget(Kit::text(QString::number(b.weight, 'f', 1) + QStringLiteral(" KG"),
+                                       {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare), 0, Qt::AlignRight);
+            QLabel *when = Kit::text(b.timestamp.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                     {11, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::bare);
             when->setObjectName(QStringLiteral("homeRecentIntakeTime"));
             right->addWidget(when,
                              0, Qt::AlignRight);
@@ -323,7 +329,8 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
     auto *titles = new QVBoxLayout;
     titles->addWidget(Kit::text(QStringLiteral("Recent Produce Intake"), {16, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare));
     const AppLocalizations *english = L10n::forLocale(QStringLiteral("en_KE"));
-    titles->addWidget(Kit::text(L10n::countOf(english, batches.size(), L10n::Noun::delivery) + QStringLiteral(" currently received at facility"), {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::bare));
+    titles->addWidget(Kit::text(L10n::countOf(english, batches.size(), L10n::Noun::delivery) + QStringLiteral(" currently received at facility"),
+                                {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::bare));
     head->addLayout(titles, 1);
     auto *all = new QPushButton(QStringLiteral("View all in Batches"), card);
     all->setFlat(true);
@@ -338,8 +345,10 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
     head->addWidget(all, 0, Qt::AlignTop);
     box->addLayout(head);
     if (batches.isEmpty()) {
-        box->addWidget(Kit::text(QStringLiteral("No produce received yet today."), {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare));
-        box->addWidget(Kit::text(QStringLiteral("Use Receive Produce to scan or enter incoming farmer deliveries."), {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::bare));
+        box->addWidget(Kit::text(QStringLiteral("No produce received yet today."),
+                                 {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare));
+        box->addWidget(Kit::text(QStringLiteral("Use Receive Produce to scan or enter incoming farmer deliveries."),
+                                 {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::bare));
         return card;
     }
     auto *grid = new QGridLayout;
@@ -360,7 +369,8 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
             return w;
         };
         grid->addWidget(two(b.batchId, b.plotName.isEmpty() ? QStringLiteral("Primary Plot") : b.plotName), r, 0);
-        grid->addWidget(Kit::text(b.commodity + QStringLiteral(" • ") + b.variety, {13, 400, AppTheme::Palette::slate900}, card, Kit::TextLook::bare), r, 1);
+        grid->addWidget(Kit::text(b.commodity + QStringLiteral(" • ") + b.variety,
+                                  {13, 400, AppTheme::Palette::slate900}, card, Kit::TextLook::bare), r, 1);
         grid->addWidget(two(QString::number(b.weight, 'f', 1) + QStringLiteral(" kg"), L10n::countOf(english, b.bags, L10n::Noun::bag)), r, 2);
         grid->addWidget(two(b.grade, QString::number(b.moisture, 'f', 1) + QLatin1Char('%'),
                             b.moisture > 12.5 ? QColor::fromRgba(AppTheme::Color::warningText) : QColor(AppTheme::Palette::green700)),
@@ -406,8 +416,14 @@ QWidget *AggregatorIntakeScreen::buildStoragePanel()
                                       " QProgressBar::chunk { background: %1; border-radius: 5px; }"))
                            .arg(HomeRules::storageBarColor(fill).name()));
     box->addWidget(bar);
-    box->addWidget(Kit::detailRow(QStringLiteral("Operating Permit"), HomeRules::complianceValue(d, QStringLiteral("permit_number")), card, AppTheme::Palette::slate900, Kit::DetailLook::halves));
-    box->addWidget(Kit::detailRow(QStringLiteral("Tax ID / PIN"), HomeRules::complianceValue(d, QStringLiteral("kra_pin")), card, AppTheme::Palette::slate900, Kit::DetailLook::halves));
-    box->addWidget(Kit::detailRow(QStringLiteral("Registered Commodities"), HomeRules::complianceValue(d, QStringLiteral("commodities")), card, AppTheme::Palette::slate900, Kit::DetailLook::halves));
+    box->addWidget(Kit::detailRow(QStringLiteral("Operating Permit"),
+                                  HomeRules::complianceValue(d, QStringLiteral("permit_number")), card,
+                                  AppTheme::Palette::slate900, Kit::DetailLook::halves));
+    box->addWidget(Kit::detailRow(QStringLiteral("Tax ID / PIN"),
+                                  HomeRules::complianceValue(d, QStringLiteral("kra_pin")), card,
+                                  AppTheme::Palette::slate900, Kit::DetailLook::halves));
+    box->addWidget(Kit::detailRow(QStringLiteral("Registered Commodities"),
+                                  HomeRules::complianceValue(d, QStringLiteral("commodities")), card,
+                                  AppTheme::Palette::slate900, Kit::DetailLook::halves));
     return card;
 }

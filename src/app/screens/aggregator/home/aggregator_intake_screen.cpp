@@ -288,7 +288,8 @@ QWidget *AggregatorIntakeScreen::buildPhone()
     col->addLayout(body);
     if (m_state.facilityWorkspaceLoadingCount() > 0) {
         body->addWidget(new BusySpinner(28, QColor(AppTheme::Palette::green700), page), 0, Qt::AlignHCenter);
-        body->addWidget(Kit::text(QStringLiteral("Loading facility workspace…"), {14, 400, AppTheme::Palette::slate500}, page, Kit::TextLook::bare), 0, Qt::AlignHCenter);
+        body->addWidget(Kit::text(QStringLiteral("Loading facility workspace…"), {14, 400, AppTheme::Palette::slate500},
+                                  page, Kit::TextLook::bare), 0, Qt::AlignHCenter);
     } else if (!m_state.isAggregatorActivityRestricted()) {
         if (m_loading && !m_dashboard)
             body->addWidget(new BusySpinner(28, QColor(AppTheme::Palette::green700), page), 0, Qt::AlignHCenter);
@@ -298,7 +299,8 @@ QWidget *AggregatorIntakeScreen::buildPhone()
             body->addWidget(buildOverviewCard());
         // The line speaks of shown data: it follows a held record only.
         if (!m_state.isOnline && m_dashboard) {
-            QLabel *offline = Kit::text(homeFacilityWords(m_state.activePrimaryFacilityType).offlineLine, {12, 400, AppTheme::Palette::slate500}, page, Kit::TextLook::bare);
+            QLabel *offline = Kit::text(homeFacilityWords(m_state.activePrimaryFacilityType).offlineLine,
+                                        {12, 400, AppTheme::Palette::slate500}, page, Kit::TextLook::bare);
             offline->setObjectName(QStringLiteral("homeOfflineLine"));
             body->addWidget(offline);
         }
@@ -327,7 +329,8 @@ QWidget *AggregatorIntakeScreen::buildDesktop()
     col->setSpacing(18);
     if (m_state.facilityWorkspaceLoadingCount() > 0) {
         col->addWidget(new BusySpinner(28, QColor(AppTheme::Palette::green700), column), 0, Qt::AlignHCenter);
-        col->addWidget(Kit::text(QStringLiteral("Loading facility workspace…"), {14, 400, AppTheme::Palette::slate500}, column, Kit::TextLook::bare), 0, Qt::AlignHCenter);
+        col->addWidget(Kit::text(QStringLiteral("Loading facility workspace…"), {14, 400, AppTheme::Palette::slate500},
+                                 column, Kit::TextLook::bare), 0, Qt::AlignHCenter);
     } else if (m_state.isAggregatorActivityRestricted()) {
         col->addWidget(buildApplicationWorkspace(true));
     } else {

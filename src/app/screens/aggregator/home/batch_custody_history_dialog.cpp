@@ -174,7 +174,8 @@ void BatchCustodyHistoryDialog::render()
     if (m_loading) {
         m_body->addSpacing(30);
         m_body->addWidget(new BusySpinner(28, QColor(AppTheme::Palette::green700), host), 0, Qt::AlignHCenter);
-        m_body->addWidget(Kit::text(QStringLiteral("Verifying digital custody chain…"), {13, 400, AppTheme::Palette::slate500}, host, Kit::TextLook::bare), 0, Qt::AlignHCenter);
+        m_body->addWidget(Kit::text(QStringLiteral("Verifying digital custody chain…"),
+                                    {13, 400, AppTheme::Palette::slate500}, host, Kit::TextLook::bare), 0, Qt::AlignHCenter);
         m_body->addStretch(1);
         return;
     }
@@ -189,7 +190,8 @@ void BatchCustodyHistoryDialog::render()
         panel->setObjectName(restricted ? QStringLiteral("custodyRestricted") : QStringLiteral("custodyError"));
         box->addWidget(AppIcon::label(restricted ? QStringLiteral("shield") : QStringLiteral("error"), 28,
                                       restricted ? QColor(AppTheme::Palette::amber700) : QColor(AppTheme::Palette::red600), panel));
-        box->addWidget(Kit::text(restricted ? QStringLiteral("Restricted Facility Custody") : QStringLiteral("Could Not Load Custody History"), {15, 700, AppTheme::Palette::slate900}, panel, Kit::TextLook::bare));
+        box->addWidget(Kit::text(restricted ? QStringLiteral("Restricted Facility Custody") : QStringLiteral("Could Not Load Custody History"),
+                                 {15, 700, AppTheme::Palette::slate900}, panel, Kit::TextLook::bare));
         QLabel *message = Kit::text(restricted ? QStringLiteral("This facility has not yet scanned or accepted custody of batch #") + m_batch.batchId
                                                         + QStringLiteral(". The full cryptographic custody log unlocks once accepted at intake.")
                                                   : text,
@@ -206,14 +208,16 @@ void BatchCustodyHistoryDialog::render()
     }
     if (m_events->isEmpty()) {
         m_body->addSpacing(24);
-        m_body->addWidget(Kit::text(QStringLiteral("No Custody Events Logged"), {15, 700, AppTheme::Palette::slate900}, host, Kit::TextLook::bare), 0, Qt::AlignHCenter);
+        m_body->addWidget(Kit::text(QStringLiteral("No Custody Events Logged"), {15, 700, AppTheme::Palette::slate900},
+                                    host, Kit::TextLook::bare), 0, Qt::AlignHCenter);
         m_body->addWidget(Kit::text(QStringLiteral("Cryptographic custody entries are recorded when this batch is inspected, weighed, or allocated."),
                                     {13, 400, AppTheme::Palette::slate500}, host, Kit::TextLook::bare));
         m_body->addStretch(1);
         return;
     }
     auto *heading = new QHBoxLayout;
-    QLabel *count = Kit::text(QString::number(m_events->size()) + QStringLiteral(" CUSTODY MILESTONES RECORDED"), {12, 700, AppTheme::Palette::slate600}, host, Kit::TextLook::bare);
+    QLabel *count = Kit::text(QString::number(m_events->size()) + QStringLiteral(" CUSTODY MILESTONES RECORDED"),
+                              {12, 700, AppTheme::Palette::slate600}, host, Kit::TextLook::bare);
     count->setObjectName(QStringLiteral("custodyCount"));
     heading->addWidget(count, 1);
     heading->addWidget(Kit::text(QStringLiteral("Sorted chronologically"), {11, 400, AppTheme::Palette::slate500}, host, Kit::TextLook::bare));
@@ -287,7 +291,8 @@ QWidget *BatchCustodyHistoryDialog::buildTimelineItem(const QVariantMap &event, 
         if (!breakdown.reason.isEmpty()) {
             QBoxLayout *reasonBox = nullptr;
             QFrame *reason = homeCard(card, &reasonBox, QColor(AppTheme::Palette::amber50), QColor(AppTheme::Palette::amber200), 8);
-            reasonBox->addWidget(Kit::text(QStringLiteral("Reason: ") + breakdown.reason, {12, 400, QColor(AppTheme::Palette::amber800)}, reason, Kit::TextLook::bare));
+            reasonBox->addWidget(Kit::text(QStringLiteral("Reason: ") + breakdown.reason,
+                                           {12, 400, QColor(AppTheme::Palette::amber800)}, reason, Kit::TextLook::bare));
             box->addWidget(reason);
         }
         if (!breakdown.note.isEmpty()) {

@@ -199,7 +199,8 @@ BatchInspector::BatchInspector(QWidget *parent)
     m_custodyError->setObjectName(QStringLiteral("inspectorCustodyError"));
     errorBox->addWidget(m_custodyError);
     m_custody->addWidget(error);
-    m_custodyEmpty = Kit::text(QStringLiteral("No prior transfers recorded. Initial delivery accepted."), {13, 400, AppTheme::Palette::slate500}, m_custody, Kit::TextLook::bare);
+    m_custodyEmpty = Kit::text(QStringLiteral("No prior transfers recorded. Initial delivery accepted."),
+                               {13, 400, AppTheme::Palette::slate500}, m_custody, Kit::TextLook::bare);
     m_custodyEmpty->setObjectName(QStringLiteral("inspectorCustodyEmpty"));
     m_custody->addWidget(m_custodyEmpty);
     m_timeline = new CustodyTimelineModel(this);
@@ -280,7 +281,9 @@ void BatchInspector::showBatch(const BatchItem &batch)
     Kit::clearLayoutItems(m_details);
     QWidget *detailHost = m_details->parentWidget();
     auto row = [&](const QString &label, const QString &value, bool highlight = false) {
-        QWidget *w = Kit::detailRow(label, value, detailHost, highlight ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::slate900), Kit::DetailLook::halves);
+        QWidget *w = Kit::detailRow(label, value, detailHost,
+                                    highlight ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::slate900),
+                                    Kit::DetailLook::halves);
         w->setObjectName(QStringLiteral("inspectorDetail"));
         w->setProperty("kvLabel", label);
         m_details->addWidget(w);

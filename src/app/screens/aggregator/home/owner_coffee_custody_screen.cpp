@@ -126,10 +126,13 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
     auto *col = new QVBoxLayout(sheet);
     col->setContentsMargins(sheet->sideMargin(), 0, sheet->sideMargin(), 24);
     col->setSpacing(6);
-    col->addWidget(Kit::text(QStringLiteral("Origin: ") + millText(*journey, "custody_origin_facility_name", QStringLiteral("—")), {13, 400, AppTheme::Palette::slate600}, sheet, Kit::TextLook::bare));
-    col->addWidget(Kit::text(QStringLiteral("Return MW: ") + millText(*journey, "return_custody_facility_name", QStringLiteral("—")), {13, 400, AppTheme::Palette::slate600}, sheet, Kit::TextLook::bare));
+    col->addWidget(Kit::text(QStringLiteral("Origin: ") + millText(*journey, "custody_origin_facility_name", QStringLiteral("—")),
+                             {13, 400, AppTheme::Palette::slate600}, sheet, Kit::TextLook::bare));
+    col->addWidget(Kit::text(QStringLiteral("Return MW: ") + millText(*journey, "return_custody_facility_name", QStringLiteral("—")),
+                             {13, 400, AppTheme::Palette::slate600}, sheet, Kit::TextLook::bare));
     const QString stateText = millState(journey->value(QStringLiteral("processing_state")));
-    col->addWidget(Kit::text(QStringLiteral("State: ") + (stateText.isEmpty() ? QStringLiteral("—") : stateText), {13, 400, AppTheme::Palette::slate600}, sheet, Kit::TextLook::bare));
+    col->addWidget(Kit::text(QStringLiteral("State: ") + (stateText.isEmpty() ? QStringLiteral("—") : stateText),
+                             {13, 400, AppTheme::Palette::slate600}, sheet, Kit::TextLook::bare));
     const QVariant statement = journey->value(QStringLiteral("outturn_statement"));
     if (statement.typeId() == QMetaType::QVariantMap) {
         const QVariantMap s = statement.toMap();
@@ -164,7 +167,8 @@ void OwnerCoffeeCustodyScreen::render()
         return;
     }
     if (m_rows.isEmpty()) {
-        m_body->addWidget(Kit::text(QStringLiteral("No coffee is currently at external dry mills under your organization."), {14, 400, AppTheme::Palette::slate500}, host, Kit::TextLook::bare));
+        m_body->addWidget(Kit::text(QStringLiteral("No coffee is currently at external dry mills under your organization."),
+                                    {14, 400, AppTheme::Palette::slate500}, host, Kit::TextLook::bare));
         m_body->addStretch(1);
         return;
     }
@@ -172,11 +176,16 @@ void OwnerCoffeeCustodyScreen::render()
         QBoxLayout *box = nullptr;
         QFrame *card = homeCard(host, &box);
         card->setObjectName(QStringLiteral("custodyAtMillCard"));
-        box->addWidget(Kit::text(millText(row, "lot_code", QStringLiteral("Lot")), {16, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare));
-        box->addWidget(Kit::text(QStringLiteral("At mill: ") + millText(row, "dry_mill_name", QStringLiteral("Dry mill")), {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
-        box->addWidget(Kit::text(QStringLiteral("Origin: ") + millText(row, "origin_facility_name", QStringLiteral("Origin hub")), {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
-        box->addWidget(Kit::text(QStringLiteral("Return MW: ") + millText(row, "return_custody_facility_name", QStringLiteral("—")), {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
-        box->addWidget(Kit::text(QStringLiteral("Processing: ") + millState(row.value(QStringLiteral("processing_state"))), {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
+        box->addWidget(Kit::text(millText(row, "lot_code", QStringLiteral("Lot")),
+                                 {16, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare));
+        box->addWidget(Kit::text(QStringLiteral("At mill: ") + millText(row, "dry_mill_name", QStringLiteral("Dry mill")),
+                                 {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
+        box->addWidget(Kit::text(QStringLiteral("Origin: ") + millText(row, "origin_facility_name", QStringLiteral("Origin hub")),
+                                 {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
+        box->addWidget(Kit::text(QStringLiteral("Return MW: ") + millText(row, "return_custody_facility_name", QStringLiteral("—")),
+                                 {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
+        box->addWidget(Kit::text(QStringLiteral("Processing: ") + millState(row.value(QStringLiteral("processing_state"))),
+                                 {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
         auto *chips = new QHBoxLayout;
         chips->addWidget(new PillLabel(QString::number(row.value(QStringLiteral("released_green_kg")).toDouble(), 'f', 1) + QStringLiteral(" kg released"),
                                        QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), 12, card));

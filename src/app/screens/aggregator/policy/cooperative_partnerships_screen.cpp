@@ -253,7 +253,8 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
     column->addWidget(cap);
     const QVariant mode = row.value(QStringLiteral("input_credit_approval_mode"));
     if (policyValuePresent(mode) && !policyValueText(mode).isEmpty()) {
-        QLabel *approval = Kit::text(QStringLiteral("Approval: ") + inputCreditApprovalModeLabel(mode), {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
+        QLabel *approval = Kit::text(QStringLiteral("Approval: ") + inputCreditApprovalModeLabel(mode),
+                                     {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
         approval->setObjectName(QStringLiteral("partnershipApproval"));
         column->addWidget(approval);
     }

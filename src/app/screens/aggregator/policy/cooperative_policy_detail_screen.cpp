@@ -150,7 +150,8 @@ void CooperativePolicyDetailScreen::render()
     header->addStretch(1);
     const QVariant reference = m_policy.value(QStringLiteral("approval_reference"));
     if (policyValuePresent(reference)) {
-        QLabel *ref = Kit::text(QStringLiteral("Ref: ") + policyValueText(reference), {12, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
+        QLabel *ref = Kit::text(QStringLiteral("Ref: ") + policyValueText(reference),
+                                {12, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
         ref->setObjectName(QStringLiteral("policyReference"));
         ref->setWordWrap(false);
         header->addWidget(ref);

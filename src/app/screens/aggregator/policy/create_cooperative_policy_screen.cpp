@@ -208,7 +208,8 @@ QWidget *CreateCooperativePolicyScreen::buildApprovalsStep()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    QLabel *heading = Kit::text(QStringLiteral("Deduction waterfall (first to last)"), {14, 600, AppTheme::Palette::slate900}, body, Kit::TextLook::plain);
+    QLabel *heading = Kit::text(QStringLiteral("Deduction waterfall (first to last)"),
+                                {14, 600, AppTheme::Palette::slate900}, body, Kit::TextLook::plain);
     column->addWidget(heading);
     m_waterfallList = new QListWidget(body);
     m_waterfallList->setObjectName(QStringLiteral("waterfallList"));

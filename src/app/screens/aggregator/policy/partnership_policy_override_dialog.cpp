@@ -116,7 +116,8 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
     policyRow->addWidget(policyStatusChip(status, summary));
     summaryColumn->addLayout(policyRow);
     if (m_creditCap) {
-        QLabel *maxLine = Kit::text(QStringLiteral("Maximum allowed cap: ") + formatPolicyKes(*m_creditCap), {13, 600, AppTheme::Palette::green700}, summary, Kit::TextLook::plain);
+        QLabel *maxLine = Kit::text(QStringLiteral("Maximum allowed cap: ") + formatPolicyKes(*m_creditCap),
+                                    {13, 600, AppTheme::Palette::green700}, summary, Kit::TextLook::plain);
         maxLine->setObjectName(QStringLiteral("overrideMaxCap"));
         summaryColumn->addWidget(maxLine);
     }

@@ -194,7 +194,8 @@ QWidget *PartnershipPolicyOverridesScreen::buildCard(const QVariantMap &policyOv
     column->setSpacing(8);
     const QString status = overrideStatus(policyOverride);
     auto *heading = new QHBoxLayout;
-    QLabel *label = Kit::text(policyLabel(policyOverride, policyForOverride(policyOverride, m_policies)), {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
+    QLabel *label = Kit::text(policyLabel(policyOverride, policyForOverride(policyOverride, m_policies)),
+                              {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     label->setObjectName(QStringLiteral("overridePolicyLabel"));
     heading->addWidget(label, 1);
     heading->addWidget(policyStatusChip(status, card), 0, Qt::AlignTop);

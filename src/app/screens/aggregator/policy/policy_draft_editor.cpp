@@ -102,7 +102,8 @@ PolicyDraftEditorForm::PolicyDraftEditorForm(const SeasonPolicyRecord &policy, Q
     connect(m_mode, &QComboBox::currentIndexChanged, this, followMode);
     followMode();
 
-    column->addWidget(Kit::text(QStringLiteral("Deduction waterfall (first to last)"), {13, 600, AppTheme::Palette::slate900}, content, Kit::TextLook::plain));
+    column->addWidget(Kit::text(QStringLiteral("Deduction waterfall (first to last)"),
+                                {13, 600, AppTheme::Palette::slate900}, content, Kit::TextLook::plain));
     auto *waterfallBox = new QWidget(content);
     m_waterfallRows = new QVBoxLayout(waterfallBox);
     m_waterfallRows->setContentsMargins(0, 0, 0, 0);
@@ -140,7 +141,8 @@ void PolicyDraftEditorForm::renderWaterfall()
     for (int position = 0; position < m_waterfall.size(); ++position) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
-        QLabel *number = Kit::text(QString::number(position + 1) + QLatin1Char('.'), {13, 600, AppTheme::Palette::slate500}, box, Kit::TextLook::plain);
+        QLabel *number = Kit::text(QString::number(position + 1) + QLatin1Char('.'),
+                                   {13, 600, AppTheme::Palette::slate500}, box, Kit::TextLook::plain);
         number->setFixedWidth(22);
         row->addWidget(number);
         auto *combo = new QComboBox(box);

@@ -126,7 +126,8 @@ QWidget *buildPolicyReadinessPanel(const PolicyReadinessView &view, QWidget *par
     }
     if (view.blockers.isEmpty() && view.warnings.isEmpty() && !view.loading) {
         column->addSpacing(8);
-        QLabel *none = Kit::text(QStringLiteral("No blockers detected for the current lifecycle stage."), {12, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
+        QLabel *none = Kit::text(QStringLiteral("No blockers detected for the current lifecycle stage."),
+                                 {12, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
         none->setObjectName(QStringLiteral("readinessNone"));
         column->addWidget(none);
     }

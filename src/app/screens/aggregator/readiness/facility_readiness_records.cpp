@@ -84,7 +84,9 @@ QCoro::Task<> FacilityReadinessScreen::runEditBagTypeWeight(QVariantMap bagType)
                     return;
                 const std::optional<ReadinessRules::BagWeights> weights = ReadinessRules::bagWeights(standard->text(), tare->text());
                 if (!weights) {
-                    Kit::colouredNotice(guard, QStringLiteral("Enter a positive carrying weight and a non-negative tare."), AppTheme::Color::dangerText);
+                    Kit::colouredNotice(guard,
+                                        QStringLiteral("Enter a positive carrying weight and a non-negative tare."),
+                                        AppTheme::Color::dangerText);
                     return;
                 }
                 const ReadinessRules::BagWeights kg = *weights;

@@ -130,7 +130,8 @@ void FacilityReadinessScreen::buildLockedView()
     inside->setContentsMargins(28, 28, 28, 28);
     inside->setSpacing(12);
     inside->addWidget(ReadinessUi::badge(QStringLiteral("lock"), ReadinessRules::kSetUpAmber, card, 56), 0, Qt::AlignHCenter);
-    QLabel *heading = Kit::text(QStringLiteral("Aggregator Registration Required"), {18, 800, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
+    QLabel *heading = Kit::text(QStringLiteral("Aggregator Registration Required"),
+                                {18, 800, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     heading->setAlignment(Qt::AlignHCenter);
     heading->setObjectName(QStringLiteral("readinessLockedTitle"));
     inside->addWidget(heading);

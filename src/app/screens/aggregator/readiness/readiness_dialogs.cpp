@@ -263,8 +263,10 @@ AutoLottingDialog::AutoLottingDialog(QVariantMap rule, AppState &state, std::fun
     framed->setContentsMargins(14, 10, 14, 10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(Kit::text(QStringLiteral("Auto-Assign Batches"), {14, 700, QColor::fromRgba(kReadinessDialogText)}, m_enabledFrame, Kit::TextLook::plain));
-    texts->addWidget(Kit::text(QStringLiteral("Group incoming batches automatically"), {12, 400, QColor::fromRgba(kReadinessDialogMuted)}, m_enabledFrame, Kit::TextLook::plain));
+    texts->addWidget(Kit::text(QStringLiteral("Auto-Assign Batches"), {14, 700, QColor::fromRgba(kReadinessDialogText)},
+                               m_enabledFrame, Kit::TextLook::plain));
+    texts->addWidget(Kit::text(QStringLiteral("Group incoming batches automatically"),
+                               {12, 400, QColor::fromRgba(kReadinessDialogMuted)}, m_enabledFrame, Kit::TextLook::plain));
     framed->addLayout(texts, 1);
     m_enabled = new ReadinessSwitch(m_enabledFrame);
     m_enabled->setObjectName(QStringLiteral("autoLottingEnabled"));
@@ -279,8 +281,10 @@ AutoLottingDialog::AutoLottingDialog(QVariantMap rule, AppState &state, std::fun
     auto *cycle = new QHBoxLayout;
     auto *cycleTexts = new QVBoxLayout;
     cycleTexts->setSpacing(2);
-    cycleTexts->addWidget(Kit::text(QStringLiteral("Daily Lot Cycle"), {14, 700, QColor::fromRgba(kReadinessDialogText)}, content, Kit::TextLook::plain));
-    cycleTexts->addWidget(Kit::text(QStringLiteral("Start a new shipment lot every calendar day"), {12, 400, QColor::fromRgba(kReadinessDialogMuted)}, content, Kit::TextLook::plain));
+    cycleTexts->addWidget(Kit::text(QStringLiteral("Daily Lot Cycle"), {14, 700, QColor::fromRgba(kReadinessDialogText)},
+                                    content, Kit::TextLook::plain));
+    cycleTexts->addWidget(Kit::text(QStringLiteral("Start a new shipment lot every calendar day"),
+                                    {12, 400, QColor::fromRgba(kReadinessDialogMuted)}, content, Kit::TextLook::plain));
     cycle->addLayout(cycleTexts, 1);
     m_dailyCycle = new ReadinessSwitch(content);
     m_dailyCycle->setObjectName(QStringLiteral("autoLottingDailyCycle"));
