@@ -421,7 +421,7 @@ QWidget *AggregatorRegistrationScreen::buildIdentityStep()
     typesColumn->setSpacing(8);
     typesColumn->addWidget(Kit::text(QStringLiteral("Primary facility role *"), {14, 600, AppTheme::Palette::slate600}, types, Kit::TextLook::plain));
     QLabel *typesLine = Kit::text(QStringLiteral("This drives how your site is provisioned after regulatory verification "
-                                                       "(collection hub, wet mill, or dry mill)."),
+                                                 "(collection hub, wet mill, or dry mill)."),
                                   {13, 400, AppTheme::Palette::slate500}, types, Kit::TextLook::plain);
     typesLine->setWordWrap(true);
     typesColumn->addWidget(typesLine);
@@ -546,7 +546,7 @@ QWidget *AggregatorRegistrationScreen::buildPermitsStep()
     m_declaration->setObjectName(QStringLiteral("registrationDeclaration"));
     declarationLine->addWidget(m_declaration, 0, Qt::AlignTop);
     QLabel *declarationText = Kit::text(QStringLiteral("I declare that all business, capacity, and permit details provided "
-                                                             "above are true and accurate."),
+                                                       "above are true and accurate."),
                                         {14, 500, AppTheme::Palette::slate900}, declarationRow, Kit::TextLook::plain);
     declarationText->setWordWrap(true);
     declarationLine->addWidget(declarationText, 1);

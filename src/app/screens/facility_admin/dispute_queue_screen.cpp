@@ -115,7 +115,7 @@ void DisputeQueueScreen::render()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
         QLabel *title = Kit::text(disputeQueueText(row.value(QStringLiteral("object_type"))) + QStringLiteral(" • ")
-                                            + disputeQueueText(row.value(QStringLiteral("object_id"))),
+                                      + disputeQueueText(row.value(QStringLiteral("object_id"))),
                                   {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("disputeTitle"));
         // The disputed record's type as the backend gives it.

@@ -160,7 +160,7 @@ void ExporterReceiptDisputesScreen::render()
     }
     m_body->addWidget(Kit::text(QStringLiteral("Quarantined deliveries"), {18, 700, AppTheme::Palette::slate900}, content, Kit::TextLook::plain));
     QLabel *guidance = Kit::text(QStringLiteral("You may dispute a shortage or damaged-seal decision within seven days. You "
-                                                      "can see only dispatches from your mill."),
+                                                "can see only dispatches from your mill."),
                                  {13, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
     guidance->setWordWrap(true);
     m_body->addWidget(guidance);
@@ -193,7 +193,7 @@ SubmitDisputeScreen::SubmitDisputeScreen(AppState &state, const QVariantMap &row
     cardColumn->setSpacing(12);
     cardColumn->addWidget(Kit::text(QStringLiteral("Explain what you dispute"), {17, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain));
     QLabel *guidance = Kit::text(QStringLiteral("For example: “Our sealed waybill and loading photos show 60 bags; the "
-                                                      "warehouse recorded 59.”"),
+                                                "warehouse recorded 59.”"),
                                  {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
     guidance->setWordWrap(true);
     cardColumn->addWidget(guidance);

@@ -105,7 +105,7 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
     introColumn->addWidget(Kit::text(QStringLiteral("Staffing & Role Verification"),
                                      {17, 800, AppTheme::Palette::slate900}, intro, Kit::TextLook::plain));
     QLabel *introText = Kit::text(QStringLiteral("Access reviews ensure that all active facility staff members, assigned roles, and "
-                                                       "department duties remain accurate and compliance-verified."),
+                                                 "department duties remain accurate and compliance-verified."),
                                   {13, 400, AppTheme::Palette::slate500}, intro, Kit::TextLook::plain);
     introText->setWordWrap(true);
     introColumn->addWidget(introText);
@@ -234,14 +234,14 @@ void FacilityAccessReviewScreen::renderReadiness()
     auto *texts = new QVBoxLayout;
     QLabel *title = Kit::text(ready             ? QStringLiteral("Staffing Compliance Valid")
                               : !beyond.isEmpty() ? QStringLiteral("Staffing Cannot Be Confirmed")
-                                                        : QStringLiteral("Staffing Attention Needed"),
+                                                  : QStringLiteral("Staffing Attention Needed"),
                               {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("accessReviewReadinessTitle"));
     texts->addWidget(title);
     QLabel *counts = Kit::text(QStringLiteral("Processing Operators: ")
-                                         + accessReviewCount(m_readiness->value(QStringLiteral("processing_operators")))
-                                         + QStringLiteral(" · Quality Approvers: ")
-                                         + accessReviewCount(m_readiness->value(QStringLiteral("quality_approvers"))),
+                                   + accessReviewCount(m_readiness->value(QStringLiteral("processing_operators")))
+                                   + QStringLiteral(" · Quality Approvers: ")
+                                   + accessReviewCount(m_readiness->value(QStringLiteral("quality_approvers"))),
                                {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
     counts->setObjectName(QStringLiteral("accessReviewReadinessCounts"));
     texts->addWidget(counts);

@@ -597,7 +597,7 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     deliveries->setSpacing(2);
     deliveries->addWidget(Kit::text(QStringLiteral("Deliveries"), {12, 500, AppTheme::Palette::slate500}, card, Kit::TextLook::plain));
     QLabel *deliveryText = Kit::text(FR::figureText(row.value(QStringLiteral("delivery_count"))) + QStringLiteral(" (")
-                                               + FR::figureText(row.value(QStringLiteral("total_kg"))) + QStringLiteral(" kg)"),
+                                         + FR::figureText(row.value(QStringLiteral("total_kg"))) + QStringLiteral(" kg)"),
                                      {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     deliveryText->setObjectName(QStringLiteral("rosterDeliveries"));
     deliveries->addWidget(deliveryText);
@@ -774,7 +774,7 @@ QCoro::Task<> FacilityDuvevorScreen::registerFarmer()
         FR::farmerRegistration(result->texts.value(0), result->texts.value(1), result->texts.value(2), result->texts.value(3));
     if (!input) {
         Kit::colouredNotice(this, FR::registrationProblem(result->texts.value(0), result->texts.value(1),
-                                                           result->texts.value(2), result->texts.value(3)), AppTheme::Color::dangerText);
+                                                         result->texts.value(2), result->texts.value(3)), AppTheme::Color::dangerText);
         co_return;
     }
     std::exception_ptr failure = co_await Awaited::failureOf(

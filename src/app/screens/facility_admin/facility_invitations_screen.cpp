@@ -275,7 +275,7 @@ QCoro::Task<> FacilityInvitationsScreen::revokeInvitation(QVariantMap row)
         column->setContentsMargins(24, 4, 24, 20);
         column->setSpacing(16);
         QLabel *question = Kit::text(QStringLiteral("Are you sure you want to revoke the invitation sent to ") + who
-                                               + QLatin1Char('?'),
+                                         + QLatin1Char('?'),
                                      {14, 400, AppTheme::Palette::slate600}, box, Kit::TextLook::plain);
         question->setWordWrap(true);
         column->addWidget(question);

@@ -126,7 +126,7 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
     infoIcon->setPixmap(AppIcon::pixmap(QStringLiteral("info"), 18, QColor(AppTheme::Palette::blue700)));
     infoRow->addWidget(infoIcon, 0, Qt::AlignTop);
     infoRow->addWidget(Kit::text(QStringLiteral("Invitations are valid for 7 days. The worker can sign in with this mobile "
-                                                      "number to accept access."),
+                                                "number to accept access."),
                                  {12, 400, AppTheme::Palette::blue900}, info, Kit::TextLook::plain),
                        1);
     column->addWidget(info);

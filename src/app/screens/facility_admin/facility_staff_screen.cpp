@@ -334,13 +334,13 @@ void FacilityStaffScreen::renderReadiness()
     texts->setSpacing(2);
     QLabel *title = Kit::text(ready             ? QStringLiteral("Processing staffing ready")
                               : !beyond.isEmpty() ? QStringLiteral("Staffing cannot be confirmed")
-                                                        : QStringLiteral("Staffing action needed"),
+                                                  : QStringLiteral("Staffing action needed"),
                               {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("staffReadinessTitle"));
     texts->addWidget(title);
     QLabel *counts = Kit::text(QStringLiteral("Processing operators: ") + staffRosterCount(*m_readiness.value, "processing_operators")
-                                         + QStringLiteral(" · Quality approvers: ")
-                                         + staffRosterCount(*m_readiness.value, "quality_approvers"),
+                                   + QStringLiteral(" · Quality approvers: ")
+                                   + staffRosterCount(*m_readiness.value, "quality_approvers"),
                                {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
     counts->setObjectName(QStringLiteral("staffReadinessCounts"));
     texts->addWidget(counts);

@@ -89,7 +89,7 @@ public:
         column->setContentsMargins(24, 4, 24, 20);
         column->setSpacing(12);
         column->addWidget(Kit::text(QStringLiteral("Voiding this dispatch will cancel the waybill and restore all linked harvest "
-                                                         "batches back to active facility storage inventory."),
+                                                   "batches back to active facility storage inventory."),
                                     {13, 400, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
         column->addWidget(Kit::text(QStringLiteral("Cancellation Reason *"), {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
         reason = new QPlainTextEdit(this);
@@ -494,7 +494,7 @@ void OperationsMonitorScreen::renderDisputes()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         QLabel *title = Kit::text(monitorScreenText(dispute.value(QStringLiteral("object_type"))) + QStringLiteral(" • ")
-                                            + monitorScreenText(dispute.value(QStringLiteral("object_id"))),
+                                      + monitorScreenText(dispute.value(QStringLiteral("object_id"))),
                                   {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("monitorDisputeTitle"));
         // The object's type and id as stored.

@@ -659,6 +659,6 @@ QCoro::Task<> FinanceSettlementsScreen::runApplyDeductions(QVariantMap settlemen
     }
     // The amount as the backend gave it.
     Kit::colouredNotice(self, QStringLiteral("Applied KES ") + applied.toString()
-                                    + QStringLiteral(" in policy-scoped agrovert deductions."), AppTheme::Color::successText);
+                                  + QStringLiteral(" in policy-scoped agrovert deductions."), AppTheme::Color::successText);
     self->refresh();
 }

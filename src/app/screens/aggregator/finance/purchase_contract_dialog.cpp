@@ -164,7 +164,7 @@ QWidget *PurchaseContractDialog::buildHeader()
     icon->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %green100; border-radius: 12px; }")));
     row->addWidget(icon);
     QLabel *title = Kit::text(isEditing() ? QStringLiteral("Edit purchase contract")
-                                                : QStringLiteral("Create purchase contract"),
+                                          : QStringLiteral("Create purchase contract"),
                               {18, 700, AppTheme::Palette::slate900}, header, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("contractDialogTitle"));
     row->addWidget(title, 1);

@@ -258,13 +258,13 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
     }
     if (m_lastStatusCheck)
         col->addWidget(Kit::text(QStringLiteral("Last checked: ")
-                                        + formatEnglishDateTime(m_lastStatusCheck->toLocalTime(), QStringLiteral("d/M/yyyy HH:mm")),
+                                     + formatEnglishDateTime(m_lastStatusCheck->toLocalTime(), QStringLiteral("d/M/yyyy HH:mm")),
                                  {12, 400, AppTheme::Palette::slate500}, page, Kit::TextLook::bare));
     if (!m_state.isOnline)
         col->addWidget(Kit::text(QStringLiteral("Offline — showing the last saved application status. Connect to check for approval."),
                                  {12, 400, QColor(AppTheme::Palette::amber700)}, page, Kit::TextLook::bare));
     QLabel *closing = Kit::text(QStringLiteral("Live collection-hub inventory, batch metrics, and operational actions will appear after "
-                                                  "facility approval."),
+                                               "facility approval."),
                                 {12, 400, AppTheme::Palette::slate500}, page, Kit::TextLook::bare);
     closing->setObjectName(QStringLiteral("applicationClosingNote"));
     col->addWidget(closing);

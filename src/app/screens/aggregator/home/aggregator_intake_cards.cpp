@@ -298,7 +298,7 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeList()
             auto *mid = new QVBoxLayout;
             mid->addWidget(Kit::text(b.plotName, {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare));
             mid->addWidget(Kit::text(L10n::tr(QStringLiteral("Coffee")) + QStringLiteral(" • ") + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), b.bags, L10n::Noun::bag)
-                                            + QStringLiteral(" • ") + L10n::tr(b.grade),
+                                         + QStringLiteral(" • ") + L10n::tr(b.grade),
                                      {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::bare));
             h->addLayout(mid, 1);
             auto *right = new QVBoxLayout;
@@ -402,7 +402,7 @@ QWidget *AggregatorIntakeScreen::buildStoragePanel()
     const double stored = HomeRules::storedKg(m_state.batches());
     box->addWidget(Kit::text(QStringLiteral("Facility Storage Capacity"), {16, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare));
     box->addWidget(Kit::text(QString::number(stored / 1000.0, 'f', 1) + QStringLiteral(" MT stored  ·  ")
-                                    + QString::number(capacity, 'f', 0) + QStringLiteral(" MT max"),
+                                 + QString::number(capacity, 'f', 0) + QStringLiteral(" MT max"),
                              {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
     const double fill = HomeRules::storageFill(stored, capacity);
     auto *bar = new QProgressBar(card);

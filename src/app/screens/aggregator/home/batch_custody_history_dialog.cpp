@@ -193,8 +193,8 @@ void BatchCustodyHistoryDialog::render()
         box->addWidget(Kit::text(restricted ? QStringLiteral("Restricted Facility Custody") : QStringLiteral("Could Not Load Custody History"),
                                  {15, 700, AppTheme::Palette::slate900}, panel, Kit::TextLook::bare));
         QLabel *message = Kit::text(restricted ? QStringLiteral("This facility has not yet scanned or accepted custody of batch #") + m_batch.batchId
-                                                        + QStringLiteral(". The full cryptographic custody log unlocks once accepted at intake.")
-                                                  : text,
+                                                     + QStringLiteral(". The full cryptographic custody log unlocks once accepted at intake.")
+                                               : text,
                                     {13, 400, AppTheme::Palette::slate600}, panel, Kit::TextLook::bare);
         message->setObjectName(QStringLiteral("custodyErrorText"));
         box->addWidget(message);

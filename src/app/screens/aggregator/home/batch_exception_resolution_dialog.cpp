@@ -77,7 +77,7 @@ BatchExceptionResolutionDialog::BatchExceptionResolutionDialog(AppState &state, 
     col->setContentsMargins(20, 4, 20, 20);
     col->setSpacing(10);
     col->addWidget(Kit::text(QStringLiteral("A facility manager must record a fresh inspection, a written reason, and at least one "
-                                               "evidence reference."),
+                                            "evidence reference."),
                              {13, 400, AppTheme::Palette::slate600}, this, Kit::TextLook::bare));
     m_grade = resolutionLine(QStringLiteral("resolutionGrade"), initial.grade, false, this);
     m_variety = resolutionLine(QStringLiteral("resolutionVariety"), initial.variety, false, this);

@@ -138,7 +138,7 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
         const QVariantMap s = statement.toMap();
         // A value the statement lacks leaves its place empty.
         QLabel *mos = Kit::text(QStringLiteral("MOS ") + s.value(QStringLiteral("statement_number")).toString() + QStringLiteral(" · ")
-                                       + s.value(QStringLiteral("total_clean_green_kg")).toString() + QStringLiteral(" kg green"),
+                                    + s.value(QStringLiteral("total_clean_green_kg")).toString() + QStringLiteral(" kg green"),
                                 {13, 700, QColor(AppTheme::Palette::blue600)}, sheet, Kit::TextLook::bare);
         mos->setObjectName(QStringLiteral("journeyOutturn"));
         col->addWidget(mos);

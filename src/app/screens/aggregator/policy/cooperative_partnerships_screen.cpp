@@ -147,7 +147,7 @@ void CooperativePartnershipsScreen::render()
         // screen is opened again.
         m_pages->showContent();
         QLabel *failed = Kit::text(QStringLiteral("Could not load partnerships: ")
-                                             + FinanceErrors::classifyLoad(m_failure).getMessage(),
+                                       + FinanceErrors::classifyLoad(m_failure).getMessage(),
                                    {14, 500, AppTheme::Palette::slate600}, m_bodyHost, Kit::TextLook::plain);
         failed->setObjectName(QStringLiteral("partnershipsFailed"));
         failed->setAlignment(Qt::AlignCenter);
@@ -247,7 +247,7 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
         column->addWidget(place);
     }
     QLabel *cap = Kit::text(QStringLiteral("Cap ") + formatPolicyKes(row.value(QStringLiteral("max_credit_per_farmer")))
-                                      + QStringLiteral(" per farmer"),
+                                + QStringLiteral(" per farmer"),
                             {13, 500, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
     cap->setObjectName(QStringLiteral("partnershipCap"));
     column->addWidget(cap);

@@ -539,7 +539,7 @@ QCoro::Task<> CooperativePolicyDetailScreen::syncMemberLimits()
         Kit::colouredNotice(this, QStringLiteral("All member limits already meet the policy default."), AppTheme::Color::successText);
     } else {
         Kit::colouredNotice(this, QStringLiteral("Raised ") + QString::number(raised)
-                                        + QStringLiteral(" member limit row(s) to the policy default."), AppTheme::Color::successText);
+                                      + QStringLiteral(" member limit row(s) to the policy default."), AppTheme::Color::successText);
     }
     setBusy(false);
 }

@@ -208,8 +208,8 @@ QWidget *PartnershipPolicyOverridesScreen::buildCard(const QVariantMap &policyOv
     if (days.isEmpty())
         days = QStringLiteral("14");
     QLabel *terms = Kit::text(QStringLiteral("Cap: ") + formatPolicyKes(policyOverride.value(QStringLiteral("max_credit_per_farmer")))
-                                        + QStringLiteral(" · ") + remittance + QStringLiteral(" remittance · ") + days
-                                        + QStringLiteral(" day returns"),
+                                  + QStringLiteral(" · ") + remittance + QStringLiteral(" remittance · ") + days
+                                  + QStringLiteral(" day returns"),
                               {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
     terms->setObjectName(QStringLiteral("overrideTerms"));
     column->addWidget(terms);

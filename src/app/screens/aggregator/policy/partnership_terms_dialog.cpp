@@ -154,8 +154,8 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
         });
         storeColumn->addWidget(m_store);
         QLabel *help = Kit::text(offered.isEmpty()
-                                           ? QStringLiteral("No verified stores available to link. All may already be partnered.")
-                                           : QStringLiteral("Only verified stores appear here."),
+                                     ? QStringLiteral("No verified stores available to link. All may already be partnered.")
+                                     : QStringLiteral("Only verified stores appear here."),
                                  {12, 400, AppTheme::Palette::slate500}, storeBox, Kit::TextLook::plain);
         help->setObjectName(QStringLiteral("termsStoreHelp"));
         storeColumn->addWidget(help);

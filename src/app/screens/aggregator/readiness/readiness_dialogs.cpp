@@ -182,7 +182,7 @@ QualityPolicyDialog::QualityPolicyDialog(std::optional<QVariantMap> policy, AppS
     QWidget *content = column->parentWidget();
     column->addWidget(readinessDialogTitleRow(QStringLiteral("verified_user"), QStringLiteral("Quality Policy"), content));
     column->addWidget(Kit::text(QStringLiteral("Define the quality acceptance thresholds used for every produce intake at "
-                                                     "this facility."),
+                                               "this facility."),
                                 {13, 400, QColor::fromRgba(kReadinessDialogMuted)}, content, Kit::TextLook::plain));
     column->addWidget(readinessDialogSection(QStringLiteral("MOISTURE CONTENT LIMITS"), content));
     auto *moisture = new QHBoxLayout;
@@ -254,7 +254,7 @@ AutoLottingDialog::AutoLottingDialog(QVariantMap rule, AppState &state, std::fun
     QWidget *content = column->parentWidget();
     column->addWidget(readinessDialogTitleRow(QStringLiteral("auto_awesome"), QStringLiteral("Automatic Lotting"), content));
     column->addWidget(Kit::text(QStringLiteral("Accepted batches are grouped by crop type, variety, grade, quality policy, "
-                                                     "and storage location."),
+                                               "and storage location."),
                                 {13, 400, QColor::fromRgba(kReadinessDialogMuted)}, content, Kit::TextLook::plain));
 
     m_enabledFrame = new QFrame(content);
