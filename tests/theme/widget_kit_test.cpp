@@ -209,6 +209,8 @@ TEST(WidgetKitBusyButton, TheSpinnerTakesTheCaptionsPlaceUntilTheButtonIsNoLonge
     button.setBusy(false);
     EXPECT_FALSE(button.isBusy());
     EXPECT_EQ(button.text(), QStringLiteral("Retry"));
+    button.setCaption(QStringLiteral("Save & Close"));
+    EXPECT_EQ(button.text(), QStringLiteral("Save && Close")) << "a caption set while idle shows at once, as written";
 }
 
 } // namespace
