@@ -4,9 +4,9 @@
 #include "navigation/navigator.h"
 
 #include "platform/backend/supabase_auth.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/facility_admin/aggregator_registration_screen.h"
 #include "support/visual_checks.h"
+#include "widgets/kit/kit.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QCoreApplication>
@@ -184,7 +184,7 @@ TEST_F(AggregatorRegistrationScreenTest, StepsCheckTheirFieldsBeforeMovingOn)
     next();
     ASSERT_EQ(screen->step(), 3);
     EXPECT_EQ(find<QPushButton>("registrationPrimary")->text().isEmpty()
-                  ? static_cast<PolicyUi::BusyButton *>(find<QPushButton>("registrationPrimary"))->caption()
+                  ? static_cast<Kit::BusyButton *>(find<QPushButton>("registrationPrimary"))->caption()
                   : find<QPushButton>("registrationPrimary")->text(),
               QStringLiteral("Submit"));
 

@@ -6,6 +6,7 @@
 #include "navigation/route_table.h"
 #include "screens/facility_admin/facility_duvevor_screen.h"
 #include "support/visual_checks.h"
+#include "theme/app_theme.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QCoreApplication>
@@ -172,7 +173,7 @@ TEST_F(FacilityDuvevorScreenTest, CreditFiguresKeepTheirDecimals)
     auto *due = find<QLabel>("rosterCreditDue");
     ASSERT_NE(due, nullptr);
     EXPECT_EQ(due->text(), QStringLiteral("KES 0.4"));
-    EXPECT_NE(due->styleSheet().indexOf(QColor::fromRgba(PolicyUi::kAmber).name(), 0, Qt::CaseInsensitive), -1)
+    EXPECT_NE(due->styleSheet().indexOf(QColor::fromRgba(AppTheme::Color::warningText).name(), 0, Qt::CaseInsensitive), -1)
         << due->styleSheet().toStdString();
     ASSERT_NE(find<QLabel>("rosterPendingExposure"), nullptr);
     EXPECT_EQ(find<QLabel>("rosterPendingExposure")->text(), QStringLiteral("Pending credit exposure: KES 120.5"));

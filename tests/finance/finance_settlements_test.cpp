@@ -3,7 +3,7 @@
 #include "finance_fixture.h"
 #include "support/pull_gesture.h"
 #include "screens/aggregator/finance/finance_settlements_screen.h"
-#include "screens/aggregator/policy/policy_ui.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QComboBox>
@@ -208,7 +208,7 @@ TEST_F(FinanceSettlementsTest, LostPaymentReplyRecordsOnePayment)
     ASSERT_NE(dialog, nullptr);
     auto *method = dialog->findChild<QComboBox *>(QStringLiteral("paymentMethodChoice"));
     ASSERT_NE(method, nullptr);
-    EXPECT_EQ(PolicyUi::choiceCode(method), QStringLiteral("mpesa"));
+    EXPECT_EQ(Kit::comboCode(method), QStringLiteral("mpesa"));
     QLineEdit *reference = dialog->findChild<QLineEdit *>(QStringLiteral("paymentReferenceField"));
     ASSERT_NE(reference, nullptr);
     reference->setText(QStringLiteral("  QK12XY  "));

@@ -5,9 +5,9 @@
 #include "navigation/navigator.h"
 #include "screens/aggregator/coop_intake_screen.h"
 #include "screens/aggregator/receive_produce_screen.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/reception_harvest_intake_screen.h"
 #include "support/visual_checks.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtWidgets/QApplication>
@@ -203,7 +203,7 @@ TEST_F(ReceiveProduceScreenTest, ATypedSealedBatchIsReceivedAllocatedAndListed)
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("coopIntakeDone")));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->count() == 1; }, 8000));
-    auto *verify = Ui::find<PolicyUi::BusyButton>(window.get(), QStringLiteral("receiveVerifyButton"));
+    auto *verify = Ui::find<Kit::BusyButton>(window.get(), QStringLiteral("receiveVerifyButton"));
     ASSERT_NE(verify, nullptr);
     // Well before the slow reload answers.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !verify->isBusy(); }, 1000)) << "the lookup ended when the intake page closed";
@@ -333,7 +333,7 @@ TEST_F(ReceiveProduceScreenTest, PhoneCardsAndBannerReadTheirTexts)
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("receiveManualToggle")));
     settle(300);
-    EXPECT_EQ(Ui::find<PolicyUi::BusyButton>(window.get(), QStringLiteral("receivePhoneProceed"))->caption(), QStringLiteral("Proceed"));
+    EXPECT_EQ(Ui::find<Kit::BusyButton>(window.get(), QStringLiteral("receivePhoneProceed"))->caption(), QStringLiteral("Proceed"));
     saveSnapshot(window.get(), QStringLiteral("receive_produce_phone_texts_899"));
 }
 

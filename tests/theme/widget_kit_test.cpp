@@ -1,6 +1,7 @@
 // The widget kit's cards find themselves by their key, its text looks keep their label kind,
-// its layout helpers empty, centre and read presses as they say, and its drop-downs take
-// their entries as they say.
+// its layout helpers empty, centre and read presses as they say, its drop-downs take their
+// entries as they say and keep a stored code they do not offer, and its busy button gives
+// its caption back.
 #include "support/test_environment.h"
 #include "widgets/kit/kit.h"
 #include "widgets/measured_label.h"
@@ -205,6 +206,49 @@ TEST(WidgetKitEntry, ComboItemsSelectTheListedValueWithoutSignallingAndLockTheDi
             EXPECT_EQ(model->item(i)->isEnabled(), !c.disabled.contains(combo.itemData(i).toString())) << c.name << i;
     }
     EXPECT_EQ(Kit::comboValue(nullptr), QString());
+}
+
+TEST(WidgetKitFields, TheDropDownSelectsTheCurrentCodeAndKeepsOneItDoesNotOffer)
+{
+    const QStringList codes{QStringLiteral("mpesa"), QStringLiteral("bank")};
+    const auto labelOf = [](const QString &code) { return code.toUpper(); };
+    const struct {
+        const char *name;
+        const char *current;
+        int entries;
+        const char *selected;
+    } cases[] = {
+        {"an offered code", "bank", 2, "bank"},
+        {"a stored code the list lacks", "cash", 3, "cash"},
+        {"no code takes the first entry", "", 2, "mpesa"},
+    };
+    for (const auto &c : cases) {
+        QWidget parent;
+        const Kit::LabelledCombo choice = Kit::labelledCombo(&parent, QStringLiteral("method"), QStringLiteral("Method"),
+                                                             codes, labelOf, QLatin1String(c.current));
+        EXPECT_EQ(choice.combo->count(), c.entries) << c.name;
+        EXPECT_EQ(Kit::comboCode(choice.combo), QLatin1String(c.selected)) << c.name;
+        EXPECT_EQ(choice.combo->currentText(), QString::fromLatin1(c.selected).toUpper()) << c.name;
+        EXPECT_EQ(choice.box->objectName(), QStringLiteral("methodBox")) << c.name;
+    }
+    EXPECT_TRUE(Kit::comboCode(nullptr).isEmpty());
+}
+
+TEST(WidgetKitBusyButton, TheSpinnerTakesTheCaptionsPlaceUntilTheButtonIsNoLongerBusy)
+{
+    Kit::BusyButton button(QStringLiteral("Verify & Send"));
+    EXPECT_EQ(button.text(), QStringLiteral("Verify && Send")) << "an ampersand is shown as written";
+    button.setBusy(true);
+    EXPECT_TRUE(button.isBusy());
+    EXPECT_TRUE(button.text().isEmpty());
+    button.setCaption(QStringLiteral("Retry"));
+    EXPECT_TRUE(button.text().isEmpty()) << "a new caption waits while the spinner shows";
+    EXPECT_EQ(button.caption(), QStringLiteral("Retry"));
+    button.setBusy(false);
+    EXPECT_FALSE(button.isBusy());
+    EXPECT_EQ(button.text(), QStringLiteral("Retry"));
+    button.setCaption(QStringLiteral("Save & Close"));
+    EXPECT_EQ(button.text(), QStringLiteral("Save && Close")) << "a caption set while idle shows at once, as written";
 }
 
 } // namespace

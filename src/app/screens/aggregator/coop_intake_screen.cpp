@@ -4,7 +4,6 @@
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
 #include "services/intake/coffee_intake_grading.h"
@@ -142,10 +141,10 @@ void CoopIntakeScreen::buildFrame()
     wizardColumn->addWidget(m_indicator);
     m_pages = new Kit::StepPages(wizard);
     m_pages->setObjectName(QStringLiteral("coopIntakePages"));
-    m_pages->addWidget(PolicyUi::scroller(buildIntakeStep1(m_pages), m_pages));
-    m_pages->addWidget(PolicyUi::scroller(buildIntakeStep2(m_pages), m_pages));
-    m_pages->addWidget(PolicyUi::scroller(buildIntakeStep3(m_pages), m_pages));
-    m_pages->addWidget(PolicyUi::scroller(buildIntakeStep4(m_pages), m_pages));
+    m_pages->addWidget(Kit::verticalScroller(buildIntakeStep1(m_pages), m_pages, QStringLiteral("policyScrollViewport")));
+    m_pages->addWidget(Kit::verticalScroller(buildIntakeStep2(m_pages), m_pages, QStringLiteral("policyScrollViewport")));
+    m_pages->addWidget(Kit::verticalScroller(buildIntakeStep3(m_pages), m_pages, QStringLiteral("policyScrollViewport")));
+    m_pages->addWidget(Kit::verticalScroller(buildIntakeStep4(m_pages), m_pages, QStringLiteral("policyScrollViewport")));
     wizardColumn->addWidget(m_pages, 1);
     wizardColumn->addWidget(buildBottomNavigation(wizard));
     m_frame->addWidget(wizard);

@@ -20,7 +20,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class WedgeEntryField;
-namespace PolicyUi {
+namespace Kit {
 class BusyButton;
 }
 
@@ -105,7 +105,7 @@ private:
     // Step 1
     Kit::EntryField m_batchField;
     WedgeEntryField *m_batchEdit = nullptr;
-    PolicyUi::BusyButton *m_lookupButton = nullptr;
+    Kit::BusyButton *m_lookupButton = nullptr;
     QLabel *m_commodityValue = nullptr;
     Kit::EntryField m_declaredField;
     QFrame *m_readinessBox = nullptr;

@@ -4,7 +4,6 @@
 #include "l10n/l10n.h"
 #include "platform/files/file_picker.h"
 #include "screens/aggregator/intake_step_page.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
 #include "services/intake/coffee_intake_grading.h"
@@ -16,6 +15,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/app_toast.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit.h"
 #include "widgets/wedge_entry_field.h"
 
 #include <QtCore/QFileInfo>
@@ -76,7 +76,7 @@ QWidget *CoopIntakeScreen::buildIntakeStep1(QWidget *parent)
     m_batchField = Kit::entryField(page, QStringLiteral("coopBatchIdInput"), QStringLiteral("Sealed batch ID"), {},
                                    QStringLiteral("qr_code"), m_batchEdit);
     batchRow->addWidget(m_batchField.box, 1);
-    m_lookupButton = new PolicyUi::BusyButton(QString(), page);
+    m_lookupButton = new Kit::BusyButton(QString(), page);
     m_lookupButton->setObjectName(QStringLiteral("coopLookupBatch"));
     m_lookupButton->setToolTip(QStringLiteral("Look up batch details"));
     m_lookupButton->setIcon(AppIcon::icon(QStringLiteral("search"), 20, Qt::white));

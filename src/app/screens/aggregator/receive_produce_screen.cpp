@@ -6,7 +6,6 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/receipt_printer_settings_screen.h"
 #include "screens/aggregator/reception_harvest_intake_screen.h"
 #include "screens/auth/gate_dialogs.h"
@@ -60,7 +59,7 @@ QFrame *receiveCard(QWidget *parent, const QString &objectName, QVBoxLayout **co
 
 QScrollArea *receiveScroller(QWidget *content, QWidget *parent)
 {
-    QScrollArea *area = PolicyUi::scroller(content, parent);
+    QScrollArea *area = Kit::verticalScroller(content, parent, QStringLiteral("policyScrollViewport"));
     return area;
 }
 
@@ -324,7 +323,7 @@ QWidget *ReceiveProduceScreen::buildManualBatchCard(QWidget *parent)
         m_manualBody, QStringLiteral("receivePhoneReference"), L10n::tr(QStringLiteral("enter_batch_id")),
         L10n::tr(QStringLiteral("batch_id_hint")), QStringLiteral("qr_code"), field);
     body->addWidget(entry.box);
-    auto *proceed = new PolicyUi::BusyButton(L10n::tr(QStringLiteral("proceed_with_batch")), m_manualBody);
+    auto *proceed = new Kit::BusyButton(L10n::tr(QStringLiteral("proceed_with_batch")), m_manualBody);
     proceed->setObjectName(QStringLiteral("receivePhoneProceed"));
     proceed->setMinimumHeight(44);
     body->addWidget(proceed);
@@ -559,7 +558,7 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
     connect(m_clearReference, &QPushButton::clicked, this, [this] { setReference(QString()); });
     entryRow->addWidget(entry.box, 1);
     entryRow->addWidget(m_clearReference, 0, Qt::AlignBottom);
-    auto *verify = new PolicyUi::BusyButton(QStringLiteral("Verify & Inspect"), manual);
+    auto *verify = new Kit::BusyButton(QStringLiteral("Verify & Inspect"), manual);
     verify->setObjectName(QStringLiteral("receiveVerifyButton"));
     verify->setIcon(AppIcon::icon(QStringLiteral("verified_user"), 18, Qt::white));
     verify->setMinimumHeight(44);
@@ -644,7 +643,7 @@ void ReceiveProduceScreen::render()
         if (field->text() != m_reference)
             field->setText(m_reference);
     }
-    for (PolicyUi::BusyButton *button : std::as_const(m_submitButtons)) {
+    for (Kit::BusyButton *button : std::as_const(m_submitButtons)) {
         button->setBusy(m_busy);
         button->setEnabled(!m_busy);
     }

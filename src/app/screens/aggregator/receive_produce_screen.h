@@ -18,7 +18,7 @@ class QVariantAnimation;
 class QVBoxLayout;
 class ReceptionHarvestIntakeScreen;
 class WedgeEntryField;
-namespace PolicyUi {
+namespace Kit {
 class BusyButton;
 }
 
@@ -121,7 +121,7 @@ private:
 
     // Shared by both layouts (one of each per layout; the reference text is shared).
     QList<WedgeEntryField *> m_referenceFields;
-    QList<PolicyUi::BusyButton *> m_submitButtons;
+    QList<Kit::BusyButton *> m_submitButtons;
     QWidget *m_manualBody = nullptr;
     QLabel *m_manualArrow = nullptr;
     QWidget *m_quickChips = nullptr;

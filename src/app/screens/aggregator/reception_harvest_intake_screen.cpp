@@ -5,7 +5,6 @@
 #include "l10n/l10n.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/intake/intake_errors.h"
 #include "services/printing/intake_receipt_print_coordinator.h"
@@ -89,11 +88,11 @@ void ReceptionHarvestIntakeScreen::buildFrame()
     wizardColumn->addWidget(m_indicator);
     m_pages = new Kit::StepPages(wizard);
     m_pages->setObjectName(QStringLiteral("receptionPages"));
-    m_pages->addWidget(PolicyUi::scroller(buildStep1FarmerLookup(m_pages), m_pages));
-    m_pages->addWidget(PolicyUi::scroller(buildStep2PlotSelection(m_pages), m_pages));
-    m_pages->addWidget(PolicyUi::scroller(buildStep3DeliveryDetails(m_pages), m_pages));
-    m_pages->addWidget(PolicyUi::scroller(buildStep4QualityStorage(m_pages), m_pages));
-    m_pages->addWidget(PolicyUi::scroller(buildReviewStep(m_pages), m_pages));
+    m_pages->addWidget(Kit::verticalScroller(buildStep1FarmerLookup(m_pages), m_pages, QStringLiteral("policyScrollViewport")));
+    m_pages->addWidget(Kit::verticalScroller(buildStep2PlotSelection(m_pages), m_pages, QStringLiteral("policyScrollViewport")));
+    m_pages->addWidget(Kit::verticalScroller(buildStep3DeliveryDetails(m_pages), m_pages, QStringLiteral("policyScrollViewport")));
+    m_pages->addWidget(Kit::verticalScroller(buildStep4QualityStorage(m_pages), m_pages, QStringLiteral("policyScrollViewport")));
+    m_pages->addWidget(Kit::verticalScroller(buildReviewStep(m_pages), m_pages, QStringLiteral("policyScrollViewport")));
     wizardColumn->addWidget(m_pages, 1);
     wizardColumn->addWidget(buildBottomNavigation(wizard));
     m_frame->addWidget(wizard);

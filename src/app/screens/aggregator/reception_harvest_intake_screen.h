@@ -18,7 +18,7 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 class WedgeEntryField;
-namespace PolicyUi {
+namespace Kit {
 class BusyButton;
 }
 
@@ -104,7 +104,7 @@ private:
 
     // Farmer
     WedgeEntryField *m_nationalIdEdit = nullptr;
-    PolicyUi::BusyButton *m_searchButton = nullptr;
+    Kit::BusyButton *m_searchButton = nullptr;
     QFrame *m_farmerPanel = nullptr;
     QLabel *m_farmerName = nullptr;
     QLabel *m_farmerIdLine = nullptr;
@@ -114,7 +114,7 @@ private:
         QFrame *frame = nullptr;
         QLabel *title = nullptr;
         QLabel *text = nullptr;
-        PolicyUi::BusyButton *approve = nullptr;
+        Kit::BusyButton *approve = nullptr;
         QPushButton *openPending = nullptr;
     };
     ApprovalBanner m_banners[2];

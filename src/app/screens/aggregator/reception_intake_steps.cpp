@@ -7,7 +7,6 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/intake_step_page.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/intake/intake_navigation.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
@@ -125,7 +124,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep1FarmerLookup(QWidget *parent)
                         QStringLiteral("badge"), m_nationalIdEdit);
     addErrorTarget(QStringLiteral("nationalId"), field);
     row->addWidget(field.box, 1);
-    m_searchButton = new PolicyUi::BusyButton(QString(), card);
+    m_searchButton = new Kit::BusyButton(QString(), card);
     m_searchButton->setObjectName(QStringLiteral("receptionLookupButton"));
     m_searchButton->setToolTip(QStringLiteral("Search"));
     m_searchButton->setIcon(AppIcon::icon(QStringLiteral("search"), 20, Qt::white));
@@ -201,7 +200,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildPlotApprovalBanner(QWidget *parent, 
     banner.text->setObjectName(QStringLiteral("receptionApprovalText"));
     column->addWidget(banner.text);
     auto *buttons = new QHBoxLayout;
-    banner.approve = new PolicyUi::BusyButton(QStringLiteral("Approve plot for intake"), banner.frame);
+    banner.approve = new Kit::BusyButton(QStringLiteral("Approve plot for intake"), banner.frame);
     banner.approve->setObjectName(QStringLiteral("receptionApprovePlot"));
     // The banner's own style sheet reaches its children, so the button states its colours.
     banner.approve->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton#receptionApprovePlot { background: %1; color: white;"

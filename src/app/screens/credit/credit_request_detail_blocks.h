@@ -8,7 +8,6 @@
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/finance/finance_page_links.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/credit/credit_decision_dialogs.h"
 #include "screens/credit/credit_requests_screen.h"
 #include "screens/credit/credit_review_dialogs.h"

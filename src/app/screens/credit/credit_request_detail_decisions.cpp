@@ -4,10 +4,10 @@
 #include "theme/palette.h"
 
 #include "l10n/money_format.h"
+#include "navigation/page_flow.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/finance/finance_page_links.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/credit/credit_decision_dialogs.h"
 #include "screens/credit/credit_requests_screen.h"
 #include "screens/credit/credit_review_dialogs.h"
@@ -411,7 +411,7 @@ QCoro::Task<> CreditRequestDetailScreen::openSeasonPolicy(QString policyId)
     if (!self || !policy)
         co_return;
     const SeasonPolicyRecord record = *policy;
-    PolicyUi::pushPage(self, QStringLiteral("CooperativePolicyDetailScreen"), [record](QWidget *parent) -> QWidget * {
+    PageFlow::push(self, QStringLiteral("CooperativePolicyDetailScreen"), [record](QWidget *parent) -> QWidget * {
         return new CooperativePolicyDetailScreen(record, parent);
     });
 }

@@ -3,7 +3,6 @@
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/facility_admin/aggregator_registration_rules.h"
 #include "services/facility_admin/facility_admin_rules.h"
@@ -13,6 +12,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/field_errors.h"
+#include "widgets/kit/kit.h"
 #include "widgets/notice_space.h"
 #include "widgets/system_back.h"
 #include "widgets/toast_widget.h"
@@ -80,10 +80,10 @@ public:
         row->addWidget(m_mark, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *title = PolicyUi::label(type.title, 15, 700, PolicyUi::kDark, this);
+        QLabel *title = Kit::text(type.title, {15, 700, AppTheme::Palette::slate900}, this, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("facilityTypeTitle"));
         texts->addWidget(title);
-        QLabel *description = PolicyUi::label(type.description, 13, 400, PolicyUi::kSlate, this);
+        QLabel *description = Kit::text(type.description, {13, 400, AppTheme::Palette::slate500}, this, Kit::TextLook::plain);
         description->setWordWrap(true);
         texts->addWidget(description);
         row->addLayout(texts, 1);
@@ -94,7 +94,7 @@ public:
     {
         setProperty("selected", selected);
         m_mark->setPixmap(AppIcon::pixmap(selected ? QStringLiteral("check_circle") : QStringLiteral("radio_unchecked"), 22,
-                                          QColor::fromRgba(selected ? kRegistrationGreen : PolicyUi::kSlate)));
+                                          QColor::fromRgba(selected ? kRegistrationGreen : AppTheme::Palette::slate500)));
         setStyleSheet(selected ? QStringLiteral("QFrame#facilityTypeCard { background: %1; border: 2px solid %2; "
                                                 "border-radius: 14px; }")
                                      .arg(AppTheme::cssColor(AppTheme::Color::selectedFill), AppTheme::cssColor(AppTheme::Color::accent))
@@ -198,9 +198,9 @@ protected:
             const qreal icon = size * 0.55;
             AppIcon::paint(painter, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon),
                            done ? QStringLiteral("check") : registrationStepIcons().at(i),
-                           QColor::fromRgba(done || current ? AppTheme::Palette::white : PolicyUi::kSlateDark));
+                           QColor::fromRgba(done || current ? AppTheme::Palette::white : AppTheme::Palette::slate600));
             if (showsTitles()) {
-                painter.setPen(QColor::fromRgba(current ? kRegistrationGreen : (done ? PolicyUi::kDark : PolicyUi::kSlate)));
+                painter.setPen(QColor::fromRgba(current ? kRegistrationGreen : (done ? AppTheme::Palette::slate900 : AppTheme::Palette::slate500)));
                 painter.drawText(QRectF(slot * i, 48, slot, 22), Qt::AlignHCenter | Qt::AlignVCenter, R::stepTitles().at(i));
             }
         }
@@ -265,7 +265,7 @@ AggregatorRegistrationScreen::AggregatorRegistrationScreen(AppState &state, QWid
     m_strip->setMaximumWidth(800);
     m_strip->setOnTap([this](int step) { tapStep(step); });
     indicatorColumn->addWidget(m_strip, 0, Qt::AlignHCenter);
-    m_stepChip = PolicyUi::label(QString(), 12, 600, kRegistrationGreen, indicator);
+    m_stepChip = Kit::text(QString(), {12, 600, QColor::fromRgba(kRegistrationGreen)}, indicator, Kit::TextLook::plain);
     m_stepChip->setObjectName(QStringLiteral("registrationStepChip"));
     m_stepChip->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %green50; border: 1px solid %green200; border-radius: 12px; "
                                              "padding: 3px 12px; }")));
@@ -276,7 +276,7 @@ AggregatorRegistrationScreen::AggregatorRegistrationScreen(AppState &state, QWid
     auto *content = new QWidget(this);
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(16, 8, 16, 24);
-    QFrame *card = PolicyUi::card(content, QStringLiteral("registrationStepCard"));
+    QFrame *card = Kit::card(content, QStringLiteral("registrationStepCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     card->setMaximumWidth(800);
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(24, 22, 24, 24);
@@ -292,7 +292,7 @@ AggregatorRegistrationScreen::AggregatorRegistrationScreen(AppState &state, QWid
     centring->addStretch(1);
     contentColumn->addLayout(centring);
     contentColumn->addStretch(1);
-    column->addWidget(PolicyUi::scroller(content, this), 1);
+    column->addWidget(Kit::verticalScroller(content, this, QStringLiteral("policyScrollViewport")), 1);
 
     m_bottomBar = new QFrame(this);
     m_bottomBar->setObjectName(QStringLiteral("registrationBottomBar"));
@@ -306,13 +306,13 @@ AggregatorRegistrationScreen::AggregatorRegistrationScreen(AppState &state, QWid
     connect(m_previous, &QPushButton::clicked, this, [this] { previousStep(); });
     bottomRow->addWidget(m_previous);
     bottomRow->addStretch(1);
-    m_primary = new PolicyUi::BusyButton(QStringLiteral("Next Step"), m_bottomBar);
+    m_primary = new Kit::BusyButton(QStringLiteral("Next Step"), m_bottomBar);
     m_primary->setObjectName(QStringLiteral("registrationPrimary"));
     m_primary->setMinimumWidth(160);
     connect(m_primary, &QPushButton::clicked, this, [this] { nextStep(); });
     bottomRow->addWidget(m_primary);
     column->addWidget(m_bottomBar);
-    PolicyUi::setSnackBarFloor(this, m_bottomBar);
+    Kit::setNoticeFloor(this, m_bottomBar);
 
     m_managerName->setText(m_state.sessionName);
     m_officialPhone->setText(m_state.userPhone());
@@ -326,7 +326,7 @@ AggregatorRegistrationScreen::~AggregatorRegistrationScreen() = default;
 QLineEdit *AggregatorRegistrationScreen::addTextField(QLayout *column, QWidget *parent, const QString &objectName,
                                                       const QString &label, const QString &hint, const QString &suffix)
 {
-    PolicyUi::Field field = PolicyUi::textField(parent, objectName, label, QString(), QString(), QString(), suffix);
+    Kit::LabelledEdit field = Kit::labelledEdit(parent, objectName, label, QString(), QString(), QString(), suffix);
     QLineEdit *edit = field.edit;
     edit->setPlaceholderText(hint);
     auto *error = new QLabel(field.box);
@@ -349,7 +349,7 @@ QComboBox *AggregatorRegistrationScreen::addChoiceField(QLayout *column, QWidget
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(0, 0, 0, 0);
     boxColumn->setSpacing(6);
-    boxColumn->addWidget(PolicyUi::label(label, 14, 600, PolicyUi::kSlateDark, box));
+    boxColumn->addWidget(Kit::text(label, {14, 600, AppTheme::Palette::slate600}, box, Kit::TextLook::plain));
     auto *combo = new QComboBox(box);
     combo->setObjectName(objectName);
     combo->setPlaceholderText(hint);
@@ -392,10 +392,10 @@ QWidget *registrationStepPage(QWidget *parent, const QString &title, const QStri
     auto *pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(0, 0, 0, 0);
     pageColumn->setSpacing(16);
-    QLabel *heading = PolicyUi::label(title, 20, 700, PolicyUi::kDark, page);
+    QLabel *heading = Kit::text(title, {20, 700, AppTheme::Palette::slate900}, page, Kit::TextLook::plain);
     heading->setObjectName(QStringLiteral("registrationStepTitle"));
     pageColumn->addWidget(heading);
-    QLabel *lead = PolicyUi::label(line, 14, 400, PolicyUi::kSlate, page);
+    QLabel *lead = Kit::text(line, {14, 400, AppTheme::Palette::slate500}, page, Kit::TextLook::plain);
     lead->setWordWrap(true);
     pageColumn->addWidget(lead);
     *column = pageColumn;
@@ -419,10 +419,10 @@ QWidget *AggregatorRegistrationScreen::buildIdentityStep()
     auto *typesColumn = new QVBoxLayout(types);
     typesColumn->setContentsMargins(0, 0, 0, 0);
     typesColumn->setSpacing(8);
-    typesColumn->addWidget(PolicyUi::label(QStringLiteral("Primary facility role *"), 14, 600, PolicyUi::kSlateDark, types));
-    QLabel *typesLine = PolicyUi::label(QStringLiteral("This drives how your site is provisioned after regulatory verification "
-                                                       "(collection hub, wet mill, or dry mill)."),
-                                        13, 400, PolicyUi::kSlate, types);
+    typesColumn->addWidget(Kit::text(QStringLiteral("Primary facility role *"), {14, 600, AppTheme::Palette::slate600}, types, Kit::TextLook::plain));
+    QLabel *typesLine = Kit::text(QStringLiteral("This drives how your site is provisioned after regulatory verification "
+                                                 "(collection hub, wet mill, or dry mill)."),
+                                  {13, 400, AppTheme::Palette::slate500}, types, Kit::TextLook::plain);
     typesLine->setWordWrap(true);
     typesColumn->addWidget(typesLine);
     for (const R::FacilityType &type : R::facilityTypes()) {
@@ -485,8 +485,8 @@ QWidget *AggregatorRegistrationScreen::buildCapacityStep()
                               QStringLiteral("MT"));
     m_capacity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
 
-    column->addWidget(PolicyUi::label(QStringLiteral("Commodities Handled * (Select at least one):"), 14, 600,
-                                      PolicyUi::kSlateDark, page));
+    column->addWidget(Kit::text(QStringLiteral("Commodities Handled * (Select at least one):"),
+                                {14, 600, AppTheme::Palette::slate600}, page, Kit::TextLook::plain));
     for (const QString &name : R::commodityChoices()) {
         auto *box = new QCheckBox(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), page);
         box->setObjectName(QStringLiteral("registrationCommodity"));
@@ -502,7 +502,8 @@ QWidget *AggregatorRegistrationScreen::buildCapacityStep()
         m_commodityBoxes.append(box);
         column->addWidget(box);
     }
-    m_commodityError = PolicyUi::label(QStringLiteral("Select at least one commodity to proceed."), 13, 600, PolicyUi::kRed, page);
+    m_commodityError = Kit::text(QStringLiteral("Select at least one commodity to proceed."),
+                                 {13, 600, AppTheme::Color::dangerText}, page, Kit::TextLook::plain);
     m_commodityError->setObjectName(QStringLiteral("registrationCommodityError"));
     m_commodityError->hide();
     column->addWidget(m_commodityError);
@@ -512,8 +513,10 @@ QWidget *AggregatorRegistrationScreen::buildCapacityStep()
     coldRow->setContentsMargins(0, 8, 0, 0);
     auto *coldTexts = new QVBoxLayout;
     coldTexts->setSpacing(2);
-    coldTexts->addWidget(PolicyUi::label(QStringLiteral("Cold Room / Temperature Controlled Storage"), 14, 600, PolicyUi::kDark, cold));
-    coldTexts->addWidget(PolicyUi::label(QStringLiteral("Equipped for fresh produce or milk chilling"), 13, 400, PolicyUi::kSlate, cold));
+    coldTexts->addWidget(Kit::text(QStringLiteral("Cold Room / Temperature Controlled Storage"),
+                                   {14, 600, AppTheme::Palette::slate900}, cold, Kit::TextLook::plain));
+    coldTexts->addWidget(Kit::text(QStringLiteral("Equipped for fresh produce or milk chilling"),
+                                   {13, 400, AppTheme::Palette::slate500}, cold, Kit::TextLook::plain));
     coldRow->addLayout(coldTexts, 1);
     m_coldStorage = new QCheckBox(cold);
     m_coldStorage->setObjectName(QStringLiteral("registrationColdStorage"));
@@ -542,9 +545,9 @@ QWidget *AggregatorRegistrationScreen::buildPermitsStep()
     m_declaration = new QCheckBox(declarationRow);
     m_declaration->setObjectName(QStringLiteral("registrationDeclaration"));
     declarationLine->addWidget(m_declaration, 0, Qt::AlignTop);
-    QLabel *declarationText = PolicyUi::label(QStringLiteral("I declare that all business, capacity, and permit details provided "
-                                                             "above are true and accurate."),
-                                              14, 500, PolicyUi::kDark, declarationRow);
+    QLabel *declarationText = Kit::text(QStringLiteral("I declare that all business, capacity, and permit details provided "
+                                                       "above are true and accurate."),
+                                        {14, 500, AppTheme::Palette::slate900}, declarationRow, Kit::TextLook::plain);
     declarationText->setWordWrap(true);
     declarationLine->addWidget(declarationText, 1);
     column->addWidget(declarationRow);
@@ -730,7 +733,7 @@ QCoro::Task<> AggregatorRegistrationScreen::submitRegistration()
         // The reminder goes as soon as the declaration is ticked.
         QPointer<QCheckBox> declaration(m_declaration);
         ToastWidget::dismissWhen(
-            PolicyUi::showFailure(this, QStringLiteral("Please accept the accuracy declaration before submitting.")),
+            Kit::colouredNotice(this, QStringLiteral("Please accept the accuracy declaration before submitting."), AppTheme::Color::dangerText),
             [declaration] { return !declaration || declaration->isChecked(); });
     }
     if (!valid || !m_declaration->isChecked())
@@ -758,7 +761,7 @@ QCoro::Task<> AggregatorRegistrationScreen::submitRegistration()
     setSubmitting(false);
     if (failure) {
         AppState::logPostgrestFailure(QStringLiteral("submitRegistration"), failure);
-        PolicyUi::showFailure(this, registrationFailureText(failure));
+        Kit::colouredNotice(this, registrationFailureText(failure), AppTheme::Color::dangerText);
         co_return;
     }
     registrationLog(QStringLiteral("[AggregatorVerification] submission complete; navigating to /dashboard"));

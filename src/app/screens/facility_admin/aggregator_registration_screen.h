@@ -15,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class FacilityRegistrationStepStrip;
-namespace PolicyUi {
+namespace Kit {
 class BusyButton;
 }
 
@@ -96,7 +96,7 @@ private:
     QList<QWidget *> m_stepPages;
     QFrame *m_bottomBar = nullptr;
     QPushButton *m_previous = nullptr;
-    PolicyUi::BusyButton *m_primary = nullptr;
+    Kit::BusyButton *m_primary = nullptr;
 
     QLineEdit *m_businessName = nullptr;
     QComboBox *m_entityType = nullptr;

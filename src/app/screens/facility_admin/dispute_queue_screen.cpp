@@ -1,13 +1,14 @@
 #include "screens/facility_admin/dispute_queue_screen.h"
 
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QCheckBox>
@@ -41,7 +42,8 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 4, 24, 20);
         column->setSpacing(12);
-        column->addWidget(PolicyUi::label(QStringLiteral("Resolution and adjustment basis"), 13, 600, PolicyUi::kSlateDark, this));
+        column->addWidget(Kit::text(QStringLiteral("Resolution and adjustment basis"),
+                                    {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
         resolution = new QPlainTextEdit(this);
         resolution->setObjectName(QStringLiteral("disputeResolutionField"));
         resolution->setFixedHeight(3 * resolution->fontMetrics().lineSpacing() + 24);
@@ -55,7 +57,7 @@ public:
         cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), this);
         cancel->setObjectName(QStringLiteral("disputeResolveCancel"));
         cancel->setProperty("kvRole", QStringLiteral("text"));
-        save = new PolicyUi::BusyButton(QStringLiteral("Save"), this);
+        save = new Kit::BusyButton(QStringLiteral("Save"), this);
         save->setObjectName(QStringLiteral("disputeResolveSave"));
         buttons->addWidget(cancel);
         buttons->addWidget(save);
@@ -65,7 +67,7 @@ public:
     QPlainTextEdit *resolution = nullptr;
     QCheckBox *accept = nullptr;
     QPushButton *cancel = nullptr;
-    PolicyUi::BusyButton *save = nullptr;
+    Kit::BusyButton *save = nullptr;
 };
 
 } // namespace
@@ -96,31 +98,32 @@ void DisputeQueueScreen::render()
         return;
     if (m_rows.isEmpty()) {
         m_body->addStretch(1);
-        QLabel *empty = PolicyUi::label(QStringLiteral("No open disputes."), 15, 500, PolicyUi::kSlate, content);
+        QLabel *empty = Kit::text(QStringLiteral("No open disputes."), {15, 500, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
         empty->setObjectName(QStringLiteral("disputeQueueEmpty"));
         m_body->addWidget(empty, 0, Qt::AlignHCenter);
         m_body->addStretch(1);
         return;
     }
     for (const QVariantMap &row : m_rows) {
-        QFrame *card = PolicyUi::card(content, QStringLiteral("disputeCard"));
+        QFrame *card = Kit::card(content, QStringLiteral("disputeCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
         auto *line = new QHBoxLayout(card);
         line->setContentsMargins(16, 14, 16, 14);
         line->setSpacing(12);
         auto *icon = new QLabel(card);
-        icon->setPixmap(AppIcon::pixmap(QStringLiteral("warning"), 24, QColor::fromRgba(PolicyUi::kAmber)));
+        icon->setPixmap(AppIcon::pixmap(QStringLiteral("warning"), 24, QColor::fromRgba(AppTheme::Color::warningText)));
         line->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
-        QLabel *title = PolicyUi::label(disputeQueueText(row.value(QStringLiteral("object_type"))) + QStringLiteral(" • ")
-                                            + disputeQueueText(row.value(QStringLiteral("object_id"))),
-                                        15, 700, PolicyUi::kDark, card);
+        QLabel *title = Kit::text(disputeQueueText(row.value(QStringLiteral("object_type"))) + QStringLiteral(" • ")
+                                      + disputeQueueText(row.value(QStringLiteral("object_id"))),
+                                  {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("disputeTitle"));
         // The disputed record's type as the backend gives it.
         AppTheme::setVerbatim(title);
         title->setWordWrap(true);
         texts->addWidget(title);
-        QLabel *reason = PolicyUi::label(disputeQueueText(row.value(QStringLiteral("reason"))), 13, 400, PolicyUi::kSlate, card);
+        QLabel *reason = Kit::text(disputeQueueText(row.value(QStringLiteral("reason"))),
+                                   {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
         reason->setObjectName(QStringLiteral("disputeReason"));
         reason->setWordWrap(true);
         texts->addWidget(reason);
@@ -148,7 +151,7 @@ QCoro::Task<> DisputeQueueScreen::runResolve(QVariantMap row)
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Resolve dispute");
     options.titleIcon = QStringLiteral("warning");
-    options.iconColor = QColor::fromRgba(PolicyUi::kAmber);
+    options.iconColor = QColor::fromRgba(AppTheme::Color::warningText);
     options.expandBody = false;
     ResponsiveModal::BodyBuilder body = [self, state, disputeId](ResponsiveModal *modal) -> QWidget * {
         auto *form = new DisputeResolveForm;
@@ -178,7 +181,7 @@ QCoro::Task<> DisputeQueueScreen::runResolve(QVariantMap row)
                     if (form) {
                         form->save->setBusy(false);
                         form->save->setEnabled(true);
-                        PolicyUi::showFailure(form, FacilityStaffErrors::shownText(failure));
+                        Kit::colouredNotice(form, FacilityStaffErrors::shownText(failure), AppTheme::Color::dangerText);
                     }
                     co_return;
                 }

@@ -2,7 +2,7 @@
 
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
-#include "screens/aggregator/policy/policy_ui.h"
+#include "navigation/page_flow.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_formats.h"
 #include "services/facility_admin/facility_staff_errors.h"
@@ -11,6 +11,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
@@ -42,7 +43,7 @@ QString receiptDisputeErrorText(const std::exception_ptr &error)
 
 QLabel *receiptDisputeLine(const QString &text, const QString &objectName, QRgb color, QWidget *parent)
 {
-    QLabel *line = PolicyUi::label(text, 13, 500, color, parent);
+    QLabel *line = Kit::text(text, {13, 500, QColor::fromRgba(color)}, parent, Kit::TextLook::plain);
     line->setObjectName(objectName);
     line->setWordWrap(true);
     return line;
@@ -64,27 +65,28 @@ DisputeCard::DisputeCard(AppState &state, const QVariantMap &row, std::function<
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(6);
     const QString waybill = receiptDisputeText(row.value(QStringLiteral("waybill_number")));
-    QLabel *title = PolicyUi::label(waybill.isEmpty() ? QStringLiteral("Waybill") : waybill, 16, 700, PolicyUi::kDark, this);
+    QLabel *title = Kit::text(waybill.isEmpty() ? QStringLiteral("Waybill") : waybill,
+                              {16, 700, AppTheme::Palette::slate900}, this, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("exporterDisputeTitle"));
     column->addWidget(title);
     column->addWidget(receiptDisputeLine(QStringLiteral("Exporter warehouse: ") + receiptDisputeText(row.value(QStringLiteral("destination"))),
-                                         QStringLiteral("exporterDisputeWarehouse"), PolicyUi::kSlateDark, this));
+                                         QStringLiteral("exporterDisputeWarehouse"), AppTheme::Palette::slate600, this));
     // Each as the backend returns it.
     column->addWidget(receiptDisputeLine(QStringLiteral("Reason: ") + receiptDisputeText(row.value(QStringLiteral("quarantine_reason")))
                                              + QStringLiteral(" · ")
                                              + receiptDisputeText(row.value(QStringLiteral("weight_variance_percent")))
                                              + QStringLiteral("% variance"),
-                                         QStringLiteral("exporterDisputeReason"), PolicyUi::kRed, this));
+                                         QStringLiteral("exporterDisputeReason"), AppTheme::Color::dangerText, this));
     AppTheme::setVerbatim(findChild<QLabel *>(QStringLiteral("exporterDisputeReason")));
     if (m_disputed) {
         column->addWidget(receiptDisputeLine(QStringLiteral("Dispute submitted: ")
                                                  + receiptDisputeText(row.value(QStringLiteral("dispute_reason"))),
-                                             QStringLiteral("exporterDisputeSubmitted"), PolicyUi::kDarkGreen, this));
+                                             QStringLiteral("exporterDisputeSubmitted"), AppTheme::Palette::green800, this));
         return;
     }
     column->addWidget(receiptDisputeLine(QStringLiteral("Dispute deadline: ")
                                              + receiptDisputeText(row.value(QStringLiteral("seller_dispute_deadline_at"))),
-                                         QStringLiteral("exporterDisputeDeadline"), PolicyUi::kSlateDark, this));
+                                         QStringLiteral("exporterDisputeDeadline"), AppTheme::Palette::slate600, this));
     AppTheme::setVerbatim(findChild<QLabel *>(QStringLiteral("exporterDisputeDeadline")));
     column->addSpacing(6);
     auto *submit = new QPushButton(buttonCaption(QStringLiteral("Submit dispute")), this);
@@ -100,7 +102,7 @@ void DisputeCard::openForm()
     const QVariantMap row = m_row;
     AppState *state = &m_state;
     QPointer<DisputeCard> self(this);
-    PolicyUi::pushPage(
+    PageFlow::push(
         this, QStringLiteral("SubmitDisputeScreen"),
         [state, row](QWidget *parent) -> QWidget * { return new SubmitDisputeScreen(*state, row, parent); },
         [self](const QVariant &result) {
@@ -145,7 +147,7 @@ void ExporterReceiptDisputesScreen::render()
         return;
     auto centred = [&](const QString &text, const QString &objectName) {
         m_body->addStretch(1);
-        QLabel *label = PolicyUi::label(text, 15, 500, PolicyUi::kSlateDark, content);
+        QLabel *label = Kit::text(text, {15, 500, AppTheme::Palette::slate600}, content, Kit::TextLook::plain);
         label->setObjectName(objectName);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignHCenter);
@@ -156,10 +158,10 @@ void ExporterReceiptDisputesScreen::render()
         centred(QStringLiteral("No exporter quarantine decisions require your attention."), QStringLiteral("exporterDisputesEmpty"));
         return;
     }
-    m_body->addWidget(PolicyUi::label(QStringLiteral("Quarantined deliveries"), 18, 700, PolicyUi::kDark, content));
-    QLabel *guidance = PolicyUi::label(QStringLiteral("You may dispute a shortage or damaged-seal decision within seven days. You "
-                                                      "can see only dispatches from your mill."),
-                                       13, 400, PolicyUi::kSlate, content);
+    m_body->addWidget(Kit::text(QStringLiteral("Quarantined deliveries"), {18, 700, AppTheme::Palette::slate900}, content, Kit::TextLook::plain));
+    QLabel *guidance = Kit::text(QStringLiteral("You may dispute a shortage or damaged-seal decision within seven days. You "
+                                                "can see only dispatches from your mill."),
+                                 {13, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
     guidance->setWordWrap(true);
     m_body->addWidget(guidance);
     QPointer<ExporterReceiptDisputesScreen> self(this);
@@ -180,31 +182,31 @@ SubmitDisputeScreen::SubmitDisputeScreen(AppState &state, const QVariantMap &row
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(PolicyUi::topBar(this, QStringLiteral("Submit receipt dispute")));
+    column->addWidget(PageFlow::topBar(this, QStringLiteral("Submit receipt dispute")));
     auto *content = new QWidget(this);
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(20, 16, 20, 20);
-    QFrame *card = PolicyUi::card(content, QStringLiteral("submitDisputeCard"));
+    QFrame *card = Kit::card(content, QStringLiteral("submitDisputeCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     card->setMaximumWidth(720);
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(20, 18, 20, 20);
     cardColumn->setSpacing(12);
-    cardColumn->addWidget(PolicyUi::label(QStringLiteral("Explain what you dispute"), 17, 700, PolicyUi::kDark, card));
-    QLabel *guidance = PolicyUi::label(QStringLiteral("For example: “Our sealed waybill and loading photos show 60 bags; the "
-                                                      "warehouse recorded 59.”"),
-                                       13, 400, PolicyUi::kSlate, card);
+    cardColumn->addWidget(Kit::text(QStringLiteral("Explain what you dispute"), {17, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain));
+    QLabel *guidance = Kit::text(QStringLiteral("For example: “Our sealed waybill and loading photos show 60 bags; the "
+                                                "warehouse recorded 59.”"),
+                                 {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
     guidance->setWordWrap(true);
     cardColumn->addWidget(guidance);
-    cardColumn->addWidget(PolicyUi::label(QStringLiteral("Dispute explanation"), 13, 600, PolicyUi::kSlateDark, card));
+    cardColumn->addWidget(Kit::text(QStringLiteral("Dispute explanation"), {13, 600, AppTheme::Palette::slate600}, card, Kit::TextLook::plain));
     m_explanation = new QPlainTextEdit(card);
     m_explanation->setObjectName(QStringLiteral("disputeExplanationField"));
     m_explanation->setAccessibleName(QStringLiteral("Dispute explanation"));
     m_explanation->setFixedHeight(5 * m_explanation->fontMetrics().lineSpacing() + 24);
     cardColumn->addWidget(m_explanation);
-    m_sendButton = new PolicyUi::BusyButton(QStringLiteral("Submit dispute"), card);
+    m_sendButton = new Kit::BusyButton(QStringLiteral("Submit dispute"), card);
     m_sendButton->setObjectName(QStringLiteral("disputeSendButton"));
     m_sendButton->setIcon(AppIcon::icon(QStringLiteral("send"), 18, QColor::fromRgba(AppTheme::Palette::white)));
-    m_sendButton->setStyleSheet(PolicyUi::compactButtonStyle(true)
+    m_sendButton->setStyleSheet(Kit::compactButtonStyle(true)
                                 + QStringLiteral("QPushButton { min-height: 44px; font-size: 15px; }"));
     connect(m_sendButton, &QPushButton::clicked, this, [this] { send(); });
     cardColumn->addWidget(m_sendButton);
@@ -215,7 +217,7 @@ SubmitDisputeScreen::SubmitDisputeScreen(AppState &state, const QVariantMap &row
     centring->addStretch(1);
     contentColumn->addLayout(centring);
     contentColumn->addStretch(1);
-    column->addWidget(PolicyUi::scroller(content, this), 1);
+    column->addWidget(Kit::verticalScroller(content, this, QStringLiteral("policyScrollViewport")), 1);
 }
 
 QCoro::Task<> SubmitDisputeScreen::send()
@@ -226,7 +228,9 @@ QCoro::Task<> SubmitDisputeScreen::send()
     QPointer<SubmitDisputeScreen> self(this);
     if (explanation.size() < 10) {
         // The refusal goes once the explanation is long enough.
-        ToastWidget::dismissWhen(PolicyUi::showNotice(this, QStringLiteral("Explain the dispute in at least 10 characters.")),
+        ToastWidget::dismissWhen(Kit::colouredNotice(this,
+                                                     QStringLiteral("Explain the dispute in at least 10 characters."),
+                                                     AppTheme::Palette::gray800),
                                  [self] { return !self || self->m_explanation->toPlainText().trimmed().size() >= 10; });
         co_return;
     }
@@ -242,9 +246,9 @@ QCoro::Task<> SubmitDisputeScreen::send()
     m_sendButton->setCaption(QStringLiteral("Submit dispute"));
     m_sendButton->setEnabled(true);
     if (failure) {
-        PolicyUi::showFailure(this, receiptDisputeErrorText(failure));
+        Kit::colouredNotice(this, receiptDisputeErrorText(failure), AppTheme::Color::dangerText);
         co_return;
     }
     Q_EMIT submitted();
-    PolicyUi::closePage(this, QVariant(true));
+    PageFlow::close(this, QVariant(true));
 }

@@ -14,7 +14,7 @@
 class AppState;
 class QPlainTextEdit;
 class QVBoxLayout;
-namespace PolicyUi {
+namespace Kit {
 class BusyButton;
 }
 
@@ -74,5 +74,5 @@ private:
     QVariantMap m_row;
     bool m_sending = false;
     QPlainTextEdit *m_explanation = nullptr;
-    PolicyUi::BusyButton *m_sendButton = nullptr;
+    Kit::BusyButton *m_sendButton = nullptr;
 };

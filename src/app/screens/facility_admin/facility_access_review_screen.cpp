@@ -1,18 +1,20 @@
 #include "screens/facility_admin/facility_access_review_screen.h"
 
 #include "l10n/user_error_text.h"
-#include "screens/aggregator/policy/policy_ui.h"
+#include "navigation/page_flow.h"
 #include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/staff_floor_rules.h"
+#include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
@@ -39,7 +41,7 @@ QString accessReviewCount(const QVariant &value)
 
 QLabel *accessReviewHeading(const QString &text, QWidget *parent)
 {
-    return PolicyUi::label(text, 15, 800, PolicyUi::kDarkGreen, parent);
+    return Kit::text(text, {15, 800, AppTheme::Palette::green800}, parent, Kit::TextLook::plain);
 }
 
 } // namespace
@@ -57,11 +59,11 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QFrame *bar = PolicyUi::topBar(this, QStringLiteral("Complete Access Review"));
+    QFrame *bar = PageFlow::topBar(this, QStringLiteral("Complete Access Review"));
     auto *refresh = new QToolButton(bar);
     refresh->setObjectName(QStringLiteral("accessReviewRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh Staff"));
-    refresh->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("refresh"), 22, QColor::fromRgba(PolicyUi::kDark))));
+    refresh->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("refresh"), 22, QColor::fromRgba(AppTheme::Palette::slate900))));
     refresh->setAutoRaise(true);
     if (auto *barLayout = qobject_cast<QHBoxLayout *>(bar->layout()))
         barLayout->addWidget(refresh);
@@ -79,8 +81,9 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
     auto *bannerRow = new QHBoxLayout(m_errorBanner);
     bannerRow->setContentsMargins(14, 10, 8, 10);
     auto *bannerTexts = new QVBoxLayout;
-    bannerTexts->addWidget(PolicyUi::label(QStringLiteral("Review Recording Failed"), 14, 700, PolicyUi::kRed, m_errorBanner));
-    m_errorText = PolicyUi::label(QString(), 13, 400, PolicyUi::kSlateDark, m_errorBanner);
+    bannerTexts->addWidget(Kit::text(QStringLiteral("Review Recording Failed"), {14, 700, AppTheme::Color::dangerText},
+                                     m_errorBanner, Kit::TextLook::plain));
+    m_errorText = Kit::text(QString(), {13, 400, AppTheme::Palette::slate600}, m_errorBanner, Kit::TextLook::plain);
     m_errorText->setObjectName(QStringLiteral("accessReviewErrorText"));
     m_errorText->setWordWrap(true);
     bannerTexts->addWidget(m_errorText);
@@ -88,21 +91,22 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
     auto *closeBanner = new QToolButton(m_errorBanner);
     closeBanner->setObjectName(QStringLiteral("accessReviewErrorClose"));
     closeBanner->setToolTip(QStringLiteral("Close"));
-    closeBanner->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("close"), 18, QColor::fromRgba(PolicyUi::kSlateDark))));
+    closeBanner->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("close"), 18, QColor::fromRgba(AppTheme::Palette::slate600))));
     closeBanner->setAutoRaise(true);
     connect(closeBanner, &QToolButton::clicked, this, [this] { setError(std::nullopt); });
     bannerRow->addWidget(closeBanner, 0, Qt::AlignTop);
     m_errorBanner->hide();
     body->addWidget(m_errorBanner);
 
-    QFrame *intro = PolicyUi::card(content, QStringLiteral("accessReviewIntro"));
+    QFrame *intro = Kit::card(content, QStringLiteral("accessReviewIntro"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     auto *introColumn = new QVBoxLayout(intro);
     introColumn->setContentsMargins(16, 14, 16, 14);
-    introColumn->addWidget(PolicyUi::label(QStringLiteral("Periodic Access Audit"), 12, 700, PolicyUi::kBrandGreen, intro));
-    introColumn->addWidget(PolicyUi::label(QStringLiteral("Staffing & Role Verification"), 17, 800, PolicyUi::kDark, intro));
-    QLabel *introText = PolicyUi::label(QStringLiteral("Access reviews ensure that all active facility staff members, assigned roles, and "
-                                                       "department duties remain accurate and compliance-verified."),
-                                        13, 400, PolicyUi::kSlate, intro);
+    introColumn->addWidget(Kit::text(QStringLiteral("Periodic Access Audit"), {12, 700, AppTheme::Palette::green700}, intro, Kit::TextLook::plain));
+    introColumn->addWidget(Kit::text(QStringLiteral("Staffing & Role Verification"),
+                                     {17, 800, AppTheme::Palette::slate900}, intro, Kit::TextLook::plain));
+    QLabel *introText = Kit::text(QStringLiteral("Access reviews ensure that all active facility staff members, assigned roles, and "
+                                                 "department duties remain accurate and compliance-verified."),
+                                  {13, 400, AppTheme::Palette::slate500}, intro, Kit::TextLook::plain);
     introText->setWordWrap(true);
     introColumn->addWidget(introText);
     body->addWidget(intro);
@@ -115,8 +119,8 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
     m_membersBox->setSpacing(8);
     body->addLayout(m_membersBox);
     body->addWidget(accessReviewHeading(QStringLiteral("Review Findings & Audit Notes"), content));
-    QLabel *tagsHelp = PolicyUi::label(QStringLiteral("Select audit findings tags or enter custom observations below."), 13, 400,
-                                       PolicyUi::kSlate, content);
+    QLabel *tagsHelp = Kit::text(QStringLiteral("Select audit findings tags or enter custom observations below."),
+                                 {13, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
     tagsHelp->setWordWrap(true);
     body->addWidget(tagsHelp);
     m_tagsBox = new QVBoxLayout;
@@ -132,18 +136,18 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
     });
     body->addWidget(m_notes);
     body->addStretch(1);
-    column->addWidget(PolicyUi::scroller(content, this), 1);
+    column->addWidget(Kit::verticalScroller(content, this, QStringLiteral("policyScrollViewport")), 1);
 
     auto *footer = new QFrame(this);
     footer->setObjectName(QStringLiteral("accessReviewFooter"));
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(20, 10, 20, 14);
-    m_confirm = new PolicyUi::BusyButton(QStringLiteral("Confirm & Complete Review"), footer);
+    m_confirm = new Kit::BusyButton(QStringLiteral("Confirm & Complete Review"), footer);
     m_confirm->setObjectName(QStringLiteral("accessReviewConfirm"));
     connect(m_confirm, &QPushButton::clicked, this, [this] { submitAccessReview(); });
     footerRow->addWidget(m_confirm);
     column->addWidget(footer);
-    PolicyUi::setSnackBarFloor(this, footer);
+    Kit::setNoticeFloor(this, footer);
 
     renderTags();
     reload();
@@ -201,7 +205,7 @@ QCoro::Task<> FacilityAccessReviewScreen::loadReadiness(int generation)
 
 void FacilityAccessReviewScreen::renderReadiness()
 {
-    PolicyUi::clearLayout(m_readinessBox);
+    Kit::clearLayout(m_readinessBox);
     QWidget *content = m_notes ? m_notes->parentWidget() : this;
     // Only an answer says whether staffing is valid: a read still running or one that failed
     // never reads as "attention needed" with counts of nought.
@@ -219,30 +223,30 @@ void FacilityAccessReviewScreen::renderReadiness()
     // Counts above the members audited here cannot be confirmed: the card is not green then.
     const QString beyond = m_staff ? StaffFloorRules::readinessBeyondRoster(*m_readiness, int(m_staff->size())) : QString();
     const bool ready = readyValue.metaType().id() == QMetaType::Bool && readyValue.toBool() && beyond.isEmpty();
-    QFrame *card = PolicyUi::card(content, QStringLiteral("accessReviewReadiness"));
+    QFrame *card = Kit::card(content, QStringLiteral("accessReviewReadiness"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
     auto *icon = new QLabel(card);
     icon->setPixmap(AppIcon::pixmap(ready ? QStringLiteral("check_circle") : QStringLiteral("warning"), 26,
-                                    QColor::fromRgba(ready ? PolicyUi::kGreen : PolicyUi::kAmber)));
+                                    QColor::fromRgba(ready ? AppTheme::Color::successText : AppTheme::Color::warningText)));
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
-    QLabel *title = PolicyUi::label(ready             ? QStringLiteral("Staffing Compliance Valid")
-                                    : !beyond.isEmpty() ? QStringLiteral("Staffing Cannot Be Confirmed")
-                                                        : QStringLiteral("Staffing Attention Needed"),
-                                    15, 700, PolicyUi::kDark, card);
+    QLabel *title = Kit::text(ready             ? QStringLiteral("Staffing Compliance Valid")
+                              : !beyond.isEmpty() ? QStringLiteral("Staffing Cannot Be Confirmed")
+                                                  : QStringLiteral("Staffing Attention Needed"),
+                              {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("accessReviewReadinessTitle"));
     texts->addWidget(title);
-    QLabel *counts = PolicyUi::label(QStringLiteral("Processing Operators: ")
-                                         + accessReviewCount(m_readiness->value(QStringLiteral("processing_operators")))
-                                         + QStringLiteral(" · Quality Approvers: ")
-                                         + accessReviewCount(m_readiness->value(QStringLiteral("quality_approvers"))),
-                                     13, 400, PolicyUi::kSlate, card);
+    QLabel *counts = Kit::text(QStringLiteral("Processing Operators: ")
+                                   + accessReviewCount(m_readiness->value(QStringLiteral("processing_operators")))
+                                   + QStringLiteral(" · Quality Approvers: ")
+                                   + accessReviewCount(m_readiness->value(QStringLiteral("quality_approvers"))),
+                               {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
     counts->setObjectName(QStringLiteral("accessReviewReadinessCounts"));
     texts->addWidget(counts);
     if (!beyond.isEmpty()) {
-        QLabel *note = PolicyUi::label(beyond, 12, 400, PolicyUi::kSlate, card);
+        QLabel *note = Kit::text(beyond, {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
         note->setObjectName(QStringLiteral("accessReviewReadinessNote"));
         note->setWordWrap(true);
         texts->addWidget(note);
@@ -253,7 +257,7 @@ void FacilityAccessReviewScreen::renderReadiness()
 
 void FacilityAccessReviewScreen::renderMembers()
 {
-    PolicyUi::clearLayout(m_membersBox);
+    Kit::clearLayout(m_membersBox);
     QWidget *content = m_notes ? m_notes->parentWidget() : this;
     if (!m_staffFailure.isEmpty()) {
         m_membersBox->addWidget(StaffFloorWidgets::failureCard(content, QStringLiteral("accessReviewMembersFailed"),
@@ -262,34 +266,35 @@ void FacilityAccessReviewScreen::renderMembers()
         return;
     }
     if (!m_staff) {
-        auto *spinner = new BusySpinner(28, QColor::fromRgba(PolicyUi::kBrandGreen), content);
+        auto *spinner = new BusySpinner(28, QColor::fromRgba(AppTheme::Palette::green700), content);
         spinner->setObjectName(QStringLiteral("accessReviewMembersSpinner"));
         m_membersBox->addWidget(spinner, 0, Qt::AlignHCenter);
         return;
     }
     if (m_staff->isEmpty()) {
-        QLabel *none = PolicyUi::label(QStringLiteral("No active members found for this facility."), 13, 400, PolicyUi::kSlate, content);
+        QLabel *none = Kit::text(QStringLiteral("No active members found for this facility."),
+                                 {13, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
         none->setObjectName(QStringLiteral("accessReviewNoMembers"));
         m_membersBox->addWidget(none);
         return;
     }
     for (const QVariantMap &member : *m_staff) {
-        QFrame *card = PolicyUi::card(content, QStringLiteral("accessReviewMember"));
+        QFrame *card = Kit::card(content, QStringLiteral("accessReviewMember"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(14, 10, 14, 10);
         row->setSpacing(10);
         auto *check = new QLabel(card);
-        check->setPixmap(AppIcon::pixmap(QStringLiteral("check_circle"), 20, QColor::fromRgba(PolicyUi::kGreen)));
+        check->setPixmap(AppIcon::pixmap(QStringLiteral("check_circle"), 20, QColor::fromRgba(AppTheme::Color::successText)));
         row->addWidget(check);
         const QString name = FacilityAdminRules::staffDisplayName(member);
         const QString phone = member.value(QStringLiteral("member_phone")).toString();
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *nameLabel = PolicyUi::label(name.isEmpty() ? phone : name, 14, 700, PolicyUi::kDark, card);
+        QLabel *nameLabel = Kit::text(name.isEmpty() ? phone : name, {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
         nameLabel->setObjectName(QStringLiteral("accessReviewMemberName"));
         texts->addWidget(nameLabel);
         if (!name.isEmpty() && !phone.isEmpty())
-            texts->addWidget(PolicyUi::label(phone, 12, 400, PolicyUi::kSlate, card));
+            texts->addWidget(Kit::text(phone, {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain));
         row->addLayout(texts, 1);
         auto *role = new QLabel(FacilityAdminRules::roleDisplayText(member.value(QStringLiteral("member_role")).toString()), card);
         role->setObjectName(QStringLiteral("accessReviewMemberRole"));
@@ -301,7 +306,7 @@ void FacilityAccessReviewScreen::renderMembers()
 
 void FacilityAccessReviewScreen::renderTags()
 {
-    PolicyUi::clearLayout(m_tagsBox);
+    Kit::clearLayout(m_tagsBox);
     QWidget *content = m_notes ? m_notes->parentWidget() : this;
     // The chips wrap onto as many lines as the width needs: at phone width a fixed three to a
     // line pushed the page wider than the window and cut its texts at the right edge.
@@ -315,7 +320,7 @@ void FacilityAccessReviewScreen::renderTags()
         chip->setCheckable(true);
         const bool selected = m_selectedTags.contains(tag);
         chip->setChecked(selected);
-        chip->setStyleSheet(PolicyUi::compactButtonStyle(selected));
+        chip->setStyleSheet(Kit::compactButtonStyle(selected));
         connect(chip, &QPushButton::clicked, this, [this, tag] { toggleQuickTag(tag); });
         flow->addWidget(chip);
     }
@@ -376,6 +381,6 @@ QCoro::Task<> FacilityAccessReviewScreen::runSubmit(QString notes)
     }
     if (!self)
         co_return;
-    PolicyUi::showSuccess(this, QStringLiteral("Facility staff access review completed & recorded."));
-    PolicyUi::closePage(this, QVariant(true));
+    Kit::colouredNotice(this, QStringLiteral("Facility staff access review completed & recorded."), AppTheme::Color::successText);
+    PageFlow::close(this, QVariant(true));
 }

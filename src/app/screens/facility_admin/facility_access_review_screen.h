@@ -14,7 +14,7 @@ class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QVBoxLayout;
-namespace PolicyUi {
+namespace Kit {
 class BusyButton;
 }
 
@@ -61,5 +61,5 @@ private:
     QVBoxLayout *m_membersBox = nullptr;
     QVBoxLayout *m_tagsBox = nullptr;
     QPlainTextEdit *m_notes = nullptr;
-    PolicyUi::BusyButton *m_confirm = nullptr;
+    Kit::BusyButton *m_confirm = nullptr;
 };

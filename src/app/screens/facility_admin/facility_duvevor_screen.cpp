@@ -2,9 +2,9 @@
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
+#include "navigation/page_flow.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
@@ -17,6 +17,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -66,14 +67,14 @@ QWidget *rosterDialogBody(ResponsiveModal *modal, const QString &line, const QLi
     column->setContentsMargins(24, 4, 24, 20);
     column->setSpacing(12);
     if (!line.isEmpty()) {
-        QLabel *lead = PolicyUi::label(line, 13, 600, PolicyUi::kSlateDark, form);
+        QLabel *lead = Kit::text(line, {13, 600, AppTheme::Palette::slate600}, form, Kit::TextLook::plain);
         lead->setObjectName(QStringLiteral("rosterDialogSeason"));
         column->addWidget(lead);
     }
     QList<QWidget *> fields;
     for (const RosterInput &input : inputs) {
         if (input.lines > 1) {
-            column->addWidget(PolicyUi::label(input.label, 13, 600, PolicyUi::kSlateDark, form));
+            column->addWidget(Kit::text(input.label, {13, 600, AppTheme::Palette::slate600}, form, Kit::TextLook::plain));
             auto *edit = new QPlainTextEdit(form);
             edit->setObjectName(input.objectName);
             edit->setPlainText(input.text);
@@ -82,7 +83,7 @@ QWidget *rosterDialogBody(ResponsiveModal *modal, const QString &line, const QLi
             fields.append(edit);
             continue;
         }
-        PolicyUi::Field field = PolicyUi::textField(form, input.objectName, input.label, input.text, input.help, input.prefix);
+        Kit::LabelledEdit field = Kit::labelledEdit(form, input.objectName, input.label, input.text, input.help, input.prefix);
         if (field.help)
             field.help->setWordWrap(true);
         column->addWidget(field.box);
@@ -93,8 +94,8 @@ QWidget *rosterDialogBody(ResponsiveModal *modal, const QString &line, const QLi
         auto *row = new QHBoxLayout;
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(PolicyUi::label(switchTexts->first, 14, 600, PolicyUi::kDark, form));
-        texts->addWidget(PolicyUi::label(switchTexts->second, 12, 400, PolicyUi::kSlate, form));
+        texts->addWidget(Kit::text(switchTexts->first, {14, 600, AppTheme::Palette::slate900}, form, Kit::TextLook::plain));
+        texts->addWidget(Kit::text(switchTexts->second, {12, 400, AppTheme::Palette::slate500}, form, Kit::TextLook::plain));
         row->addLayout(texts, 1);
         toggle = new QCheckBox(form);
         toggle->setObjectName(QStringLiteral("rosterDialogSwitch"));
@@ -173,7 +174,7 @@ QString rosterErrorText(const std::exception_ptr &error)
 
 QLabel *rosterChip(const QString &text, const QString &objectName, QRgb foreground, const QString &fill, QWidget *parent)
 {
-    QLabel *chip = PolicyUi::label(text, 11, 700, foreground, parent);
+    QLabel *chip = Kit::text(text, {11, 700, QColor::fromRgba(foreground)}, parent, Kit::TextLook::plain);
     chip->setObjectName(objectName);
     chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 2px 8px; }").arg(fill));
     return chip;
@@ -194,7 +195,7 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     column->setSpacing(0);
     if (!m_embedded) {
         QLabel *subtitle = nullptr;
-        QFrame *bar = PolicyUi::topBar(this, QStringLiteral("Farmer Roster"), nullptr, &subtitle);
+        QFrame *bar = PageFlow::topBar(this, QStringLiteral("Farmer Roster"), nullptr, &subtitle);
         if (fromFinance()) {
             subtitle->setText(QStringLiteral("Linked from Finance Workspace"));
             subtitle->setObjectName(QStringLiteral("rosterFromFinance"));
@@ -229,7 +230,7 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     centredColumn->setContentsMargins(0, 0, 0, 0);
     centredColumn->setSpacing(16);
 
-    QFrame *top = PolicyUi::card(centred, QStringLiteral("rosterTopCard"));
+    QFrame *top = Kit::card(centred, QStringLiteral("rosterTopCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     auto *topColumn = new QVBoxLayout(top);
     topColumn->setContentsMargins(20, 18, 20, 18);
     topColumn->setSpacing(14);
@@ -238,21 +239,21 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(12);
-    headerRow->addWidget(AppIcon::label(QStringLiteral("people"), 28, QColor::fromRgba(PolicyUi::kBrandGreen), m_header));
+    headerRow->addWidget(AppIcon::label(QStringLiteral("people"), 28, QColor::fromRgba(AppTheme::Palette::green700), m_header));
     auto *headerTexts = new QVBoxLayout;
     headerTexts->setSpacing(2);
-    QLabel *headerTitle = PolicyUi::label(QStringLiteral("Farmer Roster"), 20, 700, PolicyUi::kDark, m_header);
+    QLabel *headerTitle = Kit::text(QStringLiteral("Farmer Roster"), {20, 700, AppTheme::Palette::slate900}, m_header, Kit::TextLook::plain);
     headerTitle->setObjectName(QStringLiteral("rosterHeaderTitle"));
     headerTexts->addWidget(headerTitle);
-    QLabel *headerLine = PolicyUi::label(QStringLiteral("Aggregator farmer directory, credit limits & delivery history"), 13,
-                                         400, PolicyUi::kSlate, m_header);
+    QLabel *headerLine = Kit::text(QStringLiteral("Aggregator farmer directory, credit limits & delivery history"),
+                                   {13, 400, AppTheme::Palette::slate500}, m_header, Kit::TextLook::plain);
     headerLine->setWordWrap(true);
     headerTexts->addWidget(headerLine);
     headerRow->addLayout(headerTexts, 1);
     auto headerButton = [&](const QString &name, const QString &caption, bool filled) {
         auto *button = new QPushButton(buttonCaption(caption), m_header);
         button->setObjectName(name);
-        button->setStyleSheet(PolicyUi::compactButtonStyle(filled));
+        button->setStyleSheet(Kit::compactButtonStyle(filled));
         headerRow->addWidget(button, 0, Qt::AlignVCenter);
         return button;
     };
@@ -270,12 +271,13 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     m_search->setObjectName(QStringLiteral("rosterSearchField"));
     m_search->setPlaceholderText(QStringLiteral("e.g. Bako Tirimu or M-104"));
     m_search->setAccessibleName(QStringLiteral("Search name or member number"));
-    m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor::fromRgba(PolicyUi::kSlate)),
+    m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor::fromRgba(AppTheme::Palette::slate500)),
                         QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { reload(); });
     auto *searchBox = new QVBoxLayout;
     searchBox->setSpacing(6);
-    searchBox->addWidget(PolicyUi::label(QStringLiteral("Search name or member number"), 13, 600, PolicyUi::kSlateDark, top));
+    searchBox->addWidget(Kit::text(QStringLiteral("Search name or member number"),
+                                   {13, 600, AppTheme::Palette::slate600}, top, Kit::TextLook::plain));
     searchBox->addWidget(m_search);
     searchRow->addLayout(searchBox, 1);
     m_clearSearch = new QPushButton(buttonCaption(QStringLiteral("Clear")), top);
@@ -289,7 +291,7 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     searchRow->addWidget(m_clearSearch, 0, Qt::AlignBottom);
     auto *searchButton = new QPushButton(buttonCaption(QStringLiteral("Search")), top);
     searchButton->setObjectName(QStringLiteral("rosterSearchButton"));
-    searchButton->setStyleSheet(PolicyUi::compactButtonStyle(false));
+    searchButton->setStyleSheet(Kit::compactButtonStyle(false));
     searchButton->setIcon(AppIcon::icon(QStringLiteral("refresh"), 18, QColor::fromRgba(AppTheme::Color::primary)));
     connect(searchButton, &QPushButton::clicked, this, [this] { reload(); });
     searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
@@ -297,7 +299,7 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
 
     m_chips = new QWidget(top);
     auto *chipFlow = new FlowLayout(m_chips, 8, 8);
-    chipFlow->addWidget(PolicyUi::label(QStringLiteral("Source:"), 13, 600, PolicyUi::kSlateDark, m_chips));
+    chipFlow->addWidget(Kit::text(QStringLiteral("Source:"), {13, 600, AppTheme::Palette::slate600}, m_chips, Kit::TextLook::plain));
     for (const FR::SourceChip &chip : FR::sourceChips()) {
         auto *button = new QPushButton(chip.label, m_chips);
         button->setObjectName(QStringLiteral("rosterSourceChip"));
@@ -328,7 +330,7 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     centring->addWidget(centred, 1000);
     centring->addStretch(1);
     page->addLayout(centring, 1);
-    column->addWidget(PolicyUi::scroller(content, this), 1);
+    column->addWidget(Kit::verticalScroller(content, this, QStringLiteral("policyScrollViewport")), 1);
     m_floatingBand = new QWidget(this);
     m_floatingBand->setObjectName(QStringLiteral("rosterFloatingBand"));
     column->addWidget(m_floatingBand);
@@ -438,11 +440,11 @@ void FacilityDuvevorScreen::render()
         chip->setChecked(chip->property("filter").toString() == m_filter.value_or(QString()));
     placeFloatingButton();
 
-    PolicyUi::clearLayout(m_body);
+    Kit::clearLayout(m_body);
     m_columns.clear();
     m_renderedColumns = 0;
     if (m_phase == Phase::loading) {
-        auto *spinner = new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), m_listArea);
+        auto *spinner = new BusySpinner(32, QColor::fromRgba(AppTheme::Palette::green700), m_listArea);
         spinner->setObjectName(QStringLiteral("rosterSpinner"));
         m_body->addSpacing(40);
         m_body->addWidget(spinner, 0, Qt::AlignHCenter);
@@ -451,10 +453,10 @@ void FacilityDuvevorScreen::render()
     }
     if (m_phase == Phase::failed) {
         m_body->addSpacing(32);
-        m_body->addWidget(AppIcon::label(QStringLiteral("error"), 40, QColor::fromRgba(PolicyUi::kRed), m_listArea), 0,
+        m_body->addWidget(AppIcon::label(QStringLiteral("error"), 40, QColor::fromRgba(AppTheme::Color::dangerText), m_listArea), 0,
                           Qt::AlignHCenter);
-        QLabel *text = PolicyUi::label(QStringLiteral("Could not load farmers: ") + m_failure, 14, 500, PolicyUi::kSlateDark,
-                                       m_listArea);
+        QLabel *text = Kit::text(QStringLiteral("Could not load farmers: ") + m_failure, {14, 500, AppTheme::Palette::slate600},
+                                 m_listArea, Kit::TextLook::plain);
         text->setObjectName(QStringLiteral("rosterError"));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignHCenter);
@@ -469,20 +471,20 @@ void FacilityDuvevorScreen::render()
     }
     if (m_rows.isEmpty()) {
         m_body->addSpacing(32);
-        m_body->addWidget(AppIcon::label(QStringLiteral("people"), 44, QColor::fromRgba(PolicyUi::kSlate), m_listArea), 0,
+        m_body->addWidget(AppIcon::label(QStringLiteral("people"), 44, QColor::fromRgba(AppTheme::Palette::slate500), m_listArea), 0,
                           Qt::AlignHCenter);
-        QLabel *title = PolicyUi::label(QStringLiteral("No farmers found"), 17, 700, PolicyUi::kDark, m_listArea);
+        QLabel *title = Kit::text(QStringLiteral("No farmers found"), {17, 700, AppTheme::Palette::slate900}, m_listArea, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("rosterEmpty"));
         m_body->addWidget(title, 0, Qt::AlignHCenter);
-        QLabel *line = PolicyUi::label(QStringLiteral("Try clearing search filters or registering a new farmer to the cooperative."),
-                                       13, 400, PolicyUi::kSlate, m_listArea);
+        QLabel *line = Kit::text(QStringLiteral("Try clearing search filters or registering a new farmer to the cooperative."),
+                                 {13, 400, AppTheme::Palette::slate500}, m_listArea, Kit::TextLook::plain);
         line->setWordWrap(true);
         line->setAlignment(Qt::AlignHCenter);
         m_body->addWidget(line);
         auto *registerButton = new QPushButton(buttonCaption(QStringLiteral("Register farmer")), m_listArea);
         registerButton->setObjectName(QStringLiteral("rosterEmptyRegister"));
         // The scroll area's transparent background reaches its buttons: this one brings its own fill.
-        registerButton->setStyleSheet(PolicyUi::compactButtonStyle(true)
+        registerButton->setStyleSheet(Kit::compactButtonStyle(true)
                                       + QStringLiteral("QPushButton { min-height: 40px; }"));
         connect(registerButton, &QPushButton::clicked, this, [this] { registerFarmer(); });
         m_body->addWidget(registerButton, 0, Qt::AlignHCenter);
@@ -513,7 +515,7 @@ void FacilityDuvevorScreen::renderCards()
 
 QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *parent)
 {
-    QFrame *card = PolicyUi::card(parent, QStringLiteral("rosterFarmerCard"));
+    QFrame *card = Kit::card(parent, QStringLiteral("rosterFarmerCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     card->setProperty("farmerPhone", row.value(QStringLiteral("farmer_phone")).toString());
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 12, 14);
@@ -521,7 +523,8 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
 
     auto *top = new QHBoxLayout;
     top->setSpacing(12);
-    QLabel *avatar = PolicyUi::label(FR::avatarLetter(row.value(QStringLiteral("farmer_name"))), 16, 700, PolicyUi::kBrandGreen, card);
+    QLabel *avatar = Kit::text(FR::avatarLetter(row.value(QStringLiteral("farmer_name"))),
+                               {16, 700, AppTheme::Palette::green700}, card, Kit::TextLook::plain);
     avatar->setObjectName(QStringLiteral("rosterAvatar"));
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
@@ -530,19 +533,21 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     const QString name = row.value(QStringLiteral("farmer_name")).toString();
-    QLabel *nameLabel = PolicyUi::label(name.isEmpty() ? QStringLiteral("Farmer") : name, 15, 700, PolicyUi::kDark, card);
+    QLabel *nameLabel = Kit::text(name.isEmpty() ? QStringLiteral("Farmer") : name,
+                                  {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     nameLabel->setObjectName(QStringLiteral("rosterFarmerName"));
     nameLabel->setMinimumWidth(40);
     nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     names->addWidget(nameLabel);
     const QString masked = row.value(QStringLiteral("masked_phone")).toString();
-    QLabel *phone = PolicyUi::label(masked.isEmpty() ? QStringLiteral("No phone recorded") : masked, 12, 400, PolicyUi::kSlate, card);
+    QLabel *phone = Kit::text(masked.isEmpty() ? QStringLiteral("No phone recorded") : masked,
+                              {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
     phone->setObjectName(QStringLiteral("rosterFarmerPhone"));
     names->addWidget(phone);
     top->addLayout(names, 1);
     auto *menuButton = new QToolButton(card);
     menuButton->setObjectName(QStringLiteral("rosterFarmerMenu"));
-    menuButton->setIcon(AppIcon::icon(QStringLiteral("more_horiz"), 20, QColor::fromRgba(PolicyUi::kSlateDark)));
+    menuButton->setIcon(AppIcon::icon(QStringLiteral("more_horiz"), 20, QColor::fromRgba(AppTheme::Palette::slate600)));
     menuButton->setToolTip(QStringLiteral("Farmer options"));
     menuButton->setAccessibleName(QStringLiteral("Farmer options"));
     menuButton->setAutoRaise(true);
@@ -564,9 +569,9 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     chips->setSpacing(8);
     const QString member = row.value(QStringLiteral("coop_member_no")).toString();
     chips->addWidget(rosterChip(QStringLiteral("Farmer #") + (member.isEmpty() ? QStringLiteral("—") : member),
-                                QStringLiteral("rosterMemberChip"), PolicyUi::kSlateDark, AppTheme::sheet(QStringLiteral("%slate100")), card));
+                                QStringLiteral("rosterMemberChip"), AppTheme::Palette::slate600, AppTheme::sheet(QStringLiteral("%slate100")), card));
     const QVariant source = row.value(QStringLiteral("association_source"));
-    QRgb tone = PolicyUi::kSlateDark;
+    QRgb tone = AppTheme::Palette::slate600;
     QString fill = AppTheme::sheet(QStringLiteral("%slate100"));
     switch (FR::sourceTone(source)) {
     case FR::SourceTone::blue:
@@ -574,7 +579,7 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
         fill = AppTheme::sheet(QStringLiteral("%blue100"));
         break;
     case FR::SourceTone::green:
-        tone = PolicyUi::kDarkGreen;
+        tone = AppTheme::Palette::green800;
         fill = AppTheme::sheet(QStringLiteral("%green100"));
         break;
     case FR::SourceTone::grey:
@@ -590,19 +595,18 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     figures->setSpacing(16);
     auto *deliveries = new QVBoxLayout;
     deliveries->setSpacing(2);
-    deliveries->addWidget(PolicyUi::label(QStringLiteral("Deliveries"), 12, 500, PolicyUi::kSlate, card));
-    QLabel *deliveryText = PolicyUi::label(FR::figureText(row.value(QStringLiteral("delivery_count"))) + QStringLiteral(" (")
-                                               + FR::figureText(row.value(QStringLiteral("total_kg"))) + QStringLiteral(" kg)"),
-                                           14, 700, PolicyUi::kDark, card);
+    deliveries->addWidget(Kit::text(QStringLiteral("Deliveries"), {12, 500, AppTheme::Palette::slate500}, card, Kit::TextLook::plain));
+    QLabel *deliveryText = Kit::text(FR::figureText(row.value(QStringLiteral("delivery_count"))) + QStringLiteral(" (")
+                                         + FR::figureText(row.value(QStringLiteral("total_kg"))) + QStringLiteral(" kg)"),
+                                     {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     deliveryText->setObjectName(QStringLiteral("rosterDeliveries"));
     deliveries->addWidget(deliveryText);
     figures->addLayout(deliveries, 1);
     auto *due = new QVBoxLayout;
     due->setSpacing(2);
-    due->addWidget(PolicyUi::label(QStringLiteral("Credit Due"), 12, 500, PolicyUi::kSlate, card));
+    due->addWidget(Kit::text(QStringLiteral("Credit Due"), {12, 500, AppTheme::Palette::slate500}, card, Kit::TextLook::plain));
     const QVariant outstanding = row.value(QStringLiteral("outstanding_credit"));
-    QLabel *dueText = PolicyUi::label(FR::creditFigure(outstanding), 14, 700,
-                                      FR::isPositiveFigure(outstanding) ? PolicyUi::kAmber : PolicyUi::kDark, card);
+    QLabel *dueText = Kit::text(FR::creditFigure(outstanding), {14, 700, QColor::fromRgba(FR::isPositiveFigure(outstanding) ? AppTheme::Color::warningText : AppTheme::Palette::slate900)}, card, Kit::TextLook::plain);
     dueText->setObjectName(QStringLiteral("rosterCreditDue"));
     // Figures read as the backend sends them, without grouping or fixed decimals.
     AppTheme::setVerbatim(dueText);
@@ -612,8 +616,8 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
 
     const QVariant pending = row.value(QStringLiteral("pending_credit_exposure"));
     if (FR::isPositiveFigure(pending)) {
-        QLabel *note = PolicyUi::label(QStringLiteral("Pending credit exposure: ") + FR::creditFigure(pending), 12, 600,
-                                       AppTheme::Palette::amber700, card);
+        QLabel *note = Kit::text(QStringLiteral("Pending credit exposure: ") + FR::creditFigure(pending),
+                                 {12, 600, AppTheme::Palette::amber700}, card, Kit::TextLook::plain);
         note->setObjectName(QStringLiteral("rosterPendingExposure"));
         AppTheme::setVerbatim(note);
         note->setWordWrap(true);
@@ -682,7 +686,7 @@ QCoro::Task<> FacilityDuvevorScreen::setCreditLimit(QVariantMap farmer)
         co_return;
     const std::optional<Money> limit = FR::creditLimitAmount(result->texts.value(0));
     if (!limit) {
-        PolicyUi::showFailure(this, QStringLiteral("Enter a valid credit limit."));
+        Kit::colouredNotice(this, QStringLiteral("Enter a valid credit limit."), AppTheme::Color::dangerText);
         co_return;
     }
     std::exception_ptr failure = co_await Awaited::failureOf(
@@ -690,9 +694,9 @@ QCoro::Task<> FacilityDuvevorScreen::setCreditLimit(QVariantMap farmer)
     if (!self)
         co_return;
     if (failure)
-        PolicyUi::showFailure(this, rosterErrorText(failure));
+        Kit::colouredNotice(this, rosterErrorText(failure), AppTheme::Color::dangerText);
     else
-        PolicyUi::showSuccess(this, QStringLiteral("Credit limit saved for ") + season + QLatin1Char('.'));
+        Kit::colouredNotice(this, QStringLiteral("Credit limit saved for ") + season + QLatin1Char('.'), AppTheme::Color::successText);
 }
 
 QCoro::Task<> FacilityDuvevorScreen::requestCreditLimitException(QVariantMap farmer)
@@ -725,7 +729,7 @@ QCoro::Task<> FacilityDuvevorScreen::requestCreditLimitException(QVariantMap far
     const QString reference = result->texts.value(2).trimmed();
     const std::optional<Money> amount = FR::exceptionAmount(result->texts.value(0), reason, reference);
     if (!amount) {
-        PolicyUi::showFailure(this, QStringLiteral("Enter a valid amount, reason, and resolution reference."));
+        Kit::colouredNotice(this, QStringLiteral("Enter a valid amount, reason, and resolution reference."), AppTheme::Color::dangerText);
         co_return;
     }
     QString exceptionId;
@@ -734,7 +738,7 @@ QCoro::Task<> FacilityDuvevorScreen::requestCreditLimitException(QVariantMap far
     if (!self)
         co_return;
     if (failure) {
-        PolicyUi::showFailure(this, rosterErrorText(failure));
+        Kit::colouredNotice(this, rosterErrorText(failure), AppTheme::Color::dangerText);
         co_return;
     }
     failure = co_await Awaited::failureOf(state->approveFarmerCreditLimitException(exceptionId));
@@ -745,11 +749,11 @@ QCoro::Task<> FacilityDuvevorScreen::requestCreditLimitException(QVariantMap far
         qWarning().noquote() << QStringLiteral("[FacilityDuvevor] approveFarmerCreditLimitException failed for ") + exceptionId
                 + QStringLiteral(": ") + FacilityStaffErrors::responseErrorText(failure);
         AppSnackBar::showColoured(this, QStringLiteral("Exception submitted for cooperative finance approval."),
-                                  PolicyUi::kAmber);
+                                  AppTheme::Color::warningText);
         co_return;
     }
     // The amount is written whole and without grouping.
-    if (QWidget *bar = PolicyUi::showSuccess(this, FacilityAdminRules::exceptionActiveMessage(*amount, season)))
+    if (QWidget *bar = Kit::colouredNotice(this, FacilityAdminRules::exceptionActiveMessage(*amount, season), AppTheme::Color::successText))
         AppTheme::setVerbatim(bar);
 }
 
@@ -769,8 +773,8 @@ QCoro::Task<> FacilityDuvevorScreen::registerFarmer()
     const std::optional<FR::FarmerRegistration> input =
         FR::farmerRegistration(result->texts.value(0), result->texts.value(1), result->texts.value(2), result->texts.value(3));
     if (!input) {
-        PolicyUi::showFailure(this, FR::registrationProblem(result->texts.value(0), result->texts.value(1),
-                                                           result->texts.value(2), result->texts.value(3)));
+        Kit::colouredNotice(this, FR::registrationProblem(result->texts.value(0), result->texts.value(1),
+                                                         result->texts.value(2), result->texts.value(3)), AppTheme::Color::dangerText);
         co_return;
     }
     std::exception_ptr failure = co_await Awaited::failureOf(
@@ -778,9 +782,9 @@ QCoro::Task<> FacilityDuvevorScreen::registerFarmer()
     if (!self)
         co_return;
     if (failure) {
-        PolicyUi::showFailure(this, rosterErrorText(failure));
+        Kit::colouredNotice(this, rosterErrorText(failure), AppTheme::Color::dangerText);
         co_return;
     }
     reload();
-    PolicyUi::showSuccess(this, QStringLiteral("Farmer registered under this cooperative."));
+    Kit::colouredNotice(this, QStringLiteral("Farmer registered under this cooperative."), AppTheme::Color::successText);
 }

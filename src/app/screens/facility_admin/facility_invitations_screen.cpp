@@ -1,6 +1,5 @@
 #include "screens/facility_admin/facility_invitations_screen.h"
 
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "theme/app_theme.h"
@@ -8,6 +7,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -69,7 +69,7 @@ FacilityInvitationsScreen::FacilityInvitationsScreen(AppState &state, QWidget *p
     auto *refresh = new QToolButton(topBar());
     refresh->setObjectName(QStringLiteral("invitationsRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
-    refresh->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("refresh"), 22, QColor::fromRgba(PolicyUi::kDark))));
+    refresh->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("refresh"), 22, QColor::fromRgba(AppTheme::Palette::slate900))));
     refresh->setAutoRaise(true);
     if (auto *barLayout = qobject_cast<QHBoxLayout *>(topBar()->layout()))
         barLayout->addWidget(refresh);
@@ -91,7 +91,7 @@ void FacilityInvitationsScreen::setFilter(FacilityAdminRules::InvitationFilter f
 
 QWidget *FacilityInvitationsScreen::invitationCard(const QVariantMap &row, QWidget *parent)
 {
-    QFrame *card = PolicyUi::card(parent, QStringLiteral("invitationCard"));
+    QFrame *card = Kit::card(parent, QStringLiteral("invitationCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
@@ -108,15 +108,16 @@ QWidget *FacilityInvitationsScreen::invitationCard(const QVariantMap &row, QWidg
     head->addWidget(initial);
     auto *who = new QVBoxLayout;
     who->setSpacing(2);
-    QLabel *nameLabel = PolicyUi::label(name, 15, 700, PolicyUi::kDark, card);
+    QLabel *nameLabel = Kit::text(name, {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     nameLabel->setObjectName(QStringLiteral("invitationName"));
     who->addWidget(nameLabel);
     auto *phoneRow = new QHBoxLayout;
     phoneRow->setSpacing(6);
     auto *phoneIcon = new QLabel(card);
-    phoneIcon->setPixmap(AppIcon::pixmap(QStringLiteral("phone"), 14, QColor::fromRgba(PolicyUi::kSlate)));
+    phoneIcon->setPixmap(AppIcon::pixmap(QStringLiteral("phone"), 14, QColor::fromRgba(AppTheme::Palette::slate500)));
     phoneRow->addWidget(phoneIcon);
-    QLabel *phone = PolicyUi::label(invitationsScreenText(row.value(QStringLiteral("invited_phone"))), 13, 400, PolicyUi::kSlate, card);
+    QLabel *phone = Kit::text(invitationsScreenText(row.value(QStringLiteral("invited_phone"))),
+                              {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
     phone->setObjectName(QStringLiteral("invitationPhone"));
     phoneRow->addWidget(phone);
     phoneRow->addStretch(1);
@@ -143,7 +144,7 @@ QWidget *FacilityInvitationsScreen::invitationCard(const QVariantMap &row, QWidg
     meta->addWidget(roleTag);
     const QString expiry = FacilityAdminRules::invitationExpiryText(row);
     if (!expiry.isEmpty()) {
-        QLabel *expires = PolicyUi::label(expiry, 12, 500, PolicyUi::kSlate, card);
+        QLabel *expires = Kit::text(expiry, {12, 500, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
         expires->setObjectName(QStringLiteral("invitationExpiry"));
         meta->addWidget(expires);
     }
@@ -177,13 +178,13 @@ void FacilityInvitationsScreen::render()
                         {"invitationsPending", QStringLiteral("Pending"), counts.pending},
                         {"invitationsAccepted", QStringLiteral("Accepted"), counts.accepted}};
     for (const auto &cell : counterCells) {
-        QFrame *box = PolicyUi::card(content, QString::fromLatin1(cell.name));
+        QFrame *box = Kit::card(content, QString::fromLatin1(cell.name), Kit::CardLooks::standard(), Kit::CardScope::objectName);
         auto *boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(14, 10, 14, 10);
-        QLabel *value = PolicyUi::label(QString::number(cell.value), 22, 800, PolicyUi::kDark, box);
+        QLabel *value = Kit::text(QString::number(cell.value), {22, 800, AppTheme::Palette::slate900}, box, Kit::TextLook::plain);
         value->setObjectName(QString::fromLatin1(cell.name) + QStringLiteral("Value"));
         boxColumn->addWidget(value);
-        boxColumn->addWidget(PolicyUi::label(cell.label, 12, 500, PolicyUi::kSlate, box));
+        boxColumn->addWidget(Kit::text(cell.label, {12, 500, AppTheme::Palette::slate500}, box, Kit::TextLook::plain));
         counters->addWidget(box, 1);
     }
     m_body->addLayout(counters);
@@ -213,13 +214,13 @@ void FacilityInvitationsScreen::render()
         if (chip.filter == m_filter)
             selectedChip = button;
         button->setProperty("kvRole", QStringLiteral("secondary"));
-        button->setStyleSheet(PolicyUi::compactButtonStyle(chip.filter == m_filter));
+        button->setStyleSheet(Kit::compactButtonStyle(chip.filter == m_filter));
         const InvitationFilter filter = chip.filter;
         connect(button, &QPushButton::clicked, this, [this, filter] { setFilter(filter); });
         chips->addWidget(button);
     }
     chips->addStretch(1);
-    QScrollArea *chipScroll = PolicyUi::sidewaysScroller(strip, QStringLiteral("invitationsFilterStrip"), content);
+    QScrollArea *chipScroll = Kit::sidewaysScroller(strip, QStringLiteral("invitationsFilterStrip"), content);
     m_body->addWidget(chipScroll);
     // The chosen chip stays in view once the strip has its width.
     QTimer::singleShot(0, chipScroll, [chipScroll, selectedChip] {
@@ -235,18 +236,19 @@ void FacilityInvitationsScreen::render()
         ++shown;
     }
     if (shown == 0) {
-        QFrame *empty = PolicyUi::card(content, QStringLiteral("invitationsEmpty"));
+        QFrame *empty = Kit::card(content, QStringLiteral("invitationsEmpty"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
         auto *emptyColumn = new QVBoxLayout(empty);
         emptyColumn->setContentsMargins(20, 20, 20, 20);
-        QLabel *title = PolicyUi::label(FacilityAdminRules::emptyInvitationsTitle(m_filter), 15, 700, PolicyUi::kDark, empty);
+        QLabel *title = Kit::text(FacilityAdminRules::emptyInvitationsTitle(m_filter),
+                                  {15, 700, AppTheme::Palette::slate900}, empty, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("invitationsEmptyTitle"));
         // The title spans the card and centres its text: aligned in the layout instead, a
         // wrapping label would be given only its narrow preferred width.
         title->setWordWrap(true);
         title->setAlignment(Qt::AlignHCenter);
         emptyColumn->addWidget(title);
-        QLabel *line = PolicyUi::label(QStringLiteral("Worker invitations sent by facility management will appear here."), 13, 400,
-                                       PolicyUi::kSlate, empty);
+        QLabel *line = Kit::text(QStringLiteral("Worker invitations sent by facility management will appear here."),
+                                 {13, 400, AppTheme::Palette::slate500}, empty, Kit::TextLook::plain);
         line->setWordWrap(true);
         line->setAlignment(Qt::AlignHCenter);
         emptyColumn->addWidget(line);
@@ -272,9 +274,9 @@ QCoro::Task<> FacilityInvitationsScreen::revokeInvitation(QVariantMap row)
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(24, 4, 24, 20);
         column->setSpacing(16);
-        QLabel *question = PolicyUi::label(QStringLiteral("Are you sure you want to revoke the invitation sent to ") + who
-                                               + QLatin1Char('?'),
-                                           14, 400, PolicyUi::kSlateDark, box);
+        QLabel *question = Kit::text(QStringLiteral("Are you sure you want to revoke the invitation sent to ") + who
+                                         + QLatin1Char('?'),
+                                     {14, 400, AppTheme::Palette::slate600}, box, Kit::TextLook::plain);
         question->setWordWrap(true);
         column->addWidget(question);
         auto *buttons = new QHBoxLayout;
@@ -309,9 +311,9 @@ QCoro::Task<> FacilityInvitationsScreen::revokeInvitation(QVariantMap row)
     if (!self)
         co_return;
     if (failure) {
-        PolicyUi::showFailure(this, FacilityStaffErrors::shownText(failure));
+        Kit::colouredNotice(this, FacilityStaffErrors::shownText(failure), AppTheme::Color::dangerText);
         co_return;
     }
-    PolicyUi::showSuccess(this, QStringLiteral("Invitation revoked successfully."));
+    Kit::colouredNotice(this, QStringLiteral("Invitation revoked successfully."), AppTheme::Color::successText);
     reload();
 }

@@ -2,19 +2,21 @@
 
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
+#include "navigation/page_flow.h"
 #include "platform/clock.h"
 #include "platform/files/file_picker.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/staff_floor_rules.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -54,7 +56,7 @@ public:
         QStringList codes;
         for (const StaffFloorRules::Choice &type : StaffFloorRules::competencyTypes())
             codes.append(type.code);
-        PolicyUi::Choice type = PolicyUi::choiceField(
+        Kit::LabelledCombo type = Kit::labelledCombo(
             this, QStringLiteral("staffCompetencyType"), QStringLiteral("Competency"), codes,
             [](const QString &code) { return StaffFloorRules::choiceLabel(StaffFloorRules::competencyTypes(), code); },
             QStringLiteral("processing_sop"));
@@ -64,7 +66,7 @@ public:
         column->addWidget(m_completedButton);
         m_expiryButton = dateRow(QStringLiteral("staffCompetencyExpiry"));
         column->addWidget(m_expiryButton);
-        column->addWidget(PolicyUi::label(QStringLiteral("Notes (optional)"), 13, 600, PolicyUi::kSlateDark, this));
+        column->addWidget(Kit::text(QStringLiteral("Notes (optional)"), {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
         m_notes = new QPlainTextEdit(this);
         m_notes->setObjectName(QStringLiteral("staffCompetencyNotes"));
         m_notes->setFixedHeight(2 * m_notes->fontMetrics().lineSpacing() + 24);
@@ -72,7 +74,7 @@ public:
         m_attach = new QPushButton(this);
         m_attach->setObjectName(QStringLiteral("staffCompetencyAttach"));
         m_attach->setProperty("kvRole", QStringLiteral("text"));
-        m_attach->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("attachment"), 18, QColor::fromRgba(PolicyUi::kBrandGreen))));
+        m_attach->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("attachment"), 18, QColor::fromRgba(AppTheme::Palette::green700))));
         column->addWidget(m_attach, 0, Qt::AlignLeft);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
@@ -93,7 +95,7 @@ public:
 
     QVariantMap entry() const
     {
-        QVariantMap out{{QStringLiteral("type"), PolicyUi::choiceCode(m_type)},
+        QVariantMap out{{QStringLiteral("type"), Kit::comboCode(m_type)},
                         {QStringLiteral("completed"), m_completed},
                         {QStringLiteral("notes"), m_notes->toPlainText()}};
         if (m_expiry)
@@ -112,7 +114,7 @@ private:
         auto *button = new QPushButton(this);
         button->setObjectName(objectName);
         button->setProperty("kvRole", QStringLiteral("secondary"));
-        button->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("calendar"), 18, QColor::fromRgba(PolicyUi::kSlateDark))));
+        button->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("calendar"), 18, QColor::fromRgba(AppTheme::Palette::slate600))));
         button->setLayoutDirection(Qt::RightToLeft);
         // As high as the form's fields, not the theme's taller button with padding added.
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 12px; min-height: 42px; }"));
@@ -162,7 +164,7 @@ private:
             path = co_await FilePicker::current().pickFile(title, anyType);
         } catch (const std::exception &error) {
             if (self)
-                PolicyUi::showFailure(self, QString::fromUtf8(error.what()));
+                Kit::colouredNotice(self, QString::fromUtf8(error.what()), AppTheme::Color::dangerText);
             co_return;
         }
         if (!self || !path || path->isEmpty())
@@ -198,7 +200,7 @@ FacilityStaffDetailScreen::FacilityStaffDetailScreen(AppState &state, QVariantMa
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(PolicyUi::topBar(this, QStringLiteral("Staff Member Details")));
+    column->addWidget(PageFlow::topBar(this, QStringLiteral("Staff Member Details")));
     m_content = new QWidget(this);
     auto *body = new QVBoxLayout(m_content);
     body->setContentsMargins(20, 16, 20, 20);
@@ -206,29 +208,29 @@ FacilityStaffDetailScreen::FacilityStaffDetailScreen(AppState &state, QVariantMa
 
     const QString name = FacilityAdminRules::staffDisplayName(m_member);
     const QString phone = StaffFloorRules::memberPhoneText(m_member);
-    QFrame *card = PolicyUi::card(m_content, QStringLiteral("staffDetailMember"));
+    QFrame *card = Kit::card(m_content, QStringLiteral("staffDetailMember"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(14);
     row->addWidget(StaffFloorWidgets::avatar(StaffFloorRules::avatarLetter(name, phone), card, 52), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    QLabel *title = PolicyUi::label(name.isEmpty() ? phone : name, 18, 800, PolicyUi::kDark, card);
+    QLabel *title = Kit::text(name.isEmpty() ? phone : name, {18, 800, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("staffDetailTitle"));
     texts->addWidget(title);
     if (!name.isEmpty()) {
         auto *phoneRow = new QHBoxLayout;
         phoneRow->setSpacing(6);
         auto *phoneIcon = new QLabel(card);
-        phoneIcon->setPixmap(AppIcon::pixmap(QStringLiteral("phone"), 16, QColor::fromRgba(PolicyUi::kSlate)));
+        phoneIcon->setPixmap(AppIcon::pixmap(QStringLiteral("phone"), 16, QColor::fromRgba(AppTheme::Palette::slate500)));
         phoneRow->addWidget(phoneIcon);
-        QLabel *phoneText = PolicyUi::label(phone, 13, 400, PolicyUi::kSlate, card);
+        QLabel *phoneText = Kit::text(phone, {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
         phoneText->setObjectName(QStringLiteral("staffDetailPhone"));
         phoneRow->addWidget(phoneText, 1);
         texts->addLayout(phoneRow);
     }
     texts->addWidget(StaffFloorWidgets::chip(FacilityAdminRules::roleDisplayText(staffDetailText(m_member.value(QStringLiteral("member_role")))),
-                                             PolicyUi::kBrandGreen, card, QStringLiteral("staffDetailRole")),
+                                             AppTheme::Palette::green700, card, QStringLiteral("staffDetailRole")),
                      0, Qt::AlignLeft);
     row->addLayout(texts, 1);
     body->addWidget(card);
@@ -242,7 +244,7 @@ FacilityStaffDetailScreen::FacilityStaffDetailScreen(AppState &state, QVariantMa
     m_competenciesBox->setSpacing(8);
     body->addLayout(m_competenciesBox);
     body->addStretch(1);
-    column->addWidget(PolicyUi::scroller(m_content, this), 1);
+    column->addWidget(Kit::verticalScroller(m_content, this, QStringLiteral("policyScrollViewport")), 1);
 
     auto *footer = new QFrame(this);
     footer->setObjectName(QStringLiteral("staffDetailFooter"));
@@ -255,7 +257,7 @@ FacilityStaffDetailScreen::FacilityStaffDetailScreen(AppState &state, QVariantMa
     connect(add, &QPushButton::clicked, this, [this] { addCompetency(); });
     footerRow->addWidget(add);
     column->addWidget(footer);
-    PolicyUi::setSnackBarFloor(this, footer);
+    Kit::setNoticeFloor(this, footer);
     reload();
 }
 
@@ -312,40 +314,40 @@ QCoro::Task<> FacilityStaffDetailScreen::loadCompetencies(int generation)
 
 void FacilityStaffDetailScreen::renderDuties()
 {
-    PolicyUi::clearLayout(m_dutiesBox);
+    Kit::clearLayout(m_dutiesBox);
     if (!m_duties) {
         m_dutiesBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("staffDutiesProgress")));
         return;
     }
     if (m_duties->isEmpty()) {
-        QFrame *card = PolicyUi::card(m_content, QStringLiteral("staffNoDuties"));
+        QFrame *card = Kit::card(m_content, QStringLiteral("staffNoDuties"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(10);
         auto *icon = new QLabel(card);
-        icon->setPixmap(AppIcon::pixmap(QStringLiteral("info"), 20, QColor::fromRgba(PolicyUi::kSlate)));
+        icon->setPixmap(AppIcon::pixmap(QStringLiteral("info"), 20, QColor::fromRgba(AppTheme::Palette::slate500)));
         row->addWidget(icon, 0, Qt::AlignTop);
-        QLabel *text = PolicyUi::label(QStringLiteral("No department duties assigned yet. Tap \"Assign department duty\" on the staff list screen."),
-                                       13, 400, PolicyUi::kSlateDark, card);
+        QLabel *text = Kit::text(QStringLiteral("No department duties assigned yet. Tap \"Assign department duty\" on the staff list screen."),
+                                 {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
         text->setObjectName(QStringLiteral("staffNoDutiesText"));
         row->addWidget(text, 1);
         m_dutiesBox->addWidget(card);
         return;
     }
     for (const QVariantMap &duty : *m_duties) {
-        QFrame *card = PolicyUi::card(m_content, QStringLiteral("staffDutyCard"));
+        QFrame *card = Kit::card(m_content, QStringLiteral("staffDutyCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
         auto *icon = new QLabel(card);
-        icon->setPixmap(AppIcon::pixmap(QStringLiteral("badge"), 22, QColor::fromRgba(PolicyUi::kBrandGreen)));
+        icon->setPixmap(AppIcon::pixmap(QStringLiteral("badge"), 22, QColor::fromRgba(AppTheme::Palette::green700)));
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *title = PolicyUi::label(StaffFloorRules::dutyTitle(duty), 14, 700, PolicyUi::kDark, card);
+        QLabel *title = Kit::text(StaffFloorRules::dutyTitle(duty), {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("staffDutyTitle"));
         texts->addWidget(title);
-        QLabel *department = PolicyUi::label(StaffFloorRules::dutyDepartmentLine(duty), 13, 400, PolicyUi::kSlate, card);
+        QLabel *department = Kit::text(StaffFloorRules::dutyDepartmentLine(duty), {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
         department->setObjectName(QStringLiteral("staffDutyDepartmentLine"));
         texts->addWidget(department);
         row->addLayout(texts, 1);
@@ -355,7 +357,7 @@ void FacilityStaffDetailScreen::renderDuties()
 
 void FacilityStaffDetailScreen::renderCompetencies()
 {
-    PolicyUi::clearLayout(m_competenciesBox);
+    Kit::clearLayout(m_competenciesBox);
     if (!m_competencies) {
         m_competenciesBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("staffCompetenciesProgress")));
         return;
@@ -367,11 +369,11 @@ void FacilityStaffDetailScreen::renderCompetencies()
         return;
     }
     if (m_competencies->isEmpty()) {
-        QFrame *card = PolicyUi::card(m_content, QStringLiteral("staffNoCompetencies"));
+        QFrame *card = Kit::card(m_content, QStringLiteral("staffNoCompetencies"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(14, 12, 14, 12);
-        QLabel *text = PolicyUi::label(QStringLiteral("No competency records yet. Processing and Quality duties require their matching competency."),
-                                       13, 400, PolicyUi::kSlateDark, card);
+        QLabel *text = Kit::text(QStringLiteral("No competency records yet. Processing and Quality duties require their matching competency."),
+                                 {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
         text->setObjectName(QStringLiteral("staffNoCompetenciesText"));
         row->addWidget(text, 1);
         m_competenciesBox->addWidget(card);
@@ -379,8 +381,8 @@ void FacilityStaffDetailScreen::renderCompetencies()
     }
     for (const QVariantMap &competency : *m_competencies) {
         const bool expired = StaffFloorRules::competencyExpired(competency);
-        const QRgb tone = expired ? PolicyUi::kAmber : PolicyUi::kGreen;
-        QFrame *card = PolicyUi::card(m_content, QStringLiteral("staffCompetencyCard"));
+        const QRgb tone = expired ? AppTheme::Color::warningText : AppTheme::Color::successText;
+        QFrame *card = Kit::card(m_content, QStringLiteral("staffCompetencyCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
@@ -390,12 +392,13 @@ void FacilityStaffDetailScreen::renderCompetencies()
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *title = PolicyUi::label(StaffFloorRules::competencyTitle(competency), 14, 700, PolicyUi::kDark, card);
+        QLabel *title = Kit::text(StaffFloorRules::competencyTitle(competency), {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("staffCompetencyTitle"));
         // The stored type and dates, as the record holds them.
         AppTheme::setVerbatim(title);
         texts->addWidget(title);
-        QLabel *dates = PolicyUi::label(StaffFloorRules::competencyDatesLine(competency), 13, 400, PolicyUi::kSlate, card);
+        QLabel *dates = Kit::text(StaffFloorRules::competencyDatesLine(competency),
+                                  {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
         dates->setObjectName(QStringLiteral("staffCompetencyDates"));
         AppTheme::setVerbatim(dates);
         texts->addWidget(dates);
@@ -431,7 +434,7 @@ QCoro::Task<> FacilityStaffDetailScreen::runAddCompetency()
             if (guard)
                 guard->closeWith(form->entry());
         });
-        PolicyUi::holdWhenEdited(modal, form);
+        Kit::holdWhenEdited(modal, form);
         return form;
     };
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
@@ -451,7 +454,7 @@ QCoro::Task<> FacilityStaffDetailScreen::runAddCompetency()
     if (!self)
         co_return;
     if (failure) {
-        PolicyUi::showFailure(this, FacilityStaffErrors::shownText(failure));
+        Kit::colouredNotice(this, FacilityStaffErrors::shownText(failure), AppTheme::Color::dangerText);
         Q_EMIT competencyFinished(false);
         co_return;
     }

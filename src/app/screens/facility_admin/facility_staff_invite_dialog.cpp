@@ -1,13 +1,14 @@
 #include "screens/facility_admin/facility_staff_invite_dialog.h"
 
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/staff_floor_rules.h"
+#include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/word_capitalization.h"
 
@@ -50,7 +51,7 @@ public:
         QFont small = option.font;
         small.setPixelSize(std::max(10, option.font.pixelSize() > 0 ? option.font.pixelSize() - 2 : 12));
         painter->setFont(small);
-        painter->setPen(QColor::fromRgba(PolicyUi::kSlate));
+        painter->setPen(QColor::fromRgba(AppTheme::Palette::slate500));
         painter->drawText(QRect(area.left(), area.top() + titleHeight + 2, area.width(), QFontMetrics(small).height()),
                           Qt::AlignLeft | Qt::AlignVCenter, index.data(kInviteRoleDescriptionRole).toString());
         painter->restore();
@@ -76,26 +77,27 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 0, 24, 20);
     column->setSpacing(12);
-    column->addWidget(PolicyUi::label(QStringLiteral("Grant operational access to staff"), 13, 400, PolicyUi::kSlate, this));
+    column->addWidget(Kit::text(QStringLiteral("Grant operational access to staff"),
+                                {13, 400, AppTheme::Palette::slate500}, this, Kit::TextLook::plain));
 
     m_banner = new QFrame(this);
     m_banner->setObjectName(QStringLiteral("staffInviteError"));
     m_banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#staffInviteError { background: %red50; border: 1px solid %red200; border-radius: 10px; }")));
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 8, 12, 8);
-    m_bannerText = PolicyUi::label(QString(), 13, 500, PolicyUi::kRed, m_banner);
+    m_bannerText = Kit::text(QString(), {13, 500, AppTheme::Color::dangerText}, m_banner, Kit::TextLook::plain);
     m_bannerText->setObjectName(QStringLiteral("staffInviteErrorText"));
     bannerRow->addWidget(m_bannerText, 1);
     m_banner->hide();
     column->addWidget(m_banner);
 
-    PolicyUi::Field name = PolicyUi::textField(this, QStringLiteral("staffInviteName"), QStringLiteral("Full Name *"), QString());
+    Kit::LabelledEdit name = Kit::labelledEdit(this, QStringLiteral("staffInviteName"), QStringLiteral("Full Name *"), QString());
     m_name = name.edit;
     m_name->setPlaceholderText(QStringLiteral("e.g. Oren Kasuvi"));
     WordCapitalization::install(m_name);
     column->addWidget(name.box);
-    PolicyUi::Field phone = PolicyUi::textField(this, QStringLiteral("staffInvitePhone"), QStringLiteral("Mobile Number *"),
-                                                QStringLiteral("+254"));
+    Kit::LabelledEdit phone = Kit::labelledEdit(this, QStringLiteral("staffInvitePhone"), QStringLiteral("Mobile Number *"),
+                                              QStringLiteral("+254"));
     m_phone = phone.edit;
     m_phone->setPlaceholderText(QStringLiteral("+254712345678"));
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -104,7 +106,7 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
     QStringList codes;
     for (const StaffFloorRules::Choice &role : StaffFloorRules::invitationRoles())
         codes.append(role.code);
-    PolicyUi::Choice role = PolicyUi::choiceField(
+    Kit::LabelledCombo role = Kit::labelledCombo(
         this, QStringLiteral("staffInviteRole"), QStringLiteral("Facility Role"), codes,
         [](const QString &code) { return StaffFloorRules::choiceLabel(StaffFloorRules::invitationRoles(), code); },
         QStringLiteral("receiver"));
@@ -123,9 +125,9 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
     auto *infoIcon = new QLabel(info);
     infoIcon->setPixmap(AppIcon::pixmap(QStringLiteral("info"), 18, QColor(AppTheme::Palette::blue700)));
     infoRow->addWidget(infoIcon, 0, Qt::AlignTop);
-    infoRow->addWidget(PolicyUi::label(QStringLiteral("Invitations are valid for 7 days. The worker can sign in with this mobile "
-                                                      "number to accept access."),
-                                       12, 400, AppTheme::Palette::blue900, info),
+    infoRow->addWidget(Kit::text(QStringLiteral("Invitations are valid for 7 days. The worker can sign in with this mobile "
+                                                "number to accept access."),
+                                 {12, 400, AppTheme::Palette::blue900}, info, Kit::TextLook::plain),
                        1);
     column->addWidget(info);
 
@@ -134,7 +136,7 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
     m_cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), this);
     m_cancel->setObjectName(QStringLiteral("staffInviteCancel"));
     m_cancel->setProperty("kvRole", QStringLiteral("text"));
-    m_send = new PolicyUi::BusyButton(QStringLiteral("Send Invitation"), this);
+    m_send = new Kit::BusyButton(QStringLiteral("Send Invitation"), this);
     m_send->setObjectName(QStringLiteral("staffInviteSend"));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_send);
@@ -153,7 +155,7 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
 
 QString FacilityStaffInviteForm::selectedRole() const
 {
-    return PolicyUi::choiceCode(m_role);
+    return Kit::comboCode(m_role);
 }
 
 void FacilityStaffInviteForm::entriesChanged()

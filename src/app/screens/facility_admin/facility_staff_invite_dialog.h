@@ -14,7 +14,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-namespace PolicyUi {
+namespace Kit {
 class BusyButton;
 }
 
@@ -55,7 +55,7 @@ private:
     QLineEdit *m_name = nullptr;
     QLineEdit *m_phone = nullptr;
     QComboBox *m_role = nullptr;
-    PolicyUi::BusyButton *m_send = nullptr;
+    Kit::BusyButton *m_send = nullptr;
     QPushButton *m_cancel = nullptr;
 };
 

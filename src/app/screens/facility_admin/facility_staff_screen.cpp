@@ -1,7 +1,7 @@
 #include "screens/facility_admin/facility_staff_screen.h"
 
 #include "l10n/user_error_text.h"
-#include "screens/aggregator/policy/policy_ui.h"
+#include "navigation/page_flow.h"
 #include "screens/exporter/exporter_responsive_layout.h"
 #include "screens/facility_admin/facility_access_review_screen.h"
 #include "screens/facility_admin/facility_invitations_screen.h"
@@ -19,6 +19,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/facility_picker_flow.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QLoggingCategory>
@@ -72,7 +73,7 @@ public:
             departmentIds.append(id);
             names.insert(id, staffRosterText(row.value(QStringLiteral("department_name"))));
         }
-        PolicyUi::Choice department = PolicyUi::choiceField(
+        Kit::LabelledCombo department = Kit::labelledCombo(
             this, QStringLiteral("staffDutyDepartment"), QStringLiteral("Department"), departmentIds,
             [names](const QString &id) { return names.value(id); }, departmentIds.value(0));
         departmentCombo = department.combo;
@@ -80,7 +81,7 @@ public:
         QStringList dutyCodes;
         for (const StaffFloorRules::Choice &duty : StaffFloorRules::departmentDuties())
             dutyCodes.append(duty.code);
-        PolicyUi::Choice duty = PolicyUi::choiceField(
+        Kit::LabelledCombo duty = Kit::labelledCombo(
             this, QStringLiteral("staffDutyDuty"), QStringLiteral("Duty"), dutyCodes,
             [](const QString &code) { return StaffFloorRules::choiceLabel(StaffFloorRules::departmentDuties(), code); },
             QStringLiteral("processing_operator"));
@@ -117,7 +118,7 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 4, 24, 20);
         column->setSpacing(10);
-        column->addWidget(PolicyUi::label(QStringLiteral("Reason"), 13, 600, PolicyUi::kSlateDark, this));
+        column->addWidget(Kit::text(QStringLiteral("Reason"), {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
         reason = new QPlainTextEdit(this);
         reason->setObjectName(QStringLiteral("staffEndAccessReason"));
         reason->setFixedHeight(2 * reason->fontMetrics().lineSpacing() + 24);
@@ -157,7 +158,7 @@ FacilityStaffScreen::FacilityStaffScreen(AppState &state, bool embedded, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!m_embedded) {
-        QFrame *bar = PolicyUi::topBar(this, QStringLiteral("Facility staff"));
+        QFrame *bar = PageFlow::topBar(this, QStringLiteral("Facility staff"));
         if (auto *row = qobject_cast<QHBoxLayout *>(bar->layout()))
             addActions(bar, row);
         column->addWidget(bar);
@@ -173,21 +174,21 @@ FacilityStaffScreen::FacilityStaffScreen(AppState &state, bool embedded, QWidget
     body->setContentsMargins(20, 16, 20, m_embedded ? 20 : 96);
     body->setSpacing(14);
     if (m_embedded) {
-        QFrame *header = PolicyUi::card(m_content, QStringLiteral("facilityStaffHeader"));
+        QFrame *header = Kit::card(m_content, QStringLiteral("facilityStaffHeader"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
         auto *row = new QHBoxLayout(header);
         row->setContentsMargins(18, 14, 14, 14);
         row->setSpacing(8);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(PolicyUi::label(QStringLiteral("Facility Staff Roster"), 18, 800, PolicyUi::kDark, header));
-        texts->addWidget(PolicyUi::label(QStringLiteral("Manage active facility workers, departmental duties, and pending invitations"),
-                                         13, 400, PolicyUi::kSlate, header));
+        texts->addWidget(Kit::text(QStringLiteral("Facility Staff Roster"), {18, 800, AppTheme::Palette::slate900}, header, Kit::TextLook::plain));
+        texts->addWidget(Kit::text(QStringLiteral("Manage active facility workers, departmental duties, and pending invitations"),
+                                   {13, 400, AppTheme::Palette::slate500}, header, Kit::TextLook::plain));
         row->addLayout(texts, 1);
         addActions(header, row);
         auto *inviteButton = new QPushButton(buttonCaption(QStringLiteral("Invite member")), header);
         inviteButton->setObjectName(QStringLiteral("staffInviteButton"));
         inviteButton->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("people"), 18, Qt::white)));
-        inviteButton->setStyleSheet(PolicyUi::compactButtonStyle(true));
+        inviteButton->setStyleSheet(Kit::compactButtonStyle(true));
         connect(inviteButton, &QPushButton::clicked, this, [this] { invite(); });
         row->addWidget(inviteButton);
         body->addWidget(header);
@@ -210,7 +211,7 @@ FacilityStaffScreen::FacilityStaffScreen(AppState &state, bool embedded, QWidget
         m_floatingInvite->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("people"), 18, Qt::white)));
         m_floatingInvite->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; }"));
         connect(m_floatingInvite, &QPushButton::clicked, this, [this] { invite(); });
-        PolicyUi::setSnackBarFloor(this, m_floatingInvite);
+        Kit::setNoticeFloor(this, m_floatingInvite);
         placeFloatingButton();
     }
     reload();
@@ -307,7 +308,7 @@ void FacilityStaffScreen::reload()
 
 void FacilityStaffScreen::renderReadiness()
 {
-    PolicyUi::clearLayout(m_readinessBox);
+    Kit::clearLayout(m_readinessBox);
     // Still loading, or the read failed: the thin bar stands in the card's place.
     if (!m_readiness.value) {
         m_readinessBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("staffReadinessProgress")));
@@ -327,24 +328,24 @@ void FacilityStaffScreen::renderReadiness()
     row->setSpacing(12);
     auto *icon = new QLabel(card);
     icon->setPixmap(AppIcon::pixmap(ready ? QStringLiteral("verified_user") : QStringLiteral("warning"), 26,
-                                    QColor::fromRgba(ready ? PolicyUi::kGreen : PolicyUi::kAmber)));
+                                    QColor::fromRgba(ready ? AppTheme::Color::successText : AppTheme::Color::warningText)));
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = PolicyUi::label(ready             ? QStringLiteral("Processing staffing ready")
-                                    : !beyond.isEmpty() ? QStringLiteral("Staffing cannot be confirmed")
-                                                        : QStringLiteral("Staffing action needed"),
-                                    15, 700, PolicyUi::kDark, card);
+    QLabel *title = Kit::text(ready             ? QStringLiteral("Processing staffing ready")
+                              : !beyond.isEmpty() ? QStringLiteral("Staffing cannot be confirmed")
+                                                  : QStringLiteral("Staffing action needed"),
+                              {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("staffReadinessTitle"));
     texts->addWidget(title);
-    QLabel *counts = PolicyUi::label(QStringLiteral("Processing operators: ") + staffRosterCount(*m_readiness.value, "processing_operators")
-                                         + QStringLiteral(" · Quality approvers: ")
-                                         + staffRosterCount(*m_readiness.value, "quality_approvers"),
-                                     13, 400, PolicyUi::kSlateDark, card);
+    QLabel *counts = Kit::text(QStringLiteral("Processing operators: ") + staffRosterCount(*m_readiness.value, "processing_operators")
+                                   + QStringLiteral(" · Quality approvers: ")
+                                   + staffRosterCount(*m_readiness.value, "quality_approvers"),
+                               {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
     counts->setObjectName(QStringLiteral("staffReadinessCounts"));
     texts->addWidget(counts);
     if (!beyond.isEmpty()) {
-        QLabel *note = PolicyUi::label(beyond, 12, 400, PolicyUi::kSlateDark, card);
+        QLabel *note = Kit::text(beyond, {12, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
         note->setObjectName(QStringLiteral("staffReadinessNote"));
         note->setWordWrap(true);
         texts->addWidget(note);
@@ -361,9 +362,9 @@ void FacilityStaffScreen::renderStaff()
 
 void FacilityStaffScreen::renderMembers()
 {
-    PolicyUi::clearLayout(m_membersBox);
+    Kit::clearLayout(m_membersBox);
     if (!m_staff.done) {
-        auto *spinner = new BusySpinner(28, QColor::fromRgba(PolicyUi::kBrandGreen), m_content);
+        auto *spinner = new BusySpinner(28, QColor::fromRgba(AppTheme::Palette::green700), m_content);
         spinner->setObjectName(QStringLiteral("staffMembersSpinner"));
         m_membersBox->addWidget(spinner, 0, Qt::AlignHCenter);
         return;
@@ -375,8 +376,8 @@ void FacilityStaffScreen::renderMembers()
         return;
     }
     if (m_staff.value->isEmpty()) {
-        QLabel *none = PolicyUi::label(QStringLiteral("No active facility members yet. Invite a worker to get started."), 14, 400,
-                                       PolicyUi::kSlate, m_content);
+        QLabel *none = Kit::text(QStringLiteral("No active facility members yet. Invite a worker to get started."),
+                                 {14, 400, AppTheme::Palette::slate500}, m_content, Kit::TextLook::plain);
         none->setObjectName(QStringLiteral("staffNoMembers"));
         m_membersBox->addWidget(none);
         return;
@@ -413,16 +414,16 @@ QWidget *FacilityStaffScreen::buildMemberCard(const QVariantMap &member, QWidget
     row->addWidget(StaffFloorWidgets::avatar(StaffFloorRules::avatarLetter(name, phone), card), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = PolicyUi::label(name.isEmpty() ? phone : name, 15, 700, PolicyUi::kDark, card);
+    QLabel *title = Kit::text(name.isEmpty() ? phone : name, {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("staffMemberTitle"));
     texts->addWidget(title);
     if (!name.isEmpty() && !phone.isEmpty()) {
-        QLabel *phoneLine = PolicyUi::label(phone, 13, 400, PolicyUi::kSlate, card);
+        QLabel *phoneLine = Kit::text(phone, {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
         phoneLine->setObjectName(QStringLiteral("staffMemberPhone"));
         texts->addWidget(phoneLine);
     }
-    QLabel *role = PolicyUi::label(FacilityAdminRules::roleDisplayText(staffRosterText(member.value(QStringLiteral("member_role")))), 12,
-                                   700, PolicyUi::kBrandGreen, card);
+    QLabel *role = Kit::text(FacilityAdminRules::roleDisplayText(staffRosterText(member.value(QStringLiteral("member_role")))),
+                             {12, 700, AppTheme::Palette::green700}, card, Kit::TextLook::plain);
     role->setObjectName(QStringLiteral("staffMemberRole"));
     texts->addWidget(role);
     row->addLayout(texts, 1);
@@ -451,7 +452,7 @@ void FacilityStaffScreen::showError(const std::exception_ptr &error)
         lines.first() = QStringLiteral("❌ [FacilityStaffScreen] Exception caught: ") + text;
     for (const QString &line : lines)
         qCWarning(lcFacilityStaffScreen).noquote() << line;
-    StaffFloorWidgets::showSnack(this, FacilityStaffErrors::shownText(error), PolicyUi::kRed, std::chrono::milliseconds(6000),
+    StaffFloorWidgets::showSnack(this, FacilityStaffErrors::shownText(error), AppTheme::Color::dangerText, std::chrono::milliseconds(6000),
                                  m_floatingInvite);
 }
 
@@ -472,7 +473,7 @@ QCoro::Task<> FacilityStaffScreen::runInvite()
     const bool invited = co_await showFacilityStaffInviteDialog(this, state, onFailure);
     if (!self || !invited)
         co_return;
-    StaffFloorWidgets::showSnack(this, QStringLiteral("Invitation created successfully."), PolicyUi::kGreen,
+    StaffFloorWidgets::showSnack(this, QStringLiteral("Invitation created successfully."), AppTheme::Color::successText,
                                  std::chrono::milliseconds(4000), m_floatingInvite);
     reload();
 }
@@ -508,10 +509,10 @@ QCoro::Task<> FacilityStaffScreen::runAssignDuty(QVariantMap member)
         QObject::connect(form->assign, &QPushButton::clicked, form, [guard, formGuard] {
             if (!guard || !formGuard)
                 return;
-            guard->closeWith(QVariantMap{{QStringLiteral("department"), PolicyUi::choiceCode(formGuard->departmentCombo)},
-                                         {QStringLiteral("duty"), PolicyUi::choiceCode(formGuard->dutyCombo)}});
+            guard->closeWith(QVariantMap{{QStringLiteral("department"), Kit::comboCode(formGuard->departmentCombo)},
+                                         {QStringLiteral("duty"), Kit::comboCode(formGuard->dutyCombo)}});
         });
-        PolicyUi::holdWhenEdited(modal, form);
+        Kit::holdWhenEdited(modal, form);
         return form;
     };
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
@@ -534,7 +535,7 @@ QCoro::Task<> FacilityStaffScreen::runAssignDuty(QVariantMap member)
         showError(failure);
         co_return;
     }
-    StaffFloorWidgets::showSnack(this, QStringLiteral("Duty assigned."), PolicyUi::kGreen, std::chrono::milliseconds(4000),
+    StaffFloorWidgets::showSnack(this, QStringLiteral("Duty assigned."), AppTheme::Color::successText, std::chrono::milliseconds(4000),
                                  m_floatingInvite);
     reload();
 }
@@ -564,7 +565,7 @@ QCoro::Task<> FacilityStaffScreen::runRevoke(QVariantMap member)
             if (guard && formGuard)
                 guard->closeWith(QVariant(formGuard->reason->toPlainText()));
         });
-        PolicyUi::holdWhenEdited(modal, form);
+        Kit::holdWhenEdited(modal, form);
         return form;
     };
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
@@ -600,7 +601,7 @@ void FacilityStaffScreen::completeAccessReview()
 {
     AppState *state = &m_state;
     QPointer<FacilityStaffScreen> self(this);
-    PolicyUi::pushPage(
+    PageFlow::push(
         this, QStringLiteral("/aggregator/facility-access-review"),
         [state](QWidget *parent) -> QWidget * { return new FacilityAccessReviewScreen(*state, parent); },
         [self](const QVariant &result) {
@@ -613,7 +614,7 @@ void FacilityStaffScreen::invitations()
 {
     AppState *state = &m_state;
     QPointer<FacilityStaffScreen> self(this);
-    PolicyUi::pushPage(
+    PageFlow::push(
         this, QStringLiteral("/aggregator/facility-invitations"),
         [state](QWidget *parent) -> QWidget * { return new FacilityInvitationsScreen(*state, parent); },
         [self](const QVariant &) {
@@ -626,7 +627,7 @@ void FacilityStaffScreen::openMember(const QVariantMap &member)
 {
     AppState *state = &m_state;
     QPointer<FacilityStaffScreen> self(this);
-    PolicyUi::pushPage(
+    PageFlow::push(
         this, QStringLiteral("FacilityStaffDetailScreen"),
         [state, member](QWidget *parent) -> QWidget * { return new FacilityStaffDetailScreen(*state, member, parent); },
         [self](const QVariant &) {

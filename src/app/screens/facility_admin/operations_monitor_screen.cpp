@@ -3,7 +3,7 @@
 
 
 #include "l10n/user_error_text.h"
-#include "screens/aggregator/policy/policy_ui.h"
+#include "navigation/page_flow.h"
 #include "screens/exporter/exporter_responsive_layout.h"
 #include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
@@ -14,6 +14,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -42,15 +43,15 @@ QString monitorScreenText(const QVariant &value)
 QFrame *monitorMetric(QWidget *parent, const QString &objectName, const QString &title, const QString &value, const QString &icon,
                       QRgb color)
 {
-    QFrame *card = PolicyUi::card(parent, objectName);
+    QFrame *card = Kit::card(parent, objectName, Kit::CardLooks::standard(), Kit::CardScope::objectName);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
     auto *mark = new QLabel(card);
     mark->setPixmap(AppIcon::pixmap(icon, 24, QColor::fromRgba(color)));
     row->addWidget(mark);
-    row->addWidget(PolicyUi::label(title, 14, 600, PolicyUi::kSlateDark, card), 1);
-    QLabel *figure = PolicyUi::label(value, 20, 800, color, card);
+    row->addWidget(Kit::text(title, {14, 600, AppTheme::Palette::slate600}, card, Kit::TextLook::plain), 1);
+    QLabel *figure = Kit::text(value, {20, 800, QColor::fromRgba(color)}, card, Kit::TextLook::plain);
     figure->setObjectName(objectName + QStringLiteral("Value"));
     figure->setWordWrap(false);
     row->addWidget(figure);
@@ -87,10 +88,10 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 4, 24, 20);
         column->setSpacing(12);
-        column->addWidget(PolicyUi::label(QStringLiteral("Voiding this dispatch will cancel the waybill and restore all linked harvest "
-                                                         "batches back to active facility storage inventory."),
-                                          13, 400, PolicyUi::kSlateDark, this));
-        column->addWidget(PolicyUi::label(QStringLiteral("Cancellation Reason *"), 13, 600, PolicyUi::kSlateDark, this));
+        column->addWidget(Kit::text(QStringLiteral("Voiding this dispatch will cancel the waybill and restore all linked harvest "
+                                                   "batches back to active facility storage inventory."),
+                                    {13, 400, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
+        column->addWidget(Kit::text(QStringLiteral("Cancellation Reason *"), {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
         reason = new QPlainTextEdit(this);
         reason->setObjectName(QStringLiteral("monitorVoidReason"));
         reason->setPlaceholderText(QStringLiteral("e.g. Truck breakdown, seal broken before exit"));
@@ -101,7 +102,7 @@ public:
         keep = new QPushButton(buttonCaption(QStringLiteral("Keep Active")), this);
         keep->setObjectName(QStringLiteral("monitorVoidKeep"));
         keep->setProperty("kvRole", QStringLiteral("text"));
-        confirm = new PolicyUi::BusyButton(QStringLiteral("Void Dispatch"), this);
+        confirm = new Kit::BusyButton(QStringLiteral("Void Dispatch"), this);
         confirm->setObjectName(QStringLiteral("monitorVoidConfirm"));
         AppTheme::setRole(confirm, AppTheme::Role::dangerButton);
         buttons->addWidget(keep);
@@ -118,7 +119,7 @@ public:
 
     QPlainTextEdit *reason = nullptr;
     QPushButton *keep = nullptr;
-    PolicyUi::BusyButton *confirm = nullptr;
+    Kit::BusyButton *confirm = nullptr;
 };
 
 } // namespace
@@ -136,7 +137,7 @@ OperationsMonitorScreen::OperationsMonitorScreen(AppState &state, QWidget *paren
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(PolicyUi::topBar(this, QStringLiteral("Operations Monitor")));
+    column->addWidget(PageFlow::topBar(this, QStringLiteral("Operations Monitor")));
 
     m_content = new QWidget(this);
     auto *body = new QVBoxLayout(m_content);
@@ -148,7 +149,7 @@ OperationsMonitorScreen::OperationsMonitorScreen(AppState &state, QWidget *paren
     auto *transitHeading = new QHBoxLayout;
     transitHeading->setSpacing(8);
     auto *truck = new QLabel(m_content);
-    truck->setPixmap(AppIcon::pixmap(QStringLiteral("local_shipping"), 20, QColor::fromRgba(PolicyUi::kDarkGreen)));
+    truck->setPixmap(AppIcon::pixmap(QStringLiteral("local_shipping"), 20, QColor::fromRgba(AppTheme::Palette::green800)));
     transitHeading->addWidget(truck);
     transitHeading->addWidget(StaffFloorWidgets::heading(QStringLiteral("In-Transit Dispatches"), m_content), 1);
     body->addSpacing(6);
@@ -300,22 +301,22 @@ QCoro::Task<> OperationsMonitorScreen::loadDisputes(int generation)
 
 void OperationsMonitorScreen::renderMetrics()
 {
-    PolicyUi::clearLayout(m_metricsBox);
+    Kit::clearLayout(m_metricsBox);
     const QList<BatchItem> batches = m_state.batches();
     m_metricsBox->addWidget(monitorMetric(m_content, QStringLiteral("monitorHeldMetric"), QStringLiteral("Held or rejected"),
                                           QString::number(StaffFloorRules::heldOrRejectedCount(batches)), QStringLiteral("pause_circle"),
-                                          PolicyUi::kRed));
+                                          AppTheme::Color::dangerText));
     // "..." while the read has no result, running or failed (its reason stands below).
     const QString awaiting = m_dispatches.value ? QString::number(m_dispatches.value->size()) : QStringLiteral("...");
     m_metricsBox->addWidget(monitorMetric(m_content, QStringLiteral("monitorAwaitingMetric"), QStringLiteral("Awaiting destination receipt"),
-                                          awaiting, QStringLiteral("local_shipping"), PolicyUi::kAmber));
+                                          awaiting, QStringLiteral("local_shipping"), AppTheme::Color::warningText));
     if (!m_summary.done) {
         m_metricsBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("monitorStockProgress")));
         return;
     }
     if (!m_summary.value) {
-        QLabel *error = PolicyUi::label(ExporterErrors::removeFirst(m_summary.failure, QStringLiteral("Bad state: ")), 13, 500,
-                                        PolicyUi::kRed, m_content);
+        QLabel *error = Kit::text(ExporterErrors::removeFirst(m_summary.failure, QStringLiteral("Bad state: ")),
+                                  {13, 500, AppTheme::Color::dangerText}, m_content, Kit::TextLook::plain);
         error->setObjectName(QStringLiteral("monitorStockError"));
         m_metricsBox->addWidget(error);
         return;
@@ -326,25 +327,26 @@ void OperationsMonitorScreen::renderMetrics()
                                           QStringLiteral("inventory"), kMonitorBlue));
     m_metricsBox->addWidget(monitorMetric(m_content, QStringLiteral("monitorAllocatedMetric"), QStringLiteral("Assigned to aggregate lots"),
                                           StaffFloorRules::allocatedWeightText(*m_summary.value), QStringLiteral("layers"),
-                                          PolicyUi::kGreen));
+                                          AppTheme::Color::successText));
 }
 
 void OperationsMonitorScreen::renderDispatches()
 {
-    PolicyUi::clearLayout(m_dispatchBox);
+    Kit::clearLayout(m_dispatchBox);
     if (!m_dispatches.done) {
         m_dispatchBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("monitorDispatchProgress")));
         return;
     }
     if (!m_dispatches.value) {
-        QLabel *error = PolicyUi::label(QStringLiteral("Could not load in-transit dispatches: ") + m_dispatches.failure, 13, 500,
-                                        PolicyUi::kRed, m_content);
+        QLabel *error = Kit::text(QStringLiteral("Could not load in-transit dispatches: ") + m_dispatches.failure,
+                                  {13, 500, AppTheme::Color::dangerText}, m_content, Kit::TextLook::plain);
         error->setObjectName(QStringLiteral("monitorDispatchError"));
         m_dispatchBox->addWidget(error);
         return;
     }
     if (m_dispatches.value->isEmpty()) {
-        QLabel *none = PolicyUi::label(QStringLiteral("No active in-transit dispatches."), 13, 400, PolicyUi::kSlate, m_content);
+        QLabel *none = Kit::text(QStringLiteral("No active in-transit dispatches."),
+                                 {13, 400, AppTheme::Palette::slate500}, m_content, Kit::TextLook::plain);
         none->setObjectName(QStringLiteral("monitorNoDispatches"));
         none->setStyleSheet(none->styleSheet() + QStringLiteral(" QLabel { font-style: italic; }"));
         m_dispatchBox->addWidget(none);
@@ -356,7 +358,7 @@ void OperationsMonitorScreen::renderDispatches()
     row->setSpacing(12);
     for (const QVariantMap &dispatch : *m_dispatches.value) {
         const QString reference = StaffFloorRules::dispatchReference(dispatch);
-        QFrame *card = PolicyUi::card(strip, QStringLiteral("monitorDispatchCard"));
+        QFrame *card = Kit::card(strip, QStringLiteral("monitorDispatchCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
         card->setFixedWidth(kMonitorDispatchCardWidth);
         auto *lines = new QVBoxLayout(card);
         lines->setContentsMargins(14, 12, 14, 12);
@@ -364,9 +366,9 @@ void OperationsMonitorScreen::renderDispatches()
         auto *first = new QHBoxLayout;
         first->setSpacing(6);
         auto *receipt = new QLabel(card);
-        receipt->setPixmap(AppIcon::pixmap(QStringLiteral("description"), 18, QColor::fromRgba(PolicyUi::kSlateDark)));
+        receipt->setPixmap(AppIcon::pixmap(QStringLiteral("description"), 18, QColor::fromRgba(AppTheme::Palette::slate600)));
         first->addWidget(receipt);
-        QLabel *title = PolicyUi::label(reference, 14, 700, PolicyUi::kDark, card);
+        QLabel *title = Kit::text(reference, {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("monitorDispatchReference"));
         title->setWordWrap(false);
         title->setMinimumWidth(0);
@@ -374,32 +376,34 @@ void OperationsMonitorScreen::renderDispatches()
         title->setText(title->fontMetrics().elidedText(reference, Qt::ElideRight, kMonitorDispatchCardWidth - 150));
         title->setToolTip(reference);
         first->addWidget(title, 1);
-        first->addWidget(StaffFloorWidgets::chip(QStringLiteral("IN TRANSIT"), PolicyUi::kAmber, card, QStringLiteral("monitorInTransitBadge")));
+        first->addWidget(StaffFloorWidgets::chip(QStringLiteral("IN TRANSIT"), AppTheme::Color::warningText, card, QStringLiteral("monitorInTransitBadge")));
         lines->addLayout(first);
         // "Hub", a line with the truck on it between two dots, the destination.
         auto *route = new QHBoxLayout;
         route->setSpacing(0);
-        route->addWidget(PolicyUi::label(QStringLiteral("Hub"), 12, 600, PolicyUi::kSlateDark, card));
+        route->addWidget(Kit::text(QStringLiteral("Hub"), {12, 600, AppTheme::Palette::slate600}, card, Kit::TextLook::plain));
         route->addSpacing(6);
         route->addWidget(monitorDot(card), 0, Qt::AlignVCenter);
         route->addWidget(monitorLine(card), 1, Qt::AlignVCenter);
         auto *truck = new QLabel(card);
-        truck->setPixmap(AppIcon::pixmap(QStringLiteral("local_shipping"), 16, QColor::fromRgba(PolicyUi::kAmber)));
+        truck->setPixmap(AppIcon::pixmap(QStringLiteral("local_shipping"), 16, QColor::fromRgba(AppTheme::Color::warningText)));
         truck->setContentsMargins(4, 0, 4, 0);
         route->addWidget(truck);
         route->addWidget(monitorLine(card), 1, Qt::AlignVCenter);
         route->addWidget(monitorDot(card), 0, Qt::AlignVCenter);
         route->addSpacing(6);
-        QLabel *destination = PolicyUi::label(StaffFloorRules::dispatchDestination(dispatch), 12, 600, PolicyUi::kSlateDark, card);
+        QLabel *destination = Kit::text(StaffFloorRules::dispatchDestination(dispatch),
+                                        {12, 600, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
         destination->setObjectName(QStringLiteral("monitorDispatchDestination"));
         destination->setWordWrap(false);
         route->addWidget(destination);
         lines->addLayout(route);
-        QLabel *load = PolicyUi::label(StaffFloorRules::dispatchLoadLine(dispatch), 12, 400, PolicyUi::kSlate, card);
+        QLabel *load = Kit::text(StaffFloorRules::dispatchLoadLine(dispatch), {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
         load->setObjectName(QStringLiteral("monitorDispatchLoad"));
         lines->addWidget(load);
         auto *vehicle = new QHBoxLayout;
-        QLabel *vehicleText = PolicyUi::label(StaffFloorRules::dispatchVehicleLine(dispatch), 12, 400, PolicyUi::kSlate, card);
+        QLabel *vehicleText = Kit::text(StaffFloorRules::dispatchVehicleLine(dispatch),
+                                        {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
         vehicleText->setObjectName(QStringLiteral("monitorDispatchVehicle"));
         vehicle->addWidget(vehicleText, 1);
         auto *voidButton = new QPushButton(buttonCaption(QStringLiteral("Void")), card);
@@ -417,25 +421,26 @@ void OperationsMonitorScreen::renderDispatches()
         row->addWidget(card);
     }
     row->addStretch(1);
-    m_dispatchBox->addWidget(PolicyUi::sidewaysScroller(strip, QStringLiteral("monitorDispatchStrip"), m_content, 16));
+    m_dispatchBox->addWidget(Kit::sidewaysScroller(strip, QStringLiteral("monitorDispatchStrip"), m_content, 16));
 }
 
 void OperationsMonitorScreen::renderStorage()
 {
-    PolicyUi::clearLayout(m_storageBox);
+    Kit::clearLayout(m_storageBox);
     if (!m_storage) {
         m_storageBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("monitorStorageProgress")));
         return;
     }
     if (m_storage->isEmpty()) {
-        QLabel *none = PolicyUi::label(QStringLiteral("No storage locations configured."), 13, 400, PolicyUi::kSlate, m_content);
+        QLabel *none = Kit::text(QStringLiteral("No storage locations configured."),
+                                 {13, 400, AppTheme::Palette::slate500}, m_content, Kit::TextLook::plain);
         none->setObjectName(QStringLiteral("monitorNoStorage"));
         m_storageBox->addWidget(none);
         return;
     }
     for (const QVariantMap &location : *m_storage) {
         const FacilityAdminRules::BinFill fill = FacilityAdminRules::binFill(location);
-        QFrame *card = PolicyUi::card(m_content, QStringLiteral("monitorBinCard"));
+        QFrame *card = Kit::card(m_content, QStringLiteral("monitorBinCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
         auto *column = new QVBoxLayout(card);
         column->setContentsMargins(14, 10, 14, 12);
         column->setSpacing(8);
@@ -443,10 +448,10 @@ void OperationsMonitorScreen::renderStorage()
         QString code = monitorScreenText(location.value(QStringLiteral("location_code")));
         if (code.isEmpty())
             code = QStringLiteral("Bin");
-        QLabel *title = PolicyUi::label(code, 14, 700, PolicyUi::kDark, card);
+        QLabel *title = Kit::text(code, {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("monitorBinTitle"));
         top->addWidget(title, 1);
-        QLabel *figures = PolicyUi::label(fill.figures, 13, 600, PolicyUi::kSlateDark, card);
+        QLabel *figures = Kit::text(fill.figures, {13, 600, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
         figures->setObjectName(QStringLiteral("monitorBinFigures"));
         figures->setWordWrap(false);
         top->addWidget(figures);
@@ -467,35 +472,36 @@ void OperationsMonitorScreen::renderStorage()
 
 void OperationsMonitorScreen::renderDisputes()
 {
-    PolicyUi::clearLayout(m_disputeBox);
+    Kit::clearLayout(m_disputeBox);
     if (!m_disputes) {
         m_disputeBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("monitorDisputeProgress")));
         return;
     }
     if (m_disputes->isEmpty()) {
-        QLabel *none = PolicyUi::label(QStringLiteral("No open disputes."), 13, 400, PolicyUi::kSlate, m_content);
+        QLabel *none = Kit::text(QStringLiteral("No open disputes."), {13, 400, AppTheme::Palette::slate500}, m_content, Kit::TextLook::plain);
         none->setObjectName(QStringLiteral("monitorNoDisputes"));
         m_disputeBox->addWidget(none);
         return;
     }
     for (const QVariantMap &dispute : *m_disputes) {
-        QFrame *card = PolicyUi::card(m_content, QStringLiteral("monitorDisputeCard"));
+        QFrame *card = Kit::card(m_content, QStringLiteral("monitorDisputeCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(14, 10, 14, 10);
         row->setSpacing(10);
         auto *mark = new QLabel(card);
-        mark->setPixmap(AppIcon::pixmap(QStringLiteral("warning"), 20, QColor::fromRgba(PolicyUi::kAmber)));
+        mark->setPixmap(AppIcon::pixmap(QStringLiteral("warning"), 20, QColor::fromRgba(AppTheme::Color::warningText)));
         row->addWidget(mark, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *title = PolicyUi::label(monitorScreenText(dispute.value(QStringLiteral("object_type"))) + QStringLiteral(" • ")
-                                            + monitorScreenText(dispute.value(QStringLiteral("object_id"))),
-                                        14, 700, PolicyUi::kDark, card);
+        QLabel *title = Kit::text(monitorScreenText(dispute.value(QStringLiteral("object_type"))) + QStringLiteral(" • ")
+                                      + monitorScreenText(dispute.value(QStringLiteral("object_id"))),
+                                  {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("monitorDisputeTitle"));
         // The object's type and id as stored.
         AppTheme::setVerbatim(title);
         texts->addWidget(title);
-        texts->addWidget(PolicyUi::label(monitorScreenText(dispute.value(QStringLiteral("reason"))), 13, 400, PolicyUi::kSlate, card));
+        texts->addWidget(Kit::text(monitorScreenText(dispute.value(QStringLiteral("reason"))),
+                                   {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain));
         row->addLayout(texts, 1);
         m_disputeBox->addWidget(card);
     }
@@ -506,7 +512,7 @@ void OperationsMonitorScreen::showVoidDialog(const QString &reference)
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Void Dispatch ") + reference;
     options.titleIcon = QStringLiteral("cancel");
-    options.iconColor = QColor::fromRgba(PolicyUi::kRed);
+    options.iconColor = QColor::fromRgba(AppTheme::Color::dangerText);
     options.expandBody = false;
     options.desktopMaxWidth = 500;
     QPointer<OperationsMonitorScreen> self(this);
@@ -523,7 +529,7 @@ void OperationsMonitorScreen::showVoidDialog(const QString &reference)
                 return;
             const QString reason = formGuard->reason->toPlainText().trimmed();
             if (reason.size() < 3) {
-                StaffFloorWidgets::showSnack(self, QStringLiteral("Please enter a cancellation reason (min 3 chars)."), PolicyUi::kAmber,
+                StaffFloorWidgets::showSnack(self, QStringLiteral("Please enter a cancellation reason (min 3 chars)."), AppTheme::Color::warningText,
                                              std::chrono::milliseconds(4000), nullptr);
                 return;
             }
@@ -531,7 +537,7 @@ void OperationsMonitorScreen::showVoidDialog(const QString &reference)
             formGuard->setVoiding(true);
             self->runVoid(reference, reason, QPointer<QWidget>(guard.data()), QPointer<QWidget>(formGuard.data()));
         });
-        PolicyUi::holdWhenEdited(modal, form);
+        Kit::holdWhenEdited(modal, form);
         return form;
     };
     DesktopModalHelper::showResponsiveModal(this, body, options);
@@ -552,13 +558,13 @@ QCoro::Task<> OperationsMonitorScreen::runVoid(QString reference, QString reason
             StaffFloorWidgets::showSnack(this,
                                          QStringLiteral("Failed to void dispatch: ")
                                              + UserErrorText::actionMessage(failure, QStringLiteral("Void dispatch")),
-                                         PolicyUi::kRed, std::chrono::milliseconds(4000), nullptr);
+                                         AppTheme::Color::dangerText, std::chrono::milliseconds(4000), nullptr);
         Q_EMIT voidFinished(false);
         co_return;
     }
     if (auto *dialog = qobject_cast<ResponsiveModal *>(modal.data()))
         dialog->closeWith(QVariant(true));
-    StaffFloorWidgets::showSnack(this, QStringLiteral("Dispatch ") + reference + QStringLiteral(" has been voided."), PolicyUi::kGreen,
+    StaffFloorWidgets::showSnack(this, QStringLiteral("Dispatch ") + reference + QStringLiteral(" has been voided."), AppTheme::Color::successText,
                                  std::chrono::milliseconds(4000), nullptr);
     scheduleRedraw();
     Q_EMIT voidFinished(true);

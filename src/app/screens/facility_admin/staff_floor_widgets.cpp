@@ -1,11 +1,11 @@
 #include "screens/facility_admin/staff_floor_widgets.h"
 
-#include "screens/aggregator/policy/policy_ui.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit.h"
 
 #include <QtGui/QColor>
 #include <QtGui/QMouseEvent>
@@ -31,7 +31,7 @@ QProgressBar *thinProgress(QWidget *parent, const QString &objectName)
 
 QLabel *heading(const QString &text, QWidget *parent)
 {
-    return PolicyUi::label(text, 15, 800, PolicyUi::kDarkGreen, parent);
+    return Kit::text(text, {15, 800, AppTheme::Palette::green800}, parent, Kit::TextLook::plain);
 }
 
 QLabel *avatar(const QString &letter, QWidget *parent, int size)
@@ -70,7 +70,7 @@ QToolButton *iconButton(const QString &icon, const QString &tooltip, const QStri
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setToolTip(tooltip);
-    button->setIcon(QIcon(AppIcon::pixmap(icon, 22, QColor::fromRgba(PolicyUi::kDark))));
+    button->setIcon(QIcon(AppIcon::pixmap(icon, 22, QColor::fromRgba(AppTheme::Palette::slate900))));
     button->setIconSize(QSize(22, 22));
     button->setAutoRaise(true);
     button->setFixedSize(40, 40);
@@ -87,9 +87,9 @@ QFrame *failureCard(QWidget *parent, const QString &objectName, const QString &t
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
     auto *icon = new QLabel(card);
-    icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 24, QColor::fromRgba(PolicyUi::kRed)));
+    icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 24, QColor::fromRgba(AppTheme::Color::dangerText)));
     row->addWidget(icon, 0, Qt::AlignVCenter);
-    QLabel *label = PolicyUi::label(text, 14, 500, PolicyUi::kDark, card);
+    QLabel *label = Kit::text(text, {14, 500, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     label->setObjectName(objectName + QStringLiteral("Text"));
     label->setWordWrap(true);
     row->addWidget(label, 1);

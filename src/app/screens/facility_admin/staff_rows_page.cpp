@@ -1,12 +1,15 @@
 #include "screens/facility_admin/staff_rows_page.h"
 
 #include "l10n/user_error_text.h"
-#include "screens/aggregator/policy/policy_ui.h"
+#include "navigation/page_flow.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QPointer>
@@ -24,13 +27,13 @@ StaffRowsPage::StaffRowsPage(AppState &state, const QString &objectName, const Q
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_topBar = PolicyUi::topBar(this, title);
+    m_topBar = PageFlow::topBar(this, title);
     column->addWidget(m_topBar);
     auto *content = new QWidget(this);
     m_body = new QVBoxLayout(content);
     m_body->setContentsMargins(20, 16, 20, 20);
     m_body->setSpacing(12);
-    m_scroll = PolicyUi::scroller(content, this);
+    m_scroll = Kit::verticalScroller(content, this, QStringLiteral("policyScrollViewport"));
     m_scroll->setObjectName(objectName + QStringLiteral("Scroll"));
     column->addWidget(m_scroll, 1);
 }
@@ -77,7 +80,7 @@ QString StaffRowsPage::failureText(const std::exception_ptr &failure) const
 
 QWidget *StaffRowsPage::clearBody()
 {
-    PolicyUi::clearLayout(m_body);
+    Kit::clearLayout(m_body);
     return m_body->parentWidget();
 }
 
@@ -85,7 +88,7 @@ bool StaffRowsPage::renderLoadState(const LoadStateNames &names)
 {
     QWidget *content = m_body->parentWidget();
     if (m_phase == Phase::loading) {
-        auto *spinner = new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), content);
+        auto *spinner = new BusySpinner(32, QColor::fromRgba(AppTheme::Palette::green700), content);
         spinner->setObjectName(names.spinner);
         m_body->addStretch(1);
         m_body->addWidget(spinner, 0, Qt::AlignHCenter);
@@ -96,9 +99,9 @@ bool StaffRowsPage::renderLoadState(const LoadStateNames &names)
         return false;
     m_body->addStretch(1);
     auto *icon = new QLabel(content);
-    icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 40, QColor::fromRgba(PolicyUi::kRed)));
+    icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 40, QColor::fromRgba(AppTheme::Color::dangerText)));
     m_body->addWidget(icon, 0, Qt::AlignHCenter);
-    QLabel *text = PolicyUi::label(names.failurePrefix + m_failure, 14, 500, PolicyUi::kSlateDark, content);
+    QLabel *text = Kit::text(names.failurePrefix + m_failure, {14, 500, AppTheme::Palette::slate600}, content, Kit::TextLook::plain);
     text->setObjectName(names.error);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);

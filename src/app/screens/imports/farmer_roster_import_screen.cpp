@@ -1,7 +1,7 @@
 #include "screens/imports/farmer_roster_import_screen.h"
 
+#include "navigation/page_flow.h"
 #include "platform/files/file_picker.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/imports/roster_screen_parts.h"
 #include "services/app_state.h"
 #include "services/imports/farmer_import_service.h"
@@ -237,7 +237,7 @@ QCoro::Task<> FarmerRosterImportScreen::commit()
     Kit::colouredNotice(window(), QStringLiteral("Committed %1 roster rows.").arg(count(result, "committed_rows")),
                         AppTheme::Color::successText);
     setBusy(false);
-    PolicyUi::closePage(this, QVariant(true));
+    PageFlow::close(this, QVariant(true));
 }
 
 // ---- Builders ----
@@ -337,9 +337,9 @@ QWidget *FarmerRosterImportScreen::buildCommitCard(QWidget *parent)
     column->addWidget(rosterImportWrapped(
         QStringLiteral("Enter official resolution reference to commit validated rows into the aggregator roster."), 13, 400,
         AppTheme::Palette::slate500, frame, "rosterCommitSubtitle"));
-    PolicyUi::Field field = PolicyUi::textField(frame, QStringLiteral("rosterResolutionReference"),
-                                                QStringLiteral("Board resolution reference"), QString(),
-                                                QStringLiteral("Required to commit the import (minimum 3 characters)."));
+    Kit::LabelledEdit field = Kit::labelledEdit(frame, QStringLiteral("rosterResolutionReference"),
+                                              QStringLiteral("Board resolution reference"), QString(),
+                                              QStringLiteral("Required to commit the import (minimum 3 characters)."));
     field.edit->setPlaceholderText(QStringLiteral("e.g. BR-2026-Q3-014"));
     field.box->setMaximumWidth(520);
     m_reference = field.edit;

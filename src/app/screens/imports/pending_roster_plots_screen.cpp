@@ -2,8 +2,8 @@
 
 #include "l10n/key_labels.h"
 #include "l10n/user_error_text.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
@@ -303,9 +303,9 @@ QWidget *PendingRosterPlotsScreen::buildApprovalBar(QWidget *parent)
     head->addWidget(m_toggle, 0, Qt::AlignTop);
     column->addLayout(head);
 
-    PolicyUi::Field field = PolicyUi::textField(bar, QStringLiteral("pendingPlotsReference"),
-                                                QStringLiteral("Resolution reference"), QString(),
-                                                QStringLiteral("Enter board or manager attestation reference."));
+    Kit::LabelledEdit field = Kit::labelledEdit(bar, QStringLiteral("pendingPlotsReference"),
+                                              QStringLiteral("Resolution reference"), QString(),
+                                              QStringLiteral("Enter board or manager attestation reference."));
     field.edit->setPlaceholderText(QStringLiteral("e.g. COOP-ATTEST-2026-08"));
     m_reference = field.edit;
     m_referenceBox = field.box;

@@ -1,10 +1,11 @@
 #include "screens/imports/roster_screen_parts.h"
 
 #include "l10n/user_error_text.h"
+#include "navigation/page_flow.h"
 #include "platform/backend/backend_errors.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/imports/roster_format_error.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/backend_error_kind.h"
 #include "utils/raw_error.h"
 #include "utils/state_error.h"
@@ -29,7 +30,7 @@ Page buildPage(QWidget *screen, const QString &title, int maxWidth, const QStrin
     auto *column = new QVBoxLayout(screen);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(PolicyUi::topBar(screen, title));
+    column->addWidget(PageFlow::topBar(screen, title));
     auto *stackHolder = new QWidget(screen);
     page.pages = new QStackedLayout(stackHolder);
     column->addWidget(stackHolder, 1);

@@ -2,6 +2,7 @@
 
 // The widget kit: the building blocks every screen draws with, in the theme's tokens.
 #include "widgets/kit/kit_bars.h"
+#include "widgets/kit/kit_busy_button.h"
 #include "widgets/kit/kit_buttons.h"
 #include "widgets/kit/kit_cards.h"
 #include "widgets/kit/kit_chips.h"
@@ -9,6 +10,7 @@
 #include "widgets/kit/kit_entry_fields.h"
 #include "widgets/kit/kit_footer_notices.h"
 #include "widgets/kit/kit_icon_label.h"
+#include "widgets/kit/kit_labelled_fields.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/kit/kit_line_field.h"
 #include "widgets/kit/kit_notices.h"

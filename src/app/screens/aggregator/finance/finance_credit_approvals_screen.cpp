@@ -1,9 +1,9 @@
 #include "screens/aggregator/finance/finance_credit_approvals_screen.h"
 
+#include "navigation/page_flow.h"
 #include "screens/aggregator/finance/finance_legacy_credit_attribution_screen.h"
 #include "screens/aggregator/finance/finance_page_links.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/pressable_frame.h"
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
@@ -13,6 +13,7 @@
 #include "theme/palette.h"
 #include "widgets/button_caption.h"
 #include "widgets/finance_error_views.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/toast_widget.h"
 
@@ -99,7 +100,7 @@ FinanceCreditApprovalsScreen::FinanceCreditApprovalsScreen(QWidget *parent, AppS
                                        " border-bottom: 1px solid %slate100; }")));
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(16, 10, 16, 10);
-    m_header = PolicyUi::label(QString(), 13, 600, PolicyUi::kAmber, band);
+    m_header = Kit::text(QString(), {13, 600, AppTheme::Color::warningText}, band, Kit::TextLook::plain);
     m_header->setObjectName(QStringLiteral("creditApprovalsHeader"));
     m_header->setWordWrap(true);
     bandRow->addWidget(m_header);
@@ -144,7 +145,7 @@ void FinanceCreditApprovalsScreen::renderHeader()
     const std::optional<QString> season = QT::activeSeasonHeader(m_snapshot);
     if (season) {
         m_header->setText(*season);
-        m_header->setStyleSheet(creditHeaderStyle(PolicyUi::kSlate));
+        m_header->setStyleSheet(creditHeaderStyle(AppTheme::Palette::slate500));
         return;
     }
     m_header->setText(QStringLiteral("Credit queue requires an active season policy"));
@@ -154,7 +155,7 @@ void FinanceCreditApprovalsScreen::renderHeader()
         if (const std::optional<QVariantMap> policy = FinanceValues::object(m_snapshot->value(QStringLiteral("active_policy"))))
             seasonGiven = FinanceValues::present(policy->value(QStringLiteral("season")));
     }
-    m_header->setStyleSheet(creditHeaderStyle(seasonGiven ? PolicyUi::kSlate : PolicyUi::kAmber));
+    m_header->setStyleSheet(creditHeaderStyle(seasonGiven ? AppTheme::Palette::slate500 : AppTheme::Color::warningText));
 }
 
 QWidget *FinanceCreditApprovalsScreen::buildEmpty(QWidget *parent)
@@ -180,17 +181,17 @@ QWidget *FinanceCreditApprovalsScreen::buildCard(const QVariantMap &row, QWidget
     top->setSpacing(12);
     auto *who = new QVBoxLayout;
     who->setSpacing(2);
-    QLabel *farmer = PolicyUi::label(QT::creditFarmer(row), 16, 700, PolicyUi::kDark, card);
+    QLabel *farmer = Kit::text(QT::creditFarmer(row), {16, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     farmer->setObjectName(QStringLiteral("creditFarmer"));
     farmer->setWordWrap(true);
     who->addWidget(farmer);
-    QLabel *store = PolicyUi::label(QT::creditStore(row), 13, 500, PolicyUi::kSlate, card);
+    QLabel *store = Kit::text(QT::creditStore(row), {13, 500, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
     store->setObjectName(QStringLiteral("creditStore"));
     store->setWordWrap(true);
     who->addWidget(store);
     top->addLayout(who, 1);
     if (const std::optional<QString> total = QT::creditTotal(row)) {
-        QLabel *amount = PolicyUi::label(*total, 16, 700, PolicyUi::kBrandGreen, card);
+        QLabel *amount = Kit::text(*total, {16, 700, AppTheme::Palette::green700}, card, Kit::TextLook::plain);
         amount->setObjectName(QStringLiteral("creditTotal"));
         top->addWidget(amount, 0, Qt::AlignTop);
     }
@@ -201,9 +202,9 @@ QWidget *FinanceCreditApprovalsScreen::buildCard(const QVariantMap &row, QWidget
     item->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { font-size: 14px; font-weight: 600; color: %slate800; background: transparent; }")));
     column->addWidget(item);
     if (const std::optional<QString> count = QT::creditLineCount(row))
-        column->addWidget(cardLine(*count, QStringLiteral("creditLineCount"), 12, PolicyUi::kSlate, card));
-    column->addWidget(cardLine(QT::creditSeasonLine(row), QStringLiteral("creditSeasonLine"), 12, PolicyUi::kSlate, card));
-    column->addWidget(cardLine(QT::creditAuthorityLine(row), QStringLiteral("creditAuthorityLine"), 12, PolicyUi::kSlate, card));
+        column->addWidget(cardLine(*count, QStringLiteral("creditLineCount"), 12, AppTheme::Palette::slate500, card));
+    column->addWidget(cardLine(QT::creditSeasonLine(row), QStringLiteral("creditSeasonLine"), 12, AppTheme::Palette::slate500, card));
+    column->addWidget(cardLine(QT::creditAuthorityLine(row), QStringLiteral("creditAuthorityLine"), 12, AppTheme::Palette::slate500, card));
 
     if (QT::creditPolicyId(row)) {
         auto *policy = new QPushButton(QStringLiteral("View season policy"), card);
@@ -221,7 +222,7 @@ QWidget *FinanceCreditApprovalsScreen::buildCard(const QVariantMap &row, QWidget
     auto *open = new QPushButton(buttonCaption(QStringLiteral("Review farmer & credit")), card);
     open->setObjectName(QStringLiteral("reviewCreditButton"));
     open->setIcon(ShellIcon::icon(QStringLiteral("person"), 16, Qt::white));
-    open->setStyleSheet(PolicyUi::compactButtonStyle(true));
+    open->setStyleSheet(Kit::compactButtonStyle(true));
     connect(open, &QPushButton::clicked, this, review);
     column->addSpacing(4);
     column->addWidget(open);
@@ -278,7 +279,7 @@ QCoro::Task<> FinanceCreditApprovalsScreen::runSeasonPolicy(QString policyId)
         co_return;
     const SeasonPolicyRecord record = *policy;
     // The detail's result is not used here, and this page does not reload afterwards.
-    PolicyUi::pushPage(self, QStringLiteral("CooperativePolicyDetailScreen"), [record](QWidget *parent) -> QWidget * {
+    PageFlow::push(self, QStringLiteral("CooperativePolicyDetailScreen"), [record](QWidget *parent) -> QWidget * {
         return new CooperativePolicyDetailScreen(record, parent);
     });
 }
@@ -287,7 +288,7 @@ void FinanceCreditApprovalsScreen::openLegacyAttribution()
 {
     QPointer<FinanceCreditApprovalsScreen> self(this);
     AppState *state = appState();
-    PolicyUi::pushPage(
+    PageFlow::push(
         this, QStringLiteral("FinanceLegacyCreditAttributionScreen"),
         [state](QWidget *parent) -> QWidget * { return new FinanceLegacyCreditAttributionScreen(parent, state); },
         [self](const QVariant &) {

@@ -1,11 +1,12 @@
 #include "screens/aggregator/finance/finance_credit_disputes_screen.h"
 
-#include "screens/aggregator/policy/policy_ui.h"
+#include "screens/aggregator/readiness/readiness_panels.h"
 #include "services/app_state.h"
 #include "services/finance/finance_labels.h"
 #include "services/finance/finance_queue_texts.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QAbstractButton>
@@ -53,15 +54,15 @@ QCoro::Task<> FinanceCreditDisputesScreen::resolve(QVariantMap row, QPointer<QPu
         auto *column = new QVBoxLayout(form);
         column->setContentsMargins(20, 8, 20, 16);
         column->setSpacing(10);
-        column->addWidget(PolicyUi::label(QStringLiteral("Farmer: ") + farmer, 14, 600, PolicyUi::kDark, form));
-        QLabel *amountLine = PolicyUi::label(QStringLiteral("Amount: ") + amount, 14, 600, PolicyUi::kDark, form);
+        column->addWidget(Kit::text(QStringLiteral("Farmer: ") + farmer, {14, 600, AppTheme::Palette::slate900}, form, Kit::TextLook::plain));
+        QLabel *amountLine = Kit::text(QStringLiteral("Amount: ") + amount, {14, 600, AppTheme::Palette::slate900}, form, Kit::TextLook::plain);
         amountLine->setObjectName(QStringLiteral("disputeAmount"));
         column->addWidget(amountLine);
-        PolicyUi::Switch upholdField = PolicyUi::switchField(form, QStringLiteral("upholdSwitch"), QStringLiteral("Uphold dispute"),
-                                                             true, QStringLiteral("Reverse deduction and restore settlement"));
+        Kit::SwitchLine upholdField = Kit::switchLine(form, QStringLiteral("upholdSwitch"), QStringLiteral("Uphold dispute"),
+                                                       true, new ReadinessSwitch, QStringLiteral("Reverse deduction and restore settlement"));
         QAbstractButton *uphold = upholdField.toggle;
         column->addWidget(upholdField.box);
-        column->addWidget(PolicyUi::label(QStringLiteral("Resolution notes"), 13, 600, PolicyUi::kSlateDark, form));
+        column->addWidget(Kit::text(QStringLiteral("Resolution notes"), {13, 600, AppTheme::Palette::slate600}, form, Kit::TextLook::plain));
         auto *notes = new QPlainTextEdit(form);
         notes->setObjectName(QStringLiteral("resolutionNotesField"));
         notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 3 + 24);
@@ -87,7 +88,7 @@ QCoro::Task<> FinanceCreditDisputesScreen::resolve(QVariantMap row, QPointer<QPu
             if (guard)
                 guard->closeWith(true);
         });
-        PolicyUi::holdWhenEdited(modal, form);
+        Kit::holdWhenEdited(modal, form);
         return form;
     };
     ResponsiveModalOptions options;

@@ -1,12 +1,12 @@
 #include "screens/aggregator/finance/finance_guarantee_shortfalls_screen.h"
 
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/finance_queue_texts.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/finance_error_views.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QComboBox>
@@ -95,7 +95,7 @@ QCoro::Task<> FinanceGuaranteeShortfallsScreen::approve(QVariantMap row, QPointe
     QPointer<FinanceGuaranteeShortfallsScreen> self(this);
     const QString text = FinanceQueueTexts::shortfallApprovalText(row);
     ResponsiveModal::BodyBuilder body = [text](ResponsiveModal *modal) -> QWidget * {
-        QLabel *question = PolicyUi::label(text, 14, 400, PolicyUi::kDark, nullptr);
+        QLabel *question = Kit::text(text, {14, 400, AppTheme::Palette::slate900}, nullptr, Kit::TextLook::plain);
         question->setObjectName(QStringLiteral("approveShortfallText"));
         question->setWordWrap(true);
         return shortfallDialogBody(modal, question, QStringLiteral("Approve"), QStringLiteral("confirmApproveShortfallButton"));
@@ -146,17 +146,17 @@ QCoro::Task<> FinanceGuaranteeShortfallsScreen::runRequest()
         auto *column = new QVBoxLayout(fields);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
-        PolicyUi::Choice record = PolicyUi::choiceField(
+        Kit::LabelledCombo record = Kit::labelledCombo(
             fields, QStringLiteral("financingRecordChoice"), QStringLiteral("Financing record"), ids,
             [byId](const QString &code) { return FinanceQueueTexts::unpaidRecordEntry(byId.value(code)); }, ids.first());
         column->addWidget(record.box);
         const QVariantMap first = byId.value(ids.first());
-        PolicyUi::Field amount = PolicyUi::textField(fields, QStringLiteral("shortfallAmountField"),
-                                                     FinanceQueueTexts::shortfallAmountLabel(first),
-                                                     FinanceQueueTexts::unpaidBalanceText(first));
+        Kit::LabelledEdit amount = Kit::labelledEdit(fields, QStringLiteral("shortfallAmountField"),
+                                                   FinanceQueueTexts::shortfallAmountLabel(first),
+                                                   FinanceQueueTexts::unpaidBalanceText(first));
         amount.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         column->addWidget(amount.box);
-        column->addWidget(PolicyUi::label(QStringLiteral("Reason"), 13, 600, PolicyUi::kSlateDark, fields));
+        column->addWidget(Kit::text(QStringLiteral("Reason"), {13, 600, AppTheme::Palette::slate600}, fields, Kit::TextLook::plain));
         auto *reason = new QPlainTextEdit(QStringLiteral("Season-end agrovert recovery shortfall"), fields);
         reason->setObjectName(QStringLiteral("shortfallReasonField"));
         reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 2 + 24);
@@ -169,7 +169,7 @@ QCoro::Task<> FinanceGuaranteeShortfallsScreen::runRequest()
                 amountLabel = label;
         // Another record puts in its whole unpaid balance, also over an amount typed by hand.
         QObject::connect(combo, &QComboBox::currentIndexChanged, fields, [answer, combo, amountEdit, amountLabel, byId] {
-            const QString code = PolicyUi::choiceCode(combo);
+            const QString code = Kit::comboCode(combo);
             if (code.isEmpty())
                 return;
             answer->insert(QStringLiteral("id"), code);

@@ -1,11 +1,13 @@
 #include "screens/aggregator/finance/finance_legacy_credit_attribution_screen.h"
 
 #include "screens/aggregator/finance/finance_form_scroll.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/finance_queue_texts.h"
 #include "services/finance/settlement_rules.h"
+#include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/finance_error_views.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QLabel>
@@ -30,7 +32,7 @@ QCoro::Task<QList<QVariantMap>> FinanceLegacyCreditAttributionScreen::loadRows(A
 
 FinanceQueuePage::Card FinanceLegacyCreditAttributionScreen::cardOf(const QVariantMap &row) const
 {
-    return {QStringLiteral("history"), QColor::fromRgba(PolicyUi::kAmber), FinanceQueueTexts::legacyTitle(row),
+    return {QStringLiteral("history"), QColor::fromRgba(AppTheme::Color::warningText), FinanceQueueTexts::legacyTitle(row),
             FinanceQueueTexts::legacySubtitle(row), QStringLiteral("Review"), QStringLiteral("reviewLegacyCreditButton")};
 }
 
@@ -49,16 +51,16 @@ QCoro::Task<> FinanceLegacyCreditAttributionScreen::attribute(QVariantMap row, Q
         auto *column = new QVBoxLayout(fields);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
-        QLabel *warning = PolicyUi::label(
+        QLabel *warning = Kit::text(
             QStringLiteral("This permanently brings this historic credit into the active cooperative policy. Confirm the "
                            "board authority and reason before continuing."),
-            14, 400, PolicyUi::kDark, fields);
+            {14, 400, AppTheme::Palette::slate900}, fields, Kit::TextLook::plain);
         warning->setObjectName(QStringLiteral("legacyAttributionWarning"));
         column->addWidget(warning);
-        PolicyUi::Field reference = PolicyUi::textField(fields, QStringLiteral("resolutionReferenceField"),
-                                                        QStringLiteral("Board resolution reference"), QString());
+        Kit::LabelledEdit reference = Kit::labelledEdit(fields, QStringLiteral("resolutionReferenceField"),
+                                                      QStringLiteral("Board resolution reference"), QString());
         column->addWidget(reference.box);
-        column->addWidget(PolicyUi::label(QStringLiteral("Attribution reason"), 13, 600, PolicyUi::kSlateDark, fields));
+        column->addWidget(Kit::text(QStringLiteral("Attribution reason"), {13, 600, AppTheme::Palette::slate600}, fields, Kit::TextLook::plain));
         auto *reason = new QPlainTextEdit(fields);
         reason->setObjectName(QStringLiteral("attributionReasonField"));
         reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 3 + 24);

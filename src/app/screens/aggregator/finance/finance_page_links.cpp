@@ -1,15 +1,15 @@
 #include "screens/aggregator/finance/finance_page_links.h"
 
+#include "navigation/page_flow.h"
 #include "navigation/page_registry.h"
 #include "navigation/unavailable_page.h"
-#include "screens/aggregator/policy/policy_ui.h"
 
 namespace FinancePageLinks {
 
 void pushRegistered(QWidget *opener, const QString &route, const QString &pageClass, const QVariantMap &values,
                     std::function<void(const QVariant &result)> onResult)
 {
-    PolicyUi::pushPage(
+    PageFlow::push(
         opener, route,
         [route, pageClass, values](QWidget *parent) -> QWidget * {
             if (QWidget *page = PageRegistry::build(pageClass, values, parent))

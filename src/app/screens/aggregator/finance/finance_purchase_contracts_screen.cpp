@@ -1,12 +1,12 @@
 #include "screens/aggregator/finance/finance_purchase_contracts_screen.h"
 
 #include "screens/aggregator/finance/purchase_contract_dialog.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QFrame>
@@ -71,7 +71,7 @@ QWidget *FinancePurchaseContractsScreen::buildEmpty(QWidget *parent)
 
 QWidget *FinancePurchaseContractsScreen::buildCard(const QVariantMap &row, QWidget *parent)
 {
-    QFrame *card = PolicyUi::card(parent, QStringLiteral("contractCard"));
+    QFrame *card = Kit::card(parent, QStringLiteral("contractCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     auto *line = new QHBoxLayout(card);
     line->setContentsMargins(14, 12, 10, 12);
     line->setSpacing(12);
@@ -84,22 +84,22 @@ QWidget *FinancePurchaseContractsScreen::buildCard(const QVariantMap &row, QWidg
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    QLabel *code = PolicyUi::label(SR::raw(row.value(QStringLiteral("contract_code"))), 15, 700, PolicyUi::kDark, card);
+    QLabel *code = Kit::text(SR::raw(row.value(QStringLiteral("contract_code"))), {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     code->setObjectName(QStringLiteral("contractCode"));
     texts->addWidget(code);
     // The price and the product form as stored.
-    QLabel *price = cardLine(SR::contractPriceLine(row), QStringLiteral("contractPriceLine"), 13, PolicyUi::kSlate, card);
+    QLabel *price = cardLine(SR::contractPriceLine(row), QStringLiteral("contractPriceLine"), 13, AppTheme::Palette::slate500, card);
     AppTheme::setVerbatim(price);
     texts->addWidget(price);
     const QString form = SR::contractFormLine(row);
     if (!form.isEmpty()) {
-        QLabel *formLine = cardLine(form, QStringLiteral("contractFormLine"), 13, PolicyUi::kSlate, card);
+        QLabel *formLine = cardLine(form, QStringLiteral("contractFormLine"), 13, AppTheme::Palette::slate500, card);
         AppTheme::setVerbatim(formLine);
         texts->addWidget(formLine);
     }
     if (SR::isContractLocked(row, m_usedIds))
         texts->addWidget(cardLine(QStringLiteral("Locked — already used in a settlement"),
-                                  QStringLiteral("contractLockedLine"), 13, PolicyUi::kAmber, card));
+                                  QStringLiteral("contractLockedLine"), 13, AppTheme::Color::warningText, card));
     line->addLayout(texts, 1);
 
     if (SR::isContractEditable(row, m_usedIds)) {

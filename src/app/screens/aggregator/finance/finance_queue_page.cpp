@@ -1,13 +1,14 @@
 #include "screens/aggregator/finance/finance_queue_page.h"
 
+#include "navigation/page_flow.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/finance_error_views.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -34,7 +35,7 @@ FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &tit
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QFrame *bar = PolicyUi::topBar(this, title);
+    QFrame *bar = PageFlow::topBar(this, title);
     m_bar = bar;
     column->addWidget(bar);
     m_listHost = new QWidget;
@@ -43,7 +44,7 @@ FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &tit
     // Room under the last card for a floating button comes with the button.
     m_list->setContentsMargins(16, 16, 16, 16);
     m_list->setSpacing(10);
-    QScrollArea *scroll = PolicyUi::scroller(m_listHost, nullptr);
+    QScrollArea *scroll = Kit::verticalScroller(m_listHost, nullptr, QStringLiteral("policyScrollViewport"));
     scroll->setObjectName(QStringLiteral("financeQueueScroll"));
     PullToRefresh::attachInstant(scroll, [this] { reload(); });
     m_pages = new PageStateStack(QStringLiteral("financeQueue"), this);
@@ -85,7 +86,7 @@ QCoro::Task<> FinanceQueuePage::runLoad()
 
 void FinanceQueuePage::render()
 {
-    PolicyUi::clearLayout(m_list);
+    Kit::clearLayout(m_list);
     if (m_loadState == LoadState::loading) {
         m_pages->showLoading();
         return;
@@ -112,7 +113,7 @@ void FinanceQueuePage::render()
 
 QWidget *FinanceQueuePage::buildEmpty(QWidget *parent)
 {
-    QLabel *empty = PolicyUi::label(m_emptyText, 15, 500, PolicyUi::kSlate, parent);
+    QLabel *empty = Kit::text(m_emptyText, {15, 500, AppTheme::Palette::slate500}, parent, Kit::TextLook::plain);
     empty->setObjectName(QStringLiteral("financeQueueEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setWordWrap(true);
@@ -127,13 +128,13 @@ QWidget *FinanceQueuePage::emptyState(QWidget *parent, const QString &icon, cons
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);
     auto *mark = new QLabel(box);
-    mark->setPixmap(ShellIcon::pixmap(icon, 48, QColor::fromRgba(PolicyUi::kSlate)));
+    mark->setPixmap(ShellIcon::pixmap(icon, 48, QColor::fromRgba(AppTheme::Palette::slate500)));
     column->addWidget(mark, 0, Qt::AlignHCenter);
-    QLabel *heading = PolicyUi::label(title, 16, 700, PolicyUi::kDark, box);
+    QLabel *heading = Kit::text(title, {16, 700, AppTheme::Palette::slate900}, box, Kit::TextLook::plain);
     heading->setObjectName(QStringLiteral("financeQueueEmpty"));
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
-    QLabel *explanation = PolicyUi::label(note, 13, 400, PolicyUi::kSlate, box);
+    QLabel *explanation = Kit::text(note, {13, 400, AppTheme::Palette::slate500}, box, Kit::TextLook::plain);
     explanation->setObjectName(QStringLiteral("financeQueueEmptyNote"));
     explanation->setAlignment(Qt::AlignCenter);
     column->addWidget(explanation);
@@ -142,7 +143,7 @@ QWidget *FinanceQueuePage::emptyState(QWidget *parent, const QString &icon, cons
 
 QLabel *FinanceQueuePage::cardLine(const QString &text, const QString &name, int pixelSize, QRgb colour, QWidget *parent)
 {
-    QLabel *line = PolicyUi::label(text, pixelSize, 500, colour, parent);
+    QLabel *line = Kit::text(text, {pixelSize, 500, QColor::fromRgba(colour)}, parent, Kit::TextLook::plain);
     line->setObjectName(name);
     line->setWordWrap(true);
     return line;
@@ -178,7 +179,7 @@ QWidget *FinanceQueuePage::buildCard(const QVariantMap &row, QWidget *parent)
 {
     QPointer<FinanceQueuePage> self(this);
     const Card card = cardOf(row);
-    QFrame *frame = PolicyUi::card(parent, QStringLiteral("financeQueueCard"));
+    QFrame *frame = Kit::card(parent, QStringLiteral("financeQueueCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     auto *line = new QHBoxLayout(frame);
     line->setContentsMargins(14, 12, 14, 12);
     line->setSpacing(12);
@@ -187,10 +188,10 @@ QWidget *FinanceQueuePage::buildCard(const QVariantMap &row, QWidget *parent)
     line->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = PolicyUi::label(card.title, 15, 700, PolicyUi::kDark, frame);
+    QLabel *title = Kit::text(card.title, {15, 700, AppTheme::Palette::slate900}, frame, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("queueCardTitle"));
     texts->addWidget(title);
-    QLabel *subtitle = PolicyUi::label(card.subtitle, 12, 500, PolicyUi::kSlate, frame);
+    QLabel *subtitle = Kit::text(card.subtitle, {12, 500, AppTheme::Palette::slate500}, frame, Kit::TextLook::plain);
     subtitle->setObjectName(QStringLiteral("queueCardSubtitle"));
     subtitle->setWordWrap(true);
     texts->addWidget(subtitle);
@@ -201,7 +202,7 @@ QWidget *FinanceQueuePage::buildCard(const QVariantMap &row, QWidget *parent)
     if (!card.buttonText.isEmpty()) {
         auto *button = new QPushButton(card.buttonText, frame);
         button->setObjectName(card.buttonName);
-        button->setStyleSheet(PolicyUi::compactButtonStyle(true));
+        button->setStyleSheet(Kit::compactButtonStyle(true));
         QPointer<QPushButton> guard(button);
         connect(button, &QPushButton::clicked, this, [self, row, guard] {
             if (self && guard)
@@ -264,7 +265,7 @@ QCoro::Task<> FinanceQueuePage::runAction(QPointer<FinanceQueuePage> page, QPoin
         showFinanceError(page, failure);
         co_return;
     }
-    PolicyUi::showSuccess(page, successText);
+    Kit::colouredNotice(page, successText, AppTheme::Color::successText);
     page->reload();
 }
 
@@ -310,7 +311,7 @@ QWidget *FinanceQueuePage::dialogBody(ResponsiveModal *modal, const QString &bod
         if (guard)
             guard->closeWith(true);
     });
-    PolicyUi::holdWhenEdited(modal, form);
+    Kit::holdWhenEdited(modal, form);
 
     return form;
 }

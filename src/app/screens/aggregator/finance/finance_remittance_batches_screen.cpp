@@ -1,12 +1,12 @@
 #include "screens/aggregator/finance/finance_remittance_batches_screen.h"
 
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/finance_queue_texts.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/finance_error_views.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QComboBox>
@@ -137,14 +137,14 @@ QCoro::Task<> FinanceRemittanceBatchesScreen::runCreate()
         auto *column = new QVBoxLayout(fields);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(12);
-        PolicyUi::Choice store = PolicyUi::choiceField(
+        Kit::LabelledCombo store = Kit::labelledCombo(
             fields, QStringLiteral("storeChoice"), QStringLiteral("Agrovert store"), storeIds,
             [storeLabels](const QString &code) { return storeLabels.value(code); }, storeIds.first());
         const QList<QPair<QString, QString>> &methods = FinanceQueueTexts::remittanceMethods();
         QStringList methodCodes;
         for (const auto &method : methods)
             methodCodes.append(method.first);
-        PolicyUi::Choice method = PolicyUi::choiceField(
+        Kit::LabelledCombo method = Kit::labelledCombo(
             fields, QStringLiteral("remittanceMethodChoice"), QStringLiteral("Payment method"), methodCodes,
             [methods](const QString &code) {
                 for (const auto &m : methods)
@@ -158,12 +158,12 @@ QCoro::Task<> FinanceRemittanceBatchesScreen::runCreate()
         QComboBox *storeCombo = store.combo;
         QComboBox *methodCombo = method.combo;
         QObject::connect(storeCombo, &QComboBox::currentIndexChanged, fields, [chosen, storeCombo] {
-            const QString code = PolicyUi::choiceCode(storeCombo);
+            const QString code = Kit::comboCode(storeCombo);
             if (!code.isEmpty())
                 chosen->insert(QStringLiteral("store"), code);
         });
         QObject::connect(methodCombo, &QComboBox::currentIndexChanged, fields, [chosen, methodCombo] {
-            const QString code = PolicyUi::choiceCode(methodCombo);
+            const QString code = Kit::comboCode(methodCombo);
             if (!code.isEmpty())
                 chosen->insert(QStringLiteral("method"), code);
         });

@@ -1,12 +1,13 @@
 #include "screens/aggregator/finance/finance_settlement_adjustments_screen.h"
 
-#include "screens/aggregator/policy/policy_ui.h"
+#include "screens/aggregator/readiness/readiness_panels.h"
 #include "services/app_state.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/finance_error_views.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QAbstractButton>
@@ -51,19 +52,19 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
         auto *column = new QVBoxLayout(form);
         column->setContentsMargins(20, 8, 20, 16);
         column->setSpacing(10);
-        QLabel *titleLine = PolicyUi::label(title, 15, 700, PolicyUi::kDark, form);
+        QLabel *titleLine = Kit::text(title, {15, 700, AppTheme::Palette::slate900}, form, Kit::TextLook::plain);
         // The stored type and amount, as the card writes them.
         AppTheme::setVerbatim(titleLine);
         column->addWidget(titleLine);
-        QLabel *why = PolicyUi::label(reason, 13, 400, PolicyUi::kSlate, form);
+        QLabel *why = Kit::text(reason, {13, 400, AppTheme::Palette::slate500}, form, Kit::TextLook::plain);
         why->setWordWrap(true);
         column->addWidget(why);
-        PolicyUi::Switch decisionField =
-            PolicyUi::switchField(form, QStringLiteral("approveSwitch"), QStringLiteral("Approve deduction"), true);
+        Kit::SwitchLine decisionField =
+            Kit::switchLine(form, QStringLiteral("approveSwitch"), QStringLiteral("Approve deduction"), true, new ReadinessSwitch);
         QAbstractButton *decision = decisionField.toggle;
         QLabel *decisionTitle = decisionField.title;
         column->addWidget(decisionField.box);
-        column->addWidget(PolicyUi::label(QStringLiteral("Finance note (optional)"), 13, 600, PolicyUi::kSlateDark, form));
+        column->addWidget(Kit::text(QStringLiteral("Finance note (optional)"), {13, 600, AppTheme::Palette::slate600}, form, Kit::TextLook::plain));
         auto *note = new QPlainTextEdit(form);
         note->setObjectName(QStringLiteral("financeNoteField"));
         note->setFixedHeight(note->fontMetrics().lineSpacing() * 2 + 24);
@@ -99,7 +100,7 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
             FinanceSettlementAdjustmentsScreen::decide(self, QPointer<QWidget>(guard.data()), confirmGuard, adjustmentId,
                                                        note->toPlainText(), decision->isChecked());
         });
-        PolicyUi::holdWhenEdited(modal, form);
+        Kit::holdWhenEdited(modal, form);
         return form;
     };
     ResponsiveModalOptions options;

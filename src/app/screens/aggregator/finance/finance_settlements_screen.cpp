@@ -1,8 +1,8 @@
 #include "screens/aggregator/finance/finance_settlements_screen.h"
 
 #include "l10n/money_format.h"
+#include "navigation/page_flow.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/pressable_frame.h"
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
@@ -11,6 +11,7 @@
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/finance_error_views.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -50,7 +51,7 @@ struct SettlementForm {
     QWidget *body = nullptr;
     QVBoxLayout *fields = nullptr;
     QPushButton *cancel = nullptr;
-    PolicyUi::BusyButton *primary = nullptr;
+    Kit::BusyButton *primary = nullptr;
 };
 
 SettlementForm settlementForm(const QString &primaryText, const QString &primaryName)
@@ -71,7 +72,7 @@ SettlementForm settlementForm(const QString &primaryText, const QString &primary
     form.cancel->setObjectName(QStringLiteral("dialogCancelButton"));
     AppTheme::setRole(form.cancel, AppTheme::Role::textButton);
     buttons->addWidget(form.cancel);
-    form.primary = new PolicyUi::BusyButton(primaryText, form.body);
+    form.primary = new Kit::BusyButton(primaryText, form.body);
     form.primary->setObjectName(primaryName);
     buttons->addWidget(form.primary);
     column->addLayout(buttons);
@@ -112,7 +113,7 @@ std::function<QString(const QString &)> settlementLabelOf(const QList<QPair<QStr
 QCoro::Task<> runSettlementCall(std::function<QCoro::Task<>()> call, QPointer<QPushButton> primary,
                                 QPointer<QWidget> dialog, std::function<void()> onSuccess)
 {
-    auto *busy = qobject_cast<PolicyUi::BusyButton *>(primary.data());
+    auto *busy = qobject_cast<Kit::BusyButton *>(primary.data());
     if (busy)
         busy->setBusy(true);
     if (primary)
@@ -121,7 +122,7 @@ QCoro::Task<> runSettlementCall(std::function<QCoro::Task<>()> call, QPointer<QP
         co_await call();
     });
     if (primary) {
-        if (auto *button = qobject_cast<PolicyUi::BusyButton *>(primary.data()))
+        if (auto *button = qobject_cast<Kit::BusyButton *>(primary.data()))
             button->setBusy(false);
         primary->setEnabled(true);
     }
@@ -148,7 +149,7 @@ QWidget *wireSettlementForm(const SettlementForm &form, ResponsiveModal *modal, 
         if (guard)
             guard->dismiss();
     });
-    QPointer<PolicyUi::BusyButton> primary(form.primary);
+    QPointer<Kit::BusyButton> primary(form.primary);
     QObject::connect(form.primary, &QPushButton::clicked, form.body, [=] {
         if (!primary || primary->isBusy())
             return;
@@ -157,7 +158,7 @@ QWidget *wireSettlementForm(const SettlementForm &form, ResponsiveModal *modal, 
             return;
         runSettlementCall(*call, QPointer<QPushButton>(primary.data()), QPointer<QWidget>(guard.data()), onSuccess);
     });
-    PolicyUi::holdWhenEdited(modal, form.body);
+    Kit::holdWhenEdited(modal, form.body);
     return form.body;
 }
 
@@ -182,7 +183,7 @@ FinanceSettlementsScreen::FinanceSettlementsScreen(QWidget *parent, AppState *st
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QFrame *bar = PolicyUi::topBar(this, QStringLiteral("Farmer settlements"));
+    QFrame *bar = PageFlow::topBar(this, QStringLiteral("Farmer settlements"));
     column->addWidget(bar);
 
     m_listHost = new QWidget;
@@ -191,7 +192,7 @@ FinanceSettlementsScreen::FinanceSettlementsScreen(QWidget *parent, AppState *st
     // Room at the end so that the floating button never covers the last card.
     m_list->setContentsMargins(16, 16, 16, 96);
     m_list->setSpacing(10);
-    QScrollArea *scroll = PolicyUi::scroller(m_listHost, nullptr);
+    QScrollArea *scroll = Kit::verticalScroller(m_listHost, nullptr, QStringLiteral("policyScrollViewport"));
     scroll->setObjectName(QStringLiteral("financeSettlementsScroll"));
     PullToRefresh::attachInstant(scroll, [this] { refresh(); });
     m_pages = new PageStateStack(QStringLiteral("settlements"), this);
@@ -258,7 +259,7 @@ QCoro::Task<> FinanceSettlementsScreen::loadContracts(quint64 generation)
 
 void FinanceSettlementsScreen::render()
 {
-    PolicyUi::clearLayout(m_list);
+    Kit::clearLayout(m_list);
     m_cards.clear();
     m_deductionHosts.clear();
     m_newSettlement->raise();
@@ -292,7 +293,7 @@ QWidget *FinanceSettlementsScreen::buildCard(const QVariantMap &settlement, QWid
 {
     const QString id = SR::settlementId(settlement);
     const QString status = SR::status(settlement);
-    QFrame *card = PolicyUi::card(parent, QStringLiteral("settlementCard"));
+    QFrame *card = Kit::card(parent, QStringLiteral("settlementCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     card->setProperty("settlementId", id);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
@@ -319,10 +320,10 @@ QWidget *FinanceSettlementsScreen::buildCard(const QVariantMap &settlement, QWid
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = PolicyUi::label(SR::title(settlement), 15, 700, PolicyUi::kDark, header);
+    QLabel *title = Kit::text(SR::title(settlement), {15, 700, AppTheme::Palette::slate900}, header, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("settlementTitle"));
     texts->addWidget(title);
-    QLabel *subtitle = PolicyUi::label(SR::subtitle(settlement), 12, 500, PolicyUi::kSlate, header);
+    QLabel *subtitle = Kit::text(SR::subtitle(settlement), {12, 500, AppTheme::Palette::slate500}, header, Kit::TextLook::plain);
     // The status and the net amount as the backend returns them.
     AppTheme::setVerbatim(subtitle);
     subtitle->setObjectName(QStringLiteral("settlementSubtitle"));
@@ -353,7 +354,7 @@ QWidget *FinanceSettlementsScreen::buildCard(const QVariantMap &settlement, QWid
         for (SR::Action action : actions) {
             auto *button = new QPushButton(SR::actionLabel(action), body);
             button->setObjectName(settlementActionName(action));
-            button->setStyleSheet(PolicyUi::compactButtonStyle(action == SR::Action::approve || action == SR::Action::pay));
+            button->setStyleSheet(Kit::compactButtonStyle(action == SR::Action::approve || action == SR::Action::pay));
             connect(button, &QPushButton::clicked, this, [self, settlement, action] {
                 if (!self)
                     return;
@@ -401,7 +402,7 @@ void FinanceSettlementsScreen::renderDeductions(const QString &settlementId)
     QWidget *host = m_deductionHosts.value(settlementId);
     if (!host)
         return;
-    PolicyUi::clearLayout(host->layout());
+    Kit::clearLayout(host->layout());
     const std::optional<QList<QVariantMap>> lines = m_deductions.value(settlementId);
     if (!lines) {
         auto *bar = new QProgressBar(host);
@@ -413,8 +414,8 @@ void FinanceSettlementsScreen::renderDeductions(const QString &settlementId)
         return;
     }
     if (lines->isEmpty()) {
-        QLabel *none = PolicyUi::label(QStringLiteral("No policy-scoped agrovert deductions applied yet."), 12, 400,
-                                       PolicyUi::kSlate, host);
+        QLabel *none = Kit::text(QStringLiteral("No policy-scoped agrovert deductions applied yet."),
+                                 {12, 400, AppTheme::Palette::slate500}, host, Kit::TextLook::plain);
         none->setObjectName(QStringLiteral("noDeductionsText"));
         host->layout()->addWidget(none);
         return;
@@ -426,15 +427,15 @@ void FinanceSettlementsScreen::renderDeductions(const QString &settlementId)
         row->setContentsMargins(0, 2, 0, 2);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        QLabel *title = PolicyUi::label(SR::deductionTitle(line), 13, 600, PolicyUi::kDark, entry);
+        QLabel *title = Kit::text(SR::deductionTitle(line), {13, 600, AppTheme::Palette::slate900}, entry, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("deductionTitle"));
         texts->addWidget(title);
-        QLabel *subtitle = PolicyUi::label(SR::deductionSubtitle(line), 11, 400, PolicyUi::kSlate, entry);
+        QLabel *subtitle = Kit::text(SR::deductionSubtitle(line), {11, 400, AppTheme::Palette::slate500}, entry, Kit::TextLook::plain);
         subtitle->setObjectName(QStringLiteral("deductionSubtitle"));
         AppTheme::setVerbatim(subtitle);
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
-        QLabel *amount = PolicyUi::label(SR::deductionAmount(line), 13, 700, PolicyUi::kDark, entry);
+        QLabel *amount = Kit::text(SR::deductionAmount(line), {13, 700, AppTheme::Palette::slate900}, entry, Kit::TextLook::plain);
         amount->setObjectName(QStringLiteral("deductionAmount"));
         AppTheme::setVerbatim(amount);
         row->addWidget(amount);
@@ -485,9 +486,9 @@ QCoro::Task<> FinanceSettlementsScreen::runCreate()
     AppState *state = self->m_state;
     ResponsiveModal::BodyBuilder builder = [self, state, batches, contractIds, contractLabels](ResponsiveModal *modal) -> QWidget * {
         SettlementForm form = settlementForm(QStringLiteral("Create"), QStringLiteral("createSettlementButton"));
-        PolicyUi::Choice batch = PolicyUi::choiceField(form.body, QStringLiteral("batchChoice"), QStringLiteral("Received batch"),
-                                                       batches, [](const QString &code) { return code; }, batches.first());
-        PolicyUi::Choice contract = PolicyUi::choiceField(
+        Kit::LabelledCombo batch = Kit::labelledCombo(form.body, QStringLiteral("batchChoice"), QStringLiteral("Received batch"),
+                                                    batches, [](const QString &code) { return code; }, batches.first());
+        Kit::LabelledCombo contract = Kit::labelledCombo(
             form.body, QStringLiteral("contractChoice"), QStringLiteral("Contract"), contractIds,
             [contractLabels](const QString &code) { return contractLabels.value(code); }, contractIds.first());
         form.fields->addWidget(batch.box);
@@ -497,8 +498,8 @@ QCoro::Task<> FinanceSettlementsScreen::runCreate()
         auto prepare = [=]() -> std::optional<SettlementCall> {
             if (!batchCombo || !contractCombo)
                 return std::nullopt;
-            const QString batchId = PolicyUi::choiceCode(batchCombo);
-            const QString contractId = PolicyUi::choiceCode(contractCombo);
+            const QString batchId = Kit::comboCode(batchCombo);
+            const QString contractId = Kit::comboCode(contractCombo);
             return [state, batchId, contractId]() -> QCoro::Task<> { co_await state->createProvisionalBatchSettlement(batchId, contractId); };
         };
         return wireSettlementForm(form, modal, prepare, refreshSettlements(self));
@@ -518,8 +519,8 @@ void FinanceSettlementsScreen::approveSettlement(const QVariantMap &settlement)
     const QString id = SR::settlementId(settlement);
     ResponsiveModal::BodyBuilder builder = [self, state, id](ResponsiveModal *modal) -> QWidget * {
         SettlementForm form = settlementForm(QStringLiteral("Approve"), QStringLiteral("approveBuyerSaleButton"));
-        PolicyUi::Field invoice = PolicyUi::textField(form.body, QStringLiteral("invoiceField"),
-                                                      QStringLiteral("Buyer invoice number"), QString());
+        Kit::LabelledEdit invoice = Kit::labelledEdit(form.body, QStringLiteral("invoiceField"),
+                                                    QStringLiteral("Buyer invoice number"), QString());
         form.fields->addWidget(invoice.box);
         QPointer<QLineEdit> field(invoice.edit);
         auto prepare = [=]() -> std::optional<SettlementCall> {
@@ -560,11 +561,11 @@ void FinanceSettlementsScreen::paySettlement(const QVariantMap &settlement)
     ResponsiveModal::BodyBuilder builder = [self, state, payment](ResponsiveModal *modal) -> QWidget * {
         SettlementForm form = settlementForm(QStringLiteral("Record payment"), QStringLiteral("recordPaymentButton"));
         const QList<QPair<QString, QString>> &methods = SR::paymentMethods();
-        PolicyUi::Choice method = PolicyUi::choiceField(form.body, QStringLiteral("paymentMethodChoice"),
-                                                        QStringLiteral("Payment method"), settlementCodes(methods),
-                                                        settlementLabelOf(methods), QStringLiteral("mpesa"));
-        PolicyUi::Field reference = PolicyUi::textField(form.body, QStringLiteral("paymentReferenceField"),
-                                                        QStringLiteral("Payment reference"), QString());
+        Kit::LabelledCombo method = Kit::labelledCombo(form.body, QStringLiteral("paymentMethodChoice"),
+                                                     QStringLiteral("Payment method"), settlementCodes(methods),
+                                                     settlementLabelOf(methods), QStringLiteral("mpesa"));
+        Kit::LabelledEdit reference = Kit::labelledEdit(form.body, QStringLiteral("paymentReferenceField"),
+                                                      QStringLiteral("Payment reference"), QString());
         form.fields->addWidget(method.box);
         form.fields->addWidget(reference.box);
         QPointer<QComboBox> methodCombo(method.combo);
@@ -572,7 +573,7 @@ void FinanceSettlementsScreen::paySettlement(const QVariantMap &settlement)
         auto prepare = [=]() -> std::optional<SettlementCall> {
             if (!methodCombo || !field)
                 return std::nullopt;
-            const QString methodValue = PolicyUi::choiceCode(methodCombo);
+            const QString methodValue = Kit::comboCode(methodCombo);
             const QString referenceText = field->text();
             return [state, payment, methodValue, referenceText]() -> QCoro::Task<> {
                 SettlementPayment shared = payment;
@@ -592,13 +593,13 @@ void FinanceSettlementsScreen::requestAdjustment(const QVariantMap &settlement)
     ResponsiveModal::BodyBuilder builder = [self, state, id](ResponsiveModal *modal) -> QWidget * {
         SettlementForm form = settlementForm(QStringLiteral("Request"), QStringLiteral("requestAdjustmentButton"));
         const QList<QPair<QString, QString>> &types = SR::adjustmentTypes();
-        PolicyUi::Choice type = PolicyUi::choiceField(form.body, QStringLiteral("adjustmentTypeChoice"),
-                                                      QStringLiteral("Adjustment type"), settlementCodes(types),
-                                                      settlementLabelOf(types), QStringLiteral("levy"));
-        PolicyUi::Field amount = PolicyUi::textField(form.body, QStringLiteral("deductionAmountField"),
-                                                     QStringLiteral("Deduction amount (KES)"), QString());
+        Kit::LabelledCombo type = Kit::labelledCombo(form.body, QStringLiteral("adjustmentTypeChoice"),
+                                                   QStringLiteral("Adjustment type"), settlementCodes(types),
+                                                   settlementLabelOf(types), QStringLiteral("levy"));
+        Kit::LabelledEdit amount = Kit::labelledEdit(form.body, QStringLiteral("deductionAmountField"),
+                                                   QStringLiteral("Deduction amount (KES)"), QString());
         amount.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        auto *reasonLabel = PolicyUi::label(QStringLiteral("Reason"), 13, 600, PolicyUi::kSlateDark, form.body);
+        auto *reasonLabel = Kit::text(QStringLiteral("Reason"), {13, 600, AppTheme::Palette::slate600}, form.body, Kit::TextLook::plain);
         auto *reason = new QPlainTextEdit(form.body);
         reason->setObjectName(QStringLiteral("adjustmentReasonField"));
         reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 2 + 24);
@@ -618,13 +619,13 @@ void FinanceSettlementsScreen::requestAdjustment(const QVariantMap &settlement)
             // positive amount and a reason of at least three characters.
             if (!value || reasonText.trimmed().size() < 3)
                 return std::nullopt;
-            const QString typeValue = PolicyUi::choiceCode(typeCombo);
+            const QString typeValue = Kit::comboCode(typeCombo);
             const Money deduction = *value;
             return [state, typeValue, reasonText, id, deduction]() -> QCoro::Task<> { co_await state->requestDuvevoRettlementAdjustment(typeValue, reasonText, id, deduction); };
         };
         return wireSettlementForm(form, modal, prepare, [self] {
             if (self)
-                PolicyUi::showSuccess(self, QStringLiteral("Adjustment request submitted for finance approval."));
+                Kit::colouredNotice(self, QStringLiteral("Adjustment request submitted for finance approval."), AppTheme::Color::successText);
         });
     };
     DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Request settlement adjustment"),
@@ -657,7 +658,7 @@ QCoro::Task<> FinanceSettlementsScreen::runApplyDeductions(QVariantMap settlemen
         co_return;
     }
     // The amount as the backend gave it.
-    PolicyUi::showSuccess(self, QStringLiteral("Applied KES ") + applied.toString()
-                                    + QStringLiteral(" in policy-scoped agrovert deductions."));
+    Kit::colouredNotice(self, QStringLiteral("Applied KES ") + applied.toString()
+                                  + QStringLiteral(" in policy-scoped agrovert deductions."), AppTheme::Color::successText);
     self->refresh();
 }

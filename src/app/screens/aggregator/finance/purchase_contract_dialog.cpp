@@ -3,13 +3,13 @@
 #include "l10n/money_format.h"
 #include "platform/clock.h"
 #include "screens/aggregator/finance/finance_form_scroll.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -104,7 +104,7 @@ private:
 
 QLabel *contractHelp(const QString &text, const QString &name, QWidget *parent)
 {
-    QLabel *help = PolicyUi::label(text, 12, 400, PolicyUi::kSlate, parent);
+    QLabel *help = Kit::text(text, {12, 400, AppTheme::Palette::slate500}, parent, Kit::TextLook::plain);
     help->setObjectName(name);
     return help;
 }
@@ -163,9 +163,9 @@ QWidget *PurchaseContractDialog::buildHeader()
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("description"), 22, AppTheme::color(AppTheme::Color::primary)));
     icon->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %green100; border-radius: 12px; }")));
     row->addWidget(icon);
-    QLabel *title = PolicyUi::label(isEditing() ? QStringLiteral("Edit purchase contract")
-                                                : QStringLiteral("Create purchase contract"),
-                                    18, 700, PolicyUi::kDark, header);
+    QLabel *title = Kit::text(isEditing() ? QStringLiteral("Edit purchase contract")
+                                          : QStringLiteral("Create purchase contract"),
+                              {18, 700, AppTheme::Palette::slate900}, header, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("contractDialogTitle"));
     row->addWidget(title, 1);
     m_close = new QToolButton(header);
@@ -181,10 +181,10 @@ QWidget *PurchaseContractDialog::buildHeader()
     });
     row->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(row);
-    QLabel *lead = PolicyUi::label(
+    QLabel *lead = Kit::text(
         isEditing() ? QStringLiteral("Update pricing and matching rules before this contract is used in a settlement.")
                     : QStringLiteral("Set the farmer payment price and the event that makes a settlement payable."),
-        13, 400, PolicyUi::kSlate, header);
+        {13, 400, AppTheme::Palette::slate500}, header, Kit::TextLook::plain);
     lead->setObjectName(QStringLiteral("contractDialogLead"));
     column->addWidget(lead);
     return header;
@@ -199,8 +199,8 @@ QWidget *PurchaseContractDialog::buildFields(AppState *state)
     column->setContentsMargins(24, 8, 24, 8);
     column->setSpacing(14);
 
-    PolicyUi::Field code = PolicyUi::textField(fields, QStringLiteral("contractCodeField"), QStringLiteral("Contract code"),
-                                               SR::raw(row.value(QStringLiteral("contract_code"))));
+    Kit::LabelledEdit code = Kit::labelledEdit(fields, QStringLiteral("contractCodeField"), QStringLiteral("Contract code"),
+                                             SR::raw(row.value(QStringLiteral("contract_code"))));
     m_code = code.edit;
     m_code->setPlaceholderText(QStringLiteral("e.g. GC-2026-001"));
     if (isEditing()) {
@@ -217,7 +217,7 @@ QWidget *PurchaseContractDialog::buildFields(AppState *state)
         forms.append(value);
         formLabels.insert(value, label);
     }
-    PolicyUi::Choice form = PolicyUi::choiceField(
+    Kit::LabelledCombo form = Kit::labelledCombo(
         fields, QStringLiteral("productFormChoice"), QStringLiteral("Coffee product form (optional)"), forms,
         // A stored form the list does not offer is kept under its own name.
         [formLabels](const QString &value) { return formLabels.value(value, value); },
@@ -227,16 +227,16 @@ QWidget *PurchaseContractDialog::buildFields(AppState *state)
         contractHelp(QStringLiteral("Leave as Any form for a transition contract."), QStringLiteral("productFormHelp"), form.box));
     column->addWidget(form.box);
 
-    PolicyUi::Field grade = PolicyUi::textField(fields, QStringLiteral("intakeGradeField"),
-                                                QStringLiteral("Intake grade (optional)"),
-                                                SR::raw(row.value(QStringLiteral("intake_grade"))),
-                                                QStringLiteral("Leave blank to match any grade for the selected form."));
+    Kit::LabelledEdit grade = Kit::labelledEdit(fields, QStringLiteral("intakeGradeField"),
+                                              QStringLiteral("Intake grade (optional)"),
+                                              SR::raw(row.value(QStringLiteral("intake_grade"))),
+                                              QStringLiteral("Leave blank to match any grade for the selected form."));
     m_grade = grade.edit;
     column->addWidget(grade.box);
 
-    PolicyUi::Field price = PolicyUi::textField(fields, QStringLiteral("pricePerKgField"), QStringLiteral("Price per kg"),
-                                                SR::raw(row.value(QStringLiteral("price_per_kg"))), QString(),
-                                                currencyDisplayPrefix(state->operatingCurrency));
+    Kit::LabelledEdit price = Kit::labelledEdit(fields, QStringLiteral("pricePerKgField"), QStringLiteral("Price per kg"),
+                                              SR::raw(row.value(QStringLiteral("price_per_kg"))), QString(),
+                                              currencyDisplayPrefix(state->operatingCurrency));
     m_price = price.edit;
     m_price->setPlaceholderText(QStringLiteral("0.00"));
     m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -246,7 +246,7 @@ QWidget *PurchaseContractDialog::buildFields(AppState *state)
     QString trigger = SR::raw(row.value(QStringLiteral("settlement_trigger")));
     if (trigger.isEmpty())
         trigger = SR::triggerValues().first();
-    PolicyUi::Choice triggers = PolicyUi::choiceField(
+    Kit::LabelledCombo triggers = Kit::labelledCombo(
         fields, QStringLiteral("settlementTriggerChoice"), QStringLiteral("When farmer becomes payable"),
         SR::triggerValues(),
         // A stored trigger the dialog does not offer stays as it is, under its own name.
@@ -283,12 +283,12 @@ QWidget *PurchaseContractDialog::buildButtons()
 
 QString PurchaseContractDialog::trigger() const
 {
-    return PolicyUi::choiceCode(m_trigger);
+    return Kit::comboCode(m_trigger);
 }
 
 std::optional<QString> PurchaseContractDialog::productForm() const
 {
-    const QString form = PolicyUi::choiceCode(m_form);
+    const QString form = Kit::comboCode(m_form);
     if (form.isEmpty())
         return std::nullopt;
     return form;

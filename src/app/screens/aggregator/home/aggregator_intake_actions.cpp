@@ -13,7 +13,7 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
-#include "screens/aggregator/home/home_ui.h"
+#include "screens/aggregator/home/home_card.h"
 #include "screens/alerts/header_alert_button.h"
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
@@ -25,6 +25,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pill_label.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -59,7 +60,7 @@ QWidget *AggregatorIntakeScreen::buildQuickActions(bool desktop)
         item.title = title;
         item.subtitle = subtitle;
         item.icon = icon;
-        item.accentColor = HomeUi::kGreen;
+        item.accentColor = QColor(AppTheme::Palette::green700);
         item.backgroundColor = QColor(AppTheme::Palette::green100);
         item.onTap = [self, desktop, view, route, argument, gated] {
             if (!self)
@@ -147,24 +148,24 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
     const ApplicationStatusCard status = HomeRules::statusCard(access, role);
 
     QBoxLayout *box = nullptr;
-    QFrame *statusCard = HomeUi::card(page, &box, status.color.lighter(190), status.color.lighter(150));
+    QFrame *statusCard = homeCard(page, &box, status.color.lighter(190), status.color.lighter(150));
     statusCard->setObjectName(QStringLiteral("applicationStatusCard"));
     auto *statusRow = new QBoxLayout(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     statusRow->addWidget(AppIcon::label(status.icon, 30, status.color, statusCard), 0, Qt::AlignTop);
     auto *statusTexts = new QVBoxLayout;
-    QLabel *title = HomeUi::text(status.title, 17, HomeUi::kInk, true, statusCard);
+    QLabel *title = Kit::text(status.title, {17, 700, AppTheme::Palette::slate900}, statusCard, Kit::TextLook::bare);
     title->setObjectName(QStringLiteral("applicationStatusTitle"));
     statusTexts->addWidget(title);
-    statusTexts->addWidget(HomeUi::text(status.message, 13, HomeUi::kSlate, false, statusCard));
+    statusTexts->addWidget(Kit::text(status.message, {13, 400, AppTheme::Palette::slate600}, statusCard, Kit::TextLook::bare));
     const QString submitted = row.value(QStringLiteral("submitted_at")).toString().trimmed();
     if (!submitted.isEmpty()) {
-        QLabel *line = HomeUi::text(QStringLiteral("Submitted: ") + HomeRules::formatApplicationDate(submitted), 12, HomeUi::kSlate, false,
-                                    statusCard);
+        QLabel *line = Kit::text(QStringLiteral("Submitted: ") + HomeRules::formatApplicationDate(submitted), {12, 400, AppTheme::Palette::slate600},
+                                 statusCard, Kit::TextLook::bare);
         line->setObjectName(QStringLiteral("applicationSubmitted"));
         if (wide) {
             auto *submittedRow = new QHBoxLayout;
             submittedRow->setSpacing(6);
-            QLabel *clock = AppIcon::label(QStringLiteral("schedule"), 14, HomeUi::kSlate, statusCard);
+            QLabel *clock = AppIcon::label(QStringLiteral("schedule"), 14, QColor(AppTheme::Palette::slate600), statusCard);
             clock->setObjectName(QStringLiteral("applicationSubmittedClock"));
             submittedRow->addWidget(clock, 0, Qt::AlignVCenter);
             submittedRow->addWidget(line, 1);
@@ -180,15 +181,15 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
     auto *cards = new QBoxLayout(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     cards->setSpacing(14);
     QBoxLayout *progressBox = nullptr;
-    QFrame *progress = HomeUi::card(page, &progressBox);
-    progressBox->addWidget(HomeUi::text(QStringLiteral("Approval progress"), 15, HomeUi::kInk, true, progress));
+    QFrame *progress = homeCard(page, &progressBox);
+    progressBox->addWidget(Kit::text(QStringLiteral("Approval progress"), {15, 700, AppTheme::Palette::slate900}, progress, Kit::TextLook::bare));
     for (const ApplicationProgressStep &step : HomeRules::progressSteps(access)) {
         auto *h = new QHBoxLayout;
         h->addWidget(AppIcon::label(step.done ? QStringLiteral("check_circle") : QStringLiteral("radio_unchecked"), 18,
-                                    step.done ? HomeUi::kGreen : QColor(AppTheme::Palette::slate400), progress));
-        h->addWidget(HomeUi::text(step.label, 13, HomeUi::kInk, step.done, progress), 1);
+                                    step.done ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::slate400), progress));
+        h->addWidget(Kit::text(step.label, {13, step.done ? 700 : 400, AppTheme::Palette::slate900}, progress, Kit::TextLook::bare), 1);
         if (!step.status.isEmpty())
-            h->addWidget(HomeUi::text(step.status, 11, HomeUi::kMuted, false, progress));
+            h->addWidget(Kit::text(step.status, {11, 400, AppTheme::Palette::slate500}, progress, Kit::TextLook::bare));
         progressBox->addLayout(h);
     }
     cards->addWidget(progress, 3);
@@ -198,17 +199,21 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
     const bool hasCapacity = capacity.isValid() && !capacity.isNull() && !capacity.toString().isEmpty();
     if (!business.isEmpty() || !county.isEmpty() || hasCapacity || role) {
         QBoxLayout *detailsBox = nullptr;
-        QFrame *details = HomeUi::card(page, &detailsBox);
+        QFrame *details = homeCard(page, &detailsBox);
         details->setObjectName(QStringLiteral("applicationDetails"));
-        detailsBox->addWidget(HomeUi::text(QStringLiteral("Application details"), 15, HomeUi::kInk, true, details));
+        detailsBox->addWidget(Kit::text(QStringLiteral("Application details"), {15, 700, AppTheme::Palette::slate900}, details, Kit::TextLook::bare));
         if (!business.isEmpty())
-            detailsBox->addWidget(HomeUi::detailRow(QStringLiteral("Facility"), business, details));
+            detailsBox->addWidget(Kit::detailRow(QStringLiteral("Facility"), business, details,
+                                                 AppTheme::Palette::slate900, Kit::DetailLook::halves));
         if (!county.isEmpty())
-            detailsBox->addWidget(HomeUi::detailRow(QStringLiteral("County"), county, details));
+            detailsBox->addWidget(Kit::detailRow(QStringLiteral("County"), county, details, AppTheme::Palette::slate900, Kit::DetailLook::halves));
         if (hasCapacity)
-            detailsBox->addWidget(HomeUi::detailRow(QStringLiteral("Declared capacity"), capacity.toString() + QStringLiteral(" MT"), details));
+            detailsBox->addWidget(Kit::detailRow(QStringLiteral("Declared capacity"),
+                                                 capacity.toString() + QStringLiteral(" MT"), details,
+                                                 AppTheme::Palette::slate900, Kit::DetailLook::halves));
         if (role)
-            detailsBox->addWidget(HomeUi::detailRow(QStringLiteral("Primary facility role"), *role, details));
+            detailsBox->addWidget(Kit::detailRow(QStringLiteral("Primary facility role"), *role, details,
+                                                 AppTheme::Palette::slate900, Kit::DetailLook::halves));
         cards->addWidget(details, 2, Qt::AlignTop);
     }
     col->addLayout(cards);
@@ -231,7 +236,7 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
             // A small spinner at the button's start while the check runs.
             auto *inside = new QHBoxLayout(action);
             inside->setContentsMargins(14, 0, 14, 0);
-            auto *spinner = new BusySpinner(14, HomeUi::kGreen, action);
+            auto *spinner = new BusySpinner(14, QColor(AppTheme::Palette::green700), action);
             spinner->setObjectName(QStringLiteral("applicationActionSpinner"));
             inside->addWidget(spinner, 0, Qt::AlignVCenter);
             inside->addStretch(1);
@@ -250,16 +255,15 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
         col->addWidget(action);
     }
     if (m_lastStatusCheck)
-        col->addWidget(HomeUi::text(QStringLiteral("Last checked: ")
-                                        + formatEnglishDateTime(m_lastStatusCheck->toLocalTime(), QStringLiteral("d/M/yyyy HH:mm")),
-                                    12,
-                                    HomeUi::kMuted, false, page));
+        col->addWidget(Kit::text(QStringLiteral("Last checked: ")
+                                     + formatEnglishDateTime(m_lastStatusCheck->toLocalTime(), QStringLiteral("d/M/yyyy HH:mm")),
+                                 {12, 400, AppTheme::Palette::slate500}, page, Kit::TextLook::bare));
     if (!m_state.isOnline)
-        col->addWidget(HomeUi::text(QStringLiteral("Offline — showing the last saved application status. Connect to check for approval."), 12,
-                                    QColor(AppTheme::Palette::amber700), false, page));
-    QLabel *closing = HomeUi::text(QStringLiteral("Live collection-hub inventory, batch metrics, and operational actions will appear after "
-                                                  "facility approval."),
-                                   12, HomeUi::kMuted, false, page);
+        col->addWidget(Kit::text(QStringLiteral("Offline — showing the last saved application status. Connect to check for approval."),
+                                 {12, 400, QColor(AppTheme::Palette::amber700)}, page, Kit::TextLook::bare));
+    QLabel *closing = Kit::text(QStringLiteral("Live collection-hub inventory, batch metrics, and operational actions will appear after "
+                                               "facility approval."),
+                                {12, 400, AppTheme::Palette::slate500}, page, Kit::TextLook::bare);
     closing->setObjectName(QStringLiteral("applicationClosingNote"));
     col->addWidget(closing);
     return page;

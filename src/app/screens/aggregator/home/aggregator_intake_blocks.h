@@ -16,7 +16,6 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
-#include "screens/aggregator/home/home_ui.h"
 #include "screens/alerts/header_alert_button.h"
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
@@ -28,6 +27,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pill_label.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -160,7 +160,8 @@ inline QFrame *homeConnectivityPill(bool online, QWidget *parent)
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(6);
     row->addWidget(AppIcon::label(QStringLiteral("dot"), 8, Qt::white, pill), 0, Qt::AlignVCenter);
-    QLabel *text = HomeUi::text(L10n::tr(online ? QStringLiteral("Online") : QStringLiteral("Offline")), 12, Qt::white, true, pill);
+    QLabel *text = Kit::text(L10n::tr(online ? QStringLiteral("Online") : QStringLiteral("Offline")),
+                             {12, 700, Qt::white}, pill, Kit::TextLook::bare);
     text->setObjectName(QStringLiteral("homeConnectivityText"));
     text->setWordWrap(false);
     row->addWidget(text);

@@ -13,7 +13,7 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
-#include "screens/aggregator/home/home_ui.h"
+#include "screens/aggregator/home/home_card.h"
 #include "screens/alerts/header_alert_button.h"
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
@@ -73,7 +73,8 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(HomeUi::text(L10n::tr(HomeRules::greeting(Clock::current().now().time().hour())), 12, QColor(AppTheme::Palette::emerald100), false, header));
+    texts->addWidget(Kit::text(L10n::tr(HomeRules::greeting(Clock::current().now().time().hour())),
+                               {12, 400, QColor(AppTheme::Palette::emerald100)}, header, Kit::TextLook::bare));
     const QString nameLine = name + QStringLiteral(" \U0001F44B");
     auto *nameLabel = new QLabel(header);
     nameLabel->setObjectName(QStringLiteral("homeGreetingName"));
@@ -104,12 +105,12 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
 QWidget *AggregatorIntakeScreen::buildOverviewCard()
 {
     QBoxLayout *box = nullptr;
-    QFrame *card = HomeUi::card(nullptr, &box, QColor(AppTheme::Palette::green900), QColor(AppTheme::Palette::green900));
+    QFrame *card = homeCard(nullptr, &box, QColor(AppTheme::Palette::green900), QColor(AppTheme::Palette::green900));
     card->setObjectName(QStringLiteral("homeOverview"));
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#homeOverview { background: %green900; border-radius: 14px; }")));
     const QVariantMap &d = *m_dashboard;
-    box->addWidget(HomeUi::text(HomeRules::overviewTitle(d), 18, Qt::white, true, card));
-    QLabel *subtitle = HomeUi::text(HomeRules::overviewSubtitle(d), 13, QColor(AppTheme::Palette::emerald100), false, card);
+    box->addWidget(Kit::text(HomeRules::overviewTitle(d), {18, 700, Qt::white}, card, Kit::TextLook::bare));
+    QLabel *subtitle = Kit::text(HomeRules::overviewSubtitle(d), {13, 400, QColor(AppTheme::Palette::emerald100)}, card, Kit::TextLook::bare);
     subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 4);
     box->addWidget(subtitle);
     auto *figures = new QHBoxLayout;
@@ -124,11 +125,11 @@ QWidget *AggregatorIntakeScreen::buildOverviewCard()
     };
     for (const auto &s : stats) {
         auto *col = new QVBoxLayout;
-        QLabel *value = HomeUi::text(s.value, 18, Qt::white, true, card);
+        QLabel *value = Kit::text(s.value, {18, 700, Qt::white}, card, Kit::TextLook::bare);
         value->setObjectName(QStringLiteral("homeOverviewFigure"));
         value->setProperty("figure", QString::fromLatin1(s.label));
         col->addWidget(value);
-        col->addWidget(HomeUi::text(L10n::tr(QLatin1String(s.label)), 11, QColor(AppTheme::Palette::green200), false, card));
+        col->addWidget(Kit::text(L10n::tr(QLatin1String(s.label)), {11, 400, QColor(AppTheme::Palette::green200)}, card, Kit::TextLook::bare));
         figures->addLayout(col, 1);
     }
     box->addLayout(figures);
@@ -138,10 +139,10 @@ QWidget *AggregatorIntakeScreen::buildOverviewCard()
 QWidget *AggregatorIntakeScreen::buildOverviewError()
 {
     QBoxLayout *box = nullptr;
-    QFrame *card = HomeUi::card(nullptr, &box, QColor(AppTheme::Palette::red50), QColor(AppTheme::Palette::red200));
+    QFrame *card = homeCard(nullptr, &box, QColor(AppTheme::Palette::red50), QColor(AppTheme::Palette::red200));
     card->setObjectName(QStringLiteral("homeOverviewError"));
-    QLabel *label = HomeUi::text(homeFacilityWords(m_state.activePrimaryFacilityType).unavailable + dashboardErrorText(), 13,
-                                 QColor(AppTheme::Palette::red800), false, card);
+    QLabel *label = Kit::text(homeFacilityWords(m_state.activePrimaryFacilityType).unavailable + dashboardErrorText(),
+                              {13, 400, QColor(AppTheme::Palette::red800)}, card, Kit::TextLook::bare);
     label->setObjectName(QStringLiteral("homeOverviewErrorText"));
     box->addWidget(label);
     return card;
@@ -154,12 +155,12 @@ QWidget *AggregatorIntakeScreen::buildDesktopHeader()
     h->setContentsMargins(0, 0, 0, 0);
     auto *texts = new QVBoxLayout;
     auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Intake Overview")), 24, HomeUi::kInk, true, header));
+    titleRow->addWidget(Kit::text(L10n::tr(QStringLiteral("Intake Overview")), {24, 700, AppTheme::Palette::slate900}, header, Kit::TextLook::bare));
     const QString type = m_state.activePrimaryFacilityType;
     const QString badge = type == QLatin1String("wet_mill")   ? QStringLiteral("Wet mill")
                           : type == QLatin1String("dry_mill") ? QStringLiteral("Dry mill")
                                                               : QStringLiteral("Collection hub");
-    auto *badgePill = new PillLabel(badge, HomeUi::kGreen, QColor(AppTheme::Palette::green100), 12, header);
+    auto *badgePill = new PillLabel(badge, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), 12, header);
     badgePill->setObjectName(QStringLiteral("homeFacilityTypeBadge"));
     titleRow->addWidget(badgePill);
     titleRow->addStretch(1);
@@ -172,15 +173,15 @@ QWidget *AggregatorIntakeScreen::buildDesktopHeader()
     if (d.contains(QStringLiteral("storage_capacity_mt")) && !d.value(QStringLiteral("storage_capacity_mt")).isNull())
         facts.append(QString::number(d.value(QStringLiteral("storage_capacity_mt")).toDouble(), 'f', 0) + QStringLiteral(" MT declared capacity"));
     facts.append(QStringLiteral("Facility intake, grading & custody aggregation"));
-    texts->addWidget(HomeUi::text(facts.join(QStringLiteral(" • ")), 13, HomeUi::kMuted, false, header));
+    texts->addWidget(Kit::text(facts.join(QStringLiteral(" • ")), {13, 400, AppTheme::Palette::slate500}, header, Kit::TextLook::bare));
     h->addLayout(texts, 1);
     h->addWidget(new PillLabel(m_state.isBackendOnline() ? QStringLiteral("Online Synced") : QStringLiteral("Offline Mode"),
-                               m_state.isBackendOnline() ? HomeUi::kGreen : QColor(AppTheme::Palette::red600),
+                               m_state.isBackendOnline() ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::red600),
                                m_state.isBackendOnline() ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::red100), 12, header));
     auto *refresh = new QToolButton(header);
     refresh->setObjectName(QStringLiteral("homeRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh Hub Data"));
-    refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, HomeUi::kSlate));
+    refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, QColor(AppTheme::Palette::slate600)));
     refresh->setFixedSize(36, 36);
     // The theme's rounded icon button, not the stock square frame.
     refresh->setCursor(Qt::PointingHandCursor);
@@ -219,7 +220,7 @@ QWidget *AggregatorIntakeScreen::buildKpiRow()
          QStringLiteral("Farmer deliveries in inventory"), QStringLiteral("inventory_box"), QColor(AppTheme::Palette::blue600),
          QColor(AppTheme::Palette::blue50), AggregatorDesktopView::batches},
         {QStringLiteral("Total Received Weight"), HomeRules::weightFigure(receivedKg),
-         QString::number(receivedKg, 'f', 1) + QStringLiteral(" kg net intake"), QStringLiteral("scale"), HomeUi::kGreen,
+         QString::number(receivedKg, 'f', 1) + QStringLiteral(" kg net intake"), QStringLiteral("scale"), QColor(AppTheme::Palette::green700),
          QColor(AppTheme::Palette::green50), std::nullopt},
         {QStringLiteral("Open Aggregated Lots"), QString::number(d.value(QStringLiteral("open_lot_count")).toInt()),
          QStringLiteral("Active assembly & milling lots"), QStringLiteral("layers"), QColor(AppTheme::Palette::violet600),
@@ -231,7 +232,7 @@ QWidget *AggregatorIntakeScreen::buildKpiRow()
     QPointer<AggregatorIntakeScreen> self(this);
     for (const Kpi &k : kpis) {
         QBoxLayout *box = nullptr;
-        QFrame *card = HomeUi::card(row, &box);
+        QFrame *card = homeCard(row, &box);
         card->setObjectName(QStringLiteral("homeKpiCard"));
         card->setProperty("kpiTitle", k.title);
         auto *top = new QHBoxLayout;
@@ -242,18 +243,18 @@ QWidget *AggregatorIntakeScreen::buildKpiRow()
             arrow->setObjectName(QStringLiteral("kpiOpen"));
             top->addWidget(arrow);
             const AggregatorDesktopView view = *k.view;
-            HomeUi::makeTappable(card, [self, view] {
+            Kit::makeTappable(card, [self, view] {
                 if (self)
                     self->m_state.setAggregatorDesktopView(view);
-            });
+            }, "homeTappable");
         }
         top->addStretch(1);
         box->addLayout(top);
-        QLabel *value = HomeUi::text(k.value, 22, HomeUi::kInk, true, card);
+        QLabel *value = Kit::text(k.value, {22, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare);
         value->setObjectName(QStringLiteral("kpiValue"));
         box->addWidget(value);
-        box->addWidget(HomeUi::text(k.title, 13, HomeUi::kSlate, true, card));
-        box->addWidget(HomeUi::text(k.subtitle, 12, HomeUi::kMuted, false, card));
+        box->addWidget(Kit::text(k.title, {13, 700, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
+        box->addWidget(Kit::text(k.subtitle, {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::bare));
         h->addWidget(card, 1);
     }
     return row;
@@ -268,14 +269,15 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeList()
     col->setSpacing(8);
     const QList<BatchItem> batches = homeBatchesAtFacility(m_state);
     if (batches.isEmpty()) {
-        col->addWidget(HomeUi::text(L10n::tr(QStringLiteral("No received batches yet.")), 13, HomeUi::kMuted, false, list));
+        col->addWidget(Kit::text(L10n::tr(QStringLiteral("No received batches yet.")),
+                                 {13, 400, AppTheme::Palette::slate500}, list, Kit::TextLook::bare));
         return list;
     }
     const QDate today = Clock::current().now().date();
     const auto groups = BatchViews::grouped(batches, [today](const QDateTime &t) { return BatchViews::recentGroupHeader(t, today); });
     for (const auto &group : groups) {
         auto *titleRow = new QHBoxLayout;
-        QLabel *title = HomeUi::text(L10n::tr(group.first), 12, HomeUi::kMuted, true, list);
+        QLabel *title = Kit::text(L10n::tr(group.first), {12, 700, AppTheme::Palette::slate500}, list, Kit::TextLook::bare);
         title->setObjectName(QStringLiteral("recentGroupTitle"));
         title->setWordWrap(false);
         titleRow->addWidget(title);
@@ -286,23 +288,25 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeList()
         col->addLayout(titleRow);
         for (const BatchItem &b : group.second) {
             QBoxLayout *box = nullptr;
-            QFrame *card = HomeUi::card(list, &box, Qt::white, QColor(AppTheme::Palette::slate200), 12);
+            QFrame *card = homeCard(list, &box, Qt::white, QColor(AppTheme::Palette::slate200), 12);
             card->setProperty("batchId", b.batchId);
             auto *h = new QHBoxLayout;
             box->addLayout(h);
-            h->addWidget(AppIcon::label(QStringLiteral("coffee"), 26, HomeUi::kGreen, card));
+            h->addWidget(AppIcon::label(QStringLiteral("coffee"), 26, QColor(AppTheme::Palette::green700), card));
             auto *mid = new QVBoxLayout;
-            mid->addWidget(HomeUi::text(b.plotName, 14, HomeUi::kInk, true, card));
-            mid->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Coffee")) + QStringLiteral(" • ") + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), b.bags, L10n::Noun::bag)
-                                            + QStringLiteral(" • ") + L10n::tr(b.grade),
-                                        12, HomeUi::kMuted, false, card));
+            mid->addWidget(Kit::text(b.plotName, {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare));
+            mid->addWidget(Kit::text(L10n::tr(QStringLiteral("Coffee")) + QStringLiteral(" • ") + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), b.bags, L10n::Noun::bag)
+                                         + QStringLiteral(" • ") + L10n::tr(b.grade),
+                                     {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::bare));
             h->addLayout(mid, 1);
             auto *right = new QVBoxLayout;
             if (b.effectiveStatus() == QLatin1String("allocated"))
-                right->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Allocated to a lot")), 11, HomeUi::kGreen, true, card), 0, Qt::AlignRight);
-            right->addWidget(HomeUi::text(QString::number(b.weight, 'f', 1) + QStringLiteral(" KG"), 14, HomeUi::kInk, true, card), 0, Qt::AlignRight);
-            QLabel *when = HomeUi::text(b.timestamp.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), 11,
-                                        HomeUi::kMuted, false, card);
+                right->addWidget(Kit::text(L10n::tr(QStringLiteral("Allocated to a lot")),
+                                           {11, 700, AppTheme::Palette::green700}, card, Kit::TextLook::bare), 0, Qt::AlignRight);
+            right->addWidget(Kit::text(QString::number(b.weight, 'f', 1) + QStringLiteral(" KG"),
+                                       {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare), 0, Qt::AlignRight);
+            QLabel *when = Kit::text(b.timestamp.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                     {11, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::bare);
             when->setObjectName(QStringLiteral("homeRecentIntakeTime"));
             right->addWidget(when,
                              0, Qt::AlignRight);
@@ -316,15 +320,15 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeList()
 QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
 {
     QBoxLayout *box = nullptr;
-    QFrame *card = HomeUi::card(nullptr, &box);
+    QFrame *card = homeCard(nullptr, &box);
     card->setObjectName(QStringLiteral("homeRecentTable"));
     const QList<BatchItem> batches = homeBatchesAtFacility(m_state);
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
-    titles->addWidget(HomeUi::text(QStringLiteral("Recent Produce Intake"), 16, HomeUi::kInk, true, card));
+    titles->addWidget(Kit::text(QStringLiteral("Recent Produce Intake"), {16, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare));
     const AppLocalizations *english = L10n::forLocale(QStringLiteral("en_KE"));
-    titles->addWidget(HomeUi::text(L10n::countOf(english, batches.size(), L10n::Noun::delivery) + QStringLiteral(" currently received at facility"), 12,
-                                   HomeUi::kMuted, false, card));
+    titles->addWidget(Kit::text(L10n::countOf(english, batches.size(), L10n::Noun::delivery) + QStringLiteral(" currently received at facility"),
+                                {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::bare));
     head->addLayout(titles, 1);
     auto *all = new QPushButton(QStringLiteral("View all in Batches"), card);
     all->setFlat(true);
@@ -339,8 +343,10 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
     head->addWidget(all, 0, Qt::AlignTop);
     box->addLayout(head);
     if (batches.isEmpty()) {
-        box->addWidget(HomeUi::text(QStringLiteral("No produce received yet today."), 14, HomeUi::kInk, true, card));
-        box->addWidget(HomeUi::text(QStringLiteral("Use Receive Produce to scan or enter incoming farmer deliveries."), 12, HomeUi::kMuted, false, card));
+        box->addWidget(Kit::text(QStringLiteral("No produce received yet today."),
+                                 {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare));
+        box->addWidget(Kit::text(QStringLiteral("Use Receive Produce to scan or enter incoming farmer deliveries."),
+                                 {12, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::bare));
         return card;
     }
     auto *grid = new QGridLayout;
@@ -348,34 +354,35 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
     grid->setVerticalSpacing(10);
     const char *columns[] = {"BATCH / ORIGIN", "COMMODITY", "WEIGHT / BAGS", "GRADE & MOISTURE", "STATUS"};
     for (int c = 0; c < 5; ++c)
-        grid->addWidget(HomeUi::text(QLatin1String(columns[c]), 11, HomeUi::kMuted, true, card), 0, c);
+        grid->addWidget(Kit::text(QLatin1String(columns[c]), {11, 700, AppTheme::Palette::slate500}, card, Kit::TextLook::bare), 0, c);
     int r = 1;
     for (const BatchItem &b : batches.mid(0, 6)) {
-        auto two = [card](const QString &a, const QString &b2, const QColor &second = HomeUi::kMuted) {
+        auto two = [card](const QString &a, const QString &b2, const QColor &second = QColor(AppTheme::Palette::slate500)) {
             auto *w = new QWidget(card);
             auto *v = new QVBoxLayout(w);
             v->setContentsMargins(0, 0, 0, 0);
             v->setSpacing(1);
-            v->addWidget(HomeUi::text(a, 13, HomeUi::kInk, true, w));
-            v->addWidget(HomeUi::text(b2, 12, second, false, w));
+            v->addWidget(Kit::text(a, {13, 700, AppTheme::Palette::slate900}, w, Kit::TextLook::bare));
+            v->addWidget(Kit::text(b2, {12, 400, second}, w, Kit::TextLook::bare));
             return w;
         };
         grid->addWidget(two(b.batchId, b.plotName.isEmpty() ? QStringLiteral("Primary Plot") : b.plotName), r, 0);
-        grid->addWidget(HomeUi::text(b.commodity + QStringLiteral(" • ") + b.variety, 13, HomeUi::kInk, false, card), r, 1);
+        grid->addWidget(Kit::text(b.commodity + QStringLiteral(" • ") + b.variety,
+                                  {13, 400, AppTheme::Palette::slate900}, card, Kit::TextLook::bare), r, 1);
         grid->addWidget(two(QString::number(b.weight, 'f', 1) + QStringLiteral(" kg"), L10n::countOf(english, b.bags, L10n::Noun::bag)), r, 2);
         grid->addWidget(two(b.grade, QString::number(b.moisture, 'f', 1) + QLatin1Char('%'),
-                            b.moisture > 12.5 ? QColor::fromRgba(AppTheme::Color::warningText) : HomeUi::kGreen),
+                            b.moisture > 12.5 ? QColor::fromRgba(AppTheme::Color::warningText) : QColor(AppTheme::Palette::green700)),
                         r, 3);
         const bool allocated = BatchViews::countsAsAllocated(b);
         grid->addWidget(new PillLabel(allocated ? QStringLiteral("Allocated") : QStringLiteral("Received"),
-                                      allocated ? HomeUi::kGreen : QColor(AppTheme::Palette::blue600),
+                                      allocated ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::blue600),
                                       allocated ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::blue100), 11, card),
                         r, 4, Qt::AlignLeft);
         // Every cell of the row opens the batches view.
         for (int c = 0; c < 5; ++c) {
             QWidget *cell = grid->itemAtPosition(r, c)->widget();
             cell->setProperty("recentBatchId", b.batchId);
-            HomeUi::makeTappable(cell, openBatches);
+            Kit::makeTappable(cell, openBatches, "homeTappable");
         }
         ++r;
     }
@@ -386,15 +393,15 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
 QWidget *AggregatorIntakeScreen::buildStoragePanel()
 {
     QBoxLayout *box = nullptr;
-    QFrame *card = HomeUi::card(nullptr, &box);
+    QFrame *card = homeCard(nullptr, &box);
     card->setObjectName(QStringLiteral("homeStoragePanel"));
     const QVariantMap &d = *m_dashboard;
     const double capacity = HomeRules::capacityMt(d);
     const double stored = HomeRules::storedKg(m_state.batches());
-    box->addWidget(HomeUi::text(QStringLiteral("Facility Storage Capacity"), 16, HomeUi::kInk, true, card));
-    box->addWidget(HomeUi::text(QString::number(stored / 1000.0, 'f', 1) + QStringLiteral(" MT stored  ·  ")
-                                    + QString::number(capacity, 'f', 0) + QStringLiteral(" MT max"),
-                                13, HomeUi::kSlate, false, card));
+    box->addWidget(Kit::text(QStringLiteral("Facility Storage Capacity"), {16, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare));
+    box->addWidget(Kit::text(QString::number(stored / 1000.0, 'f', 1) + QStringLiteral(" MT stored  ·  ")
+                                 + QString::number(capacity, 'f', 0) + QStringLiteral(" MT max"),
+                             {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
     const double fill = HomeRules::storageFill(stored, capacity);
     auto *bar = new QProgressBar(card);
     bar->setObjectName(QStringLiteral("homeStorageBar"));
@@ -407,8 +414,14 @@ QWidget *AggregatorIntakeScreen::buildStoragePanel()
                                       " QProgressBar::chunk { background: %1; border-radius: 5px; }"))
                            .arg(HomeRules::storageBarColor(fill).name()));
     box->addWidget(bar);
-    box->addWidget(HomeUi::detailRow(QStringLiteral("Operating Permit"), HomeRules::complianceValue(d, QStringLiteral("permit_number")), card));
-    box->addWidget(HomeUi::detailRow(QStringLiteral("Tax ID / PIN"), HomeRules::complianceValue(d, QStringLiteral("kra_pin")), card));
-    box->addWidget(HomeUi::detailRow(QStringLiteral("Registered Commodities"), HomeRules::complianceValue(d, QStringLiteral("commodities")), card));
+    box->addWidget(Kit::detailRow(QStringLiteral("Operating Permit"),
+                                  HomeRules::complianceValue(d, QStringLiteral("permit_number")), card,
+                                  AppTheme::Palette::slate900, Kit::DetailLook::halves));
+    box->addWidget(Kit::detailRow(QStringLiteral("Tax ID / PIN"),
+                                  HomeRules::complianceValue(d, QStringLiteral("kra_pin")), card,
+                                  AppTheme::Palette::slate900, Kit::DetailLook::halves));
+    box->addWidget(Kit::detailRow(QStringLiteral("Registered Commodities"),
+                                  HomeRules::complianceValue(d, QStringLiteral("commodities")), card,
+                                  AppTheme::Palette::slate900, Kit::DetailLook::halves));
     return card;
 }

@@ -13,7 +13,6 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
-#include "screens/aggregator/home/home_ui.h"
 #include "screens/alerts/header_alert_button.h"
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
@@ -25,6 +24,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pill_label.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -285,25 +285,26 @@ QWidget *AggregatorIntakeScreen::buildPhone()
     body->setSpacing(14);
     col->addLayout(body);
     if (m_state.facilityWorkspaceLoadingCount() > 0) {
-        body->addWidget(new BusySpinner(28, HomeUi::kGreen, page), 0, Qt::AlignHCenter);
-        body->addWidget(HomeUi::text(QStringLiteral("Loading facility workspace…"), 14, HomeUi::kMuted, false, page), 0, Qt::AlignHCenter);
+        body->addWidget(new BusySpinner(28, QColor(AppTheme::Palette::green700), page), 0, Qt::AlignHCenter);
+        body->addWidget(Kit::text(QStringLiteral("Loading facility workspace…"), {14, 400, AppTheme::Palette::slate500},
+                                  page, Kit::TextLook::bare), 0, Qt::AlignHCenter);
     } else if (!m_state.isAggregatorActivityRestricted()) {
         if (m_loading && !m_dashboard)
-            body->addWidget(new BusySpinner(28, HomeUi::kGreen, page), 0, Qt::AlignHCenter);
+            body->addWidget(new BusySpinner(28, QColor(AppTheme::Palette::green700), page), 0, Qt::AlignHCenter);
         else if (!m_dashboard)
             body->addWidget(buildOverviewError());
         else
             body->addWidget(buildOverviewCard());
         // The line speaks of shown data: it follows a held record only.
         if (!m_state.isOnline && m_dashboard) {
-            QLabel *offline = HomeUi::text(homeFacilityWords(m_state.activePrimaryFacilityType).offlineLine, 12, HomeUi::kMuted,
-                                           false, page);
+            QLabel *offline = Kit::text(homeFacilityWords(m_state.activePrimaryFacilityType).offlineLine,
+                                        {12, 400, AppTheme::Palette::slate500}, page, Kit::TextLook::bare);
             offline->setObjectName(QStringLiteral("homeOfflineLine"));
             body->addWidget(offline);
         }
-        body->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Quick Actions")), 17, HomeUi::kInk, true, page));
+        body->addWidget(Kit::text(L10n::tr(QStringLiteral("Quick Actions")), {17, 700, AppTheme::Palette::slate900}, page, Kit::TextLook::bare));
         body->addWidget(buildQuickActions(false));
-        body->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Recent Intake")), 17, HomeUi::kInk, true, page));
+        body->addWidget(Kit::text(L10n::tr(QStringLiteral("Recent Intake")), {17, 700, AppTheme::Palette::slate900}, page, Kit::TextLook::bare));
         body->addWidget(buildRecentIntakeList());
     } else {
         body->addWidget(buildApplicationWorkspace(false));
@@ -325,14 +326,15 @@ QWidget *AggregatorIntakeScreen::buildDesktop()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(18);
     if (m_state.facilityWorkspaceLoadingCount() > 0) {
-        col->addWidget(new BusySpinner(28, HomeUi::kGreen, column), 0, Qt::AlignHCenter);
-        col->addWidget(HomeUi::text(QStringLiteral("Loading facility workspace…"), 14, HomeUi::kMuted, false, column), 0, Qt::AlignHCenter);
+        col->addWidget(new BusySpinner(28, QColor(AppTheme::Palette::green700), column), 0, Qt::AlignHCenter);
+        col->addWidget(Kit::text(QStringLiteral("Loading facility workspace…"), {14, 400, AppTheme::Palette::slate500},
+                                 column, Kit::TextLook::bare), 0, Qt::AlignHCenter);
     } else if (m_state.isAggregatorActivityRestricted()) {
         col->addWidget(buildApplicationWorkspace(true));
     } else {
         col->addWidget(buildDesktopHeader());
         if (m_loading && !m_dashboard) {
-            col->addWidget(new BusySpinner(28, HomeUi::kGreen, column), 0, Qt::AlignHCenter);
+            col->addWidget(new BusySpinner(28, QColor(AppTheme::Palette::green700), column), 0, Qt::AlignHCenter);
         } else if (!m_dashboard) {
             // Without the live record the actions and the recent intake, which are read on
             // this device, are still offered.
@@ -369,8 +371,7 @@ QCoro::Task<> AggregatorIntakeScreen::showLogoutDialog()
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(20, 4, 20, 20);
         column->setSpacing(16);
-        column->addWidget(HomeUi::text(lockText, 14, HomeUi::kSlate,
-                                       false, content));
+        column->addWidget(Kit::text(lockText, {14, 400, AppTheme::Palette::slate600}, content, Kit::TextLook::bare));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
         QPushButton *cancel = homeButton(QStringLiteral("Cancel"), false, content);

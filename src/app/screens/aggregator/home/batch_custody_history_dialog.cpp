@@ -9,7 +9,7 @@
 #include "l10n/user_error_text.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
-#include "screens/aggregator/home/home_ui.h"
+#include "screens/aggregator/home/home_card.h"
 #include "services/app_state.h"
 #include "services/custody/custody_events.h"
 #include "services/exporter/exporter_errors.h"
@@ -17,6 +17,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -72,7 +73,7 @@ BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem 
     auto *flow = new QHBoxLayout(chips);
     flow->setContentsMargins(0, 0, 0, 0);
     flow->setSpacing(6);
-    flow->addWidget(new PillLabel(QStringLiteral("Verified Ledger"), HomeUi::kGreen, QColor(AppTheme::Palette::green100), 12, chips));
+    flow->addWidget(new PillLabel(QStringLiteral("Verified Ledger"), QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), 12, chips));
     // The chips are written in English: the bag count too.
     const QStringList chipTexts{
         m_batch.commodity + QStringLiteral(" (") + m_batch.variety + QLatin1Char(')'),
@@ -83,7 +84,7 @@ BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem 
         m_batch.plotName.isEmpty() ? QStringLiteral("Primary Plot") : m_batch.plotName,
     };
     for (const QString &text : chipTexts) {
-        auto *chip = new PillLabel(text, HomeUi::kSlate, QColor(AppTheme::Palette::slate100), 12, chips);
+        auto *chip = new PillLabel(text, QColor(AppTheme::Palette::slate600), QColor(AppTheme::Palette::slate100), 12, chips);
         chip->setObjectName(QStringLiteral("custodyChip"));
         flow->addWidget(chip);
     }
@@ -167,13 +168,14 @@ QCoro::Task<> BatchCustodyHistoryDialog::runLoad(int generation)
 
 void BatchCustodyHistoryDialog::render()
 {
-    HomeUi::clearLayout(m_body);
+    Kit::clearLayoutItems(m_body);
     m_copy->setVisible(m_events && !m_events->isEmpty());
     QWidget *host = m_body->parentWidget();
     if (m_loading) {
         m_body->addSpacing(30);
-        m_body->addWidget(new BusySpinner(28, HomeUi::kGreen, host), 0, Qt::AlignHCenter);
-        m_body->addWidget(HomeUi::text(QStringLiteral("Verifying digital custody chain…"), 13, HomeUi::kMuted, false, host), 0, Qt::AlignHCenter);
+        m_body->addWidget(new BusySpinner(28, QColor(AppTheme::Palette::green700), host), 0, Qt::AlignHCenter);
+        m_body->addWidget(Kit::text(QStringLiteral("Verifying digital custody chain…"),
+                                    {13, 400, AppTheme::Palette::slate500}, host, Kit::TextLook::bare), 0, Qt::AlignHCenter);
         m_body->addStretch(1);
         return;
     }
@@ -183,17 +185,17 @@ void BatchCustodyHistoryDialog::render()
         const QString text = UserErrorText::ownWordsOrClassified(m_error, QStringLiteral("Batch custody history"));
         const bool restricted = ExporterErrors::fullText(m_error).contains(QLatin1String("batch is not in this facility custody"));
         QBoxLayout *box = nullptr;
-        QFrame *panel = HomeUi::card(host, &box, restricted ? QColor(AppTheme::Palette::amber50) : QColor(AppTheme::Palette::red50),
-                                     restricted ? QColor(AppTheme::Palette::amber200) : QColor(AppTheme::Palette::red200));
+        QFrame *panel = homeCard(host, &box, restricted ? QColor(AppTheme::Palette::amber50) : QColor(AppTheme::Palette::red50),
+                                 restricted ? QColor(AppTheme::Palette::amber200) : QColor(AppTheme::Palette::red200));
         panel->setObjectName(restricted ? QStringLiteral("custodyRestricted") : QStringLiteral("custodyError"));
         box->addWidget(AppIcon::label(restricted ? QStringLiteral("shield") : QStringLiteral("error"), 28,
                                       restricted ? QColor(AppTheme::Palette::amber700) : QColor(AppTheme::Palette::red600), panel));
-        box->addWidget(HomeUi::text(restricted ? QStringLiteral("Restricted Facility Custody") : QStringLiteral("Could Not Load Custody History"), 15,
-                                    HomeUi::kInk, true, panel));
-        QLabel *message = HomeUi::text(restricted ? QStringLiteral("This facility has not yet scanned or accepted custody of batch #") + m_batch.batchId
-                                                        + QStringLiteral(". The full cryptographic custody log unlocks once accepted at intake.")
-                                                  : text,
-                                       13, HomeUi::kSlate, false, panel);
+        box->addWidget(Kit::text(restricted ? QStringLiteral("Restricted Facility Custody") : QStringLiteral("Could Not Load Custody History"),
+                                 {15, 700, AppTheme::Palette::slate900}, panel, Kit::TextLook::bare));
+        QLabel *message = Kit::text(restricted ? QStringLiteral("This facility has not yet scanned or accepted custody of batch #") + m_batch.batchId
+                                                     + QStringLiteral(". The full cryptographic custody log unlocks once accepted at intake.")
+                                               : text,
+                                    {13, 400, AppTheme::Palette::slate600}, panel, Kit::TextLook::bare);
         message->setObjectName(QStringLiteral("custodyErrorText"));
         box->addWidget(message);
         QPushButton *retry = custodyButton(QStringLiteral("Retry connection"), false, panel);
@@ -206,17 +208,19 @@ void BatchCustodyHistoryDialog::render()
     }
     if (m_events->isEmpty()) {
         m_body->addSpacing(24);
-        m_body->addWidget(HomeUi::text(QStringLiteral("No Custody Events Logged"), 15, HomeUi::kInk, true, host), 0, Qt::AlignHCenter);
-        m_body->addWidget(HomeUi::text(QStringLiteral("Cryptographic custody entries are recorded when this batch is inspected, weighed, or allocated."),
-                                       13, HomeUi::kMuted, false, host));
+        m_body->addWidget(Kit::text(QStringLiteral("No Custody Events Logged"), {15, 700, AppTheme::Palette::slate900},
+                                    host, Kit::TextLook::bare), 0, Qt::AlignHCenter);
+        m_body->addWidget(Kit::text(QStringLiteral("Cryptographic custody entries are recorded when this batch is inspected, weighed, or allocated."),
+                                    {13, 400, AppTheme::Palette::slate500}, host, Kit::TextLook::bare));
         m_body->addStretch(1);
         return;
     }
     auto *heading = new QHBoxLayout;
-    QLabel *count = HomeUi::text(QString::number(m_events->size()) + QStringLiteral(" CUSTODY MILESTONES RECORDED"), 12, HomeUi::kSlate, true, host);
+    QLabel *count = Kit::text(QString::number(m_events->size()) + QStringLiteral(" CUSTODY MILESTONES RECORDED"),
+                              {12, 700, AppTheme::Palette::slate600}, host, Kit::TextLook::bare);
     count->setObjectName(QStringLiteral("custodyCount"));
     heading->addWidget(count, 1);
-    heading->addWidget(HomeUi::text(QStringLiteral("Sorted chronologically"), 11, HomeUi::kMuted, false, host));
+    heading->addWidget(Kit::text(QStringLiteral("Sorted chronologically"), {11, 400, AppTheme::Palette::slate500}, host, Kit::TextLook::bare));
     m_body->addLayout(heading);
     m_body->addSpacing(8);
     for (qsizetype i = 0; i < m_events->size(); ++i)
@@ -253,19 +257,19 @@ QWidget *BatchCustodyHistoryDialog::buildTimelineItem(const QVariantMap &event, 
     h->addLayout(rail);
 
     QBoxLayout *box = nullptr;
-    QFrame *card = HomeUi::card(item, &box, Qt::white, QColor(AppTheme::Palette::slate200), 12);
+    QFrame *card = homeCard(item, &box, Qt::white, QColor(AppTheme::Palette::slate200), 12);
     auto *top = new QHBoxLayout;
     auto *texts = new QVBoxLayout;
-    QLabel *label = HomeUi::text(style.label, 14, HomeUi::kInk, true, card);
+    QLabel *label = Kit::text(style.label, {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare);
     label->setObjectName(QStringLiteral("custodyEventLabel"));
     texts->addWidget(label);
     QString actor = CustodyText::formatActorRole(event.value(QStringLiteral("actor_role")));
     const QString phone = event.value(QStringLiteral("actor_phone")).toString();
     if (!phone.isEmpty())
         actor += QStringLiteral(" • ") + phone;
-    texts->addWidget(HomeUi::text(actor, 12, AppTheme::readableOn(style.color, Qt::white), false, card));
+    texts->addWidget(Kit::text(actor, {12, 400, AppTheme::readableOn(style.color, Qt::white)}, card, Kit::TextLook::bare));
     top->addLayout(texts, 1);
-    top->addWidget(new PillLabel(CustodyText::formatDateTime(event.value(QStringLiteral("occurred_at"))), HomeUi::kSlate,
+    top->addWidget(new PillLabel(CustodyText::formatDateTime(event.value(QStringLiteral("occurred_at"))), QColor(AppTheme::Palette::slate600),
                                  QColor(AppTheme::Palette::slate100), 11, card),
                    0, Qt::AlignTop);
     box->addLayout(top);
@@ -286,12 +290,13 @@ QWidget *BatchCustodyHistoryDialog::buildTimelineItem(const QVariantMap &event, 
         box->addWidget(pills);
         if (!breakdown.reason.isEmpty()) {
             QBoxLayout *reasonBox = nullptr;
-            QFrame *reason = HomeUi::card(card, &reasonBox, QColor(AppTheme::Palette::amber50), QColor(AppTheme::Palette::amber200), 8);
-            reasonBox->addWidget(HomeUi::text(QStringLiteral("Reason: ") + breakdown.reason, 12, QColor(AppTheme::Palette::amber800), false, reason));
+            QFrame *reason = homeCard(card, &reasonBox, QColor(AppTheme::Palette::amber50), QColor(AppTheme::Palette::amber200), 8);
+            reasonBox->addWidget(Kit::text(QStringLiteral("Reason: ") + breakdown.reason,
+                                           {12, 400, QColor(AppTheme::Palette::amber800)}, reason, Kit::TextLook::bare));
             box->addWidget(reason);
         }
         if (!breakdown.note.isEmpty()) {
-            QLabel *note = HomeUi::text(QStringLiteral("Notes: ") + breakdown.note, 12, HomeUi::kSlate, false, card);
+            QLabel *note = Kit::text(QStringLiteral("Notes: ") + breakdown.note, {12, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare);
             note->setStyleSheet(note->styleSheet() + QStringLiteral(" font-style: italic;"));
             box->addWidget(note);
         }

@@ -2,13 +2,13 @@
 
 #include "l10n/user_error_text.h"
 #include "platform/files/file_picker.h"
-#include "screens/aggregator/home/home_ui.h"
 #include "services/app_state.h"
 #include "services/custody/batch_resolution.h"
 #include "services/dispatch/dispatch_evidence.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_toast.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QFileInfo>
@@ -34,7 +34,7 @@ QWidget *resolutionField(const QString &label, QWidget *edit, QWidget *parent)
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
-    col->addWidget(HomeUi::text(label, 12, HomeUi::kSlate, true, box));
+    col->addWidget(Kit::text(label, {12, 700, AppTheme::Palette::slate600}, box, Kit::TextLook::bare));
     col->addWidget(edit);
     return box;
 }
@@ -76,9 +76,9 @@ BatchExceptionResolutionDialog::BatchExceptionResolutionDialog(AppState &state, 
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(20, 4, 20, 20);
     col->setSpacing(10);
-    col->addWidget(HomeUi::text(QStringLiteral("A facility manager must record a fresh inspection, a written reason, and at least one "
-                                               "evidence reference."),
-                                13, HomeUi::kSlate, false, this));
+    col->addWidget(Kit::text(QStringLiteral("A facility manager must record a fresh inspection, a written reason, and at least one "
+                                            "evidence reference."),
+                             {13, 400, AppTheme::Palette::slate600}, this, Kit::TextLook::bare));
     m_grade = resolutionLine(QStringLiteral("resolutionGrade"), initial.grade, false, this);
     m_variety = resolutionLine(QStringLiteral("resolutionVariety"), initial.variety, false, this);
     m_moisture = resolutionLine(QStringLiteral("resolutionMoisture"), initial.moisture, true, this);
@@ -101,7 +101,7 @@ BatchExceptionResolutionDialog::BatchExceptionResolutionDialog(AppState &state, 
     col->addLayout(weights);
     col->addWidget(resolutionField(QStringLiteral("Resolution reason"), m_reason, this));
     col->addWidget(resolutionField(QStringLiteral("Evidence reference(s), one per line"), m_evidence, this));
-    m_upload = HomeUi::button(QStringLiteral("Upload evidence photo"), HomeUi::ButtonKind::outlined, this);
+    m_upload = Kit::smallButton(QStringLiteral("Upload evidence photo"), Kit::SmallButton::outlined, this);
     m_upload->setObjectName(QStringLiteral("resolutionUpload"));
     connect(m_upload, &QPushButton::clicked, this, [this] { uploadEvidence(); });
     col->addWidget(m_upload, 0, Qt::AlignLeft);
@@ -113,11 +113,11 @@ BatchExceptionResolutionDialog::BatchExceptionResolutionDialog(AppState &state, 
     footerColumn->setSpacing(8);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    m_cancel = HomeUi::button(QStringLiteral("Cancel"), HomeUi::ButtonKind::outlined, footer);
+    m_cancel = Kit::smallButton(QStringLiteral("Cancel"), Kit::SmallButton::outlined, footer);
     m_cancel->setObjectName(QStringLiteral("resolutionCancel"));
     connect(m_cancel, &QPushButton::clicked, this, &BatchExceptionResolutionDialog::reject);
     actions->addWidget(m_cancel);
-    m_resolve = HomeUi::button(QStringLiteral("Resolve"), HomeUi::ButtonKind::filled, footer);
+    m_resolve = Kit::smallButton(QStringLiteral("Resolve"), Kit::SmallButton::filled, footer);
     m_resolve->setObjectName(QStringLiteral("resolutionResolve"));
     connect(m_resolve, &QPushButton::clicked, this, [this] { resolve(); });
     actions->addWidget(m_resolve);

@@ -3,7 +3,7 @@
 #include "l10n/l10n.h"
 #include "l10n/money_format.h"
 #include "platform/clipboard.h"
-#include "screens/aggregator/home/home_ui.h"
+#include "screens/aggregator/home/home_card.h"
 #include "services/custody/batch_views.h"
 #include "services/custody/custody_events.h"
 #include "theme/app_theme.h"
@@ -11,6 +11,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QGridLayout>
@@ -30,18 +31,18 @@ QFrame *inspectorMetricCard(const QString &title, const QString &value, const QS
                             const QColor &background, const QString &subtitle, QWidget *parent)
 {
     QBoxLayout *box = nullptr;
-    QFrame *card = HomeUi::card(parent, &box, background, background.darker(108), 12);
+    QFrame *card = homeCard(parent, &box, background, background.darker(108), 12);
     card->setObjectName(QStringLiteral("inspectorMetric"));
     box->setSpacing(4);
     auto *head = new QHBoxLayout;
-    head->addWidget(HomeUi::text(title, 12, HomeUi::kSlate, true, card), 1);
+    head->addWidget(Kit::text(title, {12, 700, AppTheme::Palette::slate600}, card, Kit::TextLook::bare), 1);
     head->addWidget(AppIcon::label(icon, 18, colour, card));
     box->addLayout(head);
-    QLabel *v = HomeUi::text(value, 18, colour, true, card);
+    QLabel *v = Kit::text(value, {18, 700, colour}, card, Kit::TextLook::bare);
     v->setObjectName(QStringLiteral("metricValue"));
     box->addWidget(v);
     if (!subtitle.isEmpty()) {
-        QLabel *s = HomeUi::text(subtitle, 11, HomeUi::kSlate, false, card);
+        QLabel *s = Kit::text(subtitle, {11, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare);
         s->setObjectName(QStringLiteral("metricSubtitle"));
         box->addWidget(s);
     }
@@ -51,7 +52,7 @@ QFrame *inspectorMetricCard(const QString &title, const QString &value, const QS
 
 QLabel *inspectorSectionTitle(const QString &text, QWidget *parent)
 {
-    return HomeUi::text(text, 15, HomeUi::kInk, true, parent);
+    return Kit::text(text, {15, 700, AppTheme::Palette::slate900}, parent, Kit::TextLook::bare);
 }
 
 } // namespace
@@ -98,7 +99,7 @@ void CustodyTimelineDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
     if (option.state & QStyle::State_MouseOver)
         p->fillRect(r, QColor(AppTheme::Palette::slate50));
     const QRectF check(r.left() + 4, r.top() + 10, 18, 18);
-    AppIcon::paint(*p, check, QStringLiteral("check_circle"), HomeUi::kGreen);
+    AppIcon::paint(*p, check, QStringLiteral("check_circle"), QColor(AppTheme::Palette::green700));
     QFont title = option.font;
     title.setPixelSize(13);
     title.setBold(true);
@@ -106,10 +107,10 @@ void CustodyTimelineDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
     sub.setPixelSize(12);
     const QRect text(r.left() + 32, r.top() + 6, r.width() - 36, 20);
     p->setFont(title);
-    p->setPen(HomeUi::kInk);
+    p->setPen(QColor(AppTheme::Palette::slate900));
     p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(title).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
     p->setFont(sub);
-    p->setPen(HomeUi::kMuted);
+    p->setPen(QColor(AppTheme::Palette::slate500));
     const QRect second = text.translated(0, 20);
     p->drawText(second, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(sub).elidedText(index.data(CustodyTimelineModel::SubtitleRole).toString(), Qt::ElideRight, second.width()));
@@ -136,7 +137,7 @@ BatchInspector::BatchInspector(QWidget *parent)
     h->setContentsMargins(20, 16, 20, 12);
     auto *titles = new QVBoxLayout;
     auto *idRow = new QHBoxLayout;
-    m_id = HomeUi::text({}, 18, HomeUi::kInk, true, header);
+    m_id = Kit::text({}, {18, 700, AppTheme::Palette::slate900}, header, Kit::TextLook::bare);
     m_id->setObjectName(QStringLiteral("inspectorBatchId"));
     m_id->setWordWrap(false);
     m_id->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -145,12 +146,12 @@ BatchInspector::BatchInspector(QWidget *parent)
     copy->setObjectName(QStringLiteral("inspectorCopyId"));
     copy->setToolTip(QStringLiteral("Copy Batch ID"));
     copy->setAutoRaise(true);
-    copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), 16, HomeUi::kSlate));
+    copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), 16, QColor(AppTheme::Palette::slate600)));
     connect(copy, &QToolButton::clicked, this, &BatchInspector::copyBatchId);
     idRow->addWidget(copy);
     idRow->addStretch(1);
     titles->addLayout(idRow);
-    m_received = HomeUi::text({}, 12, HomeUi::kMuted, false, header);
+    m_received = Kit::text({}, {12, 400, AppTheme::Palette::slate500}, header, Kit::TextLook::bare);
     m_received->setObjectName(QStringLiteral("inspectorReceived"));
     titles->addWidget(m_received);
     h->addLayout(titles, 1);
@@ -174,7 +175,7 @@ BatchInspector::BatchInspector(QWidget *parent)
     col->addLayout(m_metrics);
 
     QBoxLayout *detailBox = nullptr;
-    QFrame *details = HomeUi::card(body, &detailBox, QColor(AppTheme::Palette::slate50));
+    QFrame *details = homeCard(body, &detailBox, QColor(AppTheme::Palette::slate50));
     detailBox->addWidget(inspectorSectionTitle(QStringLiteral("Farmer & Origin Traceability"), details));
     m_details = new QVBoxLayout;
     m_details->setSpacing(2);
@@ -183,7 +184,7 @@ BatchInspector::BatchInspector(QWidget *parent)
 
     auto *timelineHead = new QHBoxLayout;
     timelineHead->addWidget(inspectorSectionTitle(QStringLiteral("Custody Audit Timeline"), body), 1);
-    QPushButton *expand = HomeUi::button(QStringLiteral("Expand"), HomeUi::ButtonKind::outlined, body);
+    QPushButton *expand = Kit::smallButton(QStringLiteral("Expand"), Kit::SmallButton::outlined, body);
     expand->setObjectName(QStringLiteral("inspectorExpand"));
     connect(expand, &QPushButton::clicked, this, &BatchInspector::historyRequested);
     timelineHead->addWidget(expand);
@@ -191,14 +192,15 @@ BatchInspector::BatchInspector(QWidget *parent)
 
     m_custody = new QStackedWidget(body);
     m_custody->setObjectName(QStringLiteral("inspectorCustody"));
-    m_custody->addWidget(new BusySpinner(22, HomeUi::kGreen, m_custody));
+    m_custody->addWidget(new BusySpinner(22, QColor(AppTheme::Palette::green700), m_custody));
     QBoxLayout *errorBox = nullptr;
-    QFrame *error = HomeUi::card(m_custody, &errorBox, QColor(AppTheme::Palette::red50), QColor(AppTheme::Palette::red200), 12);
-    m_custodyError = HomeUi::text({}, 13, QColor(AppTheme::Palette::red700), false, error);
+    QFrame *error = homeCard(m_custody, &errorBox, QColor(AppTheme::Palette::red50), QColor(AppTheme::Palette::red200), 12);
+    m_custodyError = Kit::text({}, {13, 400, QColor(AppTheme::Palette::red700)}, error, Kit::TextLook::bare);
     m_custodyError->setObjectName(QStringLiteral("inspectorCustodyError"));
     errorBox->addWidget(m_custodyError);
     m_custody->addWidget(error);
-    m_custodyEmpty = HomeUi::text(QStringLiteral("No prior transfers recorded. Initial delivery accepted."), 13, HomeUi::kMuted, false, m_custody);
+    m_custodyEmpty = Kit::text(QStringLiteral("No prior transfers recorded. Initial delivery accepted."),
+                               {13, 400, AppTheme::Palette::slate500}, m_custody, Kit::TextLook::bare);
     m_custodyEmpty->setObjectName(QStringLiteral("inspectorCustodyEmpty"));
     m_custody->addWidget(m_custodyEmpty);
     m_timeline = new CustodyTimelineModel(this);
@@ -225,11 +227,11 @@ BatchInspector::BatchInspector(QWidget *parent)
     auto *a = new QHBoxLayout(actions);
     a->setContentsMargins(20, 10, 20, 14);
     a->addStretch(1);
-    m_resolve = HomeUi::button(QStringLiteral("Manager resolution"), HomeUi::ButtonKind::danger, actions);
+    m_resolve = Kit::smallButton(QStringLiteral("Manager resolution"), Kit::SmallButton::danger, actions);
     m_resolve->setObjectName(QStringLiteral("inspectorResolve"));
     connect(m_resolve, &QPushButton::clicked, this, &BatchInspector::resolveRequested);
     a->addWidget(m_resolve);
-    m_aggregate = HomeUi::button(QStringLiteral("Aggregate into Lot"), HomeUi::ButtonKind::filled, actions);
+    m_aggregate = Kit::smallButton(QStringLiteral("Aggregate into Lot"), Kit::SmallButton::filled, actions);
     m_aggregate->setObjectName(QStringLiteral("inspectorAggregate"));
     connect(m_aggregate, &QPushButton::clicked, this, &BatchInspector::aggregateRequested);
     a->addWidget(m_aggregate);
@@ -261,7 +263,7 @@ void BatchInspector::showBatch(const BatchItem &batch)
     const QColor blue(0x25, 0x63, 0xEB);
     const QColor amber(0xB4, 0x53, 0x09);
     m_metricCards = {
-        inspectorMetricCard(QStringLiteral("Quality Grade"), batch.grade, QStringLiteral("verified_user"), HomeUi::kGreen,
+        inspectorMetricCard(QStringLiteral("Quality Grade"), batch.grade, QStringLiteral("verified_user"), QColor(AppTheme::Palette::green700),
                             QColor(AppTheme::Palette::green50), {}, host),
         inspectorMetricCard(QStringLiteral("Moisture %"), QString::number(batch.moisture, 'f', 1) + QLatin1Char('%'),
                             QStringLiteral("water_drop"), optimal ? blue : amber,
@@ -269,17 +271,19 @@ void BatchInspector::showBatch(const BatchItem &batch)
                             optimal ? QStringLiteral("Optimal (≤12.5%)") : QStringLiteral("Check Dryness"), host),
         inspectorMetricCard(QStringLiteral("Net Weight"), QString::number(batch.weight, 'f', 1) + QStringLiteral(" kg"),
                             QStringLiteral("scale"), QColor(AppTheme::Palette::coffee600), QColor(AppTheme::Palette::linen50), {}, host),
-        inspectorMetricCard(QStringLiteral("Bag Count"), QString::number(batch.bags), QStringLiteral("inventory_box"), HomeUi::kSlate,
+        inspectorMetricCard(QStringLiteral("Bag Count"), QString::number(batch.bags), QStringLiteral("inventory_box"), QColor(AppTheme::Palette::slate600),
                             QColor(AppTheme::Palette::slate50),
                             batch.bagTypeName && !batch.bagTypeName->isEmpty() ? *batch.bagTypeName : QStringLiteral("Bags"), host),
     };
     placeMetrics();
 
     // Origin details.
-    HomeUi::clearLayout(m_details);
+    Kit::clearLayoutItems(m_details);
     QWidget *detailHost = m_details->parentWidget();
     auto row = [&](const QString &label, const QString &value, bool highlight = false) {
-        QWidget *w = HomeUi::detailRow(label, value, detailHost, highlight ? HomeUi::kGreen : HomeUi::kInk);
+        QWidget *w = Kit::detailRow(label, value, detailHost,
+                                    highlight ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::slate900),
+                                    Kit::DetailLook::halves);
         w->setObjectName(QStringLiteral("inspectorDetail"));
         w->setProperty("kvLabel", label);
         m_details->addWidget(w);

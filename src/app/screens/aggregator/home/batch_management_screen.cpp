@@ -10,7 +10,6 @@
 #include "screens/aggregator/home/batch_custody_history_dialog.h"
 #include "screens/aggregator/home/batch_exception_resolution_dialog.h"
 #include "screens/aggregator/home/batch_list_model.h"
-#include "screens/aggregator/home/home_ui.h"
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
 #include "services/custody/batch_resolution.h"
@@ -19,6 +18,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/stack_page.h"
 
@@ -74,12 +74,12 @@ QWidget *batchEmptyText(const QString &title, const QString &hint, const QString
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(24, 32, 24, 32);
     col->addStretch(1);
-    col->addWidget(AppIcon::label(QStringLiteral("inventory"), 40, HomeUi::kMuted, box), 0, Qt::AlignHCenter);
-    QLabel *t = HomeUi::text(title, 15, HomeUi::kInk, true, box);
+    col->addWidget(AppIcon::label(QStringLiteral("inventory"), 40, QColor(AppTheme::Palette::slate500), box), 0, Qt::AlignHCenter);
+    QLabel *t = Kit::text(title, {15, 700, AppTheme::Palette::slate900}, box, Kit::TextLook::bare);
     t->setAlignment(Qt::AlignCenter);
     col->addWidget(t);
     if (!hint.isEmpty()) {
-        QLabel *h = HomeUi::text(hint, 13, HomeUi::kMuted, false, box);
+        QLabel *h = Kit::text(hint, {13, 400, AppTheme::Palette::slate500}, box, Kit::TextLook::bare);
         h->setAlignment(Qt::AlignCenter);
         col->addWidget(h);
     }
@@ -212,7 +212,7 @@ QWidget *BatchManagementScreen::buildAppBar(QWidget *parent)
     bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#batchAppBar { background: white; border-bottom: 1px solid %slate200; }")));
     auto *h = new QHBoxLayout(bar);
     h->setContentsMargins(16, 12, 16, 12);
-    QLabel *title = HomeUi::text(L10n::tr(QStringLiteral("Batch Management")), 20, HomeUi::kInk, true, bar);
+    QLabel *title = Kit::text(L10n::tr(QStringLiteral("Batch Management")), {20, 700, AppTheme::Palette::slate900}, bar, Kit::TextLook::bare);
     title->setObjectName(QStringLiteral("batchAppBarTitle"));
     h->addWidget(title);
     return bar;
@@ -227,7 +227,7 @@ QWidget *BatchManagementScreen::buildGate()
     if (!m_embedded)
         col->addWidget(buildAppBar(page));
     col->addStretch(1);
-    QPushButton *open = HomeUi::button(QStringLiteral("View registration status"), HomeUi::ButtonKind::filled, page);
+    QPushButton *open = Kit::smallButton(QStringLiteral("View registration status"), Kit::SmallButton::filled, page);
     open->setObjectName(QStringLiteral("batchGateButton"));
     open->setIcon(AppIcon::icon(QStringLiteral("lock"), 16, Qt::white));
     QPointer<BatchManagementScreen> self(this);
@@ -276,11 +276,11 @@ QWidget *BatchManagementScreen::buildSummary(QWidget *parent)
         auto *col = new QVBoxLayout(stat);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(2);
-        QLabel *value = HomeUi::text(QStringLiteral("0"), 22, HomeUi::kGreen, true, stat);
+        QLabel *value = Kit::text(QStringLiteral("0"), {22, 700, AppTheme::Palette::green700}, stat, Kit::TextLook::bare);
         value->setObjectName(QStringLiteral("batchSummaryValue"));
         value->setAlignment(Qt::AlignCenter);
         value->setWordWrap(false);
-        QLabel *label = HomeUi::text(labels[i], 12, HomeUi::kSlate, false, stat);
+        QLabel *label = Kit::text(labels[i], {12, 400, AppTheme::Palette::slate600}, stat, Kit::TextLook::bare);
         label->setAlignment(Qt::AlignCenter);
         col->addWidget(value);
         col->addWidget(label);
@@ -333,7 +333,7 @@ QWidget *BatchManagementScreen::buildPhone()
                                           QStringLiteral("batchPhoneEmpty"), m_phoneBody));
     col->addWidget(m_phoneBody, 1);
 
-    m_fab = HomeUi::button(QStringLiteral("Aggregate lots"), HomeUi::ButtonKind::filled, page);
+    m_fab = Kit::smallButton(QStringLiteral("Aggregate lots"), Kit::SmallButton::filled, page);
     m_fab->setObjectName(QStringLiteral("batchAggregateFab"));
     m_fab->setIcon(AppIcon::icon(QStringLiteral("layers"), 16, Qt::white));
     m_fab->setStyleSheet(m_fab->styleSheet() + QStringLiteral(" QPushButton { border-radius: 22px; padding: 0px 20px; min-height: 44px; max-height: 44px; }"));
@@ -365,7 +365,7 @@ QWidget *BatchManagementScreen::buildDesk()
     m_search->setObjectName(QStringLiteral("batchSearch"));
     m_search->setFixedWidth(220);
     m_search->setPlaceholderText(QStringLiteral("Search batch, farmer, plot…"));
-    m_search->addAction(AppIcon::icon(QStringLiteral("search"), 16, HomeUi::kMuted), QLineEdit::LeadingPosition);
+    m_search->addAction(AppIcon::icon(QStringLiteral("search"), 16, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
     m_search->setStyleSheet(AppTheme::sheet(QStringLiteral("QLineEdit { background: white; color: %slate900; border: 1px solid %slate300; border-radius: 8px;"
                                            " padding: 4px 6px; font-size: 13px; min-height: 24px; max-height: 24px; } QLineEdit:focus { border-color: %green700; }")));
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { setQuery(text); });
@@ -374,7 +374,7 @@ QWidget *BatchManagementScreen::buildDesk()
     m_clear->setObjectName(QStringLiteral("batchSearchClear"));
     m_clear->setToolTip(QStringLiteral("Clear search"));
     m_clear->setAutoRaise(true);
-    m_clear->setIcon(AppIcon::icon(QStringLiteral("close"), 16, HomeUi::kSlate));
+    m_clear->setIcon(AppIcon::icon(QStringLiteral("close"), 16, QColor(AppTheme::Palette::slate600)));
     m_clear->hide();
     connect(m_clear, &QToolButton::clicked, this, [this] { setQuery({}); });
     h->addWidget(m_clear);
@@ -384,12 +384,12 @@ QWidget *BatchManagementScreen::buildDesk()
         m_deskChips.append(chip);
         h->addWidget(chip);
     }
-    m_counter = HomeUi::text({}, 13, HomeUi::kSlate, true, barRow);
+    m_counter = Kit::text({}, {13, 700, AppTheme::Palette::slate600}, barRow, Kit::TextLook::bare);
     m_counter->setObjectName(QStringLiteral("batchCounter"));
     m_counter->setWordWrap(false);
     h->addWidget(m_counter);
     h->addStretch(1);
-    QPushButton *lots = HomeUi::button(QStringLiteral("Aggregate lots"), HomeUi::ButtonKind::filled, barRow);
+    QPushButton *lots = Kit::smallButton(QStringLiteral("Aggregate lots"), Kit::SmallButton::filled, barRow);
     lots->setObjectName(QStringLiteral("batchAggregateLots"));
     lots->setIcon(AppIcon::icon(QStringLiteral("layers"), 16, Qt::white));
     connect(lots, &QPushButton::clicked, this, [this] { m_state.setAggregatorDesktopView(AggregatorDesktopView::aggregateLots); });

@@ -2,7 +2,7 @@
 
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
-#include "screens/aggregator/home/home_ui.h"
+#include "screens/aggregator/home/home_card.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "theme/palette.h"
@@ -10,6 +10,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/pill_label.h"
 #include "widgets/pull_to_refresh.h"
@@ -48,11 +49,11 @@ OwnerCoffeeCustodyScreen::OwnerCoffeeCustodyScreen(AppState &state, QWidget *par
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(16, 12, 16, 12);
     auto *bar = new QHBoxLayout;
-    bar->addWidget(HomeUi::text(QStringLiteral("Coffee at external mills"), 20, HomeUi::kInk, true, this), 1);
+    bar->addWidget(Kit::text(QStringLiteral("Coffee at external mills"), {20, 700, AppTheme::Palette::slate900}, this, Kit::TextLook::bare), 1);
     auto *refresh = new QToolButton(this);
     refresh->setObjectName(QStringLiteral("millRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
-    refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, HomeUi::kSlate));
+    refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, QColor(AppTheme::Palette::slate600)));
     refresh->setAutoRaise(true);
     refresh->setCursor(Qt::PointingHandCursor);
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
@@ -125,17 +126,20 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
     auto *col = new QVBoxLayout(sheet);
     col->setContentsMargins(sheet->sideMargin(), 0, sheet->sideMargin(), 24);
     col->setSpacing(6);
-    col->addWidget(HomeUi::text(QStringLiteral("Origin: ") + millText(*journey, "custody_origin_facility_name", QStringLiteral("—")), 13, HomeUi::kSlate, false, sheet));
-    col->addWidget(HomeUi::text(QStringLiteral("Return MW: ") + millText(*journey, "return_custody_facility_name", QStringLiteral("—")), 13, HomeUi::kSlate, false, sheet));
+    col->addWidget(Kit::text(QStringLiteral("Origin: ") + millText(*journey, "custody_origin_facility_name", QStringLiteral("—")),
+                             {13, 400, AppTheme::Palette::slate600}, sheet, Kit::TextLook::bare));
+    col->addWidget(Kit::text(QStringLiteral("Return MW: ") + millText(*journey, "return_custody_facility_name", QStringLiteral("—")),
+                             {13, 400, AppTheme::Palette::slate600}, sheet, Kit::TextLook::bare));
     const QString stateText = millState(journey->value(QStringLiteral("processing_state")));
-    col->addWidget(HomeUi::text(QStringLiteral("State: ") + (stateText.isEmpty() ? QStringLiteral("—") : stateText), 13, HomeUi::kSlate, false, sheet));
+    col->addWidget(Kit::text(QStringLiteral("State: ") + (stateText.isEmpty() ? QStringLiteral("—") : stateText),
+                             {13, 400, AppTheme::Palette::slate600}, sheet, Kit::TextLook::bare));
     const QVariant statement = journey->value(QStringLiteral("outturn_statement"));
     if (statement.typeId() == QMetaType::QVariantMap) {
         const QVariantMap s = statement.toMap();
         // A value the statement lacks leaves its place empty.
-        QLabel *mos = HomeUi::text(QStringLiteral("MOS ") + s.value(QStringLiteral("statement_number")).toString() + QStringLiteral(" · ")
-                                       + s.value(QStringLiteral("total_clean_green_kg")).toString() + QStringLiteral(" kg green"),
-                                   13, QColor(AppTheme::Palette::blue600), true, sheet);
+        QLabel *mos = Kit::text(QStringLiteral("MOS ") + s.value(QStringLiteral("statement_number")).toString() + QStringLiteral(" · ")
+                                    + s.value(QStringLiteral("total_clean_green_kg")).toString() + QStringLiteral(" kg green"),
+                                {13, 700, QColor(AppTheme::Palette::blue600)}, sheet, Kit::TextLook::bare);
         mos->setObjectName(QStringLiteral("journeyOutturn"));
         col->addWidget(mos);
     }
@@ -144,18 +148,18 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
 
 void OwnerCoffeeCustodyScreen::render()
 {
-    HomeUi::clearLayout(m_body);
+    Kit::clearLayoutItems(m_body);
     QWidget *host = m_body->parentWidget();
     if (m_loading) {
-        m_body->addWidget(new BusySpinner(28, HomeUi::kGreen, host), 0, Qt::AlignCenter);
+        m_body->addWidget(new BusySpinner(28, QColor(AppTheme::Palette::green700), host), 0, Qt::AlignCenter);
         return;
     }
     if (!m_error.isEmpty()) {
-        QLabel *error = HomeUi::text(m_error, 14, HomeUi::kSlate, false, host);
+        QLabel *error = Kit::text(m_error, {14, 400, AppTheme::Palette::slate600}, host, Kit::TextLook::bare);
         error->setObjectName(QStringLiteral("millError"));
         error->setAlignment(Qt::AlignCenter);
         m_body->addWidget(error);
-        auto *retry = new QPushButton(AppIcon::icon(QStringLiteral("refresh"), 16, HomeUi::kGreen), QStringLiteral("Retry"), host);
+        auto *retry = new QPushButton(AppIcon::icon(QStringLiteral("refresh"), 16, QColor(AppTheme::Palette::green700)), QStringLiteral("Retry"), host);
         retry->setObjectName(QStringLiteral("millRetry"));
         connect(retry, &QPushButton::clicked, this, [this] { reload(); });
         m_body->addWidget(retry, 0, Qt::AlignHCenter);
@@ -163,22 +167,28 @@ void OwnerCoffeeCustodyScreen::render()
         return;
     }
     if (m_rows.isEmpty()) {
-        m_body->addWidget(HomeUi::text(QStringLiteral("No coffee is currently at external dry mills under your organization."), 14, HomeUi::kMuted, false, host));
+        m_body->addWidget(Kit::text(QStringLiteral("No coffee is currently at external dry mills under your organization."),
+                                    {14, 400, AppTheme::Palette::slate500}, host, Kit::TextLook::bare));
         m_body->addStretch(1);
         return;
     }
     for (const QVariantMap &row : std::as_const(m_rows)) {
         QBoxLayout *box = nullptr;
-        QFrame *card = HomeUi::card(host, &box);
+        QFrame *card = homeCard(host, &box);
         card->setObjectName(QStringLiteral("custodyAtMillCard"));
-        box->addWidget(HomeUi::text(millText(row, "lot_code", QStringLiteral("Lot")), 16, HomeUi::kInk, true, card));
-        box->addWidget(HomeUi::text(QStringLiteral("At mill: ") + millText(row, "dry_mill_name", QStringLiteral("Dry mill")), 13, HomeUi::kSlate, false, card));
-        box->addWidget(HomeUi::text(QStringLiteral("Origin: ") + millText(row, "origin_facility_name", QStringLiteral("Origin hub")), 13, HomeUi::kSlate, false, card));
-        box->addWidget(HomeUi::text(QStringLiteral("Return MW: ") + millText(row, "return_custody_facility_name", QStringLiteral("—")), 13, HomeUi::kSlate, false, card));
-        box->addWidget(HomeUi::text(QStringLiteral("Processing: ") + millState(row.value(QStringLiteral("processing_state"))), 13, HomeUi::kSlate, false, card));
+        box->addWidget(Kit::text(millText(row, "lot_code", QStringLiteral("Lot")),
+                                 {16, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::bare));
+        box->addWidget(Kit::text(QStringLiteral("At mill: ") + millText(row, "dry_mill_name", QStringLiteral("Dry mill")),
+                                 {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
+        box->addWidget(Kit::text(QStringLiteral("Origin: ") + millText(row, "origin_facility_name", QStringLiteral("Origin hub")),
+                                 {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
+        box->addWidget(Kit::text(QStringLiteral("Return MW: ") + millText(row, "return_custody_facility_name", QStringLiteral("—")),
+                                 {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
+        box->addWidget(Kit::text(QStringLiteral("Processing: ") + millState(row.value(QStringLiteral("processing_state"))),
+                                 {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::bare));
         auto *chips = new QHBoxLayout;
         chips->addWidget(new PillLabel(QString::number(row.value(QStringLiteral("released_green_kg")).toDouble(), 'f', 1) + QStringLiteral(" kg released"),
-                                       HomeUi::kGreen, QColor(AppTheme::Palette::green100), 12, card));
+                                       QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), 12, card));
         const QVariant outturn = row.value(QStringLiteral("has_outturn"));
         if (outturn.typeId() == QMetaType::Bool && outturn.toBool())
             chips->addWidget(new PillLabel(QStringLiteral("MOS issued"), QColor(AppTheme::Palette::blue600), QColor(AppTheme::Palette::blue100), 12, card));
@@ -187,10 +197,10 @@ void OwnerCoffeeCustodyScreen::render()
         // The whole card opens the lot's journey.
         const QVariantMap copy = row;
         QPointer<OwnerCoffeeCustodyScreen> self(this);
-        HomeUi::makeTappable(card, [self, copy] {
+        Kit::makeTappable(card, [self, copy] {
             if (self)
                 self->openJourney(copy);
-        });
+        }, "homeTappable");
         m_body->addWidget(card);
     }
     m_body->addStretch(1);

@@ -4,7 +4,6 @@
 #include "l10n/l10n.h"
 #include "screens/aggregator/lots/harvest_batch_scanner_dialog.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
@@ -13,6 +12,7 @@
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QLoggingCategory>
@@ -121,7 +121,7 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     m_batchId->addAction(AppIcon::icon(QStringLiteral("inventory_box"), 18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
     idRow->addWidget(m_batchId, 1);
     m_scan = overrideIconButton(QStringLiteral("qr_scanner"), QStringLiteral("Scan sealed batch QR"), "overrideScan", this);
-    m_load = new PolicyUi::BusyButton(QString(), this);
+    m_load = new Kit::BusyButton(QString(), this);
     m_load->setObjectName(QStringLiteral("overrideLoad"));
     m_load->setToolTip(QStringLiteral("Load received quantity"));
     m_load->setIcon(AppIcon::icon(QStringLiteral("download"), 20, QColor(AppTheme::Palette::green700)));
@@ -170,7 +170,7 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
     m_cancel = LotForm::secondary(QStringLiteral("Cancel"), "overrideCancel", this);
-    m_record = new PolicyUi::BusyButton(QStringLiteral("Record override"), this);
+    m_record = new Kit::BusyButton(QStringLiteral("Record override"), this);
     m_record->setObjectName(QStringLiteral("overrideRecord"));
     m_record->setCursor(Qt::PointingHandCursor);
     m_record->setMinimumHeight(42);

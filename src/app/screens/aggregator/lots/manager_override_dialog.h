@@ -17,7 +17,7 @@ class QPushButton;
 class QToolButton;
 class ResponsiveModal;
 
-namespace PolicyUi {
+namespace Kit {
 class BusyButton;
 }
 
@@ -61,7 +61,7 @@ private:
     std::optional<QString> m_error;
     QLineEdit *m_batchId;
     QToolButton *m_scan;
-    PolicyUi::BusyButton *m_load;
+    Kit::BusyButton *m_load;
     QLabel *m_errorLabel;
     QLabel *m_summaryLabel;
     QLineEdit *m_weight;
@@ -69,5 +69,5 @@ private:
     QComboBox *m_reason;
     QPlainTextEdit *m_evidence;
     QPushButton *m_cancel;
-    PolicyUi::BusyButton *m_record;
+    Kit::BusyButton *m_record;
 };

@@ -1,11 +1,11 @@
 #include "screens/aggregator/policy/cooperative_partnerships_screen.h"
 
 #include "domain/agrovet_category_utils.h"
+#include "navigation/page_flow.h"
 #include "navigation/route_values.h"
 #include "screens/aggregator/policy/partnership_policy_overrides_screen.h"
 #include "screens/aggregator/policy/partnership_terms_dialog.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/pressable_frame.h"
 #include "services/auth/shared_completion.h"
 #include "services/finance/cooperative_policy_helpers.h"
@@ -15,6 +15,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/shell_icon.h"
@@ -83,7 +84,7 @@ CooperativePartnershipsScreen::CooperativePartnershipsScreen(const QVariantMap &
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QLabel *subtitle = nullptr;
-    column->addWidget(PolicyUi::topBar(this, QStringLiteral("Partner agrovets"), nullptr, &subtitle));
+    column->addWidget(PageFlow::topBar(this, QStringLiteral("Partner agrovets"), nullptr, &subtitle));
     if (m_fromFinance) {
         subtitle->setText(QStringLiteral("Linked from Finance Workspace"));
         subtitle->setObjectName(QStringLiteral("linkedFromFinance"));
@@ -136,7 +137,7 @@ QCoro::Task<> CooperativePartnershipsScreen::reload()
 
 void CooperativePartnershipsScreen::render()
 {
-    PolicyUi::clearLayout(m_body);
+    Kit::clearLayout(m_body);
     if (m_state == LoadState::loading) {
         m_pages->showLoading();
         return;
@@ -145,9 +146,9 @@ void CooperativePartnershipsScreen::render()
         // The error in words after the page's own prefix; the list loads again when the
         // screen is opened again.
         m_pages->showContent();
-        QLabel *failed = PolicyUi::label(QStringLiteral("Could not load partnerships: ")
-                                             + FinanceErrors::classifyLoad(m_failure).getMessage(),
-                                         14, 500, PolicyUi::kSlateDark, m_bodyHost);
+        QLabel *failed = Kit::text(QStringLiteral("Could not load partnerships: ")
+                                       + FinanceErrors::classifyLoad(m_failure).getMessage(),
+                                   {14, 500, AppTheme::Palette::slate600}, m_bodyHost, Kit::TextLook::plain);
         failed->setObjectName(QStringLiteral("partnershipsFailed"));
         failed->setAlignment(Qt::AlignCenter);
         m_body->addStretch(1);
@@ -192,7 +193,7 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
 
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
-    QLabel *title = PolicyUi::label(name, 15, 700, PolicyUi::kDark, card);
+    QLabel *title = Kit::text(name, {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("partnershipName"));
     heading->addWidget(title, 1);
     auto *pill = new PillLabel(status, approved ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700),
@@ -241,26 +242,26 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
 
     const QString location = policyValueText(store.value(QStringLiteral("location")));
     if (!location.isEmpty()) {
-        QLabel *place = PolicyUi::label(location, 13, 400, PolicyUi::kSlate, card);
+        QLabel *place = Kit::text(location, {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
         place->setObjectName(QStringLiteral("partnershipLocation"));
         column->addWidget(place);
     }
-    QLabel *cap = PolicyUi::label(QStringLiteral("Cap ") + formatPolicyKes(row.value(QStringLiteral("max_credit_per_farmer")))
-                                      + QStringLiteral(" per farmer"),
-                                  13, 500, PolicyUi::kSlateDark, card);
+    QLabel *cap = Kit::text(QStringLiteral("Cap ") + formatPolicyKes(row.value(QStringLiteral("max_credit_per_farmer")))
+                                + QStringLiteral(" per farmer"),
+                            {13, 500, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
     cap->setObjectName(QStringLiteral("partnershipCap"));
     column->addWidget(cap);
     const QVariant mode = row.value(QStringLiteral("input_credit_approval_mode"));
     if (policyValuePresent(mode) && !policyValueText(mode).isEmpty()) {
-        QLabel *approval = PolicyUi::label(QStringLiteral("Approval: ") + inputCreditApprovalModeLabel(mode), 13, 400,
-                                           PolicyUi::kSlateDark, card);
+        QLabel *approval = Kit::text(QStringLiteral("Approval: ") + inputCreditApprovalModeLabel(mode),
+                                     {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
         approval->setObjectName(QStringLiteral("partnershipApproval"));
         column->addWidget(approval);
     }
-    QLabel *eligible = PolicyUi::label(
+    QLabel *eligible = Kit::text(
         QStringLiteral("Eligible: ")
             + AgrovetCategoryUtils::canonicalizeSelection(row.value(QStringLiteral("eligible_categories"))).join(QStringLiteral(", ")),
-        13, 400, PolicyUi::kSlate, card);
+        {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
     eligible->setObjectName(QStringLiteral("partnershipEligible"));
     column->addWidget(eligible);
     return card;
@@ -291,7 +292,7 @@ QCoro::Task<std::optional<QVariantMap>> CooperativePartnershipsScreen::editTerms
             co_return std::nullopt;
         if (failure) {
             // The dialog cannot offer stores it could not read.
-            PolicyUi::showFailure(this, FinanceErrors::errorText(failure));
+            Kit::colouredNotice(this, FinanceErrors::errorText(failure), AppTheme::Color::dangerText);
             co_return std::nullopt;
         }
     }
@@ -311,7 +312,7 @@ QCoro::Task<> CooperativePartnershipsScreen::createPartnership()
     const QStringList categories = result->value(QStringLiteral("categories")).toStringList();
     const std::optional<Money> cap = partnershipCapOf(*result);
     if (storeId.isEmpty() || categories.isEmpty() || !cap || cap->isNegative()) {
-        PolicyUi::showFailure(this, QStringLiteral("Enter a store, at least one category, and a valid credit limit."));
+        Kit::colouredNotice(this, QStringLiteral("Enter a store, at least one category, and a valid credit limit."), AppTheme::Color::dangerText);
         co_return;
     }
     const PartnershipTermsOptions options = partnershipTermsOf(*result);
@@ -322,7 +323,7 @@ QCoro::Task<> CooperativePartnershipsScreen::createPartnership()
     if (!self)
         co_return;
     if (failure) {
-        PolicyUi::showFailure(this, FinanceErrors::errorText(failure));
+        Kit::colouredNotice(this, FinanceErrors::errorText(failure), AppTheme::Color::dangerText);
         co_return;
     }
     co_await reload();
@@ -338,7 +339,7 @@ QCoro::Task<> CooperativePartnershipsScreen::editPartnership(QVariantMap row)
     const QStringList categories = result->value(QStringLiteral("categories")).toStringList();
     const std::optional<Money> cap = partnershipCapOf(*result);
     if (categories.isEmpty() || !cap || cap->isNegative()) {
-        PolicyUi::showFailure(this, QStringLiteral("Enter at least one category and a valid credit limit."));
+        Kit::colouredNotice(this, QStringLiteral("Enter at least one category and a valid credit limit."), AppTheme::Color::dangerText);
         co_return;
     }
     const bool wasApproved = partnershipStatus(row) == QLatin1String("approved");
@@ -354,13 +355,13 @@ QCoro::Task<> CooperativePartnershipsScreen::editPartnership(QVariantMap row)
         const QString text = FinanceErrors::errorText(failure);
         qCWarning(lcPartnerships).noquote() << QStringLiteral("[PolicyEdit] updatePartnershipTerms UI failed: ") + text;
         qCWarning(lcPartnerships).noquote() << QStringLiteral("[PolicyEdit] updatePartnershipTerms") << text;
-        PolicyUi::showFailure(this, text);
+        Kit::colouredNotice(this, text, AppTheme::Color::dangerText);
         co_return;
     }
     if (wasApproved)
-        PolicyUi::showSuccess(this, QStringLiteral("Terms saved. Partnership requires re-approval."));
+        Kit::colouredNotice(this, QStringLiteral("Terms saved. Partnership requires re-approval."), AppTheme::Color::successText);
     else
-        PolicyUi::showSuccess(this, QStringLiteral("Partnership terms saved."));
+        Kit::colouredNotice(this, QStringLiteral("Partnership terms saved."), AppTheme::Color::successText);
     co_await reload();
 }
 
@@ -374,7 +375,7 @@ QCoro::Task<> CooperativePartnershipsScreen::review(QVariantMap row, bool approv
     if (!self)
         co_return;
     if (failure) {
-        PolicyUi::showFailure(this, FinanceErrors::errorText(failure));
+        Kit::colouredNotice(this, FinanceErrors::errorText(failure), AppTheme::Color::dangerText);
         co_return;
     }
     co_await reload();
@@ -382,7 +383,7 @@ QCoro::Task<> CooperativePartnershipsScreen::review(QVariantMap row, bool approv
 
 void CooperativePartnershipsScreen::openOverrides(const QVariantMap &row)
 {
-    PolicyUi::pushPage(this, QStringLiteral("PartnershipPolicyOverridesScreen"), [row](QWidget *parent) -> QWidget * {
+    PageFlow::push(this, QStringLiteral("PartnershipPolicyOverridesScreen"), [row](QWidget *parent) -> QWidget * {
         return new PartnershipPolicyOverridesScreen(row, parent);
     });
 }

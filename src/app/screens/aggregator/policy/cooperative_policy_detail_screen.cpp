@@ -2,10 +2,10 @@
 
 #include "l10n/shown_dates.h"
 #include "navigation/navigator.h"
+#include "navigation/page_flow.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/policy/policy_draft_editor.h"
 #include "screens/aggregator/policy/policy_readiness_panel.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/dispatch/dispatch_history_view.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
@@ -13,6 +13,7 @@
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit.h"
 #include "widgets/policy_status_chip.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -41,11 +42,11 @@ QString detailText(const SeasonPolicyRecord &policy, const char *column)
 QWidget *detailSection(const QString &title, const QList<QPair<QString, QString>> &rows, const QString &objectName,
                        QWidget *parent)
 {
-    QFrame *card = PolicyUi::card(parent, objectName);
+    QFrame *card = Kit::card(parent, objectName, Kit::CardLooks::standard(), Kit::CardScope::objectName);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 4);
     column->setSpacing(0);
-    column->addWidget(PolicyUi::label(title, 15, 700, PolicyUi::kDarkGreen, card));
+    column->addWidget(Kit::text(title, {15, 700, AppTheme::Palette::green800}, card, Kit::TextLook::plain));
     column->addSpacing(12);
     for (const auto &[name, value] : rows) {
         auto *row = new QWidget(card);
@@ -55,8 +56,8 @@ QWidget *detailSection(const QString &title, const QList<QPair<QString, QString>
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 10);
         line->setSpacing(12);
-        line->addWidget(PolicyUi::label(name, 13, 400, PolicyUi::kSlate, row), 1, Qt::AlignTop);
-        QLabel *shown = PolicyUi::label(value, 13, 600, PolicyUi::kDark, row);
+        line->addWidget(Kit::text(name, {13, 400, AppTheme::Palette::slate500}, row, Kit::TextLook::plain), 1, Qt::AlignTop);
+        QLabel *shown = Kit::text(value, {13, 600, AppTheme::Palette::slate900}, row, Kit::TextLook::plain);
         shown->setObjectName(QStringLiteral("detailValue"));
         shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
         line->addWidget(shown, 1, Qt::AlignTop);
@@ -94,14 +95,14 @@ CooperativePolicyDetailScreen::CooperativePolicyDetailScreen(SeasonPolicyRecord 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(PolicyUi::topBar(this, QString(), &m_title));
+    column->addWidget(PageFlow::topBar(this, QString(), &m_title));
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("policyDetailContent"));
     m_body = new QVBoxLayout(content);
     m_body->setContentsMargins(20, 16, 20, 16);
     m_body->setSpacing(0);
-    m_scroller = PolicyUi::scroller(content, this);
+    m_scroller = Kit::verticalScroller(content, this, QStringLiteral("policyScrollViewport"));
     column->addWidget(m_scroller, 1);
 
     m_actionArea = new QFrame(this);
@@ -111,7 +112,7 @@ CooperativePolicyDetailScreen::CooperativePolicyDetailScreen(SeasonPolicyRecord 
     m_actions->setContentsMargins(20, 12, 20, 16);
     m_actions->setSpacing(8);
     column->addWidget(m_actionArea);
-    PolicyUi::setSnackBarFloor(this, m_actionArea);
+    Kit::setNoticeFloor(this, m_actionArea);
 
     render();
     refreshReadiness();
@@ -140,7 +141,7 @@ QString CooperativePolicyDetailScreen::formatTimestamp(const QVariant &value)
 void CooperativePolicyDetailScreen::render()
 {
     m_title->setText(detailText(m_policy, "season") + QStringLiteral(" · v") + detailText(m_policy, "version"));
-    PolicyUi::clearLayout(m_body);
+    Kit::clearLayout(m_body);
     QWidget *content = m_body->parentWidget();
     const QString current = status();
 
@@ -149,7 +150,8 @@ void CooperativePolicyDetailScreen::render()
     header->addStretch(1);
     const QVariant reference = m_policy.value(QStringLiteral("approval_reference"));
     if (policyValuePresent(reference)) {
-        QLabel *ref = PolicyUi::label(QStringLiteral("Ref: ") + policyValueText(reference), 12, 400, PolicyUi::kSlate, content);
+        QLabel *ref = Kit::text(QStringLiteral("Ref: ") + policyValueText(reference),
+                                {12, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
         ref->setObjectName(QStringLiteral("policyReference"));
         ref->setWordWrap(false);
         header->addWidget(ref);
@@ -199,7 +201,7 @@ void CooperativePolicyDetailScreen::render()
     m_body->addStretch(1);
 
     renderActions();
-    PolicyUi::fitScrolledContent(m_scroller);
+    Kit::fitScrolledContent(m_scroller);
 }
 
 void CooperativePolicyDetailScreen::renderActions()
@@ -210,7 +212,7 @@ void CooperativePolicyDetailScreen::renderActions()
         return;
     }
     m_actionsStatus = s;
-    PolicyUi::clearLayout(m_actions);
+    Kit::clearLayout(m_actions);
     const bool draft = s == SeasonPolicyStatus::draft;
     const bool pending = s == SeasonPolicyStatus::pendingReview;
     const bool approvedLike = s == SeasonPolicyStatus::approved || s == SeasonPolicyStatus::scheduled;
@@ -251,7 +253,7 @@ void CooperativePolicyDetailScreen::renderActions()
     else if (approvedLike)
         primary = QStringLiteral("Activate");
     if (!primary.isEmpty()) {
-        auto *button = new PolicyUi::BusyButton(primary, m_actionArea);
+        auto *button = new Kit::BusyButton(primary, m_actionArea);
         button->setObjectName(QStringLiteral("primaryActionButton"));
         connect(button, &QPushButton::clicked, this, [this] { handlePrimaryAction(); });
         m_actions->addWidget(button);
@@ -268,7 +270,7 @@ void CooperativePolicyDetailScreen::applyActionStates()
         if (approvedLike && button->objectName() == QLatin1String("primaryActionButton"))
             enabled = enabled && detailReady(m_readiness);
         button->setEnabled(enabled);
-        if (auto *busy = qobject_cast<PolicyUi::BusyButton *>(button))
+        if (auto *busy = qobject_cast<Kit::BusyButton *>(button))
             busy->setBusy(m_busy);
     }
 }
@@ -340,8 +342,8 @@ QCoro::Task<std::optional<QString>> CooperativePolicyDetailScreen::promptReferen
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(24, 4, 24, 20);
         column->setSpacing(16);
-        PolicyUi::Field field =
-            PolicyUi::textField(box, QStringLiteral("referenceField"), QStringLiteral("Board resolution reference"), QString());
+        Kit::LabelledEdit field =
+            Kit::labelledEdit(box, QStringLiteral("referenceField"), QStringLiteral("Board resolution reference"), QString());
         column->addWidget(field.box);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
@@ -364,7 +366,7 @@ QCoro::Task<std::optional<QString>> CooperativePolicyDetailScreen::promptReferen
             if (guard)
                 guard->closeWith(QVariant(*typed));
         });
-        PolicyUi::holdWhenEdited(modal, box);
+        Kit::holdWhenEdited(modal, box);
         return box;
     };
     const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
@@ -394,13 +396,13 @@ QCoro::Task<> CooperativePolicyDetailScreen::runTerminal(std::function<QCoro::Ta
         co_return;
     if (failure) {
         logDetailActionFailure(failure);
-        PolicyUi::showFailure(this, mapFinancePolicyError(failure));
+        Kit::colouredNotice(this, mapFinancePolicyError(failure), AppTheme::Color::dangerText);
         setBusy(false);
         co_return;
     }
     setBusy(false);
-    PolicyUi::showSuccess(this, successText);
-    PolicyUi::closePage(this, QVariant(true));
+    Kit::colouredNotice(this, successText, AppTheme::Color::successText);
+    PageFlow::close(this, QVariant(true));
 }
 
 QCoro::Task<> CooperativePolicyDetailScreen::submitForReview()
@@ -427,7 +429,7 @@ QCoro::Task<> CooperativePolicyDetailScreen::approveReview()
 QCoro::Task<> CooperativePolicyDetailScreen::activate()
 {
     if (!detailReady(m_readiness)) {
-        PolicyUi::showFailure(this, QStringLiteral("Resolve activation blockers before activating this policy."));
+        Kit::colouredNotice(this, QStringLiteral("Resolve activation blockers before activating this policy."), AppTheme::Color::dangerText);
         co_return;
     }
     QPointer<CooperativePolicyDetailScreen> self(this);
@@ -460,7 +462,7 @@ QCoro::Task<> CooperativePolicyDetailScreen::validate()
     if (!self)
         co_return;
     if (failure)
-        PolicyUi::showFailure(this, mapFinancePolicyError(failure));
+        Kit::colouredNotice(this, mapFinancePolicyError(failure), AppTheme::Color::dangerText);
     setBusy(false);
 }
 
@@ -496,7 +498,7 @@ QCoro::Task<> CooperativePolicyDetailScreen::createRevision()
             next.insert(QStringLiteral("status"), SeasonPolicyStatus::draft);
         }
         setBusy(false);
-        PolicyUi::showSuccess(this, QStringLiteral("New revision draft created."));
+        Kit::colouredNotice(this, QStringLiteral("New revision draft created."), AppTheme::Color::successText);
         Navigator *navigator = SafeNavigation::navigatorOf(this);
         QWidget *page = this;
         while (navigator && page && navigator->indexOf(page) < 0)
@@ -514,7 +516,7 @@ QCoro::Task<> CooperativePolicyDetailScreen::createRevision()
     const QString text = FinanceErrors::errorText(failure);
     qCWarning(lcPolicyDetail).noquote() << QStringLiteral("[PolicyEdit] createCooperativePolicyRevision UI failed: ") + text;
     qCWarning(lcPolicyDetail).noquote() << QStringLiteral("[PolicyEdit] createCooperativePolicyRevision") << text;
-    PolicyUi::showFailure(this, text);
+    Kit::colouredNotice(this, text, AppTheme::Color::dangerText);
     setBusy(false);
 }
 
@@ -532,12 +534,12 @@ QCoro::Task<> CooperativePolicyDetailScreen::syncMemberLimits()
     if (!self)
         co_return;
     if (failure) {
-        PolicyUi::showFailure(this, FinanceErrors::errorText(failure));
+        Kit::colouredNotice(this, FinanceErrors::errorText(failure), AppTheme::Color::dangerText);
     } else if (raised < 1) {
-        PolicyUi::showSuccess(this, QStringLiteral("All member limits already meet the policy default."));
+        Kit::colouredNotice(this, QStringLiteral("All member limits already meet the policy default."), AppTheme::Color::successText);
     } else {
-        PolicyUi::showSuccess(this, QStringLiteral("Raised ") + QString::number(raised)
-                                        + QStringLiteral(" member limit row(s) to the policy default."));
+        Kit::colouredNotice(this, QStringLiteral("Raised ") + QString::number(raised)
+                                      + QStringLiteral(" member limit row(s) to the policy default."), AppTheme::Color::successText);
     }
     setBusy(false);
 }
@@ -574,11 +576,11 @@ QCoro::Task<> CooperativePolicyDetailScreen::runInPlace(std::function<QCoro::Tas
         co_return;
     if (failure) {
         logDetailActionFailure(failure);
-        PolicyUi::showFailure(this, mapFinancePolicyError(failure));
+        Kit::colouredNotice(this, mapFinancePolicyError(failure), AppTheme::Color::dangerText);
     } else {
         m_validation.reset();
         render();
-        PolicyUi::showSuccess(this, QStringLiteral("Policy draft saved. Submit it for review when ready."));
+        Kit::colouredNotice(this, QStringLiteral("Policy draft saved. Submit it for review when ready."), AppTheme::Color::successText);
     }
     setBusy(false);
 }

@@ -15,7 +15,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-namespace PolicyUi {
+namespace Kit {
 class BusyButton;
 }
 

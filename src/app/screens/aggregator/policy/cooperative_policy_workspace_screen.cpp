@@ -1,9 +1,9 @@
 #include "screens/aggregator/policy/cooperative_policy_workspace_screen.h"
 
+#include "navigation/page_flow.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "screens/aggregator/policy/create_cooperative_policy_screen.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/pressable_frame.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
@@ -11,6 +11,7 @@
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pill_label.h"
 #include "widgets/policy_status_chip.h"
@@ -98,9 +99,9 @@ QWidget *workspaceMetricChip(const QString &icon, const QString &text, QWidget *
     row->setContentsMargins(8, 4, 10, 4);
     row->setSpacing(6);
     auto *glyph = new QLabel(chip);
-    glyph->setPixmap(ShellIcon::pixmap(icon, 14, QColor::fromRgba(PolicyUi::kSlateDark)));
+    glyph->setPixmap(ShellIcon::pixmap(icon, 14, QColor::fromRgba(AppTheme::Palette::slate600)));
     row->addWidget(glyph);
-    QLabel *label = PolicyUi::label(text, 12, 600, PolicyUi::kSlateDark, chip);
+    QLabel *label = Kit::text(text, {12, 600, AppTheme::Palette::slate600}, chip, Kit::TextLook::plain);
     label->setWordWrap(false);
     row->addWidget(label);
     return chip;
@@ -117,7 +118,7 @@ CooperativePolicyWorkspaceScreen::CooperativePolicyWorkspaceScreen(QWidget *pare
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QFrame *bar = PolicyUi::topBar(this, QStringLiteral("Season policies"));
+    QFrame *bar = PageFlow::topBar(this, QStringLiteral("Season policies"));
     auto *refresh = new QPushButton(QStringLiteral("Refresh"), bar);
     refresh->setObjectName(QStringLiteral("refreshPoliciesButton"));
     AppTheme::setRole(refresh, AppTheme::Role::textButton);
@@ -247,7 +248,7 @@ void CooperativePolicyWorkspaceScreen::renderBadges()
 void CooperativePolicyWorkspaceScreen::render()
 {
     renderBadges();
-    PolicyUi::clearLayout(m_body);
+    Kit::clearLayout(m_body);
     if (m_state == LoadState::loading) {
         m_pages->showLoading();
         placeFloatingButton();
@@ -260,7 +261,7 @@ void CooperativePolicyWorkspaceScreen::render()
         m_body->addStretch(1);
         for (const auto &[text, name] : {std::pair{QStringLiteral("Could not load policies."), "policiesFailed"},
                                          std::pair{failure.getMessage(), "policiesFailedText"}}) {
-            QLabel *line = PolicyUi::label(text, 14, 500, PolicyUi::kRed, m_bodyHost);
+            QLabel *line = Kit::text(text, {14, 500, AppTheme::Color::dangerText}, m_bodyHost, Kit::TextLook::plain);
             line->setObjectName(QLatin1String(name));
             line->setAlignment(Qt::AlignCenter);
             m_body->addWidget(line);
@@ -287,7 +288,7 @@ void CooperativePolicyWorkspaceScreen::render()
     if (shown == 0)
         column->addWidget(buildEmptyTab(tab, content));
     column->addStretch(1);
-    m_body->addWidget(PolicyUi::scroller(content, m_bodyHost));
+    m_body->addWidget(Kit::verticalScroller(content, m_bodyHost, QStringLiteral("policyScrollViewport")));
     placeFloatingButton();
 }
 
@@ -308,14 +309,14 @@ QWidget *CooperativePolicyWorkspaceScreen::buildCard(const SeasonPolicyRecord &p
     column->setSpacing(8);
     const QString status = policyValueText(policy.value(QStringLiteral("status")));
     auto *heading = new QHBoxLayout;
-    QLabel *title = PolicyUi::label(workspaceText(policy, "season") + QStringLiteral(" · v") + workspaceText(policy, "version"),
-                                    16, 700, PolicyUi::kDark, card);
+    QLabel *title = Kit::text(workspaceText(policy, "season") + QStringLiteral(" · v") + workspaceText(policy, "version"),
+                              {16, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("policyCardTitle"));
     heading->addWidget(title, 1);
     heading->addWidget(policyStatusChip(status, card), 0, Qt::AlignTop);
     column->addLayout(heading);
-    column->addWidget(PolicyUi::label(inputCreditApprovalModeLabel(policy.value(QStringLiteral("input_credit_approval_mode"))),
-                                      13, 400, PolicyUi::kSlate, card));
+    column->addWidget(Kit::text(inputCreditApprovalModeLabel(policy.value(QStringLiteral("input_credit_approval_mode"))),
+                                {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain));
     auto *metricsBox = new QWidget(card);
     auto *metrics = new FlowLayout(metricsBox, 8, 8);
     metrics->addWidget(workspaceMetricChip(QStringLiteral("layers"), workspaceText(policy, "deduction_cap_percentage")
@@ -333,7 +334,7 @@ QWidget *CooperativePolicyWorkspaceScreen::buildCard(const SeasonPolicyRecord &p
         row->addStretch(1);
         auto *button = new QPushButton(action, card);
         button->setObjectName(QStringLiteral("policyCardAction"));
-        button->setStyleSheet(PolicyUi::compactButtonStyle(true));
+        button->setStyleSheet(Kit::compactButtonStyle(true));
         connect(button, &QPushButton::clicked, card, open);
         row->addWidget(button);
         column->addLayout(row);
@@ -351,7 +352,7 @@ QWidget *CooperativePolicyWorkspaceScreen::buildEmptyTab(PolicyWorkspaceTab tab,
     auto *icon = new QLabel(box);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("description"), 56, QColor(AppTheme::Palette::slate300)));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    QLabel *text = PolicyUi::label(workspaceEmptyText(tab), 14, 400, PolicyUi::kSlate, box);
+    QLabel *text = Kit::text(workspaceEmptyText(tab), {14, 400, AppTheme::Palette::slate500}, box, Kit::TextLook::plain);
     text->setObjectName(QStringLiteral("policyEmptyText"));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
@@ -368,7 +369,7 @@ QWidget *CooperativePolicyWorkspaceScreen::buildEmptyTab(PolicyWorkspaceTab tab,
 void CooperativePolicyWorkspaceScreen::openCreate()
 {
     QPointer<CooperativePolicyWorkspaceScreen> self(this);
-    PolicyUi::pushPage(
+    PageFlow::push(
         this, QStringLiteral("CreateCooperativePolicyScreen"),
         [](QWidget *parent) -> QWidget * { return new CreateCooperativePolicyScreen(parent); },
         [self](const QVariant &result) {
@@ -382,7 +383,7 @@ void CooperativePolicyWorkspaceScreen::openCreate()
 void CooperativePolicyWorkspaceScreen::openDetail(const SeasonPolicyRecord &policy)
 {
     QPointer<CooperativePolicyWorkspaceScreen> self(this);
-    PolicyUi::pushPage(
+    PageFlow::push(
         this, QStringLiteral("CooperativePolicyDetailScreen"),
         [policy](QWidget *parent) -> QWidget * { return new CooperativePolicyDetailScreen(policy, parent); },
         [self](const QVariant &result) {

@@ -1,8 +1,9 @@
 #include "screens/aggregator/policy/create_cooperative_policy_screen.h"
 
+#include "navigation/page_flow.h"
 #include "platform/clock.h"
 #include "screens/aggregator/policy/policy_draft_editor.h"
-#include "screens/aggregator/policy/policy_ui.h"
+#include "screens/aggregator/readiness/readiness_panels.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
@@ -10,6 +11,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/sliding_stacked_widget.h"
 
@@ -37,9 +39,9 @@ QWidget *wizardReviewRow(const QString &labelText, const QString &value, QWidget
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 12);
     line->setSpacing(12);
-    QLabel *name = PolicyUi::label(labelText, 14, 400, PolicyUi::kSlate, row);
+    QLabel *name = Kit::text(labelText, {14, 400, AppTheme::Palette::slate500}, row, Kit::TextLook::plain);
     line->addWidget(name, 1, Qt::AlignTop);
-    QLabel *shown = PolicyUi::label(value, 14, 600, PolicyUi::kDark, row);
+    QLabel *shown = Kit::text(value, {14, 600, AppTheme::Palette::slate900}, row, Kit::TextLook::plain);
     shown->setObjectName(QStringLiteral("reviewValue"));
     shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
     shown->setWordWrap(false);
@@ -59,7 +61,7 @@ CreateCooperativePolicyScreen::CreateCooperativePolicyScreen(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(PolicyUi::topBar(this, QStringLiteral("New season policy")));
+    column->addWidget(PageFlow::topBar(this, QStringLiteral("New season policy")));
 
     auto *progress = new QHBoxLayout;
     progress->setContentsMargins(20, 12, 20, 4);
@@ -104,12 +106,12 @@ CreateCooperativePolicyScreen::CreateCooperativePolicyScreen(QWidget *parent)
     AppTheme::setRole(m_back, AppTheme::Role::secondaryButton);
     connect(m_back, &QPushButton::clicked, this, [this] { previousStep(); });
     buttons->addWidget(m_back);
-    m_next = new PolicyUi::BusyButton(QStringLiteral("Continue"), footer);
+    m_next = new Kit::BusyButton(QStringLiteral("Continue"), footer);
     m_next->setObjectName(QStringLiteral("wizardNextButton"));
     connect(m_next, &QPushButton::clicked, this, [this] { nextStep(); });
     buttons->addWidget(m_next, 1);
     column->addWidget(footer);
-    PolicyUi::setSnackBarFloor(this, footer);
+    Kit::setNoticeFloor(this, footer);
 
     showStep(0);
 }
@@ -122,16 +124,16 @@ QWidget *CreateCooperativePolicyScreen::stepPanel(const QString &title, const QS
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(0);
-    QLabel *heading = PolicyUi::label(title, 22, 800, PolicyUi::kDark, content);
+    QLabel *heading = Kit::text(title, {22, 800, AppTheme::Palette::slate900}, content, Kit::TextLook::plain);
     heading->setObjectName(QStringLiteral("stepTitle"));
     column->addWidget(heading);
     column->addSpacing(6);
-    column->addWidget(PolicyUi::label(subtitle, 14, 400, PolicyUi::kSlate, content));
+    column->addWidget(Kit::text(subtitle, {14, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain));
     column->addSpacing(24);
     body->setParent(content);
     column->addWidget(body);
     column->addStretch(1);
-    return PolicyUi::scroller(content, nullptr);
+    return Kit::verticalScroller(content, nullptr, QStringLiteral("policyScrollViewport"));
 }
 
 QWidget *CreateCooperativePolicyScreen::buildSeasonStep()
@@ -141,14 +143,14 @@ QWidget *CreateCooperativePolicyScreen::buildSeasonStep()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     const QString year = QString::number(Clock::current().now().date().year()).rightJustified(4, u'0');
-    PolicyUi::Field season = PolicyUi::textField(body, QStringLiteral("seasonField"), QStringLiteral("Season"), year);
+    Kit::LabelledEdit season = Kit::labelledEdit(body, QStringLiteral("seasonField"), QStringLiteral("Season"), year);
     season.edit->setPlaceholderText(QStringLiteral("e.g. 2026"));
     m_season = season.edit;
     column->addWidget(season.box);
-    PolicyUi::Choice schedule = PolicyUi::choiceField(body, QStringLiteral("settlementScheduleField"),
-                                                      QStringLiteral("Settlement schedule"), settlementScheduleCodes(),
-                                                      [](const QString &c) { return settlementScheduleLabel(c); },
-                                                      QStringLiteral("seasonal_payroll"));
+    Kit::LabelledCombo schedule = Kit::labelledCombo(body, QStringLiteral("settlementScheduleField"),
+                                                   QStringLiteral("Settlement schedule"), settlementScheduleCodes(),
+                                                   [](const QString &c) { return settlementScheduleLabel(c); },
+                                                   QStringLiteral("seasonal_payroll"));
     m_schedule = schedule.combo;
     column->addWidget(schedule.box);
     return body;
@@ -160,27 +162,27 @@ QWidget *CreateCooperativePolicyScreen::buildLimitsStep()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    PolicyUi::Field cap = PolicyUi::textField(body, QStringLiteral("deductionCapField"), QStringLiteral("Deduction cap %"),
-                                              QStringLiteral("70"),
-                                              QStringLiteral("Maximum share of settlement that can be deducted"));
+    Kit::LabelledEdit cap = Kit::labelledEdit(body, QStringLiteral("deductionCapField"), QStringLiteral("Deduction cap %"),
+                                            QStringLiteral("70"),
+                                            QStringLiteral("Maximum share of settlement that can be deducted"));
     m_cap = cap.edit;
     column->addWidget(cap.box);
-    PolicyUi::Field ceiling = PolicyUi::textField(body, QStringLiteral("ceilingField"),
-                                                  QStringLiteral("Policy ceiling per farmer (KES)"), QStringLiteral("50000"),
-                                                  QStringLiteral("Maximum any member can be assigned for this season"));
+    Kit::LabelledEdit ceiling = Kit::labelledEdit(body, QStringLiteral("ceilingField"),
+                                                QStringLiteral("Policy ceiling per farmer (KES)"), QStringLiteral("50000"),
+                                                QStringLiteral("Maximum any member can be assigned for this season"));
     m_ceiling = ceiling.edit;
     connect(m_ceiling, &QLineEdit::textChanged, this, [this](const QString &text) { onMaxCreditChanged(text); });
     column->addWidget(ceiling.box);
 
-    PolicyUi::Switch matches = PolicyUi::switchField(
-        body, QStringLiteral("matchesCeilingSwitch"), QStringLiteral("Default limit matches ceiling"), true,
+    Kit::SwitchLine matches = Kit::switchLine(
+        body, QStringLiteral("matchesCeilingSwitch"), QStringLiteral("Default limit matches ceiling"), true, new ReadinessSwitch,
         QStringLiteral("When on, new members without an individual assignment get the full ceiling."));
     m_matchesCeiling = matches.toggle;
     column->addWidget(matches.box);
 
-    PolicyUi::Field base = PolicyUi::textField(body, QStringLiteral("baseLimitField"),
-                                               QStringLiteral("Default assigned limit (KES)"), QStringLiteral("50000"),
-                                               QStringLiteral("Starter limit for members without a per-farmer row"));
+    Kit::LabelledEdit base = Kit::labelledEdit(body, QStringLiteral("baseLimitField"),
+                                             QStringLiteral("Default assigned limit (KES)"), QStringLiteral("50000"),
+                                             QStringLiteral("Starter limit for members without a per-farmer row"));
     m_base = base.edit;
     m_baseBox = base.box;
     m_baseBox->setVisible(false);
@@ -191,8 +193,8 @@ QWidget *CreateCooperativePolicyScreen::buildLimitsStep()
             onMaxCreditChanged(m_ceiling->text());
     });
 
-    PolicyUi::Field guarantee = PolicyUi::textField(body, QStringLiteral("guaranteeField"),
-                                                    QStringLiteral("Guarantee exposure limit (KES)"), QStringLiteral("500000"));
+    Kit::LabelledEdit guarantee = Kit::labelledEdit(body, QStringLiteral("guaranteeField"),
+                                                  QStringLiteral("Guarantee exposure limit (KES)"), QStringLiteral("500000"));
     m_guarantee = guarantee.edit;
     column->addWidget(guarantee.box);
     for (QLineEdit *edit : {m_cap, m_ceiling, m_base, m_guarantee})
@@ -206,7 +208,8 @@ QWidget *CreateCooperativePolicyScreen::buildApprovalsStep()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    QLabel *heading = PolicyUi::label(QStringLiteral("Deduction waterfall (first to last)"), 14, 600, PolicyUi::kDark, body);
+    QLabel *heading = Kit::text(QStringLiteral("Deduction waterfall (first to last)"),
+                                {14, 600, AppTheme::Palette::slate900}, body, Kit::TextLook::plain);
     column->addWidget(heading);
     m_waterfallList = new QListWidget(body);
     m_waterfallList->setObjectName(QStringLiteral("waterfallList"));
@@ -235,39 +238,39 @@ QWidget *CreateCooperativePolicyScreen::buildApprovalsStep()
     connect(m_waterfallList->model(), &QAbstractItemModel::rowsInserted, this, settle, Qt::QueuedConnection);
     column->addWidget(m_waterfallList);
 
-    PolicyUi::Choice mode = PolicyUi::choiceField(body, QStringLiteral("approvalModeField"),
-                                                  QStringLiteral("Input credit approvals"), inputCreditApprovalModeCodes(),
-                                                  [](const QString &c) { return inputCreditApprovalModeLabel(c); },
-                                                  QStringLiteral("cooperative_finance_only"));
+    Kit::LabelledCombo mode = Kit::labelledCombo(body, QStringLiteral("approvalModeField"),
+                                               QStringLiteral("Input credit approvals"), inputCreditApprovalModeCodes(),
+                                               [](const QString &c) { return inputCreditApprovalModeLabel(c); },
+                                               QStringLiteral("cooperative_finance_only"));
     m_mode = mode.combo;
     column->addWidget(mode.box);
-    PolicyUi::Field threshold = PolicyUi::textField(body, QStringLiteral("thresholdField"),
-                                                    QStringLiteral("Finance approval above (KES)"), QStringLiteral("25000"));
+    Kit::LabelledEdit threshold = Kit::labelledEdit(body, QStringLiteral("thresholdField"),
+                                                  QStringLiteral("Finance approval above (KES)"), QStringLiteral("25000"));
     m_threshold = threshold.edit;
     m_thresholdBox = threshold.box;
     m_thresholdBox->setVisible(false);
     column->addWidget(threshold.box);
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] {
-        m_thresholdBox->setVisible(PolicyUi::choiceCode(m_mode) == QLatin1String("threshold_split"));
+        m_thresholdBox->setVisible(Kit::comboCode(m_mode) == QLatin1String("threshold_split"));
     });
-    PolicyUi::Choice method = PolicyUi::choiceField(body, QStringLiteral("creditLimitMethodField"),
-                                                    QStringLiteral("Credit limit method"), creditLimitMethodCodes(),
-                                                    [](const QString &c) { return creditLimitMethodLabel(c); },
-                                                    QStringLiteral("base_limit"));
+    Kit::LabelledCombo method = Kit::labelledCombo(body, QStringLiteral("creditLimitMethodField"),
+                                                 QStringLiteral("Credit limit method"), creditLimitMethodCodes(),
+                                                 [](const QString &c) { return creditLimitMethodLabel(c); },
+                                                 QStringLiteral("base_limit"));
     m_method = method.combo;
     column->addWidget(method.box);
-    PolicyUi::Choice channel = PolicyUi::choiceField(body, QStringLiteral("paymentChannelField"),
-                                                     QStringLiteral("Default payment channel"), paymentChannelCodes(),
-                                                     [](const QString &c) { return paymentChannelLabel(c); },
-                                                     QStringLiteral("mpesa"));
+    Kit::LabelledCombo channel = Kit::labelledCombo(body, QStringLiteral("paymentChannelField"),
+                                                  QStringLiteral("Default payment channel"), paymentChannelCodes(),
+                                                  [](const QString &c) { return paymentChannelLabel(c); },
+                                                  QStringLiteral("mpesa"));
     m_channel = channel.combo;
     column->addWidget(channel.box);
-    PolicyUi::Field cash = PolicyUi::textField(body, QStringLiteral("offlineCashField"),
-                                               QStringLiteral("Offline cash limit (KES)"), QStringLiteral("0"));
+    Kit::LabelledEdit cash = Kit::labelledEdit(body, QStringLiteral("offlineCashField"),
+                                             QStringLiteral("Offline cash limit (KES)"), QStringLiteral("0"));
     m_cash = cash.edit;
     column->addWidget(cash.box);
-    PolicyUi::Field sla = PolicyUi::textField(body, QStringLiteral("disputeSlaField"), QStringLiteral("Dispute SLA (hours)"),
-                                              QStringLiteral("72"));
+    Kit::LabelledEdit sla = Kit::labelledEdit(body, QStringLiteral("disputeSlaField"), QStringLiteral("Dispute SLA (hours)"),
+                                            QStringLiteral("72"));
     m_sla = sla.edit;
     column->addWidget(sla.box);
     for (QLineEdit *edit : {m_threshold, m_cash})
@@ -339,22 +342,22 @@ void CreateCooperativePolicyScreen::showStep(int step)
 
 void CreateCooperativePolicyScreen::refreshReview()
 {
-    PolicyUi::clearLayout(m_reviewRows);
+    Kit::clearLayout(m_reviewRows);
     QWidget *body = m_reviewRows->parentWidget();
     const bool matches = m_matchesCeiling->isChecked();
     const QString ceilingText = m_ceiling->text();
     const QString baseText = matches ? ceilingText : m_base->text();
     const QList<QPair<QString, QString>> rows = {
         {QStringLiteral("Season"), m_season->text().trimmed()},
-        {QStringLiteral("Settlement schedule"), settlementScheduleLabel(PolicyUi::choiceCode(m_schedule))},
+        {QStringLiteral("Settlement schedule"), settlementScheduleLabel(Kit::comboCode(m_schedule))},
         {QStringLiteral("Deduction cap"), m_cap->text().trimmed() + QStringLiteral("%")},
         {QStringLiteral("Policy ceiling / farmer"), formatPolicyKes(ceilingText)},
         {QStringLiteral("Default assigned limit"), formatPolicyKes(baseText)},
         {QStringLiteral("Guarantee limit"), formatPolicyKes(m_guarantee->text())},
         {QStringLiteral("Deduction waterfall"), waterfallOrderLabel(QVariant(m_waterfall))},
-        {QStringLiteral("Input credit approvals"), inputCreditApprovalModeLabel(PolicyUi::choiceCode(m_mode))},
-        {QStringLiteral("Limit method"), creditLimitMethodLabel(PolicyUi::choiceCode(m_method))},
-        {QStringLiteral("Payment channel"), paymentChannelLabel(PolicyUi::choiceCode(m_channel))},
+        {QStringLiteral("Input credit approvals"), inputCreditApprovalModeLabel(Kit::comboCode(m_mode))},
+        {QStringLiteral("Limit method"), creditLimitMethodLabel(Kit::comboCode(m_method))},
+        {QStringLiteral("Payment channel"), paymentChannelLabel(Kit::comboCode(m_channel))},
     };
     for (const auto &[name, value] : rows)
         m_reviewRows->addWidget(wizardReviewRow(name, value, body));
@@ -365,13 +368,13 @@ void CreateCooperativePolicyScreen::nextStep()
     if (m_submitting)
         return;
     if (m_step == 0 && m_season->text().trimmed().isEmpty()) {
-        PolicyUi::showNotice(this, QStringLiteral("Enter a season label (e.g. 2026)."));
+        Kit::colouredNotice(this, QStringLiteral("Enter a season label (e.g. 2026)."), AppTheme::Palette::gray800);
         return;
     }
-    if (m_step == 2 && PolicyUi::choiceCode(m_mode) == QLatin1String("threshold_split")) {
+    if (m_step == 2 && Kit::comboCode(m_mode) == QLatin1String("threshold_split")) {
         const Money threshold = Money::parse(m_threshold->text()).value_or(Money());
         if (!threshold.isPositive()) {
-            PolicyUi::showNotice(this, QStringLiteral("Enter a finance threshold above zero for split approvals."));
+            Kit::colouredNotice(this, QStringLiteral("Enter a finance threshold above zero for split approvals."), AppTheme::Palette::gray800);
             return;
         }
     }
@@ -387,7 +390,7 @@ void CreateCooperativePolicyScreen::previousStep()
     if (m_submitting)
         return;
     if (m_step == 0) {
-        PolicyUi::closePage(this);
+        PageFlow::close(this);
         return;
     }
     showStep(m_step - 1);
@@ -429,7 +432,7 @@ QCoro::Task<> CreateCooperativePolicyScreen::createDraft()
     const PolicyDraftFiguresReading reading = readPolicyDraftFigures(texts);
     markRefusedField(reading.field);
     if (!reading.figures) {
-        PolicyUi::showFailure(this, reading.refusal);
+        Kit::colouredNotice(this, reading.refusal, AppTheme::Color::dangerText);
         co_return;
     }
     setSubmitting(true);
@@ -443,11 +446,11 @@ QCoro::Task<> CreateCooperativePolicyScreen::createDraft()
     if (!self)
         co_return;
     if (failure) {
-        PolicyUi::showFailure(this, FinanceErrors::errorText(failure));
+        Kit::colouredNotice(this, FinanceErrors::errorText(failure), AppTheme::Color::dangerText);
         setSubmitting(false);
         co_return;
     }
     setSubmitting(false);
-    PolicyUi::showSuccess(this, QStringLiteral("Policy draft created."));
-    PolicyUi::closePage(this, QVariant(true));
+    Kit::colouredNotice(this, QStringLiteral("Policy draft created."), AppTheme::Color::successText);
+    PageFlow::close(this, QVariant(true));
 }

@@ -16,7 +16,7 @@ class QListWidget;
 class QPushButton;
 class SlidingStackedWidget;
 class QVBoxLayout;
-namespace PolicyUi {
+namespace Kit {
 class BusyButton;
 }
 
@@ -80,5 +80,5 @@ private:
     QLineEdit *m_sla = nullptr;
     QVBoxLayout *m_reviewRows = nullptr;
     QPushButton *m_back = nullptr;
-    PolicyUi::BusyButton *m_next = nullptr;
+    Kit::BusyButton *m_next = nullptr;
 };

@@ -2,11 +2,11 @@
 
 #include "domain/agrovet_category_utils.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/agrovet/agrovet_category_picker.h"
+#include "widgets/kit/kit.h"
 #include "widgets/policy_status_chip.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -93,14 +93,14 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 4, 24, 12);
     column->setSpacing(14);
-    m_validationBox = PolicyUi::validationBox(content);
+    m_validationBox = Kit::errorBox(content);
     column->addWidget(m_validationBox);
-    column->addWidget(PolicyUi::label(
+    column->addWidget(Kit::text(
         QStringLiteral("Narrow this store’s credit rules below the cooperative season policy. You can only choose "
                        "categories already approved for the partnership."),
-        14, 400, PolicyUi::kSlate, content));
+        {14, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain));
 
-    QFrame *summary = PolicyUi::card(content, QStringLiteral("overrideSummary"));
+    QFrame *summary = Kit::card(content, QStringLiteral("overrideSummary"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     summary->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#overrideSummary { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
     auto *summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(14, 10, 14, 10);
@@ -108,16 +108,16 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
     QString storeName = policyValueText(m_partnership.value(QStringLiteral("agrovets")).toMap().value(QStringLiteral("name")));
     if (storeName.isEmpty())
         storeName = QStringLiteral("Partner store");
-    summaryColumn->addWidget(PolicyUi::label(storeName, 15, 700, PolicyUi::kDark, summary));
+    summaryColumn->addWidget(Kit::text(storeName, {15, 700, AppTheme::Palette::slate900}, summary, Kit::TextLook::plain));
     auto *policyRow = new QHBoxLayout;
-    QLabel *policy = PolicyUi::label(policyLabel, 13, 500, PolicyUi::kSlateDark, summary);
+    QLabel *policy = Kit::text(policyLabel, {13, 500, AppTheme::Palette::slate600}, summary, Kit::TextLook::plain);
     policy->setObjectName(QStringLiteral("overridePolicyLabel"));
     policyRow->addWidget(policy, 1);
     policyRow->addWidget(policyStatusChip(status, summary));
     summaryColumn->addLayout(policyRow);
     if (m_creditCap) {
-        QLabel *maxLine = PolicyUi::label(QStringLiteral("Maximum allowed cap: ") + formatPolicyKes(*m_creditCap), 13, 600,
-                                          PolicyUi::kBrandGreen, summary);
+        QLabel *maxLine = Kit::text(QStringLiteral("Maximum allowed cap: ") + formatPolicyKes(*m_creditCap),
+                                    {13, 600, AppTheme::Palette::green700}, summary, Kit::TextLook::plain);
         maxLine->setObjectName(QStringLiteral("overrideMaxCap"));
         summaryColumn->addWidget(maxLine);
     }
@@ -137,17 +137,17 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
 
     const QString capHelp = m_creditCap ? QStringLiteral("Cannot exceed ") + formatPolicyKes(*m_creditCap) + QLatin1Char('.')
                                         : QStringLiteral("Must stay at or below the partnership and season policy limits.");
-    PolicyUi::Field capField = PolicyUi::textField(content, QStringLiteral("overrideMaxCreditField"),
-                                                   QStringLiteral("Max credit per farmer"), capText, capHelp,
-                                                   QStringLiteral("KES "));
+    Kit::LabelledEdit capField = Kit::labelledEdit(content, QStringLiteral("overrideMaxCreditField"),
+                                                 QStringLiteral("Max credit per farmer"), capText, capHelp,
+                                                 QStringLiteral("KES "));
     m_maxCredit = capField.edit;
     m_maxCredit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(m_maxCredit, &QLineEdit::textEdited, this, [this] { clearValidationError(); });
     column->addWidget(capField.box);
 
-    column->addWidget(PolicyUi::label(QStringLiteral("Remittance frequency"), 13, 600, AppTheme::Palette::slate700, content));
-    column->addWidget(PolicyUi::label(QStringLiteral("How often the store remits collected credit deductions to the cooperative."),
-                                      12, 400, PolicyUi::kSlate, content));
+    column->addWidget(Kit::text(QStringLiteral("Remittance frequency"), {13, 600, AppTheme::Palette::slate700}, content, Kit::TextLook::plain));
+    column->addWidget(Kit::text(QStringLiteral("How often the store remits collected credit deductions to the cooperative."),
+                                {12, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain));
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
     for (const QString &code : overrideFrequencies()) {
@@ -170,16 +170,16 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
     column->addLayout(chips);
     setRemittance(m_remittance);
 
-    PolicyUi::Field daysField = PolicyUi::textField(content, QStringLiteral("overrideReturnDaysField"),
-                                                    QStringLiteral("Return window"), daysText,
-                                                    QStringLiteral("Days a farmer has to return unused inputs bought on credit."),
-                                                    QString(), QStringLiteral("days"));
+    Kit::LabelledEdit daysField = Kit::labelledEdit(content, QStringLiteral("overrideReturnDaysField"),
+                                                  QStringLiteral("Return window"), daysText,
+                                                  QStringLiteral("Days a farmer has to return unused inputs bought on credit."),
+                                                  QString(), QStringLiteral("days"));
     m_returnDays = daysField.edit;
     m_returnDays->setInputMethodHints(Qt::ImhDigitsOnly);
     connect(m_returnDays, &QLineEdit::textEdited, this, [this] { clearValidationError(); });
     column->addWidget(daysField.box);
     column->addStretch(1);
-    outer->addWidget(PolicyUi::scroller(content, this), 1);
+    outer->addWidget(Kit::verticalScroller(content, this, QStringLiteral("policyScrollViewport")), 1);
 
     QHBoxLayout *buttons = policyFormButtons(this, QStringLiteral("overrideCancelButton"));
     auto *save = new QPushButton(QStringLiteral("Save draft"), this);
@@ -208,7 +208,7 @@ void PartnershipPolicyOverrideDialog::setRemittance(const QString &frequency)
 void PartnershipPolicyOverrideDialog::setValidation(const std::optional<QString> &message)
 {
     m_validation = message;
-    PolicyUi::setValidationText(m_validationBox, message);
+    Kit::setErrorBoxText(m_validationBox, message);
     m_picker->setErrorText(message == kOverrideNoCategory ? message : std::nullopt);
 }
 

@@ -1,15 +1,16 @@
 #include "screens/aggregator/policy/partnership_policy_overrides_screen.h"
 
 #include "domain/agrovet_category_utils.h"
+#include "navigation/page_flow.h"
 #include "screens/aggregator/policy/partnership_policy_override_dialog.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/policy_status_chip.h"
 #include "widgets/shell/shell_icon.h"
@@ -43,7 +44,7 @@ QPushButton *overrideCardButton(const QString &text, const QString &objectName, 
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(objectName);
-    button->setStyleSheet(PolicyUi::compactButtonStyle(filled));
+    button->setStyleSheet(Kit::compactButtonStyle(filled));
     return button;
 }
 
@@ -65,7 +66,7 @@ PartnershipPolicyOverridesScreen::PartnershipPolicyOverridesScreen(QVariantMap p
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(PolicyUi::topBar(this, overridesStoreName(m_partnership) + QStringLiteral(" overrides")));
+    column->addWidget(PageFlow::topBar(this, overridesStoreName(m_partnership) + QStringLiteral(" overrides")));
     m_pages = new PageStateStack(QStringLiteral("overrides"), this);
     m_body = policyPageBody(m_pages, &m_bodyHost);
     column->addWidget(m_pages, 1);
@@ -151,7 +152,7 @@ QCoro::Task<> PartnershipPolicyOverridesScreen::reload()
 
 void PartnershipPolicyOverridesScreen::render()
 {
-    PolicyUi::clearLayout(m_body);
+    Kit::clearLayout(m_body);
     if (m_state == LoadState::loading) {
         m_pages->showLoading();
         return;
@@ -162,7 +163,7 @@ void PartnershipPolicyOverridesScreen::render()
         m_body->addStretch(1);
         for (const auto &[text, name] : {std::pair{QStringLiteral("Could not load overrides."), "overridesFailed"},
                                          std::pair{FinanceErrors::classifyLoad(m_failure).getMessage(), "overridesFailedText"}}) {
-            QLabel *line = PolicyUi::label(text, 14, 500, PolicyUi::kRed, m_bodyHost);
+            QLabel *line = Kit::text(text, {14, 500, AppTheme::Color::dangerText}, m_bodyHost, Kit::TextLook::plain);
             line->setObjectName(QLatin1String(name));
             line->setAlignment(Qt::AlignCenter);
             m_body->addWidget(line);
@@ -186,15 +187,15 @@ void PartnershipPolicyOverridesScreen::render()
 
 QWidget *PartnershipPolicyOverridesScreen::buildCard(const QVariantMap &policyOverride, QWidget *parent)
 {
-    QFrame *card = PolicyUi::card(parent, QStringLiteral("overrideCard"));
+    QFrame *card = Kit::card(parent, QStringLiteral("overrideCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     card->setProperty("overrideId", policyValueText(policyOverride.value(QStringLiteral("override_id"))));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
     const QString status = overrideStatus(policyOverride);
     auto *heading = new QHBoxLayout;
-    QLabel *label = PolicyUi::label(policyLabel(policyOverride, policyForOverride(policyOverride, m_policies)), 15, 700,
-                                    PolicyUi::kDark, card);
+    QLabel *label = Kit::text(policyLabel(policyOverride, policyForOverride(policyOverride, m_policies)),
+                              {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     label->setObjectName(QStringLiteral("overridePolicyLabel"));
     heading->addWidget(label, 1);
     heading->addWidget(policyStatusChip(status, card), 0, Qt::AlignTop);
@@ -206,16 +207,16 @@ QWidget *PartnershipPolicyOverridesScreen::buildCard(const QVariantMap &policyOv
     QString days = policyValueText(policyOverride.value(QStringLiteral("return_window_days")));
     if (days.isEmpty())
         days = QStringLiteral("14");
-    QLabel *terms = PolicyUi::label(QStringLiteral("Cap: ") + formatPolicyKes(policyOverride.value(QStringLiteral("max_credit_per_farmer")))
-                                        + QStringLiteral(" · ") + remittance + QStringLiteral(" remittance · ") + days
-                                        + QStringLiteral(" day returns"),
-                                    13, 400, PolicyUi::kSlateDark, card);
+    QLabel *terms = Kit::text(QStringLiteral("Cap: ") + formatPolicyKes(policyOverride.value(QStringLiteral("max_credit_per_farmer")))
+                                  + QStringLiteral(" · ") + remittance + QStringLiteral(" remittance · ") + days
+                                  + QStringLiteral(" day returns"),
+                              {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
     terms->setObjectName(QStringLiteral("overrideTerms"));
     column->addWidget(terms);
     const QStringList categories =
         AgrovetCategoryUtils::canonicalizeSelection(policyOverride.value(QStringLiteral("eligible_categories")));
-    QLabel *categoryLine = PolicyUi::label(categories.isEmpty() ? QStringLiteral("—") : categories.join(QStringLiteral(", ")),
-                                           13, 400, PolicyUi::kSlate, card);
+    QLabel *categoryLine = Kit::text(categories.isEmpty() ? QStringLiteral("—") : categories.join(QStringLiteral(", ")),
+                                     {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
     categoryLine->setObjectName(QStringLiteral("overrideCategories"));
     column->addWidget(categoryLine);
 
@@ -263,13 +264,13 @@ QCoro::Task<> PartnershipPolicyOverridesScreen::runAction(std::function<QCoro::T
         co_return;
     if (failure) {
         logOverrideFailure(operation, failure);
-        PolicyUi::showFailure(this, FinanceErrors::errorText(failure));
+        Kit::colouredNotice(this, FinanceErrors::errorText(failure), AppTheme::Color::dangerText);
         co_return;
     }
     if (green)
-        PolicyUi::showSuccess(this, success);
+        Kit::colouredNotice(this, success, AppTheme::Color::successText);
     else
-        PolicyUi::showNotice(this, success);
+        Kit::colouredNotice(this, success, AppTheme::Palette::gray800);
     co_await reload();
 }
 

@@ -2,12 +2,12 @@
 
 #include "domain/agrovet_category_utils.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/money.h"
 #include "widgets/agrovet/agrovet_category_picker.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -40,7 +40,7 @@ QVBoxLayout *termsCaptionedColumn(QVBoxLayout *column, QWidget *content, const Q
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(0, 0, 0, 0);
     boxColumn->setSpacing(6);
-    boxColumn->addWidget(PolicyUi::label(caption, 13, 600, AppTheme::Palette::slate700, box));
+    boxColumn->addWidget(Kit::text(caption, {13, 600, AppTheme::Palette::slate700}, box, Kit::TextLook::plain));
     column->addWidget(box);
     return boxColumn;
 }
@@ -103,12 +103,12 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
     column->setContentsMargins(24, 4, 24, 12);
     column->setSpacing(14);
 
-    m_validationBox = PolicyUi::validationBox(content);
+    m_validationBox = Kit::errorBox(content);
     column->addWidget(m_validationBox);
-    QLabel *intro = PolicyUi::label(
+    QLabel *intro = Kit::text(
         link ? QStringLiteral("Choose a verified store and the product categories eligible for cooperative credit.")
              : QStringLiteral("Update which catalog sections farmers can buy on credit and the per-farmer spending cap."),
-        14, 400, PolicyUi::kSlate, content);
+        {14, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
     intro->setObjectName(QStringLiteral("termsIntro"));
     column->addWidget(intro);
 
@@ -116,14 +116,14 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
         const QVariantMap store = m_partnership->value(QStringLiteral("agrovets")).toMap();
         const QString name = policyValueText(store.value(QStringLiteral("name")));
         if (!name.isEmpty()) {
-            QFrame *panel = PolicyUi::card(content, QStringLiteral("termsStorePanel"));
+            QFrame *panel = Kit::card(content, QStringLiteral("termsStorePanel"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
             panel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#termsStorePanel { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
             auto *panelColumn = new QVBoxLayout(panel);
             panelColumn->setContentsMargins(14, 10, 14, 10);
-            panelColumn->addWidget(PolicyUi::label(name, 15, 700, PolicyUi::kDark, panel));
+            panelColumn->addWidget(Kit::text(name, {15, 700, AppTheme::Palette::slate900}, panel, Kit::TextLook::plain));
             const QString location = policyValueText(store.value(QStringLiteral("location")));
             if (!location.isEmpty())
-                panelColumn->addWidget(PolicyUi::label(location, 13, 400, PolicyUi::kSlate, panel));
+                panelColumn->addWidget(Kit::text(location, {13, 400, AppTheme::Palette::slate500}, panel, Kit::TextLook::plain));
             column->addWidget(panel);
         }
     }
@@ -153,10 +153,10 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
                 onStoreSelected(m_store->itemData(index).toString());
         });
         storeColumn->addWidget(m_store);
-        QLabel *help = PolicyUi::label(offered.isEmpty()
-                                           ? QStringLiteral("No verified stores available to link. All may already be partnered.")
-                                           : QStringLiteral("Only verified stores appear here."),
-                                       12, 400, PolicyUi::kSlate, storeBox);
+        QLabel *help = Kit::text(offered.isEmpty()
+                                     ? QStringLiteral("No verified stores available to link. All may already be partnered.")
+                                     : QStringLiteral("Only verified stores appear here."),
+                                 {12, 400, AppTheme::Palette::slate500}, storeBox, Kit::TextLook::plain);
         help->setObjectName(QStringLiteral("termsStoreHelp"));
         storeColumn->addWidget(help);
     }
@@ -173,10 +173,10 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
         AgrovetCategoryUtils::catalogCategories(), std::nullopt, content);
     column->addWidget(m_picker);
 
-    PolicyUi::Field cap = PolicyUi::textField(content, QStringLiteral("termsMaxCreditField"),
-                                              QStringLiteral("Max credit per farmer"), capText,
-                                              QStringLiteral("Maximum cooperative credit a farmer can hold at this store."),
-                                              QStringLiteral("KES "));
+    Kit::LabelledEdit cap = Kit::labelledEdit(content, QStringLiteral("termsMaxCreditField"),
+                                            QStringLiteral("Max credit per farmer"), capText,
+                                            QStringLiteral("Maximum cooperative credit a farmer can hold at this store."),
+                                            QStringLiteral("KES "));
     m_maxCredit = cap.edit;
     m_maxCredit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(m_maxCredit, &QLineEdit::textEdited, this, [this] { clearValidationError(); });
@@ -198,18 +198,18 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
         clearValidationError();
     });
     modeColumn->addWidget(m_mode);
-    modeColumn->addWidget(PolicyUi::label(QStringLiteral("Leave inherited to use the cooperative season policy default."),
-                                          12, 400, PolicyUi::kSlate, modeBox));
+    modeColumn->addWidget(Kit::text(QStringLiteral("Leave inherited to use the cooperative season policy default."),
+                                    {12, 400, AppTheme::Palette::slate500}, modeBox, Kit::TextLook::plain));
 
-    PolicyUi::Field threshold = PolicyUi::textField(content, QStringLiteral("termsThresholdField"),
-                                                    QStringLiteral("Finance approval above (KES)"), thresholdText,
-                                                    QStringLiteral("Orders above this amount require cooperative finance approval."),
-                                                    QStringLiteral("KES "));
+    Kit::LabelledEdit threshold = Kit::labelledEdit(content, QStringLiteral("termsThresholdField"),
+                                                  QStringLiteral("Finance approval above (KES)"), thresholdText,
+                                                  QStringLiteral("Orders above this amount require cooperative finance approval."),
+                                                  QStringLiteral("KES "));
     m_threshold = threshold.edit;
     m_threshold->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_thresholdBox = threshold.box;
     column->addWidget(threshold.box);
-    m_modeLine = PolicyUi::label(QString(), 13, 400, PolicyUi::kSlate, content);
+    m_modeLine = Kit::text(QString(), {13, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
     m_modeLine->setObjectName(QStringLiteral("termsModeLine"));
     column->addWidget(m_modeLine);
 
@@ -222,7 +222,7 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
     m_notes->setFixedHeight(84);
     notesColumn->addWidget(m_notes);
     column->addStretch(1);
-    outer->addWidget(PolicyUi::scroller(content, this), 1);
+    outer->addWidget(Kit::verticalScroller(content, this, QStringLiteral("policyScrollViewport")), 1);
 
     QHBoxLayout *buttons = policyFormButtons(this, QStringLiteral("termsCancelButton"));
     auto *submitButton = new QPushButton(link ? QStringLiteral("Link store") : QStringLiteral("Save changes"), this);
@@ -295,7 +295,7 @@ void PartnershipTermsDialog::renderMode()
 void PartnershipTermsDialog::setValidation(const std::optional<QString> &message)
 {
     m_validation = message;
-    PolicyUi::setValidationText(m_validationBox, message);
+    Kit::setErrorBoxText(m_validationBox, message);
     if (message == kTermsNoCategory)
         m_picker->setErrorText(message);
     else

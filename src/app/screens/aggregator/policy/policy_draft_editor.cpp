@@ -1,9 +1,10 @@
 #include "screens/aggregator/policy/policy_draft_editor.h"
 
 #include "screens/aggregator/policy/policy_page_parts.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/finance/policy_draft_figures.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -56,13 +57,13 @@ PolicyDraftEditorForm::PolicyDraftEditorForm(const SeasonPolicyRecord &policy, Q
     // Each field goes under the one before it.
     const auto addText = [content, column](const QString &name, const QString &label, const QString &text,
                                            const QString &help = QString()) {
-        PolicyUi::Field field = PolicyUi::textField(content, name, label, text, help);
+        Kit::LabelledEdit field = Kit::labelledEdit(content, name, label, text, help);
         column->addWidget(field.box);
         return field;
     };
     const auto addChoice = [content, column](const QString &name, const QString &label, const QStringList &codes,
                                              const std::function<QString(const QString &)> &labelOf, const QString &current) {
-        PolicyUi::Choice choice = PolicyUi::choiceField(content, name, label, codes, labelOf, current);
+        Kit::LabelledCombo choice = Kit::labelledCombo(content, name, label, codes, labelOf, current);
         column->addWidget(choice.box);
         return choice.combo;
     };
@@ -91,17 +92,18 @@ PolicyDraftEditorForm::PolicyDraftEditorForm(const SeasonPolicyRecord &policy, Q
     m_mode = addChoice(QStringLiteral("editorModeField"), QStringLiteral("Input credit approvals (default)"),
                        inputCreditApprovalModeCodes(), [](const QString &c) { return inputCreditApprovalModeLabel(c); },
                        editorFieldText(policy, "input_credit_approval_mode", QStringLiteral("cooperative_finance_only")));
-    const PolicyUi::Field threshold = addText(QStringLiteral("editorThresholdField"), QStringLiteral("Finance approval above (KES)"),
+    const Kit::LabelledEdit threshold = addText(QStringLiteral("editorThresholdField"), QStringLiteral("Finance approval above (KES)"),
                                               editorFieldText(policy, "input_credit_finance_threshold_kes", QStringLiteral("25000")));
     m_threshold = threshold.edit;
     m_thresholdBox = threshold.box;
     auto followMode = [this] {
-        m_thresholdBox->setVisible(PolicyUi::choiceCode(m_mode) == QLatin1String("threshold_split"));
+        m_thresholdBox->setVisible(Kit::comboCode(m_mode) == QLatin1String("threshold_split"));
     };
     connect(m_mode, &QComboBox::currentIndexChanged, this, followMode);
     followMode();
 
-    column->addWidget(PolicyUi::label(QStringLiteral("Deduction waterfall (first to last)"), 13, 600, PolicyUi::kDark, content));
+    column->addWidget(Kit::text(QStringLiteral("Deduction waterfall (first to last)"),
+                                {13, 600, AppTheme::Palette::slate900}, content, Kit::TextLook::plain));
     auto *waterfallBox = new QWidget(content);
     m_waterfallRows = new QVBoxLayout(waterfallBox);
     m_waterfallRows->setContentsMargins(0, 0, 0, 0);
@@ -121,7 +123,7 @@ PolicyDraftEditorForm::PolicyDraftEditorForm(const SeasonPolicyRecord &policy, Q
     for (QLineEdit *edit : {m_cap, m_ceiling, m_base, m_guarantee, m_threshold, m_cash, m_sla})
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     column->addStretch(1);
-    m_scroller = PolicyUi::scroller(content, this);
+    m_scroller = Kit::verticalScroller(content, this, QStringLiteral("policyScrollViewport"));
     outer->addWidget(m_scroller, 1);
 
     QHBoxLayout *buttons = policyFormButtons(this, QStringLiteral("editorCancelButton"));
@@ -134,12 +136,13 @@ PolicyDraftEditorForm::PolicyDraftEditorForm(const SeasonPolicyRecord &policy, Q
 
 void PolicyDraftEditorForm::renderWaterfall()
 {
-    PolicyUi::clearLayout(m_waterfallRows);
+    Kit::clearLayout(m_waterfallRows);
     QWidget *box = m_waterfallRows->parentWidget();
     for (int position = 0; position < m_waterfall.size(); ++position) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
-        QLabel *number = PolicyUi::label(QString::number(position + 1) + QLatin1Char('.'), 13, 600, PolicyUi::kSlate, box);
+        QLabel *number = Kit::text(QString::number(position + 1) + QLatin1Char('.'),
+                                   {13, 600, AppTheme::Palette::slate500}, box, Kit::TextLook::plain);
         number->setFixedWidth(22);
         row->addWidget(number);
         auto *combo = new QComboBox(box);
@@ -193,16 +196,16 @@ CooperativePolicyDraft policyDraftOf(const PolicyDraftFigures &figures, const Po
                                      const QStringList &waterfall)
 {
     CooperativePolicyDraft draft;
-    draft.settlementSchedule = PolicyUi::choiceCode(choices.schedule);
+    draft.settlementSchedule = Kit::comboCode(choices.schedule);
     draft.deductionCapPercentage = figures.deductionCap;
     draft.maxCreditPerFarmer = figures.ceiling;
     draft.guaranteeExposureLimit = figures.guarantee;
     draft.newMemberBaseLimit = figures.base;
     draft.waterfallOrder = waterfall;
-    draft.inputCreditApprovalMode = PolicyUi::choiceCode(choices.approvalMode);
+    draft.inputCreditApprovalMode = Kit::comboCode(choices.approvalMode);
     draft.inputCreditFinanceThresholdKes = figures.financeThreshold;
-    draft.creditLimitMethod = PolicyUi::choiceCode(choices.limitMethod);
-    draft.defaultPaymentChannel = PolicyUi::choiceCode(choices.paymentChannel);
+    draft.creditLimitMethod = Kit::comboCode(choices.limitMethod);
+    draft.defaultPaymentChannel = Kit::comboCode(choices.paymentChannel);
     draft.offlineCashLimit = figures.offlineCashLimit;
     draft.disputeSlaHours = figures.disputeSlaHours;
     return draft;
@@ -226,7 +229,7 @@ QCoro::Task<std::optional<CooperativePolicyDraft>> showPolicyDraftEditor(QWidget
             *outcome = std::move(draft);
             guard->closeWith(QVariant(true));
         });
-        PolicyUi::holdWhenEdited(modal, form);
+        Kit::holdWhenEdited(modal, form);
         return form;
     };
     const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(context, body, options);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "screens/aggregator/policy/policy_ui.h"
 #include "theme/app_theme.h"
+#include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -43,7 +43,7 @@ inline QPushButton *policyFloatingButton(QWidget *page, const QString &text, con
         if (onPress)
             onPress();
     });
-    PolicyUi::setSnackBarFloor(page, button);
+    Kit::setNoticeFloor(page, button);
     return button;
 }
 
@@ -77,7 +77,7 @@ inline void showPolicyCardList(QVBoxLayout *body, QWidget *host, const QString &
     column->setSpacing(8);
     addCards(column, content);
     column->addStretch(1);
-    body->addWidget(PolicyUi::scroller(content, host));
+    body->addWidget(Kit::verticalScroller(content, host, QStringLiteral("policyScrollViewport")));
 }
 
 // Shows the form `make` builds in a modal. The form's cancelled() signal dismisses it, its
@@ -100,7 +100,7 @@ QCoro::Task<std::optional<QVariantMap>> showPolicyFormModal(QWidget *context, Re
             if (guard)
                 guard->closeWith(QVariant(true));
         });
-        PolicyUi::holdWhenEdited(modal, form);
+        Kit::holdWhenEdited(modal, form);
         return form;
     };
     const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(context, body, options);

@@ -1,9 +1,11 @@
 #include "screens/aggregator/policy/policy_readiness_panel.h"
 
 #include "l10n/counted_nouns.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/finance/cooperative_policy_helpers.h"
+#include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QFrame>
@@ -25,7 +27,7 @@ QWidget *readinessLine(const QString &icon, QRgb colour, const QString &text, co
     glyph->setPixmap(ShellIcon::pixmap(icon, 16, QColor::fromRgba(colour)));
     glyph->setFixedSize(16, 16);
     line->addWidget(glyph, 0, Qt::AlignTop);
-    line->addWidget(PolicyUi::label(text, 12, 400, PolicyUi::kDark, row), 1);
+    line->addWidget(Kit::text(text, {12, 400, AppTheme::Palette::slate900}, row, Kit::TextLook::plain), 1);
     return row;
 }
 
@@ -83,49 +85,49 @@ PolicyReadinessView PolicyReadinessView::of(const QString &status, const std::op
 
 QWidget *buildPolicyReadinessPanel(const PolicyReadinessView &view, QWidget *parent)
 {
-    QFrame *card = PolicyUi::card(parent, QStringLiteral("readinessCard"));
+    QFrame *card = Kit::card(parent, QStringLiteral("readinessCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(0);
     auto *heading = new QHBoxLayout;
-    heading->addWidget(PolicyUi::label(QStringLiteral("Activation readiness"), 15, 700, PolicyUi::kDarkGreen, card), 1);
+    heading->addWidget(Kit::text(QStringLiteral("Activation readiness"), {15, 700, AppTheme::Palette::green800}, card, Kit::TextLook::plain), 1);
     if (view.loading) {
-        heading->addWidget(new BusySpinner(16, QColor::fromRgba(PolicyUi::kBrandGreen), card));
+        heading->addWidget(new BusySpinner(16, QColor::fromRgba(AppTheme::Palette::green700), card));
     } else {
         auto *mark = new QLabel(card);
         mark->setObjectName(QStringLiteral("readinessMark"));
         mark->setProperty("ready", view.mark);
         mark->setPixmap(ShellIcon::pixmap(view.mark ? QStringLiteral("check_circle") : QStringLiteral("error"), 18,
-                                          QColor::fromRgba(view.mark ? PolicyUi::kGreen : PolicyUi::kRed)));
+                                          QColor::fromRgba(view.mark ? AppTheme::Color::successText : AppTheme::Color::dangerText)));
         heading->addWidget(mark);
     }
     column->addLayout(heading);
     if (view.partnerLine) {
         column->addSpacing(8);
-        QLabel *partners = PolicyUi::label(*view.partnerLine, 12, 400, PolicyUi::kSlateDark, card);
+        QLabel *partners = Kit::text(*view.partnerLine, {12, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
         partners->setObjectName(QStringLiteral("readinessPartners"));
         column->addWidget(partners);
     }
     if (!view.blockers.isEmpty()) {
         column->addSpacing(12);
-        column->addWidget(PolicyUi::label(QStringLiteral("Blockers"), 13, 600, PolicyUi::kRed, card));
+        column->addWidget(Kit::text(QStringLiteral("Blockers"), {13, 600, AppTheme::Color::dangerText}, card, Kit::TextLook::plain));
         for (const QString &blocker : view.blockers) {
             column->addSpacing(6);
-            column->addWidget(readinessLine(QStringLiteral("block"), PolicyUi::kRed, blocker, QStringLiteral("readinessBlocker"), card));
+            column->addWidget(readinessLine(QStringLiteral("block"), AppTheme::Color::dangerText, blocker, QStringLiteral("readinessBlocker"), card));
         }
     }
     if (!view.warnings.isEmpty()) {
         column->addSpacing(12);
-        column->addWidget(PolicyUi::label(QStringLiteral("Warnings"), 13, 600, PolicyUi::kAmber, card));
+        column->addWidget(Kit::text(QStringLiteral("Warnings"), {13, 600, AppTheme::Color::warningText}, card, Kit::TextLook::plain));
         for (const QString &warning : view.warnings) {
             column->addSpacing(6);
-            column->addWidget(readinessLine(QStringLiteral("info"), PolicyUi::kAmber, warning, QStringLiteral("readinessWarning"), card));
+            column->addWidget(readinessLine(QStringLiteral("info"), AppTheme::Color::warningText, warning, QStringLiteral("readinessWarning"), card));
         }
     }
     if (view.blockers.isEmpty() && view.warnings.isEmpty() && !view.loading) {
         column->addSpacing(8);
-        QLabel *none = PolicyUi::label(QStringLiteral("No blockers detected for the current lifecycle stage."), 12, 400,
-                                       PolicyUi::kSlateDark, card);
+        QLabel *none = Kit::text(QStringLiteral("No blockers detected for the current lifecycle stage."),
+                                 {12, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
         none->setObjectName(QStringLiteral("readinessNone"));
         column->addWidget(none);
     }

@@ -7,18 +7,19 @@
 
 #include "l10n/user_error_text.h"
 #include "platform/clock.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/readiness/readiness_dialogs.h"
 #include "screens/aggregator/readiness/readiness_panels.h"
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/readiness/readiness_log.h"
+#include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QtWidgets/QComboBox>
@@ -79,7 +80,7 @@ inline QCoro::Task<> screenRunInForm(QPointer<ReadinessFormDialog> form, std::fu
         co_return;
     if (failure) {
         form->setBusy(false);
-        PolicyUi::showFailure(form, screenFailureText(failure));
+        Kit::colouredNotice(form, screenFailureText(failure), AppTheme::Color::dangerText);
         co_return;
     }
     form->confirmClose();
@@ -159,7 +160,7 @@ readinessNamedAmountBuilder(ReadinessNamedAmountForm fields, std::function<void(
                 return;
             const std::optional<double> value = fields.check(name->text(), amount->text());
             if (!value) {
-                PolicyUi::showFailure(guard, fields.refusal);
+                Kit::colouredNotice(guard, fields.refusal, AppTheme::Color::dangerText);
                 return;
             }
             submit(guard, name->text(), *value);

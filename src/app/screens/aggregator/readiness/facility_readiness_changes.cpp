@@ -4,7 +4,6 @@
 
 #include "l10n/user_error_text.h"
 #include "platform/clock.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/readiness/readiness_dialogs.h"
 #include "screens/aggregator/readiness/readiness_panels.h"
 #include "screens/auth/gate_dialogs.h"
@@ -15,6 +14,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QtWidgets/QComboBox>
@@ -342,7 +342,7 @@ QCoro::Task<> FacilityReadinessScreen::runCorrectLegacy(QVariantMap batch)
             form->onConfirm = [guard, choice, reason, evidence, correction] {
                 if (!guard)
                     return;
-                correction->form = PolicyUi::choiceCode(choice);
+                correction->form = Kit::comboCode(choice);
                 correction->reason = reason->text();
                 correction->evidence = evidence->text();
                 guard->confirmClose();

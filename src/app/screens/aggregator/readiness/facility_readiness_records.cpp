@@ -4,17 +4,18 @@
 
 #include "l10n/user_error_text.h"
 #include "platform/clock.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/readiness/readiness_dialogs.h"
 #include "screens/aggregator/readiness/readiness_panels.h"
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/readiness/readiness_log.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QtWidgets/QComboBox>
@@ -83,7 +84,9 @@ QCoro::Task<> FacilityReadinessScreen::runEditBagTypeWeight(QVariantMap bagType)
                     return;
                 const std::optional<ReadinessRules::BagWeights> weights = ReadinessRules::bagWeights(standard->text(), tare->text());
                 if (!weights) {
-                    PolicyUi::showFailure(guard, QStringLiteral("Enter a positive carrying weight and a non-negative tare."));
+                    Kit::colouredNotice(guard,
+                                        QStringLiteral("Enter a positive carrying weight and a non-negative tare."),
+                                        AppTheme::Color::dangerText);
                     return;
                 }
                 const ReadinessRules::BagWeights kg = *weights;
@@ -168,7 +171,7 @@ QCoro::Task<> FacilityReadinessScreen::runConfigureStorageLocation(QVariantMap l
                                                      QStringLiteral("Default final grade (optional)"), screenGradeChoices(), QString());
             // A quarantine bin takes no graded stock: its default grade is cleared, not saved.
             auto followPurpose = [purposeChoice, gradeChoice] {
-                const bool quarantine = PolicyUi::choiceCode(purposeChoice) == QLatin1String("quarantine");
+                const bool quarantine = Kit::comboCode(purposeChoice) == QLatin1String("quarantine");
                 if (quarantine)
                     gradeChoice->setCurrentIndex(0);
                 gradeChoice->setEnabled(!quarantine);
@@ -179,11 +182,11 @@ QCoro::Task<> FacilityReadinessScreen::runConfigureStorageLocation(QVariantMap l
             form->onConfirm = [guard, state, locationId, methodChoice, purposeChoice, gradeChoice] {
                 if (!guard)
                     return;
-                const QString chosenPurpose = PolicyUi::choiceCode(purposeChoice);
-                const QString picked = PolicyUi::choiceCode(gradeChoice);
+                const QString chosenPurpose = Kit::comboCode(purposeChoice);
+                const QString picked = Kit::comboCode(gradeChoice);
                 const std::optional<QString> grade =
                     ReadinessRules::gradeToSave(chosenPurpose, picked.isEmpty() ? std::nullopt : std::optional<QString>(picked));
-                const QString chosenMethod = PolicyUi::choiceCode(methodChoice);
+                const QString chosenMethod = Kit::comboCode(methodChoice);
                 auto save = [](QPointer<ReadinessFormDialog> dialog, AppState *appState, QString id, QString storageMethod,
                                QString storagePurpose, std::optional<QString> defaultGrade) -> QCoro::Task<> {
                     std::exception_ptr failure;
@@ -195,7 +198,7 @@ QCoro::Task<> FacilityReadinessScreen::runConfigureStorageLocation(QVariantMap l
                     if (!dialog)
                         co_return;
                     if (failure) {
-                        PolicyUi::showFailure(dialog, screenFailureText(failure));
+                        Kit::colouredNotice(dialog, screenFailureText(failure), AppTheme::Color::dangerText);
                         co_return;
                     }
                     dialog->confirmClose();

@@ -3,18 +3,20 @@
 #include "screens/aggregator/readiness/facility_readiness_blocks.h"
 #include "theme/palette.h"
 
+#include "navigation/page_flow.h"
 #include "platform/clock.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/readiness/readiness_dialogs.h"
 #include "screens/aggregator/readiness/readiness_panels.h"
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/readiness/readiness_log.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/kit/kit.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QtWidgets/QComboBox>
@@ -104,9 +106,9 @@ ReadinessRules::ReadinessChecks FacilityReadinessScreen::checks() const
 void FacilityReadinessScreen::message(const QString &text, bool success)
 {
     if (success)
-        PolicyUi::showSuccess(this, text);
+        Kit::colouredNotice(this, text, AppTheme::Color::successText);
     else
-        PolicyUi::showFailure(this, text);
+        Kit::colouredNotice(this, text, AppTheme::Color::dangerText);
 }
 
 // ---- Views ----
@@ -118,27 +120,28 @@ void FacilityReadinessScreen::buildLockedView()
     auto *column = new QVBoxLayout(m_lockedView);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(PolicyUi::topBar(m_lockedView, QStringLiteral("Facility readiness")));
+    column->addWidget(PageFlow::topBar(m_lockedView, QStringLiteral("Facility readiness")));
     auto *centre = new QVBoxLayout;
     centre->setContentsMargins(24, 24, 24, 24);
     centre->addStretch(1);
-    QFrame *card = PolicyUi::card(m_lockedView, QStringLiteral("readinessLockedCard"));
+    QFrame *card = Kit::card(m_lockedView, QStringLiteral("readinessLockedCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     card->setMaximumWidth(460);
     auto *inside = new QVBoxLayout(card);
     inside->setContentsMargins(28, 28, 28, 28);
     inside->setSpacing(12);
     inside->addWidget(ReadinessUi::badge(QStringLiteral("lock"), ReadinessRules::kSetUpAmber, card, 56), 0, Qt::AlignHCenter);
-    QLabel *heading = PolicyUi::label(QStringLiteral("Aggregator Registration Required"), 18, 800, AppTheme::Palette::slate900, card);
+    QLabel *heading = Kit::text(QStringLiteral("Aggregator Registration Required"),
+                                {18, 800, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     heading->setAlignment(Qt::AlignHCenter);
     heading->setObjectName(QStringLiteral("readinessLockedTitle"));
     inside->addWidget(heading);
-    QLabel *body = PolicyUi::label(QStringLiteral("Please complete your facility registration before configuring readiness settings."),
-                                   14, 400, AppTheme::Palette::slate500, card);
+    QLabel *body = Kit::text(QStringLiteral("Please complete your facility registration before configuring readiness settings."),
+                             {14, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
     body->setAlignment(Qt::AlignHCenter);
     inside->addWidget(body);
     auto *status = new QPushButton(buttonCaption(QStringLiteral("View registration status")), card);
     status->setObjectName(QStringLiteral("readinessRegistrationStatus"));
-    status->setStyleSheet(PolicyUi::compactButtonStyle(true));
+    status->setStyleSheet(Kit::compactButtonStyle(true));
     connect(status, &QPushButton::clicked, this, [this] {
         QCoro::Task<> shown = showAggregatorGateDialog(this, m_state);
         Q_UNUSED(shown);
@@ -157,7 +160,7 @@ void FacilityReadinessScreen::buildConfiguringView()
     auto *column = new QVBoxLayout(m_configuringView);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QFrame *bar = PolicyUi::topBar(m_configuringView, QStringLiteral("Facility Readiness"), &m_title);
+    QFrame *bar = PageFlow::topBar(m_configuringView, QStringLiteral("Facility Readiness"), &m_title);
     m_title->setObjectName(QStringLiteral("readinessTitle"));
     auto *barRow = qobject_cast<QHBoxLayout *>(bar->layout());
     m_spinner = new BusySpinner(20, QColor::fromRgba(kScreenGreen), bar);
@@ -231,7 +234,7 @@ void FacilityReadinessScreen::buildConfiguringView()
     sections->addWidget(m_storagePanel);
     list->addStretch(1);
 
-    QScrollArea *scroll = PolicyUi::scroller(content, m_configuringView);
+    QScrollArea *scroll = Kit::verticalScroller(content, m_configuringView, QStringLiteral("policyScrollViewport"));
     scroll->setObjectName(QStringLiteral("readinessScroll"));
     PullToRefresh::attachInstant(scroll, [this] { loadAllConfig(); });
     scroll->setWidgetResizable(true);

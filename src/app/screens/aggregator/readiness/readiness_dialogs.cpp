@@ -1,13 +1,14 @@
 #include "screens/aggregator/readiness/readiness_dialogs.h"
 
 #include "l10n/user_error_text.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/readiness/readiness_panels.h"
 #include "services/app_state.h"
 #include "services/readiness/readiness_rules.h"
+#include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QComboBox>
@@ -42,13 +43,13 @@ constexpr QRgb kReadinessDialogMuted = AppTheme::Palette::slate500;
 
 QLabel *readinessDialogSection(const QString &text, QWidget *parent)
 {
-    return PolicyUi::label(text, 11, 800, kReadinessDialogMuted, parent);
+    return Kit::text(text, {11, 800, QColor::fromRgba(kReadinessDialogMuted)}, parent, Kit::TextLook::plain);
 }
 
 QLineEdit *readinessDialogField(QVBoxLayout *into, QWidget *parent, const QString &name, const QString &label, const QString &text,
                               const QString &suffix)
 {
-    PolicyUi::Field field = PolicyUi::textField(parent, name, label, text, {}, {}, suffix);
+    Kit::LabelledEdit field = Kit::labelledEdit(parent, name, label, text, {}, {}, suffix);
     field.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     into->addWidget(field.box);
     return field.edit;
@@ -98,7 +99,7 @@ QVBoxLayout *readinessDialogColumn(QWidget *dialog)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 8, 24, 20);
     column->setSpacing(10);
-    QScrollArea *scroll = PolicyUi::scroller(content, dialog);
+    QScrollArea *scroll = Kit::verticalScroller(content, dialog, QStringLiteral("policyScrollViewport"));
     scroll->setWidgetResizable(true);
     outer->addWidget(scroll);
     return column;
@@ -121,7 +122,7 @@ QCoro::Task<> readinessDialogShow(QWidget *context, std::function<QWidget *(Resp
     options.desktopMaxWidth = 520;
     ResponsiveModal::BodyBuilder body = [make](ResponsiveModal *modal) -> QWidget * {
         QWidget *form = make(modal);
-        PolicyUi::holdWhenEdited(modal, form);
+        Kit::holdWhenEdited(modal, form);
         return form;
     };
     co_await DesktopModalHelper::showResponsiveModal(context, body, options);
@@ -154,7 +155,7 @@ QCoro::Task<> readinessSettingsSave(QWidget *dialog, bool &saving, const QPointe
         co_return;
     saving = false;
     if (failure) {
-        PolicyUi::showFailure(dialog, readinessFailureText(failure));
+        Kit::colouredNotice(dialog, readinessFailureText(failure), AppTheme::Color::dangerText);
         co_return;
     }
     std::function<void()> saved = onSaved;
@@ -180,9 +181,9 @@ QualityPolicyDialog::QualityPolicyDialog(std::optional<QVariantMap> policy, AppS
     QVBoxLayout *column = readinessDialogColumn(this);
     QWidget *content = column->parentWidget();
     column->addWidget(readinessDialogTitleRow(QStringLiteral("verified_user"), QStringLiteral("Quality Policy"), content));
-    column->addWidget(PolicyUi::label(QStringLiteral("Define the quality acceptance thresholds used for every produce intake at "
-                                                     "this facility."),
-                                      13, 400, kReadinessDialogMuted, content));
+    column->addWidget(Kit::text(QStringLiteral("Define the quality acceptance thresholds used for every produce intake at "
+                                               "this facility."),
+                                {13, 400, QColor::fromRgba(kReadinessDialogMuted)}, content, Kit::TextLook::plain));
     column->addWidget(readinessDialogSection(QStringLiteral("MOISTURE CONTENT LIMITS"), content));
     auto *moisture = new QHBoxLayout;
     moisture->setSpacing(12);
@@ -252,9 +253,9 @@ AutoLottingDialog::AutoLottingDialog(QVariantMap rule, AppState &state, std::fun
     QVBoxLayout *column = readinessDialogColumn(this);
     QWidget *content = column->parentWidget();
     column->addWidget(readinessDialogTitleRow(QStringLiteral("auto_awesome"), QStringLiteral("Automatic Lotting"), content));
-    column->addWidget(PolicyUi::label(QStringLiteral("Accepted batches are grouped by crop type, variety, grade, quality policy, "
-                                                     "and storage location."),
-                                      13, 400, kReadinessDialogMuted, content));
+    column->addWidget(Kit::text(QStringLiteral("Accepted batches are grouped by crop type, variety, grade, quality policy, "
+                                               "and storage location."),
+                                {13, 400, QColor::fromRgba(kReadinessDialogMuted)}, content, Kit::TextLook::plain));
 
     m_enabledFrame = new QFrame(content);
     m_enabledFrame->setObjectName(QStringLiteral("autoLottingEnabledFrame"));
@@ -262,8 +263,10 @@ AutoLottingDialog::AutoLottingDialog(QVariantMap rule, AppState &state, std::fun
     framed->setContentsMargins(14, 10, 14, 10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(PolicyUi::label(QStringLiteral("Auto-Assign Batches"), 14, 700, kReadinessDialogText, m_enabledFrame));
-    texts->addWidget(PolicyUi::label(QStringLiteral("Group incoming batches automatically"), 12, 400, kReadinessDialogMuted, m_enabledFrame));
+    texts->addWidget(Kit::text(QStringLiteral("Auto-Assign Batches"), {14, 700, QColor::fromRgba(kReadinessDialogText)},
+                               m_enabledFrame, Kit::TextLook::plain));
+    texts->addWidget(Kit::text(QStringLiteral("Group incoming batches automatically"),
+                               {12, 400, QColor::fromRgba(kReadinessDialogMuted)}, m_enabledFrame, Kit::TextLook::plain));
     framed->addLayout(texts, 1);
     m_enabled = new ReadinessSwitch(m_enabledFrame);
     m_enabled->setObjectName(QStringLiteral("autoLottingEnabled"));
@@ -278,8 +281,10 @@ AutoLottingDialog::AutoLottingDialog(QVariantMap rule, AppState &state, std::fun
     auto *cycle = new QHBoxLayout;
     auto *cycleTexts = new QVBoxLayout;
     cycleTexts->setSpacing(2);
-    cycleTexts->addWidget(PolicyUi::label(QStringLiteral("Daily Lot Cycle"), 14, 700, kReadinessDialogText, content));
-    cycleTexts->addWidget(PolicyUi::label(QStringLiteral("Start a new shipment lot every calendar day"), 12, 400, kReadinessDialogMuted, content));
+    cycleTexts->addWidget(Kit::text(QStringLiteral("Daily Lot Cycle"), {14, 700, QColor::fromRgba(kReadinessDialogText)},
+                                    content, Kit::TextLook::plain));
+    cycleTexts->addWidget(Kit::text(QStringLiteral("Start a new shipment lot every calendar day"),
+                                    {12, 400, QColor::fromRgba(kReadinessDialogMuted)}, content, Kit::TextLook::plain));
     cycle->addLayout(cycleTexts, 1);
     m_dailyCycle = new ReadinessSwitch(content);
     m_dailyCycle->setObjectName(QStringLiteral("autoLottingDailyCycle"));
@@ -322,7 +327,7 @@ QCoro::Task<> AutoLottingDialog::save()
         co_return;
     const std::optional<double> target = ReadinessRules::parseDecimal(m_target->text());
     if (!target || *target <= 0) {
-        PolicyUi::showFailure(this, QStringLiteral("Enter a positive target lot weight."));
+        Kit::colouredNotice(this, QStringLiteral("Enter a positive target lot weight."), AppTheme::Color::dangerText);
         co_return;
     }
     AppState *state = &m_state;
@@ -365,7 +370,7 @@ ReadinessFormDialog::ReadinessFormDialog(const QString &confirmCaption, Responsi
 
 QLineEdit *ReadinessFormDialog::addField(const QString &objectName, const QString &label, const QString &text, bool decimal)
 {
-    PolicyUi::Field field = PolicyUi::textField(this, objectName, label, text);
+    Kit::LabelledEdit field = Kit::labelledEdit(this, objectName, label, text);
     if (decimal)
         field.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_fields->addWidget(field.box);
@@ -381,15 +386,15 @@ QComboBox *ReadinessFormDialog::addChoice(const QString &objectName, const QStri
         codes.append(option.first);
         shown.insert(option.first, option.second);
     }
-    PolicyUi::Choice choice =
-        PolicyUi::choiceField(this, objectName, label, codes, [shown](const QString &code) { return shown.value(code); }, current);
+    Kit::LabelledCombo choice =
+        Kit::labelledCombo(this, objectName, label, codes, [shown](const QString &code) { return shown.value(code); }, current);
     m_fields->addWidget(choice.box);
     return choice.combo;
 }
 
 QLabel *ReadinessFormDialog::addNote(const QString &text, const QString &objectName)
 {
-    QLabel *note = PolicyUi::label(text, 13, 400, kReadinessDialogMuted, this);
+    QLabel *note = Kit::text(text, {13, 400, QColor::fromRgba(kReadinessDialogMuted)}, this, Kit::TextLook::plain);
     if (!objectName.isEmpty())
         note->setObjectName(objectName);
     m_fields->addWidget(note);
@@ -426,7 +431,7 @@ QCoro::Task<bool> runReadinessForm(QWidget *context, QString title, QString conf
         form->modal = modal;
         if (build)
             build(form);
-        PolicyUi::holdWhenEdited(modal, form);
+        Kit::holdWhenEdited(modal, form);
         return form;
     };
     const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(context, body, options);

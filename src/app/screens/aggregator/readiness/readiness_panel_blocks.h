@@ -5,7 +5,6 @@
 #include "screens/aggregator/readiness/readiness_panels.h"
 
 #include "l10n/l10n.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/coffee_product_form.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
@@ -13,6 +12,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 #include "widgets/notice_space.h"
 
 #include <QtCore/QEasingCurve>
@@ -48,7 +48,7 @@ inline QColor readinessTint(QRgb colour)
 
 inline QLabel *readinessText(const QString &text, int size, int weight, QRgb colour, QWidget *parent, const QString &name = {})
 {
-    QLabel *label = PolicyUi::label(text, size, weight, colour, parent);
+    QLabel *label = Kit::text(text, {size, weight, QColor::fromRgba(colour)}, parent, Kit::TextLook::plain);
     label->setWordWrap(true);
     if (!name.isEmpty())
         label->setObjectName(name);
@@ -57,7 +57,7 @@ inline QLabel *readinessText(const QString &text, int size, int weight, QRgb col
 
 inline void readinessClear(QLayout *layout)
 {
-    PolicyUi::clearLayout(layout);
+    Kit::clearLayout(layout);
 }
 
 inline QFrame *readinessDivider(QWidget *parent)

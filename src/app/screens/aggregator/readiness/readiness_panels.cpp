@@ -4,13 +4,13 @@
 #include "theme/palette.h"
 
 #include "l10n/l10n.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/coffee_product_form.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 #include "widgets/notice_space.h"
 
 #include <QtCore/QEasingCurve>
@@ -89,7 +89,7 @@ QWidget *sectionHeader(const QString &title, QWidget *parent)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 12, 0, 4);
     column->setSpacing(6);
-    QLabel *label = PolicyUi::label(title, 12, 800, kPanelMuted, box);
+    QLabel *label = Kit::text(title, {12, 800, QColor::fromRgba(kPanelMuted)}, box, Kit::TextLook::plain);
     label->setObjectName(QStringLiteral("readinessSectionTitle"));
     column->addWidget(label);
     column->addWidget(readinessDivider(box));
@@ -389,9 +389,9 @@ ReadinessHeroCard::ReadinessHeroCard(QWidget *parent)
     top->setSpacing(16);
     auto *names = new QVBoxLayout;
     names->setSpacing(6);
-    m_eyebrow = PolicyUi::label(QString(), 11, 800, ReadinessRules::kReadyGreen, this);
+    m_eyebrow = Kit::text(QString(), {11, 800, QColor::fromRgba(ReadinessRules::kReadyGreen)}, this, Kit::TextLook::plain);
     m_eyebrow->setObjectName(QStringLiteral("readinessHeroEyebrow"));
-    m_name = PolicyUi::label(QString(), 22, 800, AppTheme::Palette::white, this);
+    m_name = Kit::text(QString(), {22, 800, AppTheme::Palette::white}, this, Kit::TextLook::plain);
     m_name->setObjectName(QStringLiteral("readinessHeroName"));
     m_name->setWordWrap(true);
     names->addWidget(m_eyebrow);

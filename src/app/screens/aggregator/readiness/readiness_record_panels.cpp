@@ -4,13 +4,13 @@
 #include "theme/palette.h"
 
 #include "l10n/l10n.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/coffee_product_form.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 #include "widgets/notice_space.h"
 
 #include <QtCore/QEasingCurve>
@@ -131,7 +131,7 @@ void BagTypesPanel::showValues(const QList<QVariantMap> &bagTypes, const std::op
         auto *row = new QHBoxLayout;
         auto *button = new QPushButton(buttonCaption(caption), m_body);
         button->setObjectName(name);
-        button->setStyleSheet(PolicyUi::compactButtonStyle(false));
+        button->setStyleSheet(Kit::compactButtonStyle(false));
         connect(button, &QPushButton::clicked, this, [onPress] {
             if (onPress)
                 onPress();

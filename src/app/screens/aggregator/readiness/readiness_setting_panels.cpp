@@ -3,13 +3,13 @@
 #include "screens/aggregator/readiness/readiness_panel_blocks.h"
 
 #include "l10n/l10n.h"
-#include "screens/aggregator/policy/policy_ui.h"
 #include "services/coffee_product_form.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit.h"
 #include "widgets/notice_space.h"
 
 #include <QtCore/QEasingCurve>
@@ -73,7 +73,7 @@ ScalePanel::ScalePanel(std::function<void()> onToggle, std::function<void()> onP
     column->addSpacing(8);
     m_save = new QPushButton(buttonCaption(QStringLiteral("Save Scale Settings")), body);
     m_save->setObjectName(QStringLiteral("readinessScaleSave"));
-    m_save->setStyleSheet(PolicyUi::compactButtonStyle(true));
+    m_save->setStyleSheet(Kit::compactButtonStyle(true));
     connect(m_save, &QPushButton::clicked, this, [onSave = std::move(onSave)] {
         if (onSave)
             onSave();
@@ -180,7 +180,7 @@ OperatingCurrencyPanel::OperatingCurrencyPanel(std::function<void()> onToggle, s
     column->addWidget(m_choice);
     m_save = new QPushButton(buttonCaption(QStringLiteral("Save currency")), body);
     m_save->setObjectName(QStringLiteral("readinessCurrencySave"));
-    m_save->setStyleSheet(PolicyUi::compactButtonStyle(true));
+    m_save->setStyleSheet(Kit::compactButtonStyle(true));
     m_save->setIcon(AppIcon::icon(QStringLiteral("check"), 18, Qt::white));
     m_spinner = new BusySpinner(16, Qt::white, m_save);
     m_spinner->move(14, 9);
@@ -202,7 +202,7 @@ void OperatingCurrencyPanel::showValues(const QString &code, const QString &stor
     m_save->setEnabled(!saving);
     m_save->setText(buttonCaption(saving ? QStringLiteral("Saving…") : QStringLiteral("Save currency")));
     m_save->setIcon(saving ? QIcon() : AppIcon::icon(QStringLiteral("check"), 18, Qt::white));
-    m_save->setStyleSheet(PolicyUi::compactButtonStyle(true) + (saving ? QStringLiteral("QPushButton { padding-left: 36px; }") : QString()));
+    m_save->setStyleSheet(Kit::compactButtonStyle(true) + (saving ? QStringLiteral("QPushButton { padding-left: 36px; }") : QString()));
     m_spinner->setVisible(saving);
     setExpanded(expanded);
 }
