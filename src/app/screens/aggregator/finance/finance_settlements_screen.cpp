@@ -1,6 +1,7 @@
 #include "screens/aggregator/finance/finance_settlements_screen.h"
 
 #include "l10n/money_format.h"
+#include "screens/aggregator/finance/finance_queue_page.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/pressable_frame.h"
@@ -78,16 +79,6 @@ SettlementForm settlementForm(const QString &primaryText, const QString &primary
     return form;
 }
 
-ResponsiveModalOptions settlementModalOptions(const QString &title, const QString &icon)
-{
-    ResponsiveModalOptions options;
-    options.title = title;
-    options.titleIcon = icon;
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
-    return options;
-}
-
 QStringList settlementCodes(const QList<QPair<QString, QString>> &pairs)
 {
     QStringList codes;
@@ -125,13 +116,8 @@ QCoro::Task<> runSettlementCall(std::function<QCoro::Task<>()> call, QPointer<QP
             button->setBusy(false);
         primary->setEnabled(true);
     }
-    if (failure) {
-        if (dialog)
-            showFinanceError(dialog, failure);
+    if (!finishFinanceDialog(dialog, failure))
         co_return;
-    }
-    if (auto *modal = qobject_cast<ResponsiveModal *>(dialog.data()))
-        modal->closeWith(true);
     if (onSuccess)
         onSuccess();
 }
@@ -503,7 +489,7 @@ QCoro::Task<> FinanceSettlementsScreen::runCreate()
         };
         return wireSettlementForm(form, modal, prepare, refreshSettlements(self));
     };
-    DesktopModalHelper::open(self, builder, settlementModalOptions(QStringLiteral("Create provisional settlement"),
+    DesktopModalHelper::open(self, builder, FinanceQueuePage::dialogOptions(QStringLiteral("Create provisional settlement"),
                                                                    QStringLiteral("request_quote")));
 }
 
@@ -530,7 +516,7 @@ void FinanceSettlementsScreen::approveSettlement(const QVariantMap &settlement)
         };
         return wireSettlementForm(form, modal, prepare, refreshSettlements(self));
     };
-    DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Approve buyer-sale settlement"),
+    DesktopModalHelper::open(this, builder, FinanceQueuePage::dialogOptions(QStringLiteral("Approve buyer-sale settlement"),
                                                                    QStringLiteral("fact_check")));
 }
 
@@ -581,7 +567,7 @@ void FinanceSettlementsScreen::paySettlement(const QVariantMap &settlement)
         };
         return wireSettlementForm(form, modal, prepare, refreshSettlements(self));
     };
-    DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Record payment"), QStringLiteral("payments")));
+    DesktopModalHelper::open(this, builder, FinanceQueuePage::dialogOptions(QStringLiteral("Record payment"), QStringLiteral("payments")));
 }
 
 void FinanceSettlementsScreen::requestAdjustment(const QVariantMap &settlement)
@@ -627,7 +613,7 @@ void FinanceSettlementsScreen::requestAdjustment(const QVariantMap &settlement)
                 PolicyUi::showSuccess(self, QStringLiteral("Adjustment request submitted for finance approval."));
         });
     };
-    DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Request settlement adjustment"),
+    DesktopModalHelper::open(this, builder, FinanceQueuePage::dialogOptions(QStringLiteral("Request settlement adjustment"),
                                                                    QStringLiteral("price_check")));
 }
 
