@@ -48,4 +48,24 @@ TEST(JsonNumbers, OnlyValuesThatFitBecomeWholeNumbers)
     EXPECT_EQ(JsonNumbers::wholeNumber(QVariant()), std::nullopt);
 }
 
+TEST(JsonNumbers, OnlyIntegerTypesAreHeldIntegers)
+{
+    const struct {
+        QVariant value;
+        std::optional<qint64> expected;
+    } cases[] = {
+        {QVariant(int(-7)), -7},
+        {QVariant(uint(7)), 7},
+        {QVariant(qint64(1) << 40), qint64(1) << 40},
+        {QVariant(quint64(42)), 42},
+        {QVariant(3.0), std::nullopt},
+        {QVariant(float(3)), std::nullopt},
+        {QVariant(QStringLiteral("12")), std::nullopt},
+        {QVariant(true), std::nullopt},
+        {QVariant(), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(JsonNumbers::heldInteger(c.value), c.expected) << c.value.typeName();
+}
+
 } // namespace

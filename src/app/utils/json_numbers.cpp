@@ -53,4 +53,17 @@ std::optional<qint64> wholeNumber(const QVariant &value, qint64 min, qint64 max,
     return toWhole(d, min, max, rounding);
 }
 
+std::optional<qint64> heldInteger(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toLongLong();
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace JsonNumbers

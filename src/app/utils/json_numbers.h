@@ -25,4 +25,8 @@ std::optional<qint64> wholeNumber(const QJsonValue &value, qint64 min = std::num
 std::optional<qint64> wholeNumber(const QVariant &value, qint64 min = std::numeric_limits<qint64>::min(),
                                   qint64 max = std::numeric_limits<qint64>::max(), Rounding rounding = Rounding::truncate);
 
+// A value held as an integer type (int, long long or their unsigned kinds) as a qint64, the
+// way QVariant::toLongLong reads it; absent for any other type, a whole double included.
+std::optional<qint64> heldInteger(const QVariant &value);
+
 } // namespace JsonNumbers

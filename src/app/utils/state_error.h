@@ -4,6 +4,8 @@
 
 #include <QtCore/QString>
 
+#include <exception>
+#include <optional>
 #include <stdexcept>
 
 // An operation refused because of the application's state (offline, unverified, a
@@ -25,3 +27,18 @@ private:
     QString m_message;
     GuardCause m_cause;
 };
+
+// The raw text of an error that needs no further reading: empty when there is none, "Bad
+// state: " and its message for a StateError; none for any other error.
+inline std::optional<QString> stateErrorText(const std::exception_ptr &error)
+{
+    if (!error)
+        return QString();
+    try {
+        std::rethrow_exception(error);
+    } catch (const StateError &state) {
+        return QStringLiteral("Bad state: ") + state.message();
+    } catch (...) {
+    }
+    return std::nullopt;
+}

@@ -5,6 +5,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_evidence.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -182,12 +183,8 @@ QCoro::Task<> DestinationDispatchReceiptForm::confirm()
     AppState &state = m_state;
     setBusy(true);
     QVariantMap reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await state.receiveDispatchAtDestination(dispatchId, received, seal, notes, evidence);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure =
+        co_await Awaited::failureOf(state.receiveDispatchAtDestination(dispatchId, received, seal, notes, evidence), reply);
     if (!self)
         co_return;
     setBusy(false);

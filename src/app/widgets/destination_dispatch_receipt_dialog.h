@@ -10,7 +10,6 @@
 
 class AppState;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;

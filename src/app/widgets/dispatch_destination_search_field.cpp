@@ -5,6 +5,7 @@
 #include "services/dispatch/dispatch_destination_rules.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/destination_result_tile.h"
+#include "widgets/dispatch_label.h"
 #include "widgets/dispatch_destination_picker_sheet.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/line_icons.h"
@@ -18,20 +19,6 @@
 #include <QtWidgets/QPushButton>
 
 namespace {
-
-QLabel *fieldLabel(const QString &text, const char *name, int pixelSize, bool bold, const char *colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(colour)));
-    return label;
-}
 
 void clearFieldTiles(QLayout *column)
 {
@@ -96,11 +83,11 @@ void DispatchDestinationSearchField::buildView()
     m_tileColumn = nullptr;
     m_error = nullptr;
 
-    m_definitionTitle = fieldLabel(QString(), "destinationDefinitionTitle", 14, true, "#0F172A", this);
-    m_definitionBody = fieldLabel(QString(), "destinationDefinitionBody", 13, false, "#475569", this);
+    m_definitionTitle = dispatchLabel(QString(), "destinationDefinitionTitle", 14, true, "#0F172A", this, true);
+    m_definitionBody = dispatchLabel(QString(), "destinationDefinitionBody", 13, false, "#475569", this, true);
     m_column->addWidget(m_definitionTitle);
     m_column->addWidget(m_definitionBody);
-    m_label = fieldLabel(labelText(), "destinationFieldLabel", 13, true, "#1E293B", this);
+    m_label = dispatchLabel(labelText(), "destinationFieldLabel", 13, true, "#1E293B", this, true);
     m_column->addWidget(m_label);
 
     if (m_inputs.presentation == DispatchDestinationFieldPresentation::inlineSearch) {
@@ -133,7 +120,7 @@ void DispatchDestinationSearchField::buildView()
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("store"), 18, QColor(0x15, 0x80, 0x3D)));
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         inner->addWidget(icon);
-        m_dropdownText = fieldLabel(QString(), "destinationDropdownText", 14, false, "#0F172A", m_dropdown);
+        m_dropdownText = dispatchLabel(QString(), "destinationDropdownText", 14, false, "#0F172A", m_dropdown, true);
         m_dropdownText->setAttribute(Qt::WA_TransparentForMouseEvents);
         inner->addWidget(m_dropdownText, 1);
         auto *arrow = new QLabel(m_dropdown);
@@ -143,18 +130,18 @@ void DispatchDestinationSearchField::buildView()
         connect(m_dropdown, &QPushButton::clicked, this, [this] { openDropdownPicker(); });
         m_column->addWidget(m_dropdown);
     }
-    m_validation = fieldLabel(QString(), "destinationValidation", 12, false, "#DC2626", this);
+    m_validation = dispatchLabel(QString(), "destinationValidation", 12, false, "#DC2626", this, true);
     m_column->addWidget(m_validation);
     if (m_inputs.presentation == DispatchDestinationFieldPresentation::inlineSearch) {
-        m_error = fieldLabel(QString(), "destinationSearchError", 12, false, "#DC2626", this);
+        m_error = dispatchLabel(QString(), "destinationSearchError", 12, false, "#DC2626", this, true);
         m_column->addWidget(m_error);
     }
     m_chip = new DestinationChip(this);
     connect(m_chip, &DestinationChip::clearRequested, this, [this] { clearSelection(); });
     m_column->addWidget(m_chip);
     if (m_inputs.presentation == DispatchDestinationFieldPresentation::inlineSearch) {
-        m_noMatch = fieldLabel(QStringLiteral("No registered destinations matched. Try another search."),
-                               "destinationNoMatch", 13, false, "#64748B", this);
+        m_noMatch = dispatchLabel(QStringLiteral("No registered destinations matched. Try another search."),
+                               "destinationNoMatch", 13, false, "#64748B", this, true);
         m_column->addWidget(m_noMatch);
         m_tiles = new QWidget(this);
         m_tiles->setObjectName(QStringLiteral("destinationResults"));

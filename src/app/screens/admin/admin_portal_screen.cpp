@@ -279,17 +279,7 @@ void AdminPortalScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     render();
-    if (m_started)
-        return;
-    m_started = true;
-    QPointer<AdminPortalScreen> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self)
-                self->start();
-        },
-        Qt::QueuedConnection);
+    ReviewUi::startFirstLoad(this, m_started, [this] { start(); });
 }
 
 void AdminPortalScreen::keyPressEvent(QKeyEvent *event)

@@ -20,7 +20,6 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;

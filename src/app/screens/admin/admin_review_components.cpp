@@ -148,6 +148,21 @@ QPushButton *button(const QString &text, ButtonLook look, const QString &icon, Q
     return b;
 }
 
+void startFirstLoad(QWidget *page, bool &started, const std::function<void()> &start)
+{
+    if (started)
+        return;
+    started = true;
+    QPointer<QWidget> self(page);
+    QMetaObject::invokeMethod(
+        page,
+        [self, start] {
+            if (self)
+                start();
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace ReviewUi
 
 QFrame *buildReviewSectionCard(QWidget *child, const QString &icon, const QString &title, QWidget *parent)

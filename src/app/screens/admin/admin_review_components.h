@@ -35,6 +35,9 @@ inline constexpr QRgb kRejectRed = AppTheme::Palette::crimson600;
 // A 4 s snack bar in exactly `colour`, above the page's decision bar when it named one.
 void showSnack(QWidget *context, const QString &text, QRgb colour);
 void setSnackFloor(QWidget *page, QWidget *bottomArea);
+// A page's first load: `start` runs once, from the event loop after the show that asks for
+// it (`started` keeps that it ran); a page closed in between starts nothing.
+void startFirstLoad(QWidget *page, bool &started, const std::function<void()> &start);
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent,
               const QString &objectName = {});
 // The same in the system's fixed-pitch type (codes, paths, file names, coordinates).

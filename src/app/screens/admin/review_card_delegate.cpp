@@ -35,7 +35,7 @@ int reviewCardRowWidth(const QStyleOptionViewItem &option)
 } // namespace
 
 ReviewCardDelegate::ReviewCardDelegate(QObject *parent)
-    : QStyledItemDelegate(parent)
+    : CardClickDelegate(parent)
     , m_title(reviewCardFont(15, QFont::Bold))
     , m_line(reviewCardFont(13, QFont::Normal))
     , m_chip(reviewCardFont(11, QFont::DemiBold))
@@ -187,16 +187,11 @@ void ReviewCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->restore();
 }
 
-bool ReviewCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                     const QModelIndex &index)
+bool ReviewCardDelegate::leftReleased(const QMouseEvent &mouse, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
     const ReviewCard card = index.data(ReviewCardModel::CardRole).value<ReviewCard>();
-    const QPoint at = mouse->position().toPoint();
+    const QPoint at = mouse.position().toPoint();
     const QList<QRect> buttons = buttonRects(option.rect, card);
     for (int i = 0; i < buttons.size(); ++i) {
         if (buttons.at(i).contains(at)) {

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "widgets/card_click_delegate.h"
+
 #include <QtGui/QFont>
-#include <QtWidgets/QStyledItemDelegate>
 
 struct ReviewCard;
 
 // Paints one review card: the icon tile, the title, the grey lines, the status badge and
 // chips, and the buttons at the right (below the texts on narrow lists). A click on a
 // button reports its index; a click elsewhere on the card reports the card.
-class ReviewCardDelegate : public QStyledItemDelegate
+class ReviewCardDelegate : public CardClickDelegate
 {
     Q_OBJECT
 public:
@@ -27,8 +28,8 @@ Q_SIGNALS:
     void cardClicked(const QModelIndex &index);
 
 protected:
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
+    bool leftReleased(const QMouseEvent &mouse, const QStyleOptionViewItem &option,
+                      const QModelIndex &index) override;
 
 private:
     int cardHeight(const ReviewCard &card, int width) const;

@@ -110,17 +110,7 @@ QString ReviewQueueScreen::currentPage() const
 void ReviewQueueScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_started)
-        return;
-    m_started = true;
-    QPointer<ReviewQueueScreen> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self)
-                self->start();
-        },
-        Qt::QueuedConnection);
+    ReviewUi::startFirstLoad(this, m_started, [this] { start(); });
 }
 
 QCoro::Task<> ReviewQueueScreen::start()

@@ -13,7 +13,6 @@
 
 class AppState;
 class QCheckBox;
-class QComboBox;
 class QFrame;
 class QLabel;
 class QProgressBar;

@@ -10,6 +10,7 @@
 #include "services/intake/intake_errors.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
@@ -368,18 +369,14 @@ QCoro::Task<> CoopIntakeScreen::uploadInspectionEvidence()
     std::exception_ptr failure;
     for (const QString &path : picked) {
         const QString type = inspectionPhotoContentType(path);
-        try {
-            const QString stored = co_await m_state.uploadTraceEvidence(path, type, batchId, QStringLiteral("inspection"));
-            if (!self)
-                co_return;
-            m_form.evidencePaths.append(stored);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QString stored;
+        failure = co_await Awaited::failureOf(
+            m_state.uploadTraceEvidence(path, type, batchId, QStringLiteral("inspection")), stored);
         if (!self)
             co_return;
         if (failure)
             break;
+        m_form.evidencePaths.append(stored);
     }
     refresh();
     if (failure) {

@@ -4,6 +4,7 @@
 #include "services/dispatch/dispatch_history_view.h"
 #include "theme/palette.h"
 #include "widgets/kit/kit_text.h"
+#include "widgets/painted_card.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QMouseEvent>
@@ -145,18 +146,12 @@ void DispatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
 
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    p->fillPath(card, Qt::white);
     // The header band: tinted light green once delivered.
-    p->save();
-    p->setClipPath(card);
-    p->fillRect(g.header, delivered ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::slate50));
-    p->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
-    p->drawLine(g.header.bottomLeft(), g.header.bottomRight());
-    p->restore();
-    p->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
-    p->drawPath(card);
+    PaintedCard::paintFrame(p, g.card, [&] {
+        p->fillRect(g.header, delivered ? QColor(AppTheme::Palette::green100) : QColor(AppTheme::Palette::slate50));
+        p->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
+        p->drawLine(g.header.bottomLeft(), g.header.bottomRight());
+    });
 
     // Header: heading and status pill.
     const QString pill = View::statusPill(record);
@@ -242,17 +237,12 @@ QStringList DispatchCardDelegate::cardTexts(const DispatchRecord &record)
             View::dispatchTimeText(record)};
 }
 
-bool DispatchCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                       const QModelIndex &index)
+bool DispatchCardDelegate::leftReleased(const QMouseEvent &mouse, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
     const DispatchRecord record = index.data(DispatchHistoryModel::RecordRole).toMap();
     const Geometry g = geometry(option.rect, record, option.font);
-    const QPoint at = mouse->position().toPoint();
+    const QPoint at = mouse.position().toPoint();
     if (g.download.contains(at)) {
         // A card whose PDF is being made does not start another.
         if (!index.data(DispatchHistoryModel::GeneratingRole).toBool())

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "services/dispatch/dispatch_records.h"
+#include "widgets/card_click_delegate.h"
 
 #include <QtCore/QList>
 #include <QtCore/QRect>
-#include <QtWidgets/QStyledItemDelegate>
 
 // Paints one dispatch of the history as a card: waybill heading and status pill,
 // destination, truck and driver, the load box with the time and the manifest labels, and
 // the two buttons "Download Waybill (PDF)" (disabled, reading "Generating PDF...", while
 // that dispatch's PDF is made) and "QR Pass".
-class DispatchCardDelegate : public QStyledItemDelegate
+class DispatchCardDelegate : public CardClickDelegate
 {
     Q_OBJECT
 public:
@@ -34,7 +34,7 @@ public:
     // driver and the time stand beside their icons, without a label).
     static QStringList cardTexts(const DispatchRecord &record);
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using CardClickDelegate::CardClickDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -44,6 +44,6 @@ Q_SIGNALS:
     void qrPassRequested(const DispatchRecord &record);
 
 protected:
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
+    bool leftReleased(const QMouseEvent &mouse, const QStyleOptionViewItem &option,
+                      const QModelIndex &index) override;
 };

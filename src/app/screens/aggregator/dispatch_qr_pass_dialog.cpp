@@ -1,11 +1,11 @@
 #include "screens/aggregator/dispatch_qr_pass_dialog.h"
 
-#include "screens/aggregator/dispatch_label.h"
 #include "services/dispatch/dispatch_history_view.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"
+#include "widgets/dispatch_label.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QBoxLayout>

@@ -267,12 +267,15 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::lookup()
     QPointer<ReceptionHarvestIntakeScreen> self(this);
     m_lookingUp = true;
     refresh();
-    std::exception_ptr failure;
     bool offerRegistration = false;
-    try {
-        const QVariantMap result = co_await m_state.lookupReceptionFarmer(nationalId);
-        if (!self)
-            co_return;
+    QVariantMap result;
+    const std::exception_ptr failure = co_await Awaited::failureOf(m_state.lookupReceptionFarmer(nationalId), result);
+    if (!self)
+        co_return;
+    if (failure) {
+        message(IntakeErrors::userMessage(failure), true);
+        offerRegistration = IntakeErrors::quotedMessage(failure).toLower().contains(QLatin1String("no registered farmer"));
+    } else {
         m_form.applyLookup(result, nationalId);
         refresh();
         if (m_form.plots().isEmpty()) {
@@ -286,14 +289,6 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::lookup()
                                        "the farmer to open the app online once so plot commodities sync, then search again."),
                         true);
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        message(IntakeErrors::userMessage(failure), true);
-        offerRegistration = IntakeErrors::quotedMessage(failure).toLower().contains(QLatin1String("no registered farmer"));
     }
     if (offerRegistration) {
         co_await offerRegisterAtDesk();
@@ -461,33 +456,27 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::registerAtDesk()
     registration.phone = values.value(QStringLiteral("phone")).toString();
     registration.plotName = values.value(QStringLiteral("plot_name")).toString();
     registration.primaryCommodity = values.value(QStringLiteral("crop")).toString();
-    std::exception_ptr failure;
-    try {
-        const QVariantMap reply = co_await m_state.registerFarmerAtReception(registration);
-        if (!self)
-            co_return;
-        if (reply.value(QStringLiteral("status")).toString() == QLatin1String("existing_match")) {
-            QString text = reply.value(QStringLiteral("message")).toString();
-            if (text.isEmpty())
-                text = QStringLiteral("Farmer already registered under another phone.");
-            message(text, true);
-            co_return;
-        }
-        const QVariant pending = reply.value(QStringLiteral("plot_pending_approval"));
-        const bool waits = pending.typeId() == QMetaType::Bool && pending.toBool();
-        if (waits)
-            message(QStringLiteral("Farmer registered. Plot pending manager approval before intake."));
-        else
-            message(QStringLiteral("Farmer registered. Searching again…"));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QVariantMap reply;
+    const std::exception_ptr failure = co_await Awaited::failureOf(m_state.registerFarmerAtReception(registration), reply);
     if (!self)
         co_return;
     if (failure) {
         message(IntakeErrors::userMessage(failure), true);
         co_return;
     }
+    if (reply.value(QStringLiteral("status")).toString() == QLatin1String("existing_match")) {
+        QString text = reply.value(QStringLiteral("message")).toString();
+        if (text.isEmpty())
+            text = QStringLiteral("Farmer already registered under another phone.");
+        message(text, true);
+        co_return;
+    }
+    const QVariant pending = reply.value(QStringLiteral("plot_pending_approval"));
+    const bool waits = pending.typeId() == QMetaType::Bool && pending.toBool();
+    if (waits)
+        message(QStringLiteral("Farmer registered. Plot pending manager approval before intake."));
+    else
+        message(QStringLiteral("Farmer registered. Searching again…"));
     co_await lookup();
 }
 

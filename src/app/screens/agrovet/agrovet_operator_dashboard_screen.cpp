@@ -19,6 +19,7 @@
 #include "widgets/kit/kit.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/quick_actions.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -866,11 +867,7 @@ void AgrovetOperatorDashboardScreen::openPickup(const std::optional<QVariantMap>
 
 void AgrovetOperatorDashboardScreen::openLockDialog()
 {
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Lock App");
-    options.titleIcon = QStringLiteral("lock");
-    options.desktopMaxWidth = 420;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Lock App"), QStringLiteral("lock"), 420);
     QPointer<AgrovetOperatorDashboardScreen> self(this);
     AppState *state = &m_state;
     DesktopModalHelper::open(

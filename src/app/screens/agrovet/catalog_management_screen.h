@@ -19,7 +19,6 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 class ResponsiveModal;
 
 // The visible products of the operator's catalogue, one row per product map.

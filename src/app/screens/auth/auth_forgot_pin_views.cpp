@@ -80,18 +80,11 @@ AuthPage *LanguageAuthScreen::buildForgotPinStep1View()
 
 QCoro::Task<> LanguageAuthScreen::sendPinResetCode()
 {
-    QPointer<LanguageAuthScreen> self(this);
     const QString phone = AppState::composePhoneWithCountryCode(f.phone, f.forgotPinCountryCode);
     showError({});
     QPointer<BlockingProgressDialog> progress = openProgress();
-    const auto message = co_await m_state.initiatePinReset(phone);
-    BlockingProgressDialog::closeIfOpen(progress);
-    if (!self || !stillShown())
+    if (!co_await acceptedWhileShown(m_state.initiatePinReset(phone), progress))
         co_return;
-    if (message) {
-        showError(*message);
-        co_return;
-    }
     startCountdown();
     update([](AuthScreenFields &s) {
         s.code.clear();
@@ -115,27 +108,16 @@ AuthPage *LanguageAuthScreen::buildForgotPinStep2View()
     connect(codeEdit, &QLineEdit::textEdited, page, [this](const QString &text) { f.code = text; });
     auto *verify = filledButton(QStringLiteral("Verify Code"), QStringLiteral("verifyResetCodeButton"), page);
     content->addWidget(verify);
-    auto *resendRow = new QHBoxLayout;
-    auto *resend = textButton(QStringLiteral("Resend Code"), QStringLiteral("resendCodeButton"), page);
-    auto *countdown = new QLabel(page);
-    countdown->setObjectName(QStringLiteral("resendCountdownLabel"));
-    countdown->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 13px;")));
-    resendRow->addWidget(resend);
-    resendRow->addStretch();
-    resendRow->addWidget(countdown);
-    content->addLayout(resendRow);
+    const ResendRow resend = resendRow(content, page);
     connect(verify, &QPushButton::clicked, page, [this] { run(verifyPinResetCode()); });
-    connect(resend, &QPushButton::clicked, page, [this] { run(resendPinResetCode()); });
+    connect(resend.resend, &QPushButton::clicked, page, [this] { run(resendPinResetCode()); });
     page->onOpen([codeEdit] { codeEdit->setFocus(); });
-    page->onRefresh([this, sentTo, alert, codeEdit, resend, countdown] {
+    page->onRefresh([this, sentTo, alert, codeEdit, resend] {
         sentTo->setText(QStringLiteral("Enter the 6-digit code sent to ") + m_state.sessionPhone);
         alert->setMessage(f.errorMessage);
         if (codeEdit->text() != f.code)
             codeEdit->setText(f.code);
-        const int seconds = resendCountdown();
-        resend->setEnabled(seconds == 0);
-        countdown->setText(seconds > 0 ? QStringLiteral("Resend in") + QStringLiteral(" %1").arg(seconds) + QStringLiteral("s") : QString());
-        countdown->setVisible(seconds > 0);
+        showResendCountdown(resend, resendCountdown());
     });
     return page;
 }

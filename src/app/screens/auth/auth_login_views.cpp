@@ -376,14 +376,7 @@ QCoro::Task<> LanguageAuthScreen::signInWithRequirement(QString phone, bool reme
             message = co_await m_state.unlockSessionWithPin(phone, pin);
         if (!self || !stillShown())
             co_return;
-        if (!message) {
-            co_await completePinLogin();
-            co_return;
-        }
-        update([&message](AuthScreenFields &s) {
-            s.isSigningIn = false;
-            s.errorMessage = *message;
-        });
+        co_await finishPinUnlock(message);
         co_return;
     }
     const auto message = co_await m_state.beginAccountAuthentication(phone);
@@ -529,14 +522,8 @@ QCoro::Task<> LanguageAuthScreen::resendLoginOtp()
 {
     if (resendCountdown() != 0 || f.isVerifyingCode)
         co_return;
-    QPointer<LanguageAuthScreen> self(this);
-    const auto message = co_await m_state.requestLoginOtp(sessionOrRememberedPhone());
-    if (!self || !stillShown())
+    if (!co_await acceptedWhileShown(m_state.requestLoginOtp(sessionOrRememberedPhone())))
         co_return;
-    if (message) {
-        showError(*message);
-        co_return;
-    }
     startCountdown();
     update([](AuthScreenFields &s) {
         s.errorMessage.clear();
@@ -579,14 +566,7 @@ QCoro::Task<> LanguageAuthScreen::unlockWithBiometrics()
     const auto message = co_await m_state.unlockRememberedAccountWithPin(*pin);
     if (!self || !stillShown())
         co_return;
-    if (!message) {
-        co_await completePinLogin();
-        co_return;
-    }
-    update([&message](AuthScreenFields &s) {
-        s.isSigningIn = false;
-        s.errorMessage = *message;
-    });
+    co_await finishPinUnlock(message);
 }
 
 void LanguageAuthScreen::checkAutoTriggerBiometrics()

@@ -296,4 +296,26 @@ void setButtonBusy(QPushButton *button, bool busy, const QString &label)
     button->setProperty("busy", busy);
 }
 
+ResendRow resendRow(QVBoxLayout *into, QWidget *page)
+{
+    auto *row = new QHBoxLayout;
+    ResendRow parts;
+    parts.resend = textButton(QStringLiteral("Resend Code"), QStringLiteral("resendCodeButton"), page);
+    parts.countdown = new QLabel(page);
+    parts.countdown->setObjectName(QStringLiteral("resendCountdownLabel"));
+    parts.countdown->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 13px;")));
+    row->addWidget(parts.resend);
+    row->addStretch();
+    row->addWidget(parts.countdown);
+    into->addLayout(row);
+    return parts;
+}
+
+void showResendCountdown(const ResendRow &row, int seconds)
+{
+    row.resend->setEnabled(seconds == 0);
+    row.countdown->setText(seconds > 0 ? QStringLiteral("Resend in") + QStringLiteral(" %1").arg(seconds) + QStringLiteral("s") : QString());
+    row.countdown->setVisible(seconds > 0);
+}
+
 } // namespace AuthPageParts

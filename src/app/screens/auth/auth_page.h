@@ -75,4 +75,15 @@ QWidget *sheetPanel(QWidget *parent, QVBoxLayout **content);
 // A button whose label switches to a small spinner while `busy`.
 void setButtonBusy(QPushButton *button, bool busy, const QString &label);
 
+// The row under a code field, added to `into`: "Resend Code" (object name
+// "resendCodeButton") at the start and the countdown ("resendCountdownLabel") at the end.
+struct ResendRow {
+    QPushButton *resend = nullptr;
+    QLabel *countdown = nullptr;
+};
+ResendRow resendRow(QVBoxLayout *into, QWidget *page);
+// The row while a new code can be asked for in `seconds`: the button usable at 0, else
+// "Resend in Ns" beside it.
+void showResendCountdown(const ResendRow &row, int seconds);
+
 } // namespace AuthPageParts

@@ -5,6 +5,7 @@
 #include "screens/auth/registration_form.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/field_errors.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/auth_countries.h"
@@ -160,14 +161,11 @@ QCoro::Task<> LanguageAuthScreen::submitRegisterStep1()
     QPointer<BlockingProgressDialog> progress = openProgress();
 
     std::optional<QString> failure;
-    std::exception_ptr thrown;
-    try {
+    const std::exception_ptr thrown = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         failure = co_await m_state.registerUser(idNumber, f.selectedIdType, firstName, phone);
         if (!failure && self)
             failure = co_await m_state.sendOtp(phone);
-    } catch (...) {
-        thrown = std::current_exception();
-    }
+    });
     BlockingProgressDialog::closeIfOpen(progress);
     if (!self)
         co_return;
@@ -201,15 +199,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep2View()
     auto *codeEdit = codeField(QStringLiteral("registerCodeInput"), QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022"), page);
     codeEdit->setText(f.code);
     column->addWidget(codeEdit);
-    auto *resendRow = new QHBoxLayout;
-    auto *resend = textButton(QStringLiteral("Resend Code"), QStringLiteral("resendCodeButton"), page);
-    auto *countdown = new QLabel(page);
-    countdown->setObjectName(QStringLiteral("resendCountdownLabel"));
-    countdown->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 13px;")));
-    resendRow->addWidget(resend);
-    resendRow->addStretch();
-    resendRow->addWidget(countdown);
-    column->addLayout(resendRow);
+    const ResendRow resend = resendRow(column, page);
     auto *verify = filledButton(QStringLiteral("Verify & Proceed"), QStringLiteral("verifyProceedButton"), page);
     column->addWidget(verify);
     column->addStretch();
@@ -220,17 +210,14 @@ AuthPage *LanguageAuthScreen::buildRegisterStep2View()
             run(submitRegisterStep2());
     });
     connect(verify, &QPushButton::clicked, page, [this] { run(submitRegisterStep2()); });
-    connect(resend, &QPushButton::clicked, page, [this] { run(resendRegistrationCode()); });
+    connect(resend.resend, &QPushButton::clicked, page, [this] { run(resendRegistrationCode()); });
     page->onOpen([codeEdit] { codeEdit->setFocus(); });
-    page->onRefresh([this, alert, sentTo, codeEdit, resend, countdown] {
+    page->onRefresh([this, alert, sentTo, codeEdit, resend] {
         alert->setMessage(f.errorMessage);
         sentTo->setText(QStringLiteral("Enter the 6-digit code sent to ") + m_state.sessionPhone);
         if (codeEdit->text() != f.code)
             codeEdit->setText(f.code);
-        const int seconds = resendCountdown();
-        resend->setEnabled(seconds == 0);
-        countdown->setText(seconds > 0 ? QStringLiteral("Resend in") + QStringLiteral(" %1").arg(seconds) + QStringLiteral("s") : QString());
-        countdown->setVisible(seconds > 0);
+        showResendCountdown(resend, resendCountdown());
     });
     return page;
 }
@@ -241,12 +228,7 @@ QCoro::Task<> LanguageAuthScreen::resendRegistrationCode()
     showError({});
     QPointer<BlockingProgressDialog> progress = openProgress();
     std::optional<QString> failure;
-    std::exception_ptr thrown;
-    try {
-        failure = co_await m_state.sendOtp(sessionOrRememberedPhone());
-    } catch (...) {
-        thrown = std::current_exception();
-    }
+    const std::exception_ptr thrown = co_await Awaited::failureOf(m_state.sendOtp(sessionOrRememberedPhone()), failure);
     BlockingProgressDialog::closeIfOpen(progress);
     if (!self)
         co_return;

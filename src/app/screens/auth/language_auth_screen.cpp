@@ -90,6 +90,33 @@ QCoro::Task<bool> LanguageAuthScreen::checkTypedCode()
     co_return accepted;
 }
 
+QCoro::Task<bool> LanguageAuthScreen::acceptedWhileShown(QCoro::Task<std::optional<QString>> call,
+                                                         QPointer<BlockingProgressDialog> progress)
+{
+    QPointer<LanguageAuthScreen> self(this);
+    const std::optional<QString> refusal = co_await std::move(call);
+    BlockingProgressDialog::closeIfOpen(progress);
+    if (!self || !stillShown())
+        co_return false;
+    if (refusal) {
+        showError(*refusal);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> LanguageAuthScreen::finishPinUnlock(std::optional<QString> refusal)
+{
+    if (!refusal) {
+        co_await completePinLogin();
+        co_return;
+    }
+    update([&refusal](AuthScreenFields &s) {
+        s.isSigningIn = false;
+        s.errorMessage = *refusal;
+    });
+}
+
 void LanguageAuthScreen::showError(const QString &message)
 {
     f.errorMessage = message;

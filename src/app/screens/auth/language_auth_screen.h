@@ -93,6 +93,15 @@ private:
     // Checks the typed SMS code under the progress dialog. False when it was refused (the
     // failure is shown) or the screen went away meanwhile.
     QCoro::Task<bool> checkTypedCode();
+    // Awaits a call that answers with a refusal in words (none: it went through), closes
+    // `progress` when one is open, and says whether the flow goes on: false when the screen
+    // went away or is no longer shown meanwhile, or when the call was refused (the refusal
+    // is shown).
+    QCoro::Task<bool> acceptedWhileShown(QCoro::Task<std::optional<QString>> call,
+                                         QPointer<BlockingProgressDialog> progress = {});
+    // The end of a PIN unlock: none (it passed) completes the sign-in; a refusal ends the
+    // signing in and is shown.
+    QCoro::Task<> finishPinUnlock(std::optional<QString> refusal);
     QCoro::Task<> openScreen();
 
     // ---- welcome, sign-in and sign-in code (auth_login_views.cpp) ----

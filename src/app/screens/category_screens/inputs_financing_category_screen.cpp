@@ -3,6 +3,7 @@
 #include "domain/agrovet_category_utils.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/pressable_frame.h"
 #include "screens/auth/gate_dialogs.h"
 #include "screens/farmer/farmer_agrovet_navigation.h"
 #include "services/app_state.h"
@@ -34,27 +35,6 @@ namespace {
 const QColor kHubInk(AppTheme::Palette::slate900);
 const QColor kHubMuted(AppTheme::Palette::slate500);
 const QColor kHubGreen(AppTheme::Palette::green700);
-
-// A card that runs its action when pressed outside its buttons.
-class HubTapCard : public QFrame
-{
-public:
-    HubTapCard(std::function<void()> onTap, QWidget *parent) : QFrame(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 QPixmap hubPicture(const QString &path)
 {
@@ -313,7 +293,7 @@ void InputsFinancingCategoryScreen::renderStores()
 QWidget *InputsFinancingCategoryScreen::buildStoreCard(const AgrovetStore &store, bool highlighted, QWidget *parent)
 {
     auto open = [this, store] { FarmerAgrovetNavigation::openStoreCatalog(this, m_state, store); };
-    auto *card = new HubTapCard(open, parent);
+    auto *card = new PressableFrame(open, parent);
     card->setObjectName(highlighted ? QStringLiteral("hubNearestStore") : QStringLiteral("hubStoreCard"));
     card->setProperty("storeId", store.storeId.value());
     card->setStyleSheet(highlighted ? AppTheme::sheet(QStringLiteral("QFrame#hubNearestStore { background: %green50; border: 1.5px solid %green300; border-radius: 16px; }"))
@@ -360,7 +340,7 @@ QWidget *InputsFinancingCategoryScreen::buildImageMockupCategoryCard(const Categ
 {
     const QString opens = category.opens;
     auto browse = [this, opens] { FarmerAgrovetNavigation::openStoreBrowse(this, m_state, opens); };
-    auto *card = new HubTapCard(browse, parent);
+    auto *card = new PressableFrame(browse, parent);
     card->setObjectName(QStringLiteral("hubCategoryCard"));
     card->setProperty("category", category.opens);
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubCategoryCard { background: white; border: 1px solid %slate200; border-radius: 16px; }")));

@@ -14,6 +14,7 @@
 #include "widgets/exporter/exporter_lot_headers.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QPointer>
@@ -494,10 +495,7 @@ QCoro::Task<> ExporterConsignmentReviewScreen::approve()
         cancel->setObjectName(QStringLiteral("approveConfirmCancel"));
         QPushButton *ok = Kit::primaryButton(QStringLiteral("Approve"), box);
         ok->setObjectName(QStringLiteral("approveConfirmOk"));
-        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-        QObject::connect(ok, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
-        buttons->addWidget(cancel);
-        buttons->addWidget(ok);
+        DesktopModalHelper::addAnswerButtons(buttons, modal, cancel, ok);
         column->addLayout(buttons);
         return box;
     };

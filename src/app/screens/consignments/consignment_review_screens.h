@@ -10,9 +10,7 @@
 
 class AppState;
 class ExporterListView;
-class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 // The manager's queue: every consignment whose status is exactly "ready_for_approval",
 // in list order. The workstation's "managerReview" view. It reloads when shown, on pull

@@ -12,8 +12,10 @@
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QPointer>
@@ -177,10 +179,7 @@ QCoro::Task<bool> ddsConfirm(QWidget *context, QString name, QString title, QStr
         cancel->setObjectName(name + QStringLiteral("Cancel"));
         QPushButton *ok = Kit::primaryButton(yesLabel, box);
         ok->setObjectName(name + QStringLiteral("Ok"));
-        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-        QObject::connect(ok, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
-        buttons->addWidget(cancel);
-        buttons->addWidget(ok);
+        DesktopModalHelper::addAnswerButtons(buttons, modal, cancel, ok);
         column->addLayout(buttons);
         return box;
     };
@@ -405,6 +404,16 @@ QWidget *ddsSnapshotRecord(const DdsSnapshot &snapshot, const std::optional<QVar
     return card;
 }
 
+// The snapshot read again after an action on it; none when the screen closed meanwhile
+// (it has nothing to read it for).
+QCoro::Task<std::optional<DdsSnapshot>> snapshotAfterAction(QPointer<ExporterDdsScreen> screen, AppState *app,
+                                                            QString id)
+{
+    if (!screen)
+        co_return std::nullopt;
+    co_return co_await app->loadExporterConsignmentDdsSnapshot(id);
+}
+
 } // namespace
 
 ExporterDdsScreen::ExporterDdsScreen(AppState &state, ConsignmentRecord record, QWidget *parent)
@@ -500,19 +509,13 @@ QCoro::Task<> ExporterDdsScreen::generate()
     const QString id = m_s.id();
     m_s.busy = true;
     render();
-    std::exception_ptr failure;
     QVariantMap result;
     std::optional<DdsSnapshot> reread;
     QString shown;
-    try {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         result = co_await app->generateExporterConsignmentDds(id);
-        // A closed screen has nothing to read the snapshot for.
-        if (!self)
-            co_return;
-        reread = co_await app->loadExporterConsignmentDdsSnapshot(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+        reread = co_await snapshotAfterAction(self, app, id);
+    });
     if (!self)
         co_return;
     if (!failure) {
@@ -544,17 +547,12 @@ QCoro::Task<> ExporterDdsScreen::approve()
         co_return;
     self->m_s.busy = true;
     self->render();
-    std::exception_ptr failure;
     std::optional<DdsSnapshot> reread;
     QString shown;
-    try {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await app->approveExporterConsignmentDds(id);
-        if (!self)
-            co_return;
-        reread = co_await app->loadExporterConsignmentDdsSnapshot(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+        reread = co_await snapshotAfterAction(self, app, id);
+    });
     if (!self)
         co_return;
     if (!failure) {

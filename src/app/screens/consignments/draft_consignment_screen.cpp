@@ -13,6 +13,7 @@
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
 #include "widgets/exporter/exporter_lot_headers.h"
 #include "widgets/kit/kit.h"
@@ -822,19 +823,9 @@ QCoro::Task<> ExporterDraftConsignmentScreen::save()
     setSaving(true);
 
     const std::optional<QString> id = m_consignmentId;
-    std::exception_ptr failure;
     QVariantMap reply;
-    try {
-        if (id) {
-            QVariantMap updated = co_await state->updateExporterDraftConsignment(*id, contract);
-            reply = updated;
-        } else {
-            QVariantMap created = co_await state->createExporterDraftConsignment(contract);
-            reply = created;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = co_await Awaited::failureOf(
+        id ? state->updateExporterDraftConsignment(*id, contract) : state->createExporterDraftConsignment(contract), reply);
     if (!self)
         co_return;
     if (failure) {

@@ -11,6 +11,7 @@
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/elided_label.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
@@ -607,8 +608,7 @@ QCoro::Task<> ExporterConsignmentFulfilmentScreen::save()
     AppState *state = &m_state;
     const QString id = m_id;
     setBusy(true);
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         std::optional<ExportDocumentAttachment> stored;
         if (!file.isEmpty()) {
             const ExportDocumentType type = delivery ? ExportDocumentType::proofOfDelivery : ExportDocumentType::billOfLading;
@@ -624,9 +624,7 @@ QCoro::Task<> ExporterConsignmentFulfilmentScreen::save()
         } else {
             co_await state->recordExporterConsignmentShipment(id, reference, *stored);
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure) {

@@ -15,6 +15,7 @@
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_values.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/pill_label.h"
@@ -60,6 +61,40 @@ void CreditRequestDetailScreen::closeWithNotice(const QVariant &result, const QS
     AppSnackBar::showToned(host, text, static_cast<AppSnackBar::Tone>(tone), std::chrono::milliseconds(milliseconds));
 }
 
+bool CreditRequestDetailScreen::dialogDecisionAccepted(QPointer<CreditRequestDetailScreen> screen,
+                                                       QPointer<CreditDecisionForm> dialog,
+                                                       const std::optional<QString> &refused, bool refusalInDialog)
+{
+    if (dialog)
+        dialog->setBusy(false);
+    if (!screen)
+        return false;
+    screen->setDecisionRunning(false);
+    if (refused) {
+        if (!refusalInDialog)
+            AppSnackBar::showToned(screen->window(), *refused, AppSnackBar::Tone::error);
+        else if (dialog)
+            dialog->setError(*refused);
+        return false;
+    }
+    if (dialog)
+        dialog->close(true);
+    return true;
+}
+
+bool CreditRequestDetailScreen::policyDecisionAccepted(QPointer<CreditRequestDetailScreen> screen,
+                                                       const std::exception_ptr &failure)
+{
+    if (!screen)
+        return false;
+    screen->setDecisionRunning(false);
+    if (failure) {
+        AppSnackBar::showToned(screen->window(), FinanceErrors::errorText(failure), AppSnackBar::Tone::error);
+        return false;
+    }
+    return true;
+}
+
 CreditDecisionForm *CreditRequestDetailScreen::showOperatorPinApprovalDialog(const QString &requestId)
 {
     QLineEdit *pin = nullptr;
@@ -101,18 +136,8 @@ QCoro::Task<> CreditRequestDetailScreen::runPinApproval(QPointer<CreditDecisionF
     dialog->setBusy(true);
     setDecisionRunning(true);
     const std::optional<QString> refused = co_await state.approveCreditRequest(requestId, quantity, total, notes, pin);
-    if (dialog)
-        dialog->setBusy(false);
-    if (!self)
+    if (!dialogDecisionAccepted(self, dialog, refused, true))
         co_return;
-    setDecisionRunning(false);
-    if (refused) {
-        if (dialog)
-            dialog->setError(*refused);
-        co_return;
-    }
-    if (dialog)
-        dialog->close(true);
     closeWithNotice(QVariant(true), QStringLiteral("Credit request approved successfully! Pickup OTP generated."),
                     int(AppSnackBar::Tone::success), 4000);
 }
@@ -168,17 +193,8 @@ QCoro::Task<> CreditRequestDetailScreen::runRepayment(QPointer<CreditDecisionFor
     dialog->setBusy(true);
     setDecisionRunning(true);
     const std::optional<QString> refused = co_await state.recordRepayment(farmerPhone, requestId, method, reference, amount);
-    if (dialog)
-        dialog->setBusy(false);
-    if (!self)
+    if (!dialogDecisionAccepted(self, dialog, refused, false))
         co_return;
-    setDecisionRunning(false);
-    if (refused) {
-        AppSnackBar::showToned(window(), *refused, AppSnackBar::Tone::error);
-        co_return;
-    }
-    if (dialog)
-        dialog->close(true);
     closeWithNotice(QVariant(true), QStringLiteral("Repayment of ") + formatKes(amount, 0) + QStringLiteral(" recorded"),
                     int(AppSnackBar::Tone::success), 4000);
 }
@@ -230,17 +246,8 @@ QCoro::Task<> CreditRequestDetailScreen::runRejection(QPointer<CreditDecisionFor
     } else {
         refused = co_await state.rejectCreditRequest(requestId, reason);
     }
-    if (dialog)
-        dialog->setBusy(false);
-    if (!self)
+    if (!dialogDecisionAccepted(self, dialog, refused, false))
         co_return;
-    setDecisionRunning(false);
-    if (refused) {
-        AppSnackBar::showToned(window(), *refused, AppSnackBar::Tone::error);
-        co_return;
-    }
-    if (dialog)
-        dialog->close(true);
     if (cooperativeFinance)
         closeWithNotice(QVariant(true), QStringLiteral("Credit request rejected"), int(AppSnackBar::Tone::warning), 4000);
     else
@@ -266,19 +273,9 @@ QCoro::Task<> CreditRequestDetailScreen::approveAsCooperativeFinance(QString fin
     if (!self || !accepted || m_decisionRunning)
         co_return;
     setDecisionRunning(true);
-    std::exception_ptr failure;
-    try {
-        co_await state.approvePolicyScopedCredit(financingId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const std::exception_ptr failure = co_await Awaited::failureOf(state.approvePolicyScopedCredit(financingId));
+    if (!policyDecisionAccepted(self, failure))
         co_return;
-    setDecisionRunning(false);
-    if (failure) {
-        AppSnackBar::showToned(window(), FinanceErrors::errorText(failure), AppSnackBar::Tone::error);
-        co_return;
-    }
     // The pickup code is not shown to the approver: it reaches the farmer by SMS.
     closeWithNotice(QVariant(true), QStringLiteral("Credit request approved. The farmer receives the pickup OTP by SMS."),
                     int(AppSnackBar::Tone::success), 8000);
@@ -322,19 +319,9 @@ QCoro::Task<> CreditRequestDetailScreen::showPolicyReturnDialog(QString requestI
         co_return;
     const QString key = AppState::policyReturnIdempotencyKey(requestId, QDateTime::currentMSecsSinceEpoch());
     setDecisionRunning(true);
-    std::exception_ptr failure;
-    try {
-        co_await state.returnPolicyScopedCredit(requestId, key, reason, *amount);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const std::exception_ptr failure = co_await Awaited::failureOf(state.returnPolicyScopedCredit(requestId, key, reason, *amount));
+    if (!policyDecisionAccepted(self, failure))
         co_return;
-    setDecisionRunning(false);
-    if (failure) {
-        AppSnackBar::showToned(window(), FinanceErrors::errorText(failure), AppSnackBar::Tone::error);
-        co_return;
-    }
     closeWithNotice(QVariant(true), QStringLiteral("Return of ") + formatKes(*amount, 0) + QStringLiteral(" recorded."),
                     int(AppSnackBar::Tone::success), 4000);
 }
@@ -399,15 +386,7 @@ QCoro::Task<> CreditRequestDetailScreen::runResend()
 QCoro::Task<> CreditRequestDetailScreen::openSeasonPolicy(QString policyId)
 {
     QPointer<CreditRequestDetailScreen> self(this);
-    std::optional<QVariantMap> policy;
-    try {
-        policy = co_await CooperativePolicyService::policyById(policyId);
-    } catch (...) {
-        // Not reported on this page: the policy simply does not open.
-        qCWarning(lcCreditDetail).noquote() << "Season policy lookup failed:"
-                                            << FinanceErrors::errorText(std::current_exception());
-        co_return;
-    }
+    const std::optional<QVariantMap> policy = co_await FinancePageLinks::seasonPolicyToOpen(policyId, lcCreditDetail());
     if (!self || !policy)
         co_return;
     const SeasonPolicyRecord record = *policy;

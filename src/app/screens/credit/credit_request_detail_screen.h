@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 class AppState;
@@ -108,6 +109,15 @@ private:
     void setDecisionRunning(bool running);
     // Leaves the page (with `result` for the opener) and shows `text` on its window.
     void closeWithNotice(const QVariant &result, const QString &text, int tone, int milliseconds);
+    // The end of a decision sent from `dialog`: the dialog usable again and, while the screen
+    // is open, the decision bar idle. A refusal is shown in the dialog (`refusalInDialog`)
+    // or the error snack bar (false); else the dialog closes (true). False when the screen
+    // closed meanwhile.
+    static bool dialogDecisionAccepted(QPointer<CreditRequestDetailScreen> screen, QPointer<CreditDecisionForm> dialog,
+                                       const std::optional<QString> &refused, bool refusalInDialog);
+    // The end of a decision of cooperative finance: the decision bar idle again and its
+    // failure in words in the error snack bar (false). False when the screen closed meanwhile.
+    static bool policyDecisionAccepted(QPointer<CreditRequestDetailScreen> screen, const std::exception_ptr &failure);
 
     AppState &m_state;
     QVariantMap m_request;

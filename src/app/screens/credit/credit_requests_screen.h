@@ -13,7 +13,6 @@ class AppState;
 class QLabel;
 class QLineEdit;
 class QListView;
-class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;

@@ -69,11 +69,7 @@ void ExporterCardGridView::setModel(QAbstractItemModel *model)
     if (!model)
         return;
     // The height follows the number of rows, whatever changed it.
-    auto follow = [this] { relayoutCards(); };
-    connect(model, &QAbstractItemModel::modelReset, this, follow);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, follow);
-    connect(model, &QAbstractItemModel::rowsInserted, this, follow);
-    connect(model, &QAbstractItemModel::layoutChanged, this, follow);
+    ExporterResponsiveLayout::relayoutOnRowChanges(model, this, [this] { relayoutCards(); }, false);
     relayoutCards();
 }
 

@@ -9,6 +9,7 @@
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/quick_actions.h"
@@ -144,36 +145,30 @@ void ExporterDashboardBody::showBlendDisabledMessage()
 
 QCoro::Task<> ExporterDashboardBody::checkApplicationStatus()
 {
-    QPointer<ExporterDashboardBody> self(this);
-    AppState *state = &m_state;
-    try {
-        co_await state->reloadExporterEnrollments();
-    } catch (...) {
-    }
-    if (!self)
+    if (!co_await reloadWithEnrollments())
         co_return;
-    co_await self->loadDashboard(false);
-    if (!self)
-        co_return;
-    ShellGates::showSnackBar(self, ExporterDashboardRules::statusCheckMessage(state->exporterAccessState()),
+    ShellGates::showSnackBar(this, ExporterDashboardRules::statusCheckMessage(m_state.exporterAccessState()),
                              ShellGates::kGateSnackDuration);
 }
 
 QCoro::Task<> ExporterDashboardBody::openRegistration()
 {
     QPointer<ExporterDashboardBody> self(this);
-    AppState *state = &m_state;
     const QVariant result = co_await ExporterPageOpening::pushRouteForResult(this, QStringLiteral("/exporter/register"));
     const bool submitted = result.typeId() == QMetaType::Bool && result.toBool();
     if (!self || !submitted)
         co_return;
-    try {
-        co_await state->reloadExporterEnrollments();
-    } catch (...) {
-    }
+    co_await reloadWithEnrollments();
+}
+
+QCoro::Task<bool> ExporterDashboardBody::reloadWithEnrollments()
+{
+    QPointer<ExporterDashboardBody> self(this);
+    co_await Awaited::failureOf(m_state.reloadExporterEnrollments());
     if (!self)
-        co_return;
-    co_await self->loadDashboard(false);
+        co_return false;
+    co_await loadDashboard(false);
+    co_return !self.isNull();
 }
 
 void ExporterDashboardBody::resizeEvent(QResizeEvent *event)

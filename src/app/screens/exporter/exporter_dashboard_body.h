@@ -42,6 +42,9 @@ public:
     void showBlendDisabledMessage();
     QCoro::Task<> checkApplicationStatus();
     QCoro::Task<> openRegistration();
+    // The enrollments read again (a failed read keeps the ones known) and the dashboard
+    // loaded from them; false when the body went away meanwhile.
+    QCoro::Task<bool> reloadWithEnrollments();
 
 Q_SIGNALS:
     // A load ended (for tests and the home shell's pull to refresh).

@@ -14,6 +14,7 @@
 #include "widgets/exporter/header_alert_slot.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QPointer>
@@ -269,11 +270,7 @@ QCoro::Task<> ExporterDashboardShell::showLockDialog()
 {
     QPointer<ExporterDashboardShell> self(this);
     AppState *state = &m_state;
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Lock App");
-    options.titleIcon = QStringLiteral("lock");
-    options.desktopMaxWidth = 420;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Lock App"), QStringLiteral("lock"), 420);
     // A dialog at any width; its Cancel is the way out.
     options.alwaysDialog = true;
     options.closeButton = false;

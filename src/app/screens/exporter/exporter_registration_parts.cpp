@@ -25,31 +25,12 @@ constexpr int kCircle = 34;
 // ---- Step indicator ----
 
 RegistrationStepIndicator::RegistrationStepIndicator(QWidget *parent)
-    : QWidget(parent), m_animation(new QVariantAnimation(this))
+    : AnimatedSteps(240, parent)
 {
     setObjectName(QStringLiteral("registrationStepIndicator"));
     // Its step marks are painted, not labels: a notice keeps clear of them.
     NoticeSpace::markRead(this);
     setMinimumHeight(56);
-    m_animation->setDuration(240);
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(1.0);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_progress = value.toReal();
-        update();
-    });
-}
-
-void RegistrationStepIndicator::setCurrent(int step)
-{
-    if (step == m_current)
-        return;
-    m_previous = m_current;
-    m_current = step;
-    m_progress = 0;
-    m_animation->stop();
-    m_animation->start();
-    update();
 }
 
 QPoint RegistrationStepIndicator::circleCentre(int step) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/exporter/exporter_compliance_documents.h"
+#include "widgets/animated_steps.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPair>
@@ -13,19 +14,16 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QVariantAnimation;
 
 // Four numbered circles joined by three connectors: steps before the current one done
 // (a check mark), the current one ringed, later ones neutral. Tapping an earlier step
 // reports it (no tap while the handler is empty).
-class RegistrationStepIndicator : public QWidget
+class RegistrationStepIndicator : public AnimatedSteps
 {
     Q_OBJECT
 public:
     explicit RegistrationStepIndicator(QWidget *parent = nullptr);
 
-    void setCurrent(int step);
-    int current() const { return m_current; }
     void setTapHandler(std::function<void(int)> handler) { m_onTap = std::move(handler); }
     bool tappable() const { return bool(m_onTap); }
     // The centre of a step's circle (for tests and the tap handling).
@@ -38,11 +36,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    int m_current = 0;
-    int m_previous = 0;
-    qreal m_progress = 1; // 0 → 1 over 240 ms after a change
     std::function<void(int)> m_onTap;
-    QVariantAnimation *m_animation;
 };
 
 // The card of one wizard step: icon, title, subtitle, then the step's contents.

@@ -10,6 +10,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
 #include "widgets/toast_widget.h"
@@ -744,14 +745,11 @@ QCoro::Task<> ExporterRegistrationScreen::pickDocument(QString typeCode)
         co_return;
     const QString draft = *self->m_draftId;
     self->setBusy(true);
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await state->stageExporterComplianceDocument(typeCode, draft, *path);
         if (self)
             co_await self->refreshDocuments();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure)

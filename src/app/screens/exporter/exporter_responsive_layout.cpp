@@ -390,4 +390,15 @@ ExporterAppBar *workstationAppBar(const QWidget *context, const QString &title, 
     return new ExporterAppBar(title, subtitle, actions);
 }
 
+void relayoutOnRowChanges(QAbstractItemModel *model, QObject *context, const std::function<void()> &relayout,
+                          bool onDataChange)
+{
+    QObject::connect(model, &QAbstractItemModel::modelReset, context, relayout);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, context, relayout);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, context, relayout);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, context, relayout);
+    if (onDataChange)
+        QObject::connect(model, &QAbstractItemModel::dataChanged, context, relayout);
+}
+
 } // namespace ExporterResponsiveLayout

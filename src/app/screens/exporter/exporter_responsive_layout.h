@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QAbstractItemModel>
 #include <QtCore/QList>
 #include <QtCore/QMargins>
 #include <QtCore/QString>
@@ -144,6 +145,10 @@ ExporterListView *constrainedListView(const QWidget *context, const QList<QWidge
 void reloadOnRefresh(ExporterListView *list, QObject *context, std::function<void()> reload, bool onWorkflowTick = true);
 // The cards laid out by the card grid rule; an empty box when there are none.
 QWidget *cardGrid(const QList<QWidget *> &cards, int minCardWidth = 360, int spacing = 12);
+// Runs `relayout` (in `context`) whenever `model`'s rows change: a reset, rows removed or
+// inserted, a changed layout, and with `onDataChange` changed data too.
+void relayoutOnRowChanges(QAbstractItemModel *model, QObject *context, const std::function<void()> &relayout,
+                          bool onDataChange);
 // 880 on desktop, else 760.
 int formMaxWidth(const QWidget *context);
 QWidget *wrapFormBody(const QWidget *context, QWidget *form);

@@ -88,7 +88,7 @@ void paintInventoryButton(QPainter *painter, const QRect &rect, const QString &c
 
 } // namespace
 
-InventoryCardDelegate::InventoryCardDelegate(ExporterCardGridView *view) : QStyledItemDelegate(view), m_view(view) {}
+InventoryCardDelegate::InventoryCardDelegate(ExporterCardGridView *view) : CardClickDelegate(view), m_view(view) {}
 
 QColor InventoryCardDelegate::stripeColour(const QString &status)
 {
@@ -213,21 +213,12 @@ void InventoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->restore();
 }
 
-bool InventoryCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                        const QModelIndex &index)
+bool InventoryCardDelegate::leftReleased(const QMouseEvent &mouse, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index)
 {
-    if (event->type() == QEvent::MouseMove) {
-        m_view->viewport()->update(option.rect);
-        return false;
-    }
-    if (event->type() != QEvent::MouseButtonRelease)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
     const QRect card = m_view->cardInCell(option.rect);
     const bool available = index.data(ExporterInventoryModel::StatusRole).toString() == QLatin1String("available");
-    const QPoint at = mouse->position().toPoint();
+    const QPoint at = mouse.position().toPoint();
     for (Action action : {Action::split, Action::qc, Action::history}) {
         if (buttonRect(card, action, available).contains(at)) {
             Q_EMIT actionTriggered(index, action);
@@ -235,4 +226,14 @@ bool InventoryCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model
         }
     }
     return false;
+}
+
+bool InventoryCardDelegate::otherEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseMove) {
+        m_view->viewport()->update(option.rect);
+        return false;
+    }
+    return CardClickDelegate::otherEvent(event, model, option, index);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QtWidgets/QStyledItemDelegate>
+#include "widgets/card_click_delegate.h"
+
 
 class ExporterCardGridView;
 
 // Paints one inventory line as a card (status stripe, title and grade chip, subtitle,
 // status badge, net weight and bags, "Split" and "QC" for an available line, "View QC
 // history") and reports presses on its buttons.
-class InventoryCardDelegate : public QStyledItemDelegate
+class InventoryCardDelegate : public CardClickDelegate
 {
     Q_OBJECT
 public:
@@ -18,8 +19,6 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
 
     // A button's rectangle within a card; an empty one when the card has no such button.
     static QRect buttonRect(const QRect &card, Action action, bool available);
@@ -27,6 +26,12 @@ public:
 
 Q_SIGNALS:
     void actionTriggered(const QModelIndex &index, InventoryCardDelegate::Action action);
+
+protected:
+    bool leftReleased(const QMouseEvent &mouse, const QStyleOptionViewItem &option,
+                      const QModelIndex &index) override;
+    bool otherEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                    const QModelIndex &index) override;
 
 private:
     ExporterCardGridView *m_view;

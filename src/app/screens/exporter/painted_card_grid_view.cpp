@@ -6,27 +6,17 @@
 
 #include <cmath>
 
-PaintedCardDelegate::PaintedCardDelegate(PaintedCardGridView *view) : QStyledItemDelegate(view), m_view(view) {}
+PaintedCardDelegate::PaintedCardDelegate(PaintedCardGridView *view) : CardClickDelegate(view), m_view(view) {}
 
 QSize PaintedCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     return QSize(m_view->cellWidth(), m_view->gridRowHeight(index.row()) + m_view->spacing());
 }
 
-bool PaintedCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                      const QModelIndex &index)
+bool PaintedCardDelegate::leftReleased(const QMouseEvent &mouse, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index)
 {
-    if (event->type() == QEvent::MouseMove) {
-        // Hover tints follow the pointer.
-        m_view->viewport()->update(option.rect);
-        return false;
-    }
-    if (event->type() != QEvent::MouseButtonRelease)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const QPoint at = mouse->position().toPoint();
+    const QPoint at = mouse.position().toPoint();
     for (const auto &[target, rect] : targets(m_view->cardInCell(option.rect), index)) {
         if (rect.contains(at)) {
             Q_EMIT activated(index, target);
@@ -34,6 +24,17 @@ bool PaintedCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
         }
     }
     return false;
+}
+
+bool PaintedCardDelegate::otherEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseMove) {
+        // Hover tints follow the pointer.
+        m_view->viewport()->update(option.rect);
+        return false;
+    }
+    return CardClickDelegate::otherEvent(event, model, option, index);
 }
 
 PaintedCardGridView::PaintedCardGridView(int minCardWidth, int spacing, QWidget *parent)
@@ -132,12 +133,7 @@ void PaintedCardGridView::setModel(QAbstractItemModel *model)
     if (!model)
         return;
     // Rows coming and going and changed texts all change the heights.
-    auto follow = [this] { relayoutCards(); };
-    connect(model, &QAbstractItemModel::modelReset, this, follow);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, follow);
-    connect(model, &QAbstractItemModel::rowsInserted, this, follow);
-    connect(model, &QAbstractItemModel::layoutChanged, this, follow);
-    connect(model, &QAbstractItemModel::dataChanged, this, follow);
+    ExporterResponsiveLayout::relayoutOnRowChanges(model, this, [this] { relayoutCards(); }, true);
     relayoutCards();
 }
 

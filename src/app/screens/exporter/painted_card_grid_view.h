@@ -1,20 +1,20 @@
 #pragma once
 
 #include "screens/exporter/exporter_responsive_layout.h"
+#include "widgets/card_click_delegate.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QRect>
 #include <QtWidgets/QListView>
-#include <QtWidgets/QStyledItemDelegate>
 
 class PaintedCardGridView;
 
 // Paints one model row as a card of a PaintedCardGridView and says how tall the card is
 // at a width and where its tap targets lie. Target 0 is the whole card by convention: the
 // keyboard opens a card with it.
-class PaintedCardDelegate : public QStyledItemDelegate
+class PaintedCardDelegate : public CardClickDelegate
 {
     Q_OBJECT
 public:
@@ -30,14 +30,16 @@ public:
     virtual QList<QPair<int, QRect>> targets(const QRect &card, const QModelIndex &index) const = 0;
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
 
 Q_SIGNALS:
     void activated(const QModelIndex &index, int target);
 
 protected:
     PaintedCardGridView *view() const { return m_view; }
+    bool leftReleased(const QMouseEvent &mouse, const QStyleOptionViewItem &option,
+                      const QModelIndex &index) override;
+    bool otherEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                    const QModelIndex &index) override;
 
 private:
     PaintedCardGridView *m_view;

@@ -9,6 +9,7 @@
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_lot_headers.h"
 #include "widgets/kit/kit.h"
@@ -512,8 +513,7 @@ QCoro::Task<> ReceiveDispatchScreen::confirm()
     // The message of an earlier failed attempt does not stay up beside this one's outcome.
     ToastWidget::dismissAll(window());
     refresh();
-    std::exception_ptr failure;
-    try {
+    std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         QList<ExporterReceivedLine> received;
         for (const DispatchLineRecord &line : m_lines) {
             const QString id = lineIdOf(line);
@@ -539,9 +539,7 @@ QCoro::Task<> ReceiveDispatchScreen::confirm()
                 SafeNavigation::popOrReplace(self, QStringLiteral("/dashboard"), dispatchId);
             }
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self)
         co_return;
     if (failure)

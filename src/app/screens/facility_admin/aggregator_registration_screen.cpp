@@ -3,14 +3,17 @@
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/pressable_frame.h"
 #include "services/app_state.h"
 #include "services/facility_admin/aggregator_registration_rules.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
+#include "widgets/animated_steps.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/centring_row.h"
 #include "widgets/field_errors.h"
 #include "widgets/kit/kit.h"
 #include "widgets/notice_space.h"
@@ -62,16 +65,14 @@ void registrationLog(const QString &line)
 }
 
 // A facility-type card: the radio mark, the title and the description; a tap selects it.
-class FacilityTypeCard : public QFrame
+class FacilityTypeCard : public PressableFrame
 {
 public:
     FacilityTypeCard(const R::FacilityType &type, std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent)
-        , m_onTap(std::move(onTap))
+        : PressableFrame(std::move(onTap), parent)
     {
         setObjectName(QStringLiteral("facilityTypeCard"));
         setProperty("facilityType", type.value);
-        setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
@@ -102,16 +103,7 @@ public:
                                                 "border-radius: 14px; }")));
     }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-        QFrame::mouseReleaseEvent(event);
-    }
-
 private:
-    std::function<void()> m_onTap;
     QLabel *m_mark = nullptr;
 };
 
@@ -120,37 +112,18 @@ private:
 // The step indicator: four circles with their icons joined by short bars, the titles under
 // them while the strip is wide enough. Done steps show a white check on green, the current
 // one is larger and green, later ones grey; sizes change over 250 ms.
-class FacilityRegistrationStepStrip : public QWidget
+class FacilityRegistrationStepStrip : public AnimatedSteps
 {
 public:
     explicit FacilityRegistrationStepStrip(QWidget *parent)
-        : QWidget(parent)
-        , m_animation(new QVariantAnimation(this))
+        : AnimatedSteps(250, parent)
     {
         setObjectName(QStringLiteral("registrationStepStrip"));
         // Its step marks are painted, not labels: a notice keeps clear of them.
         NoticeSpace::markRead(this);
-        m_animation->setDuration(250);
-        m_animation->setStartValue(0.0);
-        m_animation->setEndValue(1.0);
-        QObject::connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            m_progress = value.toReal();
-            update();
-        });
         setCursor(Qt::PointingHandCursor);
     }
 
-    void setCurrent(int step)
-    {
-        if (step == m_current)
-            return;
-        m_previous = m_current;
-        m_current = step;
-        m_progress = 0;
-        m_animation->stop();
-        m_animation->start();
-        update();
-    }
     void setOnTap(std::function<void(int)> onTap) { m_onTap = std::move(onTap); }
     bool showsTitles() const { return width() >= kRegistrationNarrow; }
     QPoint circleCentre(int step) const
@@ -213,11 +186,7 @@ protected:
     }
 
 private:
-    int m_current = 0;
-    int m_previous = 0;
-    qreal m_progress = 1;
     std::function<void(int)> m_onTap;
-    QVariantAnimation *m_animation;
 };
 
 AggregatorRegistrationScreen::AggregatorRegistrationScreen(QWidget *parent)
@@ -285,12 +254,7 @@ AggregatorRegistrationScreen::AggregatorRegistrationScreen(AppState &state, QWid
         stepPage->setParent(card);
         cardColumn->addWidget(stepPage);
     }
-    auto *centring = new QHBoxLayout;
-    centring->setSpacing(0);
-    centring->addStretch(1);
-    centring->addWidget(card, 1000);
-    centring->addStretch(1);
-    contentColumn->addLayout(centring);
+    contentColumn->addLayout(centringRow(card));
     contentColumn->addStretch(1);
     column->addWidget(Kit::verticalScroller(content, this, QStringLiteral("policyScrollViewport")), 1);
 

@@ -11,6 +11,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/centring_row.h"
 #include "widgets/kit/kit.h"
 #include "widgets/toast_widget.h"
 
@@ -210,12 +211,7 @@ SubmitDisputeScreen::SubmitDisputeScreen(AppState &state, const QVariantMap &row
                                 + QStringLiteral("QPushButton { min-height: 44px; font-size: 15px; }"));
     connect(m_sendButton, &QPushButton::clicked, this, [this] { send(); });
     cardColumn->addWidget(m_sendButton);
-    auto *centring = new QHBoxLayout;
-    centring->setSpacing(0);
-    centring->addStretch(1);
-    centring->addWidget(card, 1000);
-    centring->addStretch(1);
-    contentColumn->addLayout(centring);
+    contentColumn->addLayout(centringRow(card));
     contentColumn->addStretch(1);
     column->addWidget(Kit::verticalScroller(content, this, QStringLiteral("policyScrollViewport")), 1);
 }

@@ -16,6 +16,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
+#include "widgets/centring_row.h"
 #include "widgets/flow_layout.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -324,12 +325,7 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     m_body->setSpacing(12);
     centredColumn->addWidget(m_listArea, 1);
     // Centred, at most 1400 wide: the stretches on either side take what is left over.
-    auto *centring = new QHBoxLayout;
-    centring->setSpacing(0);
-    centring->addStretch(1);
-    centring->addWidget(centred, 1000);
-    centring->addStretch(1);
-    page->addLayout(centring, 1);
+    page->addLayout(centringRow(centred), 1);
     column->addWidget(Kit::verticalScroller(content, this, QStringLiteral("policyScrollViewport")), 1);
     m_floatingBand = new QWidget(this);
     m_floatingBand->setObjectName(QStringLiteral("rosterFloatingBand"));
@@ -651,24 +647,34 @@ QCoro::Task<std::optional<QString>> FacilityDuvevorScreen::creditSeason()
     co_return FR::seasonOr(policySeason, Clock::current().now().date());
 }
 
+QCoro::Task<std::optional<FacilityDuvevorScreen::CreditTarget>> FacilityDuvevorScreen::creditTarget(QVariantMap farmer)
+{
+    CreditTarget target;
+    target.phone = farmer.value(QStringLiteral("farmer_phone")).toString();
+    if (target.phone.isEmpty())
+        co_return std::nullopt;
+    std::optional<QString> found;
+    const std::exception_ptr failure = co_await Awaited::failureOf(creditSeason(), found);
+    if (failure)
+        co_return std::nullopt;
+    target.season = found.value_or(QString());
+    co_return target;
+}
+
 QCoro::Task<> FacilityDuvevorScreen::setCreditLimit(QVariantMap farmer)
 {
-    const QString phone = farmer.value(QStringLiteral("farmer_phone")).toString();
-    if (phone.isEmpty())
-        co_return;
     QPointer<FacilityDuvevorScreen> self(this);
     AppState *state = &m_state;
-    QString season;
-    std::optional<QVariantMap> current;
-    try {
-        const std::optional<QString> found = co_await creditSeason();
-        season = found.value_or(QString());
-        current = co_await state->farmerCreditLimitForSeason(phone, season);
-    } catch (...) {
-        // Without the season or the current limit the action ends quietly.
+    const std::optional<CreditTarget> target = co_await creditTarget(farmer);
+    if (!target)
         co_return;
-    }
-    if (!self)
+    const QString phone = target->phone;
+    const QString season = target->season;
+    std::optional<QVariantMap> current;
+    const std::exception_ptr unread =
+        co_await Awaited::failureOf(state->farmerCreditLimitForSeason(phone, season), current);
+    // Without the season or the current limit the action ends quietly.
+    if (unread || !self)
         co_return;
     const QString amount = current ? FR::figureText(current->value(QStringLiteral("max_credit_amount")), QString()) : QString();
     const bool frozen = current && current->value(QStringLiteral("is_frozen")).metaType().id() == QMetaType::Bool
@@ -701,20 +707,13 @@ QCoro::Task<> FacilityDuvevorScreen::setCreditLimit(QVariantMap farmer)
 
 QCoro::Task<> FacilityDuvevorScreen::requestCreditLimitException(QVariantMap farmer)
 {
-    const QString phone = farmer.value(QStringLiteral("farmer_phone")).toString();
-    if (phone.isEmpty())
-        co_return;
     QPointer<FacilityDuvevorScreen> self(this);
     AppState *state = &m_state;
-    QString season;
-    try {
-        const std::optional<QString> found = co_await creditSeason();
-        season = found.value_or(QString());
-    } catch (...) {
+    const std::optional<CreditTarget> target = co_await creditTarget(farmer);
+    if (!target || !self)
         co_return;
-    }
-    if (!self)
-        co_return;
+    const QString phone = target->phone;
+    const QString season = target->season;
     const QString title = QStringLiteral("Higher limit · ") + farmer.value(QStringLiteral("farmer_name")).toString();
     const QList<RosterInput> inputs{
         RosterInput{QStringLiteral("exceptionAmount"), QStringLiteral("Approved max credit (KES)"), QString(), QStringLiteral("KES ")},

@@ -58,6 +58,14 @@ private:
     void openPendingPlots();
     QWidget *farmerCard(const QVariantMap &row, QWidget *parent);
     QCoro::Task<std::optional<QString>> creditSeason();
+    // Whom a credit action of a farmer row is for: the farmer's phone and the season its
+    // credit is set for (empty when there is none). None when the row has no phone or the
+    // season could not be read: the action then ends quietly.
+    struct CreditTarget {
+        QString phone;
+        QString season;
+    };
+    QCoro::Task<std::optional<CreditTarget>> creditTarget(QVariantMap farmer);
     void placeFloatingButton();
 
     AppState &m_state;

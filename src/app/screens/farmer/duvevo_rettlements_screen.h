@@ -13,7 +13,6 @@ class PageStateStack;
 class QLabel;
 class QListView;
 class QStackedWidget;
-class QPushButton;
 
 // The cards of the settlement statement.
 class SettlementStatementModel : public QAbstractListModel

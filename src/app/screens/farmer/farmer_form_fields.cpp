@@ -20,6 +20,19 @@ QLabel *fieldCaption(const QString &text, QWidget *parent)
     return label;
 }
 
+// A box of `field` under its caption, in a column that may take more below.
+QWidget *captioned(const QString &caption, QWidget *field, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(fieldCaption(caption, w));
+    field->setParent(w);
+    column->addWidget(field);
+    return w;
+}
+
 } // namespace
 
 namespace FarmerFields {
@@ -36,16 +49,10 @@ QLabel *errorLabel(const QString &objectName, QWidget *parent)
 
 QWidget *labelled(const QString &caption, QLineEdit *field, QLabel *error, QWidget *parent)
 {
-    auto *w = new QWidget(parent);
-    auto *column = new QVBoxLayout(w);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(fieldCaption(caption, w));
-    field->setParent(w);
-    column->addWidget(field);
+    QWidget *w = captioned(caption, field, parent);
     if (error) {
         error->setParent(w);
-        column->addWidget(error);
+        w->layout()->addWidget(error);
         FieldErrors::clearWhenChanged(field, error);
     }
     return w;
@@ -53,14 +60,7 @@ QWidget *labelled(const QString &caption, QLineEdit *field, QLabel *error, QWidg
 
 QWidget *labelled(const QString &caption, QComboBox *field, QWidget *parent)
 {
-    auto *w = new QWidget(parent);
-    auto *column = new QVBoxLayout(w);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(fieldCaption(caption, w));
-    field->setParent(w);
-    column->addWidget(field);
-    return w;
+    return captioned(caption, field, parent);
 }
 
 bool setError(QLineEdit *field, QLabel *error, const QString &message)

@@ -17,6 +17,7 @@
 #include "services/plots/polygon_topology_service.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
@@ -763,24 +764,14 @@ QCoro::Task<> GisPlotMappingScreen::initLocation()
         co_return;
     m_isLocating = true;
     refreshToolbar();
-    std::exception_ptr failure;
     std::optional<PositionFix> fix;
-    try {
-        PositionFix got = co_await m_lock->getAccurateLocationFix();
-        fix = got;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(m_lock->getAccurateLocationFix(), fix);
     if (!guard)
         co_return;
-    m_isLocating = false;
-    if (fix) {
-        setDot(*fix);
-        refresh();
+    if (endLocating(fix)) {
         m_map->setCamera(*m_userLocation, 16);
         co_return;
     }
-    refresh();
     if (!m_userLocation) {
         AppSnackBar::showError(this, AppErrorHandler::parse(failure, QStringLiteral("getGpsLocation")));
     } else {
@@ -805,23 +796,14 @@ QCoro::Task<> GisPlotMappingScreen::flyToUserLocation()
     } else if (access == GpsLocationAccess::denied) {
         failure = std::make_exception_ptr(std::runtime_error("Location permission denied"));
     } else {
-        try {
-            PositionFix got = co_await m_lock->getAccurateLocationFix();
-            fix = got;
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        failure = co_await Awaited::failureOf(m_lock->getAccurateLocationFix(), fix);
         if (!guard)
             co_return;
     }
-    m_isLocating = false;
-    if (fix) {
-        setDot(*fix);
-        refresh();
+    if (endLocating(fix)) {
         animatedMove(*m_userLocation);
         co_return;
     }
-    refresh();
     if (!m_userLocation) {
         AppSnackBar::showError(this, AppErrorHandler::parse(failure, QStringLiteral("flyToGpsLocation")));
     } else {
@@ -829,6 +811,15 @@ QCoro::Task<> GisPlotMappingScreen::flyToUserLocation()
                                                          "stable dot: ")
                 + AppState::describe(failure);
     }
+}
+
+bool GisPlotMappingScreen::endLocating(const std::optional<PositionFix> &fix)
+{
+    m_isLocating = false;
+    if (fix)
+        setDot(*fix);
+    refresh();
+    return fix.has_value();
 }
 
 void GisPlotMappingScreen::animatedMove(const LatLng &point)

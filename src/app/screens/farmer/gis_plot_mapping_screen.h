@@ -95,6 +95,9 @@ private:
     void onWalkFix(const PositionFix &fix);
     void onDotMoved(const PositionFix &anchor);
     void setDot(const PositionFix &fix);
+    // The end of a location request: the dot moved to `fix` when one came (true), and the
+    // page refreshed either way.
+    bool endLocating(const std::optional<PositionFix> &fix);
     void setHudCollapsed(bool collapsed);
     QCoro::Task<> savePlot(QPointer<QWidget> dialog, QString name, QString tenure, QList<LatLng> points, double area);
     void startInitLocation();

@@ -423,12 +423,7 @@ QCoro::Task<> HarvestLedgerScreen::printReceipt()
     inputs.qrText = m_sealedLabel;
     inputs.variety = m_sealedVariety;
     inputs.warehouseLocation = m_sealedWarehouse;
-    QString failure;
-    try {
-        co_await WaybillPdfService::shareOrPrintReceiptPdf(inputs);
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    const QString failure = co_await WaybillPdfService::shareOrPrintReceiptPdfFailure(inputs);
     if (guard && !failure.isEmpty())
         Kit::notice(this, QStringLiteral("Failed to print receipt: ") + failure, AppSnackBar::Tone::error,
                     QStringLiteral("farmerSnackBar"));

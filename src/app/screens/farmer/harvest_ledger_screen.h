@@ -21,7 +21,6 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
-class QrView;
 
 // Where a farmer records a harvest and seals it as a batch: the harvest form and, once a
 // batch is sealed, its traceability certificate with the QR label and the documents.

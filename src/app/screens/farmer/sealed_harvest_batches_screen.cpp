@@ -342,12 +342,7 @@ QCoro::Task<> SealedHarvestBatchesScreen::shareReceipt(BatchItem batch)
     inputs.qrText = v.qrText;
     inputs.variety = v.variety;
     inputs.warehouseLocation = v.warehouseLocation;
-    QString failure;
-    try {
-        co_await WaybillPdfService::shareOrPrintReceiptPdf(inputs);
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    const QString failure = co_await WaybillPdfService::shareOrPrintReceiptPdfFailure(inputs);
     if (guard && !failure.isEmpty())
         Kit::notice(this, QStringLiteral("Failed to generate receipt: ") + failure, AppSnackBar::Tone::error,
                     QStringLiteral("farmerSnackBar"));

@@ -74,12 +74,10 @@ void fitMargins(const Page &page, int windowWidth)
 
 QString failureText(const std::exception_ptr &error)
 {
-    if (!error)
-        return {};
+    if (const std::optional<QString> known = stateErrorText(error))
+        return *known;
     try {
         std::rethrow_exception(error);
-    } catch (const StateError &state) {
-        return QStringLiteral("Bad state: ") + state.message();
     } catch (const RosterFormatError &format) {
         return format.message();
     } catch (const PostgrestException &refusal) {

@@ -13,7 +13,6 @@
 #include <optional>
 
 class AppState;
-class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QFrame;

@@ -5,6 +5,7 @@
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit_text.h"
+#include "widgets/painted_card.h"
 #include "widgets/processing/held_output_metric_chip.h"
 
 #include <QtGui/QMouseEvent>
@@ -135,15 +136,9 @@ void HeldOutputDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const QColor teal(0x0F, 0x76, 0x6E);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    p->fillPath(card, Qt::white);
-    p->save();
-    p->setClipPath(card);
-    p->fillRect(QRect(g.card.left(), g.card.top(), g.card.width(), kHeldStripe), amber);
-    p->restore();
-    p->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
-    p->drawPath(card);
+    PaintedCard::paintFrame(p, g.card, [&] {
+        p->fillRect(QRect(g.card.left(), g.card.top(), g.card.width(), kHeldStripe), amber);
+    });
 
     const int innerLeft = g.card.left() + kHeldPad;
     const int innerRight = g.card.right() - kHeldPad;
@@ -207,17 +202,12 @@ void HeldOutputDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     p->restore();
 }
 
-bool HeldOutputDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                     const QModelIndex &index)
+bool HeldOutputDelegate::leftReleased(const QMouseEvent &mouse, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
     const QVariantMap record = index.data(HeldOutputsModel::RecordRole).toMap();
     const Geometry g = geometry(option.rect, record, option.font, gap());
-    if (!g.button.contains(mouse->position().toPoint()))
+    if (!g.button.contains(mouse.position().toPoint()))
         return false;
     // A card whose release runs does not start a second one.
     if (!index.data(HeldOutputsModel::ReleasingRole).toBool())

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "widgets/card_click_delegate.h"
 #include "widgets/processing/processing_list_states.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QVariantMap>
-#include <QtWidgets/QStyledItemDelegate>
 
 // The loaded held grade outputs, one row per record, and which of them are being
 // released now (their button is disabled meanwhile).
@@ -41,7 +41,7 @@ public:
 // Paints one held output as a card: the amber stripe, the heading with the grade badge and
 // the "HELD" tag, the metric chips, and the "Release for Dispatch" button (disabled while
 // that output's release runs).
-class HeldOutputDelegate : public QStyledItemDelegate
+class HeldOutputDelegate : public CardClickDelegate
 {
     Q_OBJECT
 public:
@@ -54,7 +54,7 @@ public:
     // `gap` is left free under the card.
     static Geometry geometry(const QRect &itemRect, const QVariantMap &record, const QFont &font, int gap);
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using CardClickDelegate::CardClickDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
@@ -62,8 +62,8 @@ Q_SIGNALS:
     void releaseRequested(const QVariantMap &record);
 
 protected:
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
+    bool leftReleased(const QMouseEvent &mouse, const QStyleOptionViewItem &option,
+                      const QModelIndex &index) override;
 
 private:
     int gap() const;

@@ -17,7 +17,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
-class QVBoxLayout;
 
 // The status card of the facility's processor application: the review badge, the licence
 // number and the reviewer's feedback.

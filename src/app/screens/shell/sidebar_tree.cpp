@@ -9,6 +9,7 @@
 #include "utils/aggregator_primary_facility_type.h"
 #include "widgets/shell/badge_counts.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/width_elided_label.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
@@ -513,25 +514,11 @@ private:
 };
 
 // A one-line label that cuts its text with an ellipsis at whatever width it gets.
-class ElidedLabel : public QLabel
+class ElidedLabel : public WidthElidedLabel
 {
 public:
-    ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(text);
-    }
+    ElidedLabel(const QString &text, QWidget *parent) : WidthElidedLabel(text, parent) { setText(text); }
     QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
 };
 
 // A count or a pill: white text on a rounded badge of the entry's colour, painted here

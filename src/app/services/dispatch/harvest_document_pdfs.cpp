@@ -190,6 +190,16 @@ QCoro::Task<> WaybillPdfService::shareOrPrintReceiptPdf(HarvestReceiptInputs inp
     co_await DocumentSink::current().share(bytes, fileName, mimeType, subject, text);
 }
 
+QCoro::Task<QString> WaybillPdfService::shareOrPrintReceiptPdfFailure(HarvestReceiptInputs inputs)
+{
+    try {
+        co_await shareOrPrintReceiptPdf(std::move(inputs));
+    } catch (const std::exception &error) {
+        co_return QString::fromUtf8(error.what());
+    }
+    co_return QString();
+}
+
 PdfDocument WaybillPdfService::qrLabelDocument(const QString &id, const QString &qrText)
 {
     PdfDocument doc(PdfPageFormat::custom(QSizeF(150, 150), 10));

@@ -91,6 +91,9 @@ public:
     //      (harvest_document_pdfs.cpp) ----
     // The one-page A4 harvest receipt, shared as "Kavendu_Receipt_<batch id>.pdf".
     static QCoro::Task<> shareOrPrintReceiptPdf(HarvestReceiptInputs inputs);
+    // The same for a page that words the failure itself: what a failure (a std::exception)
+    // says, empty when the receipt went out.
+    static QCoro::Task<QString> shareOrPrintReceiptPdfFailure(HarvestReceiptInputs inputs);
     static QCoro::Task<QByteArray> generateReceiptPdf(HarvestReceiptInputs inputs);
     // The receipt as made on `madeOn` (the date it prints).
     static PdfDocument receiptDocument(const HarvestReceiptInputs &inputs, const QDate &madeOn);

@@ -19,12 +19,10 @@ QString removeFirst(QString text, const QString &what)
 
 QString fullText(const std::exception_ptr &error)
 {
-    if (!error)
-        return {};
+    if (const std::optional<QString> known = stateErrorText(error))
+        return *known;
     try {
         std::rethrow_exception(error);
-    } catch (const StateError &state) {
-        return QStringLiteral("Bad state: ") + state.message();
     } catch (const BackendException &backend) {
         return backend.message();
     } catch (const std::exception &other) {

@@ -1,6 +1,7 @@
 #include "services/exporter/exporter_registration_rules.h"
 
 #include "services/exporter/exporter_values.h"
+#include "utils/json_numbers.h"
 
 #include <cmath>
 
@@ -25,12 +26,9 @@ qsizetype trimmedLength(const QString &text)
 
 QString capacityText(const QVariant &value)
 {
+    if (const std::optional<qint64> whole = JsonNumbers::heldInteger(value))
+        return QString::number(*whole);
     switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return QString::number(value.toLongLong());
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();

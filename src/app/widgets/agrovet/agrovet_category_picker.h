@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -51,6 +52,23 @@ public:
 
     AgrovetCategoryPicker(QSet<QString> selected, ChangeCallback onChanged, QStringList options,
                           std::optional<QString> errorText = std::nullopt, QWidget *parent = nullptr);
+
+    // A picker of a dialog that keeps the selection itself: each change goes to the dialog's
+    // setSelectedCategories and clears its validation error, while the dialog stays.
+    template <typename Dialog>
+    static AgrovetCategoryPicker *forDialog(Dialog *dialog, QSet<QString> selected, QStringList options, QWidget *parent)
+    {
+        QPointer<Dialog> self(dialog);
+        return new AgrovetCategoryPicker(
+            std::move(selected),
+            [self](const QSet<QString> &selection) {
+                if (!self)
+                    return;
+                self->setSelectedCategories(selection);
+                self->clearValidationError();
+            },
+            std::move(options), std::nullopt, parent);
+    }
 
     void setSelected(const QSet<QString> &selected);
     void setErrorText(const std::optional<QString> &errorText);

@@ -58,7 +58,7 @@ void dryCardPill(QPainter *painter, const QRect &rect, const QString &text, cons
 } // namespace
 
 DryMillCardDelegate::DryMillCardDelegate(QAbstractItemView *view)
-    : QStyledItemDelegate(view)
+    : CardClickDelegate(view, false)
     , m_view(view)
     , m_busyTick(new QTimer(this))
 {
@@ -267,15 +267,10 @@ void DryMillCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->restore();
 }
 
-bool DryMillCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
-                                      const QModelIndex &index)
+bool DryMillCardDelegate::leftReleased(const QMouseEvent &mouse, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const QPoint at = mouse->position().toPoint();
+    const QPoint at = mouse.position().toPoint();
     const Geometry g = geometry(option.rect, index);
     if (!g.copy.isNull() && g.copy.contains(at)) {
         Q_EMIT copyClicked(index.data(RowRole).toMap());

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "widgets/card_click_delegate.h"
+
 #include <QtCore/QList>
 #include <QtCore/QRect>
 #include <QtCore/QVariantMap>
-#include <QtWidgets/QStyledItemDelegate>
 
 class QAbstractItemView;
 class QStandardItem;
@@ -15,7 +16,7 @@ class QTimer;
 // right. A row marked as a section header is painted as a heading with a summary line.
 // Presses on the copy control and on enabled buttons are reported; any other press falls
 // through to the view (clicked, current row).
-class DryMillCardDelegate : public QStyledItemDelegate
+class DryMillCardDelegate : public CardClickDelegate
 {
     Q_OBJECT
 public:
@@ -69,8 +70,8 @@ Q_SIGNALS:
     void copyClicked(const QVariantMap &row);
 
 protected:
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
+    bool leftReleased(const QMouseEvent &mouse, const QStyleOptionViewItem &option,
+                      const QModelIndex &index) override;
 
 private:
     QAbstractItemView *m_view;

@@ -19,7 +19,6 @@ class ElidedLabel;
 class PageStateStack;
 class QGridLayout;
 class QLabel;
-class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;

@@ -13,7 +13,6 @@
 #include <optional>
 
 class AppState;
-class QAbstractButton;
 class QBoxLayout;
 class PageStateStack;
 template <typename T>
@@ -22,8 +21,6 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 // The registration form of a marketing warehouse and its first storage bay. A tap outside

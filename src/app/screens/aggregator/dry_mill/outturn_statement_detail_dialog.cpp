@@ -6,6 +6,7 @@
 #include "services/dry_mill/dry_mill_rows.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "utils/json_numbers.h"
 #include "widgets/app_toast.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -35,12 +36,9 @@ QString outturnTextOr(const QVariantMap &row, const char *key, const QString &fa
 // in its shortest form (a whole real keeps ".0"). A missing number reads 0.
 QString outturnAsCarried(const QVariant &value)
 {
+    if (const std::optional<qint64> whole = JsonNumbers::heldInteger(value))
+        return QString::number(*whole);
     switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return QString::number(value.toLongLong());
     case QMetaType::Double:
     case QMetaType::Float:
         return CustodyText::shortestDecimal(value.toDouble());

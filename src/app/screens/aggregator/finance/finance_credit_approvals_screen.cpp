@@ -266,15 +266,7 @@ void FinanceCreditApprovalsScreen::openSeasonPolicy(const QVariantMap &row)
 QCoro::Task<> FinanceCreditApprovalsScreen::runSeasonPolicy(QString policyId)
 {
     QPointer<FinanceCreditApprovalsScreen> self(this);
-    std::optional<QVariantMap> policy;
-    try {
-        policy = co_await CooperativePolicyService::policyById(policyId);
-    } catch (...) {
-        // Not reported on this page: the policy simply does not open.
-        qCWarning(lcCreditApprovals).noquote()
-            << "Season policy lookup failed:" << FinanceErrors::errorText(std::current_exception());
-        co_return;
-    }
+    const std::optional<QVariantMap> policy = co_await FinancePageLinks::seasonPolicyToOpen(policyId, lcCreditApprovals());
     if (!self || !policy)
         co_return;
     const SeasonPolicyRecord record = *policy;

@@ -3,6 +3,9 @@
 #include "navigation/page_flow.h"
 #include "navigation/page_registry.h"
 #include "navigation/unavailable_page.h"
+#include "services/finance/cooperative_policy_service.h"
+#include "services/finance/finance_errors.h"
+#include "utils/awaited.h"
 
 namespace FinancePageLinks {
 
@@ -24,6 +27,15 @@ QVariantMap creditReviewValues(const QVariantMap &request)
     return {{QStringLiteral("request"), request},
             {QStringLiteral("openApprovalOnLoad"), false},
             {QStringLiteral("audience"), QStringLiteral("cooperativeFinance")}};
+}
+
+QCoro::Task<std::optional<QVariantMap>> seasonPolicyToOpen(QString policyId, const QLoggingCategory &log)
+{
+    std::optional<QVariantMap> policy;
+    const std::exception_ptr failure = co_await Awaited::failureOf(CooperativePolicyService::policyById(policyId), policy);
+    if (failure)
+        qCWarning(log).noquote() << "Season policy lookup failed:" << FinanceErrors::errorText(failure);
+    co_return policy;
 }
 
 } // namespace FinancePageLinks

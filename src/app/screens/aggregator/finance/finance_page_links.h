@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtCore/QVariantMap>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -22,5 +26,10 @@ void pushRegistered(QWidget *opener, const QString &route, const QString &pageCl
 // queue never opens the approval step by itself) and "audience" ("cooperativeFinance").
 inline const QString kCreditRequestDetailPage = QStringLiteral("CreditRequestDetailScreen");
 QVariantMap creditReviewValues(const QVariantMap &request);
+
+// The season policy `policyId` names, read for opening its detail page; none when it is
+// not found or the lookup fails (a failure is logged under `log`: it is not reported on
+// the page, the policy simply does not open).
+QCoro::Task<std::optional<QVariantMap>> seasonPolicyToOpen(QString policyId, const QLoggingCategory &log);
 
 } // namespace FinancePageLinks

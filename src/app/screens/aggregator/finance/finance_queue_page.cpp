@@ -12,6 +12,7 @@
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QFrame>
@@ -271,12 +272,7 @@ QCoro::Task<> FinanceQueuePage::runAction(QPointer<FinanceQueuePage> page, QPoin
 
 ResponsiveModalOptions FinanceQueuePage::dialogOptions(const QString &title, const QString &icon)
 {
-    ResponsiveModalOptions options;
-    options.title = title;
-    options.titleIcon = icon;
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
-    return options;
+    return DesktopModalHelper::fittedOptions(title, icon, 480);
 }
 
 QWidget *FinanceQueuePage::dialogBody(ResponsiveModal *modal, const QString &bodyName, QWidget *content,

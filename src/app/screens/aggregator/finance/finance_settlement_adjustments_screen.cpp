@@ -124,13 +124,8 @@ QCoro::Task<> FinanceSettlementAdjustmentsScreen::decide(QPointer<FinanceSettlem
     std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         co_await state->approveDuvevoRettlementAdjustment(adjustmentId, note, approve);
     });
-    if (failure) {
-        if (dialog)
-            showFinanceError(dialog, failure);
+    if (!finishFinanceDialog(dialog, failure))
         co_return;
-    }
-    if (auto *modal = qobject_cast<ResponsiveModal *>(dialog.data()))
-        modal->closeWith(true);
     if (page)
         page->reload();
 }

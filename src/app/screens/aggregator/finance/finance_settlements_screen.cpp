@@ -2,6 +2,7 @@
 
 #include "l10n/money_format.h"
 #include "navigation/page_flow.h"
+#include "screens/aggregator/finance/finance_queue_page.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/pressable_frame.h"
 #include "services/app_state.h"
@@ -79,16 +80,6 @@ SettlementForm settlementForm(const QString &primaryText, const QString &primary
     return form;
 }
 
-ResponsiveModalOptions settlementModalOptions(const QString &title, const QString &icon)
-{
-    ResponsiveModalOptions options;
-    options.title = title;
-    options.titleIcon = icon;
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
-    return options;
-}
-
 QStringList settlementCodes(const QList<QPair<QString, QString>> &pairs)
 {
     QStringList codes;
@@ -126,13 +117,8 @@ QCoro::Task<> runSettlementCall(std::function<QCoro::Task<>()> call, QPointer<QP
             button->setBusy(false);
         primary->setEnabled(true);
     }
-    if (failure) {
-        if (dialog)
-            showFinanceError(dialog, failure);
+    if (!finishFinanceDialog(dialog, failure))
         co_return;
-    }
-    if (auto *modal = qobject_cast<ResponsiveModal *>(dialog.data()))
-        modal->closeWith(true);
     if (onSuccess)
         onSuccess();
 }
@@ -504,7 +490,7 @@ QCoro::Task<> FinanceSettlementsScreen::runCreate()
         };
         return wireSettlementForm(form, modal, prepare, refreshSettlements(self));
     };
-    DesktopModalHelper::open(self, builder, settlementModalOptions(QStringLiteral("Create provisional settlement"),
+    DesktopModalHelper::open(self, builder, FinanceQueuePage::dialogOptions(QStringLiteral("Create provisional settlement"),
                                                                    QStringLiteral("request_quote")));
 }
 
@@ -531,7 +517,7 @@ void FinanceSettlementsScreen::approveSettlement(const QVariantMap &settlement)
         };
         return wireSettlementForm(form, modal, prepare, refreshSettlements(self));
     };
-    DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Approve buyer-sale settlement"),
+    DesktopModalHelper::open(this, builder, FinanceQueuePage::dialogOptions(QStringLiteral("Approve buyer-sale settlement"),
                                                                    QStringLiteral("fact_check")));
 }
 
@@ -582,7 +568,7 @@ void FinanceSettlementsScreen::paySettlement(const QVariantMap &settlement)
         };
         return wireSettlementForm(form, modal, prepare, refreshSettlements(self));
     };
-    DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Record payment"), QStringLiteral("payments")));
+    DesktopModalHelper::open(this, builder, FinanceQueuePage::dialogOptions(QStringLiteral("Record payment"), QStringLiteral("payments")));
 }
 
 void FinanceSettlementsScreen::requestAdjustment(const QVariantMap &settlement)
@@ -628,7 +614,7 @@ void FinanceSettlementsScreen::requestAdjustment(const QVariantMap &settlement)
                 Kit::colouredNotice(self, QStringLiteral("Adjustment request submitted for finance approval."), AppTheme::Color::successText);
         });
     };
-    DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Request settlement adjustment"),
+    DesktopModalHelper::open(this, builder, FinanceQueuePage::dialogOptions(QStringLiteral("Request settlement adjustment"),
                                                                    QStringLiteral("price_check")));
 }
 

@@ -12,8 +12,6 @@
 
 class AppState;
 class QComboBox;
-class QFrame;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;

@@ -28,6 +28,7 @@
 #include "widgets/pill_label.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/quick_actions.h"
 
 #include <QtCore/QJsonDocument>
@@ -359,11 +360,7 @@ QCoro::Task<> AggregatorIntakeScreen::showLogoutDialog()
 {
     QPointer<AggregatorIntakeScreen> self(this);
     AppState *state = &m_state;
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Lock App");
-    options.titleIcon = QStringLiteral("lock");
-    options.desktopMaxWidth = 420;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Lock App"), QStringLiteral("lock"), 420);
     const QString lockText = LockTexts::lockAppReturn(m_state.isBiometricCheckAvailable());
     const ResponsiveModal::BodyBuilder body = [lockText](ResponsiveModal *modal) -> QWidget * {
         auto *content = new QWidget;

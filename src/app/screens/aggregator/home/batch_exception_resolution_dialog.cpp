@@ -176,16 +176,13 @@ QCoro::Task<> BatchExceptionResolutionDialog::uploadEvidence()
     for (qsizetype i = 0; i < picked.size() && !failure; ++i) {
         const QString path = picked.at(i);
         const QString type = types.at(i);
-        try {
-            const QString stored = co_await state->uploadTraceEvidence(path, type, batchId, QStringLiteral("harvest_batch"));
-            if (!self)
-                co_return;
-            self->m_uploaded.append(stored);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QString stored;
+        failure = co_await Awaited::failureOf(
+            state->uploadTraceEvidence(path, type, batchId, QStringLiteral("harvest_batch")), stored);
         if (!self)
             co_return;
+        if (!failure)
+            self->m_uploaded.append(stored);
     }
     setBusy(false);
     if (failure) {

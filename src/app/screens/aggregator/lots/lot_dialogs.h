@@ -11,7 +11,6 @@
 class AppState;
 class QComboBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class ResponsiveModal;
 

@@ -29,13 +29,18 @@ QLabel *caption(const QString &text, QWidget *parent)
     return label;
 }
 
-QLabel *text(const QString &value, const char *name, QWidget *parent, int px, const char *colour)
+QLabel *text(const QString &value, const char *name, QWidget *parent, int px, const char *colour, bool bold)
 {
     auto *label = new QLabel(value, parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent;").arg(QLatin1String(colour)).arg(px));
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
     return label;
 }
 

@@ -16,7 +16,8 @@ class QWidget;
 namespace LotForm {
 
 QLabel *caption(const QString &text, QWidget *parent);
-QLabel *text(const QString &text, const char *name, QWidget *parent, int px = 13, const char *colour = AppTheme::Css::slate700);
+QLabel *text(const QString &text, const char *name, QWidget *parent, int px = 13, const char *colour = AppTheme::Css::slate700,
+             bool bold = false);
 QLineEdit *line(const QString &hint, const char *name, QWidget *parent);
 QPlainTextEdit *lines(const QString &hint, const char *name, int rows, QWidget *parent);
 // A multi-line field that is `minRows` lines high while it holds fewer, grows a line at a

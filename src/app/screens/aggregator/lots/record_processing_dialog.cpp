@@ -108,19 +108,14 @@ QCoro::Task<> RecordProcessingDialog::uploadPhotos()
         co_return;
     std::exception_ptr failure;
     for (const QString &path : picked) {
-        try {
-            const QString stored =
-                co_await state.uploadTraceEvidence(path, processPhotoContentType(path), lotId, QStringLiteral("processing"));
-            if (!self)
-                co_return;
-            self->m_photos.append(stored);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QString stored;
+        failure = co_await Awaited::failureOf(
+            state.uploadTraceEvidence(path, processPhotoContentType(path), lotId, QStringLiteral("processing")), stored);
         if (!self)
             co_return;
         if (failure)
             break;
+        self->m_photos.append(stored);
     }
     renderPhotoButton();
     if (failure) {

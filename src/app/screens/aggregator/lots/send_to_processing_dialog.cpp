@@ -39,10 +39,9 @@ std::optional<QString> handoverTextOrNone(const QString &text)
 } // namespace
 
 SendToProcessingDialog::SendToProcessingDialog(AppState &state, const QVariantMap &lot, ResponsiveModal *modal)
-    : QWidget(modal)
+    : ProcessingHandoverForm(modal)
     , m_state(state)
     , m_lot(lot)
-    , m_modal(modal)
 {
     setObjectName(QStringLiteral("sendToProcessingDialog"));
     auto *column = new QVBoxLayout(this);
@@ -102,30 +101,13 @@ SendToProcessingDialog::SendToProcessingDialog(AppState &state, const QVariantMa
     column->addWidget(m_submit);
     m_cancel = LotForm::secondary(QStringLiteral("Cancel"), "handoverCancel", this);
     column->addWidget(m_cancel);
-    const auto leave = [this] {
-        if (!m_submitting && m_modal)
-            m_modal->dismiss();
-    };
-    connect(m_close, &QToolButton::clicked, this, leave);
-    connect(m_cancel, &QPushButton::clicked, this, leave);
-    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+    connectButtons();
 }
 
-void SendToProcessingDialog::setBanner(const QString &text)
-{
-    LotForm::setBanner(m_banner, text);
-}
 
 void SendToProcessingDialog::setSubmitting(bool submitting)
 {
-    m_submitting = submitting;
-    m_notes->setEnabled(!submitting);
-    m_reason->setEnabled(!submitting);
-    m_reference->setEnabled(!submitting);
-    m_submit->setEnabled(!submitting);
-    m_submit->setText(submitting ? QStringLiteral("Dispatching...") : QStringLiteral("Dispatch to Processing"));
-    m_cancel->setEnabled(!submitting);
-    m_close->setEnabled(!submitting);
+    showSubmitting(submitting, QStringLiteral("Dispatch to Processing"));
 }
 
 QCoro::Task<> SendToProcessingDialog::submit()

@@ -123,16 +123,7 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
     }
     column->addWidget(summary);
 
-    QPointer<PartnershipPolicyOverrideDialog> self(this);
-    m_picker = new AgrovetCategoryPicker(
-        m_selectedCategories,
-        [self](const QSet<QString> &selection) {
-            if (!self)
-                return;
-            self->setSelectedCategories(selection);
-            self->clearValidationError();
-        },
-        m_allowed, std::nullopt, content);
+    m_picker = AgrovetCategoryPicker::forDialog(this, m_selectedCategories, m_allowed, content);
     column->addWidget(m_picker);
 
     const QString capHelp = m_creditCap ? QStringLiteral("Cannot exceed ") + formatPolicyKes(*m_creditCap) + QLatin1Char('.')

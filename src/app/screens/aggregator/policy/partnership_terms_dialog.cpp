@@ -161,16 +161,7 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
         storeColumn->addWidget(help);
     }
 
-    QPointer<PartnershipTermsDialog> self(this);
-    m_picker = new AgrovetCategoryPicker(
-        m_selectedCategories,
-        [self](const QSet<QString> &selection) {
-            if (!self)
-                return;
-            self->setSelectedCategories(selection);
-            self->clearValidationError();
-        },
-        AgrovetCategoryUtils::catalogCategories(), std::nullopt, content);
+    m_picker = AgrovetCategoryPicker::forDialog(this, m_selectedCategories, AgrovetCategoryUtils::catalogCategories(), content);
     column->addWidget(m_picker);
 
     Kit::LabelledEdit cap = Kit::labelledEdit(content, QStringLiteral("termsMaxCreditField"),

@@ -41,7 +41,6 @@ void FacilityReadinessScreen::saveReadiness()
 
 QCoro::Task<bool> FacilityReadinessScreen::runSaveReadiness()
 {
-    QPointer<FacilityReadinessScreen> self(this);
     AppState *state = &m_state;
     const QString identifier = m_scalePanel->scaleIdentifierField()->text();
     const std::optional<QDate> expiry = ReadinessRules::parseDateText(m_scalePanel->calibrationExpiryField()->text());
@@ -54,14 +53,8 @@ QCoro::Task<bool> FacilityReadinessScreen::runSaveReadiness()
     std::function<QCoro::Task<>()> change = [state, expiry, autoPrint, qrReady, identifier] {
         return state->configureFacilityOperationalReadiness(*expiry, autoPrint, qrReady, identifier);
     };
-    const ScreenOutcome outcome = co_await screenAttempt(change);
-    const std::exception_ptr failure = outcome.failure;
-    if (!self)
+    if (!co_await changeOrShowFailure(change, false))
         co_return false;
-    if (failure) {
-        message(screenFailureText(failure));
-        co_return false;
-    }
     m_storedQrLabelPrinterReady = qrReady;
     m_storedIntakeReceiptAutoPrint = autoPrint;
     message(QStringLiteral("Facility readiness saved."), true);
@@ -361,7 +354,7 @@ QCoro::Task<> FacilityReadinessScreen::runCorrectLegacy(QVariantMap batch)
         showChangeOutcome(failure, QStringLiteral("Legacy Coffee form corrected."));
 }
 
-QCoro::Task<bool> FacilityReadinessScreen::changeOrShowFailure(std::function<QCoro::Task<>()> change)
+QCoro::Task<bool> FacilityReadinessScreen::changeOrShowFailure(std::function<QCoro::Task<>()> change, bool redrawOnFailure)
 {
     QPointer<FacilityReadinessScreen> self(this);
     const ScreenOutcome outcome = co_await screenAttempt(change);
@@ -370,7 +363,8 @@ QCoro::Task<bool> FacilityReadinessScreen::changeOrShowFailure(std::function<QCo
         co_return false;
     if (failure) {
         message(screenFailureText(failure));
-        render();
+        if (redrawOnFailure)
+            render();
         co_return false;
     }
     co_return true;

@@ -96,10 +96,11 @@ public:
     void message(const QString &text, bool success = false);
 
 private:
+    // Runs a backend change; a failure is said and the page drawn again (unless
+    // `redrawOnFailure` is false). True when the change went through and the page is still
+    // there.
+    QCoro::Task<bool> changeOrShowFailure(std::function<QCoro::Task<>()> change, bool redrawOnFailure = true);
     // After a backend change: the failure's short text, or `done` and a fresh load.
-    // Runs a backend change; a failure is said and the page drawn again. True when the
-    // change went through and the page is still there.
-    QCoro::Task<bool> changeOrShowFailure(std::function<QCoro::Task<>()> change);
     void showChangeOutcome(const std::exception_ptr &failure, const QString &done);
     void buildLockedView();
     void buildConfiguringView();

@@ -348,19 +348,14 @@ void CoopCargoDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->restore();
 }
 
-bool CoopCargoDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
-                                    const QModelIndex &index)
+bool CoopCargoDelegate::leftReleased(const QMouseEvent &mouse, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
     const QRect card = option.rect.adjusted(1, 1, -1, -kGap - 1);
-    if (!card.contains(mouse->position().toPoint()))
+    if (!card.contains(mouse.position().toPoint()))
         return false;
-    if (index.data(CoopCargo::menuRole).toBool() && menuRect(card).contains(mouse->position().toPoint()))
-        Q_EMIT menuRequested(index.row(), mouse->globalPosition().toPoint());
+    if (index.data(CoopCargo::menuRole).toBool() && menuRect(card).contains(mouse.position().toPoint()))
+        Q_EMIT menuRequested(index.row(), mouse.globalPosition().toPoint());
     else
         Q_EMIT toggleRequested(index.row());
     return true;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "services/farmer/batch_item.h"
+#include "widgets/card_click_delegate.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QSet>
 #include <QtCore/QVariantMap>
-#include <QtWidgets/QStyledItemDelegate>
 
 // The two cargo lists of the cooperative truck dispatch: the received harvest batches and
 // the dispatchable aggregate lots, each filtered by its search (the batches also by their
@@ -90,23 +90,26 @@ private:
 // One cargo card: the check ring, the icon, the title with its tag, two lines and the
 // figures on the right; a lot card also has its options button. A press on the card asks
 // for a toggle, a press on the options button for the menu.
-class CoopCargoDelegate : public QStyledItemDelegate
+class CoopCargoDelegate : public CardClickDelegate
 {
     Q_OBJECT
 public:
     static constexpr int kCardHeight = 84;
     static constexpr int kGap = 10;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // An event other than a button's release goes unanswered.
+    explicit CoopCargoDelegate(QObject *parent = nullptr) : CardClickDelegate(parent, false) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
     // Where a card's options button sits within `cardRect`.
     static QRect menuRect(const QRect &cardRect);
 
 Q_SIGNALS:
     void toggleRequested(int row);
     void menuRequested(int row, const QPoint &globalPos);
+
+protected:
+    bool leftReleased(const QMouseEvent &mouse, const QStyleOptionViewItem &option,
+                      const QModelIndex &index) override;
 };

@@ -83,17 +83,6 @@ inline QFrame *gradeCard(const char *name, QWidget *parent)
     return card;
 }
 
-inline QLabel *gradeText(const QString &text, const char *name, QWidget *parent, int px, const char *colour, bool bold = false)
-{
-    QLabel *label = LotForm::text(text, name, parent, px, colour);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
-
 inline QLabel *gradePill(const char *name, QWidget *parent)
 {
     auto *pill = new QLabel(parent);

@@ -145,7 +145,7 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     auto *headerRow = new QHBoxLayout(m_wideHeader);
     headerRow->setContentsMargins(18, 12, 12, 12);
     headerRow->setSpacing(10);
-    headerRow->addWidget(gradeText(QStringLiteral("Released Grade Output Dispatch"), "gradeHeaderTitle", m_wideHeader, 17,
+    headerRow->addWidget(LotForm::text(QStringLiteral("Released Grade Output Dispatch"), "gradeHeaderTitle", m_wideHeader, 17,
                                    AppTheme::Css::slate900, true),
                          1);
     m_stockPill = gradePill("gradeStockPill", m_wideHeader);
@@ -165,7 +165,7 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     auto *bannerRow = new QHBoxLayout(m_narrowBanner);
     bannerRow->setContentsMargins(14, 10, 14, 10);
     bannerRow->addWidget(AppIcon::label(QStringLiteral("info"), 18, QColor(AppTheme::Palette::teal600), m_narrowBanner), 0, Qt::AlignTop);
-    QLabel *bannerText = gradeText(QStringLiteral("Select verified released lots and specify dispatch quantities. Tap \"Continue to "
+    QLabel *bannerText = LotForm::text(QStringLiteral("Select verified released lots and specify dispatch quantities. Tap \"Continue to "
                                                   "Transport\" when ready."),
                                    "gradeBannerText", m_narrowBanner, 13, AppTheme::Css::teal800);
     bannerText->setWordWrap(true);
@@ -265,7 +265,7 @@ QWidget *GradeDispatchScreen::buildShipmentSummaryCard()
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(12);
     auto *head = new QHBoxLayout;
-    head->addWidget(gradeText(QStringLiteral("Shipment Manifest Summary"), "gradeSummaryTitle", card, 16, AppTheme::Css::slate900, true), 1);
+    head->addWidget(LotForm::text(QStringLiteral("Shipment Manifest Summary"), "gradeSummaryTitle", card, 16, AppTheme::Css::slate900, true), 1);
     QPushButton *edit = LotForm::secondary(QStringLiteral("Edit Lots"), "gradeEditLots", card);
     edit->setMinimumHeight(34);
     connect(edit, &QPushButton::clicked, this, [this] { backToLots(); });
@@ -290,7 +290,7 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(8);
-    column->addWidget(gradeText(QStringLiteral("Transport & Logistics Details"), "gradeTransportTitle", card, 16, AppTheme::Css::slate900, true));
+    column->addWidget(LotForm::text(QStringLiteral("Transport & Logistics Details"), "gradeTransportTitle", card, 16, AppTheme::Css::slate900, true));
     column->addWidget(LotForm::caption(isMarketingWarehouseDispatchFlow() ? QStringLiteral("Destination exporter warehouse *")
                                                                            : QStringLiteral("Destination marketing warehouse or exporter *"),
                                        card));
@@ -304,7 +304,7 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
     m_multiTruckSwitch->setStyleSheet(AppTheme::sheet(QStringLiteral("QCheckBox { font-weight: 600; color: %slate900; }")));
     connect(m_multiTruckSwitch, &QCheckBox::clicked, this, [this](bool on) { setMultiTruck(on); });
     column->addWidget(m_multiTruckSwitch);
-    QLabel *multiLine = gradeText(QStringLiteral("One master manifest (MST) with a separate waybill per truck. Receivers group inbound "
+    QLabel *multiLine = LotForm::text(QStringLiteral("One master manifest (MST) with a separate waybill per truck. Receivers group inbound "
                                                  "trucks under the same MST."),
                                   "gradeMultiTruckLine", card, 12, AppTheme::Css::slate500);
     multiLine->setWordWrap(true);
@@ -338,7 +338,7 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
     m_shipmentProgress->setFixedHeight(3);
     m_shipmentProgress->setTextVisible(false);
     column->addWidget(m_shipmentProgress);
-    m_noShipments = gradeText(QStringLiteral("No open master manifests for this destination yet. Issue the first truck under “New MST”."),
+    m_noShipments = LotForm::text(QStringLiteral("No open master manifests for this destination yet. Issue the first truck under “New MST”."),
                               "gradeNoShipments", card, 12, AppTheme::Css::slate500);
     m_noShipments->setWordWrap(true);
     column->addWidget(m_noShipments);
@@ -352,7 +352,7 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
     shipmentColumn->addWidget(m_shipmentPicker);
     column->addWidget(m_shipmentRow);
 
-    m_defaultNote = gradeText(QStringLiteral("Default: owner marketing warehouse declared on the origin hub parchment waybill."),
+    m_defaultNote = LotForm::text(QStringLiteral("Default: owner marketing warehouse declared on the origin hub parchment waybill."),
                               "gradeDefaultNote", card, 12, AppTheme::Css::teal700);
     m_defaultNote->setWordWrap(true);
     column->addWidget(m_defaultNote);
@@ -364,7 +364,7 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
                                       "gradeOverrideReason", 2, m_overrideRow);
     overrideColumn->addWidget(m_overrideReason);
     column->addWidget(m_overrideRow);
-    m_exporterNote = gradeText(QStringLiteral("The exporter will confirm the seal and measured quantities online. A broken seal or a "
+    m_exporterNote = LotForm::text(QStringLiteral("The exporter will confirm the seal and measured quantities online. A broken seal or a "
                                               "difference above 1% is quarantined for review."),
                                "gradeExporterNote", card, 12, AppTheme::Css::amber800);
     m_exporterNote->setWordWrap(true);
@@ -393,8 +393,8 @@ QWidget *GradeDispatchScreen::buildStickyBottomBar()
     lotsRow->setContentsMargins(16, 10, 16, 10);
     auto *counts = new QVBoxLayout;
     counts->setSpacing(0);
-    m_barCount = gradeText(QString(), "gradeBarCount", lots, 15, AppTheme::Css::slate900, true);
-    m_barTotals = gradeText(QString(), "gradeBarTotals", lots, 12, AppTheme::Css::slate500);
+    m_barCount = LotForm::text(QString(), "gradeBarCount", lots, 15, AppTheme::Css::slate900, true);
+    m_barTotals = LotForm::text(QString(), "gradeBarTotals", lots, 12, AppTheme::Css::slate500);
     counts->addWidget(m_barCount);
     counts->addWidget(m_barTotals);
     lotsRow->addLayout(counts, 1);

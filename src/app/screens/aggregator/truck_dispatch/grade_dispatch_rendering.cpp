@@ -148,7 +148,7 @@ void GradeDispatchScreen::renderEmptyState()
     QWidget *host = m_emptyColumn->parentWidget();
     m_emptyColumn->addStretch(1);
     if (m_loadError) {
-        QLabel *error = gradeText(*m_loadError, "gradeLoadError", host, 14, AppTheme::Css::red600, true);
+        QLabel *error = LotForm::text(*m_loadError, "gradeLoadError", host, 14, AppTheme::Css::red600, true);
         error->setWordWrap(true);
         error->setAlignment(Qt::AlignCenter);
         m_emptyColumn->addWidget(error);
@@ -169,7 +169,7 @@ void GradeDispatchScreen::renderEmptyState()
     } else {
         text = GD::noMatchText(m_shown->query(), m_shown->gradeFilter());
     }
-    QLabel *line = gradeText(text, "gradeEmptyText", host, 14, AppTheme::Css::slate700);
+    QLabel *line = LotForm::text(text, "gradeEmptyText", host, 14, AppTheme::Css::slate700);
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
     m_emptyColumn->addWidget(line);
@@ -258,14 +258,14 @@ void GradeDispatchScreen::renderSummary()
         grade->setText(DispatchFields::text(row, QStringLiteral("produced_grade")));
         gradeStylePill(grade, true);
         line->addWidget(grade);
-        line->addWidget(gradeText(DispatchFields::text(row, QStringLiteral("output_lot_code")), "gradeSummaryCode", host, 13, AppTheme::Css::slate900,
+        line->addWidget(LotForm::text(DispatchFields::text(row, QStringLiteral("output_lot_code")), "gradeSummaryCode", host, 13, AppTheme::Css::slate900,
                                   true),
                         1);
         QString amount = m_stock->weightFor(id).trimmed() + QStringLiteral(" kg");
         const QString bags = m_stock->bagsFor(id).trimmed();
         if (!bags.isEmpty())
             amount += QStringLiteral(" • ") + L10n::countOfText(gradeEnglish(), bags, L10n::Noun::bag);
-        line->addWidget(gradeText(amount, "gradeSummaryAmount", host, 13, AppTheme::Css::slate700));
+        line->addWidget(LotForm::text(amount, "gradeSummaryAmount", host, 13, AppTheme::Css::slate700));
         m_summaryLines->addLayout(line);
     }
 }

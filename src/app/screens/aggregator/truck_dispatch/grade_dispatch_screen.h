@@ -15,7 +15,6 @@ class GradeStockModel;
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
-class QFrame;
 class QGridLayout;
 class ManifestStat;
 class StepBadge;

@@ -66,11 +66,10 @@ QString SendSelectedLotsToProcessingDialog::summaryTotals(const QList<QVariantMa
 
 SendSelectedLotsToProcessingDialog::SendSelectedLotsToProcessingDialog(AppState &state, QList<QVariantMap> lots,
                                                                        ResponsiveModal *modal)
-    : QWidget(modal)
+    : ProcessingHandoverForm(modal)
     , m_state(state)
     , m_lots(lots)
     , m_progress(std::move(lots))
-    , m_modal(modal)
 {
     setObjectName(QStringLiteral("sendSelectedLotsDialog"));
     auto *content = new QWidget;
@@ -119,37 +118,20 @@ SendSelectedLotsToProcessingDialog::SendSelectedLotsToProcessingDialog(AppState 
     column->addWidget(m_submit);
     m_cancel = LotForm::secondary(QStringLiteral("Cancel"), "handoverCancel", content);
     column->addWidget(m_cancel);
-    const auto leave = [this] {
-        if (!m_submitting && m_modal)
-            m_modal->dismiss();
-    };
-    connect(m_close, &QToolButton::clicked, this, leave);
-    connect(m_cancel, &QPushButton::clicked, this, leave);
-    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+    connectButtons();
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(LotForm::scrolling(content, this));
 }
 
-void SendSelectedLotsToProcessingDialog::setBanner(const QString &text)
-{
-    LotForm::setBanner(m_banner, text);
-}
 
 void SendSelectedLotsToProcessingDialog::setSubmitting(bool submitting)
 {
-    m_submitting = submitting;
     if (m_modal)
         m_modal->setLocked(submitting);
-    m_notes->setEnabled(!submitting);
-    m_reason->setEnabled(!submitting);
-    m_reference->setEnabled(!submitting);
-    m_submit->setEnabled(!submitting);
-    m_submit->setText(submitting ? QStringLiteral("Dispatching...") : title(static_cast<int>(m_lots.size())));
+    showSubmitting(submitting, title(static_cast<int>(m_lots.size())));
     LotForm::setWorking(m_submit, submitting);
-    m_cancel->setEnabled(!submitting);
-    m_close->setEnabled(!submitting);
 }
 
 QCoro::Task<> SendSelectedLotsToProcessingDialog::submit()

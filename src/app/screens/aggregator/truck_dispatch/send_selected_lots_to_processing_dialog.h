@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/aggregator/lots/processing_handover_form.h"
 #include "services/dispatch/processing_handover_progress.h"
 
 #include <QtCore/QPointer>
@@ -12,11 +13,6 @@
 #include <optional>
 
 class AppState;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QToolButton;
 class ResponsiveModal;
 
 // Hands the aggregate lots selected on the cooperative dispatch screen from Reception to
@@ -26,14 +22,13 @@ class ResponsiveModal;
 // path). Lots already issued are remembered: the banner says how many went before a
 // refusal, a retry issues only the rest, and lotsIssued tells the screen behind to
 // reload after any lot went. Closes with true once every lot went.
-class SendSelectedLotsToProcessingDialog : public QWidget
+class SendSelectedLotsToProcessingDialog : public ProcessingHandoverForm
 {
     Q_OBJECT
 public:
     SendSelectedLotsToProcessingDialog(AppState &state, QList<QVariantMap> lots, ResponsiveModal *modal);
 
-    QCoro::Task<> submit();
-    bool isSubmitting() const { return m_submitting; }
+    QCoro::Task<> submit() override;
     const ProcessingHandoverProgress &progress() const { return m_progress; }
 
     // "Dispatch to Processing" for one lot, else "Dispatch N Lots to Processing".
@@ -54,19 +49,9 @@ Q_SIGNALS:
 
 private:
     void setSubmitting(bool submitting);
-    void setBanner(const QString &text);
 
     AppState &m_state;
     QList<QVariantMap> m_lots;
     ProcessingHandoverProgress m_progress;
-    QPointer<ResponsiveModal> m_modal;
-    bool m_submitting = false;
     std::optional<QString> m_uploadedNotePath;
-    QWidget *m_banner;
-    QPlainTextEdit *m_notes;
-    QPlainTextEdit *m_reason;
-    QLineEdit *m_reference;
-    QPushButton *m_submit;
-    QPushButton *m_cancel;
-    QToolButton *m_close;
 };

@@ -16,6 +16,7 @@
 #include "widgets/pill_label.h"
 #include "widgets/qr_view.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/width_elided_label.h"
 
 #include <QtGui/QFontDatabase>
 #include <QtWidgets/QBoxLayout>
@@ -26,40 +27,16 @@
 
 namespace {
 
-QLabel *sheetText(const QString &text, const char *name, QWidget *parent, int px, const char *colour, bool bold = false)
-{
-    QLabel *label = LotForm::text(text, name, parent, px, colour);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
-
 // A one-line label that ends in an ellipsis when the text is wider than the label.
-class SheetElidedLabel : public QLabel
+class SheetElidedLabel : public WidthElidedLabel
 {
 public:
     SheetElidedLabel(const QString &text, QWidget *parent)
-        : QLabel(parent)
-        , m_full(text)
+        : WidthElidedLabel(text, parent)
     {
         setToolTip(text);
         setMinimumWidth(40);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
 };
 
 QWidget *sheetTile(const QString &label, const QString &value, QWidget *parent)
@@ -70,7 +47,7 @@ QWidget *sheetTile(const QString &label, const QString &value, QWidget *parent)
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(2);
-    column->addWidget(sheetText(label, "sheetTileLabel", tile, 11, AppTheme::Css::slate500));
+    column->addWidget(LotForm::text(label, "sheetTileLabel", tile, 11, AppTheme::Css::slate500));
     const QString shown = value.trimmed().isEmpty() ? QStringLiteral("N/A") : value;
     auto *valueLabel = new SheetElidedLabel(shown, tile);
     valueLabel->setObjectName(QStringLiteral("sheetTileValue"));
@@ -137,8 +114,8 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
     bannerTop->addWidget(AppIcon::label(QStringLiteral("check_circle"), 28, QColor(AppTheme::Palette::green600), banner), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(sheetText(QStringLiteral("OFFICIAL CONSIGNMENT NOTE"), "sheetCaption", banner, 11, AppTheme::Css::green700, true));
-    titles->addWidget(sheetText(QStringLiteral("Waybill Issued & Dispatched"), "sheetTitle", banner, 17, AppTheme::Css::slate900, true));
+    titles->addWidget(LotForm::text(QStringLiteral("OFFICIAL CONSIGNMENT NOTE"), "sheetCaption", banner, 11, AppTheme::Css::green700, true));
+    titles->addWidget(LotForm::text(QStringLiteral("Waybill Issued & Dispatched"), "sheetTitle", banner, 17, AppTheme::Css::slate900, true));
     bannerTop->addLayout(titles, 1);
     bannerTop->addWidget(new PillLabel(QStringLiteral("SEALED"), QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), 11, banner),
                          0, Qt::AlignTop);
@@ -166,7 +143,7 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
     auto *route = new QHBoxLayout;
     route->setSpacing(10);
     auto *origin = new QVBoxLayout;
-    origin->addWidget(sheetText(QStringLiteral("ORIGIN HUB"), "sheetOriginCaption", content, 11, AppTheme::Css::slate500, true));
+    origin->addWidget(LotForm::text(QStringLiteral("ORIGIN HUB"), "sheetOriginCaption", content, 11, AppTheme::Css::slate500, true));
     auto *originName = new SheetElidedLabel(m_facts.originFacilityName, content);
     originName->setObjectName(QStringLiteral("sheetOrigin"));
     originName->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 14px; font-weight: 700; background: transparent;")));
@@ -174,7 +151,7 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
     route->addLayout(origin, 1);
     route->addWidget(AppIcon::label(QStringLiteral("arrow_forward"), 20, QColor(AppTheme::Palette::slate400), content));
     auto *destination = new QVBoxLayout;
-    QLabel *destinationCaption = sheetText(QStringLiteral("DESTINATION"), "sheetDestinationCaption", content, 11, AppTheme::Css::slate500, true);
+    QLabel *destinationCaption = LotForm::text(QStringLiteral("DESTINATION"), "sheetDestinationCaption", content, 11, AppTheme::Css::slate500, true);
     destinationCaption->setAlignment(Qt::AlignRight);
     destination->addWidget(destinationCaption);
     auto *destinationName = new SheetElidedLabel(m_facts.destinationFacilityName, content);
@@ -190,17 +167,17 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
     m_qr->setObjectName(QStringLiteral("sheetQr"));
     m_qr->setFixedSize(148, 148);
     column->addWidget(m_qr, 0, Qt::AlignHCenter);
-    QLabel *qrTitle = sheetText(QStringLiteral("Driver Verification QR Token"), "sheetQrTitle", content, 13, AppTheme::Css::slate900, true);
+    QLabel *qrTitle = LotForm::text(QStringLiteral("Driver Verification QR Token"), "sheetQrTitle", content, 13, AppTheme::Css::slate900, true);
     qrTitle->setAlignment(Qt::AlignCenter);
     column->addWidget(qrTitle);
-    QLabel *qrHint = sheetText(QStringLiteral("Scan upon arrival at destination mill intake for reception"), "sheetQrHint", content, 12,
+    QLabel *qrHint = LotForm::text(QStringLiteral("Scan upon arrival at destination mill intake for reception"), "sheetQrHint", content, 12,
                                AppTheme::Css::slate500);
     qrHint->setAlignment(Qt::AlignCenter);
     qrHint->setWordWrap(true);
     column->addWidget(qrHint);
 
     // Transport and seal.
-    column->addWidget(sheetText(QStringLiteral("Transport & Chain-of-Custody"), "sheetTransportTitle", content, 14, AppTheme::Css::slate900, true));
+    column->addWidget(LotForm::text(QStringLiteral("Transport & Chain-of-Custody"), "sheetTransportTitle", content, 14, AppTheme::Css::slate900, true));
     auto *tiles = new QGridLayout;
     tiles->setSpacing(10);
     tiles->addWidget(sheetTile(QStringLiteral("Vehicle / Truck"), m_facts.truckNumber, content), 0, 0);
@@ -213,7 +190,7 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
 
     // The cargo.
     auto *cargoHead = new QHBoxLayout;
-    cargoHead->addWidget(sheetText(QStringLiteral("Manifested Cargo"), "sheetCargoTitle", content, 14, AppTheme::Css::slate900, true), 1);
+    cargoHead->addWidget(LotForm::text(QStringLiteral("Manifested Cargo"), "sheetCargoTitle", content, 14, AppTheme::Css::slate900, true), 1);
     auto *cargoTotals = new PillLabel(QString::number(m_facts.totalWeightKg, 'f', 1) + QStringLiteral(" kg • ")
                                           + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), m_facts.totalBags, L10n::Noun::bag),
                                       QColor(AppTheme::Palette::teal700), QColor(AppTheme::Palette::teal100), 11, content);
@@ -236,13 +213,13 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
         QString amount = texts[2];
         if (!texts[3].isEmpty())
             amount += QLatin1Char(' ') + texts[3];
-        rowLayout->addWidget(sheetText(amount, "sheetCargoAmount", row, 13, AppTheme::Css::slate700, true));
+        rowLayout->addWidget(LotForm::text(amount, "sheetCargoAmount", row, 13, AppTheme::Css::slate700, true));
         column->addWidget(row);
     }
 
     const QString manifest = manifestLine(m_facts.masterManifestNumber, m_facts.sequence);
     if (!manifest.isEmpty()) {
-        QLabel *mst = sheetText(manifest, "sheetManifest", content, 13, AppTheme::Css::slate700, true);
+        QLabel *mst = LotForm::text(manifest, "sheetManifest", content, 13, AppTheme::Css::slate700, true);
         mst->setAlignment(Qt::AlignCenter);
         column->addWidget(mst);
     }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QWidget>
+
+// A row that centres `content`: the stretches on either side share the width left over,
+// and the content takes the rest up to its own greatest width.
+inline QHBoxLayout *centringRow(QWidget *content)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addStretch(1);
+    row->addWidget(content, 1000);
+    row->addStretch(1);
+    return row;
+}
