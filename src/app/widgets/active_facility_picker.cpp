@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -125,9 +126,7 @@ ActiveFacilityPicker::ActiveFacilityPicker(const QList<QVariantMap> &rows, const
                       .arg(AppTheme::Color::surfaceContainerHighest & 0xFFFFFF, 6, 16, QLatin1Char('0'))
                       .arg(AppTheme::Color::inputFocusBorder & 0xFFFFFF, 6, 16, QLatin1Char('0')));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 0, 20, 24);
-    layout->setSpacing(10);
+    auto *layout = Kit::column(this, {20, 0, 20, 24}, 10);
 
     // The sheet heads itself in the modal's title type: the tests and callers read it here.
     QLabel *header = ModalLook::title(title, this);
@@ -146,16 +145,13 @@ ActiveFacilityPicker::ActiveFacilityPicker(const QList<QVariantMap> &rows, const
         entry->setCursor(Qt::PointingHandCursor);
         entry->setAccessibleName(entryName(row));
 
-        auto *entryLayout = new QHBoxLayout(entry);
-        entryLayout->setContentsMargins(16, 12, 16, 12);
-        entryLayout->setSpacing(14);
+        auto *entryLayout = Kit::row(entry, {16, 12, 16, 12}, 14);
         auto *mark = new RadioMark(active, entry);
         mark->setObjectName(QStringLiteral("facilityRadioMark"));
         mark->setProperty("filled", active);
         entryLayout->addWidget(mark, 0, Qt::AlignVCenter);
 
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         auto *name = new QLabel(entryName(row), entry);
         name->setObjectName(QStringLiteral("facilityName"));
         QFont nameFont = name->font();

@@ -4,6 +4,7 @@
 #include "l10n/user_error_text.h"
 #include "theme/app_theme.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/toast_icon.h"
 
 #include <QtGui/QIcon>
@@ -85,13 +86,10 @@ void AppErrorStateView::build(const QString &title, const QString &retryCaption)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#appErrorStateView { background: white; }"));
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
+    auto *outer = Kit::column(this, {24, 24, 24, 24});
     outer->addStretch(1);
 
-    auto *column = new QVBoxLayout;
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = Kit::column(nullptr, {0, 0, 0, 0}, 12);
     auto *icon = new ToastIcon(glyphForErrorIcon(error.icon()), kErrorViewRed, kErrorViewPaleRed, 48, 96, this);
     icon->setObjectName(QStringLiteral("errorStateIcon"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
@@ -103,14 +101,10 @@ void AppErrorStateView::build(const QString &title, const QString &retryCaption)
         AppTheme::setVerbatim(message);
     column->addWidget(message);
 
-    auto *guidance = new QFrame(this);
-    guidance->setObjectName(QStringLiteral("errorStateGuidance"));
-    guidance->setStyleSheet(QStringLiteral("#errorStateGuidance { background: #FFFBEB; border: 1px solid %1;"
+    auto *guidance = Kit::styledFrame(this, QStringLiteral("errorStateGuidance"), QStringLiteral("#errorStateGuidance { background: #FFFBEB; border: 1px solid %1;"
                                            " border-radius: 10px; }")
                                 .arg(kErrorViewAmber.name()));
-    auto *guidanceRow = new QHBoxLayout(guidance);
-    guidanceRow->setContentsMargins(12, 10, 12, 10);
-    guidanceRow->setSpacing(10);
+    auto *guidanceRow = Kit::row(guidance, {12, 10, 12, 10}, 10);
     auto *infoIcon = new ToastIcon(ToastGlyph::infoOutline, QColor(0xB4, 0x53, 0x09), Qt::transparent, 20, 22,
                                    guidance);
     guidanceRow->addWidget(infoIcon, 0, Qt::AlignTop);

@@ -1,6 +1,7 @@
 #include "widgets/date_picker_dialog.h"
 
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -31,9 +32,7 @@ DatePickerDialog::DatePickerDialog(const DatePickerRequest &request, QWidget *pa
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("datePickerDialog"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 4, 24, 0);
-    column->setSpacing(12);
+    auto *column = Kit::column(this, {24, 4, 24, 0}, 12);
 
     m_help = new QLabel(request.helpText, this);
     m_help->setObjectName(QStringLiteral("datePickerHelp"));

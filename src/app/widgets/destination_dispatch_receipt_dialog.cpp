@@ -8,6 +8,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -63,9 +64,7 @@ DestinationDispatchReceiptForm::DestinationDispatchReceiptForm(AppState &state, 
     , m_dispatch(std::move(dispatch))
 {
     setObjectName(QStringLiteral("destinationReceiptForm"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 0, 24, 20);
-    outer->setSpacing(12);
+    auto *outer = Kit::column(this, {24, 0, 24, 20}, 12);
 
     m_scroll = new QScrollArea(this);
     QScrollArea *scroll = m_scroll;
@@ -77,9 +76,7 @@ DestinationDispatchReceiptForm::DestinationDispatchReceiptForm(AppState &state, 
     content->setObjectName(QStringLiteral("receiptContent"));
     content->setAutoFillBackground(false);
     content->setStyleSheet(QStringLiteral("QWidget#receiptContent { background: transparent; }"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 6);
 
     QLabel *waybill = receiptLabel(receiptWaybillLine(m_dispatch), "receiptWaybill", content);
     waybill->setStyleSheet(QStringLiteral("color: #15803D; background: transparent;"));

@@ -1,6 +1,7 @@
 #include "widgets/destination_result_tile.h"
 
 #include "services/dispatch/dispatch_destination_rules.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -35,9 +36,7 @@ DestinationResultTile::DestinationResultTile(const DispatchDestinationRecord &ro
     setStyleSheet(QStringLiteral("QPushButton#destinationResultTile { background: white; border: 1px solid #E2E8F0;"
                                  " border-radius: 12px; text-align: left; padding: 0; }"
                                  "QPushButton#destinationResultTile:hover { border-color: #22C55E; background: #F0FDF4; }"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 10, 14, 10);
-    column->setSpacing(3);
+    auto *column = Kit::column(this, {14, 10, 14, 10}, 3);
     auto *badge = tileLabel(DispatchDestinationRules::typeLabelOf(row), 11, true, "#166534", this);
     badge->setObjectName(QStringLiteral("destinationTileType"));
     badge->setWordWrap(false);
@@ -80,10 +79,8 @@ DestinationChip::DestinationChip(QWidget *parent)
     m_clear->setCursor(Qt::PointingHandCursor);
     m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; color: #166534; font-size: 14px; padding: 4px; }"
                                           "QToolButton:hover { background: #DCFCE7; border-radius: 12px; }"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 8, 8, 8);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *row = Kit::row(this, {14, 8, 8, 8});
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(m_name);
     texts->addWidget(m_detail);
     row->addLayout(texts, 1);

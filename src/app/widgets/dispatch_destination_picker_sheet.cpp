@@ -3,6 +3,7 @@
 #include "services/dispatch/destination_search_runner.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/destination_result_tile.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/line_icons.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -45,9 +46,7 @@ DispatchDestinationPickerSheet::DispatchDestinationPickerSheet(AppState &state, 
         Q_EMIT searchFinished();
     });
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 0, 20, 20);
-    column->setSpacing(10);
+    auto *column = Kit::column(this, {20, 0, 20, 20}, 10);
     auto *row = new QHBoxLayout;
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("destinationPickerSearch"));
@@ -63,10 +62,7 @@ DispatchDestinationPickerSheet::DispatchDestinationPickerSheet(AppState &state, 
     m_error = sheetLabel(QString(), "destinationPickerError", 12, "#DC2626", this);
     column->addWidget(m_error);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = Kit::scrollArea(this, {}, Kit::Scrolling::vertical);
     scroll->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget(scroll);
     list->setAutoFillBackground(false);
@@ -79,8 +75,7 @@ DispatchDestinationPickerSheet::DispatchDestinationPickerSheet(AppState &state, 
     m_empty = sheetLabel(QString(), "destinationPickerEmpty", 13, "#64748B", list);
     m_empty->setAlignment(Qt::AlignCenter);
     listColumn->addWidget(m_empty);
-    m_tileColumn = new QVBoxLayout;
-    m_tileColumn->setSpacing(6);
+    m_tileColumn = Kit::column(nullptr, 6);
     listColumn->addLayout(m_tileColumn);
     m_floor = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
     listColumn->addItem(m_floor);

@@ -5,10 +5,11 @@
 #include "services/dispatch/dispatch_destination_rules.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/destination_result_tile.h"
-#include "widgets/dispatch_label.h"
 #include "widgets/dispatch_destination_picker_sheet.h"
-#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/dispatch_label.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/line_icons.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QPointer>
@@ -51,9 +52,7 @@ DispatchDestinationSearchField::DispatchDestinationSearchField(AppState &state, 
         render();
         Q_EMIT searchFinished();
     });
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(8);
+    m_column = Kit::column(this, {0, 0, 0, 0}, 8);
     buildView();
     syncSelectedFromWidget();
     render();
@@ -91,8 +90,7 @@ void DispatchDestinationSearchField::buildView()
     m_column->addWidget(m_label);
 
     if (m_inputs.presentation == DispatchDestinationFieldPresentation::inlineSearch) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
+        auto *row = Kit::row(nullptr, 8);
         m_search = new QLineEdit(this);
         m_search->setObjectName(QStringLiteral("destinationSearchInput"));
         m_search->setPlaceholderText(hintText());
@@ -113,9 +111,7 @@ void DispatchDestinationSearchField::buildView()
         m_dropdown->setStyleSheet(QStringLiteral("QPushButton#destinationDropdown { background: #F8FAFC; border: 1.2px solid #E2E8F0;"
                                                  " border-radius: 14px; text-align: left; padding: 0; }"
                                                  "QPushButton#destinationDropdown:hover { border-color: #22C55E; }"));
-        auto *inner = new QHBoxLayout(m_dropdown);
-        inner->setContentsMargins(14, 8, 12, 8);
-        inner->setSpacing(10);
+        auto *inner = Kit::row(m_dropdown, {14, 8, 12, 8}, 10);
         auto *icon = new QLabel(m_dropdown);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("store"), 18, QColor(0x15, 0x80, 0x3D)));
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -145,9 +141,7 @@ void DispatchDestinationSearchField::buildView()
         m_column->addWidget(m_noMatch);
         m_tiles = new QWidget(this);
         m_tiles->setObjectName(QStringLiteral("destinationResults"));
-        m_tileColumn = new QVBoxLayout(m_tiles);
-        m_tileColumn->setContentsMargins(0, 0, 0, 0);
-        m_tileColumn->setSpacing(6);
+        m_tileColumn = Kit::column(m_tiles, {0, 0, 0, 0}, 6);
         m_column->addWidget(m_tiles);
     }
 }

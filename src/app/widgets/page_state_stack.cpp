@@ -6,6 +6,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/page_load.h"
 #include "widgets/stack_page.h"
 
@@ -33,9 +34,7 @@ QWidget *buildEmptyStatePage(const PageEmptyState &state, const QString &prefix,
 {
     auto *page = new QWidget(parent);
     page->setObjectName(prefix + QStringLiteral("EmptyState"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 32, 16, 32);
-    column->setSpacing(10);
+    auto *column = Kit::column(page, {16, 32, 16, 32}, 10);
     column->addWidget(AppIcon::label(state.icon, 52, QColor(0x94, 0xA3, 0xB8), page), 0, Qt::AlignHCenter);
     QLabel *heading = emptyStateLabel(state.title, prefix + QStringLiteral("StateTitle"),
                                       "color: #0F172A; font-size: 17px; font-weight: 700; background: transparent;", page);
@@ -78,8 +77,7 @@ PageStateStack::PageStateStack(const QString &prefix, QWidget *parent, Sizing si
 
     m_failure = new StackPage(this, onlyShown);
     m_failure->setObjectName(prefix + QStringLiteral("Error"));
-    m_failureColumn = new QVBoxLayout(m_failure);
-    m_failureColumn->setContentsMargins(24, 24, 24, 24);
+    m_failureColumn = Kit::column(m_failure, {24, 24, 24, 24});
     addWidget(m_failure);
 
 }
@@ -122,8 +120,7 @@ void PageStateStack::showEmpty(const PageEmptyState &state)
     if (!m_empty) {
         m_empty = new StackPage(this, m_sizing == Sizing::shownPage);
         m_empty->setObjectName(m_prefix + QStringLiteral("Empty"));
-        m_emptyColumn = new QVBoxLayout(m_empty);
-        m_emptyColumn->setContentsMargins(0, 0, 0, 0);
+        m_emptyColumn = Kit::column(m_empty, {0, 0, 0, 0});
         addWidget(m_empty);
     }
     clearColumn(m_emptyColumn);

@@ -1,3 +1,4 @@
+#include "widgets/kit/kit_layout.h"
 #include "widgets/pictograms.h"
 
 #include <QtCore/QHash>
@@ -124,8 +125,7 @@ QWidget *row(const QString &text, int pictureHeight, const QString &labelStyle, 
 {
     auto *holder = new QWidget(parent);
     holder->setAccessibleName(text);
-    auto *layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = Kit::row(holder, {0, 0, 0, 0});
     // The blank between a picture and its words is the row's spacing.
     layout->setSpacing(5);
     for (const QString &piece : pieces(text)) {

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/notice_space.h"
 
 #include <QtCore/QEvent>
@@ -74,9 +75,7 @@ ToastWidget::ToastWidget(QWidget *context, const ToastStyle &style, const QStrin
                                  "QLabel { background: transparent; border: none; }")
                       .arg(style.background.name(), border));
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kPaddingH, kPaddingV, kPaddingH, kPaddingV);
-    row->setSpacing(kSpacing);
+    auto *row = Kit::row(this, {kPaddingH, kPaddingV, kPaddingH, kPaddingV}, kSpacing);
     if (style.showIcon) {
         auto *icon = new ToastIcon(style.glyph, style.glyphColour, style.circleColour, style.glyphSize,
                                    style.circleSize, this);
@@ -84,8 +83,7 @@ ToastWidget::ToastWidget(QWidget *context, const ToastStyle &style, const QStrin
         row->addWidget(icon, 0, Qt::AlignTop);
     }
 
-    auto *column = new QVBoxLayout;
-    column->setSpacing(2);
+    auto *column = Kit::column(nullptr, 2);
     if (!title.isEmpty()) {
         auto *titleLabel = new QLabel(title, this);
         titleLabel->setTextFormat(Qt::PlainText);

@@ -21,6 +21,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/measured_label.h"
 #include "widgets/scroll_slack.h"
 
@@ -48,32 +49,23 @@ QWidget *AdminPortalScreen::buildDeniedPage()
 {
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("portalDenied"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(page, {0, 0, 0, 0}, 0);
     auto *bar = new QFrame(page);
     bar->setObjectName(QStringLiteral("portalDeniedBar"));
     bar->setFixedHeight(56);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(20, 0, 20, 0);
+    auto *barRow = Kit::row(bar, {20, 0, 20, 0});
     barRow->addWidget(ReviewUi::label(QStringLiteral("Admin & Compliance Portal"), 18, 700, ReviewUi::kValue, bar,
                                       QStringLiteral("portalDeniedTitle")));
     column->addWidget(bar);
 
     // The window may be shorter than the page: the page then scrolls rather than squeezing
     // its texts and buttons into what is left.
-    auto *area = new QScrollArea(page);
-    area->setObjectName(QStringLiteral("portalDeniedScroll"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *area = Kit::scrollArea(page, QStringLiteral("portalDeniedScroll"), Kit::Scrolling::vertical);
     area->viewport()->setAutoFillBackground(false);
     auto *centre = new QWidget;
     centre->setObjectName(QStringLiteral("portalDeniedCentre"));
     centre->setAutoFillBackground(false);
-    auto *c = new QVBoxLayout(centre);
-    c->setContentsMargins(24, 24, 24, 24);
-    c->setSpacing(14);
+    auto *c = Kit::column(centre, {24, 24, 24, 24}, 14);
     c->addStretch(1);
     c->addWidget(AppIcon::label(QStringLiteral("gavel"), 56, QColor(AppTheme::Palette::amber700), centre), 0, Qt::AlignHCenter);
     m_deniedHeading = ReviewUi::label(QString(), 20, 700, ReviewUi::kValue, centre, QStringLiteral("portalDeniedHeading"));
@@ -82,8 +74,7 @@ QWidget *AdminPortalScreen::buildDeniedPage()
     // The text wraps inside a centred column at most 560 px wide.
     auto *textColumn = new QWidget(centre);
     textColumn->setMaximumWidth(560);
-    auto *textLayout = new QVBoxLayout(textColumn);
-    textLayout->setContentsMargins(0, 0, 0, 0);
+    auto *textLayout = Kit::column(textColumn, {0, 0, 0, 0});
     m_deniedText = ReviewUi::label(QString(), 14, 500, AppTheme::Palette::slate600, textColumn, QStringLiteral("portalDeniedText"));
     m_deniedText->setAlignment(Qt::AlignCenter);
     textLayout->addWidget(m_deniedText);
@@ -127,8 +118,7 @@ QWidget *AdminPortalScreen::buildTopBar()
     m_topBar = new QFrame(this);
     m_topBar->setObjectName(QStringLiteral("portalTopBar"));
     m_topBar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(m_topBar);
-    row->setContentsMargins(16, 0, 8, 0);
+    auto *row = Kit::row(m_topBar, {16, 0, 8, 0});
     m_topTitle = ReviewUi::label(QString(), 17, 700, AppTheme::Palette::white, m_topBar, QStringLiteral("portalTopTitle"));
     m_topTitle->setWordWrap(false);
     m_topTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -149,15 +139,11 @@ QWidget *AdminPortalScreen::buildSidebar()
     m_sidebar = new QFrame(this);
     m_sidebar->setObjectName(QStringLiteral("portalSidebar"));
     m_sidebar->setFixedWidth(kSidebarWidth);
-    auto *column = new QVBoxLayout(m_sidebar);
-    column->setContentsMargins(16, 20, 16, 16);
-    column->setSpacing(10);
+    auto *column = Kit::column(m_sidebar, {16, 20, 16, 16}, 10);
 
-    auto *brand = new QHBoxLayout;
-    brand->setSpacing(10);
+    auto *brand = Kit::row(nullptr, 10);
     brand->addWidget(AppIcon::label(QStringLiteral("shield"), 26, QColor(AppTheme::Palette::green400), m_sidebar), 0, Qt::AlignTop);
-    auto *brandTexts = new QVBoxLayout;
-    brandTexts->setSpacing(2);
+    auto *brandTexts = Kit::column(nullptr, 2);
     m_sidebarTitle = ReviewUi::label(QString(), 16, 700, AppTheme::Palette::white, m_sidebar, QStringLiteral("portalSidebarTitle"));
     m_sidebarSubtitle = ReviewUi::label(QString(), 12, 500, AppTheme::Palette::slate400, m_sidebar, QStringLiteral("portalSidebarSubtitle"));
     brandTexts->addWidget(m_sidebarTitle);
@@ -167,18 +153,14 @@ QWidget *AdminPortalScreen::buildSidebar()
 
     auto *identity = new QFrame(m_sidebar);
     identity->setObjectName(QStringLiteral("portalIdentity"));
-    auto *idRow = new QHBoxLayout(identity);
-    idRow->setContentsMargins(10, 10, 10, 10);
-    idRow->setSpacing(10);
+    auto *idRow = Kit::row(identity, {10, 10, 10, 10}, 10);
     auto *avatar = new QFrame(identity);
     avatar->setObjectName(QStringLiteral("portalAvatar"));
     avatar->setFixedSize(34, 34);
-    auto *avatarLayout = new QVBoxLayout(avatar);
-    avatarLayout->setContentsMargins(0, 0, 0, 0);
+    auto *avatarLayout = Kit::column(avatar, {0, 0, 0, 0});
     avatarLayout->addWidget(AppIcon::label(QStringLiteral("person"), 18, QColor(AppTheme::Palette::slate200), avatar), 0, Qt::AlignCenter);
     idRow->addWidget(avatar);
-    auto *idTexts = new QVBoxLayout;
-    idTexts->setSpacing(1);
+    auto *idTexts = Kit::column(nullptr, 1);
     m_identityPhone = ReviewUi::label(QString(), 13, 700, AppTheme::Palette::white, identity, QStringLiteral("portalIdentityPhone"));
     m_identityRole = ReviewUi::label(QString(), 11, 500, AppTheme::Palette::slate400, identity, QStringLiteral("portalIdentityRole"));
     idTexts->addWidget(m_identityPhone);
@@ -188,18 +170,13 @@ QWidget *AdminPortalScreen::buildSidebar()
     column->addSpacing(6);
 
     auto *items = new QWidget(m_sidebar);
-    m_sidebarItems = new QVBoxLayout(items);
-    m_sidebarItems->setContentsMargins(0, 0, 0, 0);
-    m_sidebarItems->setSpacing(4);
+    m_sidebarItems = Kit::column(items, {0, 0, 0, 0}, 4);
     column->addWidget(items);
 
     m_scopeNote = new QFrame(m_sidebar);
     m_scopeNote->setObjectName(QStringLiteral("portalScopeNote"));
-    auto *note = new QVBoxLayout(m_scopeNote);
-    note->setContentsMargins(12, 10, 12, 10);
-    note->setSpacing(4);
-    auto *noteHead = new QHBoxLayout;
-    noteHead->setSpacing(6);
+    auto *note = Kit::column(m_scopeNote, {12, 10, 12, 10}, 4);
+    auto *noteHead = Kit::row(nullptr, 6);
     noteHead->addWidget(AppIcon::label(QStringLiteral("verified_user"), 16, QColor(AppTheme::Palette::green400), m_scopeNote));
     noteHead->addWidget(ReviewUi::label(QStringLiteral("Scoped Jurisdiction"), 12, 700, AppTheme::Palette::white, m_scopeNote), 1);
     note->addLayout(noteHead);
@@ -223,16 +200,12 @@ QWidget *AdminPortalScreen::buildQueueContent()
 {
     m_queueContent = new QWidget(this);
     m_queueContent->setObjectName(QStringLiteral("portalQueueContent"));
-    auto *column = new QVBoxLayout(m_queueContent);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = Kit::column(m_queueContent, {0, 0, 0, 0}, 12);
 
     m_desktopHeader = new QFrame(m_queueContent);
     m_desktopHeader->setObjectName(QStringLiteral("portalDesktopHeader"));
-    auto *header = new QHBoxLayout(m_desktopHeader);
-    header->setContentsMargins(20, 14, 20, 14);
-    auto *headerTexts = new QVBoxLayout;
-    headerTexts->setSpacing(2);
+    auto *header = Kit::row(m_desktopHeader, {20, 14, 20, 14});
+    auto *headerTexts = Kit::column(nullptr, 2);
     m_headerTitle = ReviewUi::label(QString(), 20, 700, ReviewUi::kValue, m_desktopHeader, QStringLiteral("portalHeaderTitle"));
     m_headerSubtitle = ReviewUi::label(QString(), 13, 500, AppTheme::Palette::slate500, m_desktopHeader, QStringLiteral("portalHeaderSubtitle"));
     headerTexts->addWidget(m_headerTitle);
@@ -250,9 +223,7 @@ QWidget *AdminPortalScreen::buildQueueContent()
     cards->setContentsMargins(20, 12, 20, 0);
     column->addWidget(m_cards);
 
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(20, 0, 20, 0);
-    bar->setSpacing(10);
+    auto *bar = Kit::row(nullptr, {20, 0, 20, 0}, 10);
     m_search = new QLineEdit(m_queueContent);
     m_search->setObjectName(QStringLiteral("portalSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search by name, phone, town or licence..."));
@@ -294,8 +265,7 @@ QWidget *AdminPortalScreen::buildQueueContent()
     for (int q = 0; q < queueCount; ++q)
         m_tabBar->addTab(portalText(portalQueue(q).tab));
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) { setTab(index); });
-    auto *tabs = new QHBoxLayout;
-    tabs->setContentsMargins(12, 0, 12, 0);
+    auto *tabs = Kit::row(nullptr, {12, 0, 12, 0});
     tabs->addWidget(m_tabBar);
     tabs->addStretch(1);
     column->addLayout(tabs);
@@ -322,8 +292,7 @@ QWidget *AdminPortalScreen::buildQueueList(Queue queue, QWidget *parent)
     auto *pages = new QStackedWidget(parent);
     pages->setObjectName(QStringLiteral("portalQueue:") + QString::fromLatin1(portalQueue(queue).countKey));
     auto *listPage = new QWidget(pages);
-    auto *margins = new QVBoxLayout(listPage);
-    margins->setContentsMargins(20, 0, 20, 0);
+    auto *margins = Kit::column(listPage, {20, 0, 20, 0});
     auto *list = new QListView(listPage);
     list->setObjectName(QStringLiteral("portalList"));
     list->setFrameShape(QFrame::NoFrame);
@@ -436,9 +405,7 @@ QWidget *AdminPortalScreen::metricCard(int tab, const QString &label, int count,
     card->setProperty("selected", selected);
     card->setFixedWidth(width);
     const QRgb accent = selected ? AppTheme::Palette::green700 : AppTheme::Palette::slate600;
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(4);
+    auto *column = Kit::column(card, {12, 10, 12, 10}, 4);
     auto *top = new QHBoxLayout;
     top->addWidget(AppIcon::label(icon, 20, QColor::fromRgba(accent), card));
     top->addStretch(1);
@@ -470,9 +437,7 @@ QWidget *AdminPortalScreen::sidebarItem(int tab, const QString &label, const QSt
     item->setObjectName(QStringLiteral("portalSidebarItem"));
     item->setProperty("tab", tab);
     item->setProperty("selected", selected);
-    auto *row = new QHBoxLayout(item);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(10);
+    auto *row = Kit::row(item, {10, 8, 10, 8}, 10);
     row->addWidget(AppIcon::label(icon, 18, selected ? QColor(AppTheme::Palette::green400) : QColor(AppTheme::Palette::slate400), item));
     row->addWidget(ReviewUi::label(label, 13, selected ? 700 : 500, selected ? AppTheme::Palette::white : AppTheme::Palette::slate300, item,
                                    QStringLiteral("portalSidebarLabel")),
@@ -591,12 +556,9 @@ void AdminPortalScreen::renderMetricCards()
     // Beside the count card when there is room, else on a line of its own.
     const int room = windowWidth() - (isWide() ? kSidebarWidth : 0) - 40;
     scope->setFixedWidth(qMax(200, qMin(room - width - 12 >= 260 ? room - width - 12 : room, 520)));
-    auto *row = new QHBoxLayout(scope);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
+    auto *row = Kit::row(scope, {12, 10, 12, 10}, 10);
     row->addWidget(AppIcon::label(QStringLiteral("verified_user"), 22, QColor(AppTheme::Palette::green700), scope), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
+    auto *texts = Kit::column(nullptr, 3);
     texts->addWidget(ReviewUi::label(QStringLiteral("Assigned Facility Scope: ") + facilityLabel(), 13, 700, ReviewUi::kValue,
                                      scope, QStringLiteral("portalScopeTitle")));
     texts->addWidget(ReviewUi::label(QStringLiteral("Showing only farmer KYC registrations linked to your facility."), 12,

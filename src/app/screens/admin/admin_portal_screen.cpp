@@ -20,6 +20,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/measured_label.h"
 #include "widgets/scroll_slack.h"
 
@@ -79,9 +80,7 @@ AdminPortalScreen::AdminPortalScreen(AppState &state, QWidget *parent) : QWidget
         " #portalScopeCard { background: %white; border: 1px solid %slate200; border-radius: 12px; }"))
                       .arg(AppTheme::cssColor(AppTheme::Color::selectedFill), AppTheme::cssColor(AppTheme::Color::accent)));
     setFocusPolicy(Qt::StrongFocus);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     // The denial page is built the first time it is the page to show: a reviewer never
     // pays for it.
     m_modes = new QStackedWidget(this);
@@ -89,9 +88,7 @@ AdminPortalScreen::AdminPortalScreen(AppState &state, QWidget *parent) : QWidget
     auto *workspace = new QWidget(m_modes);
     m_workspace = workspace;
     workspace->setObjectName(QStringLiteral("portalWorkspace"));
-    auto *w = new QVBoxLayout(workspace);
-    w->setContentsMargins(0, 0, 0, 0);
-    w->setSpacing(0);
+    auto *w = Kit::column(workspace, {0, 0, 0, 0}, 0);
     w->addWidget(buildTopBar());
     auto *row = new QHBoxLayout;
     m_workspaceRow = row;
@@ -102,8 +99,7 @@ AdminPortalScreen::AdminPortalScreen(AppState &state, QWidget *parent) : QWidget
     m_content->addWidget(buildQueueContent());
     m_paneHost = new QWidget(m_content);
     m_paneHost->setObjectName(QStringLiteral("portalReviewPane"));
-    auto *paneLayout = new QVBoxLayout(m_paneHost);
-    paneLayout->setContentsMargins(0, 0, 0, 0);
+    Kit::column(m_paneHost, {0, 0, 0, 0});
     m_content->addWidget(m_paneHost);
     row->addWidget(m_content, 1);
     w->addLayout(row, 1);

@@ -8,6 +8,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/measured_label.h"
 #include "widgets/pill_label.h"
 
@@ -167,27 +168,18 @@ void startFirstLoad(QWidget *page, bool &started, const std::function<void()> &s
 
 QFrame *buildReviewSectionCard(QWidget *child, const QString &icon, const QString &title, QWidget *parent)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("reviewSectionCard"));
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("#reviewSectionCard { background: %white; border: 1px solid %slate200;"
+    auto *card = Kit::styledFrame(parent, QStringLiteral("reviewSectionCard"), AppTheme::sheet(QStringLiteral("#reviewSectionCard { background: %white; border: 1px solid %slate200;"
                                        " border-radius: 12px; }")));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *header = new QFrame(card);
-    header->setObjectName(QStringLiteral("reviewSectionHeader"));
-    header->setStyleSheet(AppTheme::sheet(QStringLiteral("#reviewSectionHeader { background: %slate50; border: none;"
+    auto *column = Kit::column(card, {0, 0, 0, 0}, 0);
+    auto *header = Kit::styledFrame(card, QStringLiteral("reviewSectionHeader"), AppTheme::sheet(QStringLiteral("#reviewSectionHeader { background: %slate50; border: none;"
                                          " border-bottom: 1px solid %slate200; border-top-left-radius: 12px;"
                                          " border-top-right-radius: 12px; }")));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(10);
+    auto *row = Kit::row(header, {16, 12, 16, 12}, 10);
     row->addWidget(AppIcon::label(icon, 18, QColor::fromRgba(ReviewUi::kBrandGreen), header));
     row->addWidget(ReviewUi::label(title, 14, 700, ReviewUi::kValue, header, QStringLiteral("reviewSectionTitle")), 1);
     column->addWidget(header);
     auto *body = new QWidget(card);
-    auto *bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(16, 16, 16, 16);
+    auto *bodyColumn = Kit::column(body, {16, 16, 16, 16});
     child->setParent(body);
     bodyColumn->addWidget(child);
     column->addWidget(body);
@@ -199,9 +191,7 @@ QWidget *buildReviewInfoItem(const QString &labelText, const QVariant &value, QW
     const QString text = ReviewRules::text(value);
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("reviewInfo:") + labelText);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(12);
+    auto *layout = Kit::row(row, {0, 4, 0, 4}, 12);
     QLabel *name = ReviewUi::label(labelText, 13, 500, AppTheme::Palette::slate500, row);
     name->setFixedWidth(160);
     layout->addWidget(name, 0, Qt::AlignTop);
@@ -267,9 +257,7 @@ QFrame *buildReviewComplianceChip(const QString &labelText, bool fact, QWidget *
                                               " border-radius: 12px; }"))
                              : AppTheme::sheet(QStringLiteral("#complianceChip { background: %red50; border: 1px solid %red200;"
                                               " border-radius: 12px; }")));
-    auto *row = new QHBoxLayout(chip);
-    row->setContentsMargins(10, 6, 12, 6);
-    row->setSpacing(6);
+    auto *row = Kit::row(chip, {10, 6, 12, 6}, 6);
     row->addWidget(AppIcon::label(fact ? QStringLiteral("check_circle") : QStringLiteral("warning"), 16,
                                   fact ? QColor(AppTheme::Palette::emerald600) : QColor(AppTheme::Palette::red600), chip));
     row->addWidget(ReviewUi::label(labelText, 12, 600, fact ? AppTheme::Palette::emerald800 : AppTheme::Palette::red800, chip,

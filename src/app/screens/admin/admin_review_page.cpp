@@ -42,12 +42,8 @@ void AdminReviewPage::closeReview(bool changed)
 
 QFrame *AdminReviewPage::buildTopBar(const TopBar &spec)
 {
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("reviewTopBar"));
-    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("#reviewTopBar { background: %white; border-bottom: 1px solid %slate200; }")));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 10, 16, 10);
-    row->setSpacing(10);
+    auto *bar = Kit::styledFrame(this, QStringLiteral("reviewTopBar"), AppTheme::sheet(QStringLiteral("#reviewTopBar { background: %white; border-bottom: 1px solid %slate200; }")));
+    auto *row = Kit::row(bar, {12, 10, 16, 10}, 10);
     auto *back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("reviewBack"));
     back->setToolTip(spec.backTooltip);
@@ -62,14 +58,11 @@ QFrame *AdminReviewPage::buildTopBar(const TopBar &spec)
     tile->setFixedSize(40, 40);
     tile->setStyleSheet(QStringLiteral("#reviewIconTile { background: %1; border-radius: 20px; }")
                             .arg(QColor::fromRgba(spec.tileTint).name(QColor::HexArgb)));
-    auto *tileLayout = new QVBoxLayout(tile);
-    tileLayout->setContentsMargins(0, 0, 0, 0);
+    auto *tileLayout = Kit::column(tile, {0, 0, 0, 0});
     tileLayout->addWidget(AppIcon::label(spec.icon, 20, QColor::fromRgba(spec.iconColor), tile), 0, Qt::AlignCenter);
     row->addWidget(tile);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
+    auto *texts = Kit::column(nullptr, 2);
+    auto *titleRow = Kit::row(nullptr, 8);
     QLabel *title = ReviewUi::label(spec.title, 17, 700, ReviewUi::kValue, bar, QStringLiteral("reviewTitle"));
     title->setWordWrap(false);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -86,11 +79,7 @@ QFrame *AdminReviewPage::buildTopBar(const TopBar &spec)
 
 QVBoxLayout *AdminReviewPage::buildBody(QVBoxLayout *page, int maxWidth, QScrollArea **scrollOut)
 {
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("reviewBodyScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = Kit::scrollArea(this, QStringLiteral("reviewBodyScroll"), Kit::Scrolling::vertical);
     auto *outer = new QWidget(scroll);
     outer->setObjectName(QStringLiteral("reviewBodyOuter"));
     outer->setStyleSheet(AppTheme::sheet(QStringLiteral("#reviewBodyOuter { background: %slate100; }")));
@@ -119,17 +108,12 @@ AdminReviewPage::DecisionButtons AdminReviewPage::buildDecisionButtons(const QSt
 
 QFrame *AdminReviewPage::buildDecisionBar(QVBoxLayout *page, const DecisionBar &spec, const QList<QPushButton *> &buttons)
 {
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("reviewDecisionBar"));
-    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("#reviewDecisionBar { background: %white; border-top: 1px solid %slate200; }")));
-    auto *outer = new QHBoxLayout(bar);
-    outer->setContentsMargins(16, 12, 16, 12);
+    auto *bar = Kit::styledFrame(this, QStringLiteral("reviewDecisionBar"), AppTheme::sheet(QStringLiteral("#reviewDecisionBar { background: %white; border-top: 1px solid %slate200; }")));
+    auto *outer = Kit::row(bar, {16, 12, 16, 12});
     auto *content = new QWidget(bar);
     content->setMaximumWidth(spec.maxWidth);
     outer->addWidget(content, 1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 10);
 
     m_note = new QPlainTextEdit(content);
     m_note->setObjectName(QStringLiteral("reviewNote"));
@@ -148,8 +132,7 @@ QFrame *AdminReviewPage::buildDecisionBar(QVBoxLayout *page, const DecisionBar &
                                          " border-radius: 10px; padding: 4px 6px; font-size: 13px; color: %slate900; }"
                                          "QPlainTextEdit:disabled { color: %slate400; }")));
 
-    auto *remarksRow = new QHBoxLayout;
-    remarksRow->setSpacing(10);
+    auto *remarksRow = Kit::row(nullptr, 10);
     remarksRow->addWidget(ReviewUi::label(QStringLiteral("Quick Remarks:"), 12, 700, AppTheme::Palette::slate700, content), 0, Qt::AlignTop);
     QList<QPushButton *> chips;
     for (const QString &remark : spec.remarks)
@@ -157,8 +140,7 @@ QFrame *AdminReviewPage::buildDecisionBar(QVBoxLayout *page, const DecisionBar &
     remarksRow->addWidget(new ReviewRemarkChips(chips, spec.wrapRemarksWhenWide, content), 1);
     column->addLayout(remarksRow);
 
-    auto *noteColumn = new QVBoxLayout;
-    noteColumn->setSpacing(4);
+    auto *noteColumn = Kit::column(nullptr, 4);
     noteColumn->addWidget(ReviewUi::label(spec.noteLabel, 12, 600, AppTheme::Palette::slate600, content, QStringLiteral("reviewNoteLabel")));
     noteColumn->addWidget(m_note);
 
@@ -184,8 +166,7 @@ QFrame *AdminReviewPage::buildDecisionBar(QVBoxLayout *page, const DecisionBar &
     if (spec.noteBesideButtons) {
         // The note's label sits right above its field.
         noteColumn->insertStretch(0, 1);
-        auto *row = new QHBoxLayout;
-        row->setSpacing(12);
+        auto *row = Kit::row(nullptr, 12);
         row->addLayout(noteColumn, 1);
         auto *actions = new QVBoxLayout;
         actions->addStretch(1);
@@ -265,23 +246,17 @@ ReviewRemarkChips::ReviewRemarkChips(const QList<QPushButton *> &chips, bool wra
     : QWidget(parent), m_chips(chips), m_wrapWhenWide(wrapWhenWide)
 {
     setObjectName(QStringLiteral("quickRemarks"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = Kit::column(this, {0, 0, 0, 0});
     m_flow = new QWidget(this);
     auto *flow = new FlowLayout(m_flow, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_flow);
-    m_row = new QScrollArea(this);
-    m_row->setObjectName(QStringLiteral("quickRemarksRow"));
-    m_row->setFrameShape(QFrame::NoFrame);
-    m_row->setWidgetResizable(true);
+    m_row = Kit::scrollArea(this, QStringLiteral("quickRemarksRow"));
     m_row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_row->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_rowContent = new QWidget(m_row);
-    auto *rowLayout = new QHBoxLayout(m_rowContent);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(6);
+    auto *rowLayout = Kit::row(m_rowContent, {0, 0, 0, 0}, 6);
     rowLayout->addStretch(1);
     m_row->setWidget(m_rowContent);
     column->addWidget(m_row);

@@ -8,6 +8,7 @@
 #include "services/app_state.h"
 #include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
@@ -47,9 +48,7 @@ public:
         // outgrow it; the buttons are the modal's action row, always in view under them. So
         // the dialog is as tall as its details need, up to the modal's cap.
         QWidget *content = this;
-        auto *details = new QVBoxLayout(content);
-        details->setContentsMargins(20, 8, 20, 8);
-        details->setSpacing(6);
+        auto *details = Kit::column(content, {20, 8, 20, 8}, 6);
         const struct {
             const char *label;
             QVariant value;
@@ -100,8 +99,7 @@ public:
 
         auto *actions = new QWidget(this);
         actions->setObjectName(QStringLiteral("aggregatorDialogActions"));
-        auto *buttons = new QHBoxLayout(actions);
-        buttons->setContentsMargins(0, 0, 0, 0);
+        auto *buttons = Kit::row(actions, {0, 0, 0, 0});
         buttons->addStretch(1);
         m_cancel = ReviewUi::button(QStringLiteral("Cancel"), ReviewUi::ButtonLook::outlined, QString(), this,
                                     QStringLiteral("aggregatorDialogCancel"));

@@ -6,6 +6,7 @@
 #include "services/app_state.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -21,9 +22,7 @@ AggregatorReviewScreen::AggregatorReviewScreen(AppState &state, QVariantMap appl
     const QVariantMap &row = m_application;
     m_selectedType = ReviewRules::textOr(row, QStringLiteral("primary_facility_type"), QStringLiteral("collection_hub"));
 
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    auto *page = Kit::column(this, {0, 0, 0, 0}, 0);
     TopBar bar;
     bar.backTooltip = QStringLiteral("Back to Aggregator Queue");
     bar.icon = QStringLiteral("warehouse");
@@ -35,9 +34,7 @@ AggregatorReviewScreen::AggregatorReviewScreen(AppState &state, QVariantMap appl
 
     QVBoxLayout *body = buildBody(page, 1000);
     auto *profile = new QWidget;
-    auto *rows = new QVBoxLayout(profile);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(2);
+    auto *rows = Kit::column(profile, {0, 0, 0, 0}, 2);
     rows->addWidget(buildReviewInfoItem(QStringLiteral("Business Legal Name"), row.value(QStringLiteral("business_name")), profile));
     rows->addWidget(buildReviewInfoItem(QStringLiteral("Facility Operator"), row.value(QStringLiteral("owner_name")), profile));
     rows->addWidget(buildReviewInfoItem(QStringLiteral("Operator Mobile"), phone(), profile, true));
@@ -59,9 +56,7 @@ AggregatorReviewScreen::AggregatorReviewScreen(AppState &state, QVariantMap appl
                                            QStringLiteral("Facility Business & Registration Profile"), this));
 
     auto *scope = new QWidget;
-    auto *scopeColumn = new QVBoxLayout(scope);
-    scopeColumn->setContentsMargins(0, 0, 0, 0);
-    scopeColumn->setSpacing(10);
+    auto *scopeColumn = Kit::column(scope, {0, 0, 0, 0}, 10);
     scopeColumn->addWidget(ReviewUi::label(QStringLiteral("Select the operational tier to assign upon successful compliance "
                                                           "verification:"),
                                            13, 500, AppTheme::Palette::slate600, scope));
@@ -74,14 +69,11 @@ AggregatorReviewScreen::AggregatorReviewScreen(AppState &state, QVariantMap appl
         }, scope);
         tile->setObjectName(QStringLiteral("facilityTypeTile"));
         tile->setProperty("value", value);
-        auto *tileRow = new QHBoxLayout(tile);
-        tileRow->setContentsMargins(14, 10, 14, 10);
-        tileRow->setSpacing(12);
+        auto *tileRow = Kit::row(tile, {14, 10, 14, 10}, 12);
         QLabel *mark = AppIcon::label(QStringLiteral("radio_unchecked"), 18, QColor(AppTheme::Palette::slate400), tile);
         mark->setObjectName(QStringLiteral("facilityTypeMark"));
         tileRow->addWidget(mark, 0, Qt::AlignVCenter);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         texts->addWidget(ReviewUi::label(option.label, 14, 600, AppTheme::Palette::slate900, tile, QStringLiteral("facilityTypeLabel")));
         texts->addWidget(ReviewUi::label(option.description, 12, 400, AppTheme::Palette::slate500, tile));
         tileRow->addLayout(texts, 1);

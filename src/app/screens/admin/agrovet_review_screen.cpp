@@ -4,6 +4,7 @@
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -15,9 +16,7 @@ AgrovetReviewScreen::AgrovetReviewScreen(AppState &state, QVariantMap applicatio
     setObjectName(QStringLiteral("agrovetReviewScreen"));
     setStyleSheet(AppTheme::sheet(QStringLiteral("#agrovetReviewScreen { background: %slate100; }")));
     const QVariantMap &row = m_application;
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    auto *page = Kit::column(this, {0, 0, 0, 0}, 0);
     TopBar bar;
     bar.backTooltip = QStringLiteral("Back to Agrovet Queue");
     bar.icon = QStringLiteral("local_pharmacy");
@@ -31,9 +30,7 @@ AgrovetReviewScreen::AgrovetReviewScreen(AppState &state, QVariantMap applicatio
 
     QVBoxLayout *body = buildBody(page, 1000);
     auto *store = new QWidget;
-    auto *s = new QVBoxLayout(store);
-    s->setContentsMargins(0, 0, 0, 0);
-    s->setSpacing(2);
+    auto *s = Kit::column(store, {0, 0, 0, 0}, 2);
     s->addWidget(buildReviewInfoItem(QStringLiteral("Store Name"), row.value(QStringLiteral("store_name")), store));
     s->addWidget(buildReviewInfoItem(QStringLiteral("Applicant Name"), row.value(QStringLiteral("applicant_name")), store));
     s->addWidget(buildReviewInfoItem(QStringLiteral("Applicant Phone"),
@@ -49,9 +46,7 @@ AgrovetReviewScreen::AgrovetReviewScreen(AppState &state, QVariantMap applicatio
     body->addWidget(buildReviewSectionCard(store, QStringLiteral("store"), QStringLiteral("Retail Store Identification"), this));
 
     auto *credentials = new QWidget;
-    auto *c = new QVBoxLayout(credentials);
-    c->setContentsMargins(0, 0, 0, 0);
-    c->setSpacing(2);
+    auto *c = Kit::column(credentials, {0, 0, 0, 0}, 2);
     c->addWidget(buildReviewInfoItem(QStringLiteral("Business Permit Number"),
                                      ReviewRules::textOr(row, QStringLiteral("business_permit_number"),
                                                          QStringLiteral("Under Verification")),

@@ -7,6 +7,7 @@
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -22,13 +23,9 @@ namespace {
 QWidget *evidencePanel(const QString &icon, QRgb tint, QRgb ink, const QString &heading, const QString &line,
                        const QString &objectName, QWidget *parent)
 {
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(objectName);
-    panel->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }")
+    auto *panel = Kit::styledFrame(parent, objectName, QStringLiteral("#%1 { background: %2; border-radius: 10px; }")
                              .arg(objectName, QColor::fromRgba(tint).name(QColor::HexArgb)));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(6);
+    auto *column = Kit::column(panel, {12, 12, 12, 12}, 6);
     column->addStretch(1);
     column->addWidget(AppIcon::label(icon, 36, QColor::fromRgba(ink), panel), 0, Qt::AlignHCenter);
     QLabel *h = ReviewUi::label(heading, 14, 700, AppTheme::Palette::white, panel, objectName + QStringLiteral("Heading"));
@@ -73,12 +70,8 @@ QWidget *evidencePreviewContent(const QString &icon, const QString &path, QWidge
 
 QWidget *buildDocumentThumbnailPlaceholder(const QString &icon, QWidget *parent)
 {
-    auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("documentPlaceholder"));
-    box->setStyleSheet(AppTheme::sheet(QStringLiteral("#documentPlaceholder { background: %slate200; border-radius: 10px; }")));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(6);
+    auto *box = Kit::styledFrame(parent, QStringLiteral("documentPlaceholder"), AppTheme::sheet(QStringLiteral("#documentPlaceholder { background: %slate200; border-radius: 10px; }")));
+    auto *column = Kit::column(box, {12, 12, 12, 12}, 6);
     column->addStretch(1);
     column->addWidget(AppIcon::label(icon, 36, QColor(AppTheme::Palette::slate400), box), 0, Qt::AlignHCenter);
     QLabel *text = ReviewUi::label(QStringLiteral("Document Uploaded"), 12, 600, AppTheme::Palette::slate500, box);
@@ -100,22 +93,17 @@ QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> ins
                                                   " border-radius: 12px; }"))
                                  : AppTheme::sheet(QStringLiteral("#evidenceCard { background: %slate50; border: 1px solid %goldenrod300;"
                                                   " border-radius: 12px; }")));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(12);
+    auto *column = Kit::column(card, {14, 14, 14, 14}, 12);
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(10);
+    auto *header = Kit::row(nullptr, 10);
     auto *tile = new QFrame(card);
     tile->setObjectName(QStringLiteral("evidenceIconTile"));
     tile->setFixedSize(36, 36);
     tile->setStyleSheet(AppTheme::sheet(QStringLiteral("#evidenceIconTile { background: %green50; border-radius: 8px; }")));
-    auto *tileLayout = new QVBoxLayout(tile);
-    tileLayout->setContentsMargins(0, 0, 0, 0);
+    auto *tileLayout = Kit::column(tile, {0, 0, 0, 0});
     tileLayout->addWidget(AppIcon::label(icon, 18, QColor::fromRgba(ReviewUi::kBrandGreen), tile), 0, Qt::AlignCenter);
     header->addWidget(tile, 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     titles->addWidget(ReviewUi::label(title, 14, 700, ReviewUi::kValue, card, QStringLiteral("evidenceTitle")));
     titles->addWidget(ReviewUi::label(attached ? QStringLiteral("Evidence Attached") : QStringLiteral("Missing / Not Uploaded"),
                                       12, 600, attached ? AppTheme::Palette::green700 : AppTheme::Palette::goldenrod900, card, QStringLiteral("evidenceState")));
@@ -139,13 +127,9 @@ QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> ins
     column->addLayout(header);
 
     if (!attached) {
-        auto *notice = new QFrame(card);
-        notice->setObjectName(QStringLiteral("evidenceMissingNotice"));
-        notice->setStyleSheet(AppTheme::sheet(QStringLiteral("#evidenceMissingNotice { background: %goldenrod50; border: 1px solid %goldenrod200;"
+        auto *notice = Kit::styledFrame(card, QStringLiteral("evidenceMissingNotice"), AppTheme::sheet(QStringLiteral("#evidenceMissingNotice { background: %goldenrod50; border: 1px solid %goldenrod200;"
                                              " border-radius: 10px; }")));
-        auto *row = new QHBoxLayout(notice);
-        row->setContentsMargins(12, 10, 12, 10);
-        row->setSpacing(8);
+        auto *row = Kit::row(notice, {12, 10, 12, 10}, 8);
         row->addWidget(AppIcon::label(QStringLiteral("warning"), 16, QColor(AppTheme::Palette::goldenrod900), notice), 0, Qt::AlignTop);
         row->addWidget(ReviewUi::label(QStringLiteral("Applicant has not provided this document. Rejection or change "
                                                       "request recommended if mandatory."),
@@ -162,19 +146,14 @@ QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> ins
     auto *areaLayout = new QGridLayout(area);
     areaLayout->setContentsMargins(8, 8, 8, 8);
     areaLayout->addWidget(evidencePreviewContent(icon, path, area), 0, 0);
-    auto *inspectTag = new QFrame(area);
-    inspectTag->setObjectName(QStringLiteral("evidenceInspectTag"));
-    inspectTag->setStyleSheet(QStringLiteral("#evidenceInspectTag { background: rgba(15, 23, 42, 200); border-radius: 8px; }"));
-    auto *tagRow = new QHBoxLayout(inspectTag);
-    tagRow->setContentsMargins(8, 4, 8, 4);
-    tagRow->setSpacing(4);
+    auto *inspectTag = Kit::styledFrame(area, QStringLiteral("evidenceInspectTag"), QStringLiteral("#evidenceInspectTag { background: rgba(15, 23, 42, 200); border-radius: 8px; }"));
+    auto *tagRow = Kit::row(inspectTag, {8, 4, 8, 4}, 4);
     tagRow->addWidget(AppIcon::label(QStringLiteral("search"), 12, Qt::white, inspectTag));
     tagRow->addWidget(ReviewUi::label(QStringLiteral("Inspect"), 11, 600, AppTheme::Palette::white, inspectTag));
     areaLayout->addWidget(inspectTag, 0, 0, Qt::AlignRight | Qt::AlignBottom);
     column->addWidget(area);
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
+    auto *actions = Kit::row(nullptr, 8);
     QPushButton *inspectButton = ReviewUi::button(QStringLiteral("Inspect Document"), ReviewUi::ButtonLook::outlined,
                                                   QStringLiteral("search"), card, QStringLiteral("evidenceInspect"));
     QObject::connect(inspectButton, &QPushButton::clicked, card, [inspect] {

@@ -2,6 +2,7 @@
 
 #include "services/admin/evidence_image_loader.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -78,8 +79,7 @@ EvidenceImageView::EvidenceImageView(std::function<QWidget *(QWidget *parent)> f
       m_failure(std::move(failure))
 {
     setObjectName(QStringLiteral("evidenceImage"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0});
     layout->addWidget(m_ring, 0, Qt::AlignCenter);
     connect(m_loader, &EvidenceImageLoader::progressed, this, [this](qint64 received, qint64 total) {
         m_ring->setFraction(total > 0 ? double(received) / double(total) : -1);

@@ -8,6 +8,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -78,9 +79,7 @@ QWidget *viewerDocumentPanel(const QString &title, const QString &path, QWidget 
     panel->setMaximumWidth(520);
     panel->setStyleSheet(AppTheme::sheet(QStringLiteral("#viewerDocumentPanel { background: %night800; border: 1px solid %slate800;"
                                         " border-radius: 14px; }")));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(10);
+    auto *column = Kit::column(panel, {24, 24, 24, 24}, 10);
     column->addWidget(AppIcon::label(QStringLiteral("picture_as_pdf"), 56, QColor(AppTheme::Palette::red500), panel), 0,
                       Qt::AlignHCenter);
     QLabel *heading = ReviewUi::label(title, 16, 700, AppTheme::Palette::white, panel, QStringLiteral("viewerDocumentTitle"));
@@ -105,17 +104,14 @@ QWidget *buildDocumentFallbackView(const QString &title, const QString &path, QW
     card->setMaximumWidth(500);
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("#documentFallbackView { background: %night800; border: 1px solid %slate800;"
                                        " border-radius: 14px; }")));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(22, 22, 22, 22);
-    column->setSpacing(10);
+    auto *column = Kit::column(card, {22, 22, 22, 22}, 10);
     const bool pdf = path.toLower().contains(QLatin1String(".pdf"));
     auto *badge = new QFrame(card);
     badge->setObjectName(QStringLiteral("fallbackBadge"));
     badge->setFixedSize(56, 56);
     badge->setStyleSheet(QStringLiteral("#fallbackBadge { background: %1; border-radius: 28px; }")
                              .arg(pdf ? QStringLiteral("rgba(239, 68, 68, 40)") : QStringLiteral("rgba(34, 197, 94, 40)")));
-    auto *badgeLayout = new QVBoxLayout(badge);
-    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    auto *badgeLayout = Kit::column(badge, {0, 0, 0, 0});
     badgeLayout->addWidget(AppIcon::label(pdf ? QStringLiteral("picture_as_pdf") : QStringLiteral("description"), 28,
                                           pdf ? QColor(AppTheme::Palette::red500) : QColor(AppTheme::Palette::green500), badge),
                            0, Qt::AlignCenter);
@@ -123,11 +119,8 @@ QWidget *buildDocumentFallbackView(const QString &title, const QString &path, QW
     QLabel *heading = ReviewUi::label(title, 15, 700, AppTheme::Palette::white, card, QStringLiteral("fallbackTitle"));
     heading->setAlignment(Qt::AlignHCenter);
     column->addWidget(heading);
-    auto *pathBox = new QFrame(card);
-    pathBox->setObjectName(QStringLiteral("fallbackPathBox"));
-    pathBox->setStyleSheet(AppTheme::sheet(QStringLiteral("#fallbackPathBox { background: %night900; border-radius: 8px; }")));
-    auto *pathLayout = new QVBoxLayout(pathBox);
-    pathLayout->setContentsMargins(10, 8, 10, 8);
+    auto *pathBox = Kit::styledFrame(card, QStringLiteral("fallbackPathBox"), AppTheme::sheet(QStringLiteral("#fallbackPathBox { background: %night900; border-radius: 8px; }")));
+    auto *pathLayout = Kit::column(pathBox, {10, 8, 10, 8});
     pathLayout->addWidget(viewerMono(path, pathBox, QStringLiteral("fallbackPath"), 2));
     column->addWidget(pathBox);
     if (ReviewRules::isWebAddress(path)) {
@@ -166,16 +159,10 @@ QCoro::Task<> openDocumentViewerDialog(QWidget *context, QString title, QString 
         auto *frame = new DocumentViewerBody;
         frame->setObjectName(QStringLiteral("documentViewer"));
         frame->setStyleSheet(AppTheme::sheet(QStringLiteral("#documentViewer { background: %slate900; border-radius: 16px; }")));
-        auto *column = new QVBoxLayout(frame);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
+        auto *column = Kit::column(frame, {0, 0, 0, 0}, 0);
 
-        auto *header = new QFrame(frame);
-        header->setObjectName(QStringLiteral("viewerHeader"));
-        header->setStyleSheet(AppTheme::sheet(QStringLiteral("#viewerHeader { background: transparent; border-bottom: 1px solid %slate800; }")));
-        auto *row = new QHBoxLayout(header);
-        row->setContentsMargins(16, 12, 12, 12);
-        row->setSpacing(8);
+        auto *header = Kit::styledFrame(frame, QStringLiteral("viewerHeader"), AppTheme::sheet(QStringLiteral("#viewerHeader { background: transparent; border-bottom: 1px solid %slate800; }")));
+        auto *row = Kit::row(header, {16, 12, 12, 12}, 8);
         row->addWidget(AppIcon::label(document ? QStringLiteral("picture_as_pdf") : QStringLiteral("qr_scanner"), 20,
                                       document ? QColor(AppTheme::Palette::red500) : QColor(AppTheme::Palette::green500), header));
         QLabel *heading = ReviewUi::label(title, 15, 700, AppTheme::Palette::white, header, QStringLiteral("viewerTitle"));
@@ -218,8 +205,7 @@ QCoro::Task<> openDocumentViewerDialog(QWidget *context, QString title, QString 
 
         auto *bodyArea = new QWidget(frame);
         bodyArea->setObjectName(QStringLiteral("viewerBody"));
-        auto *bodyLayout = new QVBoxLayout(bodyArea);
-        bodyLayout->setContentsMargins(16, 16, 16, 16);
+        auto *bodyLayout = Kit::column(bodyArea, {16, 16, 16, 16});
         if (path.isEmpty()) {
             QLabel *none = ReviewUi::label(QStringLiteral("No document uploaded for this requirement."), 14, 600,
                                            AppTheme::Palette::slate300, bodyArea, QStringLiteral("viewerNoDocument"));
@@ -255,12 +241,8 @@ QCoro::Task<> openDocumentViewerDialog(QWidget *context, QString title, QString 
         }
         column->addWidget(bodyArea, 1);
 
-        auto *footer = new QFrame(frame);
-        footer->setObjectName(QStringLiteral("viewerFooter"));
-        footer->setStyleSheet(AppTheme::sheet(QStringLiteral("#viewerFooter { background: transparent; border-top: 1px solid %slate800; }")));
-        auto *foot = new QHBoxLayout(footer);
-        foot->setContentsMargins(16, 10, 16, 10);
-        foot->setSpacing(8);
+        auto *footer = Kit::styledFrame(frame, QStringLiteral("viewerFooter"), AppTheme::sheet(QStringLiteral("#viewerFooter { background: transparent; border-top: 1px solid %slate800; }")));
+        auto *foot = Kit::row(footer, {16, 10, 16, 10}, 8);
         foot->addWidget(AppIcon::label(QStringLiteral("info"), 14, QColor(AppTheme::Palette::slate400), footer));
         foot->addWidget(viewerMono(path.isEmpty() ? QStringLiteral("Missing Document Evidence") : path, footer,
                                    QStringLiteral("viewerFooterPath"), 1),

@@ -6,6 +6,7 @@
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/page_state_stack.h"
 
 #include <QtCore/QPointer>
@@ -19,9 +20,7 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
     setObjectName(QStringLiteral("exporterReviewScreen"));
     setStyleSheet(AppTheme::sheet(QStringLiteral("#exporterReviewScreen { background: %slate100; }")));
     const QVariantMap &row = m_application;
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    auto *page = Kit::column(this, {0, 0, 0, 0}, 0);
     TopBar bar;
     bar.backTooltip = QStringLiteral("Back to Exporter Queue");
     bar.icon = QStringLiteral("local_shipping");
@@ -39,9 +38,7 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
     QVBoxLayout *body = buildBody(page, 1000);
     const QString applicationId = ReviewRules::textOr(row, QStringLiteral("exporter_application_id"), QString());
     auto *identity = new QWidget;
-    auto *i = new QVBoxLayout(identity);
-    i->setContentsMargins(0, 0, 0, 0);
-    i->setSpacing(2);
+    auto *i = Kit::column(identity, {0, 0, 0, 0}, 2);
     i->addWidget(buildReviewInfoItem(QStringLiteral("Legal Entity Name"), row.value(QStringLiteral("legal_name")), identity));
     i->addWidget(buildReviewInfoItem(QStringLiteral("Country Code"), row.value(QStringLiteral("country_code")), identity));
     i->addWidget(buildReviewInfoItem(QStringLiteral("Regulatory Jurisdiction"),
@@ -53,9 +50,7 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
                                            QStringLiteral("Corporate & Regulatory Identity"), this));
 
     auto *warehouse = new QWidget;
-    auto *w = new QVBoxLayout(warehouse);
-    w->setContentsMargins(0, 0, 0, 0);
-    w->setSpacing(2);
+    auto *w = Kit::column(warehouse, {0, 0, 0, 0}, 2);
     w->addWidget(buildReviewInfoItem(QStringLiteral("Warehouse Facility"), row.value(QStringLiteral("warehouse_name")), warehouse));
     w->addWidget(buildReviewInfoItem(QStringLiteral("Warehouse Code"), row.value(QStringLiteral("warehouse_code")), warehouse));
     w->addWidget(buildReviewInfoItem(QStringLiteral("Physical Address"), row.value(QStringLiteral("warehouse_address")), warehouse));
@@ -68,9 +63,7 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
                                            QStringLiteral("Export Warehouse Infrastructure"), this));
 
     auto *documents = new QWidget;
-    auto *d = new QVBoxLayout(documents);
-    d->setContentsMargins(0, 0, 0, 0);
-    d->setSpacing(10);
+    auto *d = Kit::column(documents, {0, 0, 0, 0}, 10);
     d->addWidget(ReviewUi::label(QStringLiteral("Inspect official export and customs compliance certificates submitted by "
                                                 "this exporting entity:"),
                                  13, 500, AppTheme::Palette::slate600, documents));

@@ -43,9 +43,7 @@ FarmerKycReviewScreen::FarmerKycReviewScreen(AppState &state, QVariantMap applic
     setObjectName(QStringLiteral("farmerKycReviewScreen"));
     setStyleSheet(AppTheme::sheet(QStringLiteral("#farmerKycReviewScreen { background: %slate100; }")));
     const QVariantMap &row = m_application;
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    auto *page = Kit::column(this, {0, 0, 0, 0}, 0);
 
     QString subtitle = QStringLiteral("Phone: ") + phone() + QStringLiteral(" · ID: ") + kycText(row, "national_id")
         + QStringLiteral(" (") + kycTextOr(row, "id_type", "National") + QLatin1Char(')');
@@ -84,12 +82,8 @@ QString FarmerKycReviewScreen::phone() const
 // Each tab scrolls by itself, its column centred and at most 1100 px wide.
 static QVBoxLayout *kycTabColumn(QWidget *tab)
 {
-    auto *outer = new QVBoxLayout(tab);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(tab);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *outer = Kit::column(tab, {0, 0, 0, 0});
+    auto *scroll = Kit::scrollArea(tab, {}, Kit::Scrolling::vertical);
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("kycTabHost"));
     host->setStyleSheet(AppTheme::sheet(QStringLiteral("#kycTabHost { background: %slate100; }")));
@@ -107,9 +101,7 @@ QWidget *FarmerKycReviewScreen::buildDemographicsTab()
     QVBoxLayout *column = kycTabColumn(tab);
 
     auto rows = [](QWidget *box) {
-        auto *l = new QVBoxLayout(box);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(2);
+        auto *l = Kit::column(box, {0, 0, 0, 0}, 2);
         return l;
     };
     auto *personal = new QWidget;
@@ -175,13 +167,9 @@ QWidget *FarmerKycReviewScreen::buildEvidenceDocumentsTab()
     auto *tab = new QWidget;
     tab->setObjectName(QStringLiteral("kycEvidenceTab"));
     QVBoxLayout *column = kycTabColumn(tab);
-    auto *notice = new QFrame(tab);
-    notice->setObjectName(QStringLiteral("kycEvidenceNotice"));
-    notice->setStyleSheet(AppTheme::sheet(QStringLiteral("#kycEvidenceNotice { background: %blue50; border: 1px solid %blue200;"
+    auto *notice = Kit::styledFrame(tab, QStringLiteral("kycEvidenceNotice"), AppTheme::sheet(QStringLiteral("#kycEvidenceNotice { background: %blue50; border: 1px solid %blue200;"
                                          " border-radius: 12px; }")));
-    auto *noticeRow = new QHBoxLayout(notice);
-    noticeRow->setContentsMargins(14, 12, 14, 12);
-    noticeRow->setSpacing(10);
+    auto *noticeRow = Kit::row(notice, {14, 12, 14, 12}, 10);
     noticeRow->addWidget(AppIcon::label(QStringLiteral("shield"), 18, QColor(AppTheme::Palette::blue700), notice), 0, Qt::AlignTop);
     noticeRow->addWidget(ReviewUi::label(QStringLiteral("Regulatory Compliance Requirement: Cross-examine official identity "
                                                         "photographs and title documents with registered national ID "
@@ -222,16 +210,11 @@ QWidget *FarmerKycReviewScreen::buildPlotsTab()
     QVBoxLayout *column = kycTabColumn(tab);
     const QVariantList plots = ReviewRules::kycPlots(m_application);
 
-    auto *summary = new QFrame(tab);
-    summary->setObjectName(QStringLiteral("kycPlotSummary"));
-    summary->setStyleSheet(AppTheme::sheet(QStringLiteral("#kycPlotSummary { background: %white; border: 1px solid %slate200;"
+    auto *summary = Kit::styledFrame(tab, QStringLiteral("kycPlotSummary"), AppTheme::sheet(QStringLiteral("#kycPlotSummary { background: %white; border: 1px solid %slate200;"
                                           " border-radius: 12px; }")));
-    auto *row = new QHBoxLayout(summary);
-    row->setContentsMargins(16, 14, 16, 14);
-    row->setSpacing(12);
+    auto *row = Kit::row(summary, {16, 14, 16, 14}, 12);
     row->addWidget(AppIcon::label(QStringLiteral("satellite"), 24, QColor::fromRgba(ReviewUi::kBrandGreen), summary));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     const QString count = QString::number(plots.size()) + QStringLiteral(" Registered Land Plot")
         + (plots.size() == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" on Record");
     texts->addWidget(ReviewUi::label(count, 15, 700, ReviewUi::kValue, summary, QStringLiteral("kycPlotCount")));
@@ -249,12 +232,8 @@ QWidget *FarmerKycReviewScreen::buildPlotsTab()
     column->addWidget(summary);
 
     if (plots.isEmpty()) {
-        auto *none = new QFrame(tab);
-        none->setObjectName(QStringLiteral("kycNoPlots"));
-        none->setStyleSheet(AppTheme::sheet(QStringLiteral("#kycNoPlots { background: %white; border: 1px dashed %slate300; border-radius: 12px; }")));
-        auto *c = new QVBoxLayout(none);
-        c->setContentsMargins(20, 24, 20, 24);
-        c->setSpacing(8);
+        auto *none = Kit::styledFrame(tab, QStringLiteral("kycNoPlots"), AppTheme::sheet(QStringLiteral("#kycNoPlots { background: %white; border: 1px dashed %slate300; border-radius: 12px; }")));
+        auto *c = Kit::column(none, {20, 24, 20, 24}, 8);
         c->addWidget(AppIcon::label(QStringLiteral("location_off"), 36, QColor(AppTheme::Palette::slate400), none), 0, Qt::AlignHCenter);
         QLabel *h = ReviewUi::label(QStringLiteral("No Plot Boundaries Attached"), 15, 700, ReviewUi::kValue, none);
         h->setAlignment(Qt::AlignHCenter);
@@ -278,17 +257,11 @@ QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *
     const QString risk = ReviewRules::textOr(plot, QStringLiteral("eudr_risk_score"), QString()).toUpper();
     const bool lowRisk = risk == QLatin1String("LOW_RISK");
     const ReviewRules::KycPlotFacts facts = ReviewRules::kycPlotFacts(plot);
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("kycPlotCard"));
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("#kycPlotCard { background: %white; border: 1px solid %slate200; border-radius: 12px; }")));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(8);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(10);
+    auto *card = Kit::styledFrame(parent, QStringLiteral("kycPlotCard"), AppTheme::sheet(QStringLiteral("#kycPlotCard { background: %white; border: 1px solid %slate200; border-radius: 12px; }")));
+    auto *column = Kit::column(card, {16, 14, 16, 14}, 8);
+    auto *header = Kit::row(nullptr, 10);
     header->addWidget(AppIcon::label(QStringLiteral("landscape"), 20, QColor::fromRgba(ReviewUi::kBrandGreen), card));
-    auto *names = new QVBoxLayout;
-    names->setSpacing(2);
+    auto *names = Kit::column(nullptr, 2);
     names->addWidget(ReviewUi::label(ReviewRules::textOr(plot, QStringLiteral("name"), QStringLiteral("Farm Plot")), 14, 700,
                                      ReviewUi::kValue, card, QStringLiteral("kycPlotName")));
     QLabel *id = ReviewUi::monoLabel(QStringLiteral("Plot ID: ") + ReviewRules::textOr(plot, QStringLiteral("plot_id"), QStringLiteral("\u2014")),
@@ -327,12 +300,8 @@ QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *
                                              " font-size: 13px; font-weight: 600; text-align: left; padding: 4px 0;"
                                              " min-height: 0; }")));
         column->addWidget(toggle, 0, Qt::AlignLeft);
-        auto *box = new QFrame(card);
-        box->setObjectName(QStringLiteral("kycPlotVertices"));
-        box->setStyleSheet(AppTheme::sheet(QStringLiteral("#kycPlotVertices { background: %slate50; border: 1px solid %slate200; border-radius: 8px; }")));
-        auto *lines = new QVBoxLayout(box);
-        lines->setContentsMargins(10, 8, 10, 8);
-        lines->setSpacing(2);
+        auto *box = Kit::styledFrame(card, QStringLiteral("kycPlotVertices"), AppTheme::sheet(QStringLiteral("#kycPlotVertices { background: %slate50; border: 1px solid %slate200; border-radius: 8px; }")));
+        auto *lines = Kit::column(box, {10, 8, 10, 8}, 2);
         for (int i = 0; i < points.size(); ++i) {
             const QVariantMap point = points.at(i).toMap();
             const QString lat = ReviewRules::textOr(point, QStringLiteral("latitude"),

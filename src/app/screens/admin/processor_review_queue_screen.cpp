@@ -11,6 +11,7 @@
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/stack_page.h"
@@ -52,22 +53,14 @@ public:
         : m_verdict(std::move(verdict)), m_link(std::move(link)), m_load(std::move(loader))
     {
         setObjectName(QStringLiteral("processorQueueDocuments"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(20, 8, 20, 18);
-        column->setSpacing(10);
-        auto *scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *column = Kit::column(this, {20, 8, 20, 18}, 10);
+        auto *scroll = Kit::scrollArea(this, {}, Kit::Scrolling::vertical);
         scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         auto *holder = new QWidget(scroll);
-        auto *holderColumn = new QVBoxLayout(holder);
-        holderColumn->setContentsMargins(0, 0, 12, 0);
+        auto *holderColumn = Kit::column(holder, {0, 0, 12, 0});
         m_states = new PageStateStack(QStringLiteral("processorQueueDocuments"), holder, PageStateStack::Sizing::shownPage);
         m_rows = new StackPage(m_states);
-        auto *rows = new QVBoxLayout(m_rows);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(8);
+        Kit::column(m_rows, {0, 0, 0, 0}, 8);
         m_states->setContent(m_rows);
         holderColumn->addWidget(m_states);
         holderColumn->addStretch(1);
@@ -128,11 +121,8 @@ private:
         auto *line = new QFrame(m_rows);
         line->setObjectName(QStringLiteral("processorQueueDocument"));
         line->setProperty("documentId", document.value(QStringLiteral("document_id")));
-        auto *row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 4, 0, 4);
-        row->setSpacing(6);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *row = Kit::row(line, {0, 4, 0, 4}, 6);
+        auto *texts = Kit::column(nullptr, 2);
         texts->addWidget(ReviewUi::label(document.value(QStringLiteral("document_type")).toString().replace(QLatin1Char('_'), QLatin1Char(' ')),
                                          13, 700, ReviewUi::kValue, line, QStringLiteral("processorQueueDocumentType")));
         texts->addWidget(ReviewUi::label(document.value(QStringLiteral("review_status")).toString(), 12, 500,

@@ -6,6 +6,7 @@
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -35,9 +36,7 @@ QString processorFirstOf(const QVariantMap &row, std::initializer_list<const cha
 QWidget *processorColumn(QWidget *parent, int spacing)
 {
     auto *column = new QWidget(parent);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    Kit::column(column, {0, 0, 0, 0}, spacing);
     return column;
 }
 
@@ -72,9 +71,7 @@ ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap applic
     setObjectName(QStringLiteral("processorReviewScreen"));
     setStyleSheet(AppTheme::sheet(QStringLiteral("#processorReviewScreen { background: %slate100; }")));
     const QVariantMap &row = m_application;
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    auto *page = Kit::column(this, {0, 0, 0, 0}, 0);
 
     const QString phone = contactPhone(row);
     TopBar bar;
@@ -123,8 +120,7 @@ ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap applic
 
     QWidget *documents = processorColumn(nullptr, 10);
     auto *d = static_cast<QVBoxLayout *>(documents->layout());
-    auto *intro = new QHBoxLayout;
-    intro->setSpacing(10);
+    auto *intro = Kit::row(nullptr, 10);
     intro->addWidget(ReviewUi::label(QStringLiteral("Inspect official regulatory certificates submitted by this processing "
                                                     "industrial entity:"),
                                      13, 500, AppTheme::Palette::slate600, documents),
@@ -194,13 +190,8 @@ QCoro::Task<> ProcessorReviewScreen::viewProcessorDocuments()
     ResponsiveModal::BodyBuilder body = [self](ResponsiveModal *modal) -> QWidget * {
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("processorDocumentsDialog"));
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(20, 8, 20, 18);
-        column->setSpacing(12);
-        auto *scroll = new QScrollArea(content);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *column = Kit::column(content, {20, 8, 20, 18}, 12);
+        auto *scroll = Kit::scrollArea(content, {}, Kit::Scrolling::vertical);
         scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         // The tiles keep their height at the top of the list; the space below stays empty.
         QWidget *holder = processorColumn(scroll, 0);

@@ -2,6 +2,7 @@
 
 #include "screens/admin/review_document_actions.h"
 #include "services/admin/review_rules.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/stack_page.h"
@@ -61,9 +62,7 @@ PageStateStack *ReviewDocumentList::addView(const QString &objectName, QWidget *
     view->failureColumn()->setContentsMargins(0, 0, 0, 0);
     auto *tiles = new StackPage(view);
     tiles->setObjectName(objectName + QStringLiteral("Tiles"));
-    auto *column = new QVBoxLayout(tiles);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    Kit::column(tiles, {0, 0, 0, 0}, 10);
     view->setContent(tiles);
     m_views.append(view);
     render(view);

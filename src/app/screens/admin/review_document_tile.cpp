@@ -3,6 +3,7 @@
 #include "screens/admin/admin_review_components.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -13,9 +14,7 @@ ReviewDocumentTile::ReviewDocumentTile(const Content &content, QWidget *parent) 
 {
     setObjectName(QStringLiteral("reviewDocumentTile"));
     setStyleSheet(AppTheme::sheet(QStringLiteral("#reviewDocumentTile { background: %white; border: 1px solid %slate200; border-radius: 10px; }")));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(12);
+    auto *row = Kit::row(this, {12, 10, 12, 10}, 12);
     const bool pdf = content.fileName.toLower().endsWith(QLatin1String(".pdf"));
     auto *badge = new QFrame(this);
     badge->setObjectName(QStringLiteral("documentFileBadge"));
@@ -23,17 +22,14 @@ ReviewDocumentTile::ReviewDocumentTile(const Content &content, QWidget *parent) 
     badge->setFixedSize(40, 40);
     badge->setStyleSheet(QStringLiteral("#documentFileBadge { background: %1; border-radius: 8px; }")
                              .arg(pdf ? AppTheme::sheet(QStringLiteral("%red100")) : AppTheme::sheet(QStringLiteral("%green100"))));
-    auto *badgeLayout = new QVBoxLayout(badge);
-    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    auto *badgeLayout = Kit::column(badge, {0, 0, 0, 0});
     badgeLayout->addWidget(AppIcon::label(pdf ? QStringLiteral("picture_as_pdf") : QStringLiteral("description"), 20,
                                           pdf ? QColor(AppTheme::Palette::red600) : QColor(AppTheme::Palette::green700), badge),
                            0, Qt::AlignCenter);
     row->addWidget(badge, 0, Qt::AlignTop);
 
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
+    auto *texts = Kit::column(nullptr, 4);
+    auto *titleRow = Kit::row(nullptr, 8);
     titleRow->addWidget(ReviewUi::label(content.title, 13, 700, ReviewUi::kValue, this, QStringLiteral("documentTitle")), 0);
     titleRow->addWidget(buildReviewStatusBadge(content.status, this), 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
@@ -43,8 +39,7 @@ ReviewDocumentTile::ReviewDocumentTile(const Content &content, QWidget *parent) 
     file->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(file);
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(6);
+    auto *actions = Kit::row(nullptr, 6);
     m_open = ReviewUi::button(QStringLiteral("Open"), ReviewUi::ButtonLook::filledGreen, QStringLiteral("open_in_new"), this,
                               QStringLiteral("documentOpen"), AppTheme::Palette::green700);
     m_link = new QToolButton(this);

@@ -8,6 +8,7 @@
 #include "services/app_state.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/page_state_stack.h"
 
 #include <QtCore/QPointer>
@@ -46,16 +47,13 @@ ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidge
     setObjectName(texts.objectName);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#%1 { background: %slate50; }")).arg(texts.objectName));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
 
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("queueTitleBar"));
     bar->setFixedHeight(56);
     bar->setStyleSheet(AppTheme::sheet(QStringLiteral("#queueTitleBar { background: %white; border-bottom: 1px solid %slate100; }")));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 12, 0);
+    auto *row = Kit::row(bar, {8, 0, 12, 0});
     QToolButton *back = reviewQueueBarButton(QStringLiteral("queueBack"), QStringLiteral("arrow_back"), QStringLiteral("Back"), bar);
     connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     row->addWidget(back);
@@ -78,8 +76,7 @@ ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidge
     auto *listPage = new QWidget(m_pages);
     listPage->setObjectName(QStringLiteral("queueList"));
     listPage->setStyleSheet(AppTheme::sheet(QStringLiteral("#queueList { background: %slate50; }")));
-    auto *listMargins = new QVBoxLayout(listPage);
-    listMargins->setContentsMargins(16, 16, 16, 0);
+    auto *listMargins = Kit::column(listPage, {16, 16, 16, 0});
     m_list = new QListView(listPage);
     m_list->setObjectName(QStringLiteral("queueListView"));
     listMargins->addWidget(m_list);

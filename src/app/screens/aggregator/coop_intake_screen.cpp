@@ -105,9 +105,7 @@ CoopIntakeScreen::~CoopIntakeScreen() = default;
 
 void CoopIntakeScreen::buildFrame()
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     const Kit::TopBar top = Kit::topBar(QStringLiteral("Receive Produce at Cooperative"), this,
                                         {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
     QPushButton *back = top.back;
@@ -130,9 +128,7 @@ void CoopIntakeScreen::buildFrame()
 
     auto *wizard = new QWidget(m_frame);
     wizard->setObjectName(QStringLiteral("coopIntakeWizard"));
-    auto *wizardColumn = new QVBoxLayout(wizard);
-    wizardColumn->setContentsMargins(0, 0, 0, 0);
-    wizardColumn->setSpacing(0);
+    auto *wizardColumn = Kit::column(wizard, {0, 0, 0, 0}, 0);
     m_indicator = new Kit::StepIndicator(
         QStringLiteral("intakeStepIndicator"),
         {QStringLiteral("Batch"), QStringLiteral("Quality"), QStringLiteral("Scaling"), QStringLiteral("Custody")}, 0,
@@ -158,12 +154,8 @@ void CoopIntakeScreen::showGateOrWizard()
 
 QWidget *CoopIntakeScreen::buildBottomNavigation(QWidget *parent)
 {
-    auto *bar = new QFrame(parent);
-    bar->setObjectName(QStringLiteral("coopIntakeNavigation"));
-    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#coopIntakeNavigation { background: white; border-top: 1px solid %slate200; }")));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(12);
+    auto *bar = Kit::styledFrame(parent, QStringLiteral("coopIntakeNavigation"), AppTheme::sheet(QStringLiteral("QFrame#coopIntakeNavigation { background: white; border-top: 1px solid %slate200; }")));
+    auto *row = Kit::row(bar, {16, 10, 16, 10}, 12);
     m_back =
         Kit::formButton(QStringLiteral("Back"), bar, QStringLiteral("coopIntakeBack"), AppTheme::Role::secondaryButton);
     m_next = Kit::formButton(QStringLiteral("Continue"), bar, QStringLiteral("coopIntakeNext"));
@@ -585,8 +577,7 @@ QCoro::Task<QString> CoopIntakeScreen::showIntakeResultDialog(QVariantMap result
         column->addWidget(message);
         QFrame *box = Kit::namedCard(content, QStringLiteral("intakeCard"), Kit::CardLooks::form(),
                                      QStringLiteral("coopIntakeResultDetails"));
-        auto *rows = new QVBoxLayout(box);
-        rows->setContentsMargins(14, 10, 14, 10);
+        auto *rows = Kit::column(box, {14, 10, 14, 10});
         const auto addRow = [box, rows](const QString &name, const QString &value, bool highlighted) {
             auto *line = new QHBoxLayout;
             line->addWidget(Kit::text(name, {13, 500, QColor::fromRgba(AppTheme::Palette::slate500)}, box));

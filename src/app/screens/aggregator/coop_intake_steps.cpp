@@ -71,8 +71,7 @@ QWidget *CoopIntakeScreen::buildIntakeStep1(QWidget *parent)
     column->addWidget(IntakeSteps::heading(page, QStringLiteral("Step 1 of 4: Batch Identification"),
                                            QStringLiteral("Scan or enter the sealed farmer batch ID to fetch compliance "
                                                           "details and declared weight.")));
-    auto *batchRow = new QHBoxLayout;
-    batchRow->setSpacing(8);
+    auto *batchRow = Kit::row(nullptr, 8);
     m_batchEdit = new WedgeEntryField;
     m_batchField = Kit::entryField(page, QStringLiteral("coopBatchIdInput"), QStringLiteral("Sealed batch ID"), {},
                                    QStringLiteral("qr_code"), m_batchEdit);
@@ -91,8 +90,7 @@ QWidget *CoopIntakeScreen::buildIntakeStep1(QWidget *parent)
     auto *fieldColumn = static_cast<QVBoxLayout *>(m_batchField.box->layout());
     const int editAt = fieldColumn->indexOf(m_batchEdit);
     fieldColumn->removeWidget(m_batchEdit);
-    auto *editRow = new QHBoxLayout;
-    editRow->setSpacing(8);
+    auto *editRow = Kit::row(nullptr, 8);
     editRow->addWidget(m_batchEdit, 1);
     editRow->addWidget(m_lookupButton);
     fieldColumn->insertLayout(editAt, editRow);
@@ -110,9 +108,7 @@ QWidget *CoopIntakeScreen::buildIntakeStep1(QWidget *parent)
     connect(m_lookupButton, &QPushButton::clicked, this, [this] { loadBatchDetails(); });
 
     auto *commodityBox = new QWidget(page);
-    auto *commodityColumn = new QVBoxLayout(commodityBox);
-    commodityColumn->setContentsMargins(0, 0, 0, 0);
-    commodityColumn->setSpacing(6);
+    auto *commodityColumn = Kit::column(commodityBox, {0, 0, 0, 0}, 6);
     commodityColumn->addWidget(Kit::text(QStringLiteral("Commodity / crop type"), {13, 600}, commodityBox));
     m_commodityValue = Kit::text(QString(), {14, 500}, commodityBox);
     m_commodityValue->setObjectName(QStringLiteral("coopCommodityValue"));
@@ -186,12 +182,8 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
     column->addWidget(IntakeSteps::heading(page, QStringLiteral("Step 2 of 4: Quality Inspection"), QString(), nullptr,
                                            &m_qualitySubtitle));
 
-    m_existingCard = new QFrame(page);
-    m_existingCard->setObjectName(QStringLiteral("coopExistingInspection"));
-    m_existingCard->setStyleSheet(
-        AppTheme::sheet(QStringLiteral("QFrame#coopExistingInspection { background: %green50; border: 1px solid %green200; border-radius: 12px; }")));
-    auto *existing = new QVBoxLayout(m_existingCard);
-    existing->setContentsMargins(14, 12, 14, 12);
+    m_existingCard = Kit::styledFrame(page, QStringLiteral("coopExistingInspection"), AppTheme::sheet(QStringLiteral("QFrame#coopExistingInspection { background: %green50; border: 1px solid %green200; border-radius: 12px; }")));
+    auto *existing = Kit::column(m_existingCard, {14, 12, 14, 12});
     existing->addWidget(Kit::text(QStringLiteral("Accepted quality check found"),
                                   {14, 700, QColor::fromRgba(AppTheme::Palette::green700)}, m_existingCard));
     m_existingSummary = Kit::text(QString(), {13, 500}, m_existingCard);
@@ -229,8 +221,7 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
     };
 
     m_cherryBox = new QWidget(page);
-    auto *cherry = new QVBoxLayout(m_cherryBox);
-    cherry->setContentsMargins(0, 0, 0, 0);
+    auto *cherry = Kit::column(m_cherryBox, {0, 0, 0, 0});
     m_ripeField = percentField(m_cherryBox, "coopRipeInput", QStringLiteral("Ripe cherries %"), {}, &CoopIntakeForm::ripe);
     m_underRipeField = percentField(m_cherryBox, "coopUnderRipeInput", QStringLiteral("Under-ripe cherries %"), {},
                                     &CoopIntakeForm::underRipe);
@@ -242,8 +233,7 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
     column->addWidget(m_cherryBox);
 
     m_readingsBox = new QWidget(page);
-    auto *readings = new QVBoxLayout(m_readingsBox);
-    readings->setContentsMargins(0, 0, 0, 0);
+    auto *readings = Kit::column(m_readingsBox, {0, 0, 0, 0});
     m_moistureField = percentField(m_readingsBox, "coopMoistureInput", QStringLiteral("Reception-measured moisture %"),
                                    QStringLiteral("water_drop"), &CoopIntakeForm::moisture);
     m_foreignField = percentField(m_readingsBox, "coopForeignMatterInput",
@@ -258,8 +248,7 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
     column->addWidget(m_readingsBox);
 
     m_observationBox = new QWidget(page);
-    auto *observation = new QVBoxLayout(m_observationBox);
-    observation->setContentsMargins(0, 0, 0, 0);
+    auto *observation = Kit::column(m_observationBox, {0, 0, 0, 0});
     m_processChoice = Kit::entryChoice(m_observationBox, QStringLiteral("coopProcessCondition"),
                                        QStringLiteral("Freshness / process condition"), {}, QStringLiteral("settings"));
     m_fermentationChoice = Kit::entryChoice(m_observationBox, QStringLiteral("coopFermentationState"),
@@ -415,12 +404,8 @@ QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
                                       AppTheme::Palette::slate100, &m_weightSummary);
     column->addWidget(summary);
 
-    m_declarationBox = new QFrame(page);
-    m_declarationBox->setObjectName(QStringLiteral("coopFarmerDeclaration"));
-    m_declarationBox->setStyleSheet(
-        AppTheme::sheet(QStringLiteral("QFrame#coopFarmerDeclaration { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
-    auto *declaration = new QVBoxLayout(m_declarationBox);
-    declaration->setContentsMargins(14, 12, 14, 12);
+    m_declarationBox = Kit::styledFrame(page, QStringLiteral("coopFarmerDeclaration"), AppTheme::sheet(QStringLiteral("QFrame#coopFarmerDeclaration { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
+    auto *declaration = Kit::column(m_declarationBox, {14, 12, 14, 12});
     declaration->addWidget(Kit::text(QStringLiteral("Farmer sealed bag declaration"), {14, 700}, m_declarationBox));
     m_declarationLine = Kit::text(QString(), {13, 400}, m_declarationBox);
     m_declarationLine->setObjectName(QStringLiteral("coopDeclarationLine"));
@@ -445,9 +430,7 @@ QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
     column->addWidget(m_bagEmpty);
 
     m_bagSection = new QWidget(page);
-    auto *bags = new QVBoxLayout(m_bagSection);
-    bags->setContentsMargins(0, 0, 0, 0);
-    bags->setSpacing(12);
+    auto *bags = Kit::column(m_bagSection, {0, 0, 0, 0}, 12);
     m_bagTypeChoice = Kit::entryChoice(m_bagSection, QStringLiteral("coopBagType"), QStringLiteral("Bag type"), {},
                                        QStringLiteral("inventory_box"));
     connect(m_bagTypeChoice.combo, &QComboBox::activated, this, [this] {

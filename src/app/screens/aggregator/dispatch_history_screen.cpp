@@ -52,9 +52,7 @@ constexpr int kHistoryContentWidth = DispatchCardDelegate::kMaxCardWidth;
 QWidget *centredHistoryBlock(QWidget *child, QMargins padding, QWidget *parent)
 {
     auto *block = new QWidget(parent);
-    auto *row = new QHBoxLayout(block);
-    row->setContentsMargins(padding);
-    row->setSpacing(0);
+    auto *row = Kit::row(block, padding, 0);
     child->setParent(block);
     child->setMaximumWidth(kHistoryContentWidth);
     row->addStretch(1);
@@ -79,9 +77,7 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     setObjectName(QStringLiteral("DispatchHistoryScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#DispatchHistoryScreen { background: %slate50; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
 
     if (!embedded) {
         const Kit::TopBar top = Kit::topBar(QStringLiteral("Dispatch History & Waybills"), this,
@@ -104,9 +100,7 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
 
     // Search and filters, as wide as the cards.
     auto *controls = new QWidget(this);
-    auto *controlColumn = new QVBoxLayout(controls);
-    controlColumn->setContentsMargins(0, 0, 0, 0);
-    controlColumn->setSpacing(10);
+    auto *controlColumn = Kit::column(controls, {0, 0, 0, 0}, 10);
     m_search = new QLineEdit(controls);
     m_search->setObjectName(QStringLiteral("dispatchHistorySearch"));
     m_search->setPlaceholderText(QStringLiteral("Search waybill #, driver, truck, or destination..."));
@@ -119,18 +113,13 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     });
     controlColumn->addWidget(m_search);
 
-    auto *chipScroll = new QScrollArea(controls);
-    chipScroll->setObjectName(QStringLiteral("dispatchHistoryFilters"));
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
+    auto *chipScroll = Kit::scrollArea(controls, QStringLiteral("dispatchHistoryFilters"));
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(48);
     auto *chipRow = new QWidget(chipScroll);
     chipRow->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *chipLayout = new QHBoxLayout(chipRow);
-    chipLayout->setContentsMargins(0, 2, 0, 2);
-    chipLayout->setSpacing(8);
+    auto *chipLayout = Kit::row(chipRow, {0, 2, 0, 2}, 8);
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
     for (View::StatusFilter filter : kHistoryFilters) {
@@ -161,14 +150,9 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     // The summary and the cards.
     m_listPage = new QWidget(m_pages);
     m_listPage->setObjectName(QStringLiteral("dispatchHistoryListPage"));
-    auto *listColumn = new QVBoxLayout(m_listPage);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(0);
-    auto *summary = new QFrame(m_listPage);
-    summary->setObjectName(QStringLiteral("dispatchHistorySummary"));
-    summary->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#dispatchHistorySummary { background: %green900; border-radius: 16px; }")));
-    auto *summaryRow = new QHBoxLayout(summary);
-    summaryRow->setContentsMargins(18, 14, 18, 14);
+    auto *listColumn = Kit::column(m_listPage, {0, 0, 0, 0}, 0);
+    auto *summary = Kit::styledFrame(m_listPage, QStringLiteral("dispatchHistorySummary"), AppTheme::sheet(QStringLiteral("QFrame#dispatchHistorySummary { background: %green900; border-radius: 16px; }")));
+    auto *summaryRow = Kit::row(summary, {18, 14, 18, 14});
     m_summaryCount = dispatchLabel(QString(), "dispatchSummaryCount", 15, true, AppTheme::Css::white, summary);
     m_summaryTotal = dispatchLabel(QString(), "dispatchSummaryTotal", 15, true, AppTheme::Css::green200, summary);
     summaryRow->addWidget(m_summaryCount, 1);

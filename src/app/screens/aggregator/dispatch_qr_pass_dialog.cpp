@@ -6,6 +6,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"
 #include "widgets/dispatch_label.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -33,15 +34,10 @@ DispatchQrPassContent::DispatchQrPassContent(const DispatchRecord &record, Dispa
     const QString reference = DispatchHistoryView::waybillReference(record);
     m_qrText = actions.dispatchQrPayload(DispatchFields::optionalText(record, QStringLiteral("qr_token")), reference);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 4, 24, 24);
-    column->setSpacing(12);
-    auto *panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("dispatchQrPanel"));
-    panel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#dispatchQrPanel { background: white; border: 1px solid %slate200;"
+    auto *column = Kit::column(this, {24, 4, 24, 24}, 12);
+    auto *panel = Kit::styledFrame(this, QStringLiteral("dispatchQrPanel"), AppTheme::sheet(QStringLiteral("QFrame#dispatchQrPanel { background: white; border: 1px solid %slate200;"
                                         " border-radius: 16px; }")));
-    auto *panelColumn = new QVBoxLayout(panel);
-    panelColumn->setContentsMargins(16, 16, 16, 16);
+    auto *panelColumn = Kit::column(panel, {16, 16, 16, 16});
     if (QWidget *qr = actions.createQrView(m_qrText, 190, panel)) {
         qr->setObjectName(QStringLiteral("dispatchQrCode"));
         qr->setFixedSize(190, 190);

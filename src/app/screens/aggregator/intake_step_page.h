@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/kit/kit_layout.h"
 #include "widgets/kit/kit_steps.h"
 #include "widgets/kit/kit_text.h"
 
@@ -16,9 +17,7 @@ inline QWidget *page(QWidget *parent, const QString &objectName, QVBoxLayout **c
 {
     auto *page = new QWidget(parent);
     page->setObjectName(objectName);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(20, 16, 20, 24);
-    layout->setSpacing(14);
+    auto *layout = Kit::column(page, {20, 16, 20, 24}, 14);
     *column = layout;
     return page;
 }

@@ -53,11 +53,8 @@ QPushButton *settingsSegment(const QString &text, const char *name, QWidget *par
 QWidget *settingsSwitchRow(const QString &title, const QString &subtitle, MoreSwitch *toggle, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 6, 0, 6);
-    line->setSpacing(16);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *line = Kit::row(row, {0, 6, 0, 6}, 16);
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(Kit::text(title, {15, 600, QColor::fromRgba(AppTheme::Palette::slate900)}, row));
     QLabel *sub = Kit::text(subtitle, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, row);
     sub->setWordWrap(true);
@@ -104,8 +101,7 @@ ReceiptPrinterSettingsScreen::ReceiptPrinterSettingsScreen(AppState &state, bool
         render();
     });
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = Kit::column(this, {0, 0, 0, 0});
     m_pages = new QStackedWidget(this);
     column->addWidget(m_pages);
 
@@ -133,17 +129,14 @@ QWidget *ReceiptPrinterSettingsScreen::buildSectionHeader(Icon icon, const QStri
                                                           QWidget *parent)
 {
     auto *header = new QWidget(parent);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *row = Kit::row(header, {0, 0, 0, 0}, 12);
     auto *square = new QLabel(header);
     square->setFixedSize(40, 40);
     square->setAlignment(Qt::AlignCenter);
     square->setPixmap(ReceiptPrinterIcon::pixmap(icon, 22, QColor::fromRgba(AppTheme::Palette::green700)));
     square->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %green100; border-radius: 10px;")));
     row->addWidget(square, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(Kit::text(title, {16, 700, QColor::fromRgba(AppTheme::Palette::slate900)}, header));
     QLabel *sub = Kit::text(subtitle, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, header);
     sub->setWordWrap(true);
@@ -155,9 +148,7 @@ QWidget *ReceiptPrinterSettingsScreen::buildSectionHeader(Icon icon, const QStri
 void ReceiptPrinterSettingsScreen::buildContent()
 {
     auto *page = new QWidget(m_pages);
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
-    pageColumn->setSpacing(0);
+    auto *pageColumn = Kit::column(page, {0, 0, 0, 0}, 0);
     const Kit::TopBar top = Kit::topBar(QStringLiteral("Intake Receipt Printer"), page,
                                         {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
     m_appBarBack = top.back;
@@ -168,17 +159,12 @@ void ReceiptPrinterSettingsScreen::buildContent()
     connect(m_appBarBack, &QPushButton::clicked, this, [this] { leave(); });
     pageColumn->addWidget(bar);
 
-    auto *scroll = new QScrollArea(page);
-    scroll->setObjectName(QStringLiteral("receiptPrinterScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = Kit::scrollArea(page, QStringLiteral("receiptPrinterScroll"));
     m_contentColumn = new QWidget;
     m_contentColumn->setObjectName(QStringLiteral("receiptPrinterBody"));
     // Fills the wrapper up to the maximum content width.
     m_contentColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *body = new QVBoxLayout(m_contentColumn);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(16);
+    auto *body = Kit::column(m_contentColumn, {0, 0, 0, 0}, 16);
 
     m_backToWorkstation = Kit::textButton(QStringLiteral("Back to workstation"), m_contentColumn);
     m_backToWorkstation->setObjectName(QStringLiteral("receiptPrinterBackToWorkstation"));
@@ -187,14 +173,10 @@ void ReceiptPrinterSettingsScreen::buildContent()
     body->addWidget(m_backToWorkstation, 0, Qt::AlignLeft);
 
     // Banner.
-    auto *banner = new QFrame(m_contentColumn);
-    banner->setObjectName(QStringLiteral("receiptPrinterBanner"));
-    banner->setStyleSheet(AppTheme::sheet(QStringLiteral(
+    auto *banner = Kit::styledFrame(m_contentColumn, QStringLiteral("receiptPrinterBanner"), AppTheme::sheet(QStringLiteral(
         "QFrame#receiptPrinterBanner { background: %green50; border: 1px solid %green200; border-radius: 16px; }"
         "QFrame#receiptPrinterBanner QLabel { background: transparent; border: none; }")));
-    auto *bannerRow = new QHBoxLayout(banner);
-    bannerRow->setContentsMargins(18, 16, 18, 16);
-    bannerRow->setSpacing(14);
+    auto *bannerRow = Kit::row(banner, {18, 16, 18, 16}, 14);
     auto *bannerIcon = new QLabel(banner);
     bannerIcon->setPixmap(ReceiptPrinterIcon::pixmap(Icon::printer, 36, QColor::fromRgba(AppTheme::Palette::green700)));
     bannerRow->addWidget(bannerIcon, 0, Qt::AlignTop);
@@ -224,9 +206,7 @@ QFrame *ReceiptPrinterSettingsScreen::buildPreferencesCard(QWidget *parent)
 {
     QFrame *card = Kit::card(parent, QStringLiteral("kycCard"));
     card->setObjectName(QStringLiteral("receiptPrinterPreferencesCard"));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(10);
+    auto *column = Kit::column(card, {20, 18, 20, 18}, 10);
     column->addWidget(buildSectionHeader(Icon::tune, QStringLiteral("Device & Automation Preferences"),
                                          QStringLiteral("Control whether printing is active on this specific machine."),
                                          card));
@@ -262,9 +242,7 @@ QFrame *ReceiptPrinterSettingsScreen::buildConnectionCard(QWidget *parent)
 {
     QFrame *card = Kit::card(parent, QStringLiteral("kycCard"));
     card->setObjectName(QStringLiteral("receiptPrinterConnectionCard"));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(14);
+    auto *column = Kit::column(card, {20, 18, 20, 18}, 14);
     column->addWidget(buildSectionHeader(Icon::lan, QStringLiteral("Printer Connection & Specs"),
                                          QStringLiteral("Select interface mode and configure paper format."), card));
 
@@ -272,9 +250,7 @@ QFrame *ReceiptPrinterSettingsScreen::buildConnectionCard(QWidget *parent)
     auto *segments = new QWidget(card);
     segments->setObjectName(QStringLiteral("receiptPrinterTransportChoice"));
     segments->setMaximumWidth(420);
-    auto *segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
+    auto *segmentRow = Kit::row(segments, {0, 0, 0, 0}, 0);
     m_bluetoothSegment = settingsSegment(QStringLiteral("Bluetooth"), "receiptPrinterBluetoothSegment", segments);
     m_bluetoothSegment->setIcon(ReceiptPrinterIcon::icon(Icon::bluetooth, 18, QColor(AppTheme::Palette::slate700)));
     m_networkSegment = settingsSegment(QStringLiteral("Network (LAN)"), "receiptPrinterNetworkSegment", segments);
@@ -309,8 +285,7 @@ QFrame *ReceiptPrinterSettingsScreen::buildConnectionCard(QWidget *parent)
     m_paperRow = new QBoxLayout(QBoxLayout::LeftToRight, m_paperRowHost);
     m_paperRow->setContentsMargins(0, 0, 0, 0);
     m_paperRow->setSpacing(12);
-    auto *paperColumn = new QVBoxLayout;
-    paperColumn->setSpacing(6);
+    auto *paperColumn = Kit::column(nullptr, 6);
     QLabel *paperLabel = Kit::text(QStringLiteral("Thermal Paper Width"), Kit::TextRole::fieldLabel(), m_paperRowHost);
     paperLabel->setWordWrap(false);
     paperColumn->addWidget(paperLabel, 0, Qt::AlignLeft);
@@ -329,12 +304,8 @@ QFrame *ReceiptPrinterSettingsScreen::buildConnectionCard(QWidget *parent)
     paperColumn->addWidget(m_paperWidth, 0, Qt::AlignLeft);
     m_paperRow->addLayout(paperColumn, 0);
     // The badge's check mark is the bundled icon, not a character of whatever font the system has.
-    m_lastVerifiedBadge = new QFrame(m_paperRowHost);
-    m_lastVerifiedBadge->setObjectName(QStringLiteral("receiptPrinterLastVerifiedBadge"));
-    m_lastVerifiedBadge->setStyleSheet(AppTheme::sheet(QStringLiteral("#receiptPrinterLastVerifiedBadge { background: %green100; border-radius: 12px; }")));
-    auto *badgeRow = new QHBoxLayout(m_lastVerifiedBadge);
-    badgeRow->setContentsMargins(10, 6, 12, 6);
-    badgeRow->setSpacing(6);
+    m_lastVerifiedBadge = Kit::styledFrame(m_paperRowHost, QStringLiteral("receiptPrinterLastVerifiedBadge"), AppTheme::sheet(QStringLiteral("#receiptPrinterLastVerifiedBadge { background: %green100; border-radius: 12px; }")));
+    auto *badgeRow = Kit::row(m_lastVerifiedBadge, {10, 6, 12, 6}, 6);
     QLabel *check = AppIcon::label(QStringLiteral("check"), 14, QColor(AppTheme::Palette::green800), m_lastVerifiedBadge);
     check->setObjectName(QStringLiteral("receiptPrinterLastVerifiedIcon"));
     badgeRow->addWidget(check);
@@ -347,8 +318,7 @@ QFrame *ReceiptPrinterSettingsScreen::buildConnectionCard(QWidget *parent)
     column->addWidget(m_paperRowHost);
 
     column->addWidget(settingsDivider(card));
-    auto *testRow = new QHBoxLayout;
-    testRow->setSpacing(12);
+    auto *testRow = Kit::row(nullptr, 12);
     m_testButton = Kit::primaryButton(QStringLiteral("Print Test Receipt"), card);
     m_testButton->setObjectName(QStringLiteral("receiptPrinterTestButton"));
     m_testButton->setIconSize(QSize(20, 20));
@@ -364,9 +334,7 @@ QFrame *ReceiptPrinterSettingsScreen::buildConnectionCard(QWidget *parent)
 
     m_statusBox = new QFrame(card);
     m_statusBox->setObjectName(QStringLiteral("receiptPrinterStatusBox"));
-    auto *statusRow = new QHBoxLayout(m_statusBox);
-    statusRow->setContentsMargins(14, 10, 14, 10);
-    statusRow->setSpacing(10);
+    auto *statusRow = Kit::row(m_statusBox, {14, 10, 14, 10}, 10);
     m_statusIcon = new QLabel(m_statusBox);
     statusRow->addWidget(m_statusIcon, 0, Qt::AlignTop);
     m_statusText = new QLabel(m_statusBox);
@@ -379,22 +347,16 @@ QFrame *ReceiptPrinterSettingsScreen::buildConnectionCard(QWidget *parent)
 
 QWidget *ReceiptPrinterSettingsScreen::buildBluetoothPanel(QWidget *parent)
 {
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(QStringLiteral("receiptPrinterBluetoothPanel"));
-    panel->setStyleSheet(AppTheme::sheet(QStringLiteral(
+    auto *panel = Kit::styledFrame(parent, QStringLiteral("receiptPrinterBluetoothPanel"), AppTheme::sheet(QStringLiteral(
         "QFrame#receiptPrinterBluetoothPanel { background: %slate50; border: 1px solid %slate200; border-radius: 14px; }"
         "QFrame#receiptPrinterBluetoothPanel QLabel { background: transparent; border: none; }")));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(10);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(12);
+    auto *column = Kit::column(panel, {16, 14, 16, 14}, 10);
+    auto *top = Kit::row(nullptr, 12);
     m_bluetoothIcon = new QLabel(panel);
     m_bluetoothIcon->setFixedSize(40, 40);
     m_bluetoothIcon->setAlignment(Qt::AlignCenter);
     top->addWidget(m_bluetoothIcon);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     m_deviceName = Kit::text(QString(), {15, 700, QColor::fromRgba(AppTheme::Palette::slate900)}, panel);
     m_deviceName->setObjectName(QStringLiteral("receiptPrinterDeviceName"));
     texts->addWidget(m_deviceName);
@@ -414,14 +376,11 @@ QWidget *ReceiptPrinterSettingsScreen::buildBluetoothPanel(QWidget *parent)
 
     m_deviceList = new QWidget(panel);
     m_deviceList->setObjectName(QStringLiteral("receiptPrinterDeviceList"));
-    auto *listColumn = new QVBoxLayout(m_deviceList);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(8);
+    auto *listColumn = Kit::column(m_deviceList, {0, 0, 0, 0}, 8);
     listColumn->addWidget(settingsDivider(m_deviceList));
     listColumn->addWidget(Kit::text(QStringLiteral("AVAILABLE PAIRED PRINTERS"),
                                     {11, 700, QColor::fromRgba(AppTheme::Palette::slate500)}, m_deviceList));
-    m_deviceRows = new QVBoxLayout;
-    m_deviceRows->setSpacing(8);
+    m_deviceRows = Kit::column(nullptr, 8);
     listColumn->addLayout(m_deviceRows);
     column->addWidget(m_deviceList);
     return panel;
@@ -435,8 +394,7 @@ QWidget *ReceiptPrinterSettingsScreen::buildNetworkPanel(QWidget *parent)
     m_addressRow->setContentsMargins(0, 0, 0, 0);
     m_addressRow->setSpacing(12);
 
-    auto *hostColumn = new QVBoxLayout;
-    hostColumn->setSpacing(6);
+    auto *hostColumn = Kit::column(nullptr, 6);
     hostColumn->addWidget(Kit::text(QStringLiteral("Printer IP or Hostname"), Kit::TextRole::fieldLabel(), m_addressRowHost));
     m_hostField = settingsField("receiptPrinterHostField", QStringLiteral("e.g. 192.168.1.100"), m_addressRowHost);
     connect(m_hostField, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -447,8 +405,7 @@ QWidget *ReceiptPrinterSettingsScreen::buildNetworkPanel(QWidget *parent)
     hostColumn->addWidget(m_hostField);
     hostColumn->addStretch(1);
 
-    auto *portColumn = new QVBoxLayout;
-    portColumn->setSpacing(6);
+    auto *portColumn = Kit::column(nullptr, 6);
     portColumn->addWidget(Kit::text(QStringLiteral("TCP Port"), Kit::TextRole::fieldLabel(), m_addressRowHost));
     m_portField = settingsField("receiptPrinterPortField", QStringLiteral("9100"), m_addressRowHost);
     m_portField->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -612,9 +569,7 @@ void ReceiptPrinterSettingsScreen::renderDevices()
                                ? QStringLiteral("QPushButton { background: %1; border: 2px solid %2; border-radius: 12px; }")
                                      .arg(AppTheme::cssColor(AppTheme::Color::selectedFill), AppTheme::cssColor(AppTheme::Color::accent))
                                : AppTheme::sheet(QStringLiteral("QPushButton { background: %white; border: 1px solid %slate200; border-radius: 12px; }")));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(12, 8, 12, 8);
-        line->setSpacing(12);
+        auto *line = Kit::row(row, {12, 8, 12, 8}, 12);
         auto *mark = new QLabel(row);
         mark->setObjectName(QStringLiteral("receiptPrinterDeviceMark"));
         mark->setProperty("checked", isSelected);
@@ -623,8 +578,7 @@ void ReceiptPrinterSettingsScreen::renderDevices()
         mark->setAttribute(Qt::WA_TransparentForMouseEvents);
         mark->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
         line->addWidget(mark);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(1);
+        auto *texts = Kit::column(nullptr, 1);
         QLabel *name = Kit::text(device.name.isEmpty() ? QStringLiteral("Unknown device") : device.name,
                                  {14, isSelected ? 700 : 500, QColor::fromRgba(AppTheme::Palette::slate900)}, row);
         QLabel *mac = Kit::text(device.macAddress, Kit::TextRole::help(), row);

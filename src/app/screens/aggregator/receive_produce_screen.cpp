@@ -46,13 +46,9 @@ constexpr int kWalkinFixedHeight = 760;
 
 QFrame *receiveCard(QWidget *parent, const QString &objectName, QVBoxLayout **column, QRgb background = AppTheme::Palette::white)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(objectName);
-    frame->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %slate200; border-radius: 14px; }"))
+    auto *frame = Kit::styledFrame(parent, objectName, AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %slate200; border-radius: 14px; }"))
                              .arg(objectName, QColor::fromRgba(background).name()));
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(10);
+    auto *layout = Kit::column(frame, {16, 14, 16, 14}, 10);
     *column = layout;
     return frame;
 }
@@ -80,9 +76,7 @@ ReceiveProduceScreen::ReceiveProduceScreen(AppState &state, bool embedded, Recei
     , m_mode(mode)
 {
     setObjectName(QStringLiteral("ReceiveProduceScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
         const Kit::TopBar top = Kit::topBar(QString(), this,
                                             {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
@@ -221,13 +215,10 @@ QWidget *ReceiveProduceScreen::buildActionCard(QWidget *parent, const QString &o
                                        " text-align: left; padding: 0; }"
                                        "QPushButton#%1:hover { border-color: %green300; }"))
                             .arg(objectName));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 12, 14, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(card, {14, 12, 14, 12}, 12);
     row->addWidget(Kit::iconBadge(icon, QColor::fromRgba(AppTheme::Palette::green700),
                                   QColor::fromRgba(AppTheme::Palette::green100), 40, card));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     QLabel *t = Kit::text(title, {15, 700}, card);
     QLabel *s = Kit::text(subtitle, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, card);
     t->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -245,9 +236,7 @@ QWidget *ReceiveProduceScreen::buildActionCard(QWidget *parent, const QString &o
 
 void ReceiveProduceScreen::buildPhoneLayout(QWidget *page)
 {
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(14);
+    auto *column = Kit::column(page, {16, 16, 16, 24}, 14);
     column->addWidget(buildIntakeSummaryCard(page));
     if (m_dryMill) {
         QWidget *waybill = buildActionCard(page, QStringLiteral("receiveScanWaybillCard"), QStringLiteral("qr_scanner"),
@@ -299,8 +288,7 @@ QWidget *ReceiveProduceScreen::buildManualBatchCard(QWidget *parent)
     header->setObjectName(QStringLiteral("receiveManualToggle"));
     header->setFlat(true);
     header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; min-height: 0; padding: 0; }"));
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
+    auto *headerRow = Kit::row(header, {0, 0, 0, 0});
     headerRow->addWidget(
         AppIcon::label(QStringLiteral("edit"), 18, QColor::fromRgba(AppTheme::Palette::green700), header));
     QLabel *title = Kit::text(L10n::tr(QStringLiteral("or_enter_batch_id")), {14, 700}, header);
@@ -315,9 +303,7 @@ QWidget *ReceiveProduceScreen::buildManualBatchCard(QWidget *parent)
 
     m_manualBody = new QWidget(card);
     m_manualBody->setObjectName(QStringLiteral("receiveManualBody"));
-    auto *body = new QVBoxLayout(m_manualBody);
-    body->setContentsMargins(0, 4, 0, 0);
-    body->setSpacing(10);
+    auto *body = Kit::column(m_manualBody, {0, 4, 0, 0}, 10);
     auto *field = new WedgeEntryField;
     Kit::EntryField entry = Kit::entryField(
         m_manualBody, QStringLiteral("receivePhoneReference"), L10n::tr(QStringLiteral("enter_batch_id")),
@@ -368,13 +354,11 @@ QWidget *ReceiveProduceScreen::buildChecklistCard(QWidget *parent)
     };
     const Check *checks = m_dryMill ? dryMillChecks : otherChecks;
     for (int i = 0; i < 3; ++i) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(10);
+        auto *row = Kit::row(nullptr, 10);
         row->addWidget(
             AppIcon::label(QStringLiteral("check_circle"), 16, QColor::fromRgba(AppTheme::Palette::green700), card), 0,
             Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         texts->addWidget(Kit::text(QString::fromUtf8(checks[i].title), {13, 700}, card));
         texts->addWidget(Kit::text(QString::fromUtf8(checks[i].text),
                                    {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, card));
@@ -388,22 +372,17 @@ QWidget *ReceiveProduceScreen::buildChecklistCard(QWidget *parent)
 
 QWidget *ReceiveProduceScreen::buildDesktopHeader(QWidget *parent)
 {
-    auto *header = new QFrame(parent);
-    header->setObjectName(QStringLiteral("receiveDesktopHeader"));
-    header->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#receiveDesktopHeader { background: white; border-bottom: 1px solid %slate200; }")));
+    auto *header = Kit::styledFrame(parent, QStringLiteral("receiveDesktopHeader"), AppTheme::sheet(QStringLiteral("QFrame#receiveDesktopHeader { background: white; border-bottom: 1px solid %slate200; }")));
     auto *outer = new QBoxLayout(QBoxLayout::LeftToRight, header);
     outer->setContentsMargins(20, 14, 20, 14);
     outer->setSpacing(14);
     auto *titleBlock = new QWidget(header);
-    auto *titleRow = new QHBoxLayout(titleBlock);
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(12);
+    auto *titleRow = Kit::row(titleBlock, {0, 0, 0, 0}, 12);
     titleRow->addWidget(Kit::iconBadge(m_dryMill ? QStringLiteral("scale") : QStringLiteral("move_to_inbox"),
                                        QColor::fromRgba(AppTheme::Palette::green700),
                                        QColor::fromRgba(AppTheme::Palette::green100), 44, titleBlock),
                         0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     auto *titleLine = new QHBoxLayout;
     QLabel *title = receiveTwoLines(m_dryMill ? QStringLiteral("PARCHMENT WAYBILL RECEPTION")
                                               : QStringLiteral("PRODUCE RECEPTION WORKSTATION"),
@@ -425,9 +404,7 @@ QWidget *ReceiveProduceScreen::buildDesktopHeader(QWidget *parent)
     outer->addWidget(titleBlock, 1);
 
     auto *controls = new QWidget(header);
-    auto *controlRow = new QHBoxLayout(controls);
-    controlRow->setContentsMargins(0, 0, 0, 0);
-    controlRow->setSpacing(8);
+    auto *controlRow = Kit::row(controls, {0, 0, 0, 0}, 8);
     m_walkinOption = nullptr;
     m_scanOption = nullptr;
     if (!m_dryMill) {
@@ -478,9 +455,7 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
 {
     auto *content = new QWidget(parent);
     content->setObjectName(QStringLiteral("receiveScanContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 16, 20, 20);
-    column->setSpacing(14);
+    auto *column = Kit::column(content, {20, 16, 20, 20}, 14);
 
     // The scanner viewport: fixed texts; no camera is opened and no port probed here.
     QVBoxLayout *viewportColumn = nullptr;
@@ -497,9 +472,7 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
     finder->setAlignment(Qt::AlignCenter);
     finder->setStyleSheet(AppTheme::sheet(QStringLiteral("border: 2px dashed %green500; border-radius: 12px; background: transparent;")));
     // The scan line across the viewfinder.
-    auto *scanLine = new QFrame(finder);
-    scanLine->setObjectName(QStringLiteral("receiveScanLine"));
-    scanLine->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#receiveScanLine { background: %green500; border: none; border-radius: 1px; }")));
+    auto *scanLine = Kit::styledFrame(finder, QStringLiteral("receiveScanLine"), AppTheme::sheet(QStringLiteral("QFrame#receiveScanLine { background: %green500; border: none; border-radius: 1px; }")));
     scanLine->setGeometry(14, 69, 112, 2);
     viewportColumn->addWidget(finder, 0, Qt::AlignHCenter);
     viewportColumn->addWidget(Kit::text(m_dryMill
@@ -544,8 +517,7 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
                                           : QStringLiteral("Direct entry or USB barcode gun input (auto-submits on "
                                                            "carriage return)"),
                                       {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, manual));
-    auto *entryRow = new QHBoxLayout;
-    entryRow->setSpacing(8);
+    auto *entryRow = Kit::row(nullptr, 8);
     auto *field = new WedgeEntryField;
     Kit::EntryField entry = Kit::entryField(
         manual, QStringLiteral("receiveReferenceInput"),
@@ -571,19 +543,14 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
     connect(field, &WedgeEntryField::blankSubmitted, this, [this] { proceedWithBatchId(); });
     connect(verify, &QPushButton::clicked, this, [this] { proceedWithBatchId(); });
     // The quick test chips scroll sideways when they do not fit.
-    auto *chipScroll = new QScrollArea(manual);
-    chipScroll->setObjectName(QStringLiteral("receiveQuickChipsScroll"));
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
+    auto *chipScroll = Kit::scrollArea(manual, QStringLiteral("receiveQuickChipsScroll"));
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_quickChips = new QWidget(chipScroll);
     m_quickChips->setObjectName(QStringLiteral("receiveQuickChips"));
     m_quickChips->setStyleSheet(QStringLiteral("QWidget#receiveQuickChips { background: transparent; }"));
-    m_quickChipRow = new QHBoxLayout(m_quickChips);
-    m_quickChipRow->setContentsMargins(0, 0, 0, 0);
-    m_quickChipRow->setSpacing(6);
+    m_quickChipRow = Kit::row(m_quickChips, {0, 0, 0, 0}, 6);
     chipScroll->setWidget(m_quickChips);
     chipScroll->setFixedHeight(44);
     m_quickChipsArea = chipScroll;
@@ -596,9 +563,7 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
 
 void ReceiveProduceScreen::buildDesktopLayout(QWidget *page)
 {
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(page, {0, 0, 0, 0}, 0);
     column->addWidget(buildDesktopHeader(page));
     m_body = new QWidget(page);
     m_body->setObjectName(QStringLiteral("receiveDesktopBody"));

@@ -26,13 +26,9 @@ namespace {
 
 QFrame *telemetryCard(QWidget *parent, const QString &objectName, QVBoxLayout **column)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(objectName);
-    frame->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %slate200; border-radius: 14px; }"))
+    auto *frame = Kit::styledFrame(parent, objectName, AppTheme::sheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %slate200; border-radius: 14px; }"))
                              .arg(objectName));
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(14, 12, 14, 12);
-    layout->setSpacing(8);
+    auto *layout = Kit::column(frame, {14, 12, 14, 12}, 8);
     *column = layout;
     return frame;
 }
@@ -59,13 +55,10 @@ QWidget *ReceiveProduceScreen::buildIntakeSummaryCard(QWidget *parent)
     banner->addWidget(Kit::text(formatEnglishDateTime(Clock::current().now(), QStringLiteral("d MMM yyyy")),
                                 {12, 500, QColor::fromRgba(AppTheme::Palette::slate500)}, card));
     column->addLayout(banner);
-    auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(8);
+    auto *tiles = Kit::row(nullptr, 8);
     const auto tile = [card, tiles](const QString &icon, const char *name, QLabel **value, QLabel **caption) {
         auto *box = new QWidget(card);
-        auto *boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(4, 4, 4, 4);
-        boxColumn->setSpacing(2);
+        auto *boxColumn = Kit::column(box, {4, 4, 4, 4}, 2);
         boxColumn->addWidget(AppIcon::label(icon, 18, QColor::fromRgba(AppTheme::Palette::green700), box), 0,
                              Qt::AlignHCenter);
         *value = Kit::text(QString(), {18, 800}, box);
@@ -122,11 +115,9 @@ QWidget *ReceiveProduceScreen::buildSensorStatusRow(QWidget *parent, const QStri
                                                     const QString &chip, QRgb colour)
 {
     auto *row = new QWidget(parent);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 4, 0, 4);
+    auto *line = Kit::row(row, {0, 4, 0, 4});
     line->addWidget(AppIcon::label(QStringLiteral("tune"), 18, QColor::fromRgba(AppTheme::Palette::slate500), row));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
+    auto *texts = Kit::column(nullptr, 0);
     texts->addWidget(Kit::text(name, {13, 700}, row));
     texts->addWidget(Kit::text(subtitle, {11, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, row));
     line->addLayout(texts, 1);
@@ -139,9 +130,7 @@ QWidget *ReceiveProduceScreen::buildPersistentTelemetryRightPane(QWidget *parent
     auto *pane = new QWidget(parent);
     pane->setObjectName(QStringLiteral("receiveTelemetryPane"));
     pane->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#receiveTelemetryPane { background: %slate50; }")));
-    auto *column = new QVBoxLayout(pane);
-    column->setContentsMargins(18, 16, 18, 20);
-    column->setSpacing(12);
+    auto *column = Kit::column(pane, {18, 16, 18, 20}, 12);
     auto *heading = new QHBoxLayout;
     heading->addWidget(
         AppIcon::label(QStringLiteral("dashboard"), 18, QColor::fromRgba(AppTheme::Palette::green700), pane));
@@ -179,14 +168,12 @@ QWidget *ReceiveProduceScreen::buildPersistentTelemetryRightPane(QWidget *parent
     m_printerRow->setCursor(Qt::PointingHandCursor);
     m_printerRow->setStyleSheet(QStringLiteral("QPushButton#receivePrinterRow { background: transparent; border: none;"
                                                " text-align: left; padding: 0; }"));
-    auto *printerLine = new QHBoxLayout(m_printerRow);
-    printerLine->setContentsMargins(0, 4, 0, 4);
+    auto *printerLine = Kit::row(m_printerRow, {0, 4, 0, 4});
     QLabel *printerIcon = AppIcon::label(QStringLiteral("picture_as_pdf"), 18,
                                          QColor::fromRgba(AppTheme::Palette::slate500), m_printerRow);
     printerIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     printerLine->addWidget(printerIcon);
-    auto *printerTexts = new QVBoxLayout;
-    printerTexts->setSpacing(0);
+    auto *printerTexts = Kit::column(nullptr, 0);
     QLabel *printerName = Kit::text(QStringLiteral("Intake Slip Printer"), {13, 700}, m_printerRow);
     printerName->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_printerSubtitle = Kit::text(QString(), {11, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, m_printerRow);
@@ -221,9 +208,7 @@ QWidget *ReceiveProduceScreen::buildPersistentTelemetryRightPane(QWidget *parent
     recentHead->addWidget(refresh);
     recentColumn->addLayout(recentHead);
     auto *rows = new QWidget(recent);
-    m_recentRows = new QVBoxLayout(rows);
-    m_recentRows->setContentsMargins(0, 0, 0, 0);
-    m_recentRows->setSpacing(0);
+    m_recentRows = Kit::column(rows, {0, 0, 0, 0}, 0);
     recentColumn->addWidget(rows);
     column->addWidget(recent);
     column->addStretch(1);
@@ -283,8 +268,7 @@ void ReceiveProduceScreen::renderRecentDeliveries()
     if (entries.isEmpty()) {
         auto *empty = new QWidget(host);
         empty->setObjectName(QStringLiteral("receiveRecentEmpty"));
-        auto *column = new QVBoxLayout(empty);
-        column->setContentsMargins(0, 10, 0, 10);
+        auto *column = Kit::column(empty, {0, 10, 0, 10});
         column->addWidget(
             AppIcon::label(QStringLiteral("inbox"), 28, QColor::fromRgba(AppTheme::Palette::slate500), empty), 0,
             Qt::AlignHCenter);
@@ -327,12 +311,9 @@ void ReceiveProduceScreen::renderRecentDeliveries()
         row->setObjectName(QStringLiteral("receiveRecentRow"));
         row->setProperty("batchId", batchId);
         row->setProperty("tappable", tappable);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 8, 0, 8);
-        auto *left = new QVBoxLayout;
-        left->setSpacing(2);
-        auto *top = new QHBoxLayout;
-        top->setSpacing(6);
+        auto *line = Kit::row(row, {0, 8, 0, 8});
+        auto *left = Kit::column(nullptr, 2);
+        auto *top = Kit::row(nullptr, 6);
         QLabel *id = Kit::text(batchId, {13, 700}, row);
         id->setWordWrap(false);
         top->addWidget(id);
@@ -345,8 +326,7 @@ void ReceiveProduceScreen::renderRecentDeliveries()
         left->addWidget(Kit::text(ReceptionSummary::detailLine(entry),
                                   {11, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, row));
         line->addLayout(left, 1);
-        auto *right = new QVBoxLayout;
-        right->setSpacing(2);
+        auto *right = Kit::column(nullptr, 2);
         QLabel *weight =
             Kit::text(QString::number(entry.value(QStringLiteral("received_weight_kg")).toDouble(), 'f', 1) +
                           QStringLiteral(" kg"),

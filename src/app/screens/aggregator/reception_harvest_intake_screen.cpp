@@ -61,18 +61,14 @@ ReceptionHarvestIntakeScreen::~ReceptionHarvestIntakeScreen() = default;
 
 void ReceptionHarvestIntakeScreen::buildFrame()
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     m_frame = new QStackedWidget(this);
     column->addWidget(m_frame);
     m_frame->addWidget(buildDryMillPage(m_frame));
 
     auto *wizard = new QWidget(m_frame);
     wizard->setObjectName(QStringLiteral("receptionWizard"));
-    auto *wizardColumn = new QVBoxLayout(wizard);
-    wizardColumn->setContentsMargins(0, 0, 0, 0);
-    wizardColumn->setSpacing(0);
+    auto *wizardColumn = Kit::column(wizard, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
         const Kit::TopBar top = Kit::topBar(QStringLiteral("Create Harvest at Reception"), wizard,
                                             {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
@@ -103,16 +99,13 @@ QWidget *ReceptionHarvestIntakeScreen::buildDryMillPage(QWidget *parent)
 {
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("receptionDryMillPage"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = Kit::column(page, {0, 0, 0, 0});
     const Kit::TopBar top = Kit::topBar(QStringLiteral("Create Harvest at Reception"), page,
                                         {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
     QPushButton *back = top.back;
     column->addWidget(top.bar);
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-    auto *centre = new QVBoxLayout;
-    centre->setContentsMargins(24, 24, 24, 24);
-    centre->setSpacing(10);
+    auto *centre = Kit::column(nullptr, {24, 24, 24, 24}, 10);
     centre->addStretch(1);
     centre->addWidget(Kit::iconBadge(QStringLiteral("info"), QColor::fromRgba(AppTheme::Palette::blue600),
                                      QColor::fromRgba(AppTheme::Palette::blue100), 48, page),
@@ -141,12 +134,8 @@ void ReceptionHarvestIntakeScreen::showGateOrWizard()
 
 QWidget *ReceptionHarvestIntakeScreen::buildBottomNavigation(QWidget *parent)
 {
-    auto *bar = new QFrame(parent);
-    bar->setObjectName(QStringLiteral("receptionNavigation"));
-    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#receptionNavigation { background: white; border-top: 1px solid %slate200; }")));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(12);
+    auto *bar = Kit::styledFrame(parent, QStringLiteral("receptionNavigation"), AppTheme::sheet(QStringLiteral("QFrame#receptionNavigation { background: white; border-top: 1px solid %slate200; }")));
+    auto *row = Kit::row(bar, {16, 10, 16, 10}, 12);
     m_back =
         Kit::formButton(QStringLiteral("Back"), bar, QStringLiteral("receptionBack"), AppTheme::Role::secondaryButton);
     m_next = Kit::formButton(QStringLiteral("Continue"), bar, QStringLiteral("receptionNext"));

@@ -27,9 +27,7 @@ namespace {
 QWidget *receptionGroup(QWidget *parent, QVBoxLayout **column)
 {
     auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto *layout = Kit::column(box, {0, 0, 0, 0}, 12);
     *column = layout;
     return box;
 }
@@ -55,9 +53,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep3DeliveryDetails(QWidget *parent
                                          page));
     QFrame *card =
         Kit::namedCard(page, QStringLiteral("intakeCard"), Kit::CardLooks::form(), QStringLiteral("intakeCard"));
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(16, 14, 16, 14);
-    cardColumn->setSpacing(12);
+    auto *cardColumn = Kit::column(card, {16, 14, 16, 14}, 12);
 
     m_representativeCheck =
         Kit::checkRow(card, QStringLiteral("receptionRepresentative"), QStringLiteral("Delivered by a representative"),
@@ -198,9 +194,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep4QualityStorage(QWidget *parent)
                                          QStringLiteral("intakeSectionHeader"), page));
     QFrame *card =
         Kit::namedCard(page, QStringLiteral("intakeCard"), Kit::CardLooks::form(), QStringLiteral("intakeCard"));
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(16, 14, 16, 14);
-    cardColumn->setSpacing(12);
+    auto *cardColumn = Kit::column(card, {16, 14, 16, 14}, 12);
 
     QVBoxLayout *readings = nullptr;
     m_readingsBox = receptionGroup(card, &readings);
@@ -411,17 +405,11 @@ QWidget *ReceptionHarvestIntakeScreen::buildReviewStep(QWidget *parent)
     column->addWidget(attestation);
     QFrame *summary = Kit::namedCard(page, QStringLiteral("intakeCard"), Kit::CardLooks::form(),
                                      QStringLiteral("receptionSummaryCard"));
-    m_summaryRows = new QVBoxLayout(summary);
-    m_summaryRows->setContentsMargins(16, 12, 16, 12);
-    m_summaryRows->setSpacing(8);
+    m_summaryRows = Kit::column(summary, {16, 12, 16, 12}, 8);
     column->addWidget(summary);
 
-    m_duplicateCard = new QFrame(page);
-    m_duplicateCard->setObjectName(QStringLiteral("receptionDuplicateCard"));
-    m_duplicateCard->setStyleSheet(
-        AppTheme::sheet(QStringLiteral("QFrame#receptionDuplicateCard { background: %amber50; border: 1px solid %amber300; border-radius: 12px; }")));
-    auto *duplicate = new QVBoxLayout(m_duplicateCard);
-    duplicate->setContentsMargins(14, 12, 14, 12);
+    m_duplicateCard = Kit::styledFrame(page, QStringLiteral("receptionDuplicateCard"), AppTheme::sheet(QStringLiteral("QFrame#receptionDuplicateCard { background: %amber50; border: 1px solid %amber300; border-radius: 12px; }")));
+    auto *duplicate = Kit::column(m_duplicateCard, {14, 12, 14, 12});
     auto *head = new QHBoxLayout;
     head->addWidget(
         AppIcon::label(QStringLiteral("warning"), 18, QColor::fromRgba(AppTheme::Palette::amber700), m_duplicateCard));

@@ -38,9 +38,7 @@ namespace {
 
 QVBoxLayout *receptionCardColumn(QFrame *card)
 {
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(12);
+    auto *column = Kit::column(card, {16, 14, 16, 14}, 12);
     return column;
 }
 
@@ -57,14 +55,11 @@ QWidget *receptionDialogHeader(ResponsiveModal *modal, const QString &icon, cons
                                const QString &subtitle, const QString &closeTip, QWidget *parent)
 {
     auto *header = new QWidget(parent);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    auto *row = Kit::row(header, {0, 0, 0, 0}, 10);
     row->addWidget(Kit::iconBadge(icon, QColor::fromRgba(AppTheme::Palette::green700),
                                   QColor::fromRgba(AppTheme::Palette::green100), 36, header),
                    0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(Kit::text(title, {17, 700}, header));
     if (!subtitle.isEmpty())
         texts->addWidget(Kit::text(subtitle, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, header));
@@ -145,9 +140,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep1FarmerLookup(QWidget *parent)
 
     m_farmerPanel = new QFrame(card);
     m_farmerPanel->setObjectName(QStringLiteral("receptionFarmerPanel"));
-    auto *panel = new QVBoxLayout(m_farmerPanel);
-    panel->setContentsMargins(14, 12, 14, 12);
-    panel->setSpacing(4);
+    auto *panel = Kit::column(m_farmerPanel, {14, 12, 14, 12}, 4);
     m_farmerName = Kit::text(QString(), {15, 700}, m_farmerPanel);
     m_farmerName->setObjectName(QStringLiteral("receptionFarmerName"));
     m_farmerIdLine = Kit::text(QString(), {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, m_farmerPanel);
@@ -158,8 +151,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep1FarmerLookup(QWidget *parent)
     panel->addWidget(m_farmerIdLine);
     panel->addWidget(m_farmerMemberLine);
     m_blockedBox = new QWidget(m_farmerPanel);
-    auto *blocked = new QVBoxLayout(m_blockedBox);
-    blocked->setContentsMargins(0, 4, 0, 0);
+    auto *blocked = Kit::column(m_blockedBox, {0, 4, 0, 0});
     blocked->addWidget(Kit::text(QStringLiteral("No cooperative member number — intake blocked until registered on "
                                                 "the farmer roster."),
                                  {13, 500, QColor::fromRgba(AppTheme::Palette::amber700)}, m_blockedBox));
@@ -185,9 +177,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildPlotApprovalBanner(QWidget *parent, 
     banner.frame->setObjectName(QStringLiteral("receptionApprovalBanner"));
     banner.frame->setStyleSheet(
         AppTheme::sheet(QStringLiteral("QFrame#receptionApprovalBanner { background: %amber50; border: 1px solid %amber300; border-radius: 12px; }")));
-    auto *column = new QVBoxLayout(banner.frame);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(6);
+    auto *column = Kit::column(banner.frame, {14, 12, 14, 12}, 6);
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(
         AppIcon::label(QStringLiteral("hourglass"), 18, QColor::fromRgba(AppTheme::Palette::amber700), banner.frame), 0,
@@ -308,8 +298,7 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::offerRegisterAtDesk()
     const auto body = [](ResponsiveModal *modal) -> QWidget * {
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("receptionFarmerNotFound"));
-        auto *column = new QVBoxLayout(content);
-        column->setSpacing(12);
+        auto *column = Kit::column(content, 12);
         column->addWidget(receptionDialogHeader(modal, QStringLiteral("search"), QStringLiteral("Farmer Not Found"), QString(),
                                                 QStringLiteral("Dismiss"), content));
         QLabel *noticeText = nullptr;
@@ -352,8 +341,7 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::registerAtDesk()
     const auto body = [](ResponsiveModal *modal) -> QWidget * {
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("receptionRegistrationDialog"));
-        auto *column = new QVBoxLayout(content);
-        column->setSpacing(10);
+        auto *column = Kit::column(content, 10);
         column->addWidget(receptionDialogHeader(modal, QStringLiteral("add"), QStringLiteral("Register Farmer at Reception Desk"),
                                                 QStringLiteral("Capture member details and stub plot for intake validation"),
                                                 QStringLiteral("Close"), content));

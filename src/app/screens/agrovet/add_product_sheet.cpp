@@ -86,9 +86,7 @@ AddProductSheet::AddProductSheet(AppState &state, std::optional<QVariantMap> pro
     , m_modal(modal)
 {
     setObjectName(QStringLiteral("addProductSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 16, 20, 18);
-    column->setSpacing(12);
+    auto *column = Kit::column(this, {20, 16, 20, 18}, 12);
 
     auto *header = new QHBoxLayout;
     QLabel *title = Kit::text(isEditMode() ? QStringLiteral("Edit Catalog Product") : QStringLiteral("Add Product to Catalog"),
@@ -107,8 +105,7 @@ AddProductSheet::AddProductSheet(AppState &state, std::optional<QVariantMap> pro
     header->addWidget(close);
     column->addLayout(header);
 
-    auto *steps = new QHBoxLayout;
-    steps->setSpacing(6);
+    auto *steps = Kit::row(nullptr, 6);
     const QStringList stepNames{QStringLiteral("1. Basic Info"), QStringLiteral("2. Stock & Price"), QStringLiteral("3. SKU & Expiry")};
     for (int i = 0; i < stepNames.size(); ++i) {
         if (i > 0) {
@@ -138,8 +135,7 @@ AddProductSheet::AddProductSheet(AppState &state, std::optional<QVariantMap> pro
     m_pages->addWidget(buildSkuStep());
     column->addWidget(m_pages, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
+    auto *buttons = Kit::row(nullptr, 10);
     m_back = Kit::outlineButton(QStringLiteral("Back"), QColor(AppTheme::Palette::slate600), this);
     m_back->setObjectName(QStringLiteral("productSheetBack"));
     connect(m_back, &QPushButton::clicked, this, &AddProductSheet::previousStep);
@@ -173,17 +169,13 @@ QLineEdit *AddProductSheet::addField(QWidget *page, QVBoxLayout *column, const Q
 QWidget *AddProductSheet::buildBasicStep()
 {
     auto *page = new QWidget(m_pages);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = Kit::column(page, {0, 0, 0, 0}, 6);
     column->addWidget(Kit::text(QStringLiteral("Product Photo / Icon"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured));
-    auto *photoRow = new QHBoxLayout;
-    photoRow->setSpacing(12);
+    auto *photoRow = Kit::row(nullptr, 12);
     m_preview = new PictureSquare(84, 14, page);
     m_preview->setObjectName(QStringLiteral("productSheetPreview"));
     photoRow->addWidget(m_preview);
-    auto *photoButtons = new QVBoxLayout;
-    photoButtons->setSpacing(6);
+    auto *photoButtons = Kit::column(nullptr, 6);
     const struct {
         const char *label;
         const char *icon;
@@ -191,8 +183,7 @@ QWidget *AddProductSheet::buildBasicStep()
     } photoActions[] = {{"Camera", "camera", "productSheetCamera"},
                         {"Gallery", "file_image", "productSheetGallery"},
                         {"Preset", "eco", "productSheetPreset"}};
-    auto *photoActionRow = new QHBoxLayout;
-    photoActionRow->setSpacing(6);
+    auto *photoActionRow = Kit::row(nullptr, 6);
     for (const auto &a : photoActions) {
         QPushButton *button = Kit::outlineButton(QString::fromLatin1(a.label), kSheetFormGreen, page);
         button->setObjectName(QString::fromLatin1(a.name));
@@ -260,9 +251,7 @@ QWidget *AddProductSheet::buildBasicStep()
 QWidget *AddProductSheet::buildPriceStep()
 {
     auto *page = new QWidget(m_pages);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = Kit::column(page, {0, 0, 0, 0}, 6);
     m_buying = addField(page, column, QStringLiteral("Buying Price (KES)"), QStringLiteral("e.g. 2800"),
                         QStringLiteral("productSheetBuying"));
     m_selling = addField(page, column, QStringLiteral("Selling Price (KES) *"), QStringLiteral("e.g. 3500"),
@@ -276,13 +265,10 @@ QWidget *AddProductSheet::buildPriceStep()
 
     m_marginCard = new QFrame(page);
     m_marginCard->setObjectName(QStringLiteral("productSheetMarginCard"));
-    auto *cardRow = new QHBoxLayout(m_marginCard);
-    cardRow->setContentsMargins(14, 12, 14, 12);
-    cardRow->setSpacing(10);
+    auto *cardRow = Kit::row(m_marginCard, {14, 12, 14, 12}, 10);
     m_marginIcon = new QLabel(m_marginCard);
     cardRow->addWidget(m_marginIcon, 0, Qt::AlignTop);
-    auto *cardTexts = new QVBoxLayout;
-    cardTexts->setSpacing(2);
+    auto *cardTexts = Kit::column(nullptr, 2);
     m_marginText = Kit::text(QString(), {14, 700, kSheetFormInk}, m_marginCard, Kit::TextLook::measured);
     m_marginText->setObjectName(QStringLiteral("productSheetMarginText"));
     m_marginNote = Kit::text(QStringLiteral("Calculated automatically from cost parameters"), {12, 500, QColor(AppTheme::Palette::green800)},
@@ -310,12 +296,9 @@ QWidget *AddProductSheet::buildPriceStep()
 QWidget *AddProductSheet::buildSkuStep()
 {
     auto *page = new QWidget(m_pages);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = Kit::column(page, {0, 0, 0, 0}, 6);
     column->addWidget(Kit::text(QStringLiteral("Barcode / SKU Code"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured));
-    auto *skuRow = new QHBoxLayout;
-    skuRow->setSpacing(8);
+    auto *skuRow = Kit::row(nullptr, 8);
     m_sku = Kit::lineField(QStringLiteral("e.g. 61234567890"), QStringLiteral("productSheetSku"), page);
     skuRow->addWidget(m_sku, 1);
     QPushButton *scan = Kit::solidButton(QStringLiteral("Scan"), page);

@@ -67,11 +67,8 @@ AgrovetCheckoutSheet::AgrovetCheckoutSheet(AgrovetStoreCatalogScreen &catalog, Q
     , m_modal(modal)
 {
     setObjectName(QStringLiteral("agrovetCheckoutSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 0, 20, 20);
-    column->setSpacing(12);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(12);
+    auto *column = Kit::column(this, {20, 0, 20, 20}, 12);
+    auto *titleRow = Kit::row(nullptr, 12);
     QLabel *icon = ModalLook::titleIcon(QStringLiteral("shopping_cart"), ResponsiveModal::iconColorOf(modal->options()), 36, this);
     icon->setObjectName(QStringLiteral("checkoutTitleIcon"));
     titleRow->addWidget(icon, 0, Qt::AlignVCenter);
@@ -95,15 +92,12 @@ AgrovetCheckoutSheet::AgrovetCheckoutSheet(AgrovetStoreCatalogScreen &catalog, Q
     pickup->setObjectName(QStringLiteral("checkoutPickup"));
     column->addWidget(pickup);
 
-    m_lines = new QVBoxLayout;
-    m_lines->setSpacing(8);
+    m_lines = Kit::column(nullptr, 8);
     column->addLayout(m_lines);
 
     m_summary = new QFrame(this);
     m_summary->setObjectName(QStringLiteral("checkoutSummary"));
-    auto *summary = new QVBoxLayout(m_summary);
-    summary->setContentsMargins(16, 14, 16, 14);
-    summary->setSpacing(8);
+    auto *summary = Kit::column(m_summary, {16, 14, 16, 14}, 8);
     m_available = Kit::text(QString(), {14, 700, kSheetInk}, m_summary, Kit::TextLook::measured);
     m_available->setObjectName(QStringLiteral("checkoutAvailable"));
     m_total = Kit::text(QString(), {14, 800, kSheetGreen}, m_summary, Kit::TextLook::measured);
@@ -124,8 +118,7 @@ AgrovetCheckoutSheet::AgrovetCheckoutSheet(AgrovetStoreCatalogScreen &catalog, Q
     m_confirm->setMinimumHeight(50);
     // While the request runs a turning mark stands at the button's left, as in the other
     // busy buttons.
-    auto *confirmRow = new QHBoxLayout(m_confirm);
-    confirmRow->setContentsMargins(16, 0, 0, 0);
+    auto *confirmRow = Kit::row(m_confirm, {16, 0, 0, 0});
     m_confirmSpinner = new BusySpinner(18, QColor(AppTheme::Palette::slate500), m_confirm);
     m_confirmSpinner->setObjectName(QStringLiteral("checkoutConfirmSpinner"));
     m_confirmSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -209,10 +202,8 @@ void AgrovetCheckoutSheet::render()
         row->setObjectName(QStringLiteral("checkoutLine"));
         row->setProperty("productId", productId);
         row->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#checkoutLine { background: %slate50; border-radius: 14px; }")));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(12, 10, 8, 10);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *line = Kit::row(row, {12, 10, 8, 10});
+        auto *texts = Kit::column(nullptr, 2);
         QLabel *name = Kit::text(product ? product->name.value() : QStringLiteral("Item"), {14, 700, kSheetInk}, row,
                                  Kit::TextLook::measured);
         name->setObjectName(QStringLiteral("checkoutLineName"));
@@ -275,12 +266,8 @@ void AgrovetCheckoutSheet::renderSummary()
 QCoro::Task<bool> AgrovetCheckoutSheet::askAgreement()
 {
     auto card = [](GateModal *modal) -> QFrame * {
-        auto *frame = new QFrame(modal);
-        frame->setObjectName(QStringLiteral("coopAgreementDialog"));
-        frame->setStyleSheet(QStringLiteral("QFrame#coopAgreementDialog { background: white; border-radius: 18px; }"));
-        auto *column = new QVBoxLayout(frame);
-        column->setContentsMargins(22, 20, 22, 18);
-        column->setSpacing(12);
+        auto *frame = Kit::styledFrame(modal, QStringLiteral("coopAgreementDialog"), QStringLiteral("QFrame#coopAgreementDialog { background: white; border-radius: 18px; }"));
+        auto *column = Kit::column(frame, {22, 20, 22, 18}, 12);
         column->addWidget(
             Kit::text(QStringLiteral("Cooperative credit agreement"), {18, 800, kSheetInk}, frame, Kit::TextLook::measured));
         column->addWidget(Kit::text(

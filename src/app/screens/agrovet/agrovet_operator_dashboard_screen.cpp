@@ -1,6 +1,6 @@
 #include "screens/agrovet/agrovet_operator_dashboard_screen.h"
-#include "theme/palette.h"
 #include "services/auth/lock_texts.h"
+#include "theme/palette.h"
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
@@ -56,9 +56,7 @@ constexpr int kDashDesktopSideMargins = 48;
 QFrame *dashCard(const QString &name, QWidget *parent, const QString &fill = QStringLiteral("white"),
                  const QString &border = AppTheme::sheet(QStringLiteral("%slate200")))
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+    auto *card = Kit::styledFrame(parent, name, QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
                             .arg(name, fill, border));
     return card;
 }
@@ -97,8 +95,7 @@ QPushButton *dashTextButton(const QString &text, const QString &name, QWidget *p
 QWidget *dashHeading(const QString &title, QPushButton *action, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = Kit::row(row, {0, 0, 0, 0});
     layout->addWidget(dashLine(title, 16, 800, kDashInk, row), 1);
     if (action)
         layout->addWidget(action);
@@ -196,13 +193,8 @@ AgrovetOperatorDashboardScreen::AgrovetOperatorDashboardScreen(AppState &state, 
     , m_state(state)
 {
     setObjectName(QStringLiteral("agrovetOperatorDashboard"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("operatorDashboardScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *layout = Kit::column(this, {0, 0, 0, 0});
+    m_scroll = Kit::scrollArea(this, QStringLiteral("operatorDashboardScroll"), Kit::Scrolling::vertical);
     m_scroll->setStyleSheet(AppTheme::sheet(QStringLiteral("QScrollArea { background: %slate50; }")));
     layout->addWidget(m_scroll);
     // Pulling down has no desktop gesture here: F5 reloads the store as the header's button does.
@@ -264,14 +256,10 @@ void AgrovetOperatorDashboardScreen::rebuild()
 
 QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
 {
-    auto *band = new QFrame;
-    band->setObjectName(QStringLiteral("operatorPhoneHeader"));
-    band->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#operatorPhoneHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+    auto *band = Kit::styledFrame(nullptr, QStringLiteral("operatorPhoneHeader"), AppTheme::sheet(QStringLiteral("QFrame#operatorPhoneHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
                                        " stop:0 %green800, stop:1 %green700); border-bottom-left-radius: 22px;"
                                        " border-bottom-right-radius: 22px; }")));
-    auto *row = new QHBoxLayout(band);
-    row->setContentsMargins(16, 18, 16, 18);
-    row->setSpacing(12);
+    auto *row = Kit::row(band, {16, 18, 16, 18}, 12);
 
     auto *avatar = new QToolButton(band);
     avatar->setObjectName(QStringLiteral("operatorAvatar"));
@@ -291,12 +279,10 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
     connect(avatar, &QToolButton::clicked, this, &AgrovetOperatorDashboardScreen::openLockDialog);
     row->addWidget(avatar);
 
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(dashLine(ODR::greeting(Clock::current().now().time()), 13, 500, QColor(AppTheme::Palette::green100), band,
                               QStringLiteral("operatorGreeting")));
-    auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(6);
+    auto *nameRow = Kit::row(nullptr, 6);
     const QString name = m_state.sessionName.trimmed().isEmpty() ? QStringLiteral("Agrovet Operator") : m_state.sessionName.trimmed();
     QLabel *nameLabel = Kit::text(name, {17, 800, Qt::white}, band, Kit::TextLook::measured);
     nameLabel->setText(name + dashWave(nameLabel->font()));
@@ -328,21 +314,15 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhone()
     auto *page = new QWidget(m_scroll->viewport());
     page->setObjectName(QStringLiteral("operatorPhoneLayout"));
     page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#operatorPhoneLayout { background: %slate50; }")));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 24);
-    column->setSpacing(16);
+    auto *column = Kit::column(page, {0, 0, 0, 24}, 16);
     column->addWidget(buildPhoneHeader());
 
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(16, 0, 16, 0);
-    body->setSpacing(16);
+    auto *body = Kit::column(nullptr, {16, 0, 16, 0}, 16);
     if (m_state.agrovetAccessState() != AgrovetAccessState::verified)
         body->addWidget(buildRegistrationCard());
 
     QFrame *overview = dashCard(QStringLiteral("operatorStoreOverview"), page);
-    auto *overviewColumn = new QVBoxLayout(overview);
-    overviewColumn->setContentsMargins(16, 14, 16, 14);
-    overviewColumn->setSpacing(8);
+    auto *overviewColumn = Kit::column(overview, {16, 14, 16, 14}, 8);
     overviewColumn->addWidget(dashLine(QStringLiteral("Store Overview"), 12, 700, kDashMuted, overview));
     auto *storeRow = new QHBoxLayout;
     const QString store = m_state.operatorStoreName.trimmed().isEmpty() ? QStringLiteral("Kavendu Agrovet Store")
@@ -352,8 +332,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhone()
     storeRow->addWidget(storeName, 1);
     storeRow->addWidget(dashPill(QStringLiteral("Merchant"), kDashGreen, overview, QStringLiteral("operatorMerchantBadge")));
     overviewColumn->addLayout(storeRow);
-    auto *figures = new QHBoxLayout;
-    figures->setSpacing(8);
+    auto *figures = Kit::row(nullptr, 8);
     const struct {
         const char *label;
         QString value;
@@ -388,9 +367,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneRecent()
 {
     auto *area = new QWidget;
     area->setObjectName(QStringLiteral("operatorRecentPhone"));
-    auto *column = new QVBoxLayout(area);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = Kit::column(area, {0, 0, 0, 0}, 8);
     const QList<QVariantMap> queue = dashQueue(m_state);
     if (queue.isEmpty() && m_state.isLoadingOperatorCreditRequests) {
         auto *spinner = new BusySpinner(24, kDashGreen, area);
@@ -400,8 +377,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneRecent()
     }
     if (queue.isEmpty()) {
         QFrame *empty = dashCard(QStringLiteral("operatorRecentEmpty"), area);
-        auto *emptyColumn = new QVBoxLayout(empty);
-        emptyColumn->setContentsMargins(16, 18, 16, 18);
+        auto *emptyColumn = Kit::column(empty, {16, 18, 16, 18});
         QLabel *text = dashLine(QStringLiteral("No credit requests yet"), 13, 600, kDashMuted, empty,
                                 QStringLiteral("operatorRecentEmptyText"));
         text->setAlignment(Qt::AlignCenter);
@@ -412,9 +388,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneRecent()
     for (qsizetype i = 0; i < queue.size() && i < 4; ++i) {
         const QVariantMap request = queue.at(i);
         auto *card = new DashTapCard(QStringLiteral("operatorRecentCard%1").arg(i), [this, request] { openReview(request); }, area);
-        auto *texts = new QVBoxLayout(card);
-        texts->setContentsMargins(14, 10, 14, 10);
-        texts->setSpacing(2);
+        auto *texts = Kit::column(card, {14, 10, 14, 10}, 2);
         QLabel *first = Kit::text(dashFieldOr(request, "farmer_name", QStringLiteral("Oren Kasuvi")) + QStringLiteral(" • ")
                                       + dashFieldOr(request, "item_name", QStringLiteral("Farm Inputs")),
                                   {14, 700, kDashInk}, card, Kit::TextLook::measured);
@@ -436,13 +410,9 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopHeader()
 {
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("operatorDesktopHeader"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(10);
+    auto *row = Kit::row(header, {0, 0, 0, 0}, 12);
+    auto *texts = Kit::column(nullptr, 4);
+    auto *titleRow = Kit::row(nullptr, 10);
     QString who = m_state.operatorStoreName.trimmed();
     if (who.isEmpty())
         who = m_state.sessionName.trimmed();
@@ -485,9 +455,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildKpiRow()
 {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("operatorKpiRow"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    auto *layout = Kit::row(row, {0, 0, 0, 0}, 14);
     const struct {
         QString title;
         QString value;
@@ -512,9 +480,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildKpiRow()
         }
         auto *card = new DashTapCard(QString::fromLatin1(kpi.name), std::move(onTap), row);
         card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        auto *column = new QVBoxLayout(card);
-        column->setContentsMargins(16, 12, 16, 12);
-        column->setSpacing(2);
+        auto *column = Kit::column(card, {16, 12, 16, 12}, 2);
         auto *top = new QHBoxLayout;
         QLabel *value = Kit::text(kpi.value, {22, 800, kDashInk}, card, Kit::TextLook::measured);
         value->setObjectName(QStringLiteral("operatorKpiValue"));
@@ -536,12 +502,9 @@ QWidget *AgrovetOperatorDashboardScreen::buildKpiRow()
 QWidget *AgrovetOperatorDashboardScreen::buildDesktopRecent()
 {
     QFrame *card = dashCard(QStringLiteral("operatorRecentDesktop"), nullptr);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(10);
+    auto *column = Kit::column(card, {18, 16, 18, 16}, 10);
     auto *head = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     titles->addWidget(dashLine(QStringLiteral("Recent Credit Requests"), 16, 800, kDashInk, card));
     titles->addWidget(dashLine(QStringLiteral("Direct input requests from registered farmers"), 12, 500, kDashMuted, card));
     head->addLayout(titles, 1);
@@ -570,14 +533,11 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopRecent()
         const QVariantMap request = queue.at(i);
         auto *row = new QWidget(card);
         row->setObjectName(QStringLiteral("operatorRecentRow%1").arg(i));
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 6, 0, 6);
-        layout->setSpacing(12);
+        auto *layout = Kit::row(row, {0, 6, 0, 6}, 12);
         const QString farmer = dashFieldOr(request, "farmer_name", QString());
         layout->addWidget(dashBadge(farmer.isEmpty() ? QStringLiteral("F") : farmer.left(1).toUpper(), 38,
                                     AppTheme::sheet(QStringLiteral("%green100")), AppTheme::sheet(QStringLiteral("%green800")), row));
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         QLabel *name =
             Kit::text(farmer.isEmpty() ? QStringLiteral("Farmer") : farmer, {14, 700, kDashInk}, row, Kit::TextLook::measured);
         name->setObjectName(QStringLiteral("operatorRecentName"));
@@ -588,8 +548,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopRecent()
             detail += QStringLiteral(" • ") + phone;
         texts->addWidget(Kit::text(detail, {12, 500, kDashMuted}, row, Kit::TextLook::measured));
         layout->addLayout(texts, 1);
-        auto *right = new QVBoxLayout;
-        right->setSpacing(4);
+        auto *right = Kit::column(nullptr, 4);
         QLabel *amount = dashLine(ODR::wholeShillings(dashTotal(request)), 14, 800, kDashInk, row);
         amount->setWordWrap(false);
         amount->setAlignment(Qt::AlignRight);
@@ -617,9 +576,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopRecent()
 QWidget *AgrovetOperatorDashboardScreen::buildStoreStatus()
 {
     QFrame *card = dashCard(QStringLiteral("operatorStoreStatus"), nullptr);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(8);
+    auto *column = Kit::column(card, {18, 16, 18, 16}, 8);
     const bool verified = m_state.agrovetAccessState() == AgrovetAccessState::verified;
     auto *head = new QHBoxLayout;
     head->addWidget(dashLine(QStringLiteral("Store Status"), 16, 800, kDashInk, card), 1);
@@ -643,9 +600,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildStoreStatus()
 QWidget *AgrovetOperatorDashboardScreen::buildInventoryHealth()
 {
     QFrame *card = dashCard(QStringLiteral("operatorInventoryHealth"), nullptr);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(10);
+    auto *column = Kit::column(card, {18, 16, 18, 16}, 10);
     const QList<QVariantMap> products = m_state.operatorProducts();
     auto *head = new QHBoxLayout;
     head->addWidget(dashLine(QStringLiteral("Inventory Health"), 16, 800, kDashInk, card), 1);
@@ -653,8 +608,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildInventoryHealth()
                              QStringLiteral("operatorSkuCount")));
     column->addLayout(head);
     const ODR::StockCounts counts = ODR::stockCounts(products);
-    auto *boxes = new QHBoxLayout;
-    boxes->setSpacing(8);
+    auto *boxes = Kit::row(nullptr, 8);
     const struct {
         const char *label;
         int count;
@@ -673,9 +627,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildInventoryHealth()
     };
     for (const auto &cell : cells) {
         QFrame *box = dashCard(QString::fromLatin1(cell.name), card, cell.fill, cell.border);
-        auto *boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(10, 8, 10, 8);
-        boxColumn->setSpacing(0);
+        auto *boxColumn = Kit::column(box, {10, 8, 10, 8}, 0);
         // A tile's accent reads on its own tint (the red of "Out of Stock" is a shade deeper).
         QLabel *count = dashLine(QString::number(cell.count), 20, 800, AppTheme::readableOn(cell.ink, QColor(cell.fill)), box,
                                  QStringLiteral("operatorStockCount"));
@@ -702,24 +654,19 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktop()
     auto *page = new QWidget(m_scroll->viewport());
     page->setObjectName(QStringLiteral("operatorDesktopLayout"));
     page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#operatorDesktopLayout { background: %slate50; }")));
-    auto *outer = new QHBoxLayout(page);
-    outer->setContentsMargins(kDashDesktopSideMargins / 2, 20, kDashDesktopSideMargins / 2, 28);
+    auto *outer = Kit::row(page, {kDashDesktopSideMargins / 2, 20, kDashDesktopSideMargins / 2, 28});
     auto *centre = new QWidget(page);
     centre->setMaximumWidth(kDashDesktopMaxWidth);
-    auto *column = new QVBoxLayout(centre);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(18);
+    auto *column = Kit::column(centre, {0, 0, 0, 0}, 18);
     column->addWidget(buildDesktopHeader());
     if (m_state.agrovetAccessState() != AgrovetAccessState::verified)
         column->addWidget(buildRegistrationCard());
     column->addWidget(buildKpiRow());
     column->addWidget(buildQuickActions());
     if (m_sideBySide) {
-        auto *columns = new QHBoxLayout;
-        columns->setSpacing(18);
+        auto *columns = Kit::row(nullptr, 18);
         columns->addWidget(buildDesktopRecent(), 3);
-        auto *side = new QVBoxLayout;
-        side->setSpacing(18);
+        auto *side = Kit::column(nullptr, 18);
         side->addWidget(buildStoreStatus());
         side->addWidget(buildInventoryHealth());
         side->addStretch(1);
@@ -727,8 +674,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktop()
         column->addLayout(columns);
     } else {
         column->addWidget(buildDesktopRecent());
-        auto *cards = new QHBoxLayout;
-        cards->setSpacing(18);
+        auto *cards = Kit::row(nullptr, 18);
         cards->addWidget(buildStoreStatus(), 1, Qt::AlignTop);
         cards->addWidget(buildInventoryHealth(), 1, Qt::AlignTop);
         column->addLayout(cards);
@@ -750,15 +696,12 @@ QWidget *AgrovetOperatorDashboardScreen::buildRegistrationCard()
     QFrame *card = content.underReview
         ? dashCard(QStringLiteral("operatorRegistrationCard"), nullptr, AppTheme::sheet(QStringLiteral("%amber50")), AppTheme::sheet(QStringLiteral("%amber200")))
         : dashCard(QStringLiteral("operatorRegistrationCard"), nullptr, AppTheme::sheet(QStringLiteral("%green50")), AppTheme::sheet(QStringLiteral("%green200")));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 14, 16, 14);
-    row->setSpacing(12);
+    auto *row = Kit::row(card, {16, 14, 16, 14}, 12);
     auto *icon = new QLabel(card);
     icon->setPixmap(ShellIcon::pixmap(content.underReview ? QStringLiteral("hourglass") : QStringLiteral("store"), 26,
                                       content.underReview ? kDashAmber : kDashGreen));
     row->addWidget(icon, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    auto *texts = Kit::column(nullptr, 4);
     texts->addWidget(dashLine(content.title, 15, 800, kDashInk, card, QStringLiteral("operatorRegistrationTitle")));
     texts->addWidget(dashLine(content.text, 12, 500, QColor(AppTheme::Palette::slate600), card));
     QPushButton *button = Kit::solidButton(content.button, card);
@@ -875,9 +818,7 @@ void AgrovetOperatorDashboardScreen::openLockDialog()
         [self, state](ResponsiveModal *modal) -> QWidget * {
             auto *body = new QWidget;
             body->setObjectName(QStringLiteral("operatorLockDialog"));
-            auto *column = new QVBoxLayout(body);
-            column->setContentsMargins(24, 4, 24, 20);
-            column->setSpacing(16);
+            auto *column = Kit::column(body, {24, 4, 24, 20}, 16);
             column->addWidget(dashLine(LockTexts::lockAppReturn(state->isBiometricCheckAvailable()), 14, 500,
                                        QColor(AppTheme::Palette::slate600), body));
             auto *buttons = new QHBoxLayout;

@@ -195,15 +195,10 @@ QLineEdit *AgrovetOperatorRegistrationScreen::addField(QWidget *page, QVBoxLayou
 
 void AgrovetOperatorRegistrationScreen::buildChrome()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    auto *root = Kit::column(this, {0, 0, 0, 0}, 0);
 
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("registrationAppBar"));
-    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationAppBar { background: white; border-bottom: 1px solid %slate100; }")));
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 8, 16, 8);
+    auto *bar = Kit::styledFrame(this, QStringLiteral("registrationAppBar"), AppTheme::sheet(QStringLiteral("QFrame#registrationAppBar { background: white; border-bottom: 1px solid %slate100; }")));
+    auto *barRow = Kit::row(bar, {8, 8, 16, 8});
     auto *backArrow = new QToolButton(bar);
     backArrow->setObjectName(QStringLiteral("registrationBackArrow"));
     backArrow->setIcon(ShellIcon::icon(QStringLiteral("arrow_back"), 22, kRegistrationInk));
@@ -217,22 +212,16 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
     barRow->addWidget(m_title, 1);
     root->addWidget(bar);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("registrationScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = Kit::scrollArea(this, QStringLiteral("registrationScroll"));
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("registrationContent"));
     host->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#registrationContent { background: %slate50; }")));
-    auto *outer = new QHBoxLayout(host);
-    outer->setContentsMargins(16, 16, 16, 16);
+    auto *outer = Kit::row(host, {16, 16, 16, 16});
     auto *content = new QWidget(host);
     content->setMaximumWidth(720);
     outer->addWidget(content, 1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 8);
     auto *stepRow = new QHBoxLayout;
     m_stepCount = Kit::text(QString(), {13, 700, kRegistrationGreen}, content, Kit::TextLook::measured);
     m_stepCount->setObjectName(QStringLiteral("registrationStepCount"));
@@ -253,11 +242,8 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
     column->addWidget(m_progress);
     column->addSpacing(8);
 
-    auto *card = new QFrame(content);
-    card->setObjectName(QStringLiteral("registrationCard"));
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationCard { background: white; border: 1px solid %slate200; border-radius: 18px; }")));
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(20, 18, 20, 18);
+    auto *card = Kit::styledFrame(content, QStringLiteral("registrationCard"), AppTheme::sheet(QStringLiteral("QFrame#registrationCard { background: white; border: 1px solid %slate200; border-radius: 18px; }")));
+    auto *cardColumn = Kit::column(card, {20, 18, 20, 18});
     m_pages = new QStackedWidget(card);
     m_pages->addWidget(buildManagerStep());
     m_pages->addWidget(buildStoreStep());
@@ -269,12 +255,8 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
     scroll->setWidget(host);
     root->addWidget(scroll, 1);
 
-    auto *footer = new QFrame(this);
-    footer->setObjectName(QStringLiteral("registrationFooter"));
-    footer->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationFooter { background: white; border-top: 1px solid %slate200; }")));
-    auto *footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(16, 10, 16, 10);
-    footerRow->setSpacing(10);
+    auto *footer = Kit::styledFrame(this, QStringLiteral("registrationFooter"), AppTheme::sheet(QStringLiteral("QFrame#registrationFooter { background: white; border-top: 1px solid %slate200; }")));
+    auto *footerRow = Kit::row(footer, {16, 10, 16, 10}, 10);
     m_back = Kit::outlineButton(QStringLiteral("Back"), QColor(AppTheme::Palette::slate600), footer);
     m_back->setObjectName(QStringLiteral("registrationBack"));
     m_back->setFixedHeight(46);
@@ -335,8 +317,7 @@ QWidget *AgrovetOperatorRegistrationScreen::buildStoreStep()
     m_hours = addField(page, column, QStringLiteral("Store Operating Hours *"), QStringLiteral("e.g. 8:00 AM - 6:00 PM"),
                        QStringLiteral("registrationHours"), &m_hoursError);
     m_hours->setText(QStringLiteral("8:00 AM - 6:00 PM"));
-    auto *hourChips = new QHBoxLayout;
-    hourChips->setSpacing(8);
+    auto *hourChips = Kit::row(nullptr, 8);
     for (const char *hours : {"8:00 AM - 6:00 PM", "7:00 AM - 7:00 PM", "6:00 AM - 8:00 PM", "24/7 (Always Open)"}) {
         QPushButton *chip = Kit::choiceChip(QString::fromLatin1(hours), page);
         chip->setObjectName(QStringLiteral("registrationHoursChip"));
@@ -346,9 +327,7 @@ QWidget *AgrovetOperatorRegistrationScreen::buildStoreStep()
         hourChips->addWidget(chip);
     }
     hourChips->addStretch(1);
-    auto *chipScroll = new QScrollArea(page);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
+    auto *chipScroll = Kit::scrollArea(page);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(46);
     chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
@@ -360,17 +339,12 @@ QWidget *AgrovetOperatorRegistrationScreen::buildStoreStep()
     column->addWidget(chipScroll);
     column->addSpacing(8);
 
-    auto *gps = new QFrame(page);
-    gps->setObjectName(QStringLiteral("registrationGpsCard"));
-    gps->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationGpsCard { background: %green50; border: 1px solid %green200; border-radius: 14px; }")));
-    auto *gpsRow = new QHBoxLayout(gps);
-    gpsRow->setContentsMargins(14, 12, 14, 12);
-    gpsRow->setSpacing(10);
+    auto *gps = Kit::styledFrame(page, QStringLiteral("registrationGpsCard"), AppTheme::sheet(QStringLiteral("QFrame#registrationGpsCard { background: %green50; border: 1px solid %green200; border-radius: 14px; }")));
+    auto *gpsRow = Kit::row(gps, {14, 12, 14, 12}, 10);
     auto *pin = new QLabel(gps);
     pin->setPixmap(ShellIcon::pixmap(QStringLiteral("my_location"), 22, kRegistrationGreen));
     gpsRow->addWidget(pin);
-    auto *gpsTexts = new QVBoxLayout;
-    gpsTexts->setSpacing(2);
+    auto *gpsTexts = Kit::column(nullptr, 2);
     m_gpsTitle = Kit::text(QString(), {14, 800, kRegistrationInk}, gps, Kit::TextLook::measured);
     m_gpsTitle->setObjectName(QStringLiteral("registrationGpsTitle"));
     m_gpsCoordinates = Kit::text(QString(), {12, 500, kRegistrationMuted}, gps, Kit::TextLook::measured);

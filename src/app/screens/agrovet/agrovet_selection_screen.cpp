@@ -40,9 +40,7 @@ const QColor kSelectGreen(AppTheme::Palette::green700);
 
 QFrame *selectionCard(const QString &name, const QString &background, QWidget *parent)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(name);
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %slate200; border-radius: 18px; }"))
+    auto *card = Kit::styledFrame(parent, name, AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %slate200; border-radius: 18px; }"))
                             .arg(name, background));
     return card;
 }
@@ -73,8 +71,7 @@ QString selectionName(const AgrovetStore &store)
 // The store's name, with the verified mark beside it when the store is verified.
 QHBoxLayout *selectionNameRow(const AgrovetStore &store, int px, QWidget *parent, const QString &objectName = {})
 {
-    auto *row = new QHBoxLayout;
-    row->setSpacing(6);
+    auto *row = Kit::row(nullptr, 6);
     QLabel *name = Kit::text(store.name.value(), {px, 800, kSelectInk}, parent, Kit::TextLook::measured);
     name->setWordWrap(false);
     if (!objectName.isEmpty())
@@ -101,15 +98,10 @@ AgrovetSelectionScreen::AgrovetSelectionScreen(AppState &state, const QVariant &
     setObjectName(QStringLiteral("agrovetSelectionScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#agrovetSelectionScreen { background: %slate50; }")));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    auto *root = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
-        auto *bar = new QFrame(this);
-        bar->setObjectName(QStringLiteral("selectionAppBar"));
-        bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#selectionAppBar { background: white; border-bottom: 1px solid %slate100; }")));
-        auto *row = new QHBoxLayout(bar);
-        row->setContentsMargins(8, 10, 16, 10);
+        auto *bar = Kit::styledFrame(this, QStringLiteral("selectionAppBar"), AppTheme::sheet(QStringLiteral("QFrame#selectionAppBar { background: white; border-bottom: 1px solid %slate100; }")));
+        auto *row = Kit::row(bar, {8, 10, 16, 10});
         auto *back = new QToolButton(bar);
         back->setIcon(ShellIcon::icon(QStringLiteral("arrow_back"), 22, kSelectInk));
         back->setAutoRaise(true);
@@ -125,20 +117,15 @@ AgrovetSelectionScreen::AgrovetSelectionScreen(AppState &state, const QVariant &
     auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->addWidget(new BusySpinner(36, QColor(AppTheme::Color::primary), loading), 0, Qt::AlignCenter);
     m_pages->addWidget(loading);
-    auto *scroll = new QScrollArea(m_pages);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = Kit::scrollArea(m_pages);
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("selectionContent"));
     host->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#selectionContent { background: %slate50; }")));
-    auto *outer = new QHBoxLayout(host);
-    outer->setContentsMargins(16, 16, 16, 24);
+    auto *outer = Kit::row(host, {16, 16, 16, 24});
     auto *content = new QWidget(host);
     content->setMaximumWidth(1040);
     outer->addWidget(content, 1);
-    m_body = new QVBoxLayout(content);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(14);
+    m_body = Kit::column(content, {0, 0, 0, 0}, 14);
     scroll->setWidget(host);
     m_pages->addWidget(scroll);
 
@@ -202,8 +189,7 @@ void AgrovetSelectionScreen::render()
     QWidget *parent = m_body->parentWidget();
 
     QFrame *credit = selectionCard(QStringLiteral("selectionCreditCard"), AppTheme::sheet(QStringLiteral("%green50")), parent);
-    auto *creditRow = new QHBoxLayout(credit);
-    creditRow->setContentsMargins(16, 14, 16, 14);
+    auto *creditRow = Kit::row(credit, {16, 14, 16, 14});
     auto *wallet = new QLabel(credit);
     wallet->setPixmap(ShellIcon::pixmap(QStringLiteral("wallet"), 28, kSelectGreen));
     creditRow->addWidget(wallet);
@@ -228,15 +214,11 @@ void AgrovetSelectionScreen::render()
 
     m_body->addWidget(
         Kit::text(QStringLiteral("Filter Nearby Agrovets by Category"), {15, 800, kSelectInk}, parent, Kit::TextLook::measured));
-    auto *chipScroll = new QScrollArea(parent);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
+    auto *chipScroll = Kit::scrollArea(parent);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(58);
     auto *chipHost = new QWidget(chipScroll);
-    auto *chips = new QHBoxLayout(chipHost);
-    chips->setContentsMargins(0, 2, 0, 14);
-    chips->setSpacing(8);
+    auto *chips = Kit::row(chipHost, {0, 2, 0, 14}, 8);
     for (const QString &label : SR::chipLabels()) {
         const bool selected = label == m_selectedCategory;
         auto *chip = new QPushButton(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")), chipHost);
@@ -261,8 +243,7 @@ void AgrovetSelectionScreen::render()
 
     if (!m_partners.isEmpty()) {
         QFrame *section = selectionCard(QStringLiteral("selectionPartners"), QStringLiteral("white"), parent);
-        auto *column = new QVBoxLayout(section);
-        column->setContentsMargins(16, 14, 16, 14);
+        auto *column = Kit::column(section, {16, 14, 16, 14});
         auto *head = new QHBoxLayout;
         auto *icon = new QLabel(section);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("handshake"), 22, kSelectGreen));
@@ -302,8 +283,7 @@ QWidget *AgrovetSelectionScreen::buildPartnerRow(const QVariantMap &row, QWidget
     const AgrovetStore store = SR::storeFromPartner(row);
     auto *line = new QFrame(parent);
     line->setObjectName(QStringLiteral("selectionPartnerRow"));
-    auto *layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 6, 0, 6);
+    auto *layout = Kit::row(line, {0, 6, 0, 6});
     auto *icon = new QLabel(line);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("verified_user"), 20, kSelectGreen));
     layout->addWidget(icon);
@@ -331,9 +311,7 @@ QWidget *AgrovetSelectionScreen::buildHeroAgrovetCard(const AgrovetStore &store,
 {
     QFrame *card = selectionCard(QStringLiteral("selectionHero"), QStringLiteral("white"), parent);
     card->setProperty("storeId", store.storeId.value());
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(8);
+    auto *column = Kit::column(card, {18, 16, 18, 16}, 8);
     auto *badges = new QHBoxLayout;
     badges->addWidget(selectionBadge(QStringLiteral("CLOSEST TO YOU • ") + SR::plainReal(store.distanceKm) + QStringLiteral(" KM"),
                                      AppTheme::sheet(QStringLiteral("%green100")), kSelectGreen, card));
@@ -377,8 +355,7 @@ QWidget *AgrovetSelectionScreen::buildStoreCard(const AgrovetStore &store, QWidg
 {
     QFrame *card = selectionCard(QStringLiteral("selectionStoreCard"), QStringLiteral("white"), parent);
     card->setProperty("storeId", store.storeId.value());
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 12, 14, 12);
+    auto *row = Kit::row(card, {14, 12, 14, 12});
     auto *icon = new QLabel(card);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("store"), 26, kSelectGreen));
     row->addWidget(icon, 0, Qt::AlignTop);
@@ -418,12 +395,8 @@ void AgrovetSelectionScreen::navigateToStoreCatalog(const AgrovetStore &store, s
 void AgrovetSelectionScreen::callAgrovetStore(const AgrovetStore &store)
 {
     auto card = [store](GateModal *modal) -> QFrame * {
-        auto *frame = new QFrame(modal);
-        frame->setObjectName(QStringLiteral("callStoreDialog"));
-        frame->setStyleSheet(QStringLiteral("QFrame#callStoreDialog { background: white; border-radius: 18px; }"));
-        auto *column = new QVBoxLayout(frame);
-        column->setContentsMargins(22, 20, 22, 18);
-        column->setSpacing(10);
+        auto *frame = Kit::styledFrame(modal, QStringLiteral("callStoreDialog"), QStringLiteral("QFrame#callStoreDialog { background: white; border-radius: 18px; }"));
+        auto *column = Kit::column(frame, {22, 20, 22, 18}, 10);
         auto *head = new QHBoxLayout;
         auto *icon = new QLabel(frame);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("phone"), 22, kSelectGreen));

@@ -140,23 +140,17 @@ Money AgrovetStoreCatalogScreen::availableCredit() const
 
 void AgrovetStoreCatalogScreen::buildChrome()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    auto *root = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_arguments.embedded) {
-        auto *bar = new QFrame(this);
-        bar->setObjectName(QStringLiteral("catalogAppBar"));
-        bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#catalogAppBar { background: white; border-bottom: 1px solid %slate100; }")));
-        auto *row = new QHBoxLayout(bar);
-        row->setContentsMargins(8, 8, 16, 8);
+        auto *bar = Kit::styledFrame(this, QStringLiteral("catalogAppBar"), AppTheme::sheet(QStringLiteral("QFrame#catalogAppBar { background: white; border-bottom: 1px solid %slate100; }")));
+        auto *row = Kit::row(bar, {8, 8, 16, 8});
         auto *back = new QToolButton(bar);
         back->setObjectName(QStringLiteral("catalogBack"));
         back->setIcon(ShellIcon::icon(QStringLiteral("arrow_back"), 22, kCatalogInk));
         back->setAutoRaise(true);
         connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
         row->addWidget(back);
-        auto *titles = new QVBoxLayout;
-        titles->setSpacing(0);
+        auto *titles = Kit::column(nullptr, 0);
         QLabel *name = Kit::elidedText(m_arguments.store.name.value(), {17, 800, kCatalogInk}, bar);
         name->setObjectName(QStringLiteral("catalogStoreName"));
         titles->addWidget(name);
@@ -180,30 +174,20 @@ void AgrovetStoreCatalogScreen::buildChrome()
     loadingColumn->addStretch(1);
     m_pages->addWidget(loading);
 
-    m_scroll = new QScrollArea(m_pages);
-    m_scroll->setObjectName(QStringLiteral("catalogScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll = Kit::scrollArea(m_pages, QStringLiteral("catalogScroll"));
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *sink = new CatalogFocusSink(m_scroll);
     sink->setObjectName(QStringLiteral("catalogContent"));
     sink->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#catalogContent { background: %slate50; }")));
-    auto *outer = new QHBoxLayout(sink);
-    outer->setContentsMargins(16, 16, 16, 96);
+    auto *outer = Kit::row(sink, {16, 16, 16, 96});
     auto *content = new QWidget(sink);
     content->setMaximumWidth(1040);
     outer->addWidget(content, 1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 14);
 
-    auto *card = new QFrame(content);
-    card->setObjectName(QStringLiteral("catalogCreditCard"));
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#catalogCreditCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+    auto *card = Kit::styledFrame(content, QStringLiteral("catalogCreditCard"), AppTheme::sheet(QStringLiteral("QFrame#catalogCreditCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
                                        " stop:0 %green800, stop:1 %green700); border-radius: 20px; }")));
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(20, 18, 20, 18);
-    cardColumn->setSpacing(6);
+    auto *cardColumn = Kit::column(card, {20, 18, 20, 18}, 6);
     m_creditHeading = Kit::text(QString(), {12, 800, QColor(AppTheme::Palette::green100)}, card, Kit::TextLook::measured);
     m_creditHeading->setObjectName(QStringLiteral("catalogCreditHeading"));
     m_creditAmount = Kit::text(QString(), {30, 800, Qt::white}, card, Kit::TextLook::measured);
@@ -215,19 +199,14 @@ void AgrovetStoreCatalogScreen::buildChrome()
     cardColumn->addWidget(m_creditNote);
     column->addWidget(card);
 
-    auto *chipScroll = new QScrollArea(content);
-    chipScroll->setObjectName(QStringLiteral("catalogChips"));
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
+    auto *chipScroll = Kit::scrollArea(content, QStringLiteral("catalogChips"));
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chipScroll->setFixedHeight(58);
     chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *chipHost = new QWidget(chipScroll);
     chipHost->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *chipRow = new QHBoxLayout(chipHost);
-    chipRow->setContentsMargins(0, 2, 0, 14);
-    chipRow->setSpacing(8);
+    auto *chipRow = Kit::row(chipHost, {0, 2, 0, 14}, 8);
     QStringList labels{AgrovetCategoryUtils::allFilter()};
     labels << AgrovetCategoryUtils::catalogCategories();
     for (const QString &label : labels) {
@@ -254,18 +233,14 @@ void AgrovetStoreCatalogScreen::buildChrome()
     titleRow->addWidget(badge, 0, Qt::AlignVCenter);
     column->addLayout(titleRow);
 
-    m_productColumn = new QVBoxLayout;
-    m_productColumn->setSpacing(10);
+    m_productColumn = Kit::column(nullptr, 10);
     column->addLayout(m_productColumn);
     column->addStretch(1);
     m_scroll->setWidget(sink);
     m_pages->addWidget(m_scroll);
 
-    m_cartBar = new QFrame(this);
-    m_cartBar->setObjectName(QStringLiteral("catalogCartBar"));
-    m_cartBar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#catalogCartBar { background: white; border-top: 1px solid %slate200; }")));
-    auto *barRow = new QHBoxLayout(m_cartBar);
-    barRow->setContentsMargins(16, 10, 16, 10);
+    m_cartBar = Kit::styledFrame(this, QStringLiteral("catalogCartBar"), AppTheme::sheet(QStringLiteral("QFrame#catalogCartBar { background: white; border-top: 1px solid %slate200; }")));
+    auto *barRow = Kit::row(m_cartBar, {16, 10, 16, 10});
     m_viewCart = Kit::solidButton(QStringLiteral("View Cart"), m_cartBar);
     m_viewCart->setObjectName(QStringLiteral("catalogViewCart"));
     m_viewCart->setFixedHeight(46);
@@ -273,8 +248,7 @@ void AgrovetStoreCatalogScreen::buildChrome()
     connect(m_viewCart, &QPushButton::clicked, this, &AgrovetStoreCatalogScreen::showCartCheckoutModal);
     barRow->addWidget(m_viewCart);
     barRow->addStretch(1);
-    auto *totals = new QVBoxLayout;
-    totals->setSpacing(0);
+    auto *totals = Kit::column(nullptr, 0);
     m_cartTotal = Kit::text(QString(), {16, 800, kCatalogInk}, m_cartBar, Kit::TextLook::measured);
     m_cartTotal->setObjectName(QStringLiteral("catalogCartTotal"));
     m_cartTotal->setAlignment(Qt::AlignRight);
@@ -420,12 +394,9 @@ QWidget *AgrovetStoreCatalogScreen::buildProductRow(const AgrovetProduct &produc
     row->setObjectName(QStringLiteral("catalogProductRow"));
     row->setProperty("productId", product.productId.value());
     row->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#catalogProductRow { background: white; border: 1px solid %slate100; border-radius: 16px; }")));
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 12, 12, 12);
-    line->setSpacing(12);
+    auto *line = Kit::row(row, {12, 12, 12, 12}, 12);
     line->addWidget(catalogThumbnail(product, row), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     QLabel *name = Kit::text(product.name.value(), {15, 700, kCatalogInk}, row, Kit::TextLook::measured);
     name->setObjectName(QStringLiteral("productName"));
     texts->addWidget(name);

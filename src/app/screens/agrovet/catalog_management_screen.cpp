@@ -324,18 +324,13 @@ QColor CatalogManagementScreen::statusColor(const QString &status)
 
 QWidget *CatalogManagementScreen::buildChipRow(const QStringList &labels, const QString &objectName, QList<QPushButton *> &chips)
 {
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(objectName + QStringLiteral("Row"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = Kit::scrollArea(this, objectName + QStringLiteral("Row"));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(52);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *host = new QWidget(scroll);
     host->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *row = new QHBoxLayout(host);
-    row->setContentsMargins(16, 2, 16, 14);
-    row->setSpacing(8);
+    auto *row = Kit::row(host, {16, 2, 16, 14}, 8);
     for (const QString &label : labels) {
         QPushButton *chip = Kit::choiceChip(label, host);
         chip->setObjectName(objectName);
@@ -349,16 +344,12 @@ QWidget *CatalogManagementScreen::buildChipRow(const QStringList &labels, const 
 
 void CatalogManagementScreen::buildChrome()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    auto *root = Kit::column(this, {0, 0, 0, 0}, 0);
 
     // Wide: search, sort and add on one row.
     m_wideBar = new QWidget(this);
     m_wideBar->setObjectName(QStringLiteral("catalogWideBar"));
-    auto *wideRow = new QHBoxLayout(m_wideBar);
-    wideRow->setContentsMargins(16, 16, 16, 10);
-    wideRow->setSpacing(10);
+    auto *wideRow = Kit::row(m_wideBar, {16, 16, 16, 10}, 10);
     m_wideSearch = Kit::lineField(QStringLiteral("Search products by name, SKU, brand, or vendor..."),
                                   QStringLiteral("catalogSearch"), m_wideBar);
     m_wideSearch->addAction(ShellIcon::icon(QStringLiteral("search"), 18, kManageMuted), QLineEdit::LeadingPosition);
@@ -376,12 +367,8 @@ void CatalogManagementScreen::buildChrome()
     root->addWidget(m_wideBar);
 
     // Narrow: an app bar with the two actions, the search on a green band.
-    m_narrowBar = new QFrame(this);
-    m_narrowBar->setObjectName(QStringLiteral("catalogNarrowBar"));
-    m_narrowBar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#catalogNarrowBar { background: %green700; }")));
-    auto *narrowColumn = new QVBoxLayout(m_narrowBar);
-    narrowColumn->setContentsMargins(16, 10, 8, 14);
-    narrowColumn->setSpacing(10);
+    m_narrowBar = Kit::styledFrame(this, QStringLiteral("catalogNarrowBar"), AppTheme::sheet(QStringLiteral("QFrame#catalogNarrowBar { background: %green700; }")));
+    auto *narrowColumn = Kit::column(m_narrowBar, {16, 10, 8, 14}, 10);
     auto *appBar = new QHBoxLayout;
     QLabel *title =
         Kit::text(L10n::tr(QStringLiteral("product_catalog")), {19, 800, Qt::white}, m_narrowBar, Kit::TextLook::measured);
@@ -639,9 +626,7 @@ void CatalogManagementScreen::showSortOptionsBottomSheet()
     const QString current = m_filter.sortKey;
     DesktopModalHelper::open(this, [self, current](ResponsiveModal *modal) -> QWidget * {
         auto *body = new QWidget(modal);
-        auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(12, 4, 12, 16);
-        column->setSpacing(2);
+        auto *column = Kit::column(body, {12, 4, 12, 16}, 2);
         const struct {
             const char *label;
             const char *key;
@@ -685,9 +670,7 @@ void CatalogManagementScreen::showQuickRestockDialog(const QString &productId, c
     DesktopModalHelper::open(this, [self, productId, name, currentStock](ResponsiveModal *modal) -> QWidget * {
         auto *body = new QWidget(modal);
         body->setObjectName(QStringLiteral("quickRestockDialog"));
-        auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(20, 4, 20, 20);
-        column->setSpacing(10);
+        auto *column = Kit::column(body, {20, 4, 20, 20}, 10);
         QLabel *current =
             Kit::text(QStringLiteral("Current Stock Qty: ") + QString::number(currentStock) + QStringLiteral(" units"),
                       {14, 600, kManageMuted}, body, Kit::TextLook::measured);
@@ -699,8 +682,7 @@ void CatalogManagementScreen::showQuickRestockDialog(const QString &productId, c
         quantity->setText(QStringLiteral("20"));
         quantity->setInputMethodHints(Qt::ImhDigitsOnly);
         column->addWidget(quantity);
-        auto *chips = new QHBoxLayout;
-        chips->setSpacing(8);
+        auto *chips = Kit::row(nullptr, 8);
         for (const char *step : {"10", "25", "50"}) {
             QPushButton *chip = Kit::choiceChip(QStringLiteral("+") + QString::fromLatin1(step), body);
             chip->setObjectName(QStringLiteral("restockChip") + QString::fromLatin1(step));

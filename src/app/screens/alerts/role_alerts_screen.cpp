@@ -15,6 +15,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/role_alerts/alert_list_model.h"
 #include "widgets/role_alerts/alert_tile_delegate.h"
@@ -66,9 +67,7 @@ RoleAlertsScreen::RoleAlertsScreen(AppState &state, bool embedded, QWidget *pare
     setObjectName(QStringLiteral("roleAlertsScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#roleAlertsScreen { background: %slate50; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded)
         buildTitleBar(column);
 
@@ -77,8 +76,7 @@ RoleAlertsScreen::RoleAlertsScreen(AppState &state, bool embedded, QWidget *pare
     // While the first load runs with nothing to show: only the spinner, 180 px down.
     auto *loading = new QWidget(m_pages);
     loading->setObjectName(QStringLiteral("alertsLoading"));
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(0, 180, 0, 0);
+    auto *loadingColumn = Kit::column(loading, {0, 180, 0, 0});
     loadingColumn->addWidget(new BusySpinner(32, QColor(AppTheme::Palette::green700), loading), 0, Qt::AlignHCenter | Qt::AlignTop);
     loadingColumn->addStretch(1);
     m_pages->addWidget(loading);
@@ -95,9 +93,7 @@ void RoleAlertsScreen::buildTitleBar(QVBoxLayout *column)
     bar->setObjectName(QStringLiteral("alertsTitleBar"));
     bar->setFixedHeight(56);
     bar->setStyleSheet(AppTheme::sheet(QStringLiteral("#alertsTitleBar { background: %white; border-bottom: 1px solid %slate100; }")));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 12, 0);
-    row->setSpacing(8);
+    auto *row = Kit::row(bar, {8, 0, 12, 0}, 8);
     auto *back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("alertsBack"));
     back->setAutoRaise(true);
@@ -128,33 +124,22 @@ void RoleAlertsScreen::buildTitleBar(QVBoxLayout *column)
 
 QWidget *RoleAlertsScreen::buildList()
 {
-    m_scroll = new QScrollArea(m_pages);
-    m_scroll->setObjectName(QStringLiteral("alertsScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = Kit::scrollArea(m_pages, QStringLiteral("alertsScroll"), Kit::Scrolling::vertical);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 
     auto *outer = new QWidget(m_scroll);
     outer->setObjectName(QStringLiteral("alertsOuter"));
     outer->setStyleSheet(AppTheme::sheet(QStringLiteral("#alertsOuter { background: %slate50; }")));
-    auto *centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(16, 16, 16, 24);
+    auto *centre = Kit::row(outer, {16, 16, 16, 24});
     auto *content = new QWidget(outer);
     content->setObjectName(QStringLiteral("alertsContent"));
     content->setMaximumWidth(kMaxContentWidth);
     centre->addWidget(content, 1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 10);
 
-    m_staleBanner = new QFrame(content);
-    m_staleBanner->setObjectName(QStringLiteral("alertsStaleBanner"));
-    m_staleBanner->setStyleSheet(AppTheme::sheet(QStringLiteral("#alertsStaleBanner { background: %cream50; border: 1px solid %amber300;"
+    m_staleBanner = Kit::styledFrame(content, QStringLiteral("alertsStaleBanner"), AppTheme::sheet(QStringLiteral("#alertsStaleBanner { background: %cream50; border: 1px solid %amber300;"
                                                 " border-radius: 12px; }")));
-    auto *bannerRow = new QHBoxLayout(m_staleBanner);
-    bannerRow->setContentsMargins(14, 10, 14, 10);
-    bannerRow->setSpacing(10);
+    auto *bannerRow = Kit::row(m_staleBanner, {14, 10, 14, 10}, 10);
     bannerRow->addWidget(AppIcon::label(QStringLiteral("cloud_off"), 18, QColor(AppTheme::Palette::amber700), m_staleBanner), 0,
                          Qt::AlignTop);
     m_staleText = alertsLabel(QString(), 13, 500, AppTheme::Css::amber800, m_staleBanner, "alertsStaleText");
@@ -163,9 +148,7 @@ QWidget *RoleAlertsScreen::buildList()
 
     m_errors = new QWidget(content);
     m_errors->setObjectName(QStringLiteral("alertsSourceErrors"));
-    m_errorsColumn = new QVBoxLayout(m_errors);
-    m_errorsColumn->setContentsMargins(0, 0, 0, 0);
-    m_errorsColumn->setSpacing(8);
+    m_errorsColumn = Kit::column(m_errors, {0, 0, 0, 0}, 8);
     column->addWidget(m_errors);
 
     auto makeList = [this, content](const char *name, AlertListModel *&model) {
@@ -193,9 +176,7 @@ QWidget *RoleAlertsScreen::buildList()
 
     m_allClear = new QWidget(content);
     m_allClear->setObjectName(QStringLiteral("alertsAllClear"));
-    auto *clearColumn = new QVBoxLayout(m_allClear);
-    clearColumn->setContentsMargins(0, 28, 0, 0);
-    clearColumn->setSpacing(12);
+    auto *clearColumn = Kit::column(m_allClear, {0, 28, 0, 0}, 12);
     clearColumn->addWidget(AppIcon::label(QStringLiteral("bell"), 64, QColor(AppTheme::Palette::slate300), m_allClear), 0,
                            Qt::AlignHCenter);
     QLabel *clearText = alertsLabel(alertsText("alerts_empty"), 14, 500, AppTheme::Css::slate500, m_allClear, "alertsAllClearText");
@@ -267,12 +248,9 @@ void RoleAlertsScreen::renderErrors(const QList<AlertSourceError> &errors)
         card->setProperty("source", error.source);
         card->setStyleSheet(AppTheme::sheet(QStringLiteral("#alertsSourceErrorCard { background: %red50; border: 1px solid %red200;"
                                            " border-radius: 12px; }")));
-        auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(14, 10, 10, 10);
-        row->setSpacing(10);
+        auto *row = Kit::row(card, {14, 10, 10, 10}, 10);
         row->addWidget(AppIcon::label(QStringLiteral("error"), 18, QColor(AppTheme::Palette::red600), card), 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         const QString source = AlertSources::sourceLabel(error.source, L10n::current()->isSwahili());
         texts->addWidget(alertsLabel(alertsText("alerts_source_failed", {{QStringLiteral("source"), source}}), 13, 700,
                                      AppTheme::Css::red800, card, "alertsSourceErrorTitle"));

@@ -1,13 +1,14 @@
 // The existing-account view: a verified phone that already has an account confirms it
 // with its PIN before a role is added.
 #include "screens/auth/auth_page.h"
-#include "theme/palette.h"
 #include "screens/auth/language_auth_screen.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/pin_boxes.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -32,16 +33,10 @@ public:
         setObjectName(QStringLiteral("existingAccountCard"));
         // The card's green glow.
         AppTheme::applyShadow(this, AppTheme::cardGlow());
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(20, 20, 20, 20);
-        column->setSpacing(12);
+        auto *column = Kit::column(this, {20, 20, 20, 20}, 12);
         // A translucent pill: the verified badge and "Account found".
-        auto *pill = new QFrame(this);
-        pill->setObjectName(QStringLiteral("accountFoundPill"));
-        pill->setStyleSheet(QStringLiteral("QFrame#accountFoundPill { background: rgba(255,255,255,0.08); border-radius: 12px; }"));
-        auto *pillRow = new QHBoxLayout(pill);
-        pillRow->setContentsMargins(10, 4, 10, 4);
-        pillRow->setSpacing(6);
+        auto *pill = Kit::styledFrame(this, QStringLiteral("accountFoundPill"), QStringLiteral("QFrame#accountFoundPill { background: rgba(255,255,255,0.08); border-radius: 12px; }"));
+        auto *pillRow = Kit::row(pill, {10, 4, 10, 4}, 6);
         QLabel *badge = AppIcon::label(QStringLiteral("verified_user"), 14, Qt::white, pill);
         badge->setObjectName(QStringLiteral("accountFoundBadge"));
         pillRow->addWidget(badge);
@@ -122,9 +117,7 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
 {
     auto *page = new AuthPage(QStringLiteral("registerExistingAccountView"));
     page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#registerExistingAccountView { background: %slate50; }")));
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(page, {0, 0, 0, 0}, 0);
     QPushButton *back = topBar(outer, page, [this] {
         update([](AuthScreenFields &s) {
             s.errorMessage.clear();
@@ -136,13 +129,9 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
     column->addWidget(new StepIndicator(QStringLiteral("2/3"), QStringLiteral("Confirm your existing account"),
                                         QStringLiteral("Welcome back"), 0.66, page));
     column->addSpacing(12);
-    auto *card = new QFrame(page);
-    card->setObjectName(QStringLiteral("existingAccountPanel"));
-    card->setStyleSheet(QStringLiteral("QFrame#existingAccountPanel { background: white; border-radius: 28px; }"));
+    auto *card = Kit::styledFrame(page, QStringLiteral("existingAccountPanel"), QStringLiteral("QFrame#existingAccountPanel { background: white; border-radius: 28px; }"));
     AppTheme::applyShadow(card, AppTheme::softShadow());
-    auto *content = new QVBoxLayout(card);
-    content->setContentsMargins(24, 28, 24, 28);
-    content->setSpacing(12);
+    auto *content = Kit::column(card, {24, 28, 24, 28}, 12);
     column->addWidget(card);
     column->addStretch();
 
@@ -152,17 +141,12 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
     // The account area: spinner, signed-in box or the account card.
     auto *accountArea = new QWidget(card);
     accountArea->setObjectName(QStringLiteral("accountArea"));
-    auto *accountLayout = new QVBoxLayout(accountArea);
-    accountLayout->setContentsMargins(0, 0, 0, 0);
+    auto *accountLayout = Kit::column(accountArea, {0, 0, 0, 0});
     content->addWidget(accountArea);
 
-    auto *checklist = new QFrame(card);
-    checklist->setObjectName(QStringLiteral("registrationChecklist"));
-    checklist->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationChecklist { background: %slate50; border: 1px solid %slate200;"
+    auto *checklist = Kit::styledFrame(card, QStringLiteral("registrationChecklist"), AppTheme::sheet(QStringLiteral("QFrame#registrationChecklist { background: %slate50; border: 1px solid %slate200;"
                                             " border-radius: 16px; }")));
-    auto *checks = new QVBoxLayout(checklist);
-    checks->setContentsMargins(14, 12, 14, 12);
-    checks->setSpacing(10);
+    auto *checks = Kit::column(checklist, {14, 12, 14, 12}, 10);
     checks->addWidget(new RegistrationProgressChip(false, true, QStringLiteral("Phone verified by SMS"), checklist));
     checks->addWidget(new RegistrationProgressChip(true, false, QStringLiteral("Confirm your account PIN"), checklist));
     checks->addWidget(new RegistrationProgressChip(false, false, QStringLiteral("Choose a role to add"), checklist));

@@ -1,13 +1,14 @@
 // Forgot-PIN views of the sign-in screen: phone, SMS code, new PIN.
 #include "l10n/app_error_handler.h"
-#include "theme/palette.h"
 #include "l10n/user_facing_error.h"
 #include "screens/auth/auth_page.h"
 #include "screens/auth/language_auth_screen.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/phone_number_field.h"
 #include "widgets/auth/pin_boxes.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -26,9 +27,7 @@ namespace {
 QVBoxLayout *forgotPinFrame(AuthPage *page)
 {
     page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#%1 { background: %mist50; }")).arg(page->objectName()));
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    Kit::column(page, {0, 0, 0, 0}, 0);
     auto *column = scrollColumn(page, 0, 0, 0, 0, AppTheme::sheet(QStringLiteral("%mist50")));
     column->setSpacing(0);
     column->addSpacing(40);

@@ -1,13 +1,14 @@
 // Welcome, sign-in and sign-in-code views of the sign-in screen.
 #include "screens/auth/auth_page.h"
-#include "theme/palette.h"
 #include "screens/auth/language_auth_screen.h"
 #include "screens/auth/pin_confirmation_dialog.h"
 #include "services/app_state.h"
+#include "theme/palette.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/auth_frame.h"
 #include "widgets/auth/phone_number_field.h"
 #include "widgets/auth/pin_boxes.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
@@ -70,8 +71,7 @@ QString maskedForCode(const QString &phone)
 QWidget *pinLabelRow(const QString &label, QWidget *parent, QPushButton **eye)
 {
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = Kit::row(row, {0, 0, 0, 0});
     layout->addWidget(AuthControls::fieldLabel(label, row));
     layout->addStretch();
     auto *button = new QPushButton(row);
@@ -124,8 +124,7 @@ void LanguageAuthScreen::goToForgotPin()
 AuthPage *LanguageAuthScreen::buildWelcomeView()
 {
     auto *page = new WelcomePage(QStringLiteral("welcomeView"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(28, 10, 16, 28);
+    auto *column = Kit::column(page, {28, 10, 16, 28});
 
     auto *chipRow = new QHBoxLayout;
     chipRow->addStretch();
@@ -145,8 +144,7 @@ AuthPage *LanguageAuthScreen::buildWelcomeView()
     connect(chip, &QPushButton::clicked, page, [this] { showLanguageSelector(); });
     page->onRefresh([this, chip] { chip->setText(m_state.language); });
 
-    auto *middle = new QVBoxLayout;
-    middle->setContentsMargins(12, 0, 28, 0);
+    auto *middle = Kit::column(nullptr, {12, 0, 28, 0});
     middle->addStretch(2);
     middle->addWidget(AuthControls::brandLogo(true, page), 0, Qt::AlignHCenter);
     auto *welcome = new QLabel(QStringLiteral("Welcome"), page);
@@ -181,9 +179,7 @@ AuthPage *LanguageAuthScreen::buildLoginView()
 {
     auto *page = new AuthPage(QStringLiteral("loginView"));
     page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#loginView { background: %mist50; }")));
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(page, {0, 0, 0, 0}, 0);
     topBar(outer, page, [this] {
         update([](AuthScreenFields &s) {
             s.errorMessage.clear();
@@ -402,9 +398,7 @@ AuthPage *LanguageAuthScreen::buildLoginOtpView()
 {
     auto *page = new AuthPage(QStringLiteral("loginOtpView"));
     page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#loginOtpView { background: %slate100; }")));
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(page, {0, 0, 0, 0}, 0);
     auto goBack = [this] {
         update([](AuthScreenFields &s) {
             s.errorMessage.clear();
@@ -415,13 +409,9 @@ AuthPage *LanguageAuthScreen::buildLoginOtpView()
     QPushButton *back = topBar(outer, page, goBack, true);
     auto *column = scrollColumn(page, 24, 16, 24, 24, AppTheme::sheet(QStringLiteral("%slate100")));
     column->addStretch(1);
-    auto *card = new QFrame(page);
-    card->setObjectName(QStringLiteral("otpCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#otpCard { background: white; border-radius: 24px; }"));
+    auto *card = Kit::styledFrame(page, QStringLiteral("otpCard"), QStringLiteral("QFrame#otpCard { background: white; border-radius: 24px; }"));
     card->setMaximumWidth(460);
-    auto *content = new QVBoxLayout(card);
-    content->setContentsMargins(24, 28, 24, 24);
-    content->setSpacing(12);
+    auto *content = Kit::column(card, {24, 28, 24, 24}, 12);
     // As wide as the frame allows (up to 460 px), so the wrapped lines set its height and
     // a longer resend caption still fits; a card sized to its first texts cut them off.
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

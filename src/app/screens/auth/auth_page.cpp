@@ -4,6 +4,7 @@
 #include "theme/palette.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QFontMetricsF>
@@ -98,23 +99,15 @@ QVBoxLayout *scrollColumn(QWidget *page, int left, int top, int right, int botto
 {
     auto *outer = qobject_cast<QVBoxLayout *>(page->layout());
     if (!outer) {
-        outer = new QVBoxLayout(page);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->setSpacing(0);
+        outer = Kit::column(page, {0, 0, 0, 0}, 0);
     }
-    auto *scroll = new QScrollArea(page);
-    scroll->setObjectName(QStringLiteral("pageScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = Kit::scrollArea(page, QStringLiteral("pageScroll"), Kit::Scrolling::vertical);
     auto *content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("pageContent"));
     content->setAttribute(Qt::WA_StyledBackground);
     content->setStyleSheet(QStringLiteral("QWidget#pageContent { background: %1; }").arg(background));
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }").arg(background));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(left, top, right, bottom);
-    column->setSpacing(12);
+    auto *column = Kit::column(content, {left, top, right, bottom}, 12);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
     return column;
@@ -125,8 +118,7 @@ QPushButton *topBar(QVBoxLayout *into, QWidget *parent, std::function<void()> on
     auto *bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("authTopBar"));
     bar->setFixedHeight(64);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 4, 8, 4);
+    auto *row = Kit::row(bar, {8, 4, 8, 4});
     QPushButton *back = nullptr;
     if (onBack) {
         back = new QPushButton(bar);
@@ -143,8 +135,7 @@ QPushButton *topBar(QVBoxLayout *into, QWidget *parent, std::function<void()> on
     }
     auto *left = new QWidget(bar);
     left->setFixedWidth(48);
-    auto *leftRow = new QHBoxLayout(left);
-    leftRow->setContentsMargins(0, 0, 0, 0);
+    auto *leftRow = Kit::row(left, {0, 0, 0, 0});
     if (back)
         leftRow->addWidget(back);
     row->addWidget(left);
@@ -273,9 +264,7 @@ QWidget *sheetPanel(QWidget *parent, QVBoxLayout **content)
     panel->setAttribute(Qt::WA_StyledBackground);
     panel->setStyleSheet(QStringLiteral("QWidget#sheetPanel { background: white; border-top-left-radius: 28px;"
                                         " border-top-right-radius: 28px; }"));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(24, 28, 24, 28);
-    column->setSpacing(12);
+    auto *column = Kit::column(panel, {24, 28, 24, 28}, 12);
     *content = column;
     return panel;
 }
@@ -286,8 +275,7 @@ void setButtonBusy(QPushButton *button, bool busy, const QString &label)
     if (busy && !spinner) {
         spinner = new AuthSpinner(Qt::white, 22, button);
         spinner->setObjectName(QStringLiteral("buttonSpinner"));
-        auto *layout = new QHBoxLayout(button);
-        layout->setContentsMargins(0, 0, 0, 0);
+        auto *layout = Kit::row(button, {0, 0, 0, 0});
         layout->addWidget(spinner, 0, Qt::AlignCenter);
     }
     if (spinner)

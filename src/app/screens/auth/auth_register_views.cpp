@@ -1,16 +1,17 @@
 // Registration views of the sign-in screen: ID and phone, SMS code, PIN.
 #include "screens/auth/auth_page.h"
-#include "theme/palette.h"
 #include "screens/auth/language_auth_screen.h"
 #include "screens/auth/registration_form.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "utils/awaited.h"
-#include "widgets/field_errors.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/auth_countries.h"
 #include "widgets/auth/phone_number_field.h"
 #include "widgets/auth/pin_boxes.h"
+#include "widgets/field_errors.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/toast_icon.h"
 #include "widgets/word_capitalization.h"
 
@@ -61,9 +62,7 @@ QString describeError(const std::exception_ptr &error)
 QVBoxLayout *registrationFrame(AuthPage *page, std::function<void()> onBack, QPushButton **back)
 {
     page->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(page->objectName(), kPageBackground));
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(page, {0, 0, 0, 0}, 0);
     QPushButton *arrow = topBar(outer, page, std::move(onBack), true);
     if (back)
         *back = arrow;
@@ -298,11 +297,8 @@ AuthPage *LanguageAuthScreen::buildRegisterStep4View()
     });
     page->onOpen([pins] { pins->focusInput(); });
 
-    auto *panel = new QFrame(page);
-    panel->setObjectName(QStringLiteral("biometricPanel"));
-    panel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#biometricPanel { background: %blue50; border-radius: 16px; }")));
-    auto *panelRow = new QHBoxLayout(panel);
-    panelRow->setContentsMargins(14, 12, 14, 12);
+    auto *panel = Kit::styledFrame(page, QStringLiteral("biometricPanel"), AppTheme::sheet(QStringLiteral("QFrame#biometricPanel { background: %blue50; border-radius: 16px; }")));
+    auto *panelRow = Kit::row(panel, {14, 12, 14, 12});
     panelRow->addWidget(new AuthGlyphIcon(AuthGlyph::fingerprint, QColor(AppTheme::Palette::blue600), 28, panel));
     auto *panelTexts = new QVBoxLayout;
     auto *panelTitle = new QLabel(QStringLiteral("Enable Fingerprint Login"), panel);

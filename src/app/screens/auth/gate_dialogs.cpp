@@ -5,6 +5,7 @@
 #include "services/app_state.h"
 #include "theme/palette.h"
 #include "widgets/auth/auth_controls.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
@@ -135,9 +136,7 @@ QPushButton *gateButton(const QString &text, const QString &objectName, bool fil
 QVBoxLayout *cardLayout(QFrame *card)
 {
     card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border-radius: 24px; }").arg(card->objectName()));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 24, 24, 20);
-    column->setSpacing(12);
+    auto *column = Kit::column(card, {24, 24, 24, 20}, 12);
     return column;
 }
 

@@ -9,6 +9,7 @@
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/auth_frame.h"
 #include "widgets/auth/resend_countdown.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -39,8 +40,7 @@ LanguageAuthScreen::LanguageAuthScreen(AppState &state, QWidget *parent)
     , m_countdown(new ResendCountdown(this))
 {
     setObjectName(QStringLiteral("languageAuthScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0});
     layout->addWidget(m_frame);
     connect(m_countdown, &ResendCountdown::changed, this, [this] { rebuild(); });
     m_listener = m_state.addListener([self = QPointer<LanguageAuthScreen>(this)] {
@@ -271,9 +271,7 @@ void LanguageAuthScreen::showLanguageSelector()
     DesktopModalHelper::open(this, [self](ResponsiveModal *modal) -> QWidget * {
         auto *body = new QWidget;
         body->setObjectName(QStringLiteral("languageSelector"));
-        auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(16, 0, 16, 16);
-        column->setSpacing(4);
+        auto *column = Kit::column(body, {16, 0, 16, 16}, 4);
         const QString current = self ? self->m_state.language : QString();
         for (const QString &language : {QStringLiteral("English"), QStringLiteral("Kiswahili")}) {
             const bool marked = language == current;
@@ -288,8 +286,7 @@ void LanguageAuthScreen::showLanguageSelector()
                                    .arg(marked ? 800 : 400));
             if (marked) {
                 // The marked row ends in the bundled check icon.
-                auto *inside = new QHBoxLayout(row);
-                inside->setContentsMargins(0, 0, 12, 0);
+                auto *inside = Kit::row(row, {0, 0, 12, 0});
                 inside->addStretch(1);
                 auto *check = new QLabel(row);
                 check->setObjectName(QStringLiteral("languageRowCheck"));

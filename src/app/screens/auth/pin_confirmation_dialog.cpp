@@ -2,6 +2,7 @@
 
 #include "screens/auth/auth_page.h"
 #include "widgets/auth/auth_controls.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <memory>
 #include <QtWidgets/QHBoxLayout>
@@ -32,9 +33,7 @@ LanguageAuthScreenPinConfirmationDialog::LanguageAuthScreenPinConfirmationDialog
     : ModalDialog(parent, pinConfirmationOptions())
 {
     setObjectName(QStringLiteral("pinConfirmationDialog"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 4, 24, 20);
-    column->setSpacing(12);
+    auto *column = Kit::column(this, {24, 4, 24, 20}, 12);
     column->addWidget(AuthControls::fieldLabel(QStringLiteral("Account PIN"), this));
     m_pin = new QLineEdit(this);
     m_pin->setObjectName(QStringLiteral("pinConfirmationInput"));

@@ -8,6 +8,7 @@
 #include "theme/palette.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/auth_frame.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
@@ -93,21 +94,17 @@ public:
         m_selected = selected;
         m_accent = accent;
         applyShadow();
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(14, 12, 14, 12);
-        row->setSpacing(12);
+        auto *row = Kit::row(this, {14, 12, 14, 12}, 12);
         auto *tile = new QFrame(this);
         tile->setFixedSize(46, 46);
         tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px; border: none;")
                                 .arg(selected ? QStringLiteral("rgba(%1,%2,%3,0.15)").arg(accent.red()).arg(accent.green()).arg(accent.blue())
                                               : QStringLiteral("rgba(255,255,255,0.14)")));
-        auto *tileLayout = new QVBoxLayout(tile);
-        tileLayout->setContentsMargins(0, 0, 0, 0);
+        auto *tileLayout = Kit::column(tile, {0, 0, 0, 0});
         tileLayout->addWidget(new AuthGlyphIcon(roleGlyph(role), selected ? accent : QColor(Qt::white), 26, tile), 0,
                               Qt::AlignCenter);
         row->addWidget(tile);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         auto *label = new QLabel(L10n::tr(look.labelKey), this);
         label->setObjectName(QStringLiteral("roleLabel"));
         label->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 16px; color: %1;").arg(selected ? AppTheme::Css::slate900 : "white"));
@@ -222,9 +219,7 @@ RoleSelectionScreen::RoleSelectionScreen(AppState &state, RoleSelectionMode mode
 
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("rolePanel"));
-    auto *column = new QVBoxLayout(m_panel);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(14);
+    auto *column = Kit::column(m_panel, {24, 20, 24, 24}, 14);
 
     if (mode == RoleSelectionMode::switching) {
         m_close = new QPushButton(m_panel);
@@ -243,12 +238,10 @@ RoleSelectionScreen::RoleSelectionScreen(AppState &state, RoleSelectionMode mode
     auto *tile = new QFrame(m_panel);
     tile->setFixedSize(52, 52);
     tile->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.14); border-radius: 16px;"));
-    auto *tileLayout = new QVBoxLayout(tile);
-    tileLayout->setContentsMargins(0, 0, 0, 0);
+    auto *tileLayout = Kit::column(tile, {0, 0, 0, 0});
     tileLayout->addWidget(new AuthGlyphIcon(AuthGlyph::tractor, QColor(AppTheme::Palette::green300), 28, tile), 0, Qt::AlignCenter);
     brand->addWidget(tile);
-    auto *brandTexts = new QVBoxLayout;
-    brandTexts->setSpacing(0);
+    auto *brandTexts = Kit::column(nullptr, 0);
     auto *word = new QLabel(AppTheme::sheet(QStringLiteral("<span style='color:white'>Kave</span><span style='color:%green300'>ndu</span>")), m_panel);
     word->setStyleSheet(QStringLiteral("color: white; font-size: 28px; font-weight: 900; background: transparent;"));
     AppTheme::setLogotype(word);
@@ -271,16 +264,11 @@ RoleSelectionScreen::RoleSelectionScreen(AppState &state, RoleSelectionMode mode
     description->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: 14px; background: transparent;"));
     column->addWidget(description);
 
-    auto *scroll = new QScrollArea(m_panel);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = Kit::scrollArea(m_panel, {}, Kit::Scrolling::vertical);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *listHost = new QWidget(scroll);
     listHost->setObjectName(QStringLiteral("roleList"));
-    m_list = new QVBoxLayout(listHost);
-    m_list->setContentsMargins(0, 0, 12, 0);
-    m_list->setSpacing(10);
+    m_list = Kit::column(listHost, {0, 0, 12, 0}, 10);
     scroll->setWidget(listHost);
     column->addWidget(scroll, 1);
 
@@ -301,8 +289,7 @@ RoleSelectionScreen::RoleSelectionScreen(AppState &state, RoleSelectionMode mode
     m_continueFade = new QPropertyAnimation(m_continueOpacity, "opacity", m_continue);
     m_continueFade->setDuration(300);
     // While a workspace opens the button shows a small spinner before its words.
-    auto *continueRow = new QHBoxLayout(m_continue);
-    continueRow->setContentsMargins(18, 0, 0, 0);
+    auto *continueRow = Kit::row(m_continue, {18, 0, 0, 0});
     m_continueSpinner = new AuthSpinner(Qt::white, 18, m_continue);
     m_continueSpinner->setObjectName(QStringLiteral("roleContinueSpinner"));
     m_continueSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -319,8 +306,7 @@ RoleSelectionScreen::RoleSelectionScreen(AppState &state, RoleSelectionMode mode
     auto *overlayLayout = new QVBoxLayout(m_overlay);
     auto *busyCard = new QFrame(m_overlay);
     busyCard->setStyleSheet(QStringLiteral("background: white; border-radius: 20px;"));
-    auto *busyColumn = new QVBoxLayout(busyCard);
-    busyColumn->setContentsMargins(28, 24, 28, 24);
+    auto *busyColumn = Kit::column(busyCard, {28, 24, 28, 24});
     busyColumn->addWidget(new AuthSpinner(QColor(AppTheme::Palette::green700), 36, busyCard), 0, Qt::AlignHCenter);
     auto *busyText = new QLabel(L10n::tr(QStringLiteral("role_workspace_opening")), busyCard);
     busyText->setStyleSheet(AppTheme::sheet(QStringLiteral("font-weight: 800; color: %slate900;")));
@@ -413,8 +399,7 @@ void RoleSelectionScreen::rebuild()
             card->setProperty("role", role.name());
             card->setStyleSheet(QStringLiteral("QFrame#draftRoleCard { background: rgba(245,158,11,0.16); border: 1px solid "
                                                "rgba(245,158,11,0.55); border-radius: 18px; } QLabel { background: transparent; }"));
-            auto *column = new QVBoxLayout(card);
-            column->setContentsMargins(14, 12, 14, 12);
+            auto *column = Kit::column(card, {14, 12, 14, 12});
             auto *head = new QHBoxLayout;
             auto *label = new QLabel(L10n::tr(rolePresentation(role).labelKey), card);
             label->setStyleSheet(QStringLiteral("color: white; font-weight: 800;"));

@@ -185,12 +185,9 @@ void CategoryTileGrid::placeTiles()
 
 QWidget *categoryHeaderCard(const QString &title, const QString &text, QWidget *parent)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("categoryHeaderCard"));
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#categoryHeaderCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+    auto *card = Kit::styledFrame(parent, QStringLiteral("categoryHeaderCard"), AppTheme::sheet(QStringLiteral("QFrame#categoryHeaderCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
                                        "stop:0 %green900, stop:1 %green700); border-radius: 20px; }")));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 18, 20, 18);
+    auto *column = Kit::column(card, {20, 18, 20, 18});
     QLabel *t = Kit::text(title, {18, 800, Qt::white}, card, Kit::TextLook::bodyRich);
     t->setObjectName(QStringLiteral("categoryHeaderTitle"));
     t->setWordWrap(true);
@@ -204,9 +201,7 @@ QWidget *categoryHeaderCard(const QString &title, const QString &text, QWidget *
 QWidget *categorySectionHeading(const QString &title, const QString &subtitle, QWidget *parent)
 {
     auto *w = new QWidget(parent);
-    auto *column = new QVBoxLayout(w);
-    column->setContentsMargins(2, 6, 2, 0);
-    column->setSpacing(2);
+    auto *column = Kit::column(w, {2, 6, 2, 0}, 2);
     QLabel *t = Kit::text(title, {16, 800, QColor(AppTheme::Palette::slate900)}, w, Kit::TextLook::bodyRich);
     t->setObjectName(QStringLiteral("categorySectionTitle"));
     column->addWidget(t);

@@ -75,9 +75,7 @@ FarmerCategoryScreen::FarmerCategoryScreen(AppState &state, const QString &objec
 {
     setObjectName(objectName);
     AppIcon::ensureResources();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0}, 0);
     if (withAppBar) {
         QPushButton *back = nullptr;
         const Kit::TopBar top =
@@ -90,14 +88,11 @@ FarmerCategoryScreen::FarmerCategoryScreen(AppState &state, const QString &objec
         outer->addWidget(bar);
     }
     auto *page = new QWidget;
-    auto *centre = new QHBoxLayout(page);
-    centre->setContentsMargins(16, 16, 16, 24);
+    auto *centre = Kit::row(page, {16, 16, 16, 24});
     m_content = new QWidget(page);
     m_content->setMaximumWidth(maxWidth);
     centre->addWidget(m_content, 1);
-    m_column = new QVBoxLayout(m_content);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(14);
+    m_column = Kit::column(m_content, {0, 0, 0, 0}, 14);
     QScrollArea *area = Kit::scroll(page, this);
     outer->addWidget(area, 1);
     // A page a few pixels taller than its view gives them up from its bottom margin.
@@ -385,12 +380,8 @@ void ComplianceCategoryScreen::showEudrDialog()
     const FarmerHome::Baseline baseline = FarmerHome::baseline(m_state.isFarmerKycVerified(), plots);
     const int count = int(plots.size());
     auto card = [status, ha, baseline, count](GateModal *modal) -> QFrame * {
-        auto *frame = new QFrame(modal);
-        frame->setObjectName(QStringLiteral("eudrAuditDialog"));
-        frame->setStyleSheet(QStringLiteral("QFrame#eudrAuditDialog { background: white; border-radius: 18px; }"));
-        auto *column = new QVBoxLayout(frame);
-        column->setContentsMargins(20, 18, 20, 16);
-        column->setSpacing(10);
+        auto *frame = Kit::styledFrame(modal, QStringLiteral("eudrAuditDialog"), QStringLiteral("QFrame#eudrAuditDialog { background: white; border-radius: 18px; }"));
+        auto *column = Kit::column(frame, {20, 18, 20, 16}, 10);
         auto *head = new QHBoxLayout;
         head->addWidget(Kit::iconTile(QStringLiteral("shield"), 30, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), frame, true));
         head->addWidget(

@@ -121,15 +121,10 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
     setObjectName(QStringLiteral("inputsFinancingScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#inputsFinancingScreen { background: %slate50; }")));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    auto *root = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
-        auto *bar = new QFrame(this);
-        bar->setObjectName(QStringLiteral("hubAppBar"));
-        bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubAppBar { background: white; border-bottom: 1px solid %slate100; }")));
-        auto *row = new QHBoxLayout(bar);
-        row->setContentsMargins(8, 10, 12, 10);
+        auto *bar = Kit::styledFrame(this, QStringLiteral("hubAppBar"), AppTheme::sheet(QStringLiteral("QFrame#hubAppBar { background: white; border-bottom: 1px solid %slate100; }")));
+        auto *row = Kit::row(bar, {8, 10, 12, 10});
         auto *back = new QToolButton(bar);
         back->setIcon(ShellIcon::icon(QStringLiteral("arrow_back"), 22, kHubInk));
         back->setAutoRaise(true);
@@ -145,27 +140,19 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
         row->addWidget(ledger);
         root->addWidget(bar);
     }
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = Kit::scrollArea(this);
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("hubContent"));
     host->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#hubContent { background: %slate50; }")));
-    auto *outer = new QHBoxLayout(host);
-    outer->setContentsMargins(16, 16, 16, 24);
+    auto *outer = Kit::row(host, {16, 16, 16, 24});
     auto *content = new QWidget(host);
     content->setMaximumWidth(1040);
     outer->addWidget(content, 1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 14);
 
-    auto *summary = new QFrame(content);
-    summary->setObjectName(QStringLiteral("hubCreditCard"));
-    summary->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubCreditCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %green800,"
+    auto *summary = Kit::styledFrame(content, QStringLiteral("hubCreditCard"), AppTheme::sheet(QStringLiteral("QFrame#hubCreditCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %green800,"
                                           " stop:1 %green700); border-radius: 20px; }")));
-    auto *summaryColumn = new QVBoxLayout(summary);
-    summaryColumn->setContentsMargins(20, 18, 20, 16);
+    auto *summaryColumn = Kit::column(summary, {20, 18, 20, 16});
     m_creditLabel = Kit::text(QString(), {12, 800, QColor(AppTheme::Palette::green100)}, summary, Kit::TextLook::measured);
     m_creditLabel->setObjectName(QStringLiteral("hubCreditLabel"));
     m_creditAmount = Kit::text(QString(), {30, 800, Qt::white}, summary, Kit::TextLook::measured);
@@ -198,11 +185,8 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
 
     column->addWidget(
         Kit::text(QStringLiteral("Prefer shopping at a specific store?"), {16, 800, kHubInk}, content, Kit::TextLook::measured));
-    auto *finder = new QFrame(content);
-    finder->setObjectName(QStringLiteral("hubStoreFinder"));
-    finder->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubStoreFinder { background: white; border: 1px solid %slate200; border-radius: 16px; }")));
-    auto *finderRow = new QHBoxLayout(finder);
-    finderRow->setContentsMargins(16, 12, 12, 12);
+    auto *finder = Kit::styledFrame(content, QStringLiteral("hubStoreFinder"), AppTheme::sheet(QStringLiteral("QFrame#hubStoreFinder { background: white; border: 1px solid %slate200; border-radius: 16px; }")));
+    auto *finderRow = Kit::row(finder, {16, 12, 12, 12});
     // The count is the directory's, once it is read; until then the line names none.
     QLabel *finderText =
         Kit::text(QStringLiteral("View All Nearby Agrovets"), {14, 700, kHubInk}, finder, Kit::TextLook::measured);
@@ -216,8 +200,7 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
     finderRow->addWidget(find);
     column->addWidget(finder);
 
-    m_storeRow = new QHBoxLayout;
-    m_storeRow->setSpacing(12);
+    m_storeRow = Kit::row(nullptr, 12);
     column->addLayout(m_storeRow);
 
     column->addWidget(Kit::text(QStringLiteral("What do you need today?"), {16, 800, kHubInk}, content, Kit::TextLook::measured));
@@ -298,11 +281,8 @@ QWidget *InputsFinancingCategoryScreen::buildStoreCard(const AgrovetStore &store
     card->setProperty("storeId", store.storeId.value());
     card->setStyleSheet(highlighted ? AppTheme::sheet(QStringLiteral("QFrame#hubNearestStore { background: %green50; border: 1.5px solid %green300; border-radius: 16px; }"))
                                     : AppTheme::sheet(QStringLiteral("QFrame#hubStoreCard { background: white; border: 1px solid %slate200; border-radius: 16px; }")));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(4);
-    auto *facts = new QHBoxLayout;
-    facts->setSpacing(4);
+    auto *column = Kit::column(card, {14, 12, 14, 12}, 4);
+    auto *facts = Kit::row(nullptr, 4);
     QLabel *distance = Kit::text(QString::number(store.distanceKm, 'f', 1) + QStringLiteral(" km"), {12, 600, kHubMuted}, card,
                                  Kit::TextLook::measured);
     distance->setObjectName(QStringLiteral("hubStoreDistance"));
@@ -344,9 +324,7 @@ QWidget *InputsFinancingCategoryScreen::buildImageMockupCategoryCard(const Categ
     card->setObjectName(QStringLiteral("hubCategoryCard"));
     card->setProperty("category", category.opens);
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubCategoryCard { background: white; border: 1px solid %slate200; border-radius: 16px; }")));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(4);
+    auto *column = Kit::column(card, {14, 12, 14, 12}, 4);
     auto *picture = new QLabel(card);
     const QPixmap image = hubPicture(category.picture);
     picture->setPixmap(image.isNull() ? ShellIcon::pixmap(category.fallbackIcon, 30, kHubGreen)
@@ -407,12 +385,8 @@ void InputsFinancingCategoryScreen::showCreditInfoModal()
     const QStringList lines = creditInfoLines(m_state);
     QPointer<InputsFinancingCategoryScreen> self(this);
     auto card = [lines](GateModal *modal) -> QFrame * {
-        auto *frame = new QFrame(modal);
-        frame->setObjectName(QStringLiteral("creditInfoDialog"));
-        frame->setStyleSheet(QStringLiteral("QFrame#creditInfoDialog { background: white; border-radius: 18px; }"));
-        auto *column = new QVBoxLayout(frame);
-        column->setContentsMargins(22, 20, 22, 18);
-        column->setSpacing(10);
+        auto *frame = Kit::styledFrame(modal, QStringLiteral("creditInfoDialog"), QStringLiteral("QFrame#creditInfoDialog { background: white; border-radius: 18px; }"));
+        auto *column = Kit::column(frame, {22, 20, 22, 18}, 10);
         column->addWidget(
             Kit::text(QStringLiteral("Farmer Credit Line & Ledger"), {18, 800, kHubInk}, frame, Kit::TextLook::measured));
         for (const QString &line : lines) {

@@ -12,6 +12,7 @@
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/exporter/exporter_lot_headers.h"
+#include "widgets/exporter/exporter_notice.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/modal_parts.h"
@@ -530,13 +531,11 @@ QCoro::Task<> ExporterConsignmentReviewScreen::sendDecision(bool approve, std::o
     if (!self)
         co_return;
     if (failure) {
-        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error);
         self->setSaving(false);
         co_return;
     }
-    Kit::footerNotice(self, successText, Kit::Tone::success, QStringLiteral("exporterSnackBar"),
-                      "exporterFooterHeight");
+    exporterNotice(self, successText, Kit::Tone::success);
     self->setSaving(false);
     self->close();
 }
@@ -547,8 +546,7 @@ QCoro::Task<> ExporterConsignmentReviewScreen::openDocument(QVariantMap document
     AppState *state = &m_state;
     const QString path = ExporterValues::plainText(document.value(QStringLiteral("storage_path")));
     if (path.isEmpty()) {
-        Kit::footerNotice(this, QStringLiteral("This document has no stored attachment."), Kit::Tone::neutral,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(this, QStringLiteral("This document has no stored attachment."), Kit::Tone::neutral);
         co_return;
     }
     std::optional<QString> documentId;
@@ -561,17 +559,14 @@ QCoro::Task<> ExporterConsignmentReviewScreen::openDocument(QVariantMap document
     if (!self)
         co_return;
     if (failure) {
-        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::neutral,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, ExporterErrors::shortText(failure), Kit::Tone::neutral);
         co_return;
     }
     const UrlOpener::Outcome outcome = UrlOpener::openSafely(QUrl(link));
     if (outcome == UrlOpener::Outcome::refused)
-        Kit::footerNotice(self, UrlOpener::refusalText(), Kit::Tone::neutral, QStringLiteral("exporterSnackBar"),
-                          "exporterFooterHeight");
+        exporterNotice(self, UrlOpener::refusalText(), Kit::Tone::neutral);
     else if (outcome == UrlOpener::Outcome::failed)
-        Kit::footerNotice(self, QStringLiteral("Could not open the document."), Kit::Tone::neutral,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, QStringLiteral("Could not open the document."), Kit::Tone::neutral);
 }
 
 // ---- Return reason ----

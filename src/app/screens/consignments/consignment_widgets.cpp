@@ -39,9 +39,7 @@ QFrame *statusBadge(const QString &status, QWidget *parent)
                                        " border-radius: 11px; }")
                             .arg(cssAlpha(colour, 0.12), cssAlpha(colour, 0.35)));
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    auto *row = new QHBoxLayout(pill);
-    row->setContentsMargins(8, 3, 10, 3);
-    row->setSpacing(4);
+    auto *row = Kit::row(pill, {8, 3, 10, 3}, 4);
     row->addWidget(Kit::iconLabel(badge.icon, 12, colour, pill));
     QLabel *label = Kit::text(badge.label, {11, 700, colour}, pill, Kit::TextLook::bodyLine);
     label->setObjectName(QStringLiteral("consignmentStatusLabel"));
@@ -100,9 +98,7 @@ QFrame *actionPill(const QString &label, QWidget *parent)
     pill->setStyleSheet(QStringLiteral("QFrame#consignmentActionPill { background: %1; border-radius: 12px; }")
                             .arg(QColor::fromRgba(AppTheme::Palette::green100).name(QColor::HexArgb)));
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    auto *row = new QHBoxLayout(pill);
-    row->setContentsMargins(10, 4, 8, 4);
-    row->setSpacing(4);
+    auto *row = Kit::row(pill, {10, 4, 8, 4}, 4);
     QLabel *text =
         Kit::text(label, {12, 700, QColor::fromRgba(AppTheme::Palette::green700)}, pill, Kit::TextLook::bodyLine);
     text->setObjectName(QStringLiteral("consignmentActionLabel"));
@@ -118,9 +114,7 @@ QWidget *labelledRow(const QString &label, const QString &value, int labelWidth,
     row->setObjectName(QStringLiteral("consignmentInfoRow"));
     row->setProperty("label", label);
     row->setProperty("value", value);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    layout->setSpacing(10);
+    auto *layout = Kit::row(row, {0, 2, 0, 2}, 10);
     QLabel *name =
         Kit::text(label, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, row, Kit::TextLook::bodyLine);
     name->setFixedWidth(labelWidth);
@@ -169,13 +163,10 @@ QWidget *summaryStat(const QString &label, int value, const QString &icon, const
     box->setObjectName(name);
     box->setProperty("value", value);
     box->setProperty("highlighted", highlight);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = Kit::row(box, {0, 0, 0, 0}, 8);
     const QColor tint = highlight ? accent : QColor::fromRgba(AppTheme::Palette::slate500);
     row->addWidget(Kit::iconLabel(icon, 18, tint, box), 0, Qt::AlignVCenter);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(0);
+    auto *column = Kit::column(nullptr, 0);
     column->addWidget(Kit::text(
         QString::number(value),
         {18, 700, highlight ? AppTheme::readableOn(accent, Qt::white) : QColor::fromRgba(AppTheme::Palette::slate900)},
@@ -200,8 +191,7 @@ QWidget *loadingBox(const QString &objectName)
 {
     auto *box = new QWidget;
     box->setObjectName(objectName);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 64, 0, 64);
+    auto *column = Kit::column(box, {0, 64, 0, 64});
     column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
     return box;
 }

@@ -13,6 +13,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
+#include "widgets/exporter/exporter_notice.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/modal_parts.h"
@@ -446,8 +447,7 @@ ExporterDdsScreen::ExporterDdsScreen(AppState &state, ConsignmentRecord record, 
 
 void ExporterDdsScreen::message(const QString &text, bool error)
 {
-    Kit::footerNotice(this, text, error ? Kit::Tone::error : Kit::Tone::neutral, QStringLiteral("exporterSnackBar"),
-                      "exporterFooterHeight");
+    exporterNotice(this, text, error ? Kit::Tone::error : Kit::Tone::neutral);
 }
 
 QCoro::Task<> ExporterDdsScreen::load()

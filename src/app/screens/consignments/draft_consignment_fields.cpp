@@ -29,9 +29,7 @@ ConsignmentStepIndicator::ConsignmentStepIndicator(QWidget *parent) : QWidget(pa
                                  " font-weight: 600; font-size: 13px; }"
                                  "QLabel#consignmentStepCell[highlighted=\"true\"] { background: %green700; color: white;"
                                  " font-weight: 700; }")));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = Kit::row(this, {0, 0, 0, 0}, 8);
     const QStringList names{QStringLiteral("Buyer"), QStringLiteral("Stock"), QStringLiteral("Terms"), QStringLiteral("Confirm")};
     for (int i = 0; i < names.size(); ++i) {
         auto *cell = new QLabel(QString::number(i + 1) + QStringLiteral(". ") + names.at(i), this);
@@ -63,16 +61,13 @@ ConsignmentEntry::ConsignmentEntry(const QString &objectName, const QString &lab
     : QWidget(parent), m_edit(edit)
 {
     setObjectName(objectName + QStringLiteral("Box"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 4);
     addCaption(label, icon, this, column);
     m_edit->setParent(this);
     m_edit->setObjectName(objectName);
     m_edit->setProperty("fieldLabel", label);
     m_edit->show();
-    m_row = new QHBoxLayout;
-    m_row->setSpacing(6);
+    m_row = Kit::row(nullptr, 6);
     m_row->addWidget(m_edit, 1);
     column->addLayout(m_row);
     m_error = new QLabel(this);
@@ -86,8 +81,7 @@ ConsignmentEntry::ConsignmentEntry(const QString &objectName, const QString &lab
 
 QLabel *ConsignmentEntry::addCaption(const QString &label, const QString &icon, QWidget *parent, QBoxLayout *into)
 {
-    auto *top = new QHBoxLayout;
-    top->setSpacing(6);
+    auto *top = Kit::row(nullptr, 6);
     top->addWidget(Kit::iconLabel(icon, 14, QColor::fromRgba(AppTheme::Palette::slate500), parent));
     QLabel *caption =
         Kit::text(label, {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, parent, Kit::TextLook::body);

@@ -16,6 +16,7 @@
 #include "utils/awaited.h"
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
 #include "widgets/exporter/exporter_lot_headers.h"
+#include "widgets/exporter/exporter_notice.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -690,20 +691,17 @@ bool ExporterDraftConsignmentScreen::validateStep()
     switch (m_step) {
     case buyerStep:
         if (m_buyer->text().trimmed().size() < 3) {
-            Kit::footerNotice(this, QStringLiteral("Enter the buyer organisation name."), Kit::Tone::error,
-                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+            exporterNotice(this, QStringLiteral("Enter the buyer organisation name."), Kit::Tone::error);
             return false;
         }
         return true;
     case stockStep:
         if (m_selection.isEmpty()) {
-            Kit::footerNotice(this, QStringLiteral("Select at least one inventory or staging line."), Kit::Tone::error,
-                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+            exporterNotice(this, QStringLiteral("Select at least one inventory or staging line."), Kit::Tone::error);
             return false;
         }
         if (!selectedLinesPass(selectedGrade().value_or(QString()))) {
-            Kit::footerNotice(this, kDraftLineCheck, Kit::Tone::error, QStringLiteral("exporterSnackBar"),
-                              "exporterFooterHeight");
+            exporterNotice(this, kDraftLineCheck, Kit::Tone::error);
             return false;
         }
         return true;
@@ -791,15 +789,13 @@ QCoro::Task<> ExporterDraftConsignmentScreen::save()
     const std::optional<QDate> delivery = DraftConsignmentRules::parseDay(m_delivery->dayText());
     const std::optional<QDate> deadline = DraftConsignmentRules::parseDay(m_deadline->dayText());
     if (selected.isEmpty() || m_buyer->text().trimmed().size() < 3 || !price || !delivery || !deadline) {
-        Kit::footerNotice(this, QStringLiteral("Complete buyer, price, dates, and stock."), Kit::Tone::error,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(this, QStringLiteral("Complete buyer, price, dates, and stock."), Kit::Tone::error);
         Q_EMIT saveFinished();
         co_return;
     }
     const QString grade = draftGradeOf(*selected.first());
     if (!selectedLinesPass(grade)) {
-        Kit::footerNotice(this, kDraftLineCheck, Kit::Tone::error, QStringLiteral("exporterSnackBar"),
-                          "exporterFooterHeight");
+        exporterNotice(this, kDraftLineCheck, Kit::Tone::error);
         Q_EMIT saveFinished();
         co_return;
     }
@@ -829,16 +825,14 @@ QCoro::Task<> ExporterDraftConsignmentScreen::save()
     if (!self)
         co_return;
     if (failure) {
-        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error);
         self->setSaving(false);
         Q_EMIT self->saveFinished();
         co_return;
     }
     if (id) {
         ExporterWorkflowRefresh::instance().refresh();
-        Kit::footerNotice(self, QStringLiteral("Draft contract updated."), Kit::Tone::success,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, QStringLiteral("Draft contract updated."), Kit::Tone::success);
         self->setSaving(false);
         Q_EMIT self->saveFinished();
         self->close(true);
@@ -846,8 +840,7 @@ QCoro::Task<> ExporterDraftConsignmentScreen::save()
     }
     const QString newId = ExporterValues::plainText(reply.value(QStringLiteral("exporter_consignment_id")));
     if (newId.isEmpty()) {
-        Kit::footerNotice(self, QStringLiteral("Draft created but consignment id was missing."), Kit::Tone::error,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, QStringLiteral("Draft created but consignment id was missing."), Kit::Tone::error);
         self->setSaving(false);
         Q_EMIT self->saveFinished();
         co_return;

@@ -90,9 +90,7 @@ ExporterConsignmentsScreen::ExporterConsignmentsScreen(AppState &state, QWidget 
     : QWidget(parent), m_state(state), m_model(new ConsignmentListModel(this))
 {
     setObjectName(QStringLiteral("exporterConsignmentsScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0}, 0);
     QPointer<ExporterConsignmentsScreen> self(this);
     auto *create = new QToolButton;
     create->setObjectName(QStringLiteral("createDraftAction"));
@@ -287,8 +285,7 @@ QWidget *ExporterConsignmentsScreen::buildSummary(const ConsignmentListModel::Co
     QVBoxLayout *column = Kit::columnOf(card);
     column->addWidget(Kit::text(QStringLiteral("Consignment overview"), {15, 700}, card, Kit::TextLook::body));
     auto addRow = [column](const QList<QWidget *> &items) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(16);
+        auto *row = Kit::row(nullptr, 16);
         for (QWidget *item : items)
             row->addWidget(item, item->objectName() == QLatin1String("summaryDivider") ? 0 : 1);
         column->addLayout(row);
@@ -332,8 +329,7 @@ QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Co
     QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 8);
     card->setObjectName(QStringLiteral("consignmentFilters"));
     QVBoxLayout *column = Kit::columnOf(card);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
+    auto *header = Kit::row(nullptr, 8);
     header->addWidget(Kit::iconLabel(QStringLiteral("tune"), 18, QColor::fromRgba(AppTheme::Palette::slate600), card));
     header->addWidget(Kit::text(QStringLiteral("Filter by status"), {14, 700}, card, Kit::TextLook::bodyLine), 1);
     QLabel *caption =
@@ -344,9 +340,7 @@ QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Co
     column->addLayout(header);
 
     auto *strip = new QWidget;
-    auto *pills = new QHBoxLayout(strip);
-    pills->setContentsMargins(0, 2, 0, 2);
-    pills->setSpacing(8);
+    auto *pills = Kit::row(strip, {0, 2, 0, 2}, 8);
     pills->setAlignment(Qt::AlignTop);
     QPointer<ExporterConsignmentsScreen> self(this);
     for (ConsignmentFilter filter : ConsignmentFilters::all()) {
@@ -416,8 +410,7 @@ QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Co
 QWidget *ExporterConsignmentsScreen::buildHeader()
 {
     auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = Kit::row(row, {0, 0, 0, 0});
     const int n = m_model->rowCount();
     QLabel *count =
         Kit::text(QString::number(n) + QStringLiteral(" consignment") + (n == 1 ? QString() : QStringLiteral("s")),

@@ -20,9 +20,7 @@ QWidget *fulfilmentStepNode(const QString &name, const QString &label, const QSt
     auto *node = new QWidget;
     node->setObjectName(name);
     node->setProperty("reached", reached);
-    auto *column = new QVBoxLayout(node);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = Kit::column(node, {0, 0, 0, 0}, 6);
     auto *circle = new QLabel(node);
     circle->setObjectName(QStringLiteral("stepCircle"));
     circle->setFixedSize(36, 36);
@@ -48,8 +46,7 @@ QWidget *fulfilmentStepNode(const QString &name, const QString &label, const QSt
 QWidget *fulfilmentStepConnector(const QString &name, bool reached)
 {
     auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(4, 17, 4, 0);
+    auto *column = Kit::column(holder, {4, 17, 4, 0});
     auto *line = new QFrame(holder);
     line->setObjectName(name);
     line->setProperty("reached", reached);
@@ -78,9 +75,7 @@ QWidget *reviewRow(const QString &label, const QString &value, const QString &ic
 {
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("fulfilmentReviewRow"));
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 2, 0, 2);
-    line->setSpacing(8);
+    auto *line = Kit::row(row, {0, 2, 0, 2}, 8);
     if (!icon.isEmpty())
         line->addWidget(Kit::iconLabel(icon, 16, QColor::fromRgba(AppTheme::Palette::slate500), row), 0, Qt::AlignTop);
     QLabel *name = Kit::text(label, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, row, Kit::TextLook::body);
@@ -98,8 +93,7 @@ QFrame *journeyStepper(bool shipped, bool delivered)
 {
     QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 0, QMargins(16, 16, 16, 14));
     card->setObjectName(QStringLiteral("journeyStepper"));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(0);
+    auto *row = Kit::row(nullptr, 0);
     const bool shippedReached = shipped || delivered;
     row->addWidget(fulfilmentStepNode(QStringLiteral("stepApproved"), QStringLiteral("Approved"), QStringLiteral("north_east"), true));
     row->addWidget(fulfilmentStepConnector(QStringLiteral("connectorShipped"), shippedReached), 1);

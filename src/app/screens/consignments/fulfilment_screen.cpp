@@ -13,6 +13,7 @@
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/elided_label.h"
+#include "widgets/exporter/exporter_notice.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/toast_widget.h"
@@ -572,8 +573,7 @@ QCoro::Task<> ExporterConsignmentFulfilmentScreen::pick()
         picked = co_await picking;
     } catch (...) {
         if (self)
-            Kit::footerNotice(self, ExporterErrors::shortText(std::current_exception()), Kit::Tone::error,
-                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+            exporterNotice(self, ExporterErrors::shortText(std::current_exception()), Kit::Tone::error);
         co_return;
     }
     if (!self || self->m_busy || !picked || picked->isEmpty())
@@ -592,10 +592,10 @@ QCoro::Task<> ExporterConsignmentFulfilmentScreen::save()
     const QString file = m_attachment;
     if (!buyerConfirmed && (reference.trimmed().size() < 3 || file.isEmpty())) {
         QWidget *notice =
-            Kit::footerNotice(this,
-                              delivery ? QStringLiteral("Add the signed proof reference and attachment.")
-                                       : QStringLiteral("Add the bill of lading reference and attachment."),
-                              Kit::Tone::error, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+            exporterNotice(this,
+                           delivery ? QStringLiteral("Add the signed proof reference and attachment.")
+                                    : QStringLiteral("Add the bill of lading reference and attachment."),
+                           Kit::Tone::error);
         // The message goes once the form holds what it asked for (or no longer needs it).
         QPointer<ExporterConsignmentFulfilmentScreen> self(this);
         ToastWidget::dismissWhen(notice, [self] {
@@ -628,15 +628,14 @@ QCoro::Task<> ExporterConsignmentFulfilmentScreen::save()
     if (!self)
         co_return;
     if (failure) {
-        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error);
         self->setBusy(false);
         co_return;
     }
     ExporterWorkflowRefresh::instance().refresh();
-    Kit::footerNotice(
-        self, delivery ? QStringLiteral("Delivery confirmation recorded.") : QStringLiteral("Shipment recorded."),
-        Kit::Tone::success, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+    exporterNotice(
+     self, delivery ? QStringLiteral("Delivery confirmation recorded.") : QStringLiteral("Shipment recorded."),
+     Kit::Tone::success);
     self->setBusy(false);
     const QVariantMap result{{QStringLiteral("exporter_consignment_id"), id},
                              {QStringLiteral("status"), delivery ? QStringLiteral("delivered") : QStringLiteral("shipped")}};

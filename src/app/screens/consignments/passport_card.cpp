@@ -8,6 +8,7 @@
 #include "theme/palette.h"
 #include "utils/state_error.h"
 #include "utils/supabase_config.h"
+#include "widgets/exporter/exporter_notice.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -190,14 +191,13 @@ QCoro::Task<> PublicPassportCard::shareQrCode(QString link)
     if (!self)
         co_return;
     if (failure)
-        Kit::footerNotice(self, QStringLiteral("Could not prepare QR code: ") + ExporterErrors::shortText(failure),
-                          Kit::Tone::error, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, QStringLiteral("Could not prepare QR code: ") + ExporterErrors::shortText(failure),
+                       Kit::Tone::error);
     self->setBusy(false);
 }
 
 void PublicPassportCard::copyLink()
 {
     Clipboard::current().setText(m_link);
-    Kit::footerNotice(this, QStringLiteral("Public passport link copied."), Kit::Tone::success,
-                      QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+    exporterNotice(this, QStringLiteral("Public passport link copied."), Kit::Tone::success);
 }

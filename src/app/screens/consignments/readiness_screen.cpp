@@ -12,6 +12,7 @@
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "utils/awaited.h"
+#include "widgets/exporter/exporter_notice.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/toast_widget.h"
@@ -369,11 +370,11 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::uploadAndRegisterDocument
     if (failure) {
         // The file stays pending: the next flushing save or the submit stores it.
         if (self->m_screen)
-            Kit::footerNotice(self->m_screen,
-                              QStringLiteral("Could not upload ") + ExportDocumentTypes::label(type).toLower() +
-                                  QStringLiteral(": ") +
-                                  UserErrorText::actionMessage(failure, QStringLiteral("Readiness document upload")),
-                              Kit::Tone::neutral, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+            exporterNotice(self->m_screen,
+                           QStringLiteral("Could not upload ") + ExportDocumentTypes::label(type).toLower() +
+                               QStringLiteral(": ") +
+                               UserErrorText::actionMessage(failure, QStringLiteral("Readiness document upload")),
+                           Kit::Tone::neutral);
         co_return;
     }
     // A file picked again while this one was uploading stays pending.
@@ -395,8 +396,7 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::pickDocument(ExportDocume
         picked = co_await std::move(picking);
     } catch (const std::exception &error) {
         if (self && self->m_screen)
-            Kit::footerNotice(self->m_screen, QString::fromUtf8(error.what()), Kit::Tone::error,
-                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+            exporterNotice(self->m_screen, QString::fromUtf8(error.what()), Kit::Tone::error);
         co_return;
     }
     if (!self || !picked || picked->isEmpty())
@@ -453,8 +453,7 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::nextStep()
     }
     if (const std::optional<QString> message = validateStep(m_step)) {
         if (m_screen)
-            Kit::footerNotice(m_screen, *message, Kit::Tone::neutral, QStringLiteral("exporterSnackBar"),
-                              "exporterFooterHeight");
+            exporterNotice(m_screen, *message, Kit::Tone::neutral);
         co_return;
     }
     persistReadinessDraft(true); // runs on while the exporter works on the next step
@@ -508,15 +507,14 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::save()
         co_return;
     if (failure) {
         if (self->m_screen)
-            Kit::footerNotice(self->m_screen, ExporterErrors::shortText(failure), Kit::Tone::error,
-                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+            exporterNotice(self->m_screen, ExporterErrors::shortText(failure), Kit::Tone::error);
         self->setSubmitting(false);
         co_return;
     }
     if (self->m_screen)
-        Kit::footerNotice(self->m_screen,
-                          QStringLiteral("Ready for manager review. Buyer approval is still required before shipping."),
-                          Kit::Tone::success, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self->m_screen,
+                       QStringLiteral("Ready for manager review. Buyer approval is still required before shipping."),
+                       Kit::Tone::success);
     self->setSubmitting(false);
     self->close({});
 }
@@ -555,10 +553,10 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::requestLeave(QVariant res
         if (self->m_draftSaveFailures != failuresBefore) {
             self->m_leaveUnsaved = true;
             if (self->m_screen)
-                Kit::footerNotice(self->m_screen,
-                                  QStringLiteral("The readiness draft could not be saved. Go back "
-                                                 "again to leave without saving."),
-                                  Kit::Tone::error, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+                exporterNotice(self->m_screen,
+                               QStringLiteral("The readiness draft could not be saved. Go back "
+                                              "again to leave without saving."),
+                               Kit::Tone::error);
             co_return;
         }
     }

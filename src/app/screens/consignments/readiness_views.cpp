@@ -31,9 +31,7 @@ QString readinessValue(const QVariantMap &map, const char *key)
 
 QVBoxLayout *readinessColumn(QWidget *widget, int spacing)
 {
-    auto *layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    auto *layout = Kit::column(widget, {0, 0, 0, 0}, spacing);
     return layout;
 }
 
@@ -117,12 +115,9 @@ QFrame *readinessBanner(QFrame *frame, const QString &name, const QString &icon,
     frame->setAttribute(Qt::WA_StyledBackground, true);
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                              .arg(name, fill.name(QColor::HexArgb), ConsignmentWidgets::cssAlpha(foreground, 0.35)));
-    auto *row = new QHBoxLayout(frame);
-    row->setContentsMargins(14, 12, 14, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(frame, {14, 12, 14, 12}, 12);
     row->addWidget(Kit::iconLabel(icon, 22, foreground, frame), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     QLabel *heading = Kit::text(title, {14, 700, AppTheme::readableOn(foreground, fill)}, frame, Kit::TextLook::body);
     heading->setObjectName(QStringLiteral("bannerTitle"));
     texts->addWidget(heading);
@@ -211,9 +206,7 @@ ReadinessSectionCard::ReadinessSectionCard(const QString &title, const QString &
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#readinessSectionCard { background: %white; border: 1px solid %slate200; "
                                  "border-radius: 16px; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(6);
+    auto *column = Kit::column(this, {18, 18, 18, 18}, 6);
     QLabel *heading = Kit::text(title, {17, 700}, this, Kit::TextLook::body);
     heading->setObjectName(QStringLiteral("sectionTitle"));
     column->addWidget(heading);
@@ -239,8 +232,7 @@ ReadinessStepNode::ReadinessStepNode(int step, State state, std::optional<State>
     // Every mark sits in a 32 px band, so the connectors meet their centres.
     auto *band = new QWidget(this);
     band->setFixedHeight(32);
-    auto *bandRow = new QHBoxLayout(band);
-    bandRow->setContentsMargins(0, 0, 0, 0);
+    auto *bandRow = Kit::row(band, {0, 0, 0, 0});
     bandRow->addWidget(new ReadinessNodeMark(meta.icon, state, before, band), 0, Qt::AlignCenter);
     column->addWidget(band);
     const QColor colour = state == State::current ? kReadinessDarkGreen
@@ -260,9 +252,7 @@ ReadinessStepIndicator::ReadinessStepIndicator(int currentStep, std::optional<in
 {
     setObjectName(QStringLiteral("readinessStepIndicator"));
     setProperty("currentStep", currentStep);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(6);
+    auto *row = Kit::row(this, {0, 4, 0, 4}, 6);
     for (int step = 0; step < ReadinessStepMeta::kCount; ++step) {
         if (step > 0) {
             // A thin line at the height of the marks' centres.
@@ -272,8 +262,7 @@ ReadinessStepIndicator::ReadinessStepIndicator(int currentStep, std::optional<in
             connector->setProperty("active", active);
             connector->setMinimumWidth(12);
             connector->setFixedHeight(32);
-            auto *inner = new QVBoxLayout(connector);
-            inner->setContentsMargins(0, 15, 0, 15);
+            auto *inner = Kit::column(connector, {0, 15, 0, 15});
             auto *line = new QFrame(connector);
             line->setFixedHeight(2);
             line->setStyleSheet(QStringLiteral("background: %1; border: none;")
@@ -329,9 +318,7 @@ ReadinessReviewRow::ReadinessReviewRow(const QString &label, const QString &valu
     setObjectName(QStringLiteral("readinessReviewRow"));
     setProperty("label", label);
     setProperty("value", shown);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 3, 0, 3);
-    row->setSpacing(10);
+    auto *row = Kit::row(this, {0, 3, 0, 3}, 10);
     QLabel *name =
         Kit::text(label, {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this, Kit::TextLook::body);
     name->setObjectName(QStringLiteral("readinessReviewLabel"));
@@ -394,17 +381,13 @@ ContractReviewPanel::ContractReviewPanel(const ConsignmentRecord &c, QWidget *pa
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#contractReviewPanel { background: %slate50; border: 1px solid %slate200; "
                                  "border-radius: 12px; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(8);
+    auto *column = Kit::column(this, {16, 16, 16, 16}, 8);
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(10);
+    auto *header = Kit::row(nullptr, 10);
     header->addWidget(
         Kit::iconLabel(QStringLiteral("description"), 24, QColor::fromRgba(AppTheme::Palette::green700), this), 0,
         Qt::AlignVCenter);
-    auto *caption = new QVBoxLayout;
-    caption->setSpacing(0);
+    auto *caption = Kit::column(nullptr, 0);
     caption->addWidget(Kit::text(QStringLiteral("Sales contract"),
                                  {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this, Kit::TextLook::body));
     QLabel *number = Kit::text(readinessValue(c, "consignment_number"), {16, 700}, this, Kit::TextLook::body);
@@ -680,9 +663,7 @@ ReadinessConfirmStep::ReadinessConfirmStep(const std::optional<ConsignmentRecord
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#readinessConfirmStep { background: %slate50; border: 1px solid %slate200; "
                                  "border-radius: 12px; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(4);
+    auto *column = Kit::column(this, {14, 12, 14, 12}, 4);
     const ConsignmentRecord record = consignment.value_or(ConsignmentRecord());
     column->addWidget(new ReadinessReviewRow(QStringLiteral("Buyer"), readinessValue(record, "buyer_organization_name"), this));
     column->addWidget(new ReadinessReviewRow(QStringLiteral("Grade"), readinessValue(record, "coffee_grade"), this));

@@ -36,9 +36,7 @@ ExporterRecordShipmentScreen::ExporterRecordShipmentScreen(AppState &state, QWid
     : QWidget(parent), m_state(state), m_model(new ShipmentQueueModel(this))
 {
     setObjectName(QStringLiteral("exporterRecordShipmentScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0}, 0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Record shipment"), {},
                                                                           QStringLiteral("Export handoff and delivery")))
         layout->addWidget(bar);
@@ -192,8 +190,7 @@ QWidget *ExporterRecordShipmentScreen::buildOverview(const ShipmentQueueModel::C
     card->setObjectName(QStringLiteral("shipmentOverview"));
     QVBoxLayout *column = Kit::columnOf(card);
     column->addWidget(Kit::text(QStringLiteral("Shipment queue"), {15, 700}, card, Kit::TextLook::body));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(16);
+    auto *row = Kit::row(nullptr, 16);
     row->addWidget(ConsignmentWidgets::summaryStat(QStringLiteral("Ready to ship"), counts.ready, QStringLiteral("north_east"),
                                                    kShipmentReady, counts.ready > 0, QStringLiteral("statReadyToShip")),
                    1);
@@ -210,9 +207,7 @@ QWidget *ExporterRecordShipmentScreen::buildFilterChips(const ShipmentQueueModel
 {
     auto *strip = new QWidget;
     strip->setObjectName(QStringLiteral("shipmentFilterChips"));
-    auto *chips = new QHBoxLayout(strip);
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(8);
+    auto *chips = Kit::row(strip, {0, 0, 0, 0}, 8);
     QPointer<ExporterRecordShipmentScreen> self(this);
     for (ShipmentQueue queue : {ShipmentQueue::ready, ShipmentQueue::inTransit}) {
         const bool selected = queue == m_model->queue();

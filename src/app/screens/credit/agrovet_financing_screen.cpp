@@ -40,12 +40,8 @@ constexpr int kLedgerSectionLimit = 20;
 
 QFrame *ledgerCard(QWidget *parent, const QString &name)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(name);
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %slate200; border-radius: 14px; }")).arg(name));
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(8);
+    auto *card = Kit::styledFrame(parent, name, AppTheme::sheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %slate200; border-radius: 14px; }")).arg(name));
+    Kit::column(card, {16, 14, 16, 14}, 8);
     return card;
 }
 
@@ -95,9 +91,7 @@ QCoro::Task<std::optional<QString>> AgrovetFinancingScreen::askDisputeReason(QWi
     options.closeButton = false;
     auto *dialog = new ModalDialog(context, options);
     dialog->setObjectName(QStringLiteral("creditDisputeDialog"));
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 4, 24, 0);
-    layout->setSpacing(10);
+    auto *layout = Kit::column(dialog, {24, 4, 24, 0}, 10);
     layout->addWidget(
         Kit::text(QStringLiteral("Why is this deduction incorrect?"), {13, 500, kLedgerMuted}, dialog, Kit::TextLook::measured));
     auto *reason = new QPlainTextEdit(dialog);
@@ -162,15 +156,10 @@ QString AgrovetFinancingScreen::money(double amount, int decimals) const
 
 void AgrovetFinancingScreen::buildChrome()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    auto *root = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
-        auto *bar = new QFrame(this);
-        bar->setObjectName(QStringLiteral("creditLedgerAppBar"));
-        bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditLedgerAppBar { background: %green700; }")));
-        auto *row = new QHBoxLayout(bar);
-        row->setContentsMargins(16, 10, 8, 10);
+        auto *bar = Kit::styledFrame(this, QStringLiteral("creditLedgerAppBar"), AppTheme::sheet(QStringLiteral("QFrame#creditLedgerAppBar { background: %green700; }")));
+        auto *row = Kit::row(bar, {16, 10, 8, 10});
         row->addWidget(Kit::text(QStringLiteral("My Credit Ledger"), {19, 800, Qt::white}, bar, Kit::TextLook::measured), 1);
         auto *refresh = new QToolButton(bar);
         refresh->setObjectName(QStringLiteral("creditLedgerRefresh"));
@@ -183,20 +172,14 @@ void AgrovetFinancingScreen::buildChrome()
         row->addWidget(refresh);
         root->addWidget(bar);
     }
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("creditLedgerScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = Kit::scrollArea(this, QStringLiteral("creditLedgerScroll"), Kit::Scrolling::vertical);
     auto *outer = new QWidget(scroll);
     outer->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(16, 16, 16, 24);
+    auto *centre = Kit::row(outer, {16, 16, 16, 24});
     m_content = new QWidget(outer);
     m_content->setObjectName(QStringLiteral("creditLedgerContent"));
     m_content->setMaximumWidth(kLedgerMaxWidth);
-    m_contentLayout = new QVBoxLayout(m_content);
-    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout = Kit::column(m_content, {0, 0, 0, 0});
     // Centred and at most kLedgerMaxWidth wide: the side stretches take what is left.
     centre->addStretch(1);
     centre->addWidget(m_content, 1000);
@@ -289,9 +272,7 @@ void AgrovetFinancingScreen::rebuild()
     }
     m_body = new QWidget(m_content);
     m_body->setObjectName(QStringLiteral("creditLedgerBody"));
-    auto *layout = new QVBoxLayout(m_body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    auto *layout = Kit::column(m_body, {0, 0, 0, 0}, 16);
     layout->addWidget(buildScopedBalancesCard(m_body));
     layout->addWidget(buildPolicyOrdersSection(m_body));
     layout->addWidget(buildDeductionLinesSection(m_body));
@@ -311,11 +292,8 @@ void AgrovetFinancingScreen::rebuild()
 
 QWidget *AgrovetFinancingScreen::buildQueryError(QWidget *parent, const std::optional<std::exception_ptr> &error, const QString &name)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(name);
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %red50; border: 1px solid %red200; border-radius: 12px; }")).arg(name));
-    auto *layout = new QHBoxLayout(card);
-    layout->setContentsMargins(12, 10, 12, 10);
+    auto *card = Kit::styledFrame(parent, name, AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %red50; border: 1px solid %red200; border-radius: 12px; }")).arg(name));
+    auto *layout = Kit::row(card, {12, 10, 12, 10});
     auto *icon = new QLabel(card);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("error"), 22, QColor(AppTheme::Palette::red600)));
     layout->addWidget(icon, 0, Qt::AlignTop);
@@ -448,11 +426,8 @@ QWidget *AgrovetFinancingScreen::buildDeductionLinesSection(QWidget *parent)
         return card;
     }
     for (const QVariantMap &line : lines.rows.mid(0, kLedgerSectionLimit)) {
-        auto *tile = new QFrame(card);
-        tile->setObjectName(QStringLiteral("creditLedgerDeductionLine"));
-        tile->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditLedgerDeductionLine { background: %slate50; border-radius: 10px; }")));
-        auto *row = new QHBoxLayout(tile);
-        row->setContentsMargins(12, 8, 12, 8);
+        auto *tile = Kit::styledFrame(card, QStringLiteral("creditLedgerDeductionLine"), AppTheme::sheet(QStringLiteral("QFrame#creditLedgerDeductionLine { background: %slate50; border-radius: 10px; }")));
+        auto *row = Kit::row(tile, {12, 8, 12, 8});
         auto *texts = new QVBoxLayout;
         texts->addWidget(Kit::text(CLR::deductionTitle(line), {13, 700, kLedgerInk}, tile, Kit::TextLook::measured));
         texts->addWidget(Kit::text(CLR::deductionStatus(line) + QStringLiteral(" · settlement ")
@@ -481,9 +456,7 @@ QWidget *AgrovetFinancingScreen::buildLedgerList(QWidget *parent)
     const QVariantList records = m_state.legacyInputCreditLogs();
     auto *list = new QWidget(parent);
     list->setObjectName(QStringLiteral("creditLedgerLegacyList"));
-    auto *layout = new QVBoxLayout(list);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    auto *layout = Kit::column(list, {0, 0, 0, 0}, 10);
     if (records.isEmpty()) {
         auto *icon = new QLabel(list);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("request_quote"), 44, QColor(AppTheme::Palette::slate400)));
@@ -507,12 +480,8 @@ QWidget *AgrovetFinancingScreen::buildLedgerList(QWidget *parent)
 
 QWidget *AgrovetFinancingScreen::buildCreditRecordCard(QWidget *parent, const QVariantMap &record, bool showSeason)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("creditLedgerRecord"));
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditLedgerRecord { background: white; border: 1px solid %slate200; border-radius: 12px; }")));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(12);
+    auto *card = Kit::styledFrame(parent, QStringLiteral("creditLedgerRecord"), AppTheme::sheet(QStringLiteral("QFrame#creditLedgerRecord { background: white; border: 1px solid %slate200; border-radius: 12px; }")));
+    auto *row = Kit::row(card, {12, 10, 12, 10}, 12);
     auto *badge = new QLabel(card);
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
@@ -521,8 +490,7 @@ QWidget *AgrovetFinancingScreen::buildCreditRecordCard(QWidget *parent, const QV
     badge->setStyleSheet(showSeason ? AppTheme::sheet(QStringLiteral("background: %green100; border-radius: 10px;"))
                                     : AppTheme::sheet(QStringLiteral("background: %orange100; border-radius: 10px;")));
     row->addWidget(badge, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
+    auto *texts = Kit::column(nullptr, 3);
     QLabel *title = Kit::text(CLR::recordTitle(record), {14, 700, kLedgerInk}, card, Kit::TextLook::measured);
     title->setObjectName(QStringLiteral("creditLedgerRecordTitle"));
     texts->addWidget(title);

@@ -138,9 +138,7 @@ QCoro::Task<std::optional<QVariantMap>> CreditCounterOfferDialog::openFor(QWidge
 
 void CreditCounterOfferDialog::buildChrome()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
-    root->setSpacing(12);
+    auto *root = Kit::column(this, {sideMargin(), 0, sideMargin(), 4}, 12);
 
     m_pages = new QStackedWidget(this);
     auto *loading = new QWidget(m_pages);
@@ -154,19 +152,14 @@ void CreditCounterOfferDialog::buildChrome()
     // The lines, totals and note scroll in the modal's body; the actions stay under it.
     auto *content = new QWidget(m_pages);
     content->setObjectName(QStringLiteral("counterOfferContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 12);
     m_intro = Kit::text(QString(), {13, 500, kOfferMuted}, content, Kit::TextLook::measured);
     m_intro->setObjectName(QStringLiteral("counterOfferIntro"));
     column->addWidget(m_intro);
-    m_cardsLayout = new QVBoxLayout;
-    m_cardsLayout->setSpacing(10);
+    m_cardsLayout = Kit::column(nullptr, 10);
     column->addLayout(m_cardsLayout);
 
-    auto *totals = new QFrame(content);
-    totals->setObjectName(QStringLiteral("counterOfferTotals"));
-    totals->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#counterOfferTotals { background: %green50; border: 1px solid %green200;"
+    auto *totals = Kit::styledFrame(content, QStringLiteral("counterOfferTotals"), AppTheme::sheet(QStringLiteral("QFrame#counterOfferTotals { background: %green50; border: 1px solid %green200;"
                                          " border-radius: 12px; }")));
     auto *totalsLayout = new QGridLayout(totals);
     totalsLayout->setContentsMargins(14, 12, 14, 12);
@@ -213,8 +206,7 @@ void CreditCounterOfferDialog::buildChrome()
     connect(m_cancel, &QPushButton::clicked, this, &CreditCounterOfferDialog::reject);
     m_apply = Kit::solidButton(QStringLiteral("Apply counter-offer"), m_actions);
     m_apply->setObjectName(QStringLiteral("counterOfferApply"));
-    auto *applyLayout = new QHBoxLayout(m_apply);
-    applyLayout->setContentsMargins(14, 0, 0, 0);
+    auto *applyLayout = Kit::row(m_apply, {14, 0, 0, 0});
     // Drawn on the disabled button while saving, which keeps its full width.
     m_apply->setMinimumWidth(m_apply->sizeHint().width() + 20);
     m_applySpinner = new BusySpinner(16, kOfferMuted, m_apply);
@@ -309,15 +301,11 @@ QFrame *CreditCounterOfferDialog::buildLineCard(int index)
     LineCard card;
     card.frame = new QFrame(m_intro->parentWidget());
     card.frame->setObjectName(QStringLiteral("counterOfferLine%1").arg(index));
-    auto *layout = new QVBoxLayout(card.frame);
-    layout->setContentsMargins(12, 10, 12, 10);
-    layout->setSpacing(8);
+    auto *layout = Kit::column(card.frame, {12, 10, 12, 10}, 8);
 
-    auto *top = new QHBoxLayout;
-    top->setSpacing(10);
+    auto *top = Kit::row(nullptr, 10);
     top->addWidget(AppIcon::label(COR::categoryIcon(line.category), 22, kOfferGreen, card.frame), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     QLabel *name = Kit::text(line.name, {14, 700, kOfferInk}, card.frame, Kit::TextLook::measured);
     name->setObjectName(QStringLiteral("counterOfferLineName"));
     texts->addWidget(name);
@@ -330,8 +318,7 @@ QFrame *CreditCounterOfferDialog::buildLineCard(int index)
     top->addLayout(texts, 1);
     layout->addLayout(top);
 
-    auto *bottom = new QHBoxLayout;
-    bottom->setSpacing(6);
+    auto *bottom = Kit::row(nullptr, 6);
     card.minus = counterOfferStepButton(QStringLiteral("remove"), QStringLiteral("counterOfferMinus"), card.frame);
     card.field = new QLineEdit(line.fieldText(), card.frame);
     card.field->setObjectName(QStringLiteral("counterOfferQuantity"));

@@ -62,19 +62,15 @@ CreditDecisionForm::CreditDecisionForm(const QString &objectName, const QString 
     , m_modal(modal)
 {
     setObjectName(objectName);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 4, 20, 20);
-    column->setSpacing(10);
+    auto *column = Kit::column(this, {20, 4, 20, 20}, 10);
     if (!text.isEmpty())
         column->addWidget(Kit::text(text, {14, 500, kDecisionMuted}, this, Kit::TextLook::measured));
-    m_fields = new QVBoxLayout;
-    m_fields->setSpacing(8);
+    m_fields = Kit::column(nullptr, 8);
     column->addLayout(m_fields);
     m_error = Kit::errorLine(objectName + QStringLiteral("Error"), this);
     column->addWidget(m_error);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
+    auto *buttons = Kit::row(nullptr, 10);
     buttons->addStretch(1);
     QPushButton *cancel = Kit::outlineButton(QStringLiteral("Cancel"), kDecisionMuted, this);
     cancel->setObjectName(objectName + QStringLiteral("Cancel"));

@@ -200,22 +200,15 @@ QString CreditPickupVerificationDialog::requestId() const
 
 void CreditPickupVerificationDialog::build()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("creditPickupScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *outer = Kit::column(this, {0, 0, 0, 0});
+    auto *scroll = Kit::scrollArea(this, QStringLiteral("creditPickupScroll"), Kit::Scrolling::vertical);
     auto *content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("creditPickupContent"));
     // The modal's white card shows through, rounded corners included.
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(22, 18, 22, 20);
-    column->setSpacing(10);
+    auto *column = Kit::column(content, {22, 18, 22, 20}, 10);
 
     auto *titleRow = new QHBoxLayout;
     // Headed with the look of the modal's own header.
@@ -275,20 +268,14 @@ void CreditPickupVerificationDialog::build()
     column->addWidget(hint);
 
     if (!m_state.items().isEmpty()) {
-        auto *section = new QFrame(content);
-        section->setObjectName(QStringLiteral("creditPickupAdjust"));
-        section->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditPickupAdjust { border: 1px solid %slate200; border-radius: 12px; }")));
-        auto *sectionColumn = new QVBoxLayout(section);
-        sectionColumn->setContentsMargins(12, 8, 12, 8);
-        sectionColumn->setSpacing(6);
+        auto *section = Kit::styledFrame(content, QStringLiteral("creditPickupAdjust"), AppTheme::sheet(QStringLiteral("QFrame#creditPickupAdjust { border: 1px solid %slate200; border-radius: 12px; }")));
+        auto *sectionColumn = Kit::column(section, {12, 8, 12, 8}, 6);
         m_adjustToggle = new PickupLayoutButton(section);
         m_adjustToggle->setObjectName(QStringLiteral("creditPickupAdjustToggle"));
         m_adjustToggle->setCursor(Qt::PointingHandCursor);
         m_adjustToggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
-        auto *toggleRow = new QHBoxLayout(m_adjustToggle);
-        toggleRow->setContentsMargins(0, 2, 0, 2);
-        auto *toggleTexts = new QVBoxLayout;
-        toggleTexts->setSpacing(1);
+        auto *toggleRow = Kit::row(m_adjustToggle, {0, 2, 0, 2});
+        auto *toggleTexts = Kit::column(nullptr, 1);
         toggleTexts->addWidget(
             Kit::text(QStringLiteral("Adjust quantities"), {14, 700, kPickupInk}, m_adjustToggle, Kit::TextLook::measured));
         toggleTexts->addWidget(Kit::text(QStringLiteral("Only if you cannot hand over everything ordered"),
@@ -303,9 +290,7 @@ void CreditPickupVerificationDialog::build()
         sectionColumn->addWidget(m_adjustToggle);
         m_adjustBody = new QWidget(section);
         m_adjustBody->setObjectName(QStringLiteral("creditPickupAdjustBody"));
-        auto *rows = new QVBoxLayout(m_adjustBody);
-        rows->setContentsMargins(0, 4, 0, 0);
-        rows->setSpacing(6);
+        auto *rows = Kit::column(m_adjustBody, {0, 4, 0, 0}, 6);
         for (qsizetype i = 0; i < m_state.items().size(); ++i)
             rows->addWidget(buildQuantityStepper(i, m_state.items().at(i)));
         auto *reset = new QPushButton(QStringLiteral("Reset to full order"), m_adjustBody);
@@ -328,8 +313,7 @@ void CreditPickupVerificationDialog::build()
     m_confirm = Kit::solidButton(QString(), content);
     m_confirm->setObjectName(QStringLiteral("creditPickupConfirm"));
     m_confirm->setMinimumHeight(48);
-    auto *confirmLayout = new QHBoxLayout(m_confirm);
-    confirmLayout->setContentsMargins(0, 0, 0, 0);
+    auto *confirmLayout = Kit::row(m_confirm, {0, 0, 0, 0});
     m_spinner = new BusySpinner(20, Qt::white, m_confirm);
     m_spinner->hide();
     confirmLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
@@ -348,9 +332,7 @@ QWidget *CreditPickupVerificationDialog::buildQuantityStepper(qsizetype index, c
 {
     auto *row = new QWidget(m_adjustBody);
     row->setObjectName(QStringLiteral("creditPickupLine%1").arg(index));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    auto *layout = Kit::row(row, {0, 0, 0, 0}, 8);
     auto *name = new PickupLineName(item.name, row);
     name->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { font-size: 13px; font-weight: 600; color: %slate900; background: transparent; }")));
     name->setObjectName(QStringLiteral("creditPickupLineName"));
@@ -527,17 +509,14 @@ QWidget *pickupOrderRow(const QVariantMap &request, ResponsiveModal *modal, int 
     row->setMinimumHeight(64);
     row->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: white; border: 1px solid %slate200; border-radius: 12px;"
                                       " text-align: left; } QPushButton:hover { border-color: %green700; }")));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(14, 8, 14, 8);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *layout = Kit::row(row, {14, 8, 14, 8});
+    auto *texts = Kit::column(nullptr, 2);
     QString farmer = FinanceValues::trimmedOrEmpty(request.value(QStringLiteral("farmer_name")));
     QString item = FinanceValues::trimmedOrEmpty(request.value(QStringLiteral("item_name")));
     texts->addWidget(Kit::elidedText(farmer.isEmpty() ? QStringLiteral("Farmer") : farmer, {14, 700, kPickupInk}, row));
     texts->addWidget(Kit::elidedText(item.isEmpty() ? QStringLiteral("Inputs") : item, {12, 500, kPickupMuted}, row));
     layout->addLayout(texts, 1);
-    auto *right = new QVBoxLayout;
-    right->setSpacing(2);
+    auto *right = Kit::column(nullptr, 2);
     QLabel *amount = Kit::text(formatKes(CreditOps::amountOr(request.value(QStringLiteral("total_cost")), Money()), 0),
                                {14, 800, kPickupInk}, row, Kit::TextLook::measured);
     amount->setWordWrap(false);
@@ -566,9 +545,7 @@ QCoro::Task<std::optional<QVariant>> pickupPicker(QWidget *context, QList<QVaria
         [approved](ResponsiveModal *modal) -> QWidget * {
             auto *body = new QWidget;
             body->setObjectName(QStringLiteral("creditPickupPicker"));
-            auto *column = new QVBoxLayout(body);
-            column->setContentsMargins(20, 4, 20, 16);
-            column->setSpacing(8);
+            auto *column = Kit::column(body, {20, 4, 20, 16}, 8);
             for (int i = 0; i < approved.size(); ++i)
                 column->addWidget(pickupOrderRow(approved.at(i), modal, i, body));
             auto *cancel = Kit::outlineButton(QStringLiteral("Cancel"), kPickupMuted, body);
@@ -592,9 +569,7 @@ QCoro::Task<std::optional<QVariant>> pickupNoneWaiting(QWidget *context)
         [](ResponsiveModal *modal) -> QWidget * {
             auto *body = new QWidget;
             body->setObjectName(QStringLiteral("creditPickupNoneWaiting"));
-            auto *column = new QVBoxLayout(body);
-            column->setContentsMargins(24, 4, 24, 20);
-            column->setSpacing(16);
+            auto *column = Kit::column(body, {24, 4, 24, 20}, 16);
             column->addWidget(Kit::text(
                 QStringLiteral("There are currently no approved credit requests waiting for input pickup. You can review "
                                "and approve pending requests first."),

@@ -69,18 +69,14 @@ inline QColor detailToneFill(Tone tone)
 inline QFrame *detailCard(QWidget *parent, const QString &objectName, const QString &background = QStringLiteral("white"),
                           const QString &border = AppTheme::sheet(QStringLiteral("%slate200")))
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(objectName);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+    auto *card = Kit::styledFrame(parent, objectName, QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
                             .arg(objectName, background, border));
     return card;
 }
 
 inline QVBoxLayout *detailColumn(QWidget *owner, int margin = 16, int spacing = 8)
 {
-    auto *column = new QVBoxLayout(owner);
-    column->setContentsMargins(margin, margin, margin, margin);
-    column->setSpacing(spacing);
+    auto *column = Kit::column(owner, {margin, margin, margin, margin}, spacing);
     return column;
 }
 
@@ -102,9 +98,7 @@ inline QWidget *detailSignalRow(const QString &label, const QString &value, std:
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("creditDetailSignalRow"));
     row->setProperty("kvLabel", label);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    layout->setSpacing(12);
+    auto *layout = Kit::row(row, {0, 2, 0, 2}, 12);
     QLabel *left = Kit::text(label, {13, 500, kDetailMuted}, row, Kit::TextLook::measured);
     const QColor valueColour = !isSuccess ? kDetailInk : detailTone(*isSuccess ? Tone::green : Tone::amber);
     QLabel *right = Kit::text(value, {13, 700, valueColour}, row, Kit::TextLook::measured);
@@ -136,8 +130,7 @@ inline QWidget *detailStatusChip(const QString &label, bool positive, QWidget *p
 inline QWidget *detailRow(const QString &label, const QString &value, bool isBold, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = Kit::row(row, {0, 0, 0, 0});
     layout->addWidget(Kit::text(label, {13, isBold ? 800 : 500, isBold ? kDetailInk : kDetailMuted}, row, Kit::TextLook::measured), 1);
     QLabel *right = Kit::text(value, {13, isBold ? 800 : 600, kDetailInk}, row, Kit::TextLook::measured);
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -44,9 +44,7 @@ using namespace CreditDetailBlocks;
 QWidget *CreditRequestDetailScreen::buildFarmerCard(QWidget *parent)
 {
     QFrame *card = detailCard(parent, QStringLiteral("creditDetailFarmer"));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(12);
+    auto *row = Kit::row(card, {14, 14, 14, 14}, 12);
     const QString name = [this] {
         const QString trimmed = FV::trimmedOrEmpty(m_request.value(QStringLiteral("farmer_name")));
         return trimmed.isEmpty() ? QStringLiteral("Farmer details unavailable") : trimmed;
@@ -58,8 +56,7 @@ QWidget *CreditRequestDetailScreen::buildFarmerCard(QWidget *parent)
     avatar->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { font-size: 18px; font-weight: 800; color: %green700; background: %green100;"
                                          " border-radius: 22px; }")));
     row->addWidget(avatar, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     QLabel *nameLabel = Kit::text(name, {15, 800, kDetailInk}, card, Kit::TextLook::measured);
     nameLabel->setObjectName(QStringLiteral("creditDetailFarmerName"));
     texts->addWidget(nameLabel);
@@ -67,8 +64,7 @@ QWidget *CreditRequestDetailScreen::buildFarmerCard(QWidget *parent)
                                kDetailMuted}, card, Kit::TextLook::measured));
     const QString kyc = CR::kycStatusOf(m_request);
     const bool verified = kyc.toLower() == QStringLiteral("verified");
-    auto *kycRow = new QHBoxLayout;
-    kycRow->setSpacing(6);
+    auto *kycRow = Kit::row(nullptr, 6);
     const QColor kycColour = detailTone(verified ? Tone::green : Tone::amber);
     auto *mark = new QLabel(card);
     mark->setPixmap(ShellIcon::pixmap(verified ? QStringLiteral("verified_user") : QStringLiteral("info"), 14, kycColour));
@@ -133,8 +129,7 @@ QWidget *CreditRequestDetailScreen::buildLegacyStoreCreditReviewCard(QWidget *pa
     column->addLayout(header);
     column->addWidget(Kit::text(QStringLiteral("Indicative score only — not used for cooperative policy checkout."),
                                 {12, 500, kDetailMuted}, card, Kit::TextLook::measured));
-    auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(10);
+    auto *tiles = Kit::row(nullptr, 10);
     tiles->addWidget(detailMetricTile(QStringLiteral("300–850 model"), QStringLiteral("Indicative score"),
                                       QString::number(review.score), card), 1);
     tiles->addWidget(detailMetricTile(QStringLiteral("Heuristic, not policy"), QStringLiteral("Est. available"),
@@ -162,8 +157,7 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
     QVBoxLayout *column = detailColumn(card, 16, 10);
 
     auto *header = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     titles->addWidget(detailHeading(QStringLiteral("Cooperative policy credit"), card));
     const QString season = FV::textOr(context.value(QStringLiteral("season")), QString());
     QString organisation = FV::textOr(context.value(QStringLiteral("organization_name")), QStringLiteral("Cooperative"));
@@ -211,8 +205,7 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
     exposure->setObjectName(QStringLiteral("creditDetailExposureLine"));
     column->addWidget(exposure);
 
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(6);
+    auto *chips = Kit::row(nullptr, 6);
     const bool verified = kyc.toLower() == QStringLiteral("verified");
     chips->addWidget(detailStatusChip(verified ? QStringLiteral("KYC verified") : QStringLiteral("KYC: ") + kyc, verified, card));
     const bool frozen = CR::isTrue(context.value(QStringLiteral("is_frozen")));
@@ -262,9 +255,7 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
 QWidget *CreditRequestDetailScreen::buildFarmerLandAndHarvestRecords(QWidget *parent)
 {
     auto *block = new QWidget(parent);
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto *column = Kit::column(block, {0, 0, 0, 0}, 4);
     column->addWidget(Kit::text(QStringLiteral("Farm profile signals"), {13, 700, kDetailInk}, block, Kit::TextLook::measured));
     const QVariant scopeValue = m_request.value(QStringLiteral("farm_records_scope"));
     if (const std::optional<QVariantMap> scope = FV::object(scopeValue)) {
@@ -334,20 +325,15 @@ QWidget *CreditRequestDetailScreen::buildCartCard(QWidget *parent, const CR::Der
         column->addWidget(banner);
     }
     for (const CR::ItemLine &line : CR::itemLines(m_request, m_state.operatorProducts())) {
-        auto *row = new QFrame(card);
-        row->setObjectName(QStringLiteral("creditDetailItem"));
-        row->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditDetailItem { background: %slate50; border-radius: 10px; }")));
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(10, 10, 10, 10);
-        rowLayout->setSpacing(10);
+        auto *row = Kit::styledFrame(card, QStringLiteral("creditDetailItem"), AppTheme::sheet(QStringLiteral("QFrame#creditDetailItem { background: %slate50; border-radius: 10px; }")));
+        auto *rowLayout = Kit::row(row, {10, 10, 10, 10}, 10);
         const CR::CategoryIcon category = CR::categoryIcon(line.category);
         auto *icon = new QLabel(row);
         icon->setObjectName(QStringLiteral("creditDetailItemIcon"));
         icon->setProperty("kvIcon", category.name);
         icon->setPixmap(ShellIcon::pixmap(category.name, 24, category.colour));
         rowLayout->addWidget(icon, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(3);
+        auto *texts = Kit::column(nullptr, 3);
         QLabel *name = Kit::text(line.name, {14, 800, kDetailInk}, row, Kit::TextLook::measured);
         name->setObjectName(QStringLiteral("creditDetailItemName"));
         texts->addWidget(name);
@@ -395,17 +381,13 @@ QWidget *CreditRequestDetailScreen::buildCartCard(QWidget *parent, const CR::Der
 QWidget *CreditRequestDetailScreen::buildMilestones(QWidget *parent)
 {
     auto *block = new QWidget(parent);
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 6, 0, 0);
-    column->setSpacing(6);
+    auto *column = Kit::column(block, {0, 6, 0, 0}, 6);
     column->addWidget(Kit::text(QStringLiteral("Harvest Repayment Milestones"), {14, 800, kDetailInk}, block, Kit::TextLook::measured));
     const QString half = CR::milestoneAmount(m_request);
     const auto milestone = [block, column, &half](const QString &label, const QString &due) {
         QFrame *row = detailCard(block, QStringLiteral("creditDetailMilestone"), AppTheme::sheet(QStringLiteral("%slate50")));
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(12, 8, 12, 8);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *layout = Kit::row(row, {12, 8, 12, 8});
+        auto *texts = Kit::column(nullptr, 2);
         texts->addWidget(Kit::text(label, {13, 700, kDetailInk}, row, Kit::TextLook::measured));
         texts->addWidget(Kit::text(due, {12, 500, kDetailMuted}, row, Kit::TextLook::measured));
         layout->addLayout(texts, 1);
@@ -428,8 +410,7 @@ QWidget *CreditRequestDetailScreen::buildPickupAndRepaymentCard(QWidget *parent)
     column->addWidget(Kit::text(QStringLiteral("When farmer arrives at store, enter their 6-digit OTP or scan QR code to "
                                                "complete item handover."),
                                 {13, 500, kDetailMuted}, card, Kit::TextLook::measured));
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
+    auto *buttons = Kit::row(nullptr, 10);
     QPushButton *verify = Kit::solidButton(QStringLiteral("Verify Pickup OTP"), card);
     verify->setObjectName(QStringLiteral("creditDetailVerifyPickup"));
     verify->setIcon(ShellIcon::icon(QStringLiteral("qr_code"), 18, Qt::white));
@@ -506,9 +487,7 @@ QWidget *CreditRequestDetailScreen::buildDecisionButtons(QWidget *parent, CR::De
         return nullptr;
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("creditDetailDecisions"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(12);
+    auto *layout = Kit::row(row, {0, 4, 0, 0}, 12);
     const QString id = CR::requestId(m_request);
     if (decision == CR::Decision::recordRepayment) {
         QPushButton *record = Kit::solidButton(QStringLiteral("Record Credit Repayment"), row);

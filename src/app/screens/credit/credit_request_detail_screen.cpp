@@ -50,15 +50,10 @@ CreditRequestDetailScreen::CreditRequestDetailScreen(AppState &state, QVariantMa
     setObjectName(QStringLiteral("creditRequestDetailScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#creditRequestDetailScreen { background: %slate50; }")));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    auto *root = Kit::column(this, {0, 0, 0, 0}, 0);
 
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("creditDetailAppBar"));
-    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditDetailAppBar { background: %green700; }")));
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 8, 16, 8);
+    auto *bar = Kit::styledFrame(this, QStringLiteral("creditDetailAppBar"), AppTheme::sheet(QStringLiteral("QFrame#creditDetailAppBar { background: %green700; }")));
+    auto *barRow = Kit::row(bar, {8, 8, 16, 8});
     auto *back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("creditDetailBack"));
     back->setToolTip(QStringLiteral("Back"));
@@ -74,11 +69,7 @@ CreditRequestDetailScreen::CreditRequestDetailScreen(AppState &state, QVariantMa
     barRow->addWidget(title, 1);
     root->addWidget(bar);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("creditDetailScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = Kit::scrollArea(this, QStringLiteral("creditDetailScroll"), Kit::Scrolling::vertical);
     root->addWidget(m_scroll, 1);
 
     rebuild();
@@ -288,14 +279,11 @@ QWidget *CreditRequestDetailScreen::buildPage(QWidget *parent)
     auto *outer = new QWidget(parent);
     outer->setObjectName(QStringLiteral("creditDetailPage"));
     outer->setStyleSheet(QStringLiteral("QWidget#creditDetailPage { background: transparent; }"));
-    auto *centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(16, 16, 16, 24);
+    auto *centre = Kit::row(outer, {16, 16, 16, 24});
     auto *content = new QWidget(outer);
     content->setObjectName(QStringLiteral("creditDetailContent"));
     content->setMaximumWidth(kDetailMaxWidth);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 14);
     centre->addStretch(1);
     centre->addWidget(content, 1000);
     centre->addStretch(1);

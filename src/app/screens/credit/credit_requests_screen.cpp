@@ -423,16 +423,11 @@ void CreditRequestsScreen::setStatusFilter(const QString &key)
 
 void CreditRequestsScreen::buildChrome()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    auto *root = Kit::column(this, {0, 0, 0, 0}, 0);
 
     // Narrow: a top bar with the refresh action.
-    m_narrowBar = new QFrame(this);
-    m_narrowBar->setObjectName(QStringLiteral("creditQueueTopBar"));
-    m_narrowBar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditQueueTopBar { background: %green700; }")));
-    auto *bar = new QHBoxLayout(m_narrowBar);
-    bar->setContentsMargins(16, 10, 8, 10);
+    m_narrowBar = Kit::styledFrame(this, QStringLiteral("creditQueueTopBar"), AppTheme::sheet(QStringLiteral("QFrame#creditQueueTopBar { background: %green700; }")));
+    auto *bar = Kit::row(m_narrowBar, {16, 10, 8, 10});
     QLabel *title =
         Kit::text(QStringLiteral("Farmer Credit Requests"), {19, 800, Qt::white}, m_narrowBar, Kit::TextLook::measured);
     title->setObjectName(QStringLiteral("creditQueueTitle"));
@@ -444,8 +439,7 @@ void CreditRequestsScreen::buildChrome()
     m_refreshButton->setIconSize(QSize(22, 22));
     m_refreshButton->setFixedSize(40, 40);
     m_refreshButton->setCursor(Qt::PointingHandCursor);
-    auto *refreshLayout = new QHBoxLayout(m_refreshButton);
-    refreshLayout->setContentsMargins(0, 0, 0, 0);
+    auto *refreshLayout = Kit::row(m_refreshButton, {0, 0, 0, 0});
     auto *refreshSpinner = new BusySpinner(18, Qt::white, m_refreshButton);
     refreshSpinner->setObjectName(QStringLiteral("creditQueueRefreshSpinner"));
     refreshLayout->addWidget(refreshSpinner, 0, Qt::AlignCenter);
@@ -453,17 +447,13 @@ void CreditRequestsScreen::buildChrome()
     bar->addWidget(m_refreshButton);
     root->addWidget(m_narrowBar);
 
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(16, 16, 16, 16);
-    body->setSpacing(16);
+    auto *body = Kit::row(nullptr, {16, 16, 16, 16}, 16);
     root->addLayout(body, 1);
 
     // The requests column: search, filters, list area.
     auto *column = new QWidget(this);
     column->setObjectName(QStringLiteral("creditQueueColumn"));
-    auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(10);
+    auto *columnLayout = Kit::column(column, {0, 0, 0, 0}, 10);
     m_search = Kit::lineField(QStringLiteral("Search by farmer name or ID"), QStringLiteral("creditQueueSearch"), column);
     m_search->addAction(ShellIcon::icon(QStringLiteral("search"), 18, kQueueMuted), QLineEdit::LeadingPosition);
     m_search->setClearButtonEnabled(true);
@@ -521,11 +511,7 @@ void CreditRequestsScreen::buildChrome()
 
     // The loading, empty and error pages can be pulled down like the list.
     const auto pullable = [this](QWidget *page) {
-        auto *scroll = new QScrollArea(m_listArea);
-        scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *scroll = Kit::scrollArea(m_listArea, page->objectName() + QStringLiteral("Scroll"), Kit::Scrolling::vertical);
         scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         page->setAttribute(Qt::WA_TranslucentBackground);
         scroll->setWidget(page);
@@ -586,18 +572,11 @@ void CreditRequestsScreen::buildChrome()
 
 QWidget *CreditRequestsScreen::buildInspectorPane()
 {
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("creditQueueInspector"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *card = new QFrame(scroll);
-    card->setObjectName(QStringLiteral("creditInspectorCard"));
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditInspectorCard { background: white; border: 1px solid %slate200;"
+    auto *scroll = Kit::scrollArea(this, QStringLiteral("creditQueueInspector"), Kit::Scrolling::vertical);
+    auto *card = Kit::styledFrame(scroll, QStringLiteral("creditInspectorCard"), AppTheme::sheet(QStringLiteral("QFrame#creditInspectorCard { background: white; border: 1px solid %slate200;"
                                        " border-radius: 16px; }")));
     m_inspectorCard = card;
-    m_inspectorCardLayout = new QVBoxLayout(card);
-    m_inspectorCardLayout->setContentsMargins(20, 20, 20, 20);
+    m_inspectorCardLayout = Kit::column(card, {20, 20, 20, 20});
     scroll->setWidget(card);
     return scroll;
 }
@@ -667,9 +646,7 @@ void CreditRequestsScreen::rebuildInspector()
     host->setObjectName(QStringLiteral("creditInspectorContent"));
     m_inspectorContent = host;
     m_inspectorCardLayout->addWidget(host);
-    m_inspectorLayout = new QVBoxLayout(host);
-    m_inspectorLayout->setContentsMargins(0, 0, 0, 0);
-    m_inspectorLayout->setSpacing(12);
+    m_inspectorLayout = Kit::column(host, {0, 0, 0, 0}, 12);
     if (!m_selectedRequest) {
         m_inspectorLayout->addStretch(1);
         auto *icon = new QLabel(host);
@@ -706,8 +683,7 @@ void CreditRequestsScreen::rebuildInspector()
     m_inspectorLayout->addLayout(header);
 
     // Farmer block.
-    auto *farmer = new QHBoxLayout;
-    farmer->setSpacing(12);
+    auto *farmer = Kit::row(nullptr, 12);
     auto *badge = new QLabel(CQR::inspectorInitial(row), host);
     badge->setObjectName(QStringLiteral("creditInspectorInitial"));
     badge->setAlignment(Qt::AlignCenter);
@@ -715,8 +691,7 @@ void CreditRequestsScreen::rebuildInspector()
     badge->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { color: %green700; background: %green100; border-radius: 24px;"
                                         " font-size: 20px; font-weight: 800; }")));
     farmer->addWidget(badge);
-    auto *who = new QVBoxLayout;
-    who->setSpacing(2);
+    auto *who = Kit::column(nullptr, 2);
     QLabel *name = Kit::elidedText(CQR::inspectorName(row), {16, 700, kQueueInk}, host);
     name->setObjectName(QStringLiteral("creditInspectorName"));
     who->addWidget(name);
@@ -732,13 +707,9 @@ void CreditRequestsScreen::rebuildInspector()
     m_inspectorLayout->addLayout(farmer);
 
     // Amount card.
-    auto *amountCard = new QFrame(host);
-    amountCard->setObjectName(QStringLiteral("creditInspectorAmountCard"));
-    amountCard->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditInspectorAmountCard { background: %green50; border: 1px solid %green200;"
+    auto *amountCard = Kit::styledFrame(host, QStringLiteral("creditInspectorAmountCard"), AppTheme::sheet(QStringLiteral("QFrame#creditInspectorAmountCard { background: %green50; border: 1px solid %green200;"
                                              " border-radius: 12px; }")));
-    auto *amountLayout = new QVBoxLayout(amountCard);
-    amountLayout->setContentsMargins(16, 12, 16, 12);
-    amountLayout->setSpacing(4);
+    auto *amountLayout = Kit::column(amountCard, {16, 12, 16, 12}, 4);
     amountLayout->addWidget(
         Kit::text(QStringLiteral("Total Credit Requested"), {12, 600, kQueueMuted}, amountCard, Kit::TextLook::measured));
     QLabel *amount = Kit::text(CQR::inspectorAmount(row), {24, 800, kQueueGreen}, amountCard, Kit::TextLook::measured);
@@ -764,8 +735,7 @@ void CreditRequestsScreen::rebuildInspector()
                  {"location", QColor(AppTheme::Palette::blue600), "Farm Location", CQR::inspectorLocation(row), "creditInspectorLocation"},
                  {"calendar", QColor(AppTheme::Palette::violet600), "Submitted Date", CQR::inspectorSubmitted(row), "creditInspectorSubmitted"}};
     for (const auto &tile : tiles) {
-        auto *line = new QHBoxLayout;
-        line->setSpacing(10);
+        auto *line = Kit::row(nullptr, 10);
         auto *icon = new QLabel(host);
         icon->setPixmap(ShellIcon::pixmap(QString::fromLatin1(tile.icon), 18, tile.colour));
         line->addWidget(icon);

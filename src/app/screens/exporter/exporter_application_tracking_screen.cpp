@@ -16,22 +16,17 @@ ExporterApplicationTrackingScreen::ExporterApplicationTrackingScreen(bool existi
     : QWidget(parent), m_reference(ExporterComplianceDocuments::applicationReference(draftId))
 {
     setObjectName(QStringLiteral("exporterApplicationTrackingScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0}, 0);
     auto *bar = new ExporterAppBar(QStringLiteral("Application Status"), QString(), {}, this);
     bar->setBackAllowed(false);
     outer->addWidget(bar);
 
     auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    auto *layout = Kit::column(column, {0, 0, 0, 0}, 16);
 
     QFrame *status = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 10, QMargins(20, 20, 20, 20));
     status->setObjectName(QStringLiteral("trackingStatusCard"));
-    auto *top = new QHBoxLayout;
-    top->setSpacing(12);
+    auto *top = Kit::row(nullptr, 12);
     top->addWidget(Kit::iconLabel(QStringLiteral("hourglass"), 28, QColor(AppTheme::Palette::amber600), status), 0,
                    Qt::AlignTop);
     auto *lines = new QVBoxLayout;
@@ -50,8 +45,7 @@ ExporterApplicationTrackingScreen::ExporterApplicationTrackingScreen(bool existi
     lines->addWidget(text);
     top->addLayout(lines, 1);
     Kit::columnOf(status)->addLayout(top);
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    auto *chips = Kit::row(nullptr, 8);
     chips->addWidget(Kit::pill(QStringLiteral("SLA: 24-48 hrs"), QColor::fromRgba(AppTheme::Palette::amber700),
                                QColor::fromRgba(AppTheme::Palette::amber100), status));
     QLabel *ref = Kit::pill(QStringLiteral("REF: ") + m_reference, QColor::fromRgba(AppTheme::Palette::slate600),
@@ -91,8 +85,7 @@ ExporterApplicationTrackingScreen::ExporterApplicationTrackingScreen(bool existi
     layout->addWidget(done);
     ExporterListView *list = ExporterResponsiveLayout::constrainedListView(this, {});
     auto *narrow = new QWidget;
-    auto *narrowLayout = new QHBoxLayout(narrow);
-    narrowLayout->setContentsMargins(0, 0, 0, 0);
+    auto *narrowLayout = Kit::row(narrow, {0, 0, 0, 0});
     column->setMaximumWidth(580);
     narrowLayout->addStretch(1);
     narrowLayout->addWidget(column, 100);
@@ -108,9 +101,7 @@ TimelineNode::TimelineNode(const QString &title, const QString &subtitle, bool d
     setObjectName(QStringLiteral("timelineNode"));
     setProperty("title", title);
     setProperty("state", done ? QStringLiteral("done") : active ? QStringLiteral("active") : QStringLiteral("pending"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(44, 2, 0, last ? 2 : 18);
-    layout->setSpacing(2);
+    auto *layout = Kit::column(this, {44, 2, 0, last ? 2 : 18}, 2);
     const QColor titleColor = done ? QColor::fromRgba(AppTheme::Palette::slate900)
         : active                   ? QColor(AppTheme::Palette::amber700)
                                    : QColor::fromRgba(AppTheme::Palette::slate500);

@@ -10,6 +10,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
+#include "widgets/exporter/exporter_notice.h"
 #include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -397,24 +398,21 @@ QCoro::Task<> ExporterBlendWizardScreen::blend()
     // Each refusal goes as soon as the person has met it.
     if (m_model->selection().size() < 2) {
         ToastWidget::dismissWhen(
-            Kit::footerNotice(this, QStringLiteral("Select at least two inventory lines to blend."), Kit::Tone::neutral,
-                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight"),
+            exporterNotice(this, QStringLiteral("Select at least two inventory lines to blend."), Kit::Tone::neutral),
             [self] { return !self || self->m_model->selection().size() >= 2; });
         co_return;
     }
     const QString storage = m_storageText.trimmed();
     if (storage.size() < 2) {
         ToastWidget::dismissWhen(
-            Kit::footerNotice(this, QStringLiteral("Enter a storage location for the staging lot."), Kit::Tone::neutral,
-                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight"),
+            exporterNotice(this, QStringLiteral("Enter a storage location for the staging lot."), Kit::Tone::neutral),
             [self] { return !self || self->m_storageText.trimmed().size() >= 2; });
         co_return;
     }
     const QString reason = m_reasonText.trimmed();
     if (reason.size() < 3) {
-        ToastWidget::dismissWhen(Kit::footerNotice(this, QStringLiteral("Enter a short blend reason."),
-                                                   Kit::Tone::neutral, QStringLiteral("exporterSnackBar"),
-                                                   "exporterFooterHeight"),
+        ToastWidget::dismissWhen(exporterNotice(this, QStringLiteral("Enter a short blend reason."),
+                                                Kit::Tone::neutral),
                                  [self] { return !self || self->m_reasonText.trimmed().size() >= 3; });
         co_return;
     }
@@ -426,8 +424,7 @@ QCoro::Task<> ExporterBlendWizardScreen::blend()
         ExporterErrors::logFailure(QStringLiteral("ExporterBlendWizard"), QStringLiteral("create staging lot failed"), failure,
                                    QStringLiteral("ExporterBlendWizard"));
         if (self) {
-            Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
-                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+            exporterNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error);
             self->m_saving = false;
             self->refreshForm();
         }

@@ -37,8 +37,7 @@ QString consignmentIdOf(const QVariantMap &row)
 ExporterDashboardBody::ExporterDashboardBody(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("exporterDashboardBody"));
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout = Kit::column(this, {0, 0, 0, 0});
     connect(&m_state, &AppState::changed, this, &ExporterDashboardBody::scheduleRender);
     connect(&ExporterWorkflowRefresh::instance(), &ExporterWorkflowRefresh::changed, this, [this] { loadDashboard(); });
     render();
@@ -194,8 +193,7 @@ QWidget *ExporterDashboardBody::heading(const QString &title, const QString &but
                                         std::function<void()> onPress)
 {
     auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 0);
+    auto *layout = Kit::row(row, {0, 4, 0, 0});
     QLabel *label = Kit::text(title, {16, 700}, row, Kit::TextLook::body);
     label->setObjectName(QStringLiteral("dashboardHeading"));
     layout->addWidget(label, 1);
@@ -282,16 +280,14 @@ QWidget *ExporterDashboardBody::buildDesktopStorageBayCard(int available, int ex
     card->setObjectName(QStringLiteral("storageBayCard"));
     Kit::columnOf(card)->addWidget(
         Kit::text(QStringLiteral("Warehouse Storage & Bay Status"), {15, 700}, card, Kit::TextLook::body));
-    auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(10);
+    auto *tiles = Kit::row(nullptr, 10);
     auto tile = [card](const QString &label, const QString &value, const QColor &fg, const QColor &bg, const char *name) {
         auto *box = new QFrame(card);
         box->setObjectName(QString::fromLatin1(name));
         box->setAttribute(Qt::WA_StyledBackground, true);
         box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }")
                                .arg(QString::fromLatin1(name), bg.name(QColor::HexArgb)));
-        auto *layout = new QVBoxLayout(box);
-        layout->setContentsMargins(12, 10, 12, 10);
+        auto *layout = Kit::column(box, {12, 10, 12, 10});
         layout->addWidget(Kit::text(label,
                                     {12, 400, AppTheme::readableOn(QColor::fromRgba(AppTheme::Palette::slate500), bg)},
                                     box, Kit::TextLook::body));
@@ -377,9 +373,7 @@ void ExporterDashboardBody::render()
     }
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("exporterDashboardContent"));
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(18);
+    auto *column = Kit::column(m_content, {0, 0, 0, 0}, 18);
     m_layout->addWidget(m_content);
     if (m_loading) {
         auto *spinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, m_content);
@@ -443,10 +437,8 @@ void ExporterDashboardBody::render()
         return;
     }
     column->addWidget(buildQuickActions(derived, restricted));
-    auto *columns = new QHBoxLayout;
-    columns->setSpacing(18);
-    auto *left = new QVBoxLayout;
-    left->setSpacing(14);
+    auto *columns = Kit::row(nullptr, 18);
+    auto *left = Kit::column(nullptr, 14);
     if (m_manager && verified && !derived.pendingReviews.isEmpty()) {
         left->addWidget(heading(QStringLiteral("Pending Manager Review"), QStringLiteral("Open queue"),
                                 QStringLiteral("openReviewQueue"), openQueue));
@@ -456,8 +448,7 @@ void ExporterDashboardBody::render()
                             QStringLiteral("viewAllConsignments"), viewAllConsignments));
     left->addWidget(buildRecentConsignments(derived, restricted));
     left->addStretch(1);
-    auto *right = new QVBoxLayout;
-    right->setSpacing(14);
+    auto *right = Kit::column(nullptr, 14);
     right->addWidget(buildDesktopStorageBayCard(derived.available, derived.expected, derived.quarantined));
     right->addWidget(heading(QStringLiteral("Recent Incoming"), QStringLiteral("View All"), QStringLiteral("viewAllIncoming"),
                              viewAllIncoming));

@@ -49,11 +49,8 @@ private:
 QWidget *dashboardRow(const QString &title, const QString &subtitle, QWidget *trailing, std::function<void()> onClick)
 {
     auto *row = new DashboardRow(std::move(onClick), nullptr);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(14, 12, 14, 12);
-    layout->setSpacing(10);
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(2);
+    auto *layout = Kit::row(row, {14, 12, 14, 12}, 10);
+    auto *lines = Kit::column(nullptr, 2);
     QLabel *heading = Kit::text(title, {14, 700}, row, Kit::TextLook::body);
     heading->setObjectName(QStringLiteral("dashboardRowTitle"));
     lines->addWidget(heading);
@@ -76,8 +73,7 @@ QWidget *dashboardEmptyCard(const QString &iconName, const QString &message)
 {
     QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 8);
     card->setObjectName(QStringLiteral("dashboardEmptyCard"));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(10);
+    auto *row = Kit::row(nullptr, 10);
     row->addWidget(Kit::iconLabel(iconName, 20, QColor::fromRgba(AppTheme::Palette::slate500), card));
     QLabel *text =
         Kit::text(message, {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, card, Kit::TextLook::body);
@@ -90,9 +86,7 @@ QWidget *dashboardEmptyCard(const QString &iconName, const QString &message)
 QWidget *rowColumn(const QList<QWidget *> &rows)
 {
     auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto *layout = Kit::column(box, {0, 0, 0, 0}, 12);
     for (QWidget *row : rows)
         layout->addWidget(row);
     return box;
@@ -103,9 +97,7 @@ QWidget *overviewStat(const QString &label, int value, const QString &iconName, 
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("warehouseOverviewStat"));
     box->setProperty("label", label);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    auto *layout = Kit::column(box, {0, 0, 0, 0}, 4);
     const QColor tint = highlight ? QColor(AppTheme::Palette::amber600) : QColor::fromRgba(AppTheme::Palette::green700);
     layout->addWidget(Kit::iconLabel(iconName, 22, tint, box), 0, Qt::AlignHCenter);
     QLabel *name = Kit::text(label, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, box, Kit::TextLook::body);
@@ -168,11 +160,8 @@ QWidget *registrationStatusCard(ExporterAccessState state, const QVariantMap *ap
                                        " border-radius: 18px; }")
                             .arg(fill.name(QColor::HexArgb), accent.lighter(170).name(QColor::HexArgb)));
     card->setProperty("tone", int(texts.tone));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(8);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(10);
+    auto *column = Kit::column(card, {18, 18, 18, 18}, 8);
+    auto *top = Kit::row(nullptr, 10);
     top->addWidget(Kit::iconLabel(iconName, 24, accent, card), 0, Qt::AlignTop);
     QLabel *title = Kit::text(texts.title, {16, 700, accent.darker(120)}, card, Kit::TextLook::body);
     title->setObjectName(QStringLiteral("registrationStatusTitle"));
@@ -213,9 +202,7 @@ QWidget *warehouseOverviewCard(const QVariantMap *application, int expected, int
     card->setAttribute(Qt::WA_StyledBackground, true);
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#warehouseOverviewCard { background: %white; border: 1px solid %slate200;"
                                        " border-radius: 18px; }")));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(6);
+    auto *column = Kit::column(card, {18, 18, 18, 18}, 6);
     column->addWidget(Kit::text(QStringLiteral("Exporter Overview"),
                                 {12, 700, QColor::fromRgba(AppTheme::Palette::slate500)}, card, Kit::TextLook::body));
     QLabel *organisation =
@@ -228,8 +215,7 @@ QWidget *warehouseOverviewCard(const QVariantMap *application, int expected, int
     detail->setObjectName(QStringLiteral("overviewDetail"));
     column->addWidget(detail);
     column->addSpacing(8);
-    auto *stats = new QHBoxLayout;
-    stats->setSpacing(8);
+    auto *stats = Kit::row(nullptr, 8);
     stats->addWidget(overviewStat(QStringLiteral("Pending receipts"), expected, QStringLiteral("local_shipping"), false, card), 1);
     stats->addWidget(overviewStat(QStringLiteral("Available lots"), available, QStringLiteral("inventory_box"), false, card), 1);
     stats->addWidget(overviewStat(QStringLiteral("Quarantined"), quarantined, QStringLiteral("assignment_late"),

@@ -41,9 +41,7 @@ ExporterDesktopWorkstation::ExporterDesktopWorkstation(AppState &state, SelectVi
     : QWidget(parent), m_state(state), m_onSelectView(std::move(onSelectView)), m_shownView(state.exporterDesktopView)
 {
     setObjectName(QStringLiteral("exporterDesktopWorkstation"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     buildBar();
     m_scope = new ExporterDesktopPaneScope(nullptr, this);
     column->addWidget(m_scope, 1);
@@ -59,9 +57,7 @@ void ExporterDesktopWorkstation::buildBar()
     bar->setFixedHeight(kBarHeight);
     bar->setAttribute(Qt::WA_StyledBackground, true);
     bar->setStyleSheet(AppTheme::sheet(QStringLiteral("#exporterWorkstationBar { background: %white; border-bottom: 1px solid %slate200; }")));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(8);
+    auto *row = Kit::row(bar, {12, 0, 12, 0}, 8);
 
     m_back = new QToolButton(bar);
     m_back->setObjectName(QStringLiteral("exporterWorkstationBack"));

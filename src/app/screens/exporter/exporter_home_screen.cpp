@@ -1,6 +1,6 @@
 #include "screens/exporter/exporter_home_screen.h"
-#include "theme/palette.h"
 #include "services/auth/lock_texts.h"
+#include "theme/palette.h"
 
 #include "navigation/navigator.h"
 #include "platform/clock.h"
@@ -90,9 +90,7 @@ private:
 ExporterDashboardShell::ExporterDashboardShell(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("exporterDashboardShell"));
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    m_layout = Kit::column(this, {0, 0, 0, 0}, 0);
     m_body = new ExporterDashboardBody(m_state);
     m_desktop = DesktopModalHelper::isDesktop(parent ? parent : this);
     rebuild();
@@ -160,21 +158,17 @@ void ExporterDashboardShell::rebuild()
 QWidget *ExporterDashboardShell::buildHeader()
 {
     auto *band = new HomeHeaderBand(this);
-    auto *row = new QHBoxLayout(band);
-    row->setContentsMargins(18, 12, 18, 14);
-    row->setSpacing(12);
+    auto *row = Kit::row(band, {18, 12, 18, 14}, 12);
 
     auto *avatar = new HomeAvatarButton(band);
     connect(avatar, &QAbstractButton::clicked, this, [this] { showLockDialog(); });
     row->addWidget(avatar, 0, Qt::AlignVCenter);
 
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(2);
+    auto *lines = Kit::column(nullptr, 2);
     m_greeting = Kit::text(QString(), {12, 400, QColor(255, 255, 255, 210)}, band, Kit::TextLook::bodyLine);
     m_greeting->setObjectName(QStringLiteral("exporterHomeGreeting"));
     lines->addWidget(m_greeting);
-    auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(6);
+    auto *nameRow = Kit::row(nullptr, 6);
     m_name = Kit::text(QString(), {16, 700, Qt::white}, band, Kit::TextLook::bodyLine);
     m_name->setObjectName(QStringLiteral("exporterHomeName"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -247,9 +241,7 @@ QWidget *ExporterDashboardShell::buildLockDialogBody(ResponsiveModal *modal, con
 {
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("exporterLockDialog"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 4, 20, 20);
-    column->setSpacing(16);
+    auto *column = Kit::column(body, {20, 4, 20, 20}, 16);
     column->addWidget(
         Kit::text(text, {14, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, body, Kit::TextLook::body));
     auto *buttons = new QHBoxLayout;
@@ -295,8 +287,7 @@ QCoro::Task<> ExporterDashboardShell::showLockDialog()
 ExporterHomeScreen::ExporterHomeScreen(AppState &state, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("exporterHomeScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0});
     m_shell = new ExporterDashboardShell(state, this);
     layout->addWidget(m_shell);
 }

@@ -42,13 +42,10 @@ ExporterMasterManifestHeader::ExporterMasterManifestHeader(const DispatchShipmen
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("masterManifestHeader"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(2, 4, 2, 0);
-    row->setSpacing(10);
+    auto *row = Kit::row(this, {2, 4, 2, 0}, 10);
     row->addWidget(
         Kit::iconLabel(QStringLiteral("local_shipping"), 20, QColor::fromRgba(AppTheme::Palette::green700), this));
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(1);
+    auto *lines = Kit::column(nullptr, 1);
     QLabel *title = Kit::text(group.displayTitle(), {15, 700}, this, Kit::TextLook::body);
     title->setObjectName(QStringLiteral("masterManifestTitle"));
     lines->addWidget(title);
@@ -85,9 +82,7 @@ DispatchCard::DispatchCard(const DispatchRecord &dispatch, std::function<void(Di
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#dispatchCard { background: %white; border: 1px solid %slate200;"
                                  " border-radius: 16px; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(6);
+    auto *column = Kit::column(this, {16, 16, 16, 16}, 6);
     QLabel *title = Kit::text(incomingField(dispatch, "waybill_number", QStringLiteral("Waybill")), {16, 700}, this,
                               Kit::TextLook::body);
     title->setObjectName(QStringLiteral("dispatchCardTitle"));
@@ -172,8 +167,7 @@ QList<QWidget *> ExporterIncomingScreen::buildBody()
     explanation->setObjectName(QStringLiteral("incomingExplanation"));
     explanation->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#incomingExplanation { background: %green50; border: 1px solid %green200;"
                                               " border-radius: 16px; }")));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
+    auto *row = Kit::row(nullptr, 12);
     row->addWidget(Kit::iconLabel(QStringLiteral("local_shipping"), 24, QColor::fromRgba(AppTheme::Palette::green700),
                                   explanation),
                    0, Qt::AlignTop);
@@ -203,9 +197,7 @@ QList<QWidget *> ExporterIncomingScreen::buildGroupedDispatchSections()
     for (const DispatchShipmentGroup &group : groupDispatchesByShipment(dispatches())) {
         auto *section = new QWidget;
         section->setObjectName(QStringLiteral("shipmentSection"));
-        auto *layout = new QVBoxLayout(section);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(10);
+        auto *layout = Kit::column(section, {0, 0, 0, 0}, 10);
         const bool manifestNumber = group.masterManifestNumber && !group.masterManifestNumber->isEmpty();
         if (group.dispatches.size() >= 2 || manifestNumber)
             layout->addWidget(new ExporterMasterManifestHeader(group, section));

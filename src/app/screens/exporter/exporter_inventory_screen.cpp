@@ -16,6 +16,7 @@
 #include "utils/awaited.h"
 #include "utils/reception_api_error.h"
 #include "widgets/app_error_state_view.h"
+#include "widgets/exporter/exporter_notice.h"
 #include "widgets/exporter/exporter_responsive_row.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -457,8 +458,8 @@ QCoro::Task<> ExporterInventoryScreen::splitLot(int row)
     const std::optional<ExporterInventoryRules::SplitEntry> entry =
         ExporterInventoryRules::parseSplit(typed->weightText, typed->bagsText, limits);
     if (!entry) {
-        Kit::footerNotice(self, QStringLiteral("Enter valid split quantities below the line totals."),
-                          Kit::Tone::neutral, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, QStringLiteral("Enter valid split quantities below the line totals."),
+                       Kit::Tone::neutral);
         co_return;
     }
     const QString id = ExporterValues::plainText(line.value(QStringLiteral("exporter_inventory_lot_id")));
@@ -474,13 +475,11 @@ QCoro::Task<> ExporterInventoryScreen::splitLot(int row)
     if (failure) {
         ReceptionApiError::log(QStringLiteral("ExporterInventory split"), failure);
         if (self)
-            Kit::footerNotice(self, ReceptionApiError::userMessage(failure), Kit::Tone::error,
-                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+            exporterNotice(self, ReceptionApiError::userMessage(failure), Kit::Tone::error);
         co_return;
     }
     if (self)
-        Kit::footerNotice(self, QStringLiteral("Inventory line split successfully."), Kit::Tone::neutral,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, QStringLiteral("Inventory line split successfully."), Kit::Tone::neutral);
 }
 
 QCoro::Task<> ExporterInventoryScreen::recordQc(int row)

@@ -1,6 +1,7 @@
 #include "screens/exporter/exporter_list_page.h"
 
 #include "screens/exporter/exporter_responsive_layout.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 
@@ -13,9 +14,7 @@ ExporterListPage::ExporterListPage(const QString &objectName, const QString &pre
     , m_load(new PageLoad<QList<QVariantMap>>(this))
 {
     setObjectName(objectName);
-    m_frame = new QVBoxLayout(this);
-    m_frame->setContentsMargins(0, 0, 0, 0);
-    m_frame->setSpacing(0);
+    m_frame = Kit::column(this, {0, 0, 0, 0}, 0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, barTitle))
         m_frame->addWidget(bar);
     m_pages = new PageStateStack(prefix, this);

@@ -8,6 +8,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/awaited.h"
+#include "widgets/exporter/exporter_notice.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -161,14 +162,13 @@ QCoro::Task<> ExporterQualityEventSheet::submit()
         co_return;
     if (failure) {
         // The whole text, "Bad state: " included.
-        Kit::footerNotice(self, ExporterErrors::fullText(failure), Kit::Tone::error, QStringLiteral("exporterSnackBar"),
-                          "exporterFooterHeight");
+        exporterNotice(self, ExporterErrors::fullText(failure), Kit::Tone::error);
         self->m_saving = false;
         self->refresh();
         co_return;
     }
-    Kit::footerNotice(self->window(), QStringLiteral("QC recorded: ") + EventTypes::labelOf(eventType),
-                      Kit::Tone::neutral, QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+    exporterNotice(self->window(), QStringLiteral("QC recorded: ") + EventTypes::labelOf(eventType),
+                   Kit::Tone::neutral);
     if (self->m_modal)
         self->m_modal->closeWith(true);
 }

@@ -11,6 +11,7 @@
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
+#include "widgets/exporter/exporter_notice.h"
 #include "widgets/kit/kit.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
@@ -270,8 +271,7 @@ QCoro::Task<> ResolveScreen::save()
         co_return;
     const QString reason = m_reason->toPlainText();
     if (reason.trimmed().size() < 10) {
-        Kit::footerNotice(this, QStringLiteral("Add a short final decision note."), Kit::Tone::neutral,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(this, QStringLiteral("Add a short final decision note."), Kit::Tone::neutral);
         co_return;
     }
     m_saving = true;
@@ -283,8 +283,7 @@ QCoro::Task<> ResolveScreen::save()
     if (!self)
         co_return;
     if (failure) {
-        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error);
         self->m_saving = false;
         self->refresh();
         Q_EMIT self->saveFinished();

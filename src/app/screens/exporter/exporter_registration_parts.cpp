@@ -103,16 +103,14 @@ QFrame *registrationSectionCard(const QString &title, const QString &subtitle, c
     card->setObjectName(QStringLiteral("registrationSectionCard"));
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationSectionCard { background: %white; border: 1px solid %slate200;"
                                        " border-radius: 18px; }")));
-    auto *top = new QHBoxLayout;
-    top->setSpacing(12);
+    auto *top = Kit::row(nullptr, 12);
     auto *badge = new QLabel(card);
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(ShellIcon::pixmap(iconName, 20, QColor::fromRgba(AppTheme::Palette::green700)));
     badge->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %green100; border-radius: 12px;")));
     top->addWidget(badge, 0, Qt::AlignTop);
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(2);
+    auto *lines = Kit::column(nullptr, 2);
     QLabel *heading = Kit::text(title, {17, 700}, card, Kit::TextLook::body);
     heading->setObjectName(QStringLiteral("registrationCardTitle"));
     lines->addWidget(heading);
@@ -153,8 +151,7 @@ QFrame *auditSummaryGroup(const QString &title, const QString &iconName, const Q
     QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 6, QMargins(14, 14, 14, 14));
     card->setObjectName(QStringLiteral("auditSummaryGroup"));
     card->setProperty("groupTitle", title);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(8);
+    auto *top = Kit::row(nullptr, 8);
     top->addWidget(Kit::iconLabel(iconName, 18, QColor::fromRgba(AppTheme::Palette::green700), card));
     top->addWidget(Kit::text(title, {14, 700}, card, Kit::TextLook::body), 1);
     Kit::columnOf(card)->addLayout(top);
@@ -216,12 +213,9 @@ DocumentReadiness::DocumentReadiness(int verified, int required, QWidget *parent
                                             " border-radius: 16px; }"))
                            : AppTheme::sheet(QStringLiteral("QFrame#documentReadiness { background: %amber50; border: 1px solid %amber200;"
                                             " border-radius: 16px; }")));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 14, 16, 14);
-    row->setSpacing(14);
+    auto *row = Kit::row(this, {16, 14, 16, 14}, 14);
     row->addWidget(new ReadinessRing(m_percent, complete, this));
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(2);
+    auto *lines = Kit::column(nullptr, 2);
     const QString title = complete ? QStringLiteral("All Statutory Licences Verified")
                                    : QString::number(verified) + QStringLiteral(" of ") + QString::number(required)
                                          + QStringLiteral(" Documents Uploaded");
@@ -250,9 +244,7 @@ DocumentCard::DocumentCard(const ExporterComplianceDocumentType &type, const std
     setProperty("documentType", type.code);
     const Docs::CardStatus status = Docs::cardStatus(row);
     m_badge = status.badge;
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(12);
+    auto *layout = Kit::row(this, {16, 14, 16, 14}, 12);
     QColor tone = QColor::fromRgba(AppTheme::Palette::slate500);
     QString iconName = QStringLiteral("upload");
     if (status.state == Docs::CardState::verified) {
@@ -266,10 +258,8 @@ DocumentCard::DocumentCard(const ExporterComplianceDocumentType &type, const std
         iconName = QStringLiteral("hourglass");
     }
     layout->addWidget(Kit::iconLabel(iconName, 24, tone, this), 0, Qt::AlignTop);
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(4);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
+    auto *lines = Kit::column(nullptr, 4);
+    auto *titleRow = Kit::row(nullptr, 8);
     QLabel *label = Kit::text(type.label, {14, 700}, this, Kit::TextLook::body);
     label->setObjectName(QStringLiteral("documentCardLabel"));
     titleRow->addWidget(label, 1);

@@ -12,6 +12,7 @@
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
+#include "widgets/exporter/exporter_notice.h"
 #include "widgets/kit/kit.h"
 #include "widgets/toast_widget.h"
 
@@ -527,7 +528,7 @@ bool ExporterRegistrationScreen::validateStep()
     const Step step = m_step;
     const QString shown = *message;
     ToastWidget::dismissWhen(
-        Kit::footerNotice(this, shown, Kit::Tone::warning, QStringLiteral("exporterSnackBar"), "exporterFooterHeight"),
+        exporterNotice(this, shown, Kit::Tone::warning),
         [self, step, shown] {
             return !self || Rules::stepMessage(step, self->fields(), Docs::allRequiredClean(self->m_staged)) != shown;
         });
@@ -611,8 +612,7 @@ QCoro::Task<bool> ExporterRegistrationScreen::ensureDraftFromCurrentFields(bool 
         co_return false;
     if (failure) {
         if (!silent)
-            Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
-                              QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+            exporterNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error);
         co_return false;
     }
     self->refresh();
@@ -661,15 +661,14 @@ QCoro::Task<> ExporterRegistrationScreen::submit()
         co_return;
     if (!declarationConfirmed()) {
         ToastWidget::dismissWhen(
-            Kit::footerNotice(this, QStringLiteral("Please confirm the legal declaration before submitting."),
-                              Kit::Tone::warning, QStringLiteral("exporterSnackBar"), "exporterFooterHeight"),
+            exporterNotice(this, QStringLiteral("Please confirm the legal declaration before submitting."),
+                           Kit::Tone::warning),
             [self] { return !self || self->declarationConfirmed(); });
         co_return;
     }
     const std::optional<QString> blocked = Rules::auditFailure(fields(), Docs::allRequiredClean(m_staged));
     if (blocked) {
-        Kit::footerNotice(this, *blocked, Kit::Tone::warning, QStringLiteral("exporterSnackBar"),
-                          "exporterFooterHeight");
+        exporterNotice(this, *blocked, Kit::Tone::warning);
         co_return;
     }
     setBusy(true);
@@ -699,8 +698,7 @@ QCoro::Task<> ExporterRegistrationScreen::submit()
         ExporterErrors::logFailure(QStringLiteral("ExporterRegistrationScreen._submit"),
                                    QStringLiteral("Submit for approval failed (draftId=") + draft + QLatin1Char(')'), failure,
                                    QStringLiteral("ExporterRegistrationScreen._submit"));
-        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error);
     }
     if (!self->m_submitted)
         self->setBusy(false);
@@ -737,8 +735,7 @@ QCoro::Task<> ExporterRegistrationScreen::pickDocument(QString typeCode)
         pickFailure = std::current_exception();
     }
     if (self && pickFailure) {
-        Kit::footerNotice(self, ExporterErrors::shortText(pickFailure), Kit::Tone::error,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, ExporterErrors::shortText(pickFailure), Kit::Tone::error);
         co_return;
     }
     if (!self || !path || path->isEmpty() || !self->m_draftId)
@@ -753,7 +750,6 @@ QCoro::Task<> ExporterRegistrationScreen::pickDocument(QString typeCode)
     if (!self)
         co_return;
     if (failure)
-        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error);
     self->setBusy(false);
 }

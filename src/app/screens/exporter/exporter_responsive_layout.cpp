@@ -153,15 +153,12 @@ ExporterListView::ExporterListView(const QList<QWidget *> &children, std::option
 
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("exporterListColumn"));
-    m_columnLayout = new QVBoxLayout(m_column);
-    m_columnLayout->setContentsMargins(0, 0, 0, 0);
-    m_columnLayout->setSpacing(16);
+    m_columnLayout = Kit::column(m_column, {0, 0, 0, 0}, 16);
     m_wrapper = new ResponsiveContentWrapper(m_column, ExporterResponsiveLayout::kMaxContentWidth, QMargins());
     m_wrapper->setAttribute(Qt::WA_TranslucentBackground);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("exporterListPage"));
-    auto *pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto *pageLayout = Kit::column(page, {0, 0, 0, 0});
     pageLayout->addWidget(m_wrapper);
     pageLayout->addStretch(1);
     setWidget(page);
@@ -236,9 +233,7 @@ ExporterAppBar::ExporterAppBar(const QString &title, const QString &subtitle, co
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#exporterAppBar { background: %white; border-bottom: 1px solid %slate100; }")));
     setMinimumHeight(56);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 6, 12, 6);
-    row->setSpacing(8);
+    auto *row = Kit::row(this, {8, 6, 12, 6}, 8);
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("appBarBack"));
     m_back->setToolTip(QStringLiteral("Back"));
@@ -253,8 +248,7 @@ ExporterAppBar::ExporterAppBar(const QString &title, const QString &subtitle, co
             SafeNavigation::popOrReplace(this);
     });
     row->addWidget(m_back);
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(0);
+    auto *lines = Kit::column(nullptr, 0);
     m_title = Kit::text(title, {18, 700}, this, Kit::TextLook::bodyLine);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     lines->addWidget(m_title);

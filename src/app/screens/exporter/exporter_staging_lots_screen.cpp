@@ -26,9 +26,7 @@ QWidget *stagingMetric(const QString &label, const QString &value, const QColor 
     auto *box = new QWidget;
     box->setObjectName(name);
     box->setProperty("value", value);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    auto *column = Kit::column(box, {0, 0, 0, 0}, 2);
     column->addWidget(
         Kit::text(label, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, box, Kit::TextLook::bodyLine));
     QLabel *number = Kit::text(value, {18, 700, valueColour}, box, Kit::TextLook::bodyLine);
@@ -125,9 +123,7 @@ QList<QWidget *> ExporterStagingLotsScreen::buildBody()
     banner->setAttribute(Qt::WA_StyledBackground, true);
     banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#stagingOverviewBanner { background: %white; border: 1px solid %slate200;"
                                          " border-radius: 18px; }")));
-    auto *bannerColumn = new QVBoxLayout(banner);
-    bannerColumn->setContentsMargins(18, 16, 18, 16);
-    bannerColumn->setSpacing(12);
+    auto *bannerColumn = Kit::column(banner, {18, 16, 18, 16}, 12);
     auto *top = new QHBoxLayout;
     top->addWidget(Kit::text(QStringLiteral("Staging overview"), {16, 700}, banner, Kit::TextLook::bodyLine), 1);
     QLabel *count = Kit::text(
@@ -147,8 +143,7 @@ QList<QWidget *> ExporterStagingLotsScreen::buildBody()
     QList<QWidget *> body{banner};
     if (desktop) {
         auto *row = new QWidget;
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto *rowLayout = Kit::row(row, {0, 0, 0, 0});
         rowLayout->addStretch(1);
         rowLayout->addWidget(newBlendButton());
         body.append(row);
@@ -171,8 +166,7 @@ QWidget *ExporterStagingLotsScreen::buildCard(const ExporterStagingLotRecord &lo
     QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 10);
     card->setObjectName(QStringLiteral("stagingLotCard"));
     card->setProperty("stagingCode", ExporterLotDisplay::stagingPrimaryTitle(lot));
-    auto *top = new QHBoxLayout;
-    top->setSpacing(10);
+    auto *top = Kit::row(nullptr, 10);
     top->addWidget(new ExporterStagingLotHeader(lot, card), 1);
     const QString status = ExporterValues::plainText(lot.value(QStringLiteral("status")));
     // The status as stored ("open", "sealed"), "Unknown" when there is none.

@@ -25,9 +25,7 @@ static ResponsiveModal::BodyBuilder inventorySplitBody(const InventorySplitCaptu
     return [capture](ResponsiveModal *modal) -> QWidget * {
         auto *body = new QWidget;
         body->setObjectName(QStringLiteral("inventorySplitDialog"));
-        auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(20, 4, 20, 20);
-        column->setSpacing(12);
+        auto *column = Kit::column(body, {20, 4, 20, 20}, 12);
         column->addWidget(new ExporterInventoryLotHeader(capture.line, true, body));
         const QString maximum = ExporterValues::realText(capture.limits.maxWeightKg);
         column->addWidget(Kit::text(

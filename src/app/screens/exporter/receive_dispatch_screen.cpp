@@ -12,6 +12,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_lot_headers.h"
+#include "widgets/exporter/exporter_notice.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
@@ -543,8 +544,7 @@ QCoro::Task<> ReceiveDispatchScreen::confirm()
     if (!self)
         co_return;
     if (failure)
-        Kit::footerNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error,
-                          QStringLiteral("exporterSnackBar"), "exporterFooterHeight");
+        exporterNotice(self, ExporterErrors::shortText(failure), Kit::Tone::error);
     self->m_submitting = false;
     self->refresh();
     Q_EMIT self->confirmFinished();

@@ -73,14 +73,11 @@ public:
     {
         setObjectName(QStringLiteral("facilityTypeCard"));
         setProperty("facilityType", type.value);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(14, 12, 14, 12);
-        row->setSpacing(12);
+        auto *row = Kit::row(this, {14, 12, 14, 12}, 12);
         m_mark = new QLabel(this);
         m_mark->setFixedSize(22, 22);
         row->addWidget(m_mark, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         QLabel *title = Kit::text(type.title, {15, 700, AppTheme::Palette::slate900}, this, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("facilityTypeTitle"));
         texts->addWidget(title);
@@ -201,16 +198,13 @@ AggregatorRegistrationScreen::AggregatorRegistrationScreen(AppState &state, QWid
     setObjectName(QStringLiteral("aggregatorRegistrationScreen"));
     // The system back gesture leaves the wizard from any step; the app bar's arrow steps back.
     SystemBack::install(this, [this] { SafeNavigation::popOrReplace(this); });
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
 
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("registrationAppBar"));
     AppTheme::setRole(bar, AppTheme::Role::appBar);
     bar->setMinimumHeight(56);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 16, 6);
+    auto *barRow = Kit::row(bar, {8, 6, 16, 6});
     auto *backButton = new QPushButton(bar);
     backButton->setObjectName(QStringLiteral("aggregatorRegistrationBack"));
     AppTheme::setRole(backButton, AppTheme::Role::textButton);
@@ -227,9 +221,7 @@ AggregatorRegistrationScreen::AggregatorRegistrationScreen(AppState &state, QWid
     column->addWidget(bar);
 
     auto *indicator = new QWidget(this);
-    auto *indicatorColumn = new QVBoxLayout(indicator);
-    indicatorColumn->setContentsMargins(16, 12, 16, 4);
-    indicatorColumn->setSpacing(6);
+    auto *indicatorColumn = Kit::column(indicator, {16, 12, 16, 4}, 6);
     m_strip = new FacilityRegistrationStepStrip(indicator);
     m_strip->setMaximumWidth(800);
     m_strip->setOnTap([this](int step) { tapStep(step); });
@@ -243,12 +235,10 @@ AggregatorRegistrationScreen::AggregatorRegistrationScreen(AppState &state, QWid
     column->addWidget(indicator);
 
     auto *content = new QWidget(this);
-    auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(16, 8, 16, 24);
+    auto *contentColumn = Kit::column(content, {16, 8, 16, 24});
     QFrame *card = Kit::card(content, QStringLiteral("registrationStepCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     card->setMaximumWidth(800);
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(24, 22, 24, 24);
+    auto *cardColumn = Kit::column(card, {24, 22, 24, 24});
     m_stepPages = {buildIdentityStep(), buildLocationStep(), buildCapacityStep(), buildPermitsStep()};
     for (QWidget *stepPage : m_stepPages) {
         stepPage->setParent(card);
@@ -261,8 +251,7 @@ AggregatorRegistrationScreen::AggregatorRegistrationScreen(AppState &state, QWid
     m_bottomBar = new QFrame(this);
     m_bottomBar->setObjectName(QStringLiteral("registrationBottomBar"));
     AppTheme::setRole(m_bottomBar, AppTheme::Role::bottomBar);
-    auto *bottomRow = new QHBoxLayout(m_bottomBar);
-    bottomRow->setContentsMargins(20, 12, 20, 12);
+    auto *bottomRow = Kit::row(m_bottomBar, {20, 12, 20, 12});
     m_previous = new QPushButton(buttonCaption(QStringLiteral("Previous")), m_bottomBar);
     m_previous->setObjectName(QStringLiteral("registrationPrevious"));
     AppTheme::setRole(m_previous, AppTheme::Role::secondaryButton);
@@ -310,9 +299,7 @@ QComboBox *AggregatorRegistrationScreen::addChoiceField(QLayout *column, QWidget
                                                         const QString &label, const QString &hint, const QStringList &choices)
 {
     auto *box = new QWidget(parent);
-    auto *boxColumn = new QVBoxLayout(box);
-    boxColumn->setContentsMargins(0, 0, 0, 0);
-    boxColumn->setSpacing(6);
+    auto *boxColumn = Kit::column(box, {0, 0, 0, 0}, 6);
     boxColumn->addWidget(Kit::text(label, {14, 600, AppTheme::Palette::slate600}, box, Kit::TextLook::plain));
     auto *combo = new QComboBox(box);
     combo->setObjectName(objectName);
@@ -353,9 +340,7 @@ namespace {
 QWidget *registrationStepPage(QWidget *parent, const QString &title, const QString &line, QVBoxLayout **column)
 {
     auto *page = new QWidget(parent);
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
-    pageColumn->setSpacing(16);
+    auto *pageColumn = Kit::column(page, {0, 0, 0, 0}, 16);
     QLabel *heading = Kit::text(title, {20, 700, AppTheme::Palette::slate900}, page, Kit::TextLook::plain);
     heading->setObjectName(QStringLiteral("registrationStepTitle"));
     pageColumn->addWidget(heading);
@@ -380,9 +365,7 @@ QWidget *AggregatorRegistrationScreen::buildIdentityStep()
                                   QStringLiteral("Select business entity type"), R::entityTypes());
 
     auto *types = new QWidget(page);
-    auto *typesColumn = new QVBoxLayout(types);
-    typesColumn->setContentsMargins(0, 0, 0, 0);
-    typesColumn->setSpacing(8);
+    auto *typesColumn = Kit::column(types, {0, 0, 0, 0}, 8);
     typesColumn->addWidget(Kit::text(QStringLiteral("Primary facility role *"), {14, 600, AppTheme::Palette::slate600}, types, Kit::TextLook::plain));
     QLabel *typesLine = Kit::text(QStringLiteral("This drives how your site is provisioned after regulatory verification "
                                                  "(collection hub, wet mill, or dry mill)."),
@@ -473,10 +456,8 @@ QWidget *AggregatorRegistrationScreen::buildCapacityStep()
     column->addWidget(m_commodityError);
 
     auto *cold = new QFrame(page);
-    auto *coldRow = new QHBoxLayout(cold);
-    coldRow->setContentsMargins(0, 8, 0, 0);
-    auto *coldTexts = new QVBoxLayout;
-    coldTexts->setSpacing(2);
+    auto *coldRow = Kit::row(cold, {0, 8, 0, 0});
+    auto *coldTexts = Kit::column(nullptr, 2);
     coldTexts->addWidget(Kit::text(QStringLiteral("Cold Room / Temperature Controlled Storage"),
                                    {14, 600, AppTheme::Palette::slate900}, cold, Kit::TextLook::plain));
     coldTexts->addWidget(Kit::text(QStringLiteral("Equipped for fresh produce or milk chilling"),
@@ -503,9 +484,7 @@ QWidget *AggregatorRegistrationScreen::buildPermitsStep()
     m_permit = addTextField(column, page, QStringLiteral("registrationPermit"), QStringLiteral("Business / Trading Permit Number *"),
                             QStringLiteral("e.g. Local authority trade permit or license number"));
     auto *declarationRow = new QWidget(page);
-    auto *declarationLine = new QHBoxLayout(declarationRow);
-    declarationLine->setContentsMargins(0, 4, 0, 0);
-    declarationLine->setSpacing(10);
+    auto *declarationLine = Kit::row(declarationRow, {0, 4, 0, 0}, 10);
     m_declaration = new QCheckBox(declarationRow);
     m_declaration->setObjectName(QStringLiteral("registrationDeclaration"));
     declarationLine->addWidget(m_declaration, 0, Qt::AlignTop);

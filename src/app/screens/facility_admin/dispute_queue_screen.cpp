@@ -39,9 +39,7 @@ public:
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("disputeResolveForm"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 4, 24, 20);
-        column->setSpacing(12);
+        auto *column = Kit::column(this, {24, 4, 24, 20}, 12);
         column->addWidget(Kit::text(QStringLiteral("Resolution and adjustment basis"),
                                     {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
         resolution = new QPlainTextEdit(this);
@@ -106,14 +104,11 @@ void DisputeQueueScreen::render()
     }
     for (const QVariantMap &row : m_rows) {
         QFrame *card = Kit::card(content, QStringLiteral("disputeCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-        auto *line = new QHBoxLayout(card);
-        line->setContentsMargins(16, 14, 16, 14);
-        line->setSpacing(12);
+        auto *line = Kit::row(card, {16, 14, 16, 14}, 12);
         auto *icon = new QLabel(card);
         icon->setPixmap(AppIcon::pixmap(QStringLiteral("warning"), 24, QColor::fromRgba(AppTheme::Color::warningText)));
         line->addWidget(icon, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(4);
+        auto *texts = Kit::column(nullptr, 4);
         QLabel *title = Kit::text(disputeQueueText(row.value(QStringLiteral("object_type"))) + QStringLiteral(" • ")
                                       + disputeQueueText(row.value(QStringLiteral("object_id"))),
                                   {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);

@@ -62,9 +62,7 @@ DisputeCard::DisputeCard(AppState &state, const QVariantMap &row, std::function<
     AppTheme::setRole(this, AppTheme::Role::card);
     const QVariant disputeId = row.value(QStringLiteral("dispute_id"));
     m_disputed = disputeId.isValid() && !disputeId.isNull();
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(6);
+    auto *column = Kit::column(this, {18, 16, 18, 16}, 6);
     const QString waybill = receiptDisputeText(row.value(QStringLiteral("waybill_number")));
     QLabel *title = Kit::text(waybill.isEmpty() ? QStringLiteral("Waybill") : waybill,
                               {16, 700, AppTheme::Palette::slate900}, this, Kit::TextLook::plain);
@@ -180,18 +178,13 @@ SubmitDisputeScreen::SubmitDisputeScreen(AppState &state, const QVariantMap &row
     , m_row(row)
 {
     setObjectName(QStringLiteral("submitDisputeScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     column->addWidget(PageFlow::topBar(this, QStringLiteral("Submit receipt dispute")));
     auto *content = new QWidget(this);
-    auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(20, 16, 20, 20);
+    auto *contentColumn = Kit::column(content, {20, 16, 20, 20});
     QFrame *card = Kit::card(content, QStringLiteral("submitDisputeCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     card->setMaximumWidth(720);
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(20, 18, 20, 20);
-    cardColumn->setSpacing(12);
+    auto *cardColumn = Kit::column(card, {20, 18, 20, 20}, 12);
     cardColumn->addWidget(Kit::text(QStringLiteral("Explain what you dispute"), {17, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain));
     QLabel *guidance = Kit::text(QStringLiteral("For example: “Our sealed waybill and loading photos show 60 bags; the "
                                                 "warehouse recorded 59.”"),

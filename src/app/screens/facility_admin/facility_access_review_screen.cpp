@@ -56,9 +56,7 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
     , m_state(state)
 {
     setObjectName(QStringLiteral("facilityAccessReviewScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     QFrame *bar = PageFlow::topBar(this, QStringLiteral("Complete Access Review"));
     auto *refresh = new QToolButton(bar);
     refresh->setObjectName(QStringLiteral("accessReviewRefresh"));
@@ -71,15 +69,10 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
     column->addWidget(bar);
 
     auto *content = new QWidget(this);
-    auto *body = new QVBoxLayout(content);
-    body->setContentsMargins(20, 16, 20, 20);
-    body->setSpacing(14);
+    auto *body = Kit::column(content, {20, 16, 20, 20}, 14);
 
-    m_errorBanner = new QFrame(content);
-    m_errorBanner->setObjectName(QStringLiteral("accessReviewErrorBanner"));
-    m_errorBanner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#accessReviewErrorBanner { background: %red50; border: 1px solid %red200; border-radius: 12px; }")));
-    auto *bannerRow = new QHBoxLayout(m_errorBanner);
-    bannerRow->setContentsMargins(14, 10, 8, 10);
+    m_errorBanner = Kit::styledFrame(content, QStringLiteral("accessReviewErrorBanner"), AppTheme::sheet(QStringLiteral("QFrame#accessReviewErrorBanner { background: %red50; border: 1px solid %red200; border-radius: 12px; }")));
+    auto *bannerRow = Kit::row(m_errorBanner, {14, 10, 8, 10});
     auto *bannerTexts = new QVBoxLayout;
     bannerTexts->addWidget(Kit::text(QStringLiteral("Review Recording Failed"), {14, 700, AppTheme::Color::dangerText},
                                      m_errorBanner, Kit::TextLook::plain));
@@ -99,8 +92,7 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
     body->addWidget(m_errorBanner);
 
     QFrame *intro = Kit::card(content, QStringLiteral("accessReviewIntro"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-    auto *introColumn = new QVBoxLayout(intro);
-    introColumn->setContentsMargins(16, 14, 16, 14);
+    auto *introColumn = Kit::column(intro, {16, 14, 16, 14});
     introColumn->addWidget(Kit::text(QStringLiteral("Periodic Access Audit"), {12, 700, AppTheme::Palette::green700}, intro, Kit::TextLook::plain));
     introColumn->addWidget(Kit::text(QStringLiteral("Staffing & Role Verification"),
                                      {17, 800, AppTheme::Palette::slate900}, intro, Kit::TextLook::plain));
@@ -115,16 +107,14 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
     m_readinessBox = new QVBoxLayout;
     body->addLayout(m_readinessBox);
     body->addWidget(accessReviewHeading(QStringLiteral("Active Members Audited"), content));
-    m_membersBox = new QVBoxLayout;
-    m_membersBox->setSpacing(8);
+    m_membersBox = Kit::column(nullptr, 8);
     body->addLayout(m_membersBox);
     body->addWidget(accessReviewHeading(QStringLiteral("Review Findings & Audit Notes"), content));
     QLabel *tagsHelp = Kit::text(QStringLiteral("Select audit findings tags or enter custom observations below."),
                                  {13, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain);
     tagsHelp->setWordWrap(true);
     body->addWidget(tagsHelp);
-    m_tagsBox = new QVBoxLayout;
-    m_tagsBox->setSpacing(8);
+    m_tagsBox = Kit::column(nullptr, 8);
     body->addLayout(m_tagsBox);
     m_notes = new QPlainTextEdit(content);
     m_notes->setObjectName(QStringLiteral("accessReviewNotes"));
@@ -140,8 +130,7 @@ FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget 
 
     auto *footer = new QFrame(this);
     footer->setObjectName(QStringLiteral("accessReviewFooter"));
-    auto *footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(20, 10, 20, 14);
+    auto *footerRow = Kit::row(footer, {20, 10, 20, 14});
     m_confirm = new Kit::BusyButton(QStringLiteral("Confirm & Complete Review"), footer);
     m_confirm->setObjectName(QStringLiteral("accessReviewConfirm"));
     connect(m_confirm, &QPushButton::clicked, this, [this] { submitAccessReview(); });
@@ -224,9 +213,7 @@ void FacilityAccessReviewScreen::renderReadiness()
     const QString beyond = m_staff ? StaffFloorRules::readinessBeyondRoster(*m_readiness, int(m_staff->size())) : QString();
     const bool ready = readyValue.metaType().id() == QMetaType::Bool && readyValue.toBool() && beyond.isEmpty();
     QFrame *card = Kit::card(content, QStringLiteral("accessReviewReadiness"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(card, {16, 12, 16, 12}, 12);
     auto *icon = new QLabel(card);
     icon->setPixmap(AppIcon::pixmap(ready ? QStringLiteral("check_circle") : QStringLiteral("warning"), 26,
                                     QColor::fromRgba(ready ? AppTheme::Color::successText : AppTheme::Color::warningText)));
@@ -280,16 +267,13 @@ void FacilityAccessReviewScreen::renderMembers()
     }
     for (const QVariantMap &member : *m_staff) {
         QFrame *card = Kit::card(content, QStringLiteral("accessReviewMember"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-        auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(14, 10, 14, 10);
-        row->setSpacing(10);
+        auto *row = Kit::row(card, {14, 10, 14, 10}, 10);
         auto *check = new QLabel(card);
         check->setPixmap(AppIcon::pixmap(QStringLiteral("check_circle"), 20, QColor::fromRgba(AppTheme::Color::successText)));
         row->addWidget(check);
         const QString name = FacilityAdminRules::staffDisplayName(member);
         const QString phone = member.value(QStringLiteral("member_phone")).toString();
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         QLabel *nameLabel = Kit::text(name.isEmpty() ? phone : name, {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
         nameLabel->setObjectName(QStringLiteral("accessReviewMemberName"));
         texts->addWidget(nameLabel);

@@ -64,9 +64,7 @@ QWidget *rosterDialogBody(ResponsiveModal *modal, const QString &line, const QLi
 {
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("rosterDialogForm"));
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(24, 4, 24, 20);
-    column->setSpacing(12);
+    auto *column = Kit::column(form, {24, 4, 24, 20}, 12);
     if (!line.isEmpty()) {
         QLabel *lead = Kit::text(line, {13, 600, AppTheme::Palette::slate600}, form, Kit::TextLook::plain);
         lead->setObjectName(QStringLiteral("rosterDialogSeason"));
@@ -93,8 +91,7 @@ QWidget *rosterDialogBody(ResponsiveModal *modal, const QString &line, const QLi
     QCheckBox *toggle = nullptr;
     if (switchTexts) {
         auto *row = new QHBoxLayout;
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         texts->addWidget(Kit::text(switchTexts->first, {14, 600, AppTheme::Palette::slate900}, form, Kit::TextLook::plain));
         texts->addWidget(Kit::text(switchTexts->second, {12, 400, AppTheme::Palette::slate500}, form, Kit::TextLook::plain));
         row->addLayout(texts, 1);
@@ -191,9 +188,7 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     , m_arguments(initialArguments)
 {
     setObjectName(QStringLiteral("facilityDuvevorScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
         QLabel *subtitle = nullptr;
         QFrame *bar = PageFlow::topBar(this, QStringLiteral("Farmer Roster"), nullptr, &subtitle);
@@ -223,26 +218,18 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     }
 
     auto *content = new QWidget(this);
-    auto *page = new QVBoxLayout(content);
-    page->setSpacing(16);
+    auto *page = Kit::column(content, 16);
     auto *centred = new QWidget(content);
     centred->setMaximumWidth(1400);
-    auto *centredColumn = new QVBoxLayout(centred);
-    centredColumn->setContentsMargins(0, 0, 0, 0);
-    centredColumn->setSpacing(16);
+    auto *centredColumn = Kit::column(centred, {0, 0, 0, 0}, 16);
 
     QFrame *top = Kit::card(centred, QStringLiteral("rosterTopCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-    auto *topColumn = new QVBoxLayout(top);
-    topColumn->setContentsMargins(20, 18, 20, 18);
-    topColumn->setSpacing(14);
+    auto *topColumn = Kit::column(top, {20, 18, 20, 18}, 14);
 
     m_header = new QWidget(top);
-    auto *headerRow = new QHBoxLayout(m_header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(12);
+    auto *headerRow = Kit::row(m_header, {0, 0, 0, 0}, 12);
     headerRow->addWidget(AppIcon::label(QStringLiteral("people"), 28, QColor::fromRgba(AppTheme::Palette::green700), m_header));
-    auto *headerTexts = new QVBoxLayout;
-    headerTexts->setSpacing(2);
+    auto *headerTexts = Kit::column(nullptr, 2);
     QLabel *headerTitle = Kit::text(QStringLiteral("Farmer Roster"), {20, 700, AppTheme::Palette::slate900}, m_header, Kit::TextLook::plain);
     headerTitle->setObjectName(QStringLiteral("rosterHeaderTitle"));
     headerTexts->addWidget(headerTitle);
@@ -266,8 +253,7 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
             &QPushButton::clicked, this, [this] { registerFarmer(); });
     topColumn->addWidget(m_header);
 
-    auto *searchRow = new QHBoxLayout;
-    searchRow->setSpacing(10);
+    auto *searchRow = Kit::row(nullptr, 10);
     m_search = new QLineEdit(top);
     m_search->setObjectName(QStringLiteral("rosterSearchField"));
     m_search->setPlaceholderText(QStringLiteral("e.g. Bako Tirimu or M-104"));
@@ -275,8 +261,7 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor::fromRgba(AppTheme::Palette::slate500)),
                         QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { reload(); });
-    auto *searchBox = new QVBoxLayout;
-    searchBox->setSpacing(6);
+    auto *searchBox = Kit::column(nullptr, 6);
     searchBox->addWidget(Kit::text(QStringLiteral("Search name or member number"),
                                    {13, 600, AppTheme::Palette::slate600}, top, Kit::TextLook::plain));
     searchBox->addWidget(m_search);
@@ -320,9 +305,7 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
 
     m_listArea = new QWidget(centred);
     m_listArea->installEventFilter(this);
-    m_body = new QVBoxLayout(m_listArea);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(12);
+    m_body = Kit::column(m_listArea, {0, 0, 0, 0}, 12);
     centredColumn->addWidget(m_listArea, 1);
     // Centred, at most 1400 wide: the stretches on either side take what is left over.
     page->addLayout(centringRow(centred), 1);
@@ -495,11 +478,9 @@ void FacilityDuvevorScreen::renderCards()
     const int count = FR::columnsFor(m_listArea->width());
     m_renderedColumns = count;
     m_columns = FR::distribute(int(m_rows.size()), count);
-    auto *columnsRow = new QHBoxLayout;
-    columnsRow->setSpacing(12);
+    auto *columnsRow = Kit::row(nullptr, 12);
     for (const QList<int> &indexes : m_columns) {
-        auto *stack = new QVBoxLayout;
-        stack->setSpacing(12);
+        auto *stack = Kit::column(nullptr, 12);
         for (int index : indexes)
             stack->addWidget(farmerCard(m_rows.at(index), m_listArea));
         stack->addStretch(1);
@@ -513,12 +494,9 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
 {
     QFrame *card = Kit::card(parent, QStringLiteral("rosterFarmerCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     card->setProperty("farmerPhone", row.value(QStringLiteral("farmer_phone")).toString());
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 12, 14);
-    column->setSpacing(10);
+    auto *column = Kit::column(card, {16, 14, 12, 14}, 10);
 
-    auto *top = new QHBoxLayout;
-    top->setSpacing(12);
+    auto *top = Kit::row(nullptr, 12);
     QLabel *avatar = Kit::text(FR::avatarLetter(row.value(QStringLiteral("farmer_name"))),
                                {16, 700, AppTheme::Palette::green700}, card, Kit::TextLook::plain);
     avatar->setObjectName(QStringLiteral("rosterAvatar"));
@@ -526,8 +504,7 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %green100; border-radius: 20px; }")));
     top->addWidget(avatar);
-    auto *names = new QVBoxLayout;
-    names->setSpacing(2);
+    auto *names = Kit::column(nullptr, 2);
     const QString name = row.value(QStringLiteral("farmer_name")).toString();
     QLabel *nameLabel = Kit::text(name.isEmpty() ? QStringLiteral("Farmer") : name,
                                   {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
@@ -561,8 +538,7 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     top->addWidget(menuButton, 0, Qt::AlignTop);
     column->addLayout(top);
 
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    auto *chips = Kit::row(nullptr, 8);
     const QString member = row.value(QStringLiteral("coop_member_no")).toString();
     chips->addWidget(rosterChip(QStringLiteral("Farmer #") + (member.isEmpty() ? QStringLiteral("—") : member),
                                 QStringLiteral("rosterMemberChip"), AppTheme::Palette::slate600, AppTheme::sheet(QStringLiteral("%slate100")), card));
@@ -587,10 +563,8 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     chips->addStretch(1);
     column->addLayout(chips);
 
-    auto *figures = new QHBoxLayout;
-    figures->setSpacing(16);
-    auto *deliveries = new QVBoxLayout;
-    deliveries->setSpacing(2);
+    auto *figures = Kit::row(nullptr, 16);
+    auto *deliveries = Kit::column(nullptr, 2);
     deliveries->addWidget(Kit::text(QStringLiteral("Deliveries"), {12, 500, AppTheme::Palette::slate500}, card, Kit::TextLook::plain));
     QLabel *deliveryText = Kit::text(FR::figureText(row.value(QStringLiteral("delivery_count"))) + QStringLiteral(" (")
                                          + FR::figureText(row.value(QStringLiteral("total_kg"))) + QStringLiteral(" kg)"),
@@ -598,8 +572,7 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     deliveryText->setObjectName(QStringLiteral("rosterDeliveries"));
     deliveries->addWidget(deliveryText);
     figures->addLayout(deliveries, 1);
-    auto *due = new QVBoxLayout;
-    due->setSpacing(2);
+    auto *due = Kit::column(nullptr, 2);
     due->addWidget(Kit::text(QStringLiteral("Credit Due"), {12, 500, AppTheme::Palette::slate500}, card, Kit::TextLook::plain));
     const QVariant outstanding = row.value(QStringLiteral("outstanding_credit"));
     QLabel *dueText = Kit::text(FR::creditFigure(outstanding), {14, 700, QColor::fromRgba(FR::isPositiveFigure(outstanding) ? AppTheme::Color::warningText : AppTheme::Palette::slate900)}, card, Kit::TextLook::plain);

@@ -92,11 +92,8 @@ void FacilityInvitationsScreen::setFilter(FacilityAdminRules::InvitationFilter f
 QWidget *FacilityInvitationsScreen::invitationCard(const QVariantMap &row, QWidget *parent)
 {
     QFrame *card = Kit::card(parent, QStringLiteral("invitationCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(8);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(12);
+    auto *column = Kit::column(card, {16, 14, 16, 14}, 8);
+    auto *head = Kit::row(nullptr, 12);
     QString name = invitationsScreenText(row.value(QStringLiteral("invited_name")));
     if (name.isEmpty())
         name = QStringLiteral("Worker");
@@ -106,13 +103,11 @@ QWidget *FacilityInvitationsScreen::invitationCard(const QVariantMap &row, QWidg
     initial->setAlignment(Qt::AlignCenter);
     initial->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %green100; color: %green700; border-radius: 20px; font-weight: 700;")));
     head->addWidget(initial);
-    auto *who = new QVBoxLayout;
-    who->setSpacing(2);
+    auto *who = Kit::column(nullptr, 2);
     QLabel *nameLabel = Kit::text(name, {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     nameLabel->setObjectName(QStringLiteral("invitationName"));
     who->addWidget(nameLabel);
-    auto *phoneRow = new QHBoxLayout;
-    phoneRow->setSpacing(6);
+    auto *phoneRow = Kit::row(nullptr, 6);
     auto *phoneIcon = new QLabel(card);
     phoneIcon->setPixmap(AppIcon::pixmap(QStringLiteral("phone"), 14, QColor::fromRgba(AppTheme::Palette::slate500)));
     phoneRow->addWidget(phoneIcon);
@@ -133,8 +128,7 @@ QWidget *FacilityInvitationsScreen::invitationCard(const QVariantMap &row, QWidg
     head->addWidget(status, 0, Qt::AlignTop);
     column->addLayout(head);
 
-    auto *meta = new QHBoxLayout;
-    meta->setSpacing(12);
+    auto *meta = Kit::row(nullptr, 12);
     QString role = invitationsScreenText(row.value(QStringLiteral("proposed_facility_role")));
     if (role.isEmpty())
         role = QStringLiteral("Staff");
@@ -168,8 +162,7 @@ void FacilityInvitationsScreen::render()
                          QStringLiteral("invitationsRetry"), QStringLiteral("Failed to load invitations: ")}))
         return;
     const FacilityAdminRules::InvitationCounts counts = FacilityAdminRules::invitationCounts(m_rows);
-    auto *counters = new QHBoxLayout;
-    counters->setSpacing(12);
+    auto *counters = Kit::row(nullptr, 12);
     const struct {
         const char *name;
         QString label;
@@ -179,8 +172,7 @@ void FacilityInvitationsScreen::render()
                         {"invitationsAccepted", QStringLiteral("Accepted"), counts.accepted}};
     for (const auto &cell : counterCells) {
         QFrame *box = Kit::card(content, QString::fromLatin1(cell.name), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-        auto *boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(14, 10, 14, 10);
+        auto *boxColumn = Kit::column(box, {14, 10, 14, 10});
         QLabel *value = Kit::text(QString::number(cell.value), {22, 800, AppTheme::Palette::slate900}, box, Kit::TextLook::plain);
         value->setObjectName(QString::fromLatin1(cell.name) + QStringLiteral("Value"));
         boxColumn->addWidget(value);
@@ -192,9 +184,7 @@ void FacilityInvitationsScreen::render()
     // The filter chips scroll sideways when the page is narrower than their row.
     auto *strip = new QWidget(content);
     QPushButton *selectedChip = nullptr;
-    auto *chips = new QHBoxLayout(strip);
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(8);
+    auto *chips = Kit::row(strip, {0, 0, 0, 0}, 8);
     chips->setAlignment(Qt::AlignTop); // the room under the chips is the scroll bar's
     const struct {
         InvitationFilter filter;
@@ -237,8 +227,7 @@ void FacilityInvitationsScreen::render()
     }
     if (shown == 0) {
         QFrame *empty = Kit::card(content, QStringLiteral("invitationsEmpty"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-        auto *emptyColumn = new QVBoxLayout(empty);
-        emptyColumn->setContentsMargins(20, 20, 20, 20);
+        auto *emptyColumn = Kit::column(empty, {20, 20, 20, 20});
         QLabel *title = Kit::text(FacilityAdminRules::emptyInvitationsTitle(m_filter),
                                   {15, 700, AppTheme::Palette::slate900}, empty, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("invitationsEmptyTitle"));
@@ -271,9 +260,7 @@ QCoro::Task<> FacilityInvitationsScreen::revokeInvitation(QVariantMap row)
     ResponsiveModal::BodyBuilder body = [who](ResponsiveModal *modal) -> QWidget * {
         auto *box = new QWidget;
         box->setObjectName(QStringLiteral("revokeInvitationDialog"));
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(24, 4, 24, 20);
-        column->setSpacing(16);
+        auto *column = Kit::column(box, {24, 4, 24, 20}, 16);
         QLabel *question = Kit::text(QStringLiteral("Are you sure you want to revoke the invitation sent to ") + who
                                          + QLatin1Char('?'),
                                      {14, 400, AppTheme::Palette::slate600}, box, Kit::TextLook::plain);

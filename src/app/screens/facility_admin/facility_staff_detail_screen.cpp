@@ -50,9 +50,7 @@ public:
         , m_completed(today)
     {
         setObjectName(QStringLiteral("staffCompetencyForm"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 4, 24, 20);
-        column->setSpacing(12);
+        auto *column = Kit::column(this, {24, 4, 24, 20}, 12);
         QStringList codes;
         for (const StaffFloorRules::Choice &type : StaffFloorRules::competencyTypes())
             codes.append(type.code);
@@ -197,30 +195,22 @@ FacilityStaffDetailScreen::FacilityStaffDetailScreen(AppState &state, QVariantMa
     , m_member(std::move(member))
 {
     setObjectName(QStringLiteral("facilityStaffDetailScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     column->addWidget(PageFlow::topBar(this, QStringLiteral("Staff Member Details")));
     m_content = new QWidget(this);
-    auto *body = new QVBoxLayout(m_content);
-    body->setContentsMargins(20, 16, 20, 20);
-    body->setSpacing(14);
+    auto *body = Kit::column(m_content, {20, 16, 20, 20}, 14);
 
     const QString name = FacilityAdminRules::staffDisplayName(m_member);
     const QString phone = StaffFloorRules::memberPhoneText(m_member);
     QFrame *card = Kit::card(m_content, QStringLiteral("staffDetailMember"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 14, 16, 14);
-    row->setSpacing(14);
+    auto *row = Kit::row(card, {16, 14, 16, 14}, 14);
     row->addWidget(StaffFloorWidgets::avatar(StaffFloorRules::avatarLetter(name, phone), card, 52), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    auto *texts = Kit::column(nullptr, 4);
     QLabel *title = Kit::text(name.isEmpty() ? phone : name, {18, 800, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("staffDetailTitle"));
     texts->addWidget(title);
     if (!name.isEmpty()) {
-        auto *phoneRow = new QHBoxLayout;
-        phoneRow->setSpacing(6);
+        auto *phoneRow = Kit::row(nullptr, 6);
         auto *phoneIcon = new QLabel(card);
         phoneIcon->setPixmap(AppIcon::pixmap(QStringLiteral("phone"), 16, QColor::fromRgba(AppTheme::Palette::slate500)));
         phoneRow->addWidget(phoneIcon);
@@ -236,20 +226,17 @@ FacilityStaffDetailScreen::FacilityStaffDetailScreen(AppState &state, QVariantMa
     body->addWidget(card);
 
     body->addWidget(StaffFloorWidgets::heading(QStringLiteral("Assigned Department Duties"), m_content));
-    m_dutiesBox = new QVBoxLayout;
-    m_dutiesBox->setSpacing(8);
+    m_dutiesBox = Kit::column(nullptr, 8);
     body->addLayout(m_dutiesBox);
     body->addWidget(StaffFloorWidgets::heading(QStringLiteral("Training & Credentials"), m_content));
-    m_competenciesBox = new QVBoxLayout;
-    m_competenciesBox->setSpacing(8);
+    m_competenciesBox = Kit::column(nullptr, 8);
     body->addLayout(m_competenciesBox);
     body->addStretch(1);
     column->addWidget(Kit::verticalScroller(m_content, this, QStringLiteral("policyScrollViewport")), 1);
 
     auto *footer = new QFrame(this);
     footer->setObjectName(QStringLiteral("staffDetailFooter"));
-    auto *footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(20, 10, 20, 14);
+    auto *footerRow = Kit::row(footer, {20, 10, 20, 14});
     footerRow->addStretch(1);
     auto *add = new QPushButton(buttonCaption(QStringLiteral("Add competency")), footer);
     add->setObjectName(QStringLiteral("staffAddCompetency"));
@@ -321,9 +308,7 @@ void FacilityStaffDetailScreen::renderDuties()
     }
     if (m_duties->isEmpty()) {
         QFrame *card = Kit::card(m_content, QStringLiteral("staffNoDuties"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-        auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(14, 12, 14, 12);
-        row->setSpacing(10);
+        auto *row = Kit::row(card, {14, 12, 14, 12}, 10);
         auto *icon = new QLabel(card);
         icon->setPixmap(AppIcon::pixmap(QStringLiteral("info"), 20, QColor::fromRgba(AppTheme::Palette::slate500)));
         row->addWidget(icon, 0, Qt::AlignTop);
@@ -336,14 +321,11 @@ void FacilityStaffDetailScreen::renderDuties()
     }
     for (const QVariantMap &duty : *m_duties) {
         QFrame *card = Kit::card(m_content, QStringLiteral("staffDutyCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-        auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(14, 12, 14, 12);
-        row->setSpacing(12);
+        auto *row = Kit::row(card, {14, 12, 14, 12}, 12);
         auto *icon = new QLabel(card);
         icon->setPixmap(AppIcon::pixmap(QStringLiteral("badge"), 22, QColor::fromRgba(AppTheme::Palette::green700)));
         row->addWidget(icon);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         QLabel *title = Kit::text(StaffFloorRules::dutyTitle(duty), {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("staffDutyTitle"));
         texts->addWidget(title);
@@ -370,8 +352,7 @@ void FacilityStaffDetailScreen::renderCompetencies()
     }
     if (m_competencies->isEmpty()) {
         QFrame *card = Kit::card(m_content, QStringLiteral("staffNoCompetencies"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-        auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(14, 12, 14, 12);
+        auto *row = Kit::row(card, {14, 12, 14, 12});
         QLabel *text = Kit::text(QStringLiteral("No competency records yet. Processing and Quality duties require their matching competency."),
                                  {13, 400, AppTheme::Palette::slate600}, card, Kit::TextLook::plain);
         text->setObjectName(QStringLiteral("staffNoCompetenciesText"));
@@ -383,15 +364,12 @@ void FacilityStaffDetailScreen::renderCompetencies()
         const bool expired = StaffFloorRules::competencyExpired(competency);
         const QRgb tone = expired ? AppTheme::Color::warningText : AppTheme::Color::successText;
         QFrame *card = Kit::card(m_content, QStringLiteral("staffCompetencyCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-        auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(14, 12, 14, 12);
-        row->setSpacing(12);
+        auto *row = Kit::row(card, {14, 12, 14, 12}, 12);
         auto *icon = new QLabel(card);
         icon->setObjectName(expired ? QStringLiteral("staffCompetencyExpiredMark") : QStringLiteral("staffCompetencyValidMark"));
         icon->setPixmap(AppIcon::pixmap(expired ? QStringLiteral("warning") : QStringLiteral("verified_user"), 22, QColor::fromRgba(tone)));
         row->addWidget(icon);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         QLabel *title = Kit::text(StaffFloorRules::competencyTitle(competency), {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("staffCompetencyTitle"));
         // The stored type and dates, as the record holds them.

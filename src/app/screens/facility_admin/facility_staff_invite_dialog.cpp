@@ -74,17 +74,12 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
     , m_onFailure(std::move(onFailure))
 {
     setObjectName(QStringLiteral("staffInviteForm"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 0, 24, 20);
-    column->setSpacing(12);
+    auto *column = Kit::column(this, {24, 0, 24, 20}, 12);
     column->addWidget(Kit::text(QStringLiteral("Grant operational access to staff"),
                                 {13, 400, AppTheme::Palette::slate500}, this, Kit::TextLook::plain));
 
-    m_banner = new QFrame(this);
-    m_banner->setObjectName(QStringLiteral("staffInviteError"));
-    m_banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#staffInviteError { background: %red50; border: 1px solid %red200; border-radius: 10px; }")));
-    auto *bannerRow = new QHBoxLayout(m_banner);
-    bannerRow->setContentsMargins(12, 8, 12, 8);
+    m_banner = Kit::styledFrame(this, QStringLiteral("staffInviteError"), AppTheme::sheet(QStringLiteral("QFrame#staffInviteError { background: %red50; border: 1px solid %red200; border-radius: 10px; }")));
+    auto *bannerRow = Kit::row(m_banner, {12, 8, 12, 8});
     m_bannerText = Kit::text(QString(), {13, 500, AppTheme::Color::dangerText}, m_banner, Kit::TextLook::plain);
     m_bannerText->setObjectName(QStringLiteral("staffInviteErrorText"));
     bannerRow->addWidget(m_bannerText, 1);
@@ -116,12 +111,8 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
     m_role->view()->setItemDelegate(new InviteRoleDelegate(m_role->view()));
     column->addWidget(role.box);
 
-    auto *info = new QFrame(this);
-    info->setObjectName(QStringLiteral("staffInviteInfo"));
-    info->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#staffInviteInfo { background: %blue50; border-radius: 10px; }")));
-    auto *infoRow = new QHBoxLayout(info);
-    infoRow->setContentsMargins(12, 10, 12, 10);
-    infoRow->setSpacing(10);
+    auto *info = Kit::styledFrame(this, QStringLiteral("staffInviteInfo"), AppTheme::sheet(QStringLiteral("QFrame#staffInviteInfo { background: %blue50; border-radius: 10px; }")));
+    auto *infoRow = Kit::row(info, {12, 10, 12, 10}, 10);
     auto *infoIcon = new QLabel(info);
     infoIcon->setPixmap(AppIcon::pixmap(QStringLiteral("info"), 18, QColor(AppTheme::Palette::blue700)));
     infoRow->addWidget(infoIcon, 0, Qt::AlignTop);

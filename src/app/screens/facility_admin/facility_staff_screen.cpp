@@ -63,9 +63,7 @@ public:
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("staffDutyForm"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 4, 24, 20);
-        column->setSpacing(12);
+        auto *column = Kit::column(this, {24, 4, 24, 20}, 12);
         QStringList departmentIds;
         QHash<QString, QString> names;
         for (const QVariantMap &row : departments) {
@@ -115,9 +113,7 @@ public:
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("staffEndAccessForm"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 4, 24, 20);
-        column->setSpacing(10);
+        auto *column = Kit::column(this, {24, 4, 24, 20}, 10);
         column->addWidget(Kit::text(QStringLiteral("Reason"), {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
         reason = new QPlainTextEdit(this);
         reason->setObjectName(QStringLiteral("staffEndAccessReason"));
@@ -154,9 +150,7 @@ FacilityStaffScreen::FacilityStaffScreen(AppState &state, bool embedded, QWidget
     , m_embedded(embedded)
 {
     setObjectName(QStringLiteral("facilityStaffScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
         QFrame *bar = PageFlow::topBar(this, QStringLiteral("Facility staff"));
         if (auto *row = qobject_cast<QHBoxLayout *>(bar->layout()))
@@ -170,16 +164,11 @@ FacilityStaffScreen::FacilityStaffScreen(AppState &state, bool embedded, QWidget
     }
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("facilityStaffContent"));
-    auto *body = new QVBoxLayout(m_content);
-    body->setContentsMargins(20, 16, 20, m_embedded ? 20 : 96);
-    body->setSpacing(14);
+    auto *body = Kit::column(m_content, {20, 16, 20, m_embedded ? 20 : 96}, 14);
     if (m_embedded) {
         QFrame *header = Kit::card(m_content, QStringLiteral("facilityStaffHeader"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-        auto *row = new QHBoxLayout(header);
-        row->setContentsMargins(18, 14, 14, 14);
-        row->setSpacing(8);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *row = Kit::row(header, {18, 14, 14, 14}, 8);
+        auto *texts = Kit::column(nullptr, 2);
         texts->addWidget(Kit::text(QStringLiteral("Facility Staff Roster"), {18, 800, AppTheme::Palette::slate900}, header, Kit::TextLook::plain));
         texts->addWidget(Kit::text(QStringLiteral("Manage active facility workers, departmental duties, and pending invitations"),
                                    {13, 400, AppTheme::Palette::slate500}, header, Kit::TextLook::plain));
@@ -196,8 +185,7 @@ FacilityStaffScreen::FacilityStaffScreen(AppState &state, bool embedded, QWidget
     m_readinessBox = new QVBoxLayout;
     body->addLayout(m_readinessBox);
     body->addWidget(StaffFloorWidgets::heading(QStringLiteral("Active members"), m_content));
-    m_membersBox = new QVBoxLayout;
-    m_membersBox->setSpacing(10);
+    m_membersBox = Kit::column(nullptr, 10);
     body->addLayout(m_membersBox);
     body->addStretch(1);
     // Pulled past the top (or F5), the roster reloads.
@@ -319,19 +307,14 @@ void FacilityStaffScreen::renderReadiness()
     const QString beyond = m_staff.value ? StaffFloorRules::readinessBeyondRoster(*m_readiness.value, int(m_staff.value->size()))
                                          : QString();
     const bool ready = readyValue.metaType().id() == QMetaType::Bool && readyValue.toBool() && beyond.isEmpty();
-    auto *card = new QFrame(m_content);
-    card->setObjectName(QStringLiteral("staffReadinessCard"));
-    card->setStyleSheet(ready ? AppTheme::sheet(QStringLiteral("QFrame#staffReadinessCard { background: %green50; border: 1px solid %green200; border-radius: 14px; }"))
+    auto *card = Kit::styledFrame(m_content, QStringLiteral("staffReadinessCard"), ready ? AppTheme::sheet(QStringLiteral("QFrame#staffReadinessCard { background: %green50; border: 1px solid %green200; border-radius: 14px; }"))
                               : AppTheme::sheet(QStringLiteral("QFrame#staffReadinessCard { background: %amber50; border: 1px solid %amber200; border-radius: 14px; }")));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(card, {16, 12, 16, 12}, 12);
     auto *icon = new QLabel(card);
     icon->setPixmap(AppIcon::pixmap(ready ? QStringLiteral("verified_user") : QStringLiteral("warning"), 26,
                                     QColor::fromRgba(ready ? AppTheme::Color::successText : AppTheme::Color::warningText)));
     row->addWidget(icon);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     QLabel *title = Kit::text(ready             ? QStringLiteral("Processing staffing ready")
                               : !beyond.isEmpty() ? QStringLiteral("Staffing cannot be confirmed")
                                                   : QStringLiteral("Staffing action needed"),
@@ -406,14 +389,11 @@ void FacilityStaffScreen::renderBadge()
 QWidget *FacilityStaffScreen::buildMemberCard(const QVariantMap &member, QWidget *parent)
 {
     auto *card = new StaffFloorWidgets::TapCard(parent, QStringLiteral("staffMemberCard"), [this, member] { openMember(member); });
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 12, 8, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(card, {14, 12, 8, 12}, 12);
     const QString name = FacilityAdminRules::staffDisplayName(member);
     const QString phone = staffRosterText(member.value(QStringLiteral("member_phone")));
     row->addWidget(StaffFloorWidgets::avatar(StaffFloorRules::avatarLetter(name, phone), card), 0, Qt::AlignVCenter);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     QLabel *title = Kit::text(name.isEmpty() ? phone : name, {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("staffMemberTitle"));
     texts->addWidget(title);

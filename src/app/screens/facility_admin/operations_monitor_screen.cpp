@@ -44,9 +44,7 @@ QFrame *monitorMetric(QWidget *parent, const QString &objectName, const QString 
                       QRgb color)
 {
     QFrame *card = Kit::card(parent, objectName, Kit::CardLooks::standard(), Kit::CardScope::objectName);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(card, {16, 12, 16, 12}, 12);
     auto *mark = new QLabel(card);
     mark->setPixmap(AppIcon::pixmap(icon, 24, QColor::fromRgba(color)));
     row->addWidget(mark);
@@ -85,9 +83,7 @@ public:
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("monitorVoidForm"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 4, 24, 20);
-        column->setSpacing(12);
+        auto *column = Kit::column(this, {24, 4, 24, 20}, 12);
         column->addWidget(Kit::text(QStringLiteral("Voiding this dispatch will cancel the waybill and restore all linked harvest "
                                                    "batches back to active facility storage inventory."),
                                     {13, 400, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
@@ -134,20 +130,14 @@ OperationsMonitorScreen::OperationsMonitorScreen(AppState &state, QWidget *paren
     , m_state(state)
 {
     setObjectName(QStringLiteral("operationsMonitorScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     column->addWidget(PageFlow::topBar(this, QStringLiteral("Operations Monitor")));
 
     m_content = new QWidget(this);
-    auto *body = new QVBoxLayout(m_content);
-    body->setContentsMargins(20, 16, 20, 20);
-    body->setSpacing(12);
-    m_metricsBox = new QVBoxLayout;
-    m_metricsBox->setSpacing(10);
+    auto *body = Kit::column(m_content, {20, 16, 20, 20}, 12);
+    m_metricsBox = Kit::column(nullptr, 10);
     body->addLayout(m_metricsBox);
-    auto *transitHeading = new QHBoxLayout;
-    transitHeading->setSpacing(8);
+    auto *transitHeading = Kit::row(nullptr, 8);
     auto *truck = new QLabel(m_content);
     truck->setPixmap(AppIcon::pixmap(QStringLiteral("local_shipping"), 20, QColor::fromRgba(AppTheme::Palette::green800)));
     transitHeading->addWidget(truck);
@@ -158,13 +148,11 @@ OperationsMonitorScreen::OperationsMonitorScreen(AppState &state, QWidget *paren
     body->addLayout(m_dispatchBox);
     body->addSpacing(6);
     body->addWidget(StaffFloorWidgets::heading(QStringLiteral("Storage Bin Capacities"), m_content));
-    m_storageBox = new QVBoxLayout;
-    m_storageBox->setSpacing(8);
+    m_storageBox = Kit::column(nullptr, 8);
     body->addLayout(m_storageBox);
     body->addSpacing(6);
     body->addWidget(StaffFloorWidgets::heading(QStringLiteral("Open Disputes"), m_content));
-    m_disputeBox = new QVBoxLayout;
-    m_disputeBox->setSpacing(8);
+    m_disputeBox = Kit::column(nullptr, 8);
     body->addLayout(m_disputeBox);
     body->addStretch(1);
     // Pulled past the top (or F5), the monitor refreshes; the pull's indicator spins until
@@ -353,18 +341,13 @@ void OperationsMonitorScreen::renderDispatches()
         return;
     }
     auto *strip = new QWidget;
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 4);
-    row->setSpacing(12);
+    auto *row = Kit::row(strip, {0, 0, 0, 4}, 12);
     for (const QVariantMap &dispatch : *m_dispatches.value) {
         const QString reference = StaffFloorRules::dispatchReference(dispatch);
         QFrame *card = Kit::card(strip, QStringLiteral("monitorDispatchCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
         card->setFixedWidth(kMonitorDispatchCardWidth);
-        auto *lines = new QVBoxLayout(card);
-        lines->setContentsMargins(14, 12, 14, 12);
-        lines->setSpacing(8);
-        auto *first = new QHBoxLayout;
-        first->setSpacing(6);
+        auto *lines = Kit::column(card, {14, 12, 14, 12}, 8);
+        auto *first = Kit::row(nullptr, 6);
         auto *receipt = new QLabel(card);
         receipt->setPixmap(AppIcon::pixmap(QStringLiteral("description"), 18, QColor::fromRgba(AppTheme::Palette::slate600)));
         first->addWidget(receipt);
@@ -379,8 +362,7 @@ void OperationsMonitorScreen::renderDispatches()
         first->addWidget(StaffFloorWidgets::chip(QStringLiteral("IN TRANSIT"), AppTheme::Color::warningText, card, QStringLiteral("monitorInTransitBadge")));
         lines->addLayout(first);
         // "Hub", a line with the truck on it between two dots, the destination.
-        auto *route = new QHBoxLayout;
-        route->setSpacing(0);
+        auto *route = Kit::row(nullptr, 0);
         route->addWidget(Kit::text(QStringLiteral("Hub"), {12, 600, AppTheme::Palette::slate600}, card, Kit::TextLook::plain));
         route->addSpacing(6);
         route->addWidget(monitorDot(card), 0, Qt::AlignVCenter);
@@ -441,9 +423,7 @@ void OperationsMonitorScreen::renderStorage()
     for (const QVariantMap &location : *m_storage) {
         const FacilityAdminRules::BinFill fill = FacilityAdminRules::binFill(location);
         QFrame *card = Kit::card(m_content, QStringLiteral("monitorBinCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-        auto *column = new QVBoxLayout(card);
-        column->setContentsMargins(14, 10, 14, 12);
-        column->setSpacing(8);
+        auto *column = Kit::column(card, {14, 10, 14, 12}, 8);
         auto *top = new QHBoxLayout;
         QString code = monitorScreenText(location.value(QStringLiteral("location_code")));
         if (code.isEmpty())
@@ -485,14 +465,11 @@ void OperationsMonitorScreen::renderDisputes()
     }
     for (const QVariantMap &dispute : *m_disputes) {
         QFrame *card = Kit::card(m_content, QStringLiteral("monitorDisputeCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-        auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(14, 10, 14, 10);
-        row->setSpacing(10);
+        auto *row = Kit::row(card, {14, 10, 14, 10}, 10);
         auto *mark = new QLabel(card);
         mark->setPixmap(AppIcon::pixmap(QStringLiteral("warning"), 20, QColor::fromRgba(AppTheme::Color::warningText)));
         row->addWidget(mark, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         QLabel *title = Kit::text(monitorScreenText(dispute.value(QStringLiteral("object_type"))) + QStringLiteral(" • ")
                                       + monitorScreenText(dispute.value(QStringLiteral("object_id"))),
                                   {14, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);

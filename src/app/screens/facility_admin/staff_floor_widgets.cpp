@@ -79,13 +79,9 @@ QToolButton *iconButton(const QString &icon, const QString &tooltip, const QStri
 
 QFrame *failureCard(QWidget *parent, const QString &objectName, const QString &text, std::function<void()> onRetry)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(objectName);
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %red50; border: 1px solid %red200; border-radius: 14px; }"))
+    auto *card = Kit::styledFrame(parent, objectName, AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %red50; border: 1px solid %red200; border-radius: 14px; }"))
                             .arg(objectName));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(card, {16, 12, 16, 12}, 12);
     auto *icon = new QLabel(card);
     icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 24, QColor::fromRgba(AppTheme::Color::dangerText)));
     row->addWidget(icon, 0, Qt::AlignVCenter);

@@ -24,15 +24,11 @@ StaffRowsPage::StaffRowsPage(AppState &state, const QString &objectName, const Q
     , m_state(state)
 {
     setObjectName(objectName);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     m_topBar = PageFlow::topBar(this, title);
     column->addWidget(m_topBar);
     auto *content = new QWidget(this);
-    m_body = new QVBoxLayout(content);
-    m_body->setContentsMargins(20, 16, 20, 20);
-    m_body->setSpacing(12);
+    m_body = Kit::column(content, {20, 16, 20, 20}, 12);
     m_scroll = Kit::verticalScroller(content, this, QStringLiteral("policyScrollViewport"));
     m_scroll->setObjectName(objectName + QStringLiteral("Scroll"));
     column->addWidget(m_scroll, 1);

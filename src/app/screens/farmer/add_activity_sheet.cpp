@@ -128,18 +128,13 @@ AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, Respons
     , m_modal(modal)
 {
     setObjectName(QStringLiteral("addActivitySheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 4, 4, 8);
-    column->setSpacing(12);
+    auto *column = Kit::column(this, {4, 4, 4, 8}, 12);
 
     // The banner.
     const QColor accent = QColor::fromRgba(ActivityLedger::typeColor(type));
-    auto *banner = new QFrame(this);
-    banner->setObjectName(QStringLiteral("addActivityBanner"));
-    banner->setStyleSheet(QStringLiteral("QFrame#addActivityBanner { background: %1; border-radius: 14px; }")
+    auto *banner = Kit::styledFrame(this, QStringLiteral("addActivityBanner"), QStringLiteral("QFrame#addActivityBanner { background: %1; border-radius: 14px; }")
                               .arg(Kit::tint(accent, 0.10).name(QColor::HexArgb)));
-    auto *bannerRow = new QHBoxLayout(banner);
-    bannerRow->setContentsMargins(12, 10, 12, 10);
+    auto *bannerRow = Kit::row(banner, {12, 10, 12, 10});
     bannerRow->addWidget(Kit::iconTile(getActivityIcon(type), 36, accent, Kit::tint(accent, 0.18), banner));
     QLabel *bannerTitle =
         Kit::text(type + QStringLiteral(" Activity Log"), {15, 800, QColor(AppTheme::Palette::slate900)}, banner, Kit::TextLook::bodyRich);
@@ -209,18 +204,13 @@ AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, Respons
 
     column->addWidget(sheetCaption(QStringLiteral("Photo Evidence"), this));
     m_photoBlock = new QWidget(this);
-    m_photoColumn = new QVBoxLayout(m_photoBlock);
-    m_photoColumn->setContentsMargins(0, 0, 0, 0);
-    m_photoColumn->setSpacing(8);
+    m_photoColumn = Kit::column(m_photoBlock, {0, 0, 0, 0}, 8);
     column->addWidget(m_photoBlock);
 
     const QStringList items = checklist(type);
     if (!items.isEmpty()) {
-        auto *panel = new QFrame(this);
-        panel->setObjectName(QStringLiteral("addActivityChecklist"));
-        panel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#addActivityChecklist { background: %slate50; border: 1px solid %slate200; border-radius: 14px; }")));
-        auto *panelColumn = new QVBoxLayout(panel);
-        panelColumn->setContentsMargins(12, 10, 12, 12);
+        auto *panel = Kit::styledFrame(this, QStringLiteral("addActivityChecklist"), AppTheme::sheet(QStringLiteral("QFrame#addActivityChecklist { background: %slate50; border: 1px solid %slate200; border-radius: 14px; }")));
+        auto *panelColumn = Kit::column(panel, {12, 10, 12, 12});
         auto *head = new QHBoxLayout;
         head->addWidget(
             Kit::text(QStringLiteral("EU COMPLIANCE CHECKLIST"), {12, 800, QColor(AppTheme::Palette::slate700)}, panel, Kit::TextLook::bodyRich), 1);

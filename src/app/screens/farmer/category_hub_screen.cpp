@@ -1,6 +1,6 @@
 #include "screens/farmer/category_hub_screen.h"
-#include "theme/palette.h"
 #include "services/auth/lock_texts.h"
+#include "theme/palette.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
@@ -89,9 +89,7 @@ public:
         , m_state(state)
     {
         setObjectName(QStringLiteral("hubSyncSheet"));
-        m_column = new QVBoxLayout(this);
-        m_column->setContentsMargins(4, 0, 4, 8);
-        m_column->setSpacing(12);
+        m_column = Kit::column(this, {4, 0, 4, 8}, 12);
         m_listener = state.addListener([this] { render(); });
         render();
     }
@@ -107,11 +105,8 @@ private:
                                  {13, 400, QColor(AppTheme::Palette::slate500)}, this, Kit::TextLook::bodyRich);
         line->setWordWrap(true);
         m_column->addWidget(line);
-        auto *box = new QFrame(this);
-        box->setObjectName(QStringLiteral("hubSyncStatusBox"));
-        box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubSyncStatusBox { background: %slate50; border: 1px solid %slate200; border-radius: 14px; }")));
-        auto *row = new QHBoxLayout(box);
-        row->setContentsMargins(14, 12, 14, 12);
+        auto *box = Kit::styledFrame(this, QStringLiteral("hubSyncStatusBox"), AppTheme::sheet(QStringLiteral("QFrame#hubSyncStatusBox { background: %slate50; border: 1px solid %slate200; border-radius: 14px; }")));
+        auto *row = Kit::row(box, {14, 12, 14, 12});
         auto *texts = new QVBoxLayout;
         texts->addWidget(
             Kit::text(L10n::tr(QStringLiteral("pending_sync")), {14, 800, QColor(AppTheme::Palette::slate900)}, box, Kit::TextLook::bodyRich));
@@ -159,15 +154,12 @@ CategoryHubScreen::CategoryHubScreen(AppState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("CategoryHubScreen"));
     AppIcon::ensureResources();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0});
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages);
     m_hub = new QWidget;
     m_hub->setObjectName(QStringLiteral("hubPage"));
-    m_hubColumn = new QVBoxLayout(m_hub);
-    m_hubColumn->setContentsMargins(0, 0, 0, 0);
-    m_hubColumn->setSpacing(0);
+    m_hubColumn = Kit::column(m_hub, {0, 0, 0, 0}, 0);
     m_pages->addWidget(m_hub);
     m_listener = state.addListener([this] { render(); });
     render();
@@ -221,8 +213,7 @@ void CategoryHubScreen::render()
         banner->setCursor(Qt::PointingHandCursor);
         banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton#hubPendingBanner { background: %amber100; border: none; border-bottom: 1px solid %amber200; "
                                              "text-align: left; }")));
-        auto *row = new QHBoxLayout(banner);
-        row->setContentsMargins(16, 10, 16, 10);
+        auto *row = Kit::row(banner, {16, 10, 16, 10});
         row->addWidget(Kit::iconTile(QStringLiteral("sync_problem"), 22, QColor(AppTheme::Palette::amber700), Qt::transparent, banner));
         QLabel *label = Kit::text(text, {13, 700, QColor(AppTheme::Palette::amber800)}, banner, Kit::TextLook::bodyRich);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -233,9 +224,7 @@ void CategoryHubScreen::render()
         m_hubColumn->addWidget(banner);
     }
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(16);
+    auto *column = Kit::column(body, {16, 16, 16, 24}, 16);
     if (FarmerHome::notice(m_state.needsKycRegulatoryNotice(), !m_state.plotList.isEmpty()) != FarmerHome::Notice::none)
         column->addWidget(buildFriendlyNotification(body));
     column->addWidget(buildFarmerCategorizedQuickActions(body));
@@ -249,19 +238,15 @@ QWidget *CategoryHubScreen::buildHeader(QWidget *parent)
     header->setObjectName(QStringLiteral("hubHeader"));
     header->setFixedHeight(90);
     header->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %green900, stop:1 %green700); }")));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(16, 10, 12, 10);
-    row->setSpacing(12);
+    auto *row = Kit::row(header, {16, 10, 12, 10}, 12);
     const QString name = m_state.sessionName;
     row->addWidget(new HubAvatar(getFarmerInitials(name), m_state.isBackendOnline(), [this] { showLogoutDialog(); }, header));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     QLabel *greeting = Kit::text(FarmerHome::greeting(Clock::current().now().time().hour()), {12, 600, QColor(AppTheme::Palette::green200)}, header,
                                  Kit::TextLook::bodyRich);
     greeting->setObjectName(QStringLiteral("hubGreeting"));
     texts->addWidget(greeting);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
+    auto *titleRow = Kit::row(nullptr, 6);
     const QString titleText = FarmerHome::hubTitle(name);
     const double points = FarmerHome::hubTitlePointSize(titleText);
     auto *title = new QLabel(header);
@@ -326,8 +311,7 @@ QWidget *CategoryHubScreen::buildFriendlyNotification(QWidget *parent)
         QStringLiteral(
             "QPushButton#hubNotification { background: %1; border: 1px solid %2; border-radius: 14px; text-align: left; }")
             .arg(Kit::tint(tone, 0.08).name(QColor::HexArgb), Kit::tint(tone, 0.3).name(QColor::HexArgb)));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 12, 14, 12);
+    auto *row = Kit::row(card, {14, 12, 14, 12});
     row->addWidget(Kit::iconTile(icon, 26, tone, Qt::transparent, card));
     QLabel *label = Kit::text(text, {13, 600, tone.darker(130)}, card, Kit::TextLook::bodyRich);
     label->setWordWrap(true);
@@ -402,12 +386,8 @@ void CategoryHubScreen::showLogoutDialog()
     QPointer<CategoryHubScreen> self(this);
     AppState *state = &m_state;
     auto card = [self, state](GateModal *modal) -> QFrame * {
-        auto *frame = new QFrame(modal);
-        frame->setObjectName(QStringLiteral("hubLockDialog"));
-        frame->setStyleSheet(QStringLiteral("QFrame#hubLockDialog { background: white; border-radius: 18px; }"));
-        auto *column = new QVBoxLayout(frame);
-        column->setContentsMargins(20, 18, 20, 16);
-        column->setSpacing(10);
+        auto *frame = Kit::styledFrame(modal, QStringLiteral("hubLockDialog"), QStringLiteral("QFrame#hubLockDialog { background: white; border-radius: 18px; }"));
+        auto *column = Kit::column(frame, {20, 18, 20, 16}, 10);
         column->addWidget(Kit::text(QStringLiteral("Lock App"), {18, 800, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich));
         QLabel *text = Kit::text(LockTexts::lockAppReturn(state->isBiometricCheckAvailable()), {13, 400, QColor(AppTheme::Palette::slate600)}, frame,
                                  Kit::TextLook::bodyRich);

@@ -23,10 +23,8 @@ namespace {
 QWidget *dashboardSectionTitle(const QString &title, const QString &subtitle, QWidget *parent, QWidget *trailing = nullptr)
 {
     auto *w = new QWidget(parent);
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *row = Kit::row(w, {0, 0, 0, 0});
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(Kit::text(title, {16, 800, QColor(AppTheme::Palette::slate900)}, w, Kit::TextLook::bodyRich));
     QLabel *sub = Kit::text(subtitle, {12, 400, QColor(AppTheme::Palette::slate500)}, w, Kit::TextLook::bodyRich);
     sub->setWordWrap(true);
@@ -84,9 +82,7 @@ QWidget *DashboardSummaryScreen::buildChecklistBadge(bool ticked, const QString 
     badge->setProperty("ticked", ticked);
     badge->setProperty("label", label);
     badge->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#postureChecklistBadge { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
-    auto *column = new QVBoxLayout(badge);
-    column->setContentsMargins(10, 8, 10, 8);
-    column->setSpacing(4);
+    auto *column = Kit::column(badge, {10, 8, 10, 8}, 4);
     column->addWidget(ticked ? Kit::iconTile(QStringLiteral("check"), 22, Qt::white, QColor(AppTheme::Palette::green600), badge, true)
                              : Kit::iconTile(QStringLiteral("radio_unchecked"), 22, QColor(AppTheme::Palette::slate400), Qt::transparent, badge, true));
     QLabel *l = Kit::text(label, {12, 600, QColor(AppTheme::Palette::slate600)}, badge, Kit::TextLook::bodyRich);
@@ -106,9 +102,7 @@ QWidget *DashboardSummaryScreen::buildCompliancePostureCard(QWidget *parent)
     const bool compliant = FarmerHome::eudrClaimHolds(m_state.isFarmerKycVerified(), m_state.plotList);
     const bool kyc = m_state.isFarmerKycVerified();
     QFrame *card = Kit::card(parent, QStringLiteral("dashboardPostureCard"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(12);
+    auto *column = Kit::column(card, {18, 16, 18, 16}, 12);
     auto *title = new QHBoxLayout;
     const QColor tone = compliant ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber600);
     title->addWidget(Kit::iconTile(compliant ? QStringLiteral("verified_shield") : QStringLiteral("pending_actions"), 34,
@@ -134,8 +128,7 @@ QWidget *DashboardSummaryScreen::buildCompliancePostureCard(QWidget *parent)
                        + QStringLiteral(" QLabel { background: %1; border-radius: 10px; padding: 10px; }")
                              .arg(Kit::tint(tone, 0.08).name(QColor::HexArgb)));
     column->addWidget(box);
-    auto *badges = new QHBoxLayout;
-    badges->setSpacing(8);
+    auto *badges = Kit::row(nullptr, 8);
     const int plots = int(m_state.plotList.size());
     int sealed = 0;
     for (const BatchItem &b : m_state.batchList)
@@ -160,9 +153,7 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
     const int n = m_state.totalUnsyncedCount();
     const QList<ActivityEntry> activities = m_state.activities();
     QFrame *card = Kit::card(parent, QStringLiteral("dashboardSyncCard"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(12);
+    auto *column = Kit::column(card, {18, 16, 18, 16}, 12);
     auto *title = new QHBoxLayout;
     title->addWidget(Kit::iconTile(QStringLiteral("device_hub"), 34, QColor(AppTheme::Palette::sky600), QColor(AppTheme::Palette::sky100), card));
     QLabel *heading =
@@ -177,11 +168,8 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
     title->addWidget(chip);
     column->addLayout(title);
 
-    auto *box = new QFrame(card);
-    box->setObjectName(QStringLiteral("syncSeasonBox"));
-    box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#syncSeasonBox { background: %slate50; border-radius: 12px; }")));
-    auto *boxColumn = new QVBoxLayout(box);
-    boxColumn->setContentsMargins(12, 10, 12, 10);
+    auto *box = Kit::styledFrame(card, QStringLiteral("syncSeasonBox"), AppTheme::sheet(QStringLiteral("QFrame#syncSeasonBox { background: %slate50; border-radius: 12px; }")));
+    auto *boxColumn = Kit::column(box, {12, 10, 12, 10});
     auto *countRow = new QHBoxLayout;
     countRow->addWidget(
         Kit::text(QStringLiteral("Season Operations Logged"), {13, 600, QColor(AppTheme::Palette::slate700)}, box, Kit::TextLook::bodyRich), 1);
@@ -250,16 +238,12 @@ QWidget *DashboardSummaryScreen::buildProductCard(const QColor &accent, const QS
 {
     QFrame *card = Kit::card(parent, QStringLiteral("dashboardProductCard"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
     card->setProperty("category", category);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(6);
+    auto *column = Kit::column(card, {14, 12, 14, 12}, 6);
     auto *top = new QHBoxLayout;
     auto *chip = new QFrame(card);
     chip->setStyleSheet(
         QStringLiteral("QFrame { background: %1; border-radius: 10px; }").arg(Kit::tint(accent).name(QColor::HexArgb)));
-    auto *chipRow = new QHBoxLayout(chip);
-    chipRow->setContentsMargins(8, 2, 10, 2);
-    chipRow->setSpacing(4);
+    auto *chipRow = Kit::row(chip, {8, 2, 10, 2}, 4);
     chipRow->addWidget(Kit::iconTile(QStringLiteral("shopping_bag"), 16, accent, Qt::transparent, chip));
     // The badge's words in its accent, deep enough to read on the accent's tint.
     chipRow->addWidget(
@@ -291,19 +275,14 @@ QWidget *DashboardSummaryScreen::buildAgrovetFinancingSection(QWidget *parent)
 {
     auto *section = new QWidget(parent);
     section->setObjectName(QStringLiteral("dashboardFinancingSection"));
-    auto *column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = Kit::column(section, {0, 0, 0, 0}, 12);
     QPushButton *browse = Kit::link(QStringLiteral("Browse Store"), AppTheme::color(AppTheme::Color::primary), nullptr);
     browse->setObjectName(QStringLiteral("dashboardBrowseStore"));
     connect(browse, &QPushButton::clicked, this, [this] { FarmerAgrovetNavigation::openInputFinancingHub(this, m_state); });
     column->addWidget(dashboardSectionTitle(QStringLiteral("Agrovet Input Financing"),
                                             QStringLiteral("Vetted fertilizers, crop protection & certified equipment"), section, browse));
-    auto *banner = new QFrame(section);
-    banner->setObjectName(QStringLiteral("dashboardCreditBanner"));
-    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#dashboardCreditBanner { background: %green900; border-radius: 16px; }")));
-    auto *bannerRow = new QHBoxLayout(banner);
-    bannerRow->setContentsMargins(16, 12, 16, 12);
+    auto *banner = Kit::styledFrame(section, QStringLiteral("dashboardCreditBanner"), AppTheme::sheet(QStringLiteral("QFrame#dashboardCreditBanner { background: %green900; border-radius: 16px; }")));
+    auto *bannerRow = Kit::row(banner, {16, 12, 16, 12});
     bannerRow->addWidget(Kit::iconTile(QStringLiteral("wallet"), 34, Qt::white, QColor(255, 255, 255, 40), banner));
     auto *bannerText = new QVBoxLayout;
     // The title wraps on a phone-wide window rather than holding the page wider than it.
@@ -344,9 +323,7 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
 {
     auto *section = new QWidget(parent);
     section->setObjectName(QStringLiteral("dashboardRecentActivities"));
-    auto *column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto *column = Kit::column(section, {0, 0, 0, 0}, 10);
     QPushButton *all = Kit::link(QStringLiteral("View All"), AppTheme::color(AppTheme::Color::primary), nullptr);
     all->setObjectName(QStringLiteral("dashboardViewAllActivities"));
     connect(all, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::activityLedger, 1); });
@@ -356,8 +333,7 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
     if (activities.isEmpty()) {
         QFrame *empty =
             Kit::card(section, QStringLiteral("dashboardNoActivities"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
-        auto *emptyColumn = new QVBoxLayout(empty);
-        emptyColumn->setContentsMargins(16, 18, 16, 18);
+        auto *emptyColumn = Kit::column(empty, {16, 18, 16, 18});
         emptyColumn->addWidget(Kit::iconTile(QStringLiteral("inventory_box"), 40, QColor(AppTheme::Palette::slate400), QColor(AppTheme::Palette::slate100), empty, true), 0,
                                Qt::AlignHCenter);
         QLabel *text = Kit::text(QStringLiteral("No activities logged yet this season."), {13, 600, QColor(AppTheme::Palette::slate600)}, empty,
@@ -376,8 +352,7 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
         QFrame *row =
             Kit::card(section, QStringLiteral("recentActivityRow"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
         row->setProperty("activityId", e.id);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(12, 10, 12, 10);
+        auto *line = Kit::row(row, {12, 10, 12, 10});
         const QString type = e.type.toLower();
         QString icon = QStringLiteral("eco");
         QColor color(AppTheme::Palette::green700);
@@ -391,8 +366,7 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
             icon = QStringLiteral("scissors");
         }
         line->addWidget(Kit::iconTile(icon, 36, color, Kit::tint(color), row, true));
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         QLabel *title =
             Kit::text(e.type + QStringLiteral(": ") + e.title, {13, 700, QColor(AppTheme::Palette::slate900)}, row, Kit::TextLook::bodyRich);
         title->setObjectName(QStringLiteral("recentActivityTitle"));

@@ -52,9 +52,7 @@ DashboardSummaryScreen::DashboardSummaryScreen(AppState &state, bool embedded, Q
 {
     setObjectName(QStringLiteral("DashboardSummaryScreen"));
     AppIcon::ensureResources();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0}, 0);
 
     QPushButton *back = nullptr;
     QLabel *title = nullptr;
@@ -82,13 +80,10 @@ DashboardSummaryScreen::DashboardSummaryScreen(AppState &state, bool embedded, Q
 
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("dashboardPage"));
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
+    auto *pageColumn = Kit::column(page, {0, 0, 0, 0});
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("dashboardContent"));
-    m_column = new QVBoxLayout(m_content);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(18);
+    m_column = Kit::column(m_content, {0, 0, 0, 0}, 18);
     pageColumn->addWidget(new ResponsiveContentWrapper(m_content, 1200, QMargins(22, 20, 22, 20), page));
     pageColumn->addStretch(1);
     QScrollArea *scroll = Kit::scroll(page, this);
@@ -220,8 +215,7 @@ QWidget *DashboardSummaryScreen::buildTopHeader(QWidget *parent)
 {
     auto *header = new QWidget(parent);
     header->setObjectName(QStringLiteral("dashboardHeader"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = Kit::row(header, {0, 0, 0, 0});
     auto *texts = new QVBoxLayout;
     auto *first = new QHBoxLayout;
     auto *greeting = new QLabel(header);
@@ -284,8 +278,7 @@ QWidget *DashboardSummaryScreen::buildFriendlyNotification(QWidget *parent)
         QStringLiteral("QPushButton#dashboardNotification { background: %1; border: 1px solid %2; border-radius: 14px; "
                        "text-align: left; padding: 0; }")
             .arg(Kit::tint(tone, 0.08).name(QColor::HexArgb), Kit::tint(tone, 0.3).name(QColor::HexArgb)));
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(14, 12, 14, 12);
+    auto *row = Kit::row(strip, {14, 12, 14, 12});
     row->addWidget(Kit::iconTile(icon, 28, tone, Qt::transparent, strip));
     QLabel *text =
         Kit::text(FarmerHome::dashboardNoticeText(notice), {13, 600, tone.darker(130)}, strip, Kit::TextLook::bodyRich);
@@ -308,13 +301,9 @@ QWidget *DashboardSummaryScreen::buildFriendlyNotification(QWidget *parent)
 
 QWidget *DashboardSummaryScreen::buildIncomeCard(QWidget *parent)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("dashboardIncomeCard"));
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#dashboardIncomeCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %green900, "
+    auto *card = Kit::styledFrame(parent, QStringLiteral("dashboardIncomeCard"), AppTheme::sheet(QStringLiteral("QFrame#dashboardIncomeCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %green900, "
                                        "stop:1 %green800); border-radius: 20px; }")));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(8);
+    auto *column = Kit::column(card, {18, 16, 18, 16}, 8);
     auto *top = new QHBoxLayout;
     top->addWidget(Kit::iconTile(QStringLiteral("payments"), 32, Qt::white, QColor(255, 255, 255, 40), card));
     top->addWidget(Kit::text(QStringLiteral("Paid Farmer Income"), {13, 700, QColor(AppTheme::Palette::green100)}, card, Kit::TextLook::bodyRich),
@@ -349,9 +338,7 @@ QWidget *DashboardSummaryScreen::buildMetricCard(const QString &linkLabel, const
                                                  const QString &value, QWidget *bottom, const char *name, QWidget *parent)
 {
     QFrame *card = Kit::card(parent, QLatin1String(name), Kit::CardLooks::misty(), Kit::CardScope::objectName);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(8);
+    auto *column = Kit::column(card, {18, 16, 18, 16}, 8);
     auto *top = new QHBoxLayout;
     top->addWidget(Kit::iconTile(icon, 36, iconColor, iconBackground, card));
     top->addStretch(1);

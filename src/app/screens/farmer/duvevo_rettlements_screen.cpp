@@ -114,13 +114,11 @@ DuvevoRettlementsScreen::DuvevoRettlementsScreen(AppState &state, bool embedded,
     , m_embedded(embedded)
 {
     setObjectName(QStringLiteral("DuvevoRettlementsScreen"));
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(16, 16, 16, 16);
+    auto *outer = Kit::row(this, {16, 16, 16, 16});
     auto *content = new QWidget(this);
     content->setMaximumWidth(1040);
     outer->addWidget(content, 1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = Kit::column(content, {0, 0, 0, 0});
     // The statement's load on the shared page states: the busy indicator, the error view with
     // Retry, the empty state and the cards.
     m_pages = new PageStateStack(QStringLiteral("settlements"), content);
@@ -129,8 +127,7 @@ DuvevoRettlementsScreen::DuvevoRettlementsScreen(AppState &state, bool embedded,
 
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("settlementsList"));
-    auto *listColumn = new QVBoxLayout(m_list);
-    listColumn->setContentsMargins(0, 0, 0, 0);
+    auto *listColumn = Kit::column(m_list, {0, 0, 0, 0});
     m_model = new SettlementStatementModel(this);
     m_view = new QListView(m_list);
     m_view->setObjectName(QStringLiteral("settlementsView"));
@@ -147,9 +144,7 @@ DuvevoRettlementsScreen::DuvevoRettlementsScreen(AppState &state, bool embedded,
     // opening the screen again reads again.
     m_failure = new QWidget;
     m_failure->setObjectName(QStringLiteral("settlementsFailure"));
-    auto *failureColumn = new QVBoxLayout(m_failure);
-    failureColumn->setContentsMargins(24, 24, 24, 24);
-    failureColumn->setSpacing(8);
+    auto *failureColumn = Kit::column(m_failure, {24, 24, 24, 24}, 8);
     failureColumn->addStretch(1);
     QLabel *heading = Kit::text(QStringLiteral("Could not load your statement."), {16, 700, QColor(AppTheme::Palette::slate900)}, m_failure,
                                 Kit::TextLook::bodyRich);

@@ -86,9 +86,7 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
 {
     setObjectName(QStringLiteral("FarmActivityLedgerScreen"));
     AppIcon::ensureResources();
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
 
     QPushButton *back = nullptr;
     const Kit::TopBar top = Kit::topBar(
@@ -115,20 +113,15 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     bar->layout()->addWidget(m_pendingChip);
     column->addWidget(bar);
 
-    m_body = new QHBoxLayout;
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(0);
+    m_body = Kit::row(nullptr, {0, 0, 0, 0}, 0);
     column->addLayout(m_body, 1);
 
     // The master list.
     m_master = new QWidget(this);
     m_master->setObjectName(QStringLiteral("ledgerMaster"));
-    auto *master = new QVBoxLayout(m_master);
-    master->setContentsMargins(12, 12, 12, 0);
-    master->setSpacing(10);
+    auto *master = Kit::column(m_master, {12, 12, 12, 0}, 10);
     m_searchRow = new QWidget(m_master);
-    auto *searchRow = new QHBoxLayout(m_searchRow);
-    searchRow->setContentsMargins(0, 0, 0, 0);
+    auto *searchRow = Kit::row(m_searchRow, {0, 0, 0, 0});
     m_search = new QLineEdit(m_searchRow);
     m_search->setObjectName(QStringLiteral("ledgerSearchField"));
     m_search->setPlaceholderText(QStringLiteral("Search activities, notes..."));
@@ -146,9 +139,7 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     master->addWidget(m_searchRow);
 
     auto *chips = new QWidget;
-    auto *chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->setSpacing(8);
+    auto *chipRow = Kit::row(chips, {0, 0, 0, 0}, 8);
     const QStringList names = filters();
     for (int i = 0; i < names.size(); ++i) {
         auto *chip = new QPushButton(names.at(i), chips);
@@ -165,8 +156,7 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     }
     chipRow->addStretch(1);
     // The chips scroll sideways; an arrow at either end shows that more lie beyond it.
-    auto *chipLine = new QHBoxLayout;
-    chipLine->setSpacing(2);
+    auto *chipLine = Kit::row(nullptr, 2);
     m_chipsBack = ledgerChipCue(QStringLiteral("chevron_left"), QStringLiteral("ledgerChipsBack"), QStringLiteral("Earlier filters"),
                                 m_master);
     connect(m_chipsBack, &QToolButton::clicked, this, [this] { scrollChipsBy(-1); });
@@ -235,8 +225,7 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     m_body->addWidget(m_divider);
     m_dossierHost = new QWidget(this);
     m_dossierHost->setObjectName(QStringLiteral("ledgerDossier"));
-    m_dossierLayout = new QVBoxLayout(m_dossierHost);
-    m_dossierLayout->setContentsMargins(0, 0, 0, 0);
+    m_dossierLayout = Kit::column(m_dossierHost, {0, 0, 0, 0});
     m_body->addWidget(m_dossierHost, 1);
 
     m_fab = Kit::iconCaptionButton(QStringLiteral("Log Activity"), AppTheme::Role::primaryButton, QStringLiteral("add"), this);
@@ -480,8 +469,7 @@ void FarmActivityLedgerScreen::renderDossier()
 QWidget *FarmActivityLedgerScreen::buildDossierPlotCard(const std::optional<PlotItem> &plot, QWidget *parent)
 {
     QFrame *card = Kit::card(parent, QStringLiteral("dossierPlotCard"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 12, 14, 12);
+    auto *row = Kit::row(card, {14, 12, 14, 12});
     if (!plot) {
         row->addWidget(Kit::iconTile(QStringLiteral("map"), 36, QColor(AppTheme::Palette::slate500), QColor(AppTheme::Palette::slate100), card));
         QLabel *general = Kit::text(QStringLiteral("General farm record (no specific plot polygon linked)"),
@@ -518,9 +506,7 @@ QWidget *FarmActivityLedgerScreen::buildDossierPlotCard(const std::optional<Plot
 QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntry> &entry)
 {
     auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(20, 16, 20, 16);
-    column->setSpacing(12);
+    auto *column = Kit::column(page, {20, 16, 20, 16}, 12);
     if (!entry) {
         column->addStretch(1);
         column->addWidget(Kit::iconTile(QStringLiteral("touch_app"), 56, QColor(AppTheme::Palette::slate400), QColor(AppTheme::Palette::slate100), page, true), 0,
@@ -572,9 +558,7 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
         Kit::text(ActivityLedger::formatFullDate(e.timestamp), {12, 500, QColor(AppTheme::Palette::slate500)}, page, Kit::TextLook::bodyRich));
 
     auto *body = new QWidget;
-    auto *bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(0, 4, 8, 8);
-    bodyColumn->setSpacing(12);
+    auto *bodyColumn = Kit::column(body, {0, 4, 8, 8}, 12);
     std::optional<PlotItem> plot;
     if (e.plotId)
         plot = m_state.plotById(*e.plotId);
@@ -602,12 +586,9 @@ QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntr
     if (e.isEuCompliant || (e.complianceDetails && !e.complianceDetails->isEmpty())) {
         bodyColumn->addWidget(dossierHeading(QStringLiteral("EUDR & Regulatory Compliance Audit"), body));
         const bool ok = e.isEuCompliant.value_or(false);
-        auto *box = new QFrame(body);
-        box->setObjectName(QStringLiteral("dossierComplianceBox"));
-        box->setStyleSheet(ok ? AppTheme::sheet(QStringLiteral("QFrame#dossierComplianceBox { background: %green50; border: 1px solid %green200; border-radius: 12px; }"))
+        auto *box = Kit::styledFrame(body, QStringLiteral("dossierComplianceBox"), ok ? AppTheme::sheet(QStringLiteral("QFrame#dossierComplianceBox { background: %green50; border: 1px solid %green200; border-radius: 12px; }"))
                               : AppTheme::sheet(QStringLiteral("QFrame#dossierComplianceBox { background: %amber50; border: 1px solid %amber200; border-radius: 12px; }")));
-        auto *boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(12, 10, 12, 10);
+        auto *boxColumn = Kit::column(box, {12, 10, 12, 10});
         QLabel *verdict =
             Kit::text(ok ? QStringLiteral("EUDR Compliant Record") : QStringLiteral("Regulatory Action Items Pending"),
                       {14, 800, ok ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::amber700)}, box, Kit::TextLook::bodyRich);

@@ -24,12 +24,8 @@ void showAuditPendingDialog(QWidget *context)
     if (!context)
         return;
     auto card = [](GateModal *modal) -> QFrame * {
-        auto *frame = new QFrame(modal);
-        frame->setObjectName(QStringLiteral("auditPendingDialog"));
-        frame->setStyleSheet(QStringLiteral("QFrame#auditPendingDialog { background: white; border-radius: 18px; }"));
-        auto *column = new QVBoxLayout(frame);
-        column->setContentsMargins(20, 18, 20, 16);
-        column->setSpacing(10);
+        auto *frame = Kit::styledFrame(modal, QStringLiteral("auditPendingDialog"), QStringLiteral("QFrame#auditPendingDialog { background: white; border-radius: 18px; }"));
+        auto *column = Kit::column(frame, {20, 18, 20, 16}, 10);
         column->addWidget(Kit::iconTile(QStringLiteral("hourglass"), 44, QColor(AppTheme::Palette::amber600), QColor(AppTheme::Palette::amber100), frame, true), 0,
                           Qt::AlignHCenter);
         QLabel *title =

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/field_errors.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -24,9 +25,7 @@ QLabel *fieldCaption(const QString &text, QWidget *parent)
 QWidget *captioned(const QString &caption, QWidget *field, QWidget *parent)
 {
     auto *w = new QWidget(parent);
-    auto *column = new QVBoxLayout(w);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto *column = Kit::column(w, {0, 0, 0, 0}, 4);
     column->addWidget(fieldCaption(caption, w));
     field->setParent(w);
     column->addWidget(field);

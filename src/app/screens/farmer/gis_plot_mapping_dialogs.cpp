@@ -36,8 +36,7 @@ QLabel *gisDialogText(const QString &text, int px, int weight, const QColor &col
 QWidget *gisInfoRow(const QString &label, const QString &value, const QString &objectName, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 4, 0, 4);
+    auto *h = Kit::row(row, {0, 4, 0, 4});
     h->addWidget(Kit::text(label + QStringLiteral(": "), {14, 500, QColor(AppTheme::Palette::slate500)}, row, Kit::TextLook::bodyRich));
     QLabel *v = Kit::text(value, {14, 600, QColor(AppTheme::Palette::slate800)}, row, Kit::TextLook::bodyRich);
     v->setObjectName(objectName);
@@ -101,9 +100,7 @@ void GisPlotMappingScreen::showSavePlotDialog()
         [guard, area, vertices](ResponsiveModal *modal) -> QWidget * {
             auto *body = new QWidget;
             body->setObjectName(QStringLiteral("savePlotDialog"));
-            auto *column = new QVBoxLayout(body);
-            column->setContentsMargins(20, 8, 20, 20);
-            column->setSpacing(12);
+            auto *column = Kit::column(body, {20, 8, 20, 20}, 12);
             auto *name = new QLineEdit(body);
             name->setObjectName(QStringLiteral("savePlotName"));
             name->setPlaceholderText(QStringLiteral("e.g., North Hill Cocoa"));
@@ -118,20 +115,16 @@ void GisPlotMappingScreen::showSavePlotDialog()
             QObject::connect(name, &QLineEdit::textEdited, modal, [modal] { modal->setDismissible(false); });
             QObject::connect(tenure, &QComboBox::activated, modal, [modal] { modal->setDismissible(false); });
 
-            auto *summary = new QFrame(body);
-            summary->setObjectName(QStringLiteral("savePlotSummary"));
-            summary->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#savePlotSummary { background: %green50; border: 1px solid %green200;"
+            auto *summary = Kit::styledFrame(body, QStringLiteral("savePlotSummary"), AppTheme::sheet(QStringLiteral("QFrame#savePlotSummary { background: %green50; border: 1px solid %green200;"
                                                   " border-radius: 14px; }")));
-            auto *grid = new QVBoxLayout(summary);
-            grid->setContentsMargins(14, 10, 14, 10);
+            auto *grid = Kit::column(summary, {14, 10, 14, 10});
             grid->addWidget(gisInfoRow(QStringLiteral("Calculated Area"), QString::number(area, 'f', 2) + QStringLiteral(" Ha"),
                                        QStringLiteral("savePlotArea"), summary));
             grid->addWidget(gisInfoRow(QStringLiteral("Vertices"), L10n::titledCountOf(nullptr, vertices, L10n::Noun::point),
                                        QStringLiteral("savePlotVertices"), summary));
             column->addWidget(summary);
 
-            auto *buttons = new QHBoxLayout;
-            buttons->setSpacing(10);
+            auto *buttons = Kit::row(nullptr, 10);
             QPushButton *cancel = Kit::iconCaptionButton(QStringLiteral("Cancel"), AppTheme::Role::secondaryButton, QString(), body);
             cancel->setObjectName(QStringLiteral("savePlotCancel"));
             QPushButton *save = Kit::iconCaptionButton(QStringLiteral("Save Plot"), AppTheme::Role::primaryButton, QString(), body);
@@ -233,9 +226,7 @@ void GisPlotMappingScreen::showPlotInfo(const PlotItem &plot)
         [guard, plot](ResponsiveModal *modal) -> QWidget * {
             auto *body = new QWidget;
             body->setObjectName(QStringLiteral("plotInfoSheet"));
-            auto *column = new QVBoxLayout(body);
-            column->setContentsMargins(20, 4, 20, 20);
-            column->setSpacing(6);
+            auto *column = Kit::column(body, {20, 4, 20, 20}, 6);
             const std::optional<LatLng> centre = centroid(plot.points);
             QString centreText = QStringLiteral("\u2014");
             if (centre)
@@ -295,9 +286,7 @@ void GisPlotMappingScreen::showMappingGuideModal()
         [](ResponsiveModal *modal) -> QWidget * {
             auto *content = new QWidget;
             content->setObjectName(QStringLiteral("mappingGuide"));
-            auto *column = new QVBoxLayout(content);
-            column->setContentsMargins(20, 0, 20, 20);
-            column->setSpacing(12);
+            auto *column = Kit::column(content, {20, 0, 20, 20}, 12);
             QLabel *subtitle = gisDialogText(QStringLiteral("Learn how to map your farm boundary accurately"), 14, 400,
                                              QColor(AppTheme::Palette::slate500), content);
             subtitle->setObjectName(QStringLiteral("mappingGuideSubtitle"));
@@ -306,18 +295,14 @@ void GisPlotMappingScreen::showMappingGuideModal()
             for (const GisGuideItem &item : kGisGuideItems) {
                 auto *row = new QWidget(content);
                 row->setObjectName(QStringLiteral("mappingGuideItem_") + QString::number(index++));
-                auto *h = new QHBoxLayout(row);
-                h->setContentsMargins(0, 0, 0, 0);
-                h->setSpacing(12);
+                auto *h = Kit::row(row, {0, 0, 0, 0}, 12);
                 const QColor colour = QColor::fromRgba(item.colour);
                 h->addWidget(Kit::iconTile(QLatin1String(item.icon), 40, colour, Kit::tint(colour), row), 0, Qt::AlignTop);
-                auto *texts = new QVBoxLayout;
-                texts->setSpacing(2);
+                auto *texts = Kit::column(nullptr, 2);
                 texts->addWidget(gisDialogText(QLatin1String(item.title), 15, 700, QColor(AppTheme::Palette::slate800), row));
                 texts->addWidget(gisDialogText(QLatin1String(item.description), 13, 400, QColor(AppTheme::Palette::slate600), row));
                 // The bulb of the tip line is drawn as a picture: the bundled type has no glyph.
-                auto *tipRow = new QHBoxLayout;
-                tipRow->setSpacing(4);
+                auto *tipRow = Kit::row(nullptr, 4);
                 tipRow->addWidget(AppIcon::label(QStringLiteral("info"), 14, QColor(AppTheme::Palette::amber600), row), 0, Qt::AlignTop);
                 QLabel *tip = gisDialogText(QStringLiteral("Tip: ") + QLatin1String(item.tip), 12, 500, QColor(AppTheme::Palette::amber800), row);
                 tip->setProperty("plainText", QStringLiteral("\U0001F4A1 Tip: ") + QLatin1String(item.tip));
@@ -326,12 +311,9 @@ void GisPlotMappingScreen::showMappingGuideModal()
                 h->addLayout(texts, 1);
                 column->addWidget(row);
             }
-            auto *tips = new QFrame(content);
-            tips->setObjectName(QStringLiteral("mappingGuideCompliance"));
-            tips->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#mappingGuideCompliance { background: %green50; border: 1px solid %green200;"
+            auto *tips = Kit::styledFrame(content, QStringLiteral("mappingGuideCompliance"), AppTheme::sheet(QStringLiteral("QFrame#mappingGuideCompliance { background: %green50; border: 1px solid %green200;"
                                                " border-radius: 14px; }")));
-            auto *tipColumn = new QVBoxLayout(tips);
-            tipColumn->setContentsMargins(14, 12, 14, 12);
+            auto *tipColumn = Kit::column(tips, {14, 12, 14, 12});
             tipColumn->addWidget(gisDialogText(QStringLiteral("EUDR Non-Deforestation Compliance Tips"), 14, 700,
                                                QColor(AppTheme::Palette::green800), tips));
             for (const char *line : {"\u2022 Ensure GPS accuracy is strong (green indicator \u00B12m or better).",

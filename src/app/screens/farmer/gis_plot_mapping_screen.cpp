@@ -96,9 +96,7 @@ GisPlotMappingScreen::GisPlotMappingScreen(AppState &state, bool isTabRoot, bool
 {
     AppIcon::ensureResources();
     setObjectName(QStringLiteral("GisPlotMappingScreen"));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    auto *root = Kit::column(this, {0, 0, 0, 0}, 0);
     buildAppBar(root);
 
     m_map = new TileMapView(this);
@@ -183,9 +181,7 @@ void GisPlotMappingScreen::buildAppBar(QVBoxLayout *root)
     bar->setObjectName(QStringLiteral("gisAppBar"));
     AppTheme::setRole(bar, AppTheme::Role::appBar);
     bar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->setSpacing(4);
+    auto *row = Kit::row(bar, {8, 0, 8, 0}, 4);
     const QColor iconColour = AppTheme::color(AppTheme::Color::primary);
     Navigator *navigator = SafeNavigation::navigatorOf(this);
     if (!m_isTabRoot) {
@@ -249,9 +245,7 @@ void GisPlotMappingScreen::buildToolbar()
 {
     m_toolbar = new QWidget(m_map);
     m_toolbar->setObjectName(QStringLiteral("gisToolbar"));
-    auto *column = new QVBoxLayout(m_toolbar);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = Kit::column(m_toolbar, {0, 0, 0, 0}, 8);
     column->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_helpBtn = buildToolbarBtn(QStringLiteral("gisHelpButton"), QStringLiteral("help"), QColor(kGisPurple));
     m_labelsBtn = buildToolbarBtn(QStringLiteral("gisLabelsButton"), QStringLiteral("label"), QColor(kGisGrey));
@@ -298,13 +292,9 @@ void GisPlotMappingScreen::tapToolbar(QToolButton *button)
 
 void GisPlotMappingScreen::buildBanner()
 {
-    m_banner = new QFrame(m_map);
-    m_banner->setObjectName(QStringLiteral("gisBanner"));
-    m_banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#gisBanner { background: rgba(255,255,255,240); border: 1px solid %green200;"
+    m_banner = Kit::styledFrame(m_map, QStringLiteral("gisBanner"), AppTheme::sheet(QStringLiteral("QFrame#gisBanner { background: rgba(255,255,255,240); border: 1px solid %green200;"
                                            " border-radius: 14px; }")));
-    auto *row = new QHBoxLayout(m_banner);
-    row->setContentsMargins(12, 8, 8, 8);
-    row->setSpacing(8);
+    auto *row = Kit::row(m_banner, {12, 8, 8, 8}, 8);
     m_bannerIcon = new QLabel(m_banner);
     m_bannerIcon->setFixedSize(22, 22);
     row->addWidget(m_bannerIcon);
@@ -322,21 +312,15 @@ void GisPlotMappingScreen::buildBanner()
 
 void GisPlotMappingScreen::buildPanel()
 {
-    m_panel = new QFrame(m_map);
-    m_panel->setObjectName(QStringLiteral("gisPanel"));
-    m_panel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#gisPanel { background: white; border: 1px solid %slate200; border-radius: 18px; }")));
-    auto *layout = new QVBoxLayout(m_panel);
-    layout->setContentsMargins(14, 10, 14, 12);
-    layout->setSpacing(8);
+    m_panel = Kit::styledFrame(m_map, QStringLiteral("gisPanel"), AppTheme::sheet(QStringLiteral("QFrame#gisPanel { background: white; border: 1px solid %slate200; border-radius: 18px; }")));
+    Kit::column(m_panel, {14, 10, 14, 12}, 8);
 }
 
 QWidget *GisPlotMappingScreen::buildHudMetric(const QString &label, const QString &value, const QColor &colour, QWidget *parent)
 {
     auto *box = new QFrame(parent);
     box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame { background: %slate50; border-radius: 12px; }")));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(10, 8, 10, 8);
-    column->setSpacing(2);
+    auto *column = Kit::column(box, {10, 8, 10, 8}, 2);
     column->addWidget(gisText(label, 11, 500, QColor(kGisGrey), box));
     QLabel *v = gisText(value, 15, 700, AppTheme::readableOn(colour, QColor(AppTheme::Palette::slate50)), box);
     v->setObjectName(QStringLiteral("gisMetricValue_") + label);
@@ -347,12 +331,8 @@ QWidget *GisPlotMappingScreen::buildHudMetric(const QString &label, const QStrin
 QWidget *GisPlotMappingScreen::buildAccuracyMetric(QWidget *parent)
 {
     const GisQuality q = gisQuality(m_locationAccuracy);
-    auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("gisAccuracyMetric"));
-    box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#gisAccuracyMetric { background: %slate50; border-radius: 12px; }")));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(10, 8, 10, 8);
-    column->setSpacing(2);
+    auto *box = Kit::styledFrame(parent, QStringLiteral("gisAccuracyMetric"), AppTheme::sheet(QStringLiteral("QFrame#gisAccuracyMetric { background: %slate50; border-radius: 12px; }")));
+    auto *column = Kit::column(box, {10, 8, 10, 8}, 2);
     column->addWidget(gisText(QStringLiteral("GPS"), 11, 500, QColor(kGisGrey), box));
     QLabel *label = gisText(q.label, 15, 700, q.colour, box);
     label->setObjectName(QStringLiteral("gisAccuracyLabel"));
@@ -513,11 +493,8 @@ void GisPlotMappingScreen::refreshPanel()
     const double area = AreaCalculator::calculateGeodesicArea(m_points);
     const QString areaText = QString::number(area, 'f', 2) + QStringLiteral(" Ha");
     m_panelBody = new QWidget(m_panel);
-    auto *column = new QVBoxLayout(m_panelBody);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(8);
+    auto *column = Kit::column(m_panelBody, {0, 0, 0, 0}, 8);
+    auto *head = Kit::row(nullptr, 8);
     auto *toggle = new QToolButton(m_panelBody);
     toggle->setObjectName(QStringLiteral("gisPanelToggle"));
     toggle->setAutoRaise(true);
@@ -538,8 +515,7 @@ void GisPlotMappingScreen::refreshPanel()
         head->addWidget(title, 1);
         head->addWidget(toggle);
         column->addLayout(head);
-        auto *metrics = new QHBoxLayout;
-        metrics->setSpacing(8);
+        auto *metrics = Kit::row(nullptr, 8);
         metrics->addWidget(buildHudMetric(QStringLiteral("Vertices"), L10n::titledCountOf(nullptr, m_points.size(), L10n::Noun::point),
                                           QColor(kGisBlue), m_panelBody), 1);
         metrics->addWidget(buildHudMetric(QStringLiteral("Area"), areaText, QColor(kGisGreen), m_panelBody), 1);
@@ -554,9 +530,7 @@ void GisPlotMappingScreen::refreshPanel()
             fold->setStyleSheet(AppTheme::sheet(QStringLiteral("QToolButton { color: %green700; font-size: 13px; font-weight: 600; }")));
             column->addWidget(fold);
             auto *listBody = new QWidget;
-            auto *list = new QVBoxLayout(listBody);
-            list->setContentsMargins(4, 0, 4, 0);
-            list->setSpacing(2);
+            auto *list = Kit::column(listBody, {4, 0, 4, 0}, 2);
             for (int i = 0; i < m_points.size(); ++i) {
                 const LatLng &p = m_points.at(i);
                 list->addWidget(gisText(QStringLiteral("Vertex ") + QString::number(i + 1) + QStringLiteral(": ")
@@ -574,8 +548,7 @@ void GisPlotMappingScreen::refreshPanel()
             });
             column->addWidget(scroll);
         }
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(10);
+        auto *buttons = Kit::row(nullptr, 10);
         QPushButton *cancel = Kit::iconCaptionButton(QStringLiteral("Cancel"), AppTheme::Role::secondaryButton, QString(), m_panelBody);
         cancel->setObjectName(QStringLiteral("gisPanelCancel"));
         connect(cancel, &QPushButton::clicked, this, [this] { clearDrawing(); });

@@ -86,12 +86,8 @@ QCoro::Task<bool> HarvestLedgerScreen::confirmSeal()
         exception = QStringLiteral("Exception: ") + m_reason->text().trimmed();
 
     auto card = [lines, countLine, exception](GateModal *modal) -> QFrame * {
-        auto *frame = new QFrame(modal);
-        frame->setObjectName(QStringLiteral("harvestConfirmDialog"));
-        frame->setStyleSheet(QStringLiteral("QFrame#harvestConfirmDialog { background: white; border-radius: 18px; }"));
-        auto *column = new QVBoxLayout(frame);
-        column->setContentsMargins(22, 20, 22, 18);
-        column->setSpacing(10);
+        auto *frame = Kit::styledFrame(modal, QStringLiteral("harvestConfirmDialog"), QStringLiteral("QFrame#harvestConfirmDialog { background: white; border-radius: 18px; }"));
+        auto *column = Kit::column(frame, {22, 20, 22, 18}, 10);
         QLabel *title =
             Kit::text(QStringLiteral("Confirm harvest seal"), {18, 800, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich);
         title->setObjectName(QStringLiteral("harvestConfirmTitle"));
@@ -262,11 +258,8 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     QVBoxLayout *column = Kit::centredColumn(outer, 860, QMargins(16, 16, 16, 24));
     QWidget *content = column->parentWidget();
 
-    auto *banner = new QFrame(content);
-    banner->setObjectName(QStringLiteral("harvestSealedBanner"));
-    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#harvestSealedBanner { background: %green50; border: 1px solid %green300; border-radius: 16px; }")));
-    auto *bannerRow = new QHBoxLayout(banner);
-    bannerRow->setContentsMargins(16, 14, 16, 14);
+    auto *banner = Kit::styledFrame(content, QStringLiteral("harvestSealedBanner"), AppTheme::sheet(QStringLiteral("QFrame#harvestSealedBanner { background: %green50; border: 1px solid %green300; border-radius: 16px; }")));
+    auto *bannerRow = Kit::row(banner, {16, 14, 16, 14});
     bannerRow->addWidget(Kit::iconTile(QStringLiteral("check"), 40, Qt::white, QColor(AppTheme::Palette::green600), banner, true), 0, Qt::AlignTop);
     auto *bannerText = new QVBoxLayout;
     QLabel *bannerTitle = Kit::text(QStringLiteral("Batch Successfully Sealed & Registered"), {17, 800, QColor(AppTheme::Palette::green800)}, banner,
@@ -288,9 +281,7 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     // The action card.
     QFrame *actions =
         Kit::card(content, QStringLiteral("harvestActionCard"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
-    auto *actionColumn = new QVBoxLayout(actions);
-    actionColumn->setContentsMargins(18, 18, 18, 18);
-    actionColumn->setSpacing(10);
+    auto *actionColumn = Kit::column(actions, {18, 18, 18, 18}, 10);
     QrView *qr = Kit::qrCode(batch.qrCodeData, 210, actions, [this] { showFullScreenQr(); });
     qr->setObjectName(QStringLiteral("harvestCertificateQr"));
     actionColumn->addWidget(qr, 0, Qt::AlignHCenter);
@@ -337,9 +328,7 @@ QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
     // The certificate card.
     QFrame *certificate =
         Kit::card(content, QStringLiteral("harvestCertificateCard"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
-    auto *certColumn = new QVBoxLayout(certificate);
-    certColumn->setContentsMargins(18, 18, 18, 18);
-    certColumn->setSpacing(12);
+    auto *certColumn = Kit::column(certificate, {18, 18, 18, 18}, 12);
     auto *certTitle = new QHBoxLayout;
     certTitle->addWidget(
         Kit::text(QStringLiteral("Traceability Certificate"), {16, 800, QColor(AppTheme::Palette::slate900)}, certificate, Kit::TextLook::bodyRich),
@@ -436,12 +425,8 @@ void HarvestLedgerScreen::showFullScreenQr()
         + QString::number(m_sealedBags);
     const QString plotLine = QStringLiteral("Plot: ") + m_sealedPlotName;
     auto card = [label, weightLine, plotLine](GateModal *modal) -> QFrame * {
-        auto *frame = new QFrame(modal);
-        frame->setObjectName(QStringLiteral("harvestQrDialog"));
-        frame->setStyleSheet(QStringLiteral("QFrame#harvestQrDialog { background: white; border-radius: 18px; }"));
-        auto *column = new QVBoxLayout(frame);
-        column->setContentsMargins(20, 16, 20, 18);
-        column->setSpacing(10);
+        auto *frame = Kit::styledFrame(modal, QStringLiteral("harvestQrDialog"), QStringLiteral("QFrame#harvestQrDialog { background: white; border-radius: 18px; }"));
+        auto *column = Kit::column(frame, {20, 16, 20, 18}, 10);
         auto *head = new QHBoxLayout;
         head->addWidget(Kit::text(QStringLiteral("Batch QR Code"), {18, 800, QColor(AppTheme::Palette::slate900)}, frame, Kit::TextLook::bodyRich),
                         1);

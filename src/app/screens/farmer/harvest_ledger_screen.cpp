@@ -33,9 +33,7 @@ namespace {
 QFrame *harvestSection(const QString &title, const QString &subtitle, QWidget *parent, QVBoxLayout **body)
 {
     QFrame *card = Kit::card(parent, QStringLiteral("harvestSectionCard"), Kit::CardLooks::misty(), Kit::CardScope::objectName);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 16, 18, 18);
-    column->setSpacing(12);
+    auto *column = Kit::column(card, {18, 16, 18, 18}, 12);
     QLabel *heading = Kit::text(title, {16, 700, QColor(AppTheme::Palette::slate900)}, card, Kit::TextLook::bodyRich);
     heading->setObjectName(QStringLiteral("harvestSectionTitle"));
     column->addWidget(heading);
@@ -69,9 +67,7 @@ QLineEdit *harvestEdit(const char *name, const QString &hint, QWidget *parent)
 QWidget *harvestSuffixed(QLineEdit *edit, const QString &suffix, QWidget *parent)
 {
     auto *box = new QWidget(parent);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = Kit::row(box, {0, 0, 0, 0}, 8);
     edit->setParent(box);
     row->addWidget(edit, 1);
     QLabel *unit = Kit::text(suffix, {13, 700, QColor(AppTheme::Palette::slate500)}, box, Kit::TextLook::bodyRich);
@@ -92,9 +88,7 @@ HarvestLedgerScreen::HarvestLedgerScreen(AppState &state, bool embedded, QWidget
     , m_warehouse(QStringLiteral("Warehouse A"))
 {
     setObjectName(QStringLiteral("HarvestLedgerScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!embedded) {
         QPushButton *back = nullptr;
         const Kit::TopBar top = Kit::topBar(QStringLiteral("Log Harvest Batch"), this,
@@ -305,11 +299,8 @@ QWidget *HarvestLedgerScreen::buildWeightSection(QWidget *parent)
     auto *moistureColumn = qobject_cast<QVBoxLayout *>(m_moistureBlock->layout());
     moistureColumn->insertWidget(moistureColumn->indexOf(m_moisture), harvestSuffixed(m_moisture, QStringLiteral("%"), m_moistureBlock));
 
-    m_cherryInfo = new QFrame(card);
-    m_cherryInfo->setObjectName(QStringLiteral("harvestCherryInfo"));
-    m_cherryInfo->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#harvestCherryInfo { background: %blue50; border: 1px solid %blue200; border-radius: 12px; }")));
-    auto *infoRow = new QHBoxLayout(m_cherryInfo);
-    infoRow->setContentsMargins(12, 10, 12, 10);
+    m_cherryInfo = Kit::styledFrame(card, QStringLiteral("harvestCherryInfo"), AppTheme::sheet(QStringLiteral("QFrame#harvestCherryInfo { background: %blue50; border: 1px solid %blue200; border-radius: 12px; }")));
+    auto *infoRow = Kit::row(m_cherryInfo, {12, 10, 12, 10});
     infoRow->addWidget(Kit::iconTile(QStringLiteral("info"), 24, QColor(AppTheme::Palette::blue600), Qt::transparent, m_cherryInfo));
     QLabel *info = Kit::text(QStringLiteral("Fresh cherry moisture is evaluated during wet milling, not at intake."),
                              {13, 500, QColor(AppTheme::Palette::blue900)}, m_cherryInfo, Kit::TextLook::bodyRich);

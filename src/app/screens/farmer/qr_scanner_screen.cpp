@@ -72,16 +72,11 @@ QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveT
     AppIcon::ensureResources();
     setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#QrScannerScreen { background: %night900; }")));
     setAttribute(Qt::WA_StyledBackground);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
 
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("scannerAppBar"));
-    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#scannerAppBar { background: %slate900; border-bottom: 1px solid %slate800; }")));
+    auto *bar = Kit::styledFrame(this, QStringLiteral("scannerAppBar"), AppTheme::sheet(QStringLiteral("QFrame#scannerAppBar { background: %slate900; border-bottom: 1px solid %slate800; }")));
     bar->setMinimumHeight(56);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 4, 12, 4);
+    auto *barRow = Kit::row(bar, {8, 4, 12, 4});
     auto *back = new QPushButton(bar);
     back->setObjectName(QStringLiteral("scannerBackButton"));
     back->setFlat(true);
@@ -104,16 +99,13 @@ QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveT
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("scannerContent"));
     content->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#scannerContent { background: %night900; }")));
-    auto *centre = new QHBoxLayout(content);
-    centre->setContentsMargins(16, 24, 16, 24);
+    auto *centre = Kit::row(content, {16, 24, 16, 24});
     auto *card = new QFrame(content);
     card->setObjectName(QStringLiteral("scannerTerminalCard"));
     card->setMaximumWidth(540);
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#scannerTerminalCard { background: %gray900; border: 1px solid %gray800; border-radius: 20px; }")));
     centre->addWidget(card, 1, Qt::AlignTop);
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(24, 24, 24, 24);
-    cardColumn->setSpacing(12);
+    auto *cardColumn = Kit::column(card, {24, 24, 24, 24}, 12);
     cardColumn->addWidget(Kit::iconTile(QStringLiteral("qr_scanner"), 72, QColor(AppTheme::Palette::green400), QColor(AppTheme::Palette::green900), card, true), 0,
                           Qt::AlignHCenter);
     QLabel *heading = Kit::text(QStringLiteral("Desktop Optical Terminal"), {20, 800, Qt::white}, card, Kit::TextLook::bodyRich);
@@ -418,9 +410,7 @@ void QrScannerScreen::showResultDialog(const QString &detail, bool success, cons
         frame->setObjectName(QStringLiteral("scanResultDialog"));
         frame->setProperty("success", success);
         frame->setStyleSheet(QStringLiteral("QFrame#scanResultDialog { background: white; border-radius: 18px; }"));
-        auto *column = new QVBoxLayout(frame);
-        column->setContentsMargins(20, 18, 20, 16);
-        column->setSpacing(10);
+        auto *column = Kit::column(frame, {20, 18, 20, 16}, 10);
         auto *head = new QHBoxLayout;
         const QColor mark = success ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::red600);
         head->addWidget(Kit::iconTile(success ? QStringLiteral("check_circle") : QStringLiteral("error"), 32, mark,
@@ -443,8 +433,7 @@ void QrScannerScreen::showResultDialog(const QString &detail, bool success, cons
         d->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %slate100; border-radius: 10px; padding: 10px; color: %slate900; "
                                         "font-family: 'DejaVu Sans Mono'; font-size: 12px; }")));
         column->addWidget(d);
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
+        auto *buttons = Kit::row(nullptr, 8);
         auto add = [&](const QString &caption, const char *name, const char *role) {
             QPushButton *b = Kit::iconCaptionButton(caption, role, QString(), frame);
             b->setObjectName(QLatin1String(name));

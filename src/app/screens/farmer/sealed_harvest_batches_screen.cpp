@@ -75,9 +75,7 @@ SealedHarvestBatchesScreen::SealedHarvestBatchesScreen(AppState &state, bool isT
     , m_isTabRoot(isTabRoot)
 {
     setObjectName(QStringLiteral("SealedHarvestBatchesScreen"));
-    auto *outerColumn = new QVBoxLayout(this);
-    outerColumn->setContentsMargins(0, 0, 0, 0);
-    outerColumn->setSpacing(0);
+    auto *outerColumn = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!isTabRoot) {
         QPushButton *back = nullptr;
         const Kit::TopBar top = Kit::topBar(QStringLiteral("Sealed Harvest Batches"), this,
@@ -89,15 +87,12 @@ SealedHarvestBatchesScreen::SealedHarvestBatchesScreen(AppState &state, bool isT
         connect(back, &QPushButton::clicked, this, [this] { ScreenNavigation::popIfPossible(this); });
         outerColumn->addWidget(bar);
     }
-    auto *centre = new QHBoxLayout;
-    centre->setContentsMargins(16, 12, 16, 0);
+    auto *centre = Kit::row(nullptr, {16, 12, 16, 0});
     outerColumn->addLayout(centre, 1);
     auto *content = new QWidget(this);
     content->setMaximumWidth(1140);
     centre->addWidget(content, 1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 12);
 
     // Title bar.
     auto *title = new QHBoxLayout;
@@ -120,8 +115,7 @@ SealedHarvestBatchesScreen::SealedHarvestBatchesScreen(AppState &state, bool isT
     column->addLayout(title);
 
     // Filter bar.
-    auto *filters = new QHBoxLayout;
-    filters->setSpacing(8);
+    auto *filters = Kit::row(nullptr, 8);
     m_search = new QLineEdit(content);
     m_search->setObjectName(QStringLiteral("sealedSearchField"));
     m_search->setPlaceholderText(QStringLiteral("Search batch ID, plot, commodity..."));
@@ -371,13 +365,10 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
         frame->setObjectName(QStringLiteral("batchPassportDialog"));
         frame->setProperty("wide", wide);
         frame->setStyleSheet(QStringLiteral("QFrame#batchPassportDialog { background: white; border-radius: 18px; }"));
-        auto *frameColumn = new QVBoxLayout(frame);
-        frameColumn->setContentsMargins(0, 0, 0, 0);
+        auto *frameColumn = Kit::column(frame, {0, 0, 0, 0});
         auto *body = new QWidget;
         body->setStyleSheet(QStringLiteral("background: white;"));
-        auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(20, 16, 20, 18);
-        column->setSpacing(12);
+        auto *column = Kit::column(body, {20, 16, 20, 18}, 12);
         auto *head = new QHBoxLayout;
         head->addWidget(Kit::iconTile(QStringLiteral("qr_code"), 36, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), body));
         auto *headText = new QVBoxLayout;
@@ -411,8 +402,7 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
                 self->shareReceipt(batch);
         };
         if (wide) {
-            auto *row = new QHBoxLayout;
-            row->setSpacing(18);
+            auto *row = Kit::row(nullptr, 18);
             auto *left = new QVBoxLayout;
             auto *leftBox = new QWidget(body);
             leftBox->setFixedWidth(240);

@@ -71,9 +71,7 @@ FarmerRosterImportScreen::FarmerRosterImportScreen(AppState &state, QWidget *par
     QWidget *content = page.content->parentWidget();
     page.content->addWidget(buildUploadCard(content));
     auto *sections = new QWidget(content);
-    m_sections = new QVBoxLayout(sections);
-    m_sections->setContentsMargins(0, 0, 0, 0);
-    m_sections->setSpacing(16);
+    m_sections = Kit::column(sections, {0, 0, 0, 0}, 16);
     page.content->addWidget(sections);
     page.content->addStretch(1);
     m_commitCard = buildCommitCard(content);
@@ -245,18 +243,14 @@ QCoro::Task<> FarmerRosterImportScreen::commit()
 QWidget *FarmerRosterImportScreen::buildUploadCard(QWidget *parent)
 {
     QFrame *frame = Kit::card(parent, QStringLiteral("rosterUploadCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-    auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(10);
+    auto *column = Kit::column(frame, {20, 18, 20, 18}, 10);
     column->addWidget(rosterImportWrapped(QStringLiteral("Upload Roster Spreadsheet"), 17, 700, AppTheme::Palette::slate900,
                                           frame, "rosterUploadTitle"));
     column->addWidget(rosterImportWrapped(QStringLiteral("Supported formats: Excel (.xlsx) or CSV aligned with KYC onboarding"),
                                           13, 400, AppTheme::Palette::slate500, frame, "rosterUploadSubtitle"));
 
     QFrame *columnsBox = card(frame, QStringLiteral("rosterRequiredColumns"), AppTheme::Palette::slate200, 1, AppTheme::Palette::slate50);
-    auto *boxColumn = new QVBoxLayout(columnsBox);
-    boxColumn->setContentsMargins(14, 12, 14, 12);
-    boxColumn->setSpacing(8);
+    auto *boxColumn = Kit::column(columnsBox, {14, 12, 14, 12}, 8);
     boxColumn->addWidget(rosterImportWrapped(QStringLiteral("Required columns:"), 13, 700, AppTheme::Palette::slate600,
                                              columnsBox, "rosterRequiredTitle"));
     boxColumn->addWidget(rosterImportWrapped(
@@ -297,9 +291,7 @@ QWidget *FarmerRosterImportScreen::buildUploadCard(QWidget *parent)
 QWidget *FarmerRosterImportScreen::buildFileCard(QWidget *parent)
 {
     QFrame *frame = Kit::card(parent, QStringLiteral("rosterFileCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-    auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(20, 14, 20, 14);
-    column->setSpacing(10);
+    auto *column = Kit::column(frame, {20, 14, 20, 14}, 10);
     auto *line = new ElidedLabel(QStringLiteral("File: %1 (%2 rows parsed)").arg(m_fileName.value_or(QString())).arg(m_rows.size()),
                                  frame);
     line->setObjectName(QStringLiteral("rosterFileLine"));
@@ -329,9 +321,7 @@ QWidget *FarmerRosterImportScreen::buildFileCard(QWidget *parent)
 QWidget *FarmerRosterImportScreen::buildCommitCard(QWidget *parent)
 {
     QFrame *frame = Kit::card(parent, QStringLiteral("rosterCommitCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-    auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(10);
+    auto *column = Kit::column(frame, {20, 18, 20, 18}, 10);
     column->addWidget(rosterImportWrapped(QStringLiteral("Board Resolution & Attestation"), 16, 700, AppTheme::Palette::slate900,
                                           frame, "rosterCommitTitle"));
     column->addWidget(rosterImportWrapped(
@@ -367,8 +357,7 @@ void FarmerRosterImportScreen::build()
     const QVariantList previewRows = m_preview ? m_preview->value(QStringLiteral("rows")).toList() : QVariantList();
     if (!previewRows.isEmpty()) {
         auto *head = new QWidget(parent);
-        auto *headRow = new QHBoxLayout(head);
-        headRow->setContentsMargins(0, 8, 0, 0);
+        auto *headRow = Kit::row(head, {0, 8, 0, 0});
         QLabel *title = Kit::text(QStringLiteral("Validation Preview (%1 rows)").arg(previewRows.size()),
                                   {16, 700, AppTheme::Palette::slate900}, head, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("rosterPreviewTitle"));
@@ -401,12 +390,9 @@ QWidget *FarmerRosterImportScreen::buildPreviewCard(const QVariantMap &row, QWid
     const QRgb statusColour = isError ? kRed : status == QLatin1String("warning") ? kAmber : kGreen;
     QFrame *frame = card(parent, QStringLiteral("rosterPreviewCard"), isError ? kRed : AppTheme::Palette::slate200);
     frame->setProperty("rowNumber", row.value(QStringLiteral("row_number")));
-    auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(8);
+    auto *column = Kit::column(frame, {14, 12, 14, 12}, 8);
 
-    auto *headRow = new QHBoxLayout;
-    headRow->setSpacing(8);
+    auto *headRow = Kit::row(nullptr, 8);
     QString name = text(row.value(QStringLiteral("full_name")));
     if (name.isEmpty())
         name = QStringLiteral("Unknown");
@@ -431,9 +417,7 @@ QWidget *FarmerRosterImportScreen::buildPreviewCard(const QVariantMap &row, QWid
     errors.removeAll(QString());
     if (!errors.isEmpty()) {
         QFrame *box = card(frame, QStringLiteral("rosterPreviewErrors"), AppTheme::Palette::red200, 1, AppTheme::Palette::red50);
-        auto *boxRow = new QHBoxLayout(box);
-        boxRow->setContentsMargins(10, 8, 10, 8);
-        boxRow->setSpacing(8);
+        auto *boxRow = Kit::row(box, {10, 8, 10, 8}, 8);
         auto *icon = new QLabel(box);
         icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 16, QColor::fromRgba(kRed)));
         boxRow->addWidget(icon, 0, Qt::AlignTop);
@@ -444,8 +428,7 @@ QWidget *FarmerRosterImportScreen::buildPreviewCard(const QVariantMap &row, QWid
     }
 
     const bool ready = row.value(QStringLiteral("reception_ready")).toBool();
-    auto *readyRow = new QHBoxLayout;
-    readyRow->setSpacing(6);
+    auto *readyRow = Kit::row(nullptr, 6);
     auto *readyIcon = new QLabel(frame);
     readyIcon->setPixmap(AppIcon::pixmap(ready ? QStringLiteral("check_circle") : QStringLiteral("info"), 16,
                                          QColor::fromRgba(ready ? kGreen : kGrey)));

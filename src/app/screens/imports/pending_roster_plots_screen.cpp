@@ -91,9 +91,7 @@ PendingRosterPlotsScreen::PendingRosterPlotsScreen(AppState &state, QWidget *par
     m_page.content->addWidget(m_approvalBar);
     auto *body = new QWidget(content);
     body->setObjectName(QStringLiteral("pendingPlotsBody"));
-    m_body = new QVBoxLayout(body);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(12);
+    m_body = Kit::column(body, {0, 0, 0, 0}, 12);
     m_page.content->addWidget(body, 1);
     reload();
 }
@@ -283,13 +281,9 @@ QWidget *PendingRosterPlotsScreen::buildApprovalBar(QWidget *parent)
 {
     QFrame *bar =
         Kit::card(parent, QStringLiteral("pendingPlotsApprovalBar"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-    auto *column = new QVBoxLayout(bar);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(10);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(12);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    auto *column = Kit::column(bar, {18, 16, 18, 16}, 10);
+    auto *head = Kit::row(nullptr, 12);
+    auto *titles = Kit::column(nullptr, 2);
     titles->addWidget(pendingPlotsWrapped(QStringLiteral("Legacy Plot Intake Eligibility"), 16, 700, AppTheme::Palette::slate900,
                                           bar, "pendingPlotsBarTitle"));
     titles->addWidget(
@@ -316,8 +310,7 @@ QWidget *PendingRosterPlotsScreen::buildApprovalBar(QWidget *parent)
     m_approvalControls = new QBoxLayout(QBoxLayout::TopToBottom);
     m_approvalControls->setSpacing(12);
     m_approveHolder = new QWidget(bar);
-    auto *holderColumn = new QVBoxLayout(m_approveHolder);
-    holderColumn->setContentsMargins(0, 0, 0, 0);
+    auto *holderColumn = Kit::column(m_approveHolder, {0, 0, 0, 0});
     holderColumn->addWidget(m_approve);
     m_approvalControls->addWidget(m_referenceBox);
     m_approvalControls->addWidget(m_approveHolder);
@@ -389,12 +382,9 @@ QWidget *PendingRosterPlotsScreen::buildPlotCard(const QVariantMap &plot, QWidge
         parent);
     card->setObjectName(QStringLiteral("pendingPlotCard"));
     card->setProperty("plotId", plotId);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 12, 14, 12);
-    column->setSpacing(10);
+    auto *column = Kit::column(card, {12, 12, 14, 12}, 10);
 
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
+    auto *head = Kit::row(nullptr, 10);
     auto *check = new QCheckBox(card);
     check->setObjectName(QStringLiteral("pendingPlotCheck"));
     connect(check, &QCheckBox::clicked, this, [self, plotId](bool on) {
@@ -402,8 +392,7 @@ QWidget *PendingRosterPlotsScreen::buildPlotCard(const QVariantMap &plot, QWidge
             self->setSelected(plotId, on);
     });
     head->addWidget(check, 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     QString title = text(plot.value(QStringLiteral("plot_name")));
     if (title.isEmpty())
         title = plotId;

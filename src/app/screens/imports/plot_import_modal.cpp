@@ -53,14 +53,11 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     : QWidget(parent), m_state(state), m_selectedTenure(tenureOptions().first())
 {
     setObjectName(QStringLiteral("plotImportModal"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(20, 16, 20, 16);
-    outer->setSpacing(12);
+    auto *outer = Kit::column(this, {20, 16, 20, 16}, 12);
 
     auto *header = new QHBoxLayout;
     header->addWidget(Kit::iconTile(QStringLiteral("upload"), 40, kImportBlue, Kit::tint(kImportBlue), this));
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     titles->addWidget(Kit::text(QStringLiteral("Upload Plot Records"), {18, QFont::Bold,
                                 QColor(AppTheme::Color::headlineText)}, this, Kit::TextLook::bodyRich));
     QLabel *subtitle = Kit::text(QStringLiteral("Import boundary coordinates & GIS files"), {13, QFont::Normal,
@@ -82,8 +79,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     // File Import. Each tab asks for room only while it is shown: the short file picker
     // leaves no blank the height of the paste form under it.
     auto *fileTab = new StackPage;
-    auto *fileLayout = new QVBoxLayout(fileTab);
-    fileLayout->setContentsMargins(12, 12, 12, 12);
+    auto *fileLayout = Kit::column(fileTab, {12, 12, 12, 12});
     m_pickArea = new QPushButton(fileTab);
     m_pickArea->setObjectName(QStringLiteral("plotImportPickArea"));
     m_pickArea->setFixedHeight(132);
@@ -125,8 +121,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
 
     // Paste Coordinates
     auto *pasteTab = new StackPage;
-    auto *pasteLayout = new QVBoxLayout(pasteTab);
-    pasteLayout->setContentsMargins(12, 12, 12, 12);
+    auto *pasteLayout = Kit::column(pasteTab, {12, 12, 12, 12});
     pasteLayout->addWidget(Kit::text(QStringLiteral("Paste Raw Coordinate Text"), {15, QFont::DemiBold,
                                      QColor(AppTheme::Color::headlineText)}, pasteTab, Kit::TextLook::bodyRich));
     QLabel *help = Kit::text(QStringLiteral("Enter latitude and longitude pairs (one pair per line). Example:\n"
@@ -155,8 +150,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     m_preview = new QWidget;
     m_preview->setObjectName(QStringLiteral("plotImportPreview"));
-    auto *previewLayout = new QVBoxLayout(m_preview);
-    previewLayout->setContentsMargins(0, 0, 0, 0);
+    auto *previewLayout = Kit::column(m_preview, {0, 0, 0, 0});
     auto *previewHeader = new QHBoxLayout;
     previewHeader->addWidget(Kit::text(QStringLiteral("Parsed Mapping Records"), {15, QFont::DemiBold,
                                        QColor(AppTheme::Color::headlineText)}, m_preview, Kit::TextLook::bodyRich));
@@ -174,8 +168,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     connect(m_tenure, &QComboBox::currentTextChanged, this, [this](const QString &text) { m_selectedTenure = text; });
     tenureRow->addWidget(m_tenure, 1);
     previewLayout->addLayout(tenureRow);
-    m_cards = new QVBoxLayout;
-    m_cards->setSpacing(12);
+    m_cards = Kit::column(nullptr, 12);
     previewLayout->addLayout(m_cards);
     previewLayout->addStretch(1);
     scroll->setWidget(m_preview);
@@ -334,8 +327,7 @@ QWidget *PlotImportModal::buildCard(int index, const ParsedPlotData &plot)
     QFrame *card = Kit::card(m_preview, QStringLiteral("plotImportCard%1").arg(index), Kit::CardLooks::misty(), Kit::CardScope::objectName);
     card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 12px; background: white; }")
                             .arg(card->objectName(), accent.name()));
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(14, 12, 14, 14);
+    auto *layout = Kit::column(card, {14, 12, 14, 14});
 
     auto *band = new QHBoxLayout;
     const QString icon = importable ? QStringLiteral("check_circle") : QStringLiteral("warning");

@@ -27,9 +27,7 @@ namespace RosterScreenParts {
 Page buildPage(QWidget *screen, const QString &title, int maxWidth, const QString &namePrefix)
 {
     Page page;
-    auto *column = new QVBoxLayout(screen);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(screen, {0, 0, 0, 0}, 0);
     column->addWidget(PageFlow::topBar(screen, title));
     auto *stackHolder = new QWidget(screen);
     page.pages = new QStackedLayout(stackHolder);
@@ -37,15 +35,9 @@ Page buildPage(QWidget *screen, const QString &title, int maxWidth, const QStrin
 
     auto *inner = new QWidget;
     inner->setObjectName(namePrefix + QStringLiteral("Content"));
-    page.content = new QVBoxLayout(inner);
-    page.content->setContentsMargins(0, 0, 0, 0);
-    page.content->setSpacing(16);
+    page.content = Kit::column(inner, {0, 0, 0, 0}, 16);
     page.wrapper = new ResponsiveContentWrapper(inner, maxWidth, QMargins(16, 16, 16, 24));
-    auto *scroller = new QScrollArea(stackHolder);
-    scroller->setObjectName(namePrefix + QStringLiteral("Scroller"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroller = Kit::scrollArea(stackHolder, namePrefix + QStringLiteral("Scroller"), Kit::Scrolling::vertical);
     scroller->setWidget(page.wrapper);
     // Only the viewport and the page under it are see-through: a rule without a selector
     // would reach every button on the page and wipe out its fill.
@@ -126,9 +118,7 @@ QFrame *chip(const QString &icon, const QString &text, QRgb colour, QRgb ground,
                              .arg(tint.red())
                              .arg(tint.green())
                              .arg(tint.blue()));
-    auto *row = new QHBoxLayout(frame);
-    row->setContentsMargins(9, 3, 10, 3);
-    row->setSpacing(5);
+    auto *row = Kit::row(frame, {9, 3, 10, 3}, 5);
     if (!icon.isEmpty()) {
         auto *mark = new QLabel(frame);
         mark->setPixmap(AppIcon::pixmap(icon, 14, QColor::fromRgba(colour)));
@@ -148,9 +138,7 @@ QFrame *chip(const QString &icon, const QString &text, QRgb colour, QRgb ground,
 
 QFrame *card(QWidget *parent, const QString &objectName, QRgb border, int borderWidth, QRgb ground)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 12px; }")
+    auto *frame = Kit::styledFrame(parent, objectName, QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 12px; }")
                              .arg(objectName, QColor::fromRgba(ground).name())
                              .arg(borderWidth)
                              .arg(QColor::fromRgba(border).name()));

@@ -28,19 +28,13 @@ FacilityInvitationAcceptanceScreen::FacilityInvitationAcceptanceScreen(AppState 
     , m_state(state)
 {
     setObjectName(QStringLiteral("FacilityInvitationAcceptanceScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     column->addWidget(Kit::topBar(QStringLiteral("Facility invitation"), this,
                                   {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::none})
                           .bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = Kit::scrollArea(this);
     auto *content = new QWidget(scroll);
-    m_body = new QVBoxLayout(content);
-    m_body->setContentsMargins(16, 16, 16, 16);
-    m_body->setSpacing(12);
+    m_body = Kit::column(content, {16, 16, 16, 16}, 12);
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
     startListing();
@@ -109,8 +103,7 @@ void FacilityInvitationAcceptanceScreen::render()
         QFrame *card = Kit::card(parent, QStringLiteral("kycCard"));
         card->setObjectName(QStringLiteral("invitationCard"));
         card->setProperty("invitationId", invitation.value(QStringLiteral("invitation_id")).toString());
-        auto *cardColumn = new QVBoxLayout(card);
-        cardColumn->setContentsMargins(16, 14, 16, 12);
+        auto *cardColumn = Kit::column(card, {16, 14, 16, 12});
         const QVariant facility = invitation.value(QStringLiteral("facility_name"));
         cardColumn->addWidget(
             Kit::text(facility.isNull() || !facility.isValid() ? QStringLiteral("Facility") : facility.toString(),

@@ -71,8 +71,7 @@ QWidget *docCaptureCard(const QString &key, const QString &title, const QString 
     card->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; text-align: left; border-radius: 16px; border: %2;"
                                        " min-height: 74px; padding: 0; }")
                             .arg(card->objectName(), set ? QStringLiteral("2px solid ") + AppTheme::cssColor(AppTheme::Color::accent) : AppTheme::sheet(QStringLiteral("1px solid %slate200"))));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 12, 12, 12);
+    auto *row = Kit::row(card, {12, 12, 12, 12});
     const QString extension = KycDocuments::extensionOf(path);
     if (!set)
         row->addWidget(Kit::iconBadge(QStringLiteral("camera"), QColor::fromRgba(AppTheme::Palette::slate500),
@@ -113,8 +112,7 @@ QWidget *KycOnboardingScreen::buildDocumentsStep()
     column->addWidget(Kit::heading(QStringLiteral("Document Upload"),
                                    QStringLiteral("Scan and attach required documents to enable verification."),
                                    {.titleName = QStringLiteral("kycStepTitle")}, page));
-    m_documentsBody = new QVBoxLayout;
-    m_documentsBody->setSpacing(12);
+    m_documentsBody = Kit::column(nullptr, 12);
     column->addLayout(m_documentsBody);
     column->addStretch(1);
     return page;
@@ -142,9 +140,7 @@ void KycOnboardingScreen::pickDocument(bool isIdDocument, bool isFront)
     options.expandBody = false;
     auto *dialog = new ModalDialog(this, options);
     dialog->setObjectName(QStringLiteral("kycDocumentSourceDialog"));
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 4, 24, 20);
-    column->setSpacing(12);
+    auto *column = Kit::column(dialog, {24, 4, 24, 20}, 12);
     QPushButton *photo = Kit::secondaryButton(QStringLiteral("Take Photo (Camera)"), dialog);
     Kit::setButtonIcon(photo, QStringLiteral("camera"), QColor::fromRgba(AppTheme::Palette::green700));
     photo->setObjectName(QStringLiteral("kycTakePhotoButton"));
@@ -221,8 +217,7 @@ QWidget *KycOnboardingScreen::buildReviewStep()
                                    QStringLiteral("Confirm your details are correct before submission. Satellite checks and "
                                                   "cooperative audits will start immediately."),
                                    {.titleName = QStringLiteral("kycStepTitle")}, page));
-    m_reviewBody = new QVBoxLayout;
-    m_reviewBody->setSpacing(12);
+    m_reviewBody = Kit::column(nullptr, 12);
     column->addLayout(m_reviewBody);
     column->addStretch(1);
     return page;

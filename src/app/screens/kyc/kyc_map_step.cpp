@@ -29,8 +29,7 @@ QWidget *KycOnboardingScreen::buildMapStep()
                                    QStringLiteral("EUDR regulations require digital plot maps using GPS satellite boundaries to "
                                                   "establish deforestation-free proof."),
                                    {.titleName = QStringLiteral("kycStepTitle")}, page));
-    m_mapBody = new QVBoxLayout;
-    m_mapBody->setSpacing(10);
+    m_mapBody = Kit::column(nullptr, 10);
     column->addLayout(m_mapBody);
     column->addStretch(1);
 
@@ -59,11 +58,8 @@ QWidget *KycOnboardingScreen::buildMapStep()
     m_plotList = list;
     m_mapBody->addWidget(list);
 
-    m_noPlotsPanel = new QFrame(page);
-    m_noPlotsPanel->setObjectName(QStringLiteral("kycNoPlotsPanel"));
-    m_noPlotsPanel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#kycNoPlotsPanel { background: %red50; border: 1px solid %red200; border-radius: 14px; }")));
-    auto *inner = new QVBoxLayout(m_noPlotsPanel);
-    inner->setContentsMargins(16, 16, 16, 16);
+    m_noPlotsPanel = Kit::styledFrame(page, QStringLiteral("kycNoPlotsPanel"), AppTheme::sheet(QStringLiteral("QFrame#kycNoPlotsPanel { background: %red50; border: 1px solid %red200; border-radius: 14px; }")));
+    auto *inner = Kit::column(m_noPlotsPanel, {16, 16, 16, 16});
     inner->addWidget(Kit::iconBadge(QStringLiteral("map"), QColor::fromRgba(AppTheme::Palette::red600),
                                     QColor::fromRgba(AppTheme::Palette::red100), 44, m_noPlotsPanel),
                      0, Qt::AlignHCenter);

@@ -37,8 +37,7 @@ constexpr int kMaxContentWidth = 780;
 QWidget *centred(QWidget *content, QWidget *parent)
 {
     auto *holder = new QWidget(parent);
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(16, 0, 16, 0);
+    auto *row = Kit::row(holder, {16, 0, 16, 0});
     row->addStretch(1);
     content->setParent(holder);
     content->setMaximumWidth(kMaxContentWidth);
@@ -154,9 +153,7 @@ void KycOnboardingScreen::setSelectionsFromState()
 
 void KycOnboardingScreen::buildFrame()
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     setAutoFillBackground(true);
     setStyleSheet(AppTheme::sheet(QStringLiteral("KycOnboardingScreen { background: %slate50; }")));
 
@@ -180,8 +177,7 @@ void KycOnboardingScreen::buildFrame()
     // Wizard: step bar, scrolling step body, footer.
     m_wizard = new QWidget(this);
     m_wizard->setObjectName(QStringLiteral("kycWizard"));
-    auto *wizardColumn = new QVBoxLayout(m_wizard);
-    wizardColumn->setContentsMargins(0, 12, 0, 12);
+    auto *wizardColumn = Kit::column(m_wizard, {0, 12, 0, 12});
     m_stepBar = new QWidget(m_wizard);
     m_stepBar->setObjectName(QStringLiteral("kycStepBar"));
     new QHBoxLayout(m_stepBar);
@@ -199,18 +195,14 @@ void KycOnboardingScreen::buildFrame()
     empty->setObjectName(QStringLiteral("kycEmptyStep"));
     m_steps->addWidget(empty);
 
-    auto *scroll = new QScrollArea(m_wizard);
-    scroll->setObjectName(QStringLiteral("kycStepScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = Kit::scrollArea(m_wizard, QStringLiteral("kycStepScroll"));
     scroll->setWidget(centred(m_steps, scroll));
     wizardColumn->addWidget(scroll, 1);
 
     auto *footer = new QWidget(m_wizard);
     footer->setObjectName(QStringLiteral("kycFooter"));
     ToastWidget::keepClear(footer);
-    auto *footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(0, 8, 0, 0);
+    auto *footerRow = Kit::row(footer, {0, 8, 0, 0});
     m_backButton = Kit::secondaryButton(QStringLiteral("Back"), footer);
     m_backButton->setObjectName(QStringLiteral("kycBackStepButton"));
     connect(m_backButton, &QPushButton::clicked, this, [this] { previousStep(); });
@@ -222,10 +214,7 @@ void KycOnboardingScreen::buildFrame()
     wizardColumn->addWidget(centred(footer, m_wizard));
     column->addWidget(m_wizard, 1);
 
-    m_readOnlyScroll = new QScrollArea(this);
-    m_readOnlyScroll->setObjectName(QStringLiteral("kycReadOnlyScroll"));
-    m_readOnlyScroll->setWidgetResizable(true);
-    m_readOnlyScroll->setFrameShape(QFrame::NoFrame);
+    m_readOnlyScroll = Kit::scrollArea(this, QStringLiteral("kycReadOnlyScroll"));
     column->addWidget(m_readOnlyScroll, 1);
 }
 
@@ -294,9 +283,7 @@ void KycOnboardingScreen::renderStepBar()
         const bool isCurrent = i == current;
         const QString state = done ? QStringLiteral("done") : isCurrent ? QStringLiteral("current") : QStringLiteral("later");
         marker->setProperty("state", state);
-        auto *markerColumn = new QVBoxLayout(marker);
-        markerColumn->setContentsMargins(0, 0, 0, 0);
-        markerColumn->setSpacing(4);
+        auto *markerColumn = Kit::column(marker, {0, 0, 0, 0}, 4);
         QLabel *dot =
             done ? Kit::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(AppTheme::Palette::green700), 30, marker)
             : isCurrent ? Kit::badge(QString::number(i + 1), Qt::white, QColor::fromRgba(AppTheme::Palette::green700), 30, marker)
@@ -534,9 +521,7 @@ void KycOnboardingScreen::promptEditProfile()
     options.closeButton = false;
     auto *dialog = new ModalDialog(this, options);
     dialog->setObjectName(QStringLiteral("kycEditPromptDialog"));
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 4, 24, 0);
-    column->setSpacing(12);
+    auto *column = Kit::column(dialog, {24, 4, 24, 0}, 12);
     column->addWidget(
         Kit::text(QStringLiteral("Editing your verified profile details will change your status back to \"Pending Audit\" until "
                                  "cooperative administrators audit and re-approve your updates. Do you want to proceed?"),
@@ -585,9 +570,7 @@ void KycOnboardingScreen::renderReadOnlyView()
     AppState &s = m_state;
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("kycReadOnlyView"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 16, 0, 16);
-    column->setSpacing(14);
+    auto *column = Kit::column(content, {0, 16, 0, 16}, 14);
 
     // The status is the reviewers' word; the header says so, and says too when the profile
     // on this device lacks what the verification rests on, so it never reads "verified"
@@ -596,8 +579,7 @@ void KycOnboardingScreen::renderReadOnlyView()
     const QRgb tone = missing.isEmpty() ? AppTheme::Palette::green700 : AppTheme::Palette::amber700;
     QFrame *header = Kit::card(content, QStringLiteral("kycCard"), Kit::CardLooks::bordered(QColor::fromRgba(tone), 2));
     header->setObjectName(QStringLiteral("kycProfileHeader"));
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 16, 16, 16);
+    auto *headerRow = Kit::row(header, {16, 16, 16, 16});
     headerRow->addWidget(
         missing.isEmpty()
             ? Kit::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(AppTheme::Palette::green700), 48, header)

@@ -34,9 +34,7 @@ QFrame *section(const QString &icon, const QColor &accent, const QString &title,
                 std::function<void()> onEdit, const QString &editName, QWidget *parent)
 {
     QFrame *card = Kit::card(parent, QStringLiteral("kycCard"));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(8);
+    auto *column = Kit::column(card, {16, 14, 16, 14}, 8);
     auto *head = new QHBoxLayout;
     QColor tint = accent;
     tint.setAlpha(40);
@@ -66,8 +64,7 @@ QWidget *row(const QString &label, const QString &value, QWidget *parent)
     auto *w = new QWidget(parent);
     w->setObjectName(QStringLiteral("kycReviewRow"));
     w->setProperty("label", label);
-    auto *line = new QHBoxLayout(w);
-    line->setContentsMargins(0, 2, 0, 2);
+    auto *line = Kit::row(w, {0, 2, 0, 2});
     QLabel *left = Kit::text(label, {13, 400, AppTheme::Palette::slate500}, w);
     QLabel *right = Kit::text(value.isEmpty() ? QStringLiteral("N/A") : value, {13, 700, AppTheme::Palette::slate900}, w);
     right->setObjectName(QStringLiteral("kycReviewValue"));
@@ -82,8 +79,7 @@ QWidget *declarationRow(const QString &title, bool flag, const QString &descript
     auto *w = new QWidget(parent);
     w->setObjectName(QStringLiteral("kycDeclarationRow"));
     w->setProperty("declared", flag);
-    auto *line = new QHBoxLayout(w);
-    line->setContentsMargins(0, 2, 0, 2);
+    auto *line = Kit::row(w, {0, 2, 0, 2});
     line->addWidget(flag
                         ? Kit::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(AppTheme::Palette::green700), 22, w)
                         : Kit::iconBadge(QStringLiteral("close"), Qt::white, QColor::fromRgba(AppTheme::Palette::red600), 22, w),
@@ -112,8 +108,7 @@ QWidget *documentRow(const QString &label, const QString &path, QWidget *parent)
     auto *w = new QWidget(parent);
     w->setObjectName(QStringLiteral("kycDocumentRow"));
     w->setProperty("label", label);
-    auto *line = new QHBoxLayout(w);
-    line->setContentsMargins(0, 2, 0, 2);
+    auto *line = Kit::row(w, {0, 2, 0, 2});
     auto *texts = new QVBoxLayout;
     texts->addWidget(Kit::text(label, {13, 600, AppTheme::Palette::slate900}, w));
     const QString name = displayName(path);
@@ -133,8 +128,7 @@ QWidget *documentRow(const QString &label, const QString &path, QWidget *parent)
         open->setFixedSize(36, 36);
         open->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; min-height: 0; padding: 0; }"));
         open->setToolTip(QStringLiteral("Preview"));
-        auto *inner = new QHBoxLayout(open);
-        inner->setContentsMargins(2, 2, 2, 2);
+        auto *inner = Kit::row(open, {2, 2, 2, 2});
         inner->addWidget(thumbnail(path, 32, open));
         QObject::connect(open, &QPushButton::clicked, w, [w, path] { showPreview(w->window(), path); });
         line->addWidget(open);
@@ -227,8 +221,7 @@ QWidget *thumbnail(const QString &path, int size, QWidget *parent)
     // A stored address: the kind badge until the picture arrives through a signed link.
     auto *holder = new QWidget(parent);
     holder->setFixedSize(size, size);
-    auto *stack = new QHBoxLayout(holder);
-    stack->setContentsMargins(0, 0, 0, 0);
+    auto *stack = Kit::row(holder, {0, 0, 0, 0});
     QLabel *fallback = kindBadge(extension, size, holder);
     stack->addWidget(fallback);
     delete image;
@@ -250,8 +243,7 @@ void showPreview(QWidget *parent, const QString &path)
     options.expandBody = false;
     auto *dialog = new ModalDialog(parent, options);
     dialog->setObjectName(QStringLiteral("kycDocumentPreview"));
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 20);
+    auto *column = Kit::column(dialog, {24, 20, 24, 20});
     const QString extension = KycDocuments::extensionOf(path);
     const QString name = displayName(path);
     if (KycDocuments::isDocumentKind(extension)) {

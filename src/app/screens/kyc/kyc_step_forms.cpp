@@ -65,9 +65,7 @@ void styleChip(QPushButton *chip, bool selected)
 QWidget *KycOnboardingScreen::fieldWithError(QLineEdit *field, QLabel *error, const QString &label, QWidget *parent)
 {
     auto *w = new QWidget(parent);
-    auto *column = new QVBoxLayout(w);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto *column = Kit::column(w, {0, 0, 0, 0}, 4);
     column->addWidget(Kit::text(label, {13, 600, AppTheme::Palette::slate900}, w));
     field->setParent(w);
     field->setMinimumHeight(44);
@@ -83,8 +81,7 @@ QWidget *KycOnboardingScreen::buildPersonalStep()
 {
     auto *page = new StackPage;
     page->setObjectName(QStringLiteral("kycStepBody_0"));
-    auto *column = new QVBoxLayout(page);
-    column->setSpacing(12);
+    auto *column = Kit::column(page, 12);
     column->addWidget(Kit::heading(QStringLiteral("Personal Information"),
                                    QStringLiteral("Enter your details as they appear on your legal documents."),
                                    {.titleName = QStringLiteral("kycStepTitle")}, page));
@@ -120,8 +117,7 @@ QWidget *KycOnboardingScreen::buildPersonalStep()
     QPushButton *calendar = Kit::iconButton(QStringLiteral("calendar"), QColor::fromRgba(AppTheme::Palette::green700),
                                             QStringLiteral("Choose date"), m_dob, 36);
     calendar->setObjectName(QStringLiteral("kycDobPickerButton"));
-    auto *inside = new QHBoxLayout(m_dob);
-    inside->setContentsMargins(0, 0, 6, 0);
+    auto *inside = Kit::row(m_dob, {0, 0, 6, 0});
     inside->addStretch(1);
     inside->addWidget(calendar);
     connect(calendar, &QPushButton::clicked, this, [this] { openDatePicker(); });
@@ -171,8 +167,7 @@ QWidget *KycOnboardingScreen::buildFarmStep()
 {
     auto *page = new StackPage;
     page->setObjectName(QStringLiteral("kycStepBody_1"));
-    auto *column = new QVBoxLayout(page);
-    column->setSpacing(12);
+    auto *column = Kit::column(page, 12);
     column->addWidget(Kit::heading(QStringLiteral("Farm & Association Details"),
                                    QStringLiteral("Specify your farm area and cooperative details."),
                                    {.titleName = QStringLiteral("kycStepTitle")}, page));
@@ -201,8 +196,7 @@ QWidget *KycOnboardingScreen::buildFarmStep()
     connect(m_cooperativeCombo, &QComboBox::activated, this, [this](int index) { chooseCooperative(index); });
     m_cooperativeError = errorLabel("kycCooperativeComboError", page);
     auto *coopBlock = new QWidget(page);
-    auto *coopColumn = new QVBoxLayout(coopBlock);
-    coopColumn->setContentsMargins(0, 0, 0, 0);
+    auto *coopColumn = Kit::column(coopBlock, {0, 0, 0, 0});
     coopColumn->addWidget(
         Kit::text(QStringLiteral("Cooperative / collection society"), {13, 600, AppTheme::Palette::slate900}, coopBlock));
     m_cooperativeCombo->setParent(coopBlock);
@@ -224,8 +218,7 @@ QWidget *KycOnboardingScreen::buildFarmStep()
 
     auto combo = [page, column](const char *name, const QString &label, QLabel *&error, const char *errorName) {
         auto *block = new QWidget(page);
-        auto *blockColumn = new QVBoxLayout(block);
-        blockColumn->setContentsMargins(0, 0, 0, 0);
+        auto *blockColumn = Kit::column(block, {0, 0, 0, 0});
         blockColumn->addWidget(Kit::text(label, {13, 600, AppTheme::Palette::slate900}, block));
         auto *box = new QComboBox(block);
         box->setObjectName(QLatin1String(name));
@@ -333,14 +326,12 @@ QWidget *KycOnboardingScreen::buildEudrStep()
 {
     auto *page = new StackPage;
     page->setObjectName(QStringLiteral("kycStepBody_4"));
-    auto *column = new QVBoxLayout(page);
-    column->setSpacing(12);
+    auto *column = Kit::column(page, 12);
     column->addWidget(Kit::heading(QStringLiteral("EUDR Compliance Profile"),
                                    QStringLiteral("Read and toggle statements to finalize compliance onboarding."),
                                    {.titleName = QStringLiteral("kycStepTitle")}, page));
     QFrame *card = Kit::card(page, QStringLiteral("kycCard"));
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(16, 12, 16, 12);
+    auto *cardColumn = Kit::column(card, {16, 12, 16, 12});
     auto declaration = [this, card, cardColumn](const char *name, const QString &title, const QString &line, bool AppState::*field) {
         auto *row = new QHBoxLayout;
         auto *box = new QCheckBox(card);

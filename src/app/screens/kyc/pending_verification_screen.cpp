@@ -21,9 +21,7 @@ PendingVerificationScreen::PendingVerificationScreen(AppState &state, QWidget *p
     , m_state(state)
 {
     setObjectName(QStringLiteral("PendingVerificationScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     const Kit::TopBar top =
         Kit::topBar(QString(), this, {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::none});
     QFrame *bar = top.bar;
@@ -35,16 +33,12 @@ PendingVerificationScreen::PendingVerificationScreen(AppState &state, QWidget *p
     bar->layout()->addWidget(swap);
     column->addWidget(bar);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = Kit::scrollArea(this);
     auto *content = new QWidget(scroll);
     auto *centre = new QHBoxLayout(content);
     auto *inner = new QWidget(content);
     inner->setMaximumWidth(640);
-    m_body = new QVBoxLayout(inner);
-    m_body->setContentsMargins(16, 24, 16, 24);
-    m_body->setSpacing(14);
+    m_body = Kit::column(inner, {16, 24, 16, 24}, 14);
     centre->addStretch(1);
     centre->addWidget(inner, 100);
     centre->addStretch(1);
@@ -97,10 +91,8 @@ QWidget *PendingVerificationScreen::buildTimelineItem(const QString &title, cons
     w->setProperty("stage", title);
     w->setProperty("completed", completed);
     w->setProperty("current", !completed && isCurrent);
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto *markerColumn = new QVBoxLayout;
-    markerColumn->setSpacing(0);
+    auto *row = Kit::row(w, {0, 0, 0, 0});
+    auto *markerColumn = Kit::column(nullptr, 0);
     QLabel *marker =
         completed   ? Kit::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(AppTheme::Palette::green700), 26, w)
         : isCurrent ? Kit::iconBadge(QStringLiteral("sync"), QColor::fromRgba(AppTheme::Palette::amber700),
@@ -164,12 +156,9 @@ void PendingVerificationScreen::render()
     if (rejected) {
         const QVariant note = m_state.enrollmentFor(m_state.currentRole)->value(QStringLiteral("rejection_reason"));
         if (note.isValid() && !note.isNull() && !note.toString().trimmed().isEmpty()) {
-            auto *box = new QFrame(parent);
-            box->setObjectName(QStringLiteral("pendingOfficerNote"));
-            box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#pendingOfficerNote { background: %red50; border: 1px solid %red200; border-radius: 12px; }")));
+            auto *box = Kit::styledFrame(parent, QStringLiteral("pendingOfficerNote"), AppTheme::sheet(QStringLiteral("QFrame#pendingOfficerNote { background: %red50; border: 1px solid %red200; border-radius: 12px; }")));
             auto *boxColumn = new QVBoxLayout(box);
-            auto *noteHead = new QHBoxLayout;
-            noteHead->setSpacing(6);
+            auto *noteHead = Kit::row(nullptr, 6);
             noteHead->addWidget(AppIcon::label(QStringLiteral("info"), 16, QColor::fromRgba(AppTheme::Palette::red600), box));
             // The heading reads in the deeper red on the note's pale red.
             noteHead->addWidget(
@@ -184,8 +173,7 @@ void PendingVerificationScreen::render()
     // alone once sent back, the form and the review while it is under review.
     const bool underReview = shown == Look::underReview;
     QFrame *card = Kit::card(parent, QStringLiteral("kycCard"));
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(16, 14, 16, 14);
+    auto *cardColumn = Kit::column(card, {16, 14, 16, 14});
     cardColumn->addWidget(Kit::text(QStringLiteral("Verification Checklist"), {16, 700, AppTheme::Palette::slate900}, card));
     cardColumn->addWidget(buildTimelineItem(QStringLiteral("Registration Form Submitted"),
                                             QStringLiteral("Business identity & owner details recorded"), submitted,

@@ -6,6 +6,7 @@
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
@@ -65,17 +66,14 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
     : ModalDialog(parent, updateDialogOptions(result)), m_result(std::move(result)), m_service(service)
 {
     setObjectName(QStringLiteral("appUpdateDialog"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 0);
-    layout->setSpacing(10);
+    auto *layout = Kit::column(this, {24, 20, 24, 0}, 10);
     if (!m_result.release)
         return;
     const AppReleaseInfo &release = *m_result.release;
 
     // The dialog heads itself in the modal's look; it closes by "Later", a tap outside or
     // the back action, and a critical one not at all.
-    auto *titleRow = new QHBoxLayout();
-    titleRow->setSpacing(12);
+    auto *titleRow = Kit::row(nullptr, 12);
     const QColor accent = isCritical() ? MoreColors::red : MoreColors::green;
     titleRow->addWidget(ModalLook::titleIcon(isCritical() ? QStringLiteral("warning") : QStringLiteral("system_update"),
                                              accent, 40, this),
@@ -103,10 +101,7 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
     if (release.releaseNotes && !release.releaseNotes->isEmpty()) {
         layout->addWidget(textLabel(QStringLiteral("What's New:"), "updateNotesTitle",
                                     AppTheme::sheet(QStringLiteral("font-weight: 700; color: %slate900;")), this));
-        auto *scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("updateNotes"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
+        auto *scroll = Kit::scrollArea(this, QStringLiteral("updateNotes"));
         scroll->setMaximumHeight(160);
         scroll->setWidget(textLabel(*release.releaseNotes, "updateNotesText", AppTheme::sheet(QStringLiteral("color: %slate700;")), scroll));
         layout->addWidget(scroll);
@@ -129,9 +124,7 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
     // A failure shows its text beside an error icon.
     m_errorRow = new QWidget(this);
     m_errorRow->setObjectName(QStringLiteral("updateErrorRow"));
-    auto *errorRow = new QHBoxLayout(m_errorRow);
-    errorRow->setContentsMargins(0, 0, 0, 0);
-    errorRow->setSpacing(8);
+    auto *errorRow = Kit::row(m_errorRow, {0, 0, 0, 0}, 8);
     QLabel *errorIcon = AppIcon::label(QStringLiteral("error"), 18, QColor(AppTheme::Palette::red600), m_errorRow);
     errorIcon->setObjectName(QStringLiteral("updateErrorIcon"));
     errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
@@ -146,8 +139,7 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
     m_main = new QPushButton(QStringLiteral("Update Now"), this);
     m_main->setObjectName(QStringLiteral("updateNowButton"));
     connect(m_main, &QPushButton::clicked, this, &AppUpdateDialog::startUpdate);
-    auto *busy = new QHBoxLayout(m_main);
-    busy->setContentsMargins(0, 0, 0, 0);
+    auto *busy = Kit::row(m_main, {0, 0, 0, 0});
     m_spinner = new BusySpinner(20, QColor::fromRgba(AppTheme::Color::primary), m_main);
     m_spinner->setObjectName(QStringLiteral("updateNowSpinner"));
     busy->addWidget(m_spinner, 0, Qt::AlignCenter);

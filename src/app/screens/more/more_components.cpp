@@ -5,6 +5,7 @@
 
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtCore/QHash>
 #include <QtGui/QFontMetrics>
@@ -35,9 +36,7 @@ MoreSectionCard::MoreSectionCard(QWidget *parent) : QFrame(parent)
     setObjectName(QStringLiteral("moreSectionCard"));
     setStyleSheet(AppTheme::sheet(QStringLiteral("MoreSectionCard { background: white; border: 1px solid %slate100; border-radius: 20px; }")));
     AppTheme::applyShadow(this, AppTheme::softShadow());
-    m_rows = new QVBoxLayout(this);
-    m_rows->setContentsMargins(16, 14, 16, 10);
-    m_rows->setSpacing(0);
+    m_rows = Kit::column(this, {16, 14, 16, 10}, 0);
 }
 
 void MoreSectionCard::addRow(QWidget *row, bool divider)
@@ -55,9 +54,7 @@ MoreSectionHeader::MoreSectionHeader(const QString &icon, const QString &title, 
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("moreSectionHeader"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 8);
-    row->setSpacing(10);
+    auto *row = Kit::row(this, {0, 0, 0, 8}, 10);
     auto *badge = new QLabel(this);
     badge->setFixedSize(34, 34);
     badge->setAlignment(Qt::AlignCenter);
@@ -79,9 +76,7 @@ InfoTile::InfoTile(const QString &icon, const QString &label, const QString &val
     : QWidget(parent), m_label(label), m_value(value)
 {
     setObjectName(QStringLiteral("infoTile"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 10, 0, isLast ? 14 : 10);
-    row->setSpacing(12);
+    auto *row = Kit::row(this, {0, 10, 0, isLast ? 14 : 10}, 12);
     row->addWidget(MoreIcon::label(icon, 18, MoreColors::grey, this));
     auto *name = new QLabel(label, this);
     name->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 14px;")));
@@ -134,9 +129,7 @@ SettingsTile::SettingsTile(const QString &icon, const QString &label, QWidget *t
     setObjectName(QStringLiteral("settingsTile"));
     setStyleSheet(AppTheme::sheet(QStringLiteral("SettingsTile { border-radius: %1; } SettingsTile[hovered=\"true\"] { background: %slate50; }"))
                       .arg(isLast ? QStringLiteral("0px 0px 16px 16px") : QStringLiteral("0px")));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 12, 0, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(this, {0, 12, 0, 12}, 12);
     row->addWidget(MoreIcon::label(icon, 18, MoreColors::grey, this));
     auto *name = new QLabel(label, this);
     name->setObjectName(QStringLiteral("settingsTileLabel"));
@@ -188,8 +181,7 @@ QWidget *morePictureChip(const QString &text, const QColor &foreground, const QC
     chip->setObjectName(QStringLiteral("morePictureChip"));
     chip->setAccessibleName(text);
     chip->setStyleSheet(QStringLiteral("#morePictureChip { background: %1; border-radius: 11px; }").arg(background.name()));
-    auto *layout = new QHBoxLayout(chip);
-    layout->setContentsMargins(8, 3, 10, 3);
+    auto *layout = Kit::row(chip, {8, 3, 10, 3});
     layout->addWidget(Pictograms::row(text, 14,
                                       QStringLiteral("color: %1; background: transparent; font-size: 12px; font-weight: 700;")
                                           .arg(AppTheme::readableOn(foreground, background).name()),

@@ -22,6 +22,7 @@
 #include "widgets/auth/change_pin_sheet.h"
 #include "widgets/auth/update_phone_sheet.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QHBoxLayout>
@@ -103,14 +104,11 @@ MoreScreen::MoreScreen(AppState &state, AppUpdateNotifier *updates, QWidget *par
     pal.setColor(QPalette::Window, QColor(AppTheme::Palette::slate100));
     setPalette(pal);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0}, 0);
 
     auto *bar = named(new QFrame(this), QStringLiteral("moreTitleBar"));
     bar->setStyleSheet(AppTheme::sheet(QStringLiteral("#moreTitleBar { background: white; border-bottom: 1px solid %slate100; }")));
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(20, 12, 12, 12);
+    auto *barRow = Kit::row(bar, {20, 12, 12, 12});
     auto *title = named(new QLabel(trKey("nav_more"), bar), QStringLiteral("moreTitle"));
     title->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 20px; font-weight: 800; color: %slate900;")));
     barRow->addWidget(title, 1);
@@ -210,14 +208,11 @@ QWidget *MoreScreen::buildPage()
 {
     MoreMenuController controller(m_state);
     auto *host = named(new QWidget(), QStringLiteral("morePageHost"));
-    auto *hostRow = new QHBoxLayout(host);
-    hostRow->setContentsMargins(16, 16, 16, 24);
+    auto *hostRow = Kit::row(host, {16, 16, 16, 24});
     auto *page = named(new QWidget(host), QStringLiteral("morePage"));
     page->setMaximumWidth(1040);
     hostRow->addWidget(page);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto *column = Kit::column(page, {0, 0, 0, 0}, 14);
 
     column->addWidget(buildProfileHeader(page, controller));
     column->addWidget(buildProfileSection(page, controller));
@@ -242,9 +237,7 @@ QWidget *MoreScreen::buildProfileHeader(QWidget *parent, const MoreMenuControlle
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("#moreProfileHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
                                        "stop:0 %green700, stop:1 %green800); border-radius: 22px; } "
                                        "#moreProfileHeader QLabel { color: white; background: transparent; }")));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(20, 20, 16, 20);
-    row->setSpacing(16);
+    auto *row = Kit::row(card, {20, 20, 16, 20}, 16);
 
     auto *avatar = named(new QLabel(initials(name), card), QStringLiteral("moreInitials"));
     avatar->setFixedSize(64, 64);
@@ -253,8 +246,7 @@ QWidget *MoreScreen::buildProfileHeader(QWidget *parent, const MoreMenuControlle
                                          "font-size: 22px; font-weight: 800; }"));
     row->addWidget(avatar, 0, Qt::AlignTop);
 
-    auto *texts = new QVBoxLayout();
-    texts->setSpacing(4);
+    auto *texts = Kit::column(nullptr, 4);
     auto *nameLabel = named(new QLabel(name.isEmpty() ? roleTitle(m_state.currentRole) : name, card),
                             QStringLiteral("moreProfileName"));
     nameLabel->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
@@ -275,9 +267,7 @@ QWidget *MoreScreen::buildProfileHeader(QWidget *parent, const MoreMenuControlle
     }
     auto *chip = named(new QFrame(card), QStringLiteral("moreStatusChip"));
     chip->setStyleSheet(QStringLiteral("#moreStatusChip { background: rgba(5,46,22,0.35); border-radius: 12px; }"));
-    auto *chipRow = new QHBoxLayout(chip);
-    chipRow->setContentsMargins(10, 4, 12, 4);
-    chipRow->setSpacing(6);
+    auto *chipRow = Kit::row(chip, {10, 4, 12, 4}, 6);
     chipRow->addWidget(MoreIcon::label(chipIcon, 14, Qt::white, chip));
     auto *chipText = named(new QLabel(header.statusLabel, chip), QStringLiteral("moreStatusLabel"));
     chipText->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700;"));
@@ -337,9 +327,7 @@ QWidget *MoreScreen::buildProfileSection(QWidget *parent, const MoreMenuControll
     line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate100;")));
     card->rows()->addWidget(line);
     auto *body = named(new QWidget(card), QStringLiteral("moreProfileDetails"));
-    auto *rows = new QVBoxLayout(body);
-    rows->setContentsMargins(0, 4, 0, 0);
-    rows->setSpacing(0);
+    auto *rows = Kit::column(body, {0, 4, 0, 0}, 0);
     switch (details.kind) {
     case MoreProfileDetails::Kind::loading: {
         // A centred progress indicator in place of the rows.
@@ -558,8 +546,7 @@ QWidget *MoreScreen::buildAboutSection(QWidget *parent, const MoreMenuController
 QWidget *MoreScreen::buildLockButton(QWidget *parent)
 {
     auto *holder = new QWidget(parent);
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 6, 0, 0);
+    auto *row = Kit::row(holder, {0, 6, 0, 0});
     m_lockButton = named(new QPushButton(QStringLiteral("Lock / Sign out"), holder), QStringLiteral("moreLockButton"));
     m_lockButton->setIcon(AppIcon::icon(QStringLiteral("logout"), 18, MoreColors::red));
     m_lockButton->setIconSize(QSize(18, 18));

@@ -1,13 +1,14 @@
 #include "screens/more/more_sheets.h"
-#include "theme/palette.h"
 #include "services/auth/lock_texts.h"
+#include "theme/palette.h"
 
-#include "widgets/pictograms.h"
 #include "widgets/app_icon.h"
+#include "widgets/pictograms.h"
 
 #include "screens/more/more_components.h"
 #include "theme/app_theme.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -62,8 +63,7 @@ QPushButton *fullButton(const QString &text, const char *name, const QString &ba
 // modal's header and action row do, instead of the style's narrow default.
 QVBoxLayout *panelColumn(QWidget *panel)
 {
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(20, 4, 20, 16);
+    auto *column = Kit::column(panel, {20, 4, 20, 16});
     return column;
 }
 
@@ -128,9 +128,7 @@ void showLegal(QWidget *context, const QString &title, const QString &text)
             line->setFixedHeight(1);
             line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200;")));
             column->addWidget(line);
-            auto *scroll = new QScrollArea(panel);
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
+            auto *scroll = Kit::scrollArea(panel);
             // The text starts at the top of its area, as a document reads; the label is not
             // stretched to the area's height with its lines floating in the middle.
             QLabel *legalText = wrapped(text, "legalText", AppTheme::sheet(QStringLiteral("color: %slate700; font-size: 14px; background: transparent;")), scroll);
@@ -166,8 +164,7 @@ void showLanguagePicker(QWidget *context, const QString &current, std::function<
             button->setIconSize(QSize(24, 16));
             button->setText(QStringLiteral("  ") + option.name);
             if (selected) {
-                auto *inside = new QHBoxLayout(button);
-                inside->setContentsMargins(0, 0, 14, 0);
+                auto *inside = Kit::row(button, {0, 0, 14, 0});
                 inside->addStretch(1);
                 inside->addWidget(AppIcon::label(QStringLiteral("check"), 18, QColor(AppTheme::Palette::green700), button));
             }

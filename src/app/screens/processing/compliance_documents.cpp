@@ -65,9 +65,7 @@ ComplianceDocuments::ComplianceDocuments(AppState &state, QString processorAppli
     , m_load(new ComplianceDocumentsLoad(this))
 {
     setObjectName(QStringLiteral("ComplianceDocuments"));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_column = Kit::column(this, {0, 0, 0, 0}, 0);
     connect(m_load, &ProcessingLoadBase::started, this, [this] { rebuild(); });
     connect(m_load, &ProcessingLoadBase::finished, this, [this] {
         rebuild();
@@ -91,9 +89,7 @@ void ComplianceDocuments::rebuild()
     }
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("documentsContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 12);
     m_column->addWidget(content);
     m_content = content;
     // Built while the list is shown: the new face shows once it is complete.
@@ -113,13 +109,11 @@ void ComplianceDocuments::rebuild()
         return;
     }
     const QList<QVariantMap> &rows = m_load->value();
-    auto *heading = new QHBoxLayout();
-    heading->setSpacing(12);
+    auto *heading = Kit::row(nullptr, 12);
     heading->addWidget(Kit::iconBadge(QStringLiteral("cloud_upload"), QColor(AppTheme::Palette::teal700), QColor(AppTheme::Palette::teal100),
                                       40, content),
                        0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout();
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     titles->addWidget(label(QStringLiteral("Compliance & Statutory Documents"), "documentsTitle", 16, 700, AppTheme::Css::slate900,
                             content));
     QLabel *subtitle = label(QStringLiteral("Upload required licences and regulatory certificates for administrative "
@@ -144,9 +138,7 @@ QWidget *ComplianceDocuments::buildProgressCard(const QList<QVariantMap> &rows, 
     const int required = int(Rules::requiredDocumentTypes().size());
     const bool complete = onFile == required;
     QFrame *card = ProcessorDesk::card("documentsProgress", parent);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(8);
+    auto *column = Kit::column(card, {16, 14, 16, 14}, 8);
     auto *top = new QHBoxLayout();
     top->addWidget(label(QStringLiteral("Upload Progress"), "documentsProgressTitle", 14, 700, AppTheme::Css::slate900, card));
     top->addStretch(1);
@@ -181,14 +173,10 @@ QWidget *ComplianceDocuments::buildDocTile(const QString &code, const QString &t
     const DocumentsTone tone = documentsToneOf(state);
     QFrame *tile = ProcessorDesk::card("documentTile", parent);
     tile->setProperty("documentType", code);
-    auto *outer = new QVBoxLayout(tile);
-    outer->setContentsMargins(14, 12, 14, 12);
-    outer->setSpacing(8);
-    auto *row = new QHBoxLayout();
-    row->setSpacing(12);
+    auto *outer = Kit::column(tile, {14, 12, 14, 12}, 8);
+    auto *row = Kit::row(nullptr, 12);
     row->addWidget(AppIcon::label(tone.icon, 24, tone.colour, tile), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout();
-    texts->setSpacing(4);
+    auto *texts = Kit::column(nullptr, 4);
     QLabel *name = label(title, "documentTileTitle", 14, 600, AppTheme::Css::slate900, tile);
     name->setWordWrap(true);
     texts->addWidget(name);

@@ -13,6 +13,7 @@
 #include "utils/awaited.h"
 #include "widgets/affix_line_edit.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/qr_view.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -48,9 +49,7 @@ QWidget *fqsField(const QString &caption, QWidget *input, QWidget *parent, QLabe
                   QLabel **errorOut = nullptr)
 {
     auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto *column = Kit::column(box, {0, 0, 0, 0}, 4);
     QLabel *label = fqsLabel(caption, AppTheme::sheet(QStringLiteral("color: %slate700; font-size: 12px; font-weight: 600;")), box);
     column->addWidget(label);
     input->setParent(box);
@@ -117,9 +116,7 @@ GradeOutputEditor::GradeOutputEditor(GradeOutputLine *line, const QList<QVariant
     setObjectName(QStringLiteral("gradeOutputEditor"));
     setStyleSheet(AppTheme::sheet(QStringLiteral("#gradeOutputEditor { background: %slate50; border: 1px solid %slate200;"
                                  " border-radius: 12px; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(8);
+    auto *column = Kit::column(this, {14, 12, 14, 12}, 8);
     auto *head = new QHBoxLayout;
     head->addWidget(fqsLabel(QStringLiteral("Grade Allocation"), AppTheme::sheet(QStringLiteral("color: %slate900; font-weight: 700;")), this), 1);
     m_remove = new QPushButton(QStringLiteral("Remove"), this);
@@ -258,12 +255,8 @@ FinalQualitySheet::FinalQualitySheet(AppState &state, QVariantMap lot, QList<QVa
     , m_modal(modal)
 {
     setObjectName(QStringLiteral("finalQualitySheet"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *outer = Kit::column(this, {0, 0, 0, 0});
+    auto *scroll = Kit::scrollArea(this, {}, Kit::Scrolling::vertical);
     outer->addWidget(scroll);
     auto *content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("finalQualityContent"));
@@ -304,8 +297,7 @@ FinalQualitySheet::FinalQualitySheet(AppState &state, QVariantMap lot, QList<QVa
         keepTypedValues();
     });
 
-    m_lineColumn = new QVBoxLayout;
-    m_lineColumn->setSpacing(10);
+    m_lineColumn = Kit::column(nullptr, 10);
     column->addLayout(m_lineColumn);
     m_addLine = new QPushButton(QStringLiteral("Add another grade or storage line"), content);
     m_addLine->setObjectName(QStringLiteral("finalQualityAddLine"));
@@ -334,8 +326,7 @@ FinalQualitySheet::FinalQualitySheet(AppState &state, QVariantMap lot, QList<QVa
 
     m_reconciliation = new QFrame(content);
     m_reconciliation->setObjectName(QStringLiteral("reconciliationCard"));
-    auto *card = new QVBoxLayout(m_reconciliation);
-    card->setContentsMargins(14, 12, 14, 12);
+    auto *card = Kit::column(m_reconciliation, {14, 12, 14, 12});
     card->addWidget(fqsLabel(QStringLiteral("Reconciliation Summary"), AppTheme::sheet(QStringLiteral("font-weight: 700; color: %slate900;")), m_reconciliation));
     m_reconciliationRows = new QGridLayout;
     m_reconciliationRows->setColumnStretch(0, 1);
@@ -354,8 +345,7 @@ FinalQualitySheet::FinalQualitySheet(AppState &state, QVariantMap lot, QList<QVa
     // The submit button stays in view under the scrolling form.
     auto *footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("finalQualityFooter"));
-    auto *footerRow = new QVBoxLayout(footer);
-    footerRow->setContentsMargins(20, 12, 20, 20);
+    auto *footerRow = Kit::column(footer, {20, 12, 20, 20});
     m_submit->setParent(footer);
     footerRow->addWidget(m_submit);
     outer->addWidget(footer);
@@ -559,9 +549,7 @@ QCoro::Task<> FinalQualitySheet::showSuccess(QList<QVariantMap> records)
         auto *column = new QVBoxLayout(dialog);
         // Headed by the modal itself (its icon, title and close button).
         column->setContentsMargins(20, 4, 20, 16);
-        auto *scroll = new QScrollArea(dialog);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
+        auto *scroll = Kit::scrollArea(dialog);
         auto *list = new QWidget(scroll);
         auto *rows = new QVBoxLayout(list);
         for (const QVariantMap &record : records) {
@@ -621,15 +609,13 @@ QCoro::Task<> FinalQualitySheet::showSuccess(QList<QVariantMap> records)
         const int cardWidth = qMin(modal->options().desktopMaxWidth, qMax(200, (window ? window->width() : 0) - 48));
         const int room = cardWidth - column->contentsMargins().left() - column->contentsMargins().right();
         if (needed <= room) {
-            auto *buttons = new QHBoxLayout;
-            buttons->setSpacing(kSpacing);
+            auto *buttons = Kit::row(nullptr, kSpacing);
             buttons->addStretch(1);
             for (QPushButton *button : actions)
                 buttons->addWidget(button);
             column->addLayout(buttons);
         } else {
-            auto *buttons = new QVBoxLayout;
-            buttons->setSpacing(kSpacing);
+            auto *buttons = Kit::column(nullptr, kSpacing);
             for (QPushButton *button : actions)
                 buttons->addWidget(button, 0, Qt::AlignRight);
             column->addLayout(buttons);

@@ -7,6 +7,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -38,9 +39,7 @@ HandoffTransferCard::HandoffTransferCard(const QVariantMap &transfer, QWidget *p
     setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame[handoffCard=\"true\"] { background: white; border: 1px solid %slate200;"
                                  " border-radius: 18px; }")));
     AppTheme::applyShadow(this, AppTheme::softShadow());
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(10);
+    auto *column = Kit::column(this, {18, 16, 18, 16}, 10);
 
     auto *title = new QLabel(Inbox::title(transfer), this);
     title->setObjectName(QStringLiteral("handoffTitle"));
@@ -49,8 +48,7 @@ HandoffTransferCard::HandoffTransferCard(const QVariantMap &transfer, QWidget *p
     title->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 16px; font-weight: 700; border: none;")));
     column->addWidget(title);
 
-    auto *meta = new QHBoxLayout();
-    meta->setSpacing(8);
+    auto *meta = Kit::row(nullptr, 8);
     const QString when = Inbox::transferredText(transfer);
     auto *time = new QLabel(when, this);
     time->setObjectName(QStringLiteral("handoffTransferred"));
@@ -84,8 +82,7 @@ HandoffTransferCard::HandoffTransferCard(const QVariantMap &transfer, QWidget *p
         column->addWidget(box);
     }
 
-    auto *buttons = new QHBoxLayout();
-    buttons->setSpacing(10);
+    auto *buttons = Kit::row(nullptr, 10);
     m_reject = new QPushButton(QStringLiteral("Reject"), this);
     m_reject->setObjectName(QStringLiteral("handoffReject"));
     m_reject->setCursor(Qt::PointingHandCursor);

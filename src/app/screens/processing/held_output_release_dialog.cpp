@@ -10,6 +10,7 @@
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -45,9 +46,7 @@ HeldOutputReleaseDialog::HeldOutputReleaseDialog(AppState &state, const QVariant
 {
     setObjectName(QStringLiteral("heldReleaseDialog"));
     setStyleSheet(QStringLiteral("#heldReleaseDialog { background: white; }"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 22, 24, 20);
-    column->setSpacing(12);
+    auto *column = Kit::column(this, {24, 22, 24, 20}, 12);
     auto *heading = new QLabel(HeldOutputsView::dialogHeading(record), this);
     heading->setObjectName(QStringLiteral("heldReleaseHeading"));
     heading->setTextFormat(Qt::PlainText);
@@ -82,8 +81,7 @@ HeldOutputReleaseDialog::HeldOutputReleaseDialog(AppState &state, const QVariant
     column->addWidget(m_photos);
     updatePhotoButton();
 
-    auto *buttons = new QHBoxLayout();
-    buttons->setSpacing(10);
+    auto *buttons = Kit::row(nullptr, 10);
     buttons->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("heldReleaseCancel"));

@@ -82,9 +82,7 @@ ResponsiveModal::BodyBuilder inboxProceedBody(bool millRelease)
     return [millRelease](ResponsiveModal *modal) -> QWidget * {
             auto *body = new QWidget(modal);
             body->setObjectName(QStringLiteral("proceedDialog"));
-            auto *column = new QVBoxLayout(body);
-            column->setContentsMargins(24, 24, 24, 20);
-            column->setSpacing(12);
+            auto *column = Kit::column(body, {24, 24, 24, 20}, 12);
             column->addWidget(AppIcon::label(millRelease ? QStringLiteral("local_shipping") : QStringLiteral("check_circle"),
                                              44, QColor(AppTheme::Palette::green600), body),
                               0, Qt::AlignHCenter);
@@ -134,9 +132,7 @@ IncomingHandoffsScreen::IncomingHandoffsScreen(AppState &state, bool embeddedInW
     setObjectName(QStringLiteral("IncomingHandoffsScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#IncomingHandoffsScreen { background: %slate50; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!embeddedInWorkstation) {
         const Kit::TopBar top = Kit::topBar(QStringLiteral("Incoming Lot Handoffs"), this,
                                             {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
@@ -227,8 +223,7 @@ void IncomingHandoffsScreen::buildContent()
             content, &headerColumn, &refresh);
         connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
 
-        auto *tiles = new QHBoxLayout();
-        tiles->setSpacing(12);
+        auto *tiles = Kit::row(nullptr, 12);
         const auto tile = [&](const char *name, const QString &label, QPointer<QLabel> &value, QLabel **caption,
                               const QString &captionText) {
             QLabel *valueLabel = nullptr;

@@ -26,9 +26,7 @@ ProcessingCardListPage::ProcessingCardListPage(const Spec &spec, QWidget *parent
     setObjectName(spec.objectName);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#%1 { background: %slate50; }")).arg(spec.objectName));
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->setSpacing(0);
+    auto *frame = Kit::column(this, {0, 0, 0, 0}, 0);
     const Kit::TopBar top = Kit::topBar(spec.barTitle, this,
                                         {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
     QPushButton *back = top.back;
@@ -37,24 +35,18 @@ ProcessingCardListPage::ProcessingCardListPage(const Spec &spec, QWidget *parent
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
 
     auto *content = new QWidget(this);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 0);
     m_pages = ProcessingListStates::loadPages(prefix + QStringLiteral("Pages"), prefix, 0, content);
 
     // The loaded page: header card, 16 px, the list area.
     auto *loaded = new QWidget(m_pages);
     loaded->setObjectName(prefix + QStringLiteral("Loaded"));
-    auto *loadedColumn = new QVBoxLayout(loaded);
-    loadedColumn->setContentsMargins(0, 0, 0, 0);
-    loadedColumn->setSpacing(16);
+    auto *loadedColumn = Kit::column(loaded, {0, 0, 0, 0}, 16);
     QVBoxLayout *headerColumn = nullptr;
     QWidget *header = ProcessingListStates::headerCard(prefix + QStringLiteral("Header"), loaded, &headerColumn);
     m_wideHeader = new QWidget(header);
     m_wideHeader->setObjectName(prefix + QStringLiteral("WideHeader"));
-    m_wideRow = new QHBoxLayout(m_wideHeader);
-    m_wideRow->setContentsMargins(0, 0, 0, 0);
-    m_wideRow->setSpacing(10);
+    m_wideRow = Kit::row(m_wideHeader, {0, 0, 0, 0}, 10);
     m_wideRow->addWidget(Kit::iconBadge(spec.badgeIcon, spec.badgeColour, spec.badgeFill, 40, m_wideHeader));
     QLabel *title =
         ProcessingListStates::label(spec.title, prefix + QStringLiteral("Title"), 18, 700, AppTheme::Css::slate900, m_wideHeader);

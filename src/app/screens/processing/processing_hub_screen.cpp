@@ -9,6 +9,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/facility_picker_flow.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/processing/processing_screen_loads.h"
 
 #include <QtGui/QResizeEvent>
@@ -46,9 +47,7 @@ ProcessingHubScreen::ProcessingHubScreen(AppState &state, bool embeddedInWorksta
     setObjectName(QStringLiteral("ProcessingHubScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessingHubScreen { background: %slate50; }")));
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
+    m_root = Kit::column(this, {0, 0, 0, 0}, 0);
 
     m_seenFacilityId = state.activePrimaryFacilityId;
     m_seenFacilityType = state.activePrimaryFacilityType;
@@ -204,9 +203,7 @@ void ProcessingHubScreen::rebuild(HubView view)
     case HubView::onboarding:
     case HubView::staffStatus: {
         page = new QWidget(this);
-        auto *column = new QVBoxLayout(page);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
+        auto *column = Kit::column(page, {0, 0, 0, 0}, 0);
         if (!m_embedded) {
             QPointer<ProcessingHubScreen> self(this);
             column->addWidget(buildAppBar(QStringLiteral("notifications"), QStringLiteral("Notifications"),

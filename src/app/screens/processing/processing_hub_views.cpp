@@ -34,9 +34,7 @@ QLabel *hubvLabel(const QString &text, const char *name, int px, int weight, con
 
 QFrame *hubvCard(const char *name, const QColor &border, QWidget *parent)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(QLatin1String(name));
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 18px; }")
+    auto *card = Kit::styledFrame(parent, QLatin1String(name), QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 18px; }")
                             .arg(QLatin1String(name), border.name()));
     AppTheme::applyShadow(card, AppTheme::softShadow());
     return card;
@@ -134,8 +132,7 @@ QWidget *ProcessingHubScreen::scrollingColumn(QWidget *content, int maxWidth)
     // The page is as tall as its cards are at the view's width: the sum of their smallest
     // heights (wrapped texts measured as if narrow) would hold it taller than the view.
     holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(20, 20, 20, 20);
+    auto *row = Kit::row(holder, {20, 20, 20, 20});
     row->addStretch(1);
     content->setParent(holder);
     content->setMaximumWidth(maxWidth);
@@ -151,13 +148,10 @@ QWidget *ProcessingHubScreen::scrollingColumn(QWidget *content, int maxWidth)
 QWidget *ProcessingHubScreen::buildNoProcessingAccess()
 {
     auto *page = new QWidget(this);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = Kit::column(page, {0, 0, 0, 0});
     column->addWidget(buildAppBar(QString(), QString(), nullptr, false));
     auto *body = new QWidget(page);
-    auto *centre = new QVBoxLayout(body);
-    centre->setContentsMargins(32, 32, 32, 32);
-    centre->setSpacing(12);
+    auto *centre = Kit::column(body, {32, 32, 32, 32}, 12);
     centre->addStretch(1);
     centre->addWidget(AppIcon::label(QStringLiteral("lock"), 52, QColor(AppTheme::Palette::slate500), body), 0, Qt::AlignHCenter);
     QLabel *title = hubvLabel(QStringLiteral("Processing access is not assigned to you."), "hubNoAccessTitle", 18, 700,
@@ -197,8 +191,7 @@ QWidget *ProcessingHubScreen::buildNoProcessingAccess()
 QWidget *ProcessingHubScreen::buildLoadFailure()
 {
     auto *content = new QWidget(this);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = Kit::column(content, {0, 0, 0, 0});
     QPointer<ProcessingHubScreen> self(this);
     column->addWidget(AppErrorStateView::forLoad(
         QStringLiteral("Could not load the processor registration."), m_applications->error(),
@@ -215,9 +208,7 @@ QWidget *ProcessingHubScreen::buildHubSectionCard(const QString &title, const QS
                                                   const QList<HubQuickAction> &actions)
 {
     QFrame *card = hubvCard("hubSectionCard", QColor(AppTheme::Palette::slate200), this);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 16, 18, 18);
-    column->setSpacing(6);
+    auto *column = Kit::column(card, {18, 16, 18, 18}, 6);
     column->addWidget(hubvLabel(title, "hubSectionTitle", 16, 700, AppTheme::Css::slate900, card));
     if (!subtitle.isEmpty())
         column->addWidget(hubvLabel(subtitle, "hubSectionSubtitle", 12, 400, AppTheme::Css::slate500, card));
@@ -244,9 +235,7 @@ QWidget *ProcessingHubScreen::buildAdminCard(const QString &key, const QString &
                                        " text-align: left; padding: 0; min-height: 0; }"
                                        "QPushButton#%1:hover { border-color: %green300; }"))
                             .arg(card->objectName()));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(6);
+    auto *column = Kit::column(card, {16, 14, 16, 14}, 6);
     auto *top = new QHBoxLayout();
     top->addWidget(Kit::iconBadge(icon, QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), 40, card));
     top->addStretch(1);
@@ -274,22 +263,17 @@ QWidget *ProcessingHubScreen::buildDashboard()
     AppState &s = m_state;
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("hubDashboard"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(18);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 18);
     const std::optional<QVariantMap> current = currentApplication();
     const QVariantMap row = current.value_or(QVariantMap());
 
     // Facility card.
     QFrame *facility = hubvCard("hubFacilityCard", QColor(AppTheme::Palette::green200), content);
-    auto *facilityRow = new QHBoxLayout(facility);
-    facilityRow->setContentsMargins(18, 16, 18, 16);
-    facilityRow->setSpacing(14);
+    auto *facilityRow = Kit::row(facility, {18, 16, 18, 16}, 14);
     facilityRow->addWidget(Kit::iconBadge(QStringLiteral("check_circle"), QColor(AppTheme::Palette::green700),
                                           QColor(AppTheme::Palette::green100), 48, facility),
                            0, Qt::AlignTop);
-    auto *facilityText = new QVBoxLayout();
-    facilityText->setSpacing(4);
+    auto *facilityText = Kit::column(nullptr, 4);
     const QString legalName = ProcessingFigures::text(row.value(QStringLiteral("legal_name")));
     facilityText->addWidget(hubvLabel(legalName.isEmpty() ? QStringLiteral("Registered Facility") : legalName,
                                       "hubFacilityName", 17, 700, AppTheme::Css::slate900, facility));
@@ -370,18 +354,13 @@ QWidget *ProcessingHubScreen::buildOnboardingFlow()
     const std::optional<QVariantMap> current = currentApplication();
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("hubOnboarding"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 16);
 
     const HubRules::StatusCard spec = HubRules::statusCard(st);
     const QColor tone = hubvToneColour(spec.tone);
     QFrame *card = hubvCard("hubStatusCard", hubvTint(tone, 0.35), content);
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(20, 18, 20, 20);
-    cardColumn->setSpacing(10);
-    auto *head = new QHBoxLayout();
-    head->setSpacing(12);
+    auto *cardColumn = Kit::column(card, {20, 18, 20, 20}, 10);
+    auto *head = Kit::row(nullptr, 12);
     head->addWidget(Kit::iconBadge(spec.icon, tone, hubvTint(tone, 0.12), 44, card));
     QLabel *title = hubvLabel(spec.title, "hubStatusTitle", 18, 700, AppTheme::Css::slate900, card);
     head->addWidget(title, 1);
@@ -406,12 +385,9 @@ QWidget *ProcessingHubScreen::buildOnboardingFlow()
         cardColumn->addLayout(statusRow);
         const QString reason = ProcessingFigures::text(current->value(QStringLiteral("review_reason"))).trimmed();
         if (!reason.isEmpty()) {
-            auto *box = new QFrame(card);
-            box->setObjectName(QStringLiteral("hubReviewerFeedback"));
-            box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#hubReviewerFeedback { background: %red50; border: 1px solid %red200;"
+            auto *box = Kit::styledFrame(card, QStringLiteral("hubReviewerFeedback"), AppTheme::sheet(QStringLiteral("QFrame#hubReviewerFeedback { background: %red50; border: 1px solid %red200;"
                                               " border-radius: 12px; }")));
-            auto *boxColumn = new QVBoxLayout(box);
-            boxColumn->setContentsMargins(12, 10, 12, 10);
+            auto *boxColumn = Kit::column(box, {12, 10, 12, 10});
             boxColumn->addWidget(hubvLabel(QStringLiteral("Reviewer Feedback:"), "hubReviewerFeedbackTitle", 12, 700,
                                            AppTheme::Css::red700, box));
             boxColumn->addWidget(hubvLabel(reason, "hubReviewerFeedbackText", 13, 400, AppTheme::Css::red900, box));
@@ -433,12 +409,9 @@ QWidget *ProcessingHubScreen::buildOnboardingFlow()
     // The checklist.
     column->addWidget(hubvLabel(QStringLiteral("Onboarding Checklist"), "hubChecklistHeading", 16, 700, AppTheme::Css::slate900, content));
     QFrame *checklist = hubvCard("hubChecklist", QColor(AppTheme::Palette::slate200), content);
-    auto *steps = new QVBoxLayout(checklist);
-    steps->setContentsMargins(18, 14, 18, 14);
-    steps->setSpacing(12);
+    auto *steps = Kit::column(checklist, {18, 14, 18, 14}, 12);
     const auto stepRow = [&](const char *name, const QString &text, bool done) {
-        auto *rowBox = new QHBoxLayout();
-        rowBox->setSpacing(10);
+        auto *rowBox = Kit::row(nullptr, 10);
         QLabel *mark = AppIcon::label(done ? QStringLiteral("check_circle") : QStringLiteral("radio_unchecked"), 22,
                                       done ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::slate400), checklist);
         mark->setObjectName(QLatin1String(name));
@@ -500,14 +473,10 @@ QWidget *ProcessingHubScreen::buildStaffApprovalStatus()
     const bool pending = st == QLatin1String("submitted") || st == QLatin1String("under_review");
     const QColor tone = pending ? QColor(AppTheme::Palette::amber600) : QColor(AppTheme::Palette::slate500);
     auto *content = new QWidget(this);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = Kit::column(content, {0, 0, 0, 0});
     QFrame *card = hubvCard("hubStaffStatusCard", tone, content);
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(20, 18, 20, 20);
-    cardColumn->setSpacing(10);
-    auto *head = new QHBoxLayout();
-    head->setSpacing(12);
+    auto *cardColumn = Kit::column(card, {20, 18, 20, 20}, 10);
+    auto *head = Kit::row(nullptr, 12);
     head->addWidget(Kit::iconBadge(pending ? QStringLiteral("hourglass") : QStringLiteral("lock"), tone,
                                    hubvTint(tone, 0.12), 44, card));
     head->addWidget(hubvLabel(pending ? QStringLiteral("Facility processor approval is pending")
@@ -534,9 +503,7 @@ QWidget *ProcessingHubScreen::buildMarketingWarehouseActiveWorkspace()
 {
     AppState &s = m_state;
     auto *page = new QWidget(this);
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
-    pageColumn->setSpacing(0);
+    auto *pageColumn = Kit::column(page, {0, 0, 0, 0}, 0);
     QPointer<ProcessingHubScreen> self(this);
     if (!m_embedded)
         pageColumn->addWidget(buildAppBar(QStringLiteral("swap"), QStringLiteral("Switch facility"),
@@ -548,13 +515,9 @@ QWidget *ProcessingHubScreen::buildMarketingWarehouseActiveWorkspace()
 
     auto *content = new QWidget(page);
     content->setObjectName(QStringLiteral("hubMarketingWarehouse"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 14);
     QFrame *card = hubvCard("hubWarehouseCard", QColor(AppTheme::Palette::slate200), content);
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(20, 18, 20, 20);
-    cardColumn->setSpacing(10);
+    auto *cardColumn = Kit::column(card, {20, 18, 20, 20}, 10);
     cardColumn->addWidget(Kit::iconBadge(QStringLiteral("warehouse"), QColor(AppTheme::Palette::coffee800), QColor(AppTheme::Palette::coffee50),
                                          48, card));
     cardColumn->addWidget(hubvLabel(QStringLiteral("Marketing warehouse is your active workspace"), "hubWarehouseTitle",

@@ -7,6 +7,7 @@
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/processing/processing_list_states.h"
 
 #include <QtCore/QVariantAnimation>
@@ -37,9 +38,7 @@ MetaChip::MetaChip(const QString &icon, const QString &text, QWidget *parent) : 
 {
     setObjectName(QStringLiteral("metaChip"));
     setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#metaChip { background: %slate100; border: 1px solid %slate200; border-radius: 10px; }")));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 4, 10, 4);
-    row->setSpacing(5);
+    auto *row = Kit::row(this, {8, 4, 10, 4}, 5);
     row->addWidget(AppIcon::label(icon, 14, QColor(AppTheme::Palette::slate600), this));
     row->addWidget(runCardLabel(text, "metaChipText", 12, 600, AppTheme::Css::slate700, this));
 }
@@ -57,14 +56,10 @@ ProcessingRunCard::ProcessingRunCard(QVariantMap lot, bool enableHover, bool isD
     setObjectName(QStringLiteral("processingRunCard"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(12);
+    auto *column = Kit::column(this, {18, 16, 18, 16}, 12);
 
-    auto *heading = new QHBoxLayout();
-    heading->setSpacing(10);
-    auto *titles = new QVBoxLayout();
-    titles->setSpacing(2);
+    auto *heading = Kit::row(nullptr, 10);
+    auto *titles = Kit::column(nullptr, 2);
     const QString code = ProcessingFigures::text(m_lot.value(QStringLiteral("lot_code")));
     QLabel *title = runCardLabel(code.isEmpty() ? QStringLiteral("Unknown Lot") : code, "runCardTitle", 16, 700,
                                  AppTheme::Css::slate900, this);

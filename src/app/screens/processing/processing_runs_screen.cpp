@@ -50,9 +50,7 @@ ResponsiveModal::BodyBuilder runsDryParchmentBody()
     return [](ResponsiveModal *modal) -> QWidget * {
         auto *body = new QWidget(modal);
         body->setObjectName(QStringLiteral("dryParchmentPrompt"));
-        auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(24, 24, 24, 20);
-        column->setSpacing(12);
+        auto *column = Kit::column(body, {24, 24, 24, 20}, 12);
         column->addWidget(AppIcon::label(QStringLiteral("local_shipping"), 40, QColor(AppTheme::Palette::amber600), body), 0,
                           Qt::AlignHCenter);
         QLabel *title = runsLabel(QStringLiteral("Dry parchment recorded"), "dryParchmentTitle", 18, 700, AppTheme::Css::slate900, body);
@@ -87,9 +85,7 @@ ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidg
     setObjectName(QStringLiteral("ProcessingRunsScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessingRunsScreen { background: %slate50; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!embedded) {
         const Kit::TopBar top = Kit::topBar(QStringLiteral("Processing Runs"), this,
                                             {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
@@ -180,16 +176,11 @@ void ProcessingRunsScreen::resizeEvent(QResizeEvent *event)
 QWidget *ProcessingRunsScreen::buildPendingBanner(int pending, QWidget *parent)
 {
     const bool dry = isDryMill();
-    auto *banner = new QFrame(parent);
-    banner->setObjectName(QStringLiteral("runsPendingBanner"));
-    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#runsPendingBanner { background: %amber50; border: 1px solid %amber200;"
+    auto *banner = Kit::styledFrame(parent, QStringLiteral("runsPendingBanner"), AppTheme::sheet(QStringLiteral("QFrame#runsPendingBanner { background: %amber50; border: 1px solid %amber200;"
                                          " border-radius: 14px; }")));
-    auto *row = new QHBoxLayout(banner);
-    row->setContentsMargins(16, 12, 12, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(banner, {16, 12, 12, 12}, 12);
     row->addWidget(AppIcon::label(QStringLiteral("move_to_inbox"), 26, QColor(AppTheme::Palette::amber600), banner), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout();
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     QLabel *title = runsLabel(Runs::pendingBannerText(pending, dry), "runsPendingText", 14, 700, AppTheme::Css::amber800, banner);
     title->setWordWrap(true);
     texts->addWidget(title);
@@ -223,8 +214,7 @@ QWidget *ProcessingRunsScreen::buildTelemetry(QWidget *parent)
         parent, &column, &refresh);
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
 
-    auto *tiles = new QHBoxLayout();
-    tiles->setSpacing(12);
+    auto *tiles = Kit::row(nullptr, 12);
     const auto tile = [&](const char *name, const QString &label, const QString &value, const QString &caption) {
         tiles->addWidget(ProcessingListStates::figureTile(QLatin1String(name), QStringLiteral("runs"), label, value,
                                                           caption, header),
@@ -248,19 +238,14 @@ QWidget *ProcessingRunsScreen::buildStageChips(QWidget *parent)
 {
     const bool dry = isDryMill();
     const Runs::StageCounts counts = Runs::stageCounts(Runs::activeRuns(m_lots->value(), dry));
-    auto *scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("runsStageChipsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = Kit::scrollArea(parent, QStringLiteral("runsStageChipsScroll"));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     auto *row = new QWidget(scroll);
     row->setObjectName(QStringLiteral("runsStageChips"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 4);
-    layout->setSpacing(8);
+    auto *layout = Kit::row(row, {0, 0, 0, 4}, 8);
     QList<std::pair<QString, QString>> chips; // key, label with count
     if (dry) {
         chips = {{QStringLiteral("all"), QStringLiteral("All (%1)").arg(counts.total)},

@@ -57,9 +57,7 @@ QLabel *stepLabel(const QString &text, const char *name, int px, int weight, con
 QWidget *stepField(const QString &caption, QWidget *input, QWidget *parent)
 {
     auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto *column = Kit::column(box, {0, 0, 0, 0}, 4);
     column->addWidget(stepLabel(caption, "stepFieldCaption", 12, 600, AppTheme::Css::slate700, box));
     input->setParent(box);
     column->addWidget(input);
@@ -70,9 +68,7 @@ QWidget *stepField(const QString &caption, QWidget *input, QWidget *parent)
 QWidget *stepWeightInput(QLineEdit *edit, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    auto *layout = Kit::row(row, {0, 0, 0, 0}, 8);
     edit->setParent(row);
     edit->setMinimumHeight(38);
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -111,9 +107,7 @@ ResponsiveModal::BodyBuilder stepCorrectionBody(const QVariantMap &target)
     return [target](ResponsiveModal *modal) -> QWidget * {
         auto *body = new QWidget(modal);
         body->setObjectName(QStringLiteral("correctionDialog"));
-        auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(20, 8, 20, 20);
-        column->setSpacing(12);
+        auto *column = Kit::column(body, {20, 8, 20, 20}, 12);
         const QString output = stepText(target, "output_weight_kg");
         column->addWidget(stepLabel(QStringLiteral("Original ") + stepText(target, "stage") + QStringLiteral(" output: ")
                                         + output + QStringLiteral(" kg"),
@@ -157,14 +151,12 @@ ProcessingStepSheet::ProcessingStepSheet(AppState &state, QVariantMap lot, Respo
     setObjectName(QStringLiteral("processingStepSheet"));
     const QVariant id = m_lot.value(QStringLiteral("aggregate_lot_id"));
     m_lotId = id.isNull() ? QString() : id.toString();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0});
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages);
     auto *loading = new QWidget(m_pages);
     loading->setObjectName(QStringLiteral("stepLoading"));
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(24, 48, 24, 48);
+    auto *loadingColumn = Kit::column(loading, {24, 48, 24, 48});
     loadingColumn->addWidget(new BusyIndicator(32, loading), 0, Qt::AlignCenter);
     m_pages->addWidget(loading);
     connect(m_progress, &ProcessingLoadBase::finished, this, [this] { onProgressLoaded(); });
@@ -221,11 +213,7 @@ void ProcessingStepSheet::onProgressLoaded()
         Q_EMIT contentShown();
         return;
     }
-    auto *scroll = new QScrollArea(m_pages);
-    scroll->setObjectName(QStringLiteral("stepScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = Kit::scrollArea(m_pages, QStringLiteral("stepScroll"), Kit::Scrolling::vertical);
     auto *content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("stepContent"));
     content->setStyleSheet(QStringLiteral("#stepContent { background: white; }"));
@@ -254,9 +242,7 @@ void ProcessingStepSheet::buildLoadFailure()
 {
     auto *page = new QWidget(m_pages);
     page->setObjectName(QStringLiteral("stepLoadFailed"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 32, 24, 28);
-    column->setSpacing(14);
+    auto *column = Kit::column(page, {24, 32, 24, 28}, 14);
     QLabel *text = stepLabel(m_dialog ? QStringLiteral("Could not load the processing journey. Try again.")
                                       : QStringLiteral("Could not load the processing journey. Pull to refresh and try again."),
                              "stepLoadFailedText", 14, 500, AppTheme::Css::slate600, page);
@@ -277,14 +263,11 @@ QWidget *ProcessingStepSheet::buildHeader(QWidget *content)
     const QVariantMap &p = progress();
     auto *header = new QWidget(content);
     header->setObjectName(QStringLiteral("stepHeader"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *row = Kit::row(header, {0, 0, 0, 0}, 12);
     // The dialog heads itself with the look of the modal's own header.
     if (m_dialog)
         row->addWidget(ModalLook::titleIcon(QStringLiteral("factory"), QColor(AppTheme::Palette::green700), 40, header), 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout();
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     const QString code = stepText(m_lot, "lot_code");
     const QString fallback = m_dialog ? QStringLiteral("Processing Lot Stage") : QStringLiteral("Processing lot");
     QLabel *title = ModalLook::title(code.isEmpty() ? fallback : code, header);
@@ -340,9 +323,7 @@ QWidget *ProcessingStepSheet::buildJourney(QWidget *content)
                                                AppTheme::cssColor(AppTheme::Color::accent), AppTheme::Pill::box(kJourneyChipHeight, 1))
                                     : AppTheme::sheet(QStringLiteral("QFrame#journeyChip { background: white; border: 1px solid %slate300; %1 }"))
                                           .arg(AppTheme::Pill::box(kJourneyChipHeight, 1)));
-        auto *row = new QHBoxLayout(chip);
-        row->setContentsMargins(8, 4, 12, 4);
-        row->setSpacing(6);
+        auto *row = Kit::row(chip, {8, 4, 12, 4}, 6);
         const QString mark = isDone ? QStringLiteral("check_circle")
                                     : (current ? QStringLiteral("play_arrow") : QStringLiteral("radio_unchecked"));
         const QColor markColour = isDone || current ? QColor(AppTheme::Palette::green600) : QColor(AppTheme::Palette::slate400);
@@ -375,8 +356,7 @@ void ProcessingStepSheet::buildForm(QVBoxLayout *column, QWidget *content)
     const auto infoRow = [&](const char *name, const QString &caption, double kg) {
         auto *row = new QWidget(content);
         row->setObjectName(QLatin1String(name));
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
+        auto *layout = Kit::row(row, {0, 0, 0, 0});
         layout->addWidget(stepLabel(caption, "stepInfoLabel", 13, 400, AppTheme::Css::slate500, row), 1);
         layout->addWidget(stepLabel(QString::number(kg, 'f', 2) + QStringLiteral(" kg"), "stepInfoValue", 13, 700,
                                     AppTheme::Css::slate900, row));
@@ -389,9 +369,7 @@ void ProcessingStepSheet::buildForm(QVBoxLayout *column, QWidget *content)
 
     if (optionalWeight) {
         auto *switchBox = new QWidget(content);
-        auto *switchColumn = new QVBoxLayout(switchBox);
-        switchColumn->setContentsMargins(0, 0, 0, 0);
-        switchColumn->setSpacing(2);
+        auto *switchColumn = Kit::column(switchBox, {0, 0, 0, 0}, 2);
         m_wetSwitch = new QCheckBox(QStringLiteral("Add wet-parchment measurement"), switchBox);
         m_wetSwitch->setObjectName(QStringLiteral("stepWetParchmentSwitch"));
         switchColumn->addWidget(m_wetSwitch);
@@ -406,9 +384,7 @@ void ProcessingStepSheet::buildForm(QVBoxLayout *column, QWidget *content)
 
     m_weightBox = new QWidget(content);
     m_weightBox->setObjectName(QStringLiteral("stepWeightBox"));
-    auto *weightColumn = new QVBoxLayout(m_weightBox);
-    weightColumn->setContentsMargins(0, 0, 0, 0);
-    weightColumn->setSpacing(10);
+    auto *weightColumn = Kit::column(m_weightBox, {0, 0, 0, 0}, 10);
     m_output = new QLineEdit(m_weightBox);
     m_output->setObjectName(QStringLiteral("stepOutputWeight"));
     const QString fieldLabel = optionalWeight ? QStringLiteral("Wet-parchment output (kg)")
@@ -453,9 +429,7 @@ void ProcessingStepSheet::buildForm(QVBoxLayout *column, QWidget *content)
     m_main->setProperty("idleText", m_main->text());
     m_main->setMinimumHeight(44);
     // The small spinner stands just left of the centred "Saving...".
-    auto *inside = new QHBoxLayout(m_main);
-    inside->setContentsMargins(0, 0, 0, 0);
-    inside->setSpacing(0);
+    auto *inside = Kit::row(m_main, {0, 0, 0, 0}, 0);
     inside->addStretch(1);
     m_mainSpinner = new BusyIndicator(16, m_main, QColor(AppTheme::Palette::slate500));
     m_mainSpinner->setObjectName(QStringLiteral("stepSavingSpinner"));

@@ -69,9 +69,7 @@ ResponsiveModal::BodyBuilder workbenchHoldBody(std::shared_ptr<WorkbenchHoldInpu
     return [input](ResponsiveModal *modal) -> QWidget * {
         auto *body = new QWidget(modal);
         body->setObjectName(QStringLiteral("holdDialog"));
-        auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(24, 8, 24, 20);
-        column->setSpacing(10);
+        auto *column = Kit::column(body, {24, 8, 24, 20}, 10);
         column->addWidget(label(QStringLiteral("Decision"), "holdDecisionLabel", 13, 600, AppTheme::Css::slate900, body));
         auto *decision = new QComboBox(body);
         decision->setObjectName(QStringLiteral("holdDecision"));
@@ -116,11 +114,8 @@ QFrame *workbenchListRow(const QString &title, const QString &subtitle, const ch
                          QHBoxLayout **trailing)
 {
     QFrame *row = ProcessorDesk::card(name, parent);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(16, 12, 16, 12);
-    line->setSpacing(12);
-    auto *texts = new QVBoxLayout();
-    texts->setSpacing(2);
+    auto *line = Kit::row(row, {16, 12, 16, 12}, 12);
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(label(title, "workbenchRowTitle", 14, 700, AppTheme::Css::slate900, row));
     QLabel *sub = label(subtitle, "workbenchRowSubtitle", 12, 400, AppTheme::Css::slate500, row);
     sub->setWordWrap(true);
@@ -156,9 +151,7 @@ ProcessingWorkbenchScreen::ProcessingWorkbenchScreen(AppState &state, bool embed
     setObjectName(QStringLiteral("ProcessingWorkbenchScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessingWorkbenchScreen { background: %slate100; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!embedded) {
         const Kit::TopBar top = Kit::topBar(QStringLiteral("Processing Workbench"), this,
                                             {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
@@ -168,12 +161,9 @@ ProcessingWorkbenchScreen::ProcessingWorkbenchScreen(AppState &state, bool embed
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
         column->addWidget(bar);
     }
-    auto *strip = new QFrame(this);
-    strip->setObjectName(QStringLiteral("workbenchTabStrip"));
-    strip->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#workbenchTabStrip { background: white; border: none;"
+    auto *strip = Kit::styledFrame(this, QStringLiteral("workbenchTabStrip"), AppTheme::sheet(QStringLiteral("QFrame#workbenchTabStrip { background: white; border: none;"
                                         " border-bottom: 1px solid %slate200; }")));
-    auto *stripRow = new QHBoxLayout(strip);
-    stripRow->setContentsMargins(12, 0, 12, 0);
+    auto *stripRow = Kit::row(strip, {12, 0, 12, 0});
     m_tabs = new QTabBar(strip);
     m_tabs->setObjectName(QStringLiteral("workbenchTabs"));
     m_tabs->setExpanding(false);

@@ -1,6 +1,7 @@
 #include "screens/processing/processor_desk_widgets.h"
 
 #include "theme/palette.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/pull_to_refresh.h"
@@ -30,9 +31,7 @@ QLabel *label(const QString &text, const char *name, int px, int weight, const c
 
 QFrame *card(const char *name, QWidget *parent)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QLatin1String(name));
-    frame->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %slate200; border-radius: 16px; }"))
+    auto *frame = Kit::styledFrame(parent, QLatin1String(name), AppTheme::sheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %slate200; border-radius: 16px; }"))
                              .arg(QLatin1String(name)));
     return frame;
 }
@@ -84,14 +83,11 @@ void enablePullToRefresh(QScrollArea *area, std::function<void()> refresh)
 void dealColumns(QWidget *host, const QList<QWidget *> &cards, int columns, int gap)
 {
     delete host->layout();
-    auto *row = new QHBoxLayout(host);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(gap);
+    auto *row = Kit::row(host, {0, 0, 0, 0}, gap);
     const int n = qMax(1, columns);
     QList<QVBoxLayout *> stacks;
     for (int c = 0; c < n; ++c) {
-        auto *stack = new QVBoxLayout();
-        stack->setSpacing(n == 1 ? 12 : 14);
+        auto *stack = Kit::column(nullptr, n == 1 ? 12 : 14);
         row->addLayout(stack, 1);
         stacks.append(stack);
     }

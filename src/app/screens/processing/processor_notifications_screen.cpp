@@ -52,8 +52,7 @@ QPushButton *notificationsEntry(const QVariantMap &row, QWidget *parent)
                                   24, unread ? QColor(AppTheme::Palette::teal700) : QColor(AppTheme::Palette::slate400), entry);
     bell->setObjectName(unread ? QStringLiteral("notificationBellActive") : QStringLiteral("notificationBell"));
     row_->addWidget(bell, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout();
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     const QString title = ProcessingFigures::text(row.value(QStringLiteral("title")));
     QLabel *titleLabel = label(title.isEmpty() ? QStringLiteral("Notification") : title, "notificationTitle", 14,
                                unread ? 700 : 400, AppTheme::Css::slate900, entry);
@@ -82,9 +81,7 @@ ProcessorNotificationsScreen::ProcessorNotificationsScreen(AppState &state, QWid
     setObjectName(QStringLiteral("ProcessorNotificationsScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessorNotificationsScreen { background: %slate50; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     const Kit::TopBar top = Kit::topBar(QStringLiteral("Processing notifications"), this,
                                         {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
     QPushButton *back = top.back;
@@ -113,9 +110,7 @@ void ProcessorNotificationsScreen::showLoaded()
 {
     auto *host = new QWidget(m_scroll);
     host->setObjectName(QStringLiteral("notificationsHost"));
-    auto *column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(host, {0, 0, 0, 0}, 0);
     const QList<QVariantMap> &rows = m_load->value();
     if (rows.isEmpty()) {
         column->addStretch(1);

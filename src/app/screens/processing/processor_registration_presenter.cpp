@@ -17,6 +17,7 @@
 #include <QtWidgets/QPushButton>
 
 #include "theme/app_theme.h"
+#include "widgets/kit/kit_layout.h"
 
 namespace {
 
@@ -135,9 +136,7 @@ QWidget *ProcessorRegistrationPresenter::buildDocumentsStep(const std::optional<
 {
     auto *step = new QWidget(parent);
     step->setObjectName(QStringLiteral("processorDocumentsStep"));
-    auto *column = new QVBoxLayout(step);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = Kit::column(step, {0, 0, 0, 0}, 16);
 
     if (!current) {
         column->addStretch(1);
@@ -173,8 +172,7 @@ QWidget *ProcessorRegistrationPresenter::buildDocumentsStep(const std::optional<
     divider->setFixedHeight(1);
     column->addWidget(divider);
 
-    auto *bar = new QHBoxLayout();
-    bar->setSpacing(12);
+    auto *bar = Kit::row(nullptr, 12);
     QPushButton *back = registrationOutlined(QStringLiteral("Back to Details"), QStringLiteral("arrow_back"), step);
     back->setObjectName(QStringLiteral("processorBackToDetails"));
     connect(back, &QPushButton::clicked, this, [this] { setStep(0); });

@@ -84,11 +84,8 @@ ApplicationCard::ApplicationCard(const QVariantMap &application, QWidget *parent
                                  " border-radius: 16px; }")));
     const Rules::StatusBadge badge = Rules::applicationBadge(application);
     const RegistrationTone tone = registrationToneOf(badge.tone);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 14, 18, 14);
-    column->setSpacing(8);
-    auto *row = new QHBoxLayout();
-    row->setSpacing(10);
+    auto *column = Kit::column(this, {18, 14, 18, 14}, 8);
+    auto *row = Kit::row(nullptr, 10);
     row->addWidget(AppIcon::label(badge.icon, 22, tone.colour, this));
     row->addWidget(label(QStringLiteral("Registration Status: "), "applicationStatusCaption", 14, 600, AppTheme::Css::slate900, this));
     QLabel *chip = Kit::chip(badge.text, tone.colour, tone.fill, this);
@@ -111,15 +108,12 @@ ApplicationCard::ApplicationCard(const QVariantMap &application, QWidget *parent
 ProcessorRegistrationScreen::ProcessorRegistrationScreen(AppState &state, bool embedded, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
-    , m_embedded(embedded)
     , m_presenter(new ProcessorRegistrationPresenter(state, this, embedded))
 {
     setObjectName(QStringLiteral("ProcessorRegistrationScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessorRegistrationScreen { background: %slate50; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!embedded) {
         const Kit::TopBar top = Kit::topBar(QStringLiteral("Processor Registration"), this,
                                             {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
@@ -231,15 +225,12 @@ void ProcessorRegistrationScreen::rebuild()
 
     auto *outer = new QWidget(m_scroll);
     outer->setObjectName(QStringLiteral("registrationOuter"));
-    auto *outerRow = new QHBoxLayout(outer);
-    outerRow->setContentsMargins(0, 0, 0, 0);
+    auto *outerRow = Kit::row(outer, {0, 0, 0, 0});
     auto *content = new QWidget(outer);
     content->setObjectName(wide ? QStringLiteral("registrationWide") : QStringLiteral("registrationNarrow"));
     content->setMaximumWidth(kRegistrationMaxWidth);
     outerRow->addWidget(content, 1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(pad, 20, pad, 20);
-    column->setSpacing(16);
+    auto *column = Kit::column(content, {pad, 20, pad, 20}, 16);
 
     if (m_presenter->loadError()) {
         column->addWidget(AppErrorStateView::forLoad(QStringLiteral("Could not load the processor application."),
@@ -256,8 +247,7 @@ void ProcessorRegistrationScreen::rebuild()
     if (application)
         column->addWidget(new ApplicationCard(*application, content));
     QFrame *card = ProcessorDesk::card("registrationStepCard", content);
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(20, 20, 20, 20);
+    auto *cardColumn = Kit::column(card, {20, 20, 20, 20});
     if (m_presenter->step() == 0)
         cardColumn->addWidget(buildDetailsStep(application, isReadOnly(), wide, card));
     else
@@ -275,9 +265,7 @@ QWidget *ProcessorRegistrationScreen::buildStepIndicator(const std::optional<QVa
     auto *bar = new QFrame(parent);
     bar->setObjectName(QStringLiteral("registrationSteps"));
     bar->setMaximumWidth(520);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = Kit::row(bar, {0, 0, 0, 0}, 8);
     const int current = m_presenter->step();
     const bool firstDone = application && (0 < current || !ProcessingFigures::text(application->value(QStringLiteral("legal_name"))).isEmpty());
     const auto step = [&](int i, const QString &text) {
@@ -307,9 +295,7 @@ QWidget *ProcessorRegistrationScreen::buildStepIndicator(const std::optional<QVa
 QWidget *ProcessorRegistrationScreen::buildSectionHeader(const QString &title, const QString &icon, QWidget *parent)
 {
     auto *header = new QWidget(parent);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 8, 0, 0);
-    row->setSpacing(8);
+    auto *row = Kit::row(header, {0, 8, 0, 0}, 8);
     row->addWidget(AppIcon::label(icon, 18, QColor(AppTheme::Palette::teal700), header));
     row->addWidget(label(title, "registrationSection", 12, 800, AppTheme::Css::teal700, header));
     row->addStretch(1);
@@ -319,9 +305,7 @@ QWidget *ProcessorRegistrationScreen::buildSectionHeader(const QString &title, c
 QWidget *ProcessorRegistrationScreen::fieldBox(const QString &caption, QWidget *field, QLabel *error, QWidget *parent)
 {
     auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto *column = Kit::column(box, {0, 0, 0, 0}, 4);
     column->addWidget(label(caption, "registrationFieldCaption", 13, 600, AppTheme::Css::slate700, box));
     column->addWidget(field);
     field->show();
@@ -337,14 +321,11 @@ QWidget *ProcessorRegistrationScreen::buildDetailsStep(const std::optional<QVari
 {
     auto *step = new QWidget(parent);
     step->setObjectName(QStringLiteral("registrationDetailsStep"));
-    auto *column = new QVBoxLayout(step);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = Kit::column(step, {0, 0, 0, 0}, 12);
     const bool twoColumns = wide && (m_layoutKey & 1);
 
     auto *heading = new QHBoxLayout();
-    auto *titles = new QVBoxLayout();
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     titles->addWidget(label(QStringLiteral("Apply to become a processor"), "registrationHeading", 18, 700, AppTheme::Css::slate900, step));
     QLabel *sub = label(QStringLiteral("First release supports pulping, washing, drying and grading."),
                         "registrationSubheading", 13, 400, AppTheme::Css::slate500, step);
@@ -367,8 +348,7 @@ QWidget *ProcessorRegistrationScreen::buildDetailsStep(const std::optional<QVari
 
     const auto pair = [&](QWidget *a, int aStretch, QWidget *b, int bStretch) {
         if (twoColumns) {
-            auto *row = new QHBoxLayout();
-            row->setSpacing(16);
+            auto *row = Kit::row(nullptr, 16);
             row->addWidget(a, aStretch, Qt::AlignTop);
             row->addWidget(b, bStretch, Qt::AlignTop);
             column->addLayout(row);
@@ -390,8 +370,7 @@ QWidget *ProcessorRegistrationScreen::buildDetailsStep(const std::optional<QVari
         QLabel *unit = label(QStringLiteral("kg"), "registrationCapacityUnit", 13, 600, AppTheme::Css::slate500, m_capacity);
         unit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_capacity->setTextMargins(0, 0, 28, 0);
-        auto *unitRow = new QHBoxLayout(m_capacity);
-        unitRow->setContentsMargins(0, 0, 14, 0);
+        auto *unitRow = Kit::row(m_capacity, {0, 0, 14, 0});
         unitRow->addStretch(1);
         unitRow->addWidget(unit);
     }

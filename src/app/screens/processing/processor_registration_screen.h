@@ -65,7 +65,6 @@ private:
     void updateActionButton();
 
     AppState &m_state;
-    bool m_embedded;
     ProcessorRegistrationPresenter *m_presenter;
     QLabel *m_title = nullptr;
     QScrollArea *m_scroll;

@@ -73,9 +73,7 @@ TagChip::TagChip(const QString &text, const QString &icon, QWidget *parent) : QF
 {
     setObjectName(QStringLiteral("tagChip"));
     setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#tagChip { background: %teal50; border: 1px solid %teal100; border-radius: 10px; }")));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 3, 10, 3);
-    row->setSpacing(5);
+    auto *row = Kit::row(this, {8, 3, 10, 3}, 5);
     row->addWidget(AppIcon::label(icon, 13, kQualityAccent, this));
     row->addWidget(qualityLabel(text, "tagChipText", 12, 600, AppTheme::Css::teal800, this));
 }
@@ -94,9 +92,7 @@ PathwayAction::PathwayAction(const QString &icon, const QString &label, const QC
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QFrame#pathwayAction { background: %1; border: 1px solid %2; border-radius: 12px; }")
                       .arg(colour.lighter(195).name(), colour.lighter(160).name()));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(6, 10, 6, 10);
-    column->setSpacing(4);
+    auto *column = Kit::column(this, {6, 10, 6, 10}, 4);
     column->addWidget(AppIcon::label(icon, 22, colour, this), 0, Qt::AlignHCenter);
     QLabel *text = qualityLabel(QString(), "pathwayActionLabel", 12, 700, AppTheme::Css::slate900, this);
     text->setAlignment(Qt::AlignCenter);
@@ -120,9 +116,7 @@ QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWi
     setObjectName(QStringLiteral("QualityReleasesScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#QualityReleasesScreen { background: %slate50; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!embedded) {
         const Kit::TopBar top = Kit::topBar(QString(), this,
                                             {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
@@ -235,15 +229,10 @@ QWidget *QualityReleasesScreen::buildWideHeader(QWidget *parent)
     const bool narrowed = m_headerClass >= 1;
     const bool compact = m_headerClass == 2;
     const QList<QVariantMap> waiting = Quality::waiting(m_lots->value());
-    auto *header = new QFrame(parent);
-    header->setObjectName(QStringLiteral("qualityHeader"));
-    header->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#qualityHeader { background: white; border: 1px solid %slate200;"
+    auto *header = Kit::styledFrame(parent, QStringLiteral("qualityHeader"), AppTheme::sheet(QStringLiteral("QFrame#qualityHeader { background: white; border: 1px solid %slate200;"
                                          " border-radius: 18px; }")));
-    auto *column = new QVBoxLayout(header);
-    column->setContentsMargins(20, 16, 20, 18);
-    column->setSpacing(14);
-    auto *top = new QHBoxLayout();
-    top->setSpacing(10);
+    auto *column = Kit::column(header, {20, 16, 20, 18}, 14);
+    auto *top = Kit::row(nullptr, 10);
     top->addWidget(Kit::iconBadge(QStringLiteral("verified_user"), kQualityAccent, QColor(AppTheme::Palette::teal100), 40, header));
     QLabel *title = qualityLabel(dry ? QStringLiteral("Grading & Export Quality Release")
                                      : QStringLiteral("Final Quality & Release"),
@@ -262,8 +251,7 @@ QWidget *QualityReleasesScreen::buildWideHeader(QWidget *parent)
     top->addStretch(1);
     column->addLayout(top);
 
-    auto *second = new QHBoxLayout();
-    second->setSpacing(10);
+    auto *second = Kit::row(nullptr, 10);
     m_search = new ProcessingSearchField(QStringLiteral("Search lots by lot code, variety, commodity..."), 42, header);
     second->addWidget(m_search, 1);
     const auto action = [&](const char *name, const QColor &colour, const char *icon, const QString &full,
@@ -292,18 +280,11 @@ QWidget *QualityReleasesScreen::buildWideHeader(QWidget *parent)
 
 QWidget *QualityReleasesScreen::buildNarrowHeader(QWidget *parent)
 {
-    auto *header = new QFrame(parent);
-    header->setObjectName(QStringLiteral("qualityNarrowHeader"));
-    header->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#qualityNarrowHeader { background: white; border: 1px solid %slate200;"
+    auto *header = Kit::styledFrame(parent, QStringLiteral("qualityNarrowHeader"), AppTheme::sheet(QStringLiteral("QFrame#qualityNarrowHeader { background: white; border: 1px solid %slate200;"
                                          " border-radius: 16px; }")));
-    auto *column = new QVBoxLayout(header);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(10);
-    auto *band = new QFrame(header);
-    band->setObjectName(QStringLiteral("qualityBand"));
-    band->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#qualityBand { background: %teal50; border: none; border-radius: 10px; }")));
-    auto *bandRow = new QHBoxLayout(band);
-    bandRow->setContentsMargins(10, 8, 10, 8);
+    auto *column = Kit::column(header, {14, 14, 14, 14}, 10);
+    auto *band = Kit::styledFrame(header, QStringLiteral("qualityBand"), AppTheme::sheet(QStringLiteral("QFrame#qualityBand { background: %teal50; border: none; border-radius: 10px; }")));
+    auto *bandRow = Kit::row(band, {10, 8, 10, 8});
     bandRow->addWidget(AppIcon::label(QStringLiteral("verified_user"), 18, kQualityAccent, band));
     bandRow->addWidget(qualityLabel(QStringLiteral("Quality Control & Release Pathway"), "qualityBandText", 13, 700,
                                     AppTheme::Css::teal800, band),
@@ -321,8 +302,7 @@ QWidget *QualityReleasesScreen::buildNarrowHeader(QWidget *parent)
         connect(outturn, &QPushButton::clicked, this, [this] { push(QStringLiteral("/aggregator/outturn-statements")); });
         column->addWidget(outturn);
     }
-    auto *tiles = new QHBoxLayout();
-    tiles->setSpacing(8);
+    auto *tiles = Kit::row(nullptr, 8);
     tiles->addWidget(new PathwayAction(QStringLiteral("analytics"), QStringLiteral("Loss Report"), QColor(AppTheme::Palette::amber700),
                                        [this] { push(QStringLiteral("/aggregator/processing-loss-report")); }, header),
                      1);
@@ -347,17 +327,13 @@ QFrame *QualityReleasesScreen::buildQualityLotCard(const QVariantMap &row, QWidg
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#qualityLotCard { background: white; border: 1px solid %slate200;"
                                        " border-radius: 16px; }")));
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 12);
-    column->setSpacing(10);
+    auto *column = Kit::column(card, {0, 0, 0, 12}, 10);
     auto *accent = new QFrame(card);
     accent->setFixedHeight(5);
     accent->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %teal500; border: none; border-top-left-radius: 16px;"
                                          " border-top-right-radius: 16px;")));
     column->addWidget(accent);
-    auto *inner = new QVBoxLayout();
-    inner->setContentsMargins(16, 0, 16, 0);
-    inner->setSpacing(10);
+    auto *inner = Kit::column(nullptr, {16, 0, 16, 0}, 10);
     column->addLayout(inner);
 
     auto *chips = new QHBoxLayout();
@@ -373,12 +349,10 @@ QFrame *QualityReleasesScreen::buildQualityLotCard(const QVariantMap &row, QWidg
     }
     inner->addLayout(chips);
 
-    auto *identity = new QHBoxLayout();
-    identity->setSpacing(10);
+    auto *identity = Kit::row(nullptr, 10);
     identity->addWidget(Kit::iconBadge(QStringLiteral("inventory"), kQualityAccent, QColor(AppTheme::Palette::teal100), 36, card),
                         0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout();
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     const QString code = Figures::text(row.value(QStringLiteral("lot_code")));
     QLabel *title = qualityLabel(code.isEmpty() ? QStringLiteral("Unknown Lot") : code, "qualityLotCode", 15, 700,
                                  AppTheme::Css::slate900, card);
@@ -423,8 +397,7 @@ QFrame *QualityReleasesScreen::buildQualityLotCard(const QVariantMap &row, QWidg
                                          " font-weight: 700; padding: 4px 0; }")));
     const QVariantMap copy = row;
     connect(footer, &QPushButton::clicked, this, [this, copy] { openFinalQuality(copy); });
-    auto *footerRow = new QHBoxLayout();
-    footerRow->setSpacing(6);
+    auto *footerRow = Kit::row(nullptr, 6);
     footerRow->addWidget(footer);
     footerRow->addWidget(AppIcon::label(QStringLiteral("arrow_forward"), 16, kQualityAccent, card));
     footerRow->addStretch(1);

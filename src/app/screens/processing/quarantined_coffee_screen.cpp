@@ -51,9 +51,7 @@ ResponsiveModal::BodyBuilder quarantineDisposalBody(std::shared_ptr<QString> rea
     return [reason](ResponsiveModal *modal) -> QWidget * {
         auto *body = new QWidget(modal);
         body->setObjectName(QStringLiteral("disposalDialog"));
-        auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(24, 8, 24, 20);
-        column->setSpacing(12);
+        auto *column = Kit::column(body, {24, 8, 24, 20}, 12);
         QLabel *text = label(QStringLiteral("Record physical disposal or decommissioning of this quarantined batch. "
                                             "This action is permanently logged."),
                              "disposalText", 13, 400, AppTheme::Css::slate600, body);
@@ -99,9 +97,7 @@ QuarantinedCoffeeScreen::QuarantinedCoffeeScreen(AppState &state, QWidget *paren
     setObjectName(QStringLiteral("QuarantinedCoffeeScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#QuarantinedCoffeeScreen { background: %slate50; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     const Kit::TopBar top = Kit::topBar(QStringLiteral("Quarantined Coffee"), this,
                                         {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
     QPushButton *back = top.back;
@@ -162,8 +158,7 @@ void QuarantinedCoffeeScreen::buildBody()
     const QList<QVariantMap> &rows = m_load->value();
     auto *outer = new QWidget(m_scroll);
     outer->setObjectName(QStringLiteral("quarantineOuter"));
-    auto *outerRow = new QHBoxLayout(outer);
-    outerRow->setContentsMargins(0, 0, 0, 0);
+    auto *outerRow = Kit::row(outer, {0, 0, 0, 0});
     auto *body = new QWidget(outer);
     body->setObjectName(m_wide ? QStringLiteral("quarantineWide") : QStringLiteral("quarantineNarrow"));
     body->setMaximumWidth(kQuarantineMaxContent);
@@ -178,12 +173,9 @@ void QuarantinedCoffeeScreen::buildBody()
     column->setSpacing(16);
 
     QFrame *header = ProcessorDesk::card("quarantineHeader", body);
-    auto *headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(20, 16, 20, 16);
-    headerColumn->setSpacing(12);
+    auto *headerColumn = Kit::column(header, {20, 16, 20, 16}, 12);
     if (m_wide) {
-        auto *top = new QHBoxLayout();
-        top->setSpacing(12);
+        auto *top = Kit::row(nullptr, 12);
         top->addWidget(Kit::iconBadge(QStringLiteral("warning"), QColor(AppTheme::Palette::red600), QColor(AppTheme::Palette::red100),
                                       40, header));
         // The title and its two pills share the row; where the row is short of room the
@@ -218,8 +210,7 @@ void QuarantinedCoffeeScreen::buildBody()
         top->addWidget(refresh, 0, Qt::AlignTop);
         headerColumn->addLayout(top);
     } else {
-        auto *banner = new QHBoxLayout();
-        banner->setSpacing(10);
+        auto *banner = Kit::row(nullptr, 10);
         banner->addWidget(AppIcon::label(QStringLiteral("warning"), 20, QColor(AppTheme::Palette::red600), header), 0, Qt::AlignTop);
         QLabel *text = label(QStringLiteral("Quarantined Coffee · Authorize destruction or disposal of sub-standard lots."),
                              "quarantineBanner", 13, 600, AppTheme::Css::red900, header);
@@ -266,9 +257,7 @@ void QuarantinedCoffeeScreen::buildGrid()
         return;
     }
     auto *state = new QWidget(m_gridHost);
-    auto *column = new QVBoxLayout(state);
-    column->setContentsMargins(24, 32, 24, 32);
-    column->setSpacing(10);
+    auto *column = Kit::column(state, {24, 32, 24, 32}, 10);
     if (rows.isEmpty()) {
         state->setObjectName(QStringLiteral("quarantineEmpty"));
         column->addWidget(AppIcon::label(QStringLiteral("verified_user"), 52, QColor(AppTheme::Palette::teal700), state), 0,
@@ -310,18 +299,14 @@ QWidget *QuarantinedCoffeeScreen::buildCard(const QVariantMap &row, QWidget *par
 {
     QFrame *card = ProcessorDesk::card("quarantineCard", parent);
     card->setProperty("rejectedCoffeeLotId", ProcessingFigures::text(row.value(QStringLiteral("rejected_coffee_lot_id"))));
-    auto *outer = new QVBoxLayout(card);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(card, {0, 0, 0, 0}, 0);
     auto *strip = new QFrame(card);
     strip->setObjectName(QStringLiteral("quarantineCardStrip"));
     strip->setFixedHeight(4);
     strip->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %red600; border: none; border-top-left-radius: 16px;"
                                         " border-top-right-radius: 16px;")));
     outer->addWidget(strip);
-    auto *column = new QVBoxLayout();
-    column->setContentsMargins(18, 14, 18, 14);
-    column->setSpacing(10);
+    auto *column = Kit::column(nullptr, {18, 14, 18, 14}, 10);
     outer->addLayout(column);
 
     auto *top = new QHBoxLayout();
@@ -335,11 +320,9 @@ QWidget *QuarantinedCoffeeScreen::buildCard(const QVariantMap &row, QWidget *par
     top->addWidget(weight);
     column->addLayout(top);
 
-    auto *titleRow = new QHBoxLayout();
-    titleRow->setSpacing(10);
+    auto *titleRow = Kit::row(nullptr, 10);
     titleRow->addWidget(AppIcon::label(QStringLiteral("block"), 22, QColor(AppTheme::Palette::red600), card), 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout();
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     QLabel *title = label(quarantineText(row, "rejected_lot_code", "Rejected Lot"), "quarantineCardTitle", 15, 700,
                           AppTheme::Css::slate900, card);
     title->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include "platform/backend/backend_init.h"
 #include "screens/shell/kavendu_app.h"
 #include "services/app_state.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QEvent>
@@ -86,9 +87,7 @@ QCoro::Task<> runStartup(QWidget *host, QStringList arguments, std::function<voi
     auto *root = new KavenduApp(host);
     state.navigatorKey = root->navigator();
     if (!host->layout()) {
-        auto *layout = new QVBoxLayout(host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
+        Kit::column(host, {0, 0, 0, 0}, 0);
     }
     host->layout()->addWidget(root);
     AppState *stateGuard = &state;

@@ -7,6 +7,7 @@
 #include "navigation/safe_navigation.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -33,17 +34,12 @@ QString rgb(const QColor &color)
 QWidget *optionCard(QWidget *parent, const QString &icon, const QColor &color, const QString &title,
                     const QString &description)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("logoutOptionCard"));
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("#logoutOptionCard { background: %slate50; border: 1px solid %slate200; border-radius: 14px; }")));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 12, 14, 12);
-    row->setSpacing(12);
+    auto *card = Kit::styledFrame(parent, QStringLiteral("logoutOptionCard"), AppTheme::sheet(QStringLiteral("#logoutOptionCard { background: %slate50; border: 1px solid %slate200; border-radius: 14px; }")));
+    auto *row = Kit::row(card, {14, 12, 14, 12}, 12);
     auto *glyph = new QLabel(card);
     glyph->setPixmap(ShellIcon::pixmap(icon, 22, color));
     row->addWidget(glyph, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     auto *heading = new QLabel(title, card);
     QFont font = heading->font();
     font.setBold(true);
@@ -84,8 +80,7 @@ DesktopLogoutButton::DesktopLogoutButton(AppState &state, Colors colors, QWidget
     : QWidget(parent), m_state(state), m_colors(colors)
 {
     setObjectName(QStringLiteral("desktopLogoutButton"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = Kit::row(this, {0, 0, 0, 0});
     m_button = new QToolButton(this);
     m_button->setObjectName(QStringLiteral("logoutButton"));
     m_button->setFixedSize(kSize, kSize);
@@ -148,9 +143,7 @@ QCoro::Task<> showLogoutDialog(QWidget *context, AppState &state)
     const auto body = [](ResponsiveModal *modal) -> QWidget * {
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("logoutDialogBody"));
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(24, 4, 24, 20);
-        column->setSpacing(12);
+        auto *column = Kit::column(content, {24, 4, 24, 20}, 12);
         auto *intro = new QLabel(QStringLiteral("Choose how you want to secure your session on this workstation:"), content);
         intro->setWordWrap(true);
         column->addWidget(intro);
@@ -158,8 +151,7 @@ QCoro::Task<> showLogoutDialog(QWidget *context, AppState &state)
                                      QStringLiteral("Keeps your account cached. Unlock quickly using your PIN or biometrics.")));
         column->addWidget(optionCard(content, QStringLiteral("logout"), kLogoutRed, QStringLiteral("Sign Out Device"),
                                      QStringLiteral("Completely ends this session. Requires SMS verification to sign back in.")));
-        auto *actions = new QHBoxLayout;
-        actions->setSpacing(10);
+        auto *actions = Kit::row(nullptr, 10);
         actions->addStretch(1);
         auto *cancel = actionButton(content, QStringLiteral("Cancel"), QStringLiteral("logoutCancel"), {});
         AppTheme::setRole(cancel, AppTheme::Role::textButton);

@@ -10,6 +10,7 @@
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -65,9 +66,7 @@ DesktopWorkstation::DesktopWorkstation(AppState &state, UserRole role, QWidget *
     : QWidget(parent), m_state(state), m_role(role)
 {
     setObjectName(QStringLiteral("desktopWorkstation"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (m_role != UserRole::exporter) {
         buildHeader();
         column->addWidget(m_header);
@@ -107,9 +106,7 @@ void DesktopWorkstation::buildHeader()
         " QLabel#workstationViewLabel { color: %slate900; }"
         " QPushButton#pendingSyncChip { background: %amber100; color: %amber800; border: 1px solid %amber200;"
         " border-radius: 14px; padding: 4px 12px; font-size: 12px; font-weight: 600; min-height: 0; }")));
-    auto *row = new QHBoxLayout(m_header);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(8);
+    auto *row = Kit::row(m_header, {12, 0, 12, 0}, 8);
 
     m_back = new QToolButton(m_header);
     m_back->setObjectName(QStringLiteral("workstationBack"));

@@ -6,6 +6,7 @@
 #include "services/app_state.h"
 #include "services/update/app_update_notifier.h"
 #include "theme/app_theme.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
@@ -20,8 +21,7 @@ KavenduApp::KavenduApp(QWidget *parent, AppUpdateNotifier *updates)
     setObjectName(QStringLiteral("kavenduApp"));
     AppTheme::applyLightTheme();
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0});
     layout->addWidget(m_navigator);
 
     AppState &state = AppState::instance();

@@ -13,6 +13,7 @@
 #include "services/app_state.h"
 #include "services/desktop_views.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/nav_bars.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/shell/sidebar_identity.h"
@@ -75,9 +76,7 @@ MainTabWrapperScreen::MainTabWrapperScreen(AppState &state, QWidget *parent) : Q
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(AppTheme::Palette::slate50));
     setPalette(palette);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    Kit::column(this, {0, 0, 0, 0}, 0);
     // Nothing is built before the page has the width the window gives it (see showEvent):
     // a layout chosen at the width of a widget not laid out yet would be thrown away at
     // the first resize, with every page it built.
@@ -206,9 +205,7 @@ void MainTabWrapperScreen::refresh()
 
 void MainTabWrapperScreen::buildPhone(QWidget *host)
 {
-    auto *column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(host, {0, 0, 0, 0}, 0);
     m_stack = new QStackedWidget(host);
     m_stack->setObjectName(QStringLiteral("shellTabStack"));
     const QList<RoleTab> tabs = RoleRouter::tabsFor(m_state);
@@ -239,9 +236,7 @@ void MainTabWrapperScreen::refreshPhone()
 
 void MainTabWrapperScreen::buildDesktop(QWidget *host, bool wide)
 {
-    auto *row = new QHBoxLayout(host);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = Kit::row(host, {0, 0, 0, 0}, 0);
 
     m_sidebar = new QFrame(host);
     m_sidebar->setObjectName(QStringLiteral("shellSidebar"));
@@ -256,9 +251,7 @@ void MainTabWrapperScreen::buildDesktop(QWidget *host, bool wide)
         " border-radius: 12px; padding: 8px 12px; text-align: left; font-weight: 600; min-height: 0; }"
         " QPushButton#switchRoleButton[wide=\"false\"] { background: %green50; border: 1px solid %green200;"
         " border-radius: 12px; min-height: 38px; max-height: 38px; padding: 0; }")));
-    auto *column = new QVBoxLayout(m_sidebar);
-    column->setContentsMargins(wide ? 12 : 2, 12, wide ? 12 : 2, 12);
-    column->setSpacing(10);
+    auto *column = Kit::column(m_sidebar, {wide ? 12 : 2, 12, wide ? 12 : 2, 12}, 10);
     m_identity = new DesktopSidebarIdentity(m_state, m_state.currentRole, wide, m_sidebar);
     column->addWidget(m_identity);
     if (wide) {
@@ -289,15 +282,11 @@ QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
 {
     auto *footer = new QWidget(parent);
     footer->setObjectName(QStringLiteral("sidebarFooter"));
-    auto *column = new QVBoxLayout(footer);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = Kit::column(footer, {0, 0, 0, 0}, 8);
 
     auto *pill = new QFrame(footer);
     pill->setObjectName(QStringLiteral("footerPendingPill"));
-    auto *pillRow = new QHBoxLayout(pill);
-    pillRow->setContentsMargins(10, 6, 10, 6);
-    pillRow->setSpacing(6);
+    auto *pillRow = Kit::row(pill, {10, 6, 10, 6}, 6);
     auto *pillIcon = new QLabel(pill);
     pillIcon->setPixmap(ShellIcon::pixmap(QStringLiteral("sync_problem"), 16, QColor(AppTheme::Palette::amber700)));
     if (!wide)
@@ -324,8 +313,7 @@ QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
     switchRole->setProperty("wide", wide);
     if (wide) {
         switchRole->setText(QStringLiteral("Switch Role"));
-        auto *inside = new QHBoxLayout(switchRole);
-        inside->setContentsMargins(0, 0, 10, 0);
+        auto *inside = Kit::row(switchRole, {0, 0, 10, 0});
         inside->addStretch(1);
         auto *chevron = new QLabel(switchRole);
         chevron->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_right"), 16, QColor(AppTheme::Palette::green700)));

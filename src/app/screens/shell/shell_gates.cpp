@@ -5,6 +5,7 @@
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -33,9 +34,7 @@ void explain(QWidget *context, const QString &title, const QString &text, const 
         [text, actionText, route, screen](ResponsiveModal *modal) -> QWidget * {
             auto *body = new QWidget;
             body->setObjectName(QStringLiteral("gateDialogBody"));
-            auto *column = new QVBoxLayout(body);
-            column->setContentsMargins(24, 4, 24, 20);
-            column->setSpacing(16);
+            auto *column = Kit::column(body, {24, 4, 24, 20}, 16);
             auto *message = new QLabel(text, body);
             message->setObjectName(QStringLiteral("gateDialogText"));
             message->setWordWrap(true);

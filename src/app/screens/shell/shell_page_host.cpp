@@ -41,9 +41,7 @@ QWidget *noticePage(const QString &objectName, const QString &caption, const QSt
     QPalette palette = page->palette();
     palette.setColor(QPalette::Window, AppTheme::color(AppTheme::Color::pageBackground));
     page->setPalette(palette);
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
-    pageColumn->setSpacing(0);
+    auto *pageColumn = Kit::column(page, {0, 0, 0, 0}, 0);
     if (captionAsBar) {
         QLabel *barTitle = nullptr;
         QPushButton *back = nullptr;
@@ -64,8 +62,7 @@ QWidget *noticePage(const QString &objectName, const QString &caption, const QSt
     }
     // The notice is a column of at most 440 px, centred: its texts wrap at the column's
     // width, not at the width of the widest button.
-    auto *outer = new QHBoxLayout;
-    outer->setContentsMargins(32, 32, 32, 32);
+    auto *outer = Kit::row(nullptr, {32, 32, 32, 32});
     pageColumn->addLayout(outer, 1);
     auto *panel = new QWidget(page);
     panel->setMaximumWidth(440);
@@ -73,9 +70,7 @@ QWidget *noticePage(const QString &objectName, const QString &caption, const QSt
     outer->addStretch(1);
     outer->addWidget(panel, 100, Qt::AlignVCenter);
     outer->addStretch(1);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = Kit::column(panel, {0, 0, 0, 0}, 12);
     if (!caption.isEmpty() && !captionAsBar) {
         auto *top = new QLabel(caption, panel);
         top->setObjectName(objectName + QStringLiteral("Caption"));
@@ -129,8 +124,7 @@ ShellPageHost::ShellPageHost(AppState &state, ShellPage page, QWidget *parent, P
     : QWidget(parent), m_state(state), m_page(std::move(page)), m_title(std::move(title)), m_placement(placement)
 {
     setObjectName(QStringLiteral("shellPageHost"));
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout = Kit::column(this, {0, 0, 0, 0});
     rebuild(decide());
     connect(&m_state, &AppState::changed, this, &ShellPageHost::evaluate);
 }

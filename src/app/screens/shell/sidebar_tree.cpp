@@ -7,6 +7,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "utils/aggregator_primary_facility_type.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/badge_counts.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/width_elided_label.h"
@@ -649,9 +650,7 @@ void SidebarTreeView::setEntries(const QList<SidebarEntry> &entries)
         return;
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("sidebarTreeContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 4, 8, 8);
-    column->setSpacing(2);
+    auto *column = Kit::column(content, {0, 4, 8, 8}, 2);
     int sections = 0;
     for (int i = 0; i < m_entries.size(); ++i) {
         if (m_entries.at(i).kind == SidebarEntry::Kind::sectionHeader && sections++ > 0)
@@ -697,9 +696,7 @@ QWidget *SidebarTreeView::buildEntry(const SidebarEntry &entry, int index)
     row->setProperty("entryIndex", index);
     row->setProperty("selected", entry.selected);
     row->setProperty("sub", sub);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(sub ? 28 : 10, sub ? 5 : 8, 8, sub ? 5 : 8);
-    line->setSpacing(10);
+    auto *line = Kit::row(row, {sub ? 28 : 10, sub ? 5 : 8, 8, sub ? 5 : 8}, 10);
     auto *icon = new QLabel(row);
     icon->setPixmap(ShellIcon::pixmap(entry.icon, sub ? 15 : 18,
                                       entry.selected ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::slate500)));

@@ -51,9 +51,7 @@ SyncCenterScreen::SyncCenterScreen(AppState &state, bool embedded, QWidget *pare
     , m_embedded(embedded)
 {
     setObjectName(QStringLiteral("SyncCenterScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     const Kit::TopBar top = Kit::topBar(
         QStringLiteral("Offline Sync Center"), this,
         {.objectName = QStringLiteral("kycTopBar"), .back = !embedded ? Kit::BackButton::icon : Kit::BackButton::none});
@@ -73,24 +71,19 @@ SyncCenterScreen::SyncCenterScreen(AppState &state, bool embedded, QWidget *pare
     bar->layout()->addWidget(m_connection);
     column->addWidget(bar);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = Kit::scrollArea(this);
     auto *content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("syncCenterBody"));
     // The column grows with the queue; what it already shows is not painted again.
     content->setAttribute(Qt::WA_StaticContents);
-    auto *body = new QVBoxLayout(content);
-    body->setContentsMargins(16, 16, 16, 16);
-    body->setSpacing(12);
+    auto *body = Kit::column(content, {16, 16, 16, 16}, 12);
 
     // 1. Queue status.
     buildStatusCard(content);
     body->addWidget(m_count->parentWidget());
 
     // 2. Conflict resolver (built while a conflict is held).
-    m_conflictSlot = new QVBoxLayout;
-    m_conflictSlot->setContentsMargins(0, 0, 0, 0);
+    m_conflictSlot = Kit::column(nullptr, {0, 0, 0, 0});
     body->addLayout(m_conflictSlot);
 
     // 3. Queue heading.
@@ -165,8 +158,7 @@ void SyncCenterScreen::buildStatusCard(QWidget *parent)
 {
     QFrame *status = Kit::card(parent, QStringLiteral("kycCard"));
     status->setObjectName(QStringLiteral("syncStatusCard"));
-    auto *statusColumn = new QVBoxLayout(status);
-    statusColumn->setContentsMargins(16, 14, 16, 14);
+    auto *statusColumn = Kit::column(status, {16, 14, 16, 14});
     auto *top = new QHBoxLayout;
     auto *texts = new QVBoxLayout;
     m_count = Kit::text(QString(), {20, 700, AppTheme::Palette::slate900}, status);

@@ -2,6 +2,7 @@
 
 #include "domain/agrovet_category_utils.h"
 #include "theme/app_theme.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/toast_widget.h"
 
@@ -109,12 +110,9 @@ AgrovetCategoryPicker::AgrovetCategoryPicker(QSet<QString> selected, ChangeCallb
     , m_error(std::move(errorText))
 {
     setObjectName(QStringLiteral("agrovetCategoryPicker"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 6);
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(4);
+    auto *header = Kit::row(nullptr, 4);
     m_heading = new QLabel(QStringLiteral("Eligible product categories"), this);
     m_heading->setObjectName(QStringLiteral("categoryHeading"));
     header->addWidget(m_heading, 1);

@@ -2,6 +2,7 @@
 
 #include "services/agrovet/agrovet_catalog_cart.h"
 #include "theme/app_theme.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QEvent>
@@ -26,9 +27,7 @@ CartQuantityControl::CartQuantityControl(qint64 quantity, qint64 minQuantity, qi
         "QWidget#cartQuantityControl { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 10px; }"
         "QToolButton { border: none; background: transparent; padding: 2px; }"
         "QLineEdit { border: none; background: transparent; font-weight: 700; color: #0F172A; font-size: 14px; }"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(0);
+    auto *row = Kit::row(this, {2, 2, 2, 2}, 0);
     const QColor green(AppTheme::Color::primary);
     m_minus = new QToolButton(this);
     m_minus->setObjectName(QStringLiteral("cartQuantityMinus"));

@@ -4,6 +4,7 @@
 #include "widgets/auth/account_sheet_parts.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/resend_countdown.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -22,9 +23,7 @@ AccountSheet::AccountSheet(AppState &state, const QString &objectName, int heade
     , m_countdown(new ResendCountdown(this))
 {
     setObjectName(objectName);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 12, 20, 20);
-    column->setSpacing(12);
+    auto *column = Kit::column(this, {20, 12, 20, 20}, 12);
     m_title = header(column, this, headerGlyph);
     m_line = new QLabel(this);
     m_line->setObjectName(QStringLiteral("sheetStepLine"));
@@ -64,8 +63,7 @@ int AccountSheet::resendSeconds() const
 QVBoxLayout *AccountSheet::addStep()
 {
     auto *page = new QWidget(m_steps);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = Kit::column(page, {0, 0, 0, 0});
     column->setAlignment(Qt::AlignTop);
     m_steps->addWidget(page);
     return column;

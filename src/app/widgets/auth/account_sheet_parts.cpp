@@ -1,8 +1,9 @@
 #include "widgets/auth/account_sheet_parts.h"
 
-#include "widgets/auth/auth_controls.h"
 #include "widgets/app_icon.h"
+#include "widgets/auth/auth_controls.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -70,8 +71,7 @@ void setLoading(QPushButton *button, bool loading, const QString &label)
     auto *spinner = button->findChild<AuthSpinner *>();
     if (loading && !spinner) {
         spinner = new AuthSpinner(Qt::white, 22, button);
-        auto *layout = new QHBoxLayout(button);
-        layout->setContentsMargins(0, 0, 0, 0);
+        auto *layout = Kit::row(button, {0, 0, 0, 0});
         layout->addWidget(spinner, 0, Qt::AlignCenter);
     }
     if (spinner)

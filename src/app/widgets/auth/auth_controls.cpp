@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
@@ -22,9 +23,7 @@ QWidget *brandLogo(bool isWhite, QWidget *parent)
 {
     auto *logo = new QWidget(parent);
     logo->setObjectName(QStringLiteral("brandLogo"));
-    auto *row = new QHBoxLayout(logo);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    auto *row = Kit::row(logo, {0, 0, 0, 0}, 4);
     auto *word = new AuthWordMark(isWhite ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x0F, 0x17, 0x2A),
                                   QColor(0x22, 0xC5, 0x5E), logo);
     word->setObjectName(QStringLiteral("brandWord"));
@@ -155,9 +154,7 @@ AuthErrorAlert::AuthErrorAlert(QWidget *parent)
     setObjectName(QStringLiteral("errorAlert"));
     setStyleSheet(QStringLiteral("QFrame#errorAlert { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }"
                                  "QFrame#errorAlert QLabel { color: #B91C1C; background: transparent; font-size: 13px; }"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
+    auto *row = Kit::row(this, {12, 10, 12, 10}, 10);
     row->addWidget(new AuthGlyphIcon(AuthGlyph::errorOutline, AppTheme::color(0xFFDC2626), 20, this), 0, Qt::AlignTop);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("errorAlertText"));
@@ -257,12 +254,9 @@ StepIndicator::StepIndicator(const QString &step, const QString &subtitle, const
 {
     setObjectName(QStringLiteral("stepIndicator"));
     setProperty("stepText", step);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
+    auto *row = Kit::row(this, {0, 0, 0, 0}, 14);
     row->addWidget(new ProgressRing(step, progress, this));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     auto *titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("stepTitle"));
     titleLabel->setWordWrap(true);
@@ -321,9 +315,7 @@ RegistrationProgressChip::RegistrationProgressChip(bool isCurrent, bool isDone, 
 {
     setObjectName(QStringLiteral("registrationProgressChip"));
     setProperty("chipState", state());
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = Kit::row(this, {0, 0, 0, 0}, 8);
     row->addWidget(new ChipMarker(isCurrent, isDone, this));
     auto *label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("chipText"));
@@ -345,14 +337,12 @@ BlockingProgressDialog::BlockingProgressDialog(QWidget *window)
 {
     setObjectName(QStringLiteral("blockingProgressDialog"));
     setFocusPolicy(Qt::StrongFocus);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
+    auto *layout = Kit::column(this, {24, 24, 24, 24});
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("blockingProgressCard"));
     card->setFixedSize(88, 88);
     card->setStyleSheet(QStringLiteral("QFrame#blockingProgressCard { background: white; border-radius: 24px; }"));
-    auto *inside = new QVBoxLayout(card);
-    inside->setContentsMargins(0, 0, 0, 0);
+    auto *inside = Kit::column(card, {0, 0, 0, 0});
     inside->addWidget(new AuthSpinner(AppTheme::color(AuthControls::kBlue), 40, card), 0, Qt::AlignCenter);
     layout->addWidget(card, 0, Qt::AlignCenter);
     // Messages raised while it stands are drawn above its scrim.

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "widgets/auth/auth_glyph.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
@@ -50,9 +51,7 @@ AuthFrame::AuthFrame(QWidget *parent)
     // setting a sheet on the card would polish the whole page inside it again.
     m_card->setStyleSheet(QStringLiteral("QFrame#authCard { background: #FFFFFF; border-radius: 0px; }"
                                          " QFrame#authCard[carded=\"true\"] { border-radius: 28px; }"));
-    m_cardRow = new QHBoxLayout(m_card);
-    m_cardRow->setContentsMargins(0, 0, 0, 0);
-    m_cardRow->setSpacing(0);
+    m_cardRow = Kit::row(m_card, {0, 0, 0, 0}, 0);
     m_hero = new AuthHeroPane(m_card);
     m_cardRow->addWidget(m_hero, 5);
     relayout();
@@ -219,18 +218,14 @@ QWidget *featureItem(AuthGlyph glyph, const QString &subtitle, const QString &ti
 {
     auto *item = new QWidget(parent);
     item->setObjectName(QStringLiteral("heroFeatureItem"));
-    auto *row = new QHBoxLayout(item);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *row = Kit::row(item, {0, 0, 0, 0}, 12);
     auto *tile = new QFrame(item);
     tile->setFixedSize(40, 40);
     tile->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.12); border-radius: 12px;"));
-    auto *tileLayout = new QVBoxLayout(tile);
-    tileLayout->setContentsMargins(0, 0, 0, 0);
+    auto *tileLayout = Kit::column(tile, {0, 0, 0, 0});
     tileLayout->addWidget(new AuthGlyphIcon(glyph, QColor(0x86, 0xEF, 0xAC), 22, tile), 0, Qt::AlignCenter);
     row->addWidget(tile, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(heroLabel(title, QStringLiteral("color: white; font-weight: 700; font-size: 14px;"), item));
     texts->addWidget(heroLabel(subtitle, QStringLiteral("color: rgba(255,255,255,0.65); font-size: 12px;"), item));
     row->addLayout(texts, 1);
@@ -253,15 +248,11 @@ void AuthHeroPane::setVisible(bool visible)
 
 void AuthHeroPane::build()
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(40, 40, 40, 32);
-    column->setSpacing(18);
+    auto *column = Kit::column(this, {40, 40, 40, 32}, 18);
 
-    auto *brand = new QHBoxLayout;
-    brand->setSpacing(10);
+    auto *brand = Kit::row(nullptr, 10);
     brand->addWidget(new AuthGlyphIcon(AuthGlyph::leaf, QColor(0x86, 0xEF, 0xAC), 30, this));
-    auto *brandTexts = new QVBoxLayout;
-    brandTexts->setSpacing(0);
+    auto *brandTexts = Kit::column(nullptr, 0);
     brandTexts->addWidget(heroLabel(QStringLiteral("Kavendu"), QStringLiteral("color: white; font-weight: 800; font-size: 20px;"), this));
     auto *tagline = heroLabel(QStringLiteral("Coffee Traceability & Trade"),
                               QStringLiteral("color: rgba(255,255,255,0.7); font-size: 11px;"), this);

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/auth_countries.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
@@ -16,9 +17,7 @@ PhoneNumberField::PhoneNumberField(const QString &label, const QString &hint, co
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("phoneNumberField"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 6);
     column->addWidget(AuthControls::fieldLabel(label, this));
 
     auto *field = new QFrame(this);
@@ -38,9 +37,7 @@ PhoneNumberField::PhoneNumberField(const QString &label, const QString &hint, co
         "QFrame#phoneFieldBox QComboBox::drop-down { width: 24px; }")
                              .arg(AppTheme::cssColor(AppTheme::Color::error)));
     m_box = field;
-    auto *row = new QHBoxLayout(field);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->setSpacing(6);
+    auto *row = Kit::row(field, {8, 0, 8, 0}, 6);
 
     m_country = new QComboBox(field);
     m_country->setObjectName(QStringLiteral("countryCodeBox"));

@@ -1,4 +1,5 @@
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
@@ -6,9 +7,7 @@
 ExporterDesktopPaneScope::ExporterDesktopPaneScope(QWidget *child, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("exporterDesktopPaneScope"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    Kit::column(this, {0, 0, 0, 0}, 0);
     if (child)
         setChild(child);
 }

@@ -30,9 +30,7 @@ namespace {
 QWidget *lotTitleRow(const QString &title, int pixelSize, const QVariant &grade, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    auto *layout = Kit::row(row, {0, 0, 0, 0}, 8);
     QLabel *label = Kit::text(title, {pixelSize, 700}, row, Kit::TextLook::body);
     label->setObjectName(QStringLiteral("lotHeaderTitle"));
     layout->addWidget(label, 1);
@@ -47,9 +45,7 @@ ExporterInventoryLotHeader::ExporterInventoryLotHeader(const ExporterInventoryLi
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("exporterInventoryLotHeader"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 3);
     column->addWidget(lotTitleRow(ExporterLotDisplay::inventoryPrimaryTitle(line), compact ? 14 : 16,
                                   line.value(QStringLiteral("coffee_grade")), this));
     if (!compact) {
@@ -64,9 +60,7 @@ ExporterInventoryLotHeader::ExporterInventoryLotHeader(const ExporterInventoryLi
 ExporterStagingLotHeader::ExporterStagingLotHeader(const ExporterStagingLotRecord &lot, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("exporterStagingLotHeader"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 3);
     column->addWidget(lotTitleRow(ExporterLotDisplay::stagingPrimaryTitle(lot), 16, lot.value(QStringLiteral("coffee_grade")),
                                   this));
     const QString subtitle = ExporterLotDisplay::stagingSubtitle(lot);

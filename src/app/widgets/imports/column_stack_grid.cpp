@@ -1,4 +1,5 @@
 #include "widgets/imports/column_stack_grid.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QHBoxLayout>
@@ -11,9 +12,7 @@ ColumnStackGrid::ColumnStackGrid(ColumnRule columnsForWidth, int spacing, QWidge
     , m_rule(std::move(columnsForWidth))
     , m_spacing(spacing)
 {
-    m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(spacing);
+    m_row = Kit::row(this, {0, 0, 0, 0}, spacing);
     // Any width is fine: the columns share what the page gives, so the grid never decides
     // how wide the page is.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -61,9 +60,7 @@ void ColumnStackGrid::deal(int columns)
     m_stacks.clear();
     m_columns = columns;
     for (int column = 0; column < columns; ++column) {
-        auto *stack = new QVBoxLayout;
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(m_spacing);
+        auto *stack = Kit::column(nullptr, {0, 0, 0, 0}, m_spacing);
         m_row->addLayout(stack, 1);
         m_stacks.append(stack);
     }

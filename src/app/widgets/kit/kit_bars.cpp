@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/kit/kit_buttons.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/kit/kit_text.h"
 
 #include <QtWidgets/QFrame>
@@ -20,8 +21,7 @@ TopBar topBar(const QString &titleText, QWidget *parent, const TopBarLook &look)
     out.bar->setObjectName(look.objectName);
     AppTheme::setRole(out.bar, AppTheme::Role::appBar);
     out.bar->setMinimumHeight(56);
-    auto *row = new QHBoxLayout(out.bar);
-    row->setContentsMargins(look.margins);
+    auto *row = Kit::row(out.bar, look.margins);
     if (look.back == BackButton::icon) {
         out.back = iconButton(QStringLiteral("arrow_back"), QColor::fromRgba(AppTheme::Palette::slate900), QStringLiteral("Back"), out.bar);
     } else if (look.back == BackButton::glyph) {
@@ -42,8 +42,7 @@ TopBar topBar(const QString &titleText, QWidget *parent, const TopBarLook &look)
         row->addWidget(out.title, 1);
         return out;
     }
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
+    auto *texts = Kit::column(nullptr, 0);
     texts->addWidget(out.title);
     out.subtitle = text(QString(), {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, out.bar, TextLook::plain);
     out.subtitle->setObjectName(QStringLiteral("topBarSubtitle"));

@@ -1,5 +1,6 @@
 #include "widgets/kit/kit_cards.h"
 
+#include "widgets/kit/kit_layout.h"
 #include "widgets/kit/kit_style.h"
 
 #include <QtWidgets/QFrame>
@@ -42,9 +43,7 @@ QFrame *card(QWidget *parent, const QString &key, const CardLook &look, CardScop
 
 QVBoxLayout *cardColumn(QWidget *card, QMargins margins, int spacing)
 {
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
+    auto *layout = Kit::column(card, margins, spacing);
     return layout;
 }
 

@@ -4,6 +4,7 @@
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/kit_text.h"
 
@@ -59,9 +60,7 @@ QWidget *dotPill(const QString &content, const QColor &foreground, const QColor 
     pill->setProperty("text", content);
     pill->setStyleSheet(QStringLiteral(".QFrame { background: %1; border-radius: 12px; }").arg(rgbaFraction(background)));
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    auto *row = new QHBoxLayout(pill);
-    row->setContentsMargins(10, 4, 12, 4);
-    row->setSpacing(6);
+    auto *row = Kit::row(pill, {10, 4, 12, 4}, 6);
     auto *dot = new QLabel(pill);
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 4px; }").arg(foreground.name()));
@@ -141,9 +140,7 @@ QWidget *quickChips(QWidget *parent, const QString &objectName, const QStringLis
 {
     auto *row = new QWidget(parent);
     row->setObjectName(objectName);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
+    auto *line = Kit::row(row, {0, 0, 0, 0}, 6);
     const QString look = AppTheme::sheet(QStringLiteral(
         "QPushButton { min-height: 0; padding: 5px 10px; border-radius: 14px; background: %slate100; color: %slate700;"
         " border: 1px solid %slate300; font-size: 12px; }"

@@ -4,6 +4,7 @@
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/kit_text.h"
 
@@ -40,9 +41,7 @@ QVBoxLayout *entryBox(QWidget *parent, const QString &objectName, const QString 
 {
     box = new QWidget(parent);
     box->setObjectName(objectName + QStringLiteral("Box"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = Kit::column(box, {0, 0, 0, 0}, 6);
     label = text(labelText, TextRole::fieldLabel(), box);
     label->setObjectName(objectName + QStringLiteral("Label"));
     column->addWidget(label);
@@ -232,9 +231,7 @@ QCheckBox *checkRow(QWidget *parent, const QString &objectName, const QString &t
 {
     auto *row = new QWidget(parent);
     row->setObjectName(objectName + QStringLiteral("Row"));
-    auto *column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->setSpacing(2);
+    auto *column = Kit::column(row, {0, 4, 0, 4}, 2);
     auto *box = new QCheckBox(buttonCaption(title), row);
     box->setObjectName(objectName);
     QFont f = box->font();
@@ -255,8 +252,7 @@ QFrame *tintedNote(QWidget *parent, const QString &objectName, QRgb foreground, 
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(12, 10, 12, 10);
+    auto *column = Kit::column(frame, {12, 10, 12, 10});
     QLabel *words = text(QString(), {13, 500, QColor::fromRgba(foreground)}, frame);
     words->setObjectName(objectName + QStringLiteral("Text"));
     column->addWidget(words);

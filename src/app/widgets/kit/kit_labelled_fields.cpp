@@ -2,6 +2,7 @@
 
 #include "theme/palette.h"
 #include "widgets/affix_line_edit.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/kit/kit_text.h"
 
 #include <QtWidgets/QAbstractButton>
@@ -30,9 +31,7 @@ QWidget *fieldBox(QWidget *parent, const QString &objectName)
 // The column of a labelled field's box, the label on top when there is one.
 QVBoxLayout *labelledColumn(QWidget *box, const QString &labelText)
 {
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = Kit::column(box, {0, 0, 0, 0}, 6);
     if (!labelText.isEmpty())
         column->addWidget(fieldText(labelText, 13, 600, AppTheme::Palette::slate700, box));
     return column;
@@ -88,11 +87,8 @@ SwitchLine switchLine(QWidget *parent, const QString &objectName, const QString 
 {
     SwitchLine out;
     out.box = fieldBox(parent, objectName);
-    auto *row = new QHBoxLayout(out.box);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(12);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *row = Kit::row(out.box, {0, 4, 0, 4}, 12);
+    auto *texts = Kit::column(nullptr, 2);
     out.title = fieldText(title, 14, 600, AppTheme::Palette::slate900, out.box);
     out.title->setObjectName(objectName + QStringLiteral("Title"));
     texts->addWidget(out.title);

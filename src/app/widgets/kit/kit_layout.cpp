@@ -14,6 +14,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
 
 namespace {
 
@@ -81,6 +82,63 @@ private:
 } // namespace
 
 namespace Kit {
+
+namespace {
+
+template <typename Box>
+Box *spaced(Box *box, QMargins margins, int spacing)
+{
+    box->setContentsMargins(margins);
+    if (spacing >= 0)
+        box->setSpacing(spacing);
+    return box;
+}
+
+} // namespace
+
+QVBoxLayout *column(QWidget *owner, QMargins margins, int spacing)
+{
+    return spaced(new QVBoxLayout(owner), margins, spacing);
+}
+
+QHBoxLayout *row(QWidget *owner, QMargins margins, int spacing)
+{
+    return spaced(new QHBoxLayout(owner), margins, spacing);
+}
+
+QVBoxLayout *column(QWidget *owner, int spacing)
+{
+    auto *box = new QVBoxLayout(owner);
+    box->setSpacing(spacing);
+    return box;
+}
+
+QHBoxLayout *row(QWidget *owner, int spacing)
+{
+    auto *box = new QHBoxLayout(owner);
+    box->setSpacing(spacing);
+    return box;
+}
+
+QFrame *styledFrame(QWidget *parent, const QString &objectName, const QString &styleSheet)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    frame->setStyleSheet(styleSheet);
+    return frame;
+}
+
+QScrollArea *scrollArea(QWidget *parent, const QString &objectName, Scrolling scrolling)
+{
+    auto *area = new QScrollArea(parent);
+    if (!objectName.isEmpty())
+        area->setObjectName(objectName);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    if (scrolling == Scrolling::vertical)
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return area;
+}
 
 void clearLayout(QLayout *layout)
 {

@@ -8,6 +8,8 @@
 #include <optional>
 
 class QEvent;
+class QFrame;
+class QHBoxLayout;
 class QLayout;
 class QScrollArea;
 class QVBoxLayout;
@@ -16,6 +18,22 @@ class ResponsiveModal;
 
 // Layout helpers of the widget kit: emptying and refilling layouts, scroll areas, taps.
 namespace Kit {
+
+// A column (a row) laid out on `owner` (none: a layout to nest), with `margins` around its
+// items and `spacing` between them (-1: the style's).
+QVBoxLayout *column(QWidget *owner, QMargins margins, int spacing = -1);
+QHBoxLayout *row(QWidget *owner, QMargins margins, int spacing = -1);
+// The same keeping the margins a layout has by default: none when it is nested.
+QVBoxLayout *column(QWidget *owner, int spacing);
+QHBoxLayout *row(QWidget *owner, int spacing);
+
+// A frame named `objectName` and drawn by `styleSheet` (its rules find it by that name).
+QFrame *styledFrame(QWidget *parent, const QString &objectName, const QString &styleSheet);
+
+// Which ways a scroll area scrolls.
+enum class Scrolling { both, vertical };
+// A resizable scroll area without a frame, named `objectName` when one is given.
+QScrollArea *scrollArea(QWidget *parent, const QString &objectName = {}, Scrolling scrolling = Scrolling::both);
 
 // Deletes every item of `layout`: its widgets once control returns to the loop (hidden
 // now), nested layouts with their widgets.

@@ -1,5 +1,6 @@
 #include "widgets/kit/kit_rows.h"
 
+#include "widgets/kit/kit_layout.h"
 #include "widgets/kit/kit_text.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -11,8 +12,7 @@ QWidget *detailRow(const QString &label, const QString &value, QWidget *parent, 
 {
     const QColor muted = QColor::fromRgba(AppTheme::Palette::slate500);
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
+    auto *layout = Kit::row(row, {0, 2, 0, 2});
     if (look == DetailLook::halves) {
         QLabel *left = text(label, {13, 400, muted}, row, TextLook::bare);
         QLabel *right = text(value, {13, 700, valueColor}, row, TextLook::bare);

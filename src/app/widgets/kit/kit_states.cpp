@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/kit/kit_text.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -17,9 +18,7 @@ QWidget *emptyState(const QString &iconName, const QString &title, const QString
 {
     auto *box = new QWidget(parent);
     box->setObjectName(objectName);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(24, 32, 24, 32);
-    layout->setSpacing(10);
+    auto *layout = Kit::column(box, {24, 32, 24, 32}, 10);
     auto *badge = new QLabel(box);
     badge->setFixedSize(64, 64);
     badge->setAlignment(Qt::AlignCenter);
@@ -49,12 +48,8 @@ QLabel *centredMessage(const QString &content, QWidget *parent)
 
 QFrame *errorBox(QWidget *parent)
 {
-    auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("validationBox"));
-    box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#validationBox { background: %red50; border: 1px solid %red200; border-radius: 12px; }")));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
+    auto *box = Kit::styledFrame(parent, QStringLiteral("validationBox"), AppTheme::sheet(QStringLiteral("QFrame#validationBox { background: %red50; border: 1px solid %red200; border-radius: 12px; }")));
+    auto *row = Kit::row(box, {12, 10, 12, 10}, 10);
     auto *icon = new QLabel(box);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("error"), 18, QColor::fromRgba(AppTheme::Palette::red600)));
     row->addWidget(icon, 0, Qt::AlignTop);

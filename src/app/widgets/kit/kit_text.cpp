@@ -1,6 +1,7 @@
 #include "widgets/kit/kit_text.h"
 
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/measured_label.h"
 
@@ -128,8 +129,7 @@ QWidget *heading(const QString &titleText, const QString &subtitleText, const He
                  QLabel **titleLabel, QLabel **subtitleLabel)
 {
     auto *w = new QWidget(parent);
-    auto *column = new QVBoxLayout(w);
-    column->setContentsMargins(0, 0, 0, look.below);
+    auto *column = Kit::column(w, {0, 0, 0, look.below});
     if (look.gap >= 0)
         column->setSpacing(look.gap);
     QLabel *t = text(titleText, look.title, w);
@@ -151,9 +151,7 @@ QWidget *sectionHeader(const QString &titleText, const QString &icon, const QStr
 {
     const Type type = TextRole::sectionTitle();
     auto *w = new QWidget(parent);
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 4);
-    row->setSpacing(8);
+    auto *row = Kit::row(w, {0, 0, 0, 4}, 8);
     row->addWidget(AppIcon::label(icon, 18, type.colour, w));
     QLabel *t = text(titleText.toUpper(), type, w);
     t->setObjectName(objectName);

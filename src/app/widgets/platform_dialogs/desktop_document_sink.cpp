@@ -3,6 +3,7 @@
 #include "platform/files/file_picker.h"
 #include "platform/url_opener.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/platform_dialogs/dialog_plugins.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -21,9 +22,7 @@ QWidget *documentSinkBody(ResponsiveModal *modal, const QString &fileName, const
 {
     auto *body = new QWidget(modal);
     body->setObjectName(QStringLiteral("documentSinkBody"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 4, 24, 0);
-    column->setSpacing(10);
+    auto *column = Kit::column(body, {24, 4, 24, 0}, 10);
     // The file name stands in the body, so the bottom sheet (which has no subtitle) shows
     // it as well.
     auto *name = new QLabel(fileName, body);

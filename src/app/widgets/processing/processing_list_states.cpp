@@ -1,6 +1,7 @@
 #include "widgets/processing/processing_list_states.h"
 
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_search_field.h"
 
@@ -54,11 +55,7 @@ PageStateStack *loadPages(const QString &objectName, const QString &prefix, int 
 
 QScrollArea *verticalScroll(const QString &objectName, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setObjectName(objectName);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = Kit::scrollArea(parent, objectName, Kit::Scrolling::vertical);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;
@@ -85,9 +82,7 @@ QToolButton *refreshButton(const QString &objectName, const QString &toolTip, QW
 
 QWidget *headerCard(const QString &objectName, QWidget *parent, QVBoxLayout **column)
 {
-    auto *header = new QFrame(parent);
-    header->setObjectName(objectName);
-    header->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0;"
+    auto *header = Kit::styledFrame(parent, objectName, QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0;"
                                          " border-radius: 18px; }")
                               .arg(objectName));
     *column = new QVBoxLayout(header);
@@ -98,22 +93,18 @@ QWidget *headerCard(const QString &objectName, QWidget *parent, QVBoxLayout **co
 
 QFrame *titledHeader(const TitledHeader &spec, QWidget *parent, QVBoxLayout **column, QToolButton **refresh)
 {
-    auto *header = new QFrame(parent);
-    header->setObjectName(spec.objectName);
-    header->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0;"
+    auto *header = Kit::styledFrame(parent, spec.objectName, QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0;"
                                          " border-radius: 18px; }")
                               .arg(spec.objectName));
     *column = new QVBoxLayout(header);
     (*column)->setContentsMargins(20, 16, 20, 18);
     (*column)->setSpacing(14);
-    auto *top = new QHBoxLayout();
-    top->setSpacing(12);
+    auto *top = Kit::row(nullptr, 12);
     if (spec.badge) {
         spec.badge->setParent(header);
         top->addWidget(spec.badge);
     }
-    auto *titles = new QVBoxLayout();
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     titles->addWidget(lineLabel(spec.title, spec.titleName, 18, 700, "#0F172A", header));
     titles->addWidget(label(spec.subtitle, spec.subtitleName, 13, 400, "#64748B", header));
     top->addLayout(titles, 1);
@@ -128,14 +119,10 @@ QFrame *titledHeader(const TitledHeader &spec, QWidget *parent, QVBoxLayout **co
 QFrame *figureTile(const QString &objectName, const QString &prefix, const QString &labelText, const QString &value,
                    const QString &caption, QWidget *parent, QLabel **valueLabel, QLabel **captionLabel)
 {
-    auto *box = new QFrame(parent);
-    box->setObjectName(objectName);
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: #F8FAFC; border: 1px solid #F1F5F9;"
+    auto *box = Kit::styledFrame(parent, objectName, QStringLiteral("QFrame#%1 { background: #F8FAFC; border: 1px solid #F1F5F9;"
                                       " border-radius: 14px; }")
                            .arg(objectName));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(4);
+    auto *column = Kit::column(box, {14, 12, 14, 12}, 4);
     column->addWidget(lineLabel(labelText.toUpper(), prefix + QStringLiteral("TileLabel"), 11, 700, "#64748B", box));
     QLabel *valueText = lineLabel(value, prefix + QStringLiteral("TileValue"), 22, 800, "#0F172A", box);
     column->addWidget(valueText);
@@ -152,8 +139,7 @@ QWidget *centredContent(const QString &objectName, int maxWidth, QWidget *parent
 {
     auto *outer = new QWidget(parent);
     outer->setObjectName(objectName);
-    auto *centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(0, 0, 0, 0);
+    auto *centre = Kit::row(outer, {0, 0, 0, 0});
     auto *content = new QWidget(outer);
     content->setMaximumWidth(maxWidth);
     centre->addWidget(content, 1);
@@ -185,8 +171,7 @@ QList<QVBoxLayout *> openColumns(QHBoxLayout *row, int count, int spacing)
     emptyLayout(row);
     QList<QVBoxLayout *> columns;
     for (int c = 0; c < qMax(1, count); ++c) {
-        auto *stack = new QVBoxLayout();
-        stack->setSpacing(spacing);
+        auto *stack = Kit::column(nullptr, spacing);
         row->addLayout(stack, 1);
         columns.append(stack);
     }
@@ -203,9 +188,7 @@ QHBoxLayout *addColumnRow(QVBoxLayout *column, const QString &objectName, QWidge
 {
     auto *box = new QWidget(parent);
     box->setObjectName(objectName);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto *row = Kit::row(box, {0, 0, 0, 0}, 16);
     column->addWidget(box);
     grid = box;
     return row;
@@ -228,9 +211,7 @@ ListEmptyState::ListEmptyState(const QString &prefix, const Look &look, QPushBut
     , m_button(button)
 {
     setObjectName(prefix + QStringLiteral("Empty"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 32, 24, 32);
-    column->setSpacing(10);
+    auto *column = Kit::column(this, {24, 32, 24, 32}, 10);
     m_icon = new QLabel(this);
     m_icon->setObjectName(prefix + QStringLiteral("EmptyIcon"));
     if (look.iconBox > 0) {

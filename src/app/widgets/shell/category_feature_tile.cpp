@@ -1,6 +1,7 @@
 #include "widgets/shell/category_feature_tile.h"
 
 #include "theme/app_theme.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QMouseEvent>
@@ -34,9 +35,7 @@ CategoryFeatureTile::CategoryFeatureTile(Spec spec, QWidget *parent) : QFrame(pa
     setStyleSheet(QStringLiteral("#categoryFeatureTile { background: #FFFFFF; border: 1px solid #EEF2F6; border-radius: 18px; }"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 14, 14, 14);
-    row->setSpacing(14);
+    auto *row = Kit::row(this, {16, 14, 14, 14}, 14);
 
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("featureTileIcon"));
@@ -46,10 +45,8 @@ CategoryFeatureTile::CategoryFeatureTile(Spec spec, QWidget *parent) : QFrame(pa
     icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(rgba(lightTint(m_spec.accentColor))));
     row->addWidget(icon, 0, Qt::AlignTop);
 
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
+    auto *texts = Kit::column(nullptr, 4);
+    auto *titleRow = Kit::row(nullptr, 8);
     auto *title = new QLabel(m_spec.title, this);
     title->setObjectName(QStringLiteral("featureTileTitle"));
     QFont titleFont = AppTheme::font(AppTheme::labelLarge());

@@ -1,6 +1,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include "theme/app_theme.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/category_feature_tile.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/toast_widget.h"
@@ -153,8 +154,7 @@ ResponsiveModal::ResponsiveModal(QWidget *window, const BodyBuilder &body, Respo
     // Notices raised while the modal is open are drawn above its scrim.
     ToastWidget::markModalLayer(this, m_card);
 
-    auto *column = new QVBoxLayout(m_card);
-    column->setSpacing(0);
+    auto *column = Kit::column(m_card, 0);
     if (m_form == Form::dialog) {
         column->setContentsMargins(0, 0, 0, 0);
         if (!m_options.title.isEmpty())
@@ -230,11 +230,7 @@ void ResponsiveModal::placeBody(QWidget *body)
         body->setParent(m_card);
         m_scroll = body;
     } else {
-        auto *scroll = new QScrollArea(m_card);
-        scroll->setObjectName(QStringLiteral("modalBodyScroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *scroll = Kit::scrollArea(m_card, QStringLiteral("modalBodyScroll"), Kit::Scrolling::vertical);
         // The card's white shows through, rounded corners included.
         scroll->setStyleSheet(QStringLiteral("QScrollArea#modalBodyScroll { background: transparent; }"));
         scroll->viewport()->setAutoFillBackground(false);
@@ -290,13 +286,10 @@ void ResponsiveModal::buildDialogHeader(QWidget *card)
 {
     m_header = new QWidget(card);
     m_header->setObjectName(QStringLiteral("modalHeader"));
-    auto *row = new QHBoxLayout(m_header);
-    row->setContentsMargins(24, 20, 16, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(m_header, {24, 20, 16, 12}, 12);
     if (!m_options.titleIcon.isEmpty())
         row->addWidget(titleIconLabel(m_header, m_options, 40), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(titleLabel(m_header, m_options.title));
     if (!m_options.subtitle.isEmpty()) {
         auto *subtitle = new QLabel(m_options.subtitle, m_header);
@@ -323,8 +316,7 @@ void ResponsiveModal::buildSheetHeader(QWidget *card)
     m_handle->setFixedHeight(20);
     m_handle->setCursor(Qt::SizeVerCursor);
     m_handle->installEventFilter(this);
-    auto *handleRow = new QHBoxLayout(m_handle);
-    handleRow->setContentsMargins(0, 0, 0, 12);
+    auto *handleRow = Kit::row(m_handle, {0, 0, 0, 12});
     auto *bar = new QFrame(m_handle);
     bar->setFixedSize(44, 5);
     bar->setStyleSheet(QStringLiteral("background: #CBD5E1; border-radius: 2px;"));
@@ -335,9 +327,7 @@ void ResponsiveModal::buildSheetHeader(QWidget *card)
         return;
     m_header = new QWidget(card);
     m_header->setObjectName(QStringLiteral("modalHeader"));
-    auto *row = new QHBoxLayout(m_header);
-    row->setContentsMargins(20, 0, 20, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(m_header, {20, 0, 20, 12}, 12);
     if (!m_options.titleIcon.isEmpty())
         row->addWidget(titleIconLabel(m_header, m_options, 36));
     row->addWidget(titleLabel(m_header, m_options.title), 1);
@@ -616,9 +606,7 @@ QWidget *actionRow(const QList<QPushButton *> &buttons, ResponsiveModal::Form fo
 {
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("modalActions"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto *layout = Kit::row(row, {0, 0, 0, 0}, 12);
     const bool sheet = form == ResponsiveModal::Form::sheet;
     int width = kActionMinWidth;
     for (QPushButton *button : buttons) {

@@ -1,3 +1,4 @@
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/nav_bars.h"
 
 #include <QtGui/QPainter>
@@ -114,9 +115,7 @@ BottomTabBar::BottomTabBar(QWidget *parent) : NavDestinationBar(Shape::tabs, par
     shadow->setOffset(0, -3);
     shadow->setBlurRadius(16);
     setGraphicsEffect(shadow);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 6, 8, 8);
-    row->setSpacing(4);
+    Kit::row(this, {8, 6, 8, 8}, 4);
 }
 
 NavigationRail::NavigationRail(QWidget *parent) : NavDestinationBar(Shape::rail, parent)
@@ -124,8 +123,6 @@ NavigationRail::NavigationRail(QWidget *parent) : NavDestinationBar(Shape::rail,
     setObjectName(QStringLiteral("navigationRail"));
     setMinimumWidth(72);
     setStyleSheet(QStringLiteral("#navigationRail { background: transparent; }"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 8);
-    column->setSpacing(6);
+    auto *column = Kit::column(this, {0, 8, 0, 8}, 6);
     column->setAlignment(Qt::AlignTop);
 }

@@ -1,6 +1,7 @@
 #include "widgets/shell/quick_actions.h"
 
 #include "theme/app_theme.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QEasingCurve>
@@ -304,9 +305,7 @@ CommandCard::CommandCard(QuickActionGroup group, bool wide, QWidget *parent)
 {
     setObjectName(QStringLiteral("commandCard"));
     setStyleSheet(QStringLiteral("#commandCard { background: #FFFFFF; border: 1px solid #EEF2F6; border-radius: 18px; }"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
-    layout->setSpacing(4);
+    auto *layout = Kit::column(this, {kCardPadding, kCardPadding, kCardPadding, kCardPadding}, 4);
     auto *title = new QLabel(m_group.title, this);
     title->setObjectName(QStringLiteral("commandCardTitle"));
     AppTheme::applyTextStyle(title, AppTheme::labelLarge());

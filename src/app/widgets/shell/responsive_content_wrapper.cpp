@@ -1,3 +1,4 @@
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -6,9 +7,7 @@ ResponsiveContentWrapper::ResponsiveContentWrapper(QWidget *child, int maxWidth,
     : QWidget(parent), m_child(child), m_maxWidth(maxWidth)
 {
     setObjectName(QStringLiteral("responsiveContentWrapper"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(padding);
-    row->setSpacing(0);
+    auto *row = Kit::row(this, padding, 0);
     child->setParent(this);
     child->setMaximumWidth(maxWidth);
     // The child takes the width up to its maximum; the two stretches share what is left, so

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/shell/shell_loaders.h"
 
@@ -108,9 +109,7 @@ DesktopSidebarStatusStrip::DesktopSidebarStatusStrip(bool verified, bool online,
         " QLabel#statusVerification[good=\"false\"], QLabel#statusConnection[good=\"false\"] { color: #B45309; }"
         " QLabel#statusDot[good=\"true\"] { background: #15803D; border-radius: 4px; }"
         " QLabel#statusDot[good=\"false\"] { background: #B45309; border-radius: 4px; }"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(6);
+    auto *row = Kit::row(this, {10, 6, 10, 6}, 6);
     m_verifiedIcon = new QLabel(this);
     m_verifiedText = new QLabel(this);
     m_verifiedText->setObjectName(QStringLiteral("statusVerification"));
@@ -206,15 +205,11 @@ DesktopSidebarIdentity::DesktopSidebarIdentity(AppState &state, UserRole role, b
             " QLabel#identityGreeting { color: #64748B; }"
             " QLabel#identityTitle { color: #0F172A; }"
             " QLabel#identityDetail { color: #475569; }"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 12, 12, 12);
-        column->setSpacing(10);
-        auto *top = new QHBoxLayout;
-        top->setSpacing(10);
+        auto *column = Kit::column(this, {12, 12, 12, 12}, 10);
+        auto *top = Kit::row(nullptr, 10);
         m_monogram = new MonogramTile(QString(), 44, this);
         top->addWidget(m_monogram, 0, Qt::AlignTop);
-        auto *lines = new QVBoxLayout;
-        lines->setSpacing(2);
+        auto *lines = Kit::column(nullptr, 2);
         m_greeting = new QLabel(this);
         m_greeting->setObjectName(QStringLiteral("identityGreeting"));
         QFont greetingFont = m_greeting->font();
@@ -241,8 +236,7 @@ DesktopSidebarIdentity::DesktopSidebarIdentity(AppState &state, UserRole role, b
         m_detail->setFont(detailFont);
         column->addWidget(m_detail);
     } else {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 4, 0, 4);
+        auto *column = Kit::column(this, {0, 4, 0, 4});
         m_monogram = new MonogramTile(QString(), 44, this);
         column->addWidget(m_monogram, 0, Qt::AlignHCenter);
     }

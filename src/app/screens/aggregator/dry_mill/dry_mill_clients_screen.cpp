@@ -139,9 +139,7 @@ RegisterClientSheet::RegisterClientSheet(AppState &state, QWidget *context)
     , m_state(state)
 {
     setObjectName(QStringLiteral("registerClientSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
-    column->setSpacing(8);
+    auto *column = Kit::column(this, {sideMargin(), 0, sideMargin(), 4}, 8);
 
     column->addWidget(new QLabel(QStringLiteral("Client Type *")));
     m_type = new QComboBox;
@@ -270,9 +268,7 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     , m_load(new PageLoad<QList<QVariantMap>>(this))
 {
     setObjectName(QStringLiteral("DryMillClientsScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
         const Kit::TopBar top = Kit::topBar(QStringLiteral("Client Accounts"), this,
                                             {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
@@ -317,8 +313,7 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     content->addWidget(DryMillDirectory::chipRow({QStringLiteral("All"), QStringLiteral("Cooperative Societies"),
                                                   QStringLiteral("Commercial Estates"), QStringLiteral("Private Traders")},
                                                  0, [this](int index) { setChip(Chip(index)); }, QStringLiteral("type")));
-    m_list = new QVBoxLayout;
-    m_list->setSpacing(12);
+    m_list = Kit::column(nullptr, 12);
     content->addLayout(m_list);
     content->addStretch(1);
     column->addWidget(m_pages, 1);
@@ -499,8 +494,7 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     square->setAlignment(Qt::AlignCenter);
     square->setPixmap(AppIcon::pixmap(clientTypeIcon(type), 20, clientTypeColour(type)));
     head->addWidget(square, 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     auto *nameRow = new QHBoxLayout;
     nameRow->addWidget(DryMillDirectory::text(clientText(c, "client_name", QStringLiteral("Client Account")),
                                    AppTheme::sheet(QStringLiteral("font-size: 15px; font-weight: 800; color: %slate900;")), QStringLiteral("clientName")),
@@ -522,16 +516,14 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     column->addLayout(head);
 
     const double kg = number(c.value(QStringLiteral("total_parchment_received_kg")));
-    auto *figures = new QHBoxLayout;
-    figures->setSpacing(16);
+    auto *figures = Kit::row(nullptr, 16);
     for (const auto &[caption, value, name] :
          {std::tuple{QStringLiteral("Total Inward Parchment"),
                      fixed(kg, 0) + QStringLiteral(" kg (") + fixed(kg / 1000, 1) + QStringLiteral(" MT)"), "clientInward"},
           std::tuple{QStringLiteral("Active Lots in Mill"),
                      clientLotsText(IntakeNumbers::wholeOr(c.value(QStringLiteral("active_lots_count")), 0)),
                      "clientLots"}}) {
-        auto *box = new QVBoxLayout;
-        box->setSpacing(2);
+        auto *box = Kit::column(nullptr, 2);
         box->addWidget(DryMillDirectory::text(caption, AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 11px;"))));
         box->addWidget(DryMillDirectory::text(value, AppTheme::sheet(QStringLiteral("font-weight: 700; color: %slate900;")), QString::fromLatin1(name)));
         figures->addLayout(box, 1);
@@ -546,9 +538,7 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
                        1);
     contact->addWidget(DryMillDirectory::text(termsText(c.value(QStringLiteral("credit_terms_days"))),
                                    AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px;")), QStringLiteral("clientTerms")));
-    auto *strip = new QFrame;
-    strip->setObjectName(QStringLiteral("contactStrip"));
-    strip->setStyleSheet(AppTheme::sheet(QStringLiteral("#contactStrip { background: %slate50; border-radius: 8px; }")));
+    auto *strip = Kit::styledFrame(nullptr, QStringLiteral("contactStrip"), AppTheme::sheet(QStringLiteral("#contactStrip { background: %slate50; border-radius: 8px; }")));
     strip->setLayout(contact);
     contact->setContentsMargins(10, 6, 10, 6);
     column->addWidget(strip);

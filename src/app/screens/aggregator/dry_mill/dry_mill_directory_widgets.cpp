@@ -44,12 +44,8 @@ int directoryTileHeight(int width, int columns)
 
 QWidget *makeTile(const Tile &t, QWidget *parent)
 {
-    auto *tile = new QFrame(parent);
-    tile->setObjectName(QStringLiteral("statTile"));
-    tile->setStyleSheet(AppTheme::sheet(QStringLiteral("#statTile { background: white; border: 1px solid %slate200; border-radius: 12px; }")));
-    auto *row = new QHBoxLayout(tile);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(10);
+    auto *tile = Kit::styledFrame(parent, QStringLiteral("statTile"), AppTheme::sheet(QStringLiteral("#statTile { background: white; border: 1px solid %slate200; border-radius: 12px; }")));
+    auto *row = Kit::row(tile, {12, 8, 12, 8}, 10);
     auto *square = new QLabel(tile);
     square->setFixedSize(32, 32);
     QColor tint = t.accent;
@@ -60,8 +56,7 @@ QWidget *makeTile(const Tile &t, QWidget *parent)
     if (!t.icon.isEmpty())
         square->setPixmap(AppIcon::pixmap(t.icon, 18, t.accent));
     row->addWidget(square, 0, Qt::AlignVCenter);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     auto *label = new ElidedLabel(t.label, tile);
     label->setObjectName(QStringLiteral("statLabel"));
     label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px;")));
@@ -145,16 +140,11 @@ void StatGrid::arrange(int width)
 QWidget *chipRow(const QStringList &labels, int selected, std::function<void(int)> onSelected,
                  const QString &objectPrefix, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setObjectName(objectPrefix + QStringLiteral("Chips"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = Kit::scrollArea(parent, objectPrefix + QStringLiteral("Chips"));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *strip = new QWidget;
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = Kit::row(strip, {0, 0, 0, 0}, 8);
     auto *group = new QButtonGroup(strip);
     group->setExclusive(true);
     for (int i = 0; i < labels.size(); ++i) {
@@ -184,9 +174,7 @@ QWidget *emptyState(const QString &title, const QString &text, const QString &ac
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("emptyState"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 32, 24, 32);
-    column->setSpacing(10);
+    auto *column = Kit::column(box, {24, 32, 24, 32}, 10);
     if (!icon.isEmpty()) {
         QLabel *mark = AppIcon::label(icon, 44, QColor(AppTheme::Palette::slate400));
         mark->setObjectName(QStringLiteral("emptyIcon"));
@@ -220,14 +208,10 @@ QWidget *emptyState(const QString &title, const QString &text, const QString &ac
 
 QWidget *card(const QString &objectName, bool highlighted)
 {
-    auto *frame = new QFrame;
-    frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: %2; border-radius: 14px; }")
+    auto *frame = Kit::styledFrame(nullptr, objectName, QStringLiteral("#%1 { background: white; border: %2; border-radius: 14px; }")
                              .arg(objectName, highlighted ? QStringLiteral("2px solid ") + AppTheme::cssColor(AppTheme::Color::accent)
                                                           : AppTheme::sheet(QStringLiteral("1px solid %slate200"))));
-    auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(8);
+    Kit::column(frame, {16, 14, 16, 14}, 8);
     return frame;
 }
 
@@ -319,9 +303,7 @@ PageStateStack *contentPages(const QString &prefix, const QString &contentName, 
     scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget;
     page->setObjectName(contentName);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(20, 16, 20, 84);
-    column->setSpacing(14);
+    auto *column = Kit::column(page, {20, 16, 20, 84}, 14);
     scroll->setWidget(page);
     pages->setContent(scroll);
     *content = column;

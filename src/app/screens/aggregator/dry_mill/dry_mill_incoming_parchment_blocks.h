@@ -21,6 +21,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/elided_label.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
@@ -121,19 +122,14 @@ inline const ConsoleStat kConsoleStats[3][4] = {
 inline QFrame *consoleStatCard(const QString &label, const QString &icon, const QColor &accent, const QColor &tint,
                         ElidedLabel **value)
 {
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("consoleStatCard"));
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("#consoleStatCard { background: white; border: 1px solid %slate200; border-radius: 12px; }")));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(8);
+    auto *card = Kit::styledFrame(nullptr, QStringLiteral("consoleStatCard"), AppTheme::sheet(QStringLiteral("#consoleStatCard { background: white; border: 1px solid %slate200; border-radius: 12px; }")));
+    auto *row = Kit::row(card, {10, 8, 10, 8}, 8);
     auto *square = AppIcon::label(icon, 18, accent);
     square->setFixedSize(34, 34);
     square->setAlignment(Qt::AlignCenter);
     square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(tint.name()));
     row->addWidget(square);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
+    auto *texts = Kit::column(nullptr, 0);
     auto *name = new ElidedLabel(label);
     name->setObjectName(QStringLiteral("consoleStatLabel"));
     name->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 11px;")));
@@ -154,8 +150,7 @@ inline QWidget *consoleEmptyState(int tab, QLabel **title, QLabel **message)
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("consoleEmpty%1").arg(tab));
     box->setMaximumWidth(380);
-    auto *column = new QVBoxLayout(box);
-    column->setSpacing(8);
+    auto *column = Kit::column(box, 8);
     column->addStretch(1);
     column->addWidget(consoleDisc(QStringLiteral("check_circle"), QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100)), 0,
                       Qt::AlignHCenter);

@@ -51,9 +51,7 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
     , m_selectedTab(clampTab(initialTab))
 {
     setObjectName(QStringLiteral("DryMillIncomingParchmentScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!embeddedInWorkstation) {
         const Kit::TopBar top = Kit::topBar(QStringLiteral("Parchment & Silo Operations"), this,
                                             {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
@@ -74,11 +72,9 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
     m_headerGrid->setHorizontalSpacing(12);
     m_headerGrid->setVerticalSpacing(8);
     m_headerLead = new QWidget;
-    auto *leadRow = new QHBoxLayout(m_headerLead);
-    leadRow->setContentsMargins(0, 0, 0, 0);
+    auto *leadRow = Kit::row(m_headerLead, {0, 0, 0, 0});
     leadRow->addWidget(AppIcon::label(QStringLiteral("warehouse"), 28, kConsoleTeal), 0, Qt::AlignTop);
-    auto *leadText = new QVBoxLayout;
-    leadText->setSpacing(2);
+    auto *leadText = Kit::column(nullptr, 2);
     auto *title = new QLabel(QStringLiteral("Dry Mill Inward & Milling Console"));
     title->setObjectName(QStringLiteral("consoleTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
@@ -92,13 +88,9 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
     leadRow->addLayout(leadText, 1);
 
 
-    auto *track = new QFrame;
-    track->setObjectName(QStringLiteral("consoleTabTrack"));
-    track->setStyleSheet(AppTheme::sheet(QStringLiteral("#consoleTabTrack { background: %slate200; border-radius: 12px; }")));
+    auto *track = Kit::styledFrame(nullptr, QStringLiteral("consoleTabTrack"), AppTheme::sheet(QStringLiteral("#consoleTabTrack { background: %slate200; border-radius: 12px; }")));
     track->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto *tabRow = new QHBoxLayout(track);
-    tabRow->setContentsMargins(4, 4, 4, 4);
-    tabRow->setSpacing(4);
+    auto *tabRow = Kit::row(track, {4, 4, 4, 4}, 4);
     static const char *const tabIcons[] = {"scale", "inventory_box", "factory"};
     for (int i = 0; i < 3; ++i) {
         auto *button = new QPushButton;
@@ -107,9 +99,7 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         button->setStyleSheet(AppTheme::sheet(QStringLiteral(
             "QPushButton { background: transparent; border: none; border-radius: 9px; padding: 0 10px; }"
             "QPushButton:checked { background: white; border: 1px solid %slate300; }")));
-        auto *inner = new QHBoxLayout(button);
-        inner->setContentsMargins(10, 0, 10, 0);
-        inner->setSpacing(6);
+        auto *inner = Kit::row(button, {10, 0, 10, 0}, 6);
         auto *icon = new QLabel;
         icon->setObjectName(QStringLiteral("consoleTabIcon%1").arg(i));
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -154,8 +144,7 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         // The bottom clearance keeps the lowest card's buttons free of the toasts that report them.
         pageRow->setContentsMargins(16, 8, 16, 84);
         auto *left = new QVBoxLayout;
-        auto *stats = new QHBoxLayout;
-        stats->setSpacing(8);
+        auto *stats = Kit::row(nullptr, 8);
         for (const ConsoleStat &stat : kConsoleStats[tab]) {
             if (!stat.label)
                 break;
@@ -197,8 +186,7 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         if (tab == weighbridgeIntake) {
             m_console = new QWidget;
             m_console->setObjectName(QStringLiteral("receptionConsole"));
-            m_consoleColumn = new QVBoxLayout(m_console);
-            m_consoleColumn->setContentsMargins(0, 0, 0, 0);
+            m_consoleColumn = Kit::column(m_console, {0, 0, 0, 0});
             pageRow->addWidget(m_console, 7);
             m_emptyConsole = new QWidget;
             m_emptyConsole->setObjectName(QStringLiteral("emptyConsole"));

@@ -18,6 +18,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/elided_label.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
@@ -291,15 +292,9 @@ void DryMillIncomingParchmentScreen::openIssueDialog(const QVariantMap &lot)
     options.expandBody = false;
     auto *dialog = new ModalDialog(this, options);
     dialog->setObjectName(QStringLiteral("issueToHullingDialog"));
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(dialog->sideMargin(), 0, dialog->sideMargin(), 4);
-    column->setSpacing(8);
-    auto *summary = new QFrame;
-    summary->setObjectName(QStringLiteral("issueSummary"));
-    summary->setStyleSheet(AppTheme::sheet(QStringLiteral("#issueSummary { background: %slate50; border: 1px solid %slate200; border-radius: 10px; }")));
-    auto *summaryColumn = new QVBoxLayout(summary);
-    summaryColumn->setContentsMargins(12, 10, 12, 10);
-    summaryColumn->setSpacing(4);
+    auto *column = Kit::column(dialog, {dialog->sideMargin(), 0, dialog->sideMargin(), 4}, 8);
+    auto *summary = Kit::styledFrame(nullptr, QStringLiteral("issueSummary"), AppTheme::sheet(QStringLiteral("#issueSummary { background: %slate50; border: 1px solid %slate200; border-radius: 10px; }")));
+    auto *summaryColumn = Kit::column(summary, {12, 10, 12, 10}, 4);
     auto *codeRow = new QHBoxLayout;
     auto *code = new QLabel(DryMillRows::first(lot, {"lot_code"}, QStringLiteral("Parchment Lot")));
     code->setObjectName(QStringLiteral("issueLotCode"));

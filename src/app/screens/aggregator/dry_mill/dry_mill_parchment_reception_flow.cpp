@@ -54,9 +54,7 @@ QLabel *wizTitle(const QString &text)
 
 QFrame *wizCard()
 {
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("receptionCard"));
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("#receptionCard { background: %slate50; border: 1px solid %slate200; border-radius: 10px; }")));
+    auto *card = Kit::styledFrame(nullptr, QStringLiteral("receptionCard"), AppTheme::sheet(QStringLiteral("#receptionCard { background: %slate50; border: 1px solid %slate200; border-radius: 10px; }")));
     return card;
 }
 
@@ -81,9 +79,7 @@ QLineEdit *wizField(const QString &text, const QString &placeholder, std::functi
 QWidget *wizLabelled(const QString &label, QWidget *field, const QString &error = {})
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
+    auto *column = Kit::column(box, {0, 0, 0, 0}, 3);
     column->addWidget(wizLabel(label, AppTheme::sheet(QStringLiteral("color: %slate700; font-size: 12px;"))));
     column->addWidget(field);
     if (!error.isEmpty()) {
@@ -114,9 +110,7 @@ DryMillParchmentReceptionWizard::DryMillParchmentReceptionWizard(AppState &state
     , m_onReceived(std::move(onReceived))
 {
     setObjectName(QStringLiteral("DryMillParchmentReceptionWizard"));
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    auto *page = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!embedded) {
         QPushButton *back = nullptr;
         const QString label = DryMillRows::first(dispatch, {"waybill_number", "dispatch_id"}, QString());
@@ -139,15 +133,12 @@ DryMillParchmentReceptionWizard::DryMillParchmentReceptionWizard(AppState &state
         AppTheme::applyShadow(frame, AppTheme::softShadow());
     }
     outer->addWidget(frame);
-    auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(12);
+    auto *column = Kit::column(frame, {16, 14, 16, 14}, 12);
 
     m_header = new QWidget;
     column->addWidget(m_header);
 
-    auto *steps = new QHBoxLayout;
-    steps->setSpacing(8);
+    auto *steps = Kit::row(nullptr, 8);
     for (const char *title : kWizStepTitles) {
         auto *segment = new QVBoxLayout;
         auto *bar = new QLabel;
@@ -162,9 +153,7 @@ DryMillParchmentReceptionWizard::DryMillParchmentReceptionWizard(AppState &state
     }
     column->addLayout(steps);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll = Kit::scrollArea(nullptr);
     column->addWidget(m_scroll, 1);
 
     auto *actions = new QHBoxLayout;
@@ -208,8 +197,7 @@ void DryMillParchmentReceptionWizard::initFromDispatch(const QVariantMap &dispat
     qDeleteAll(m_header->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     m_header->setVisible(m_embedded);
     if (m_embedded) {
-        auto *row = new QHBoxLayout(m_header);
-        row->setContentsMargins(0, 0, 0, 0);
+        auto *row = Kit::row(m_header, {0, 0, 0, 0});
         row->addWidget(buildEmbeddedHeader(), 1);
         if (m_onClose) {
             auto *closeButton = new QToolButton;
@@ -231,8 +219,7 @@ QWidget *DryMillParchmentReceptionWizard::buildEmbeddedHeader()
 {
     const QVariantMap &d = m_form.dispatch();
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = Kit::column(box, {0, 0, 0, 0});
     auto *titleRow = new QHBoxLayout;
     auto *scale = AppIcon::label(QStringLiteral("scale"), 22, QColor(AppTheme::Palette::teal700));
     scale->setObjectName(QStringLiteral("weighbridgeIcon"));
@@ -331,12 +318,8 @@ QWidget *DryMillParchmentReceptionWizard::buildWeighStep()
     total->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     column->addWidget(wizLabelled(QStringLiteral("Total Received Weight (kg)"), total, wizFieldError(errors, {}, "total")));
     if (m_form.expectedWeightKg() > 0) {
-        auto *expected = new QFrame;
-        expected->setObjectName(QStringLiteral("expectedWeightPanel"));
-        expected->setStyleSheet(AppTheme::sheet(QStringLiteral("#expectedWeightPanel { background: %slate100; border-radius: 8px; }")));
-        auto *expectedColumn = new QVBoxLayout(expected);
-        expectedColumn->setContentsMargins(12, 8, 12, 8);
-        expectedColumn->setSpacing(2);
+        auto *expected = Kit::styledFrame(nullptr, QStringLiteral("expectedWeightPanel"), AppTheme::sheet(QStringLiteral("#expectedWeightPanel { background: %slate100; border-radius: 8px; }")));
+        auto *expectedColumn = Kit::column(expected, {12, 8, 12, 8}, 2);
         expectedColumn->addWidget(wizLabel(QStringLiteral("WAYBILL EXPECTED WEIGHT"), AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 11px; font-weight: 700;"))));
         expectedColumn->addWidget(wizLabel(IntakeNumbers::fixed(m_form.expectedWeightKg(), 1) + QStringLiteral(" kg"),
                                            AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 16px; font-weight: 700;"))));
@@ -344,8 +327,7 @@ QWidget *DryMillParchmentReceptionWizard::buildWeighStep()
     }
     m_varianceBanner = new QFrame;
     m_varianceBanner->setObjectName(QStringLiteral("varianceBannerFrame"));
-    auto *bannerRow = new QHBoxLayout(m_varianceBanner);
-    bannerRow->setContentsMargins(10, 8, 10, 8);
+    auto *bannerRow = Kit::row(m_varianceBanner, {10, 8, 10, 8});
     m_varianceIcon = new QLabel;
     m_varianceIcon->setObjectName(QStringLiteral("varianceIcon"));
     bannerRow->addWidget(m_varianceIcon, 0, Qt::AlignTop);
@@ -566,9 +548,7 @@ QWidget *DryMillParchmentReceptionWizard::buildReviewStep()
         auto *value = new QWidget;
         value->setObjectName(QStringLiteral("sealSummary"));
         value->setAccessibleName(m_form.sealIntact ? QStringLiteral("Intact ✓") : QStringLiteral("Broken / Disputed ⚠"));
-        auto *valueRow = new QHBoxLayout(value);
-        valueRow->setContentsMargins(0, 0, 0, 0);
-        valueRow->setSpacing(6);
+        auto *valueRow = Kit::row(value, {0, 0, 0, 0}, 6);
         valueRow->addWidget(wizLabel(m_form.sealIntact ? QStringLiteral("Intact") : QStringLiteral("Broken / Disputed"),
                                      AppTheme::sheet(QStringLiteral("color: %slate900; font-weight: 600;"))));
         QLabel *mark = m_form.sealIntact ? AppIcon::label(QStringLiteral("check"), 16, QColor(AppTheme::Palette::green700))
@@ -736,8 +716,7 @@ QCoro::Task<> DryMillParchmentReceptionWizard::confirm()
         options.expandBody = false;
         auto *dialog = new ModalDialog(this, options);
         dialog->setObjectName(QStringLiteral("parchmentAcceptedDialog"));
-        auto *column = new QVBoxLayout(dialog);
-        column->setContentsMargins(dialog->sideMargin(), 0, dialog->sideMargin(), 4);
+        auto *column = Kit::column(dialog, {dialog->sideMargin(), 0, dialog->sideMargin(), 4});
         column->addWidget(wizLabel(number.isEmpty()
                                        ? QStringLiteral("Lots are in reception and ready to issue to hulling.")
                                        : QStringLiteral("Reception ") + number

@@ -11,6 +11,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
@@ -106,9 +107,7 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
     // Cancel close it.
     options().isDismissible = false;
     options().desktopMaxHeight = receptionHeightShare(context, 700);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
-    column->setSpacing(10);
+    auto *column = Kit::column(this, {sideMargin(), 0, sideMargin(), 4}, 10);
 
     m_seal = new QCheckBox(QStringLiteral("Security Seal #") + receptionOr(manifest, "seal_number", QStringLiteral("—"))
                            + QStringLiteral(" is intact upon arrival."));
@@ -129,9 +128,7 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
     column->addLayout(sectionRow);
 
     auto *linesHost = new QWidget;
-    auto *linesColumn = new QVBoxLayout(linesHost);
-    linesColumn->setContentsMargins(0, 0, 0, 0);
-    linesColumn->setSpacing(10);
+    auto *linesColumn = Kit::column(linesHost, {0, 0, 0, 0}, 10);
     const QString defaultBay = bays.isEmpty() ? QString() : GreenIntake::text(bays.first(), QStringLiteral("location_id"));
     int index = 0;
     for (const QVariant &entry : m_lines) {
@@ -171,8 +168,7 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
             bay->addItem(receptionOr(b, "location_code", QStringLiteral("Bay")), GreenIntake::text(b, QStringLiteral("location_id")));
         bay->setPlaceholderText(QStringLiteral("Storage Bay *"));
         auto labelled = [](const QString &caption, QWidget *field) {
-            auto *box = new QVBoxLayout;
-            box->setSpacing(2);
+            auto *box = Kit::column(nullptr, 2);
             auto *label = new QLabel(caption);
             label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 12px;")));
             box->addWidget(label);
@@ -343,8 +339,7 @@ CreateStorageBayDialog::CreateStorageBayDialog(AppState &state, QString facility
 {
     setObjectName(QStringLiteral("createStorageBayDialog"));
     options().titleIcon = QStringLiteral("warehouse");
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
+    auto *column = Kit::column(this, {sideMargin(), 0, sideMargin(), 4});
     auto field = [column](const QString &caption, QLineEdit *edit, QLabel *&error) {
         auto *label = new QLabel(caption);
         label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 12px;")));
@@ -442,9 +437,7 @@ ManifestInspectorDialog::ManifestInspectorDialog(const QVariantMap &row, bool wi
 {
     setObjectName(QStringLiteral("manifestInspectorDialog"));
     options().desktopMaxHeight = receptionHeightShare(context, 650);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
-    column->setSpacing(8);
+    auto *column = Kit::column(this, {sideMargin(), 0, sideMargin(), 4}, 8);
 
     const QString master = GreenIntake::text(row, QStringLiteral("master_manifest_number"));
     if (!master.isEmpty())

@@ -95,9 +95,7 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
     , m_givenId(receivingFacilityId.trimmed())
 {
     setObjectName(QStringLiteral("HubIncomingGreenScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!embeddedInWorkstation) {
         const Kit::TopBar top = Kit::topBar(QStringLiteral("Incoming Green Coffee"), this,
                                             {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
@@ -116,14 +114,9 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
     column->addWidget(m_body, 1);
 
     m_content = new QWidget;
-    auto *content = new QVBoxLayout(m_content);
-    content->setContentsMargins(16, 12, 16, 0);
-    content->setSpacing(10);
-    m_hero = new QFrame;
-    m_hero->setObjectName(QStringLiteral("greenHero"));
-    m_hero->setStyleSheet(AppTheme::sheet(QStringLiteral("#greenHero { background: %teal50; border: 1px solid %teal100; border-radius: 14px; }")));
-    m_heroColumn = new QVBoxLayout(m_hero);
-    m_heroColumn->setContentsMargins(14, 12, 14, 12);
+    auto *content = Kit::column(m_content, {16, 12, 16, 0}, 10);
+    m_hero = Kit::styledFrame(nullptr, QStringLiteral("greenHero"), AppTheme::sheet(QStringLiteral("#greenHero { background: %teal50; border: 1px solid %teal100; border-radius: 14px; }")));
+    m_heroColumn = Kit::column(m_hero, {14, 12, 14, 12});
     content->addWidget(m_hero);
     m_kpis = new QWidget;
     m_kpis->setObjectName(QStringLiteral("greenKpis"));
@@ -155,14 +148,11 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setSearch(text); });
     content->addWidget(m_search);
-    auto *chipScroll = new QScrollArea;
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
+    auto *chipScroll = Kit::scrollArea(nullptr);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(44);
     auto *chipHost = new QWidget;
-    auto *chips = new QHBoxLayout(chipHost);
-    chips->setContentsMargins(0, 2, 0, 2);
+    auto *chips = Kit::row(chipHost, {0, 2, 0, 2});
     const QStringList values = QStringList(GreenIntake::allGrades) + GreenIntake::gradeCodes();
     for (const QString &value : values) {
         auto *chip = new QPushButton(value == GreenIntake::allGrades ? QStringLiteral("All Grades") : QStringLiteral("Grade ") + value);
@@ -397,8 +387,7 @@ void HubIncomingGreenScreen::openWarehousePickerModal()
     options.alwaysSheet = true;
     auto *sheet = new ModalDialog(this, options);
     sheet->setObjectName(QStringLiteral("warehousePicker"));
-    auto *column = new QVBoxLayout(sheet);
-    column->setContentsMargins(sheet->sideMargin() - 8, 0, sheet->sideMargin() - 8, 16);
+    auto *column = Kit::column(sheet, {sheet->sideMargin() - 8, 0, sheet->sideMargin() - 8, 16});
     auto *list = new QListWidget;
     list->setObjectName(QStringLiteral("warehousePickerList"));
     // Rows of a touch list on the modal's white, each a full-width tap target.
@@ -425,8 +414,7 @@ void HubIncomingGreenScreen::openWarehousePickerModal()
         entry->setObjectName(selected ? QStringLiteral("warehousePickerSelected") : QStringLiteral("warehousePickerEntry"));
         entry->setStyleSheet(selected ? AppTheme::sheet(QStringLiteral("#warehousePickerSelected { background: %teal100; border-radius: 10px; }"))
                                       : QString());
-        auto *entryRow = new QHBoxLayout(entry);
-        entryRow->setContentsMargins(10, 10, 10, 10);
+        auto *entryRow = Kit::row(entry, {10, 10, 10, 10});
         entryRow->addWidget(AppIcon::label(QStringLiteral("warehouse"), 20, selected ? kGreenTeal : QColor(AppTheme::Palette::slate600)));
         auto *name = new QLabel(greenOr(row, "facility_name", QStringLiteral("Warehouse")));
         name->setStyleSheet(selected ? AppTheme::sheet(QStringLiteral("font-weight: 700; color: %slate900; background: transparent;"))
@@ -470,8 +458,7 @@ QCoro::Task<> HubIncomingGreenScreen::receive(QVariantMap row)
     progressOptions.alwaysDialog = true;
     QPointer<ModalDialog> progress = new ModalDialog(this, progressOptions);
     progress->setObjectName(QStringLiteral("greenManifestProgress"));
-    auto *progressRow = new QHBoxLayout(progress);
-    progressRow->setContentsMargins(24, 24, 24, 24);
+    auto *progressRow = Kit::row(progress, {24, 24, 24, 24});
     progressRow->addWidget(new BusySpinner(36, AppTheme::color(AppTheme::Color::primary), progress), 0, Qt::AlignCenter);
     progress->open();
 
@@ -676,17 +663,14 @@ void HubIncomingGreenScreen::renderKpis()
     if (wide) {
         layout = new FlowLayout(m_kpis, 12, 8);
     } else {
-        auto *outer = new QHBoxLayout(m_kpis);
-        outer->setContentsMargins(0, 0, 0, 0);
+        auto *outer = Kit::row(m_kpis, {0, 0, 0, 0});
         auto *scroll = new QScrollArea;
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(true);
         scroll->setFixedHeight(86);
         host = new QWidget;
-        auto *row = new QHBoxLayout(host);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
+        auto *row = Kit::row(host, {0, 0, 0, 0}, 12);
         scroll->setWidget(host);
         outer->addWidget(scroll);
         layout = row;
@@ -698,9 +682,7 @@ void HubIncomingGreenScreen::renderKpis()
         card->setObjectName(QStringLiteral("greenKpi%1").arg(i++));
         card->setStyleSheet(AppTheme::sheet(QStringLiteral("#%1 { background: white; border: 1px solid %slate200; border-radius: 12px; }"))
                                 .arg(card->objectName()));
-        auto *column = new QVBoxLayout(card);
-        column->setContentsMargins(12, 8, 12, 8);
-        column->setSpacing(2);
+        auto *column = Kit::column(card, {12, 8, 12, 8}, 2);
         auto *label = new QLabel(kpi.label);
         label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 11px;")));
         column->addWidget(label);

@@ -75,9 +75,7 @@ QPushButton *warehouseFilled(const QString &caption, const QString &objectName)
 QWidget *warehouseSection(const QString &title, const QString &subtitle)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 8, 0, 0);
-    column->setSpacing(2);
+    auto *column = Kit::column(box, {0, 8, 0, 0}, 2);
     column->addWidget(DryMillDirectory::text(title.toUpper(), AppTheme::sheet(QStringLiteral("color: %teal700; font-size: 12px; font-weight: 800;"))));
     column->addWidget(DryMillDirectory::text(subtitle, AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px;"))));
     return box;
@@ -101,9 +99,7 @@ QLabel *warehouseNote(const QString &text)
 QWidget *warehouseFieldGroup(const QString &label, QWidget *field, QLabel *note, QLabel *error)
 {
     auto *group = new QWidget;
-    auto *column = new QVBoxLayout(group);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto *column = Kit::column(group, {0, 0, 0, 0}, 4);
     column->addWidget(new QLabel(label));
     column->addWidget(field);
     for (QLabel *under : {note, error})
@@ -161,17 +157,13 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     , m_state(state)
 {
     setObjectName(QStringLiteral("registerWarehouseDialog"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
-    outer->setSpacing(8);
+    auto *outer = Kit::column(this, {sideMargin(), 0, sideMargin(), 4}, 8);
 
     // The fields scroll in the modal's body between its header and the actions when the
     // window is too short.
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("registrationBody"));
-    auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = Kit::column(m_body, {0, 0, 0, 0}, 8);
     outer->addWidget(m_body, 1);
     column->addWidget(DryMillDirectory::text(QStringLiteral("Marketing warehouses hold graded parchment/clean green coffee ready for "
                                                     "auctions, direct trade contracts, and containerization."),
@@ -196,9 +188,7 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
         card->setStyleSheet(AppTheme::sheet(QStringLiteral(
             "QPushButton { background: white; border: 1px solid %slate300; border-radius: 10px; padding: 0; }"
             "QPushButton:checked { background: %teal50; border: 2px solid %teal700; }")));
-        auto *texts = new QVBoxLayout(card);
-        texts->setContentsMargins(12, 8, 12, 8);
-        texts->setSpacing(2);
+        auto *texts = Kit::column(card, {12, 8, 12, 8}, 2);
         texts->addWidget(DryMillDirectory::text(QString::fromLatin1(title), AppTheme::sheet(QStringLiteral("color: %slate900; font-weight: 700;"))));
         texts->addWidget(DryMillDirectory::text(QString::fromLatin1(subtitle), AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 12px;"))));
         // As tall as its words at the card's width.
@@ -395,9 +385,7 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     , m_load(new PageLoad<QList<QVariantMap>>(this))
 {
     setObjectName(QStringLiteral("MarketingWarehousesScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     const Kit::TopBar top = Kit::topBar(QStringLiteral("Marketing Warehouses"), this,
                                         {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
     QPushButton *back = top.back;
@@ -427,13 +415,10 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("warehousesContent"));
-    auto *content = new QVBoxLayout(page);
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(14);
+    auto *content = Kit::column(page, {0, 0, 0, 0}, 14);
 
     m_hero = new QWidget;
-    auto *hero = new QHBoxLayout(m_hero);
-    hero->setContentsMargins(0, 0, 0, 0);
+    auto *hero = Kit::row(m_hero, {0, 0, 0, 0});
     auto *heroTexts = new QVBoxLayout;
     heroTexts->addWidget(DryMillDirectory::text(QStringLiteral("Marketing & Green Coffee Warehouses"),
                                         AppTheme::sheet(QStringLiteral("font-size: 19px; font-weight: 800; color: %slate900;"))));
@@ -469,8 +454,7 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     m_showing->setWordWrap(false);
     filterRow->addWidget(m_showing);
     content->addLayout(filterRow);
-    m_list = new QVBoxLayout;
-    m_list->setSpacing(12);
+    m_list = Kit::column(nullptr, 12);
     content->addLayout(m_list);
     content->addStretch(1);
     auto *wrapper = new ResponsiveContentWrapper(page, 1040, QMargins(20, 16, 20, 84));

@@ -8,6 +8,7 @@
 #include "theme/palette.h"
 #include "utils/json_numbers.h"
 #include "widgets/app_toast.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QDateTime>
@@ -68,9 +69,7 @@ QLabel *outturnValue(const QString &text, const QString &objectName)
 
 QFrame *outturnBox(const QString &objectName)
 {
-    auto *box = new QFrame;
-    box->setObjectName(objectName);
-    box->setStyleSheet(AppTheme::sheet(QStringLiteral("#%1 { background: %slate50; border: 1px solid %slate200; border-radius: 10px; }")).arg(objectName));
+    auto *box = Kit::styledFrame(nullptr, objectName, AppTheme::sheet(QStringLiteral("#%1 { background: %slate50; border: 1px solid %slate200; border-radius: 10px; }")).arg(objectName));
     return box;
 }
 
@@ -205,9 +204,7 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
 
     // 1. The head is the modal's: the seal, the title and the issue date, with its close
     // button. The document scrolls in the modal's body, its copy action under it.
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(sideMargin(), 4, sideMargin(), 8);
-    column->setSpacing(16);
+    auto *column = Kit::column(this, {sideMargin(), 4, sideMargin(), 8}, 16);
 
     // 2. Identity.
     auto *identity = new QGridLayout;
@@ -264,9 +261,7 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
 
     // 4. Grade distribution.
     column->addWidget(outturnCaption(QStringLiteral("EXPORT SCREEN GRADE DISTRIBUTION")));
-    auto *table = new QFrame;
-    table->setObjectName(QStringLiteral("gradeTable"));
-    table->setStyleSheet(AppTheme::sheet(QStringLiteral("#gradeTable { border: 1px solid %slate300; border-radius: 6px; }"
+    auto *table = Kit::styledFrame(nullptr, QStringLiteral("gradeTable"), AppTheme::sheet(QStringLiteral("#gradeTable { border: 1px solid %slate300; border-radius: 6px; }"
                                         "QLabel[gradeHeader=\"true\"] { background: %slate100; font-weight: 700; padding: 6px; }"
                                         "QLabel[gradeCell=\"true\"] { padding: 6px; border-top: 1px solid %slate200; }")));
     auto *grid = new QGridLayout(table);
@@ -309,8 +304,7 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
     // 5. Invoice.
     column->addWidget(outturnCaption(QStringLiteral("COMMERCIAL SERVICE INVOICE")));
     QFrame *invoice = outturnBox(QStringLiteral("serviceInvoice"));
-    auto *invoiceRows = new QVBoxLayout(invoice);
-    invoiceRows->setContentsMargins(14, 10, 14, 10);
+    auto *invoiceRows = Kit::column(invoice, {14, 10, 14, 10});
     const QVariant rate = s.value(QStringLiteral("milling_rate_per_kg"));
     feeRow(invoiceRows,
            rate.isValid() && !rate.isNull()
@@ -336,8 +330,7 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
     column->addWidget(invoice);
 
     // 6. Signatures.
-    auto *signatures = new QHBoxLayout;
-    signatures->setSpacing(32);
+    auto *signatures = Kit::row(nullptr, 32);
     for (const auto &[caption, note] : {std::pair{"HEAD OF MILLING", "Signature & Stamp"},
                                         std::pair{"SOCIETY REPRESENTATIVE", "Client Signature & Date"}}) {
         auto *block = new QVBoxLayout;

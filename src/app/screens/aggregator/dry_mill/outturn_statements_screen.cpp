@@ -74,9 +74,7 @@ bool statementChipTakes(OutturnStatementsScreen::Chip chip, const QVariant &stat
 QWidget *statementFigure(const QString &caption, const QString &value, const QString &objectName)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    auto *column = Kit::column(box, {0, 0, 0, 0}, 2);
     column->addWidget(DryMillDirectory::text(caption, AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 11px;"))));
     column->addWidget(DryMillDirectory::text(value, AppTheme::sheet(QStringLiteral("color: %slate900; font-weight: 700;")), objectName));
     return box;
@@ -95,9 +93,7 @@ OutturnStatementsScreen::OutturnStatementsScreen(AppState &state, bool embeddedI
     , m_pending(new PageLoad<QList<QVariantMap>>(this))
 {
     setObjectName(QStringLiteral("OutturnStatementsScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
         column->addWidget(DryMillDirectory::screenBar(
             this, QStringLiteral("Milling Outturn Statements"),
@@ -127,8 +123,7 @@ OutturnStatementsScreen::OutturnStatementsScreen(AppState &state, bool embeddedI
     content->addWidget(DryMillDirectory::chipRow(
         {QStringLiteral("All"), QStringLiteral("Invoiced"), QStringLiteral("Paid / Offset"), QStringLiteral("Pending")}, 0,
         [this](int index) { setChip(Chip(index)); }, QStringLiteral("status")));
-    m_list = new QVBoxLayout;
-    m_list->setSpacing(12);
+    m_list = Kit::column(nullptr, 12);
     content->addLayout(m_list);
     content->addStretch(1);
     column->addWidget(m_pages, 1);
@@ -337,8 +332,7 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
     QLabel *receipt = AppIcon::label(QStringLiteral("request_quote"), 22, QColor(AppTheme::Palette::teal700));
     receipt->setObjectName(QStringLiteral("statementIcon"));
     head->addWidget(receipt, 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     titles->addWidget(DryMillDirectory::text(statementText(s, "statement_number", QStringLiteral("MOS-PENDING")),
                                      AppTheme::sheet(QStringLiteral("font-size: 15px; font-weight: 800; color: %slate900;")),
                                      QStringLiteral("statementNumber")));
@@ -353,17 +347,14 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
     column->addLayout(head);
 
     const double cleanGreen = number(s.value(QStringLiteral("total_clean_green_kg")));
-    auto *figures = new QHBoxLayout;
-    figures->setSpacing(16);
+    auto *figures = Kit::row(nullptr, 16);
     figures->addWidget(statementFigure(QStringLiteral("Input Parchment"),
                                        fixed(number(s.value(QStringLiteral("input_parchment_weight_kg"))), 0) + QStringLiteral(" kg"),
                                        QStringLiteral("inputParchment")), 1);
     figures->addWidget(statementFigure(QStringLiteral("Clean Green Output"), fixed(cleanGreen, 0) + QStringLiteral(" kg"),
                                        QStringLiteral("cleanGreen")), 1);
     auto *yield = new QWidget;
-    auto *yieldColumn = new QVBoxLayout(yield);
-    yieldColumn->setContentsMargins(0, 0, 0, 0);
-    yieldColumn->setSpacing(2);
+    auto *yieldColumn = Kit::column(yield, {0, 0, 0, 0}, 2);
     yieldColumn->addWidget(DryMillDirectory::text(QStringLiteral("Outturn Yield"), AppTheme::sheet(QStringLiteral("color: %slate500; font-size: 11px;"))));
     auto *yieldRow = new QHBoxLayout;
     QLabel *ratio = DryMillDirectory::badge(fixed(number(s.value(QStringLiteral("outturn_ratio_percent"))), 1) + QStringLiteral("%"),
@@ -416,9 +407,7 @@ QWidget *OutturnStatementsScreen::pendingPanel()
     panel->setObjectName(QStringLiteral("pendingLotsPanel"));
     panel->setMaximumWidth(520);
     panel->setMinimumWidth(qMin(520, qMax(280, m_contentPage->width() - 40)));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = Kit::column(panel, {0, 0, 0, 0}, 8);
     if (m_pending->isRunning()) {
         column->addWidget(new BusySpinner(18, QColor(AppTheme::Palette::teal700)), 0, Qt::AlignHCenter);
         return panel;
@@ -446,10 +435,8 @@ QWidget *OutturnStatementsScreen::pendingPanel()
         button->setEnabled(!issuing);
         button->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { text-align: left; border: 1px solid %slate300; border-radius: 10px; "
                                              "background: white; padding: 0; }")));
-        auto *row_ = new QHBoxLayout(button);
-        row_->setContentsMargins(12, 8, 12, 8);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *row_ = Kit::row(button, {12, 8, 12, 8});
+        auto *texts = Kit::column(nullptr, 2);
         auto *code = new QLabel(statementText(row, "lot_code", QStringLiteral("Lot")));
         code->setStyleSheet(QStringLiteral("font-weight: 700;"));
         texts->addWidget(code);

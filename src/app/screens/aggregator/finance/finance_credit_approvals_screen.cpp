@@ -94,12 +94,9 @@ FinanceCreditApprovalsScreen::FinanceCreditApprovalsScreen(QWidget *parent, AppS
     connect(legacy, &QToolButton::clicked, this, [this] { openLegacyAttribution(); });
     addBarButton(legacy);
 
-    auto *band = new QFrame;
-    band->setObjectName(QStringLiteral("creditApprovalsHeaderBand"));
-    band->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#creditApprovalsHeaderBand { background: white;"
+    auto *band = Kit::styledFrame(nullptr, QStringLiteral("creditApprovalsHeaderBand"), AppTheme::sheet(QStringLiteral("QFrame#creditApprovalsHeaderBand { background: white;"
                                        " border-bottom: 1px solid %slate100; }")));
-    auto *bandRow = new QHBoxLayout(band);
-    bandRow->setContentsMargins(16, 10, 16, 10);
+    auto *bandRow = Kit::row(band, {16, 10, 16, 10});
     m_header = Kit::text(QString(), {13, 600, AppTheme::Color::warningText}, band, Kit::TextLook::plain);
     m_header->setObjectName(QStringLiteral("creditApprovalsHeader"));
     m_header->setWordWrap(true);
@@ -173,14 +170,10 @@ QWidget *FinanceCreditApprovalsScreen::buildCard(const QVariantMap &row, QWidget
             self->openReview(row);
     };
     auto *card = new CreditApprovalCard(review, parent);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(6);
+    auto *column = Kit::column(card, {16, 14, 16, 14}, 6);
 
-    auto *top = new QHBoxLayout;
-    top->setSpacing(12);
-    auto *who = new QVBoxLayout;
-    who->setSpacing(2);
+    auto *top = Kit::row(nullptr, 12);
+    auto *who = Kit::column(nullptr, 2);
     QLabel *farmer = Kit::text(QT::creditFarmer(row), {16, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     farmer->setObjectName(QStringLiteral("creditFarmer"));
     farmer->setWordWrap(true);

@@ -51,9 +51,7 @@ QCoro::Task<> FinanceCreditDisputesScreen::resolve(QVariantMap row, QPointer<QPu
     ResponsiveModal::BodyBuilder body = [answer, farmer, amount](ResponsiveModal *modal) -> QWidget * {
         auto *form = new QWidget;
         form->setObjectName(QStringLiteral("disputeDialogBody"));
-        auto *column = new QVBoxLayout(form);
-        column->setContentsMargins(20, 8, 20, 16);
-        column->setSpacing(10);
+        auto *column = Kit::column(form, {20, 8, 20, 16}, 10);
         column->addWidget(Kit::text(QStringLiteral("Farmer: ") + farmer, {14, 600, AppTheme::Palette::slate900}, form, Kit::TextLook::plain));
         QLabel *amountLine = Kit::text(QStringLiteral("Amount: ") + amount, {14, 600, AppTheme::Palette::slate900}, form, Kit::TextLook::plain);
         amountLine->setObjectName(QStringLiteral("disputeAmount"));

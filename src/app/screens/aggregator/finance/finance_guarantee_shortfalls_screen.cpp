@@ -143,9 +143,7 @@ QCoro::Task<> FinanceGuaranteeShortfallsScreen::runRequest()
     answer->insert(QStringLiteral("id"), ids.first());
     ResponsiveModal::BodyBuilder body = [ids, byId, answer](ResponsiveModal *modal) -> QWidget * {
         auto *fields = new QWidget;
-        auto *column = new QVBoxLayout(fields);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(10);
+        auto *column = Kit::column(fields, {0, 0, 0, 0}, 10);
         Kit::LabelledCombo record = Kit::labelledCombo(
             fields, QStringLiteral("financingRecordChoice"), QStringLiteral("Financing record"), ids,
             [byId](const QString &code) { return FinanceQueueTexts::unpaidRecordEntry(byId.value(code)); }, ids.first());

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QLinearGradient>
@@ -47,9 +48,7 @@ QFrame *heroStatChip(const QString &value, const QString &caption, bool alert, Q
     const QString border = alert ? QStringLiteral("rgba(239, 68, 68, 110)") : QStringLiteral("rgba(255, 255, 255, 60)");
     chip->setStyleSheet(QStringLiteral("QFrame#heroStatChip { background: %1; border: 1px solid %2; border-radius: 12px; }")
                             .arg(fill, border));
-    auto *column = new QVBoxLayout(chip);
-    column->setContentsMargins(12, 6, 12, 6);
-    column->setSpacing(0);
+    auto *column = Kit::column(chip, {12, 6, 12, 6}, 0);
     QLabel *number = heroLabel(value, QStringLiteral("heroStatValue"), chip);
     QLabel *text = heroLabel(caption, QStringLiteral("heroStatCaption"), chip);
     column->addWidget(number);
@@ -99,17 +98,14 @@ FinanceHero::FinanceHero(const FinanceHubSummary &summary, const QString &curren
 
     m_block = new QWidget(this);
     m_block->setObjectName(QStringLiteral("financeHeroBlock"));
-    auto *column = new QVBoxLayout(m_block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto *column = Kit::column(m_block, {0, 0, 0, 0}, 4);
     m_kicker = heroLabel(QStringLiteral("Finance command center"), QStringLiteral("financeHeroKicker"), m_block);
     m_amount = heroLabel(summary.settlementsDueLabel(currencyCode), QStringLiteral("financeHeroAmount"), m_block);
     m_caption = heroLabel(QStringLiteral("farmer settlements in pipeline"), QStringLiteral("financeHeroCaption"), m_block);
     column->addWidget(m_kicker);
     column->addWidget(m_amount);
     column->addWidget(m_caption);
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    auto *chips = Kit::row(nullptr, 8);
     m_chips = {heroStatChip(QString::number(summary.pendingCreditCount), QStringLiteral("to approve"), false, m_block),
                heroStatChip(QString::number(summary.settlementsDueCount), QStringLiteral("in queue"), false, m_block),
                heroStatChip(QString::number(summary.openDisputeCount),

@@ -4,6 +4,7 @@
 #include "screens/aggregator/pressable_frame.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QMouseEvent>
@@ -141,9 +142,7 @@ QWidget *hubSectionLabel(const QString &icon, const QString &title, const QColor
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("financeSectionLabel"));
     box->setProperty("title", title);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 10, 0, 2);
-    row->setSpacing(8);
+    auto *row = Kit::row(box, {0, 10, 0, 2}, 8);
     auto *bar = new QFrame(box);
     bar->setFixedSize(4, 18);
     bar->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 2px; }").arg(colour.name()));
@@ -161,11 +160,8 @@ QWidget *hubAttentionRail(const QList<FinanceHubRules::AttentionItem> &items, co
 {
     auto *rail = new QWidget(parent);
     rail->setObjectName(QStringLiteral("attentionRail"));
-    auto *column = new QVBoxLayout(rail);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
+    auto *column = Kit::column(rail, {0, 0, 0, 0}, 8);
+    auto *header = Kit::row(nullptr, 8);
     auto *badge = new QLabel(rail);
     badge->setFixedSize(22, 22);
     badge->setAlignment(Qt::AlignCenter);
@@ -179,9 +175,7 @@ QWidget *hubAttentionRail(const QList<FinanceHubRules::AttentionItem> &items, co
 
     auto *strip = new QWidget;
     strip->setObjectName(QStringLiteral("attentionStrip"));
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = Kit::row(strip, {0, 0, 0, 0}, 8);
     for (const FinanceHubRules::AttentionItem &item : items) {
         auto *chip = new QPushButton(item.label, strip);
         chip->setObjectName(QStringLiteral("attentionChip"));
@@ -202,10 +196,7 @@ QWidget *hubAttentionRail(const QList<FinanceHubRules::AttentionItem> &items, co
         row->addWidget(chip, 0, Qt::AlignTop);
     }
     row->addStretch(1);
-    auto *scroll = new QScrollArea(rail);
-    scroll->setObjectName(QStringLiteral("attentionScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = Kit::scrollArea(rail, QStringLiteral("attentionScroll"));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
@@ -221,11 +212,8 @@ QWidget *hubCompactLinkTile(const QString &name, const QString &icon, const QStr
 {
     auto *tile = new FinanceHubTapFrame(name, std::move(onTap), parent);
     tile->setCardStyle(QStringLiteral("white"), AppTheme::sheet(QStringLiteral("%slate200")));
-    auto *column = new QVBoxLayout(tile);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(4);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(6);
+    auto *column = Kit::column(tile, {14, 12, 14, 12}, 4);
+    auto *top = Kit::row(nullptr, 6);
     top->addWidget(hubIcon(icon, 22, colour, tile));
     if (badge >= 1)
         top->addWidget(hubPill(QString::number(badge), AppTheme::readableOn(colour, QColor(colour.red(), colour.green(), colour.blue(), 12 * 255 / 100)),
@@ -248,16 +236,12 @@ QWidget *hubPayFarmersPanel(const FinanceHubSummary &summary, const FinanceHubVi
     auto *panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("payFarmersPanel"));
     panel->setFixedHeight(220);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *row = Kit::row(panel, {0, 0, 0, 0}, 12);
 
     auto *card = new FinanceHubTapFrame(QStringLiteral("settlementsCard"), [run] { run(HubAction::settlements); }, panel);
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#settlementsCard { border-radius: 18px; background: qlineargradient(x1:0, y1:0,"
                                        " x2:1, y2:1, stop:0 %green900, stop:1 %green700); }")));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 12, 18, 12);
-    column->setSpacing(4);
+    auto *column = Kit::column(card, {18, 12, 18, 12}, 4);
     column->addWidget(hubIcon(QStringLiteral("payments"), 26, Qt::white, card));
     column->addStretch(1);
     column->addWidget(hubText(QString::number(summary.settlementsDueCount), 40, 800, Qt::white, card,
@@ -268,8 +252,7 @@ QWidget *hubPayFarmersPanel(const FinanceHubSummary &summary, const FinanceHubVi
     if (settlementsContentHeight >= 190)
         column->addWidget(hubText(QStringLiteral("Review deductions, approve & pay"), 13, 500, Qt::white,
                                   card, QStringLiteral("settlementsDetail")));
-    auto *open = new QHBoxLayout;
-    open->setSpacing(4);
+    auto *open = Kit::row(nullptr, 4);
     open->addWidget(hubText(QStringLiteral("Open queue"), 13, 700, Qt::white, card));
     open->addWidget(hubIcon(QStringLiteral("arrow_forward"), 16, Qt::white, card));
     open->addStretch(1);
@@ -277,8 +260,7 @@ QWidget *hubPayFarmersPanel(const FinanceHubSummary &summary, const FinanceHubVi
     column->addLayout(open);
     row->addWidget(card, 3);
 
-    auto *side = new QVBoxLayout;
-    side->setSpacing(12);
+    auto *side = Kit::column(nullptr, 12);
     side->addWidget(hubCompactLinkTile(QStringLiteral("contractsTile"), QStringLiteral("request_quote"),
                                        QStringLiteral("Contracts"), FinanceHubRules::contractsSubtitle(summary),
                                        kHubBrandGreen, 0, [run] { run(HubAction::purchaseContracts); }, panel),
@@ -298,9 +280,7 @@ QWidget *hubPolicyShortcut(const QString &name, const QString &icon, const QStri
     auto *tile = new FinanceHubTapFrame(name, std::move(onTap), parent);
     tile->setCardStyle(QStringLiteral("white"), AppTheme::sheet(QStringLiteral("%slate200")));
     tile->setMinimumHeight(92);
-    auto *column = new QVBoxLayout(tile);
-    column->setContentsMargins(8, 12, 8, 10);
-    column->setSpacing(6);
+    auto *column = Kit::column(tile, {8, 12, 8, 10}, 6);
     auto *iconBox = new QWidget(tile);
     iconBox->setFixedSize(44, 30);
     iconBox->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -325,21 +305,16 @@ QWidget *hubPolicySection(const PolicyHubSnapshot &snapshot, const QString &curr
 {
     auto *section = new QWidget(parent);
     section->setObjectName(QStringLiteral("inputCreditPolicySection"));
-    auto *column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto *column = Kit::column(section, {0, 0, 0, 0}, 10);
 
     const bool attention = FinanceHubRules::policyNeedsAttention(snapshot);
     auto *card = new FinanceHubTapFrame(QStringLiteral("policyStatusCard"), [run] { run(HubAction::seasonPolicies); },
                                         section);
     card->setProperty("attention", attention);
     card->setCardStyle(QStringLiteral("white"), attention ? hubRgba(kHubAmber, 45) : AppTheme::sheet(QStringLiteral("%slate200")));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 12, 14, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(card, {14, 12, 14, 12}, 12);
     row->addWidget(hubIcon(QStringLiteral("assignment"), 24, kHubBrown, card));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(hubText(FinanceHubRules::policyHeadline(snapshot), 15, 700, QColor(AppTheme::Palette::slate900), card,
                              QStringLiteral("policyHeadline")));
     QLabel *detail = hubText(FinanceHubRules::policyDetail(snapshot, currencyCode), 12, 500, kHubSlate, card,
@@ -354,8 +329,7 @@ QWidget *hubPolicySection(const PolicyHubSnapshot &snapshot, const QString &curr
         row->addWidget(hubIcon(QStringLiteral("chevron_right"), 18, kHubGrey, card));
     column->addWidget(card);
 
-    auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(10);
+    auto *tiles = Kit::row(nullptr, 10);
     tiles->addWidget(hubPolicyShortcut(QStringLiteral("seasonPoliciesTile"), QStringLiteral("assignment"),
                                        QStringLiteral("Season policies"), FinanceHubRules::seasonPoliciesBadge(snapshot),
                                        [run] { run(HubAction::seasonPolicies); }, section),
@@ -379,9 +353,7 @@ QWidget *hubAccentRow(const QString &name, const QColor &accent, const QString &
     auto *card = new FinanceHubTapFrame(name, std::move(onTap), parent);
     card->setCardStyle(QStringLiteral("white"), AppTheme::sheet(QStringLiteral("%slate200")));
     card->setProperty("accent", accent.name());
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(0, 0, 14, 0);
-    row->setSpacing(12);
+    auto *row = Kit::row(card, {0, 0, 14, 0}, 12);
     auto *bar = new QFrame(card);
     bar->setFixedWidth(5);
     bar->setStyleSheet(QStringLiteral("QFrame { background: %1; border-top-left-radius: 14px;"
@@ -389,9 +361,7 @@ QWidget *hubAccentRow(const QString &name, const QColor &accent, const QString &
                            .arg(accent.name()));
     row->addWidget(bar);
     row->addWidget(hubIcon(icon, 22, accent, card));
-    auto *texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 12, 0, 12);
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, {0, 12, 0, 12}, 2);
     texts->addWidget(hubText(title, 15, 700, QColor(AppTheme::Palette::slate900), card, QStringLiteral("rowTitle")));
     QLabel *detail = hubText(subtitle, 12, 500, kHubSlate, card, QStringLiteral("rowSubtitle"));
     detail->setWordWrap(true);
@@ -408,9 +378,7 @@ QWidget *hubCreditStack(const FinanceHubSummary &summary, const FinanceHubView::
 {
     auto *stack = new QWidget(parent);
     stack->setObjectName(QStringLiteral("inputCreditStack"));
-    auto *column = new QVBoxLayout(stack);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = Kit::column(stack, {0, 0, 0, 0}, 8);
     const qint64 pending = summary.pendingCreditCount;
     const qint64 disputes = summary.openDisputeCount;
     column->addWidget(hubAccentRow(QStringLiteral("creditApprovalsRow"), kHubGreen, QStringLiteral("credit_card"),
@@ -431,12 +399,9 @@ QWidget *hubFlowNode(const QString &name, const QString &icon, const QString &la
     auto *node = new FinanceHubTapFrame(name, std::move(onTap), parent);
     node->setProperty("active", active);
     node->setCardStyle(QStringLiteral("white"), AppTheme::sheet(QStringLiteral("%blue100")), 12);
-    auto *row = new QHBoxLayout(node);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
+    auto *row = Kit::row(node, {12, 10, 12, 10}, 10);
     row->addWidget(hubIcon(icon, 22, active ? kHubBlue : kHubSlate, node));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
+    auto *texts = Kit::column(nullptr, 0);
     texts->addWidget(hubText(label, 13, 600, QColor(AppTheme::Palette::slate700), node, QStringLiteral("flowLabel")));
     texts->addWidget(hubText(value, 15, 800, AppTheme::readableOn(active ? kHubBlue : kHubBrandGreen, Qt::white), node,
                              QStringLiteral("flowValue")));
@@ -446,17 +411,12 @@ QWidget *hubFlowNode(const QString &name, const QString &icon, const QString &la
 
 QWidget *hubTreasuryFlow(const FinanceHubSummary &summary, const FinanceHubView::ActionHandler &run, QWidget *parent)
 {
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(QStringLiteral("agrovertFlow"));
-    panel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#agrovertFlow { background: %blue50; border: 1px solid %blue100;"
+    auto *panel = Kit::styledFrame(parent, QStringLiteral("agrovertFlow"), AppTheme::sheet(QStringLiteral("QFrame#agrovertFlow { background: %blue50; border: 1px solid %blue100;"
                                         " border-radius: 16px; }")));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(10);
+    auto *column = Kit::column(panel, {14, 14, 14, 14}, 10);
     const qint64 drafts = summary.draftRemittanceBatchCount;
     const qint64 shortfalls = summary.guaranteeShortfallCount;
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
+    auto *row = Kit::row(nullptr, 8);
     row->addWidget(hubFlowNode(QStringLiteral("remittanceNode"), QStringLiteral("account_balance"),
                                QStringLiteral("Remittance"), FinanceHubRules::remittanceNodeValue(drafts), drafts > 0,
                                [run] { run(HubAction::remittanceBatches); }, panel),
@@ -487,11 +447,7 @@ FinanceHubView::FinanceHubView(const FinanceHubSummary &summary, const QString &
         if (onAction)
             onAction(action);
     };
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("financeHubScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = Kit::scrollArea(this, QStringLiteral("financeHubScroll"), Kit::Scrolling::vertical);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("financeHubContent"));
     content->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#financeHubContent { background: %slate50; }")));

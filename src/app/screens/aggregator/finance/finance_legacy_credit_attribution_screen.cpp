@@ -48,9 +48,7 @@ QCoro::Task<> FinanceLegacyCreditAttributionScreen::attribute(QVariantMap row, Q
     auto answer = std::make_shared<QPair<QString, QString>>();
     ResponsiveModal::BodyBuilder body = [answer](ResponsiveModal *modal) -> QWidget * {
         auto *fields = new QWidget;
-        auto *column = new QVBoxLayout(fields);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(10);
+        auto *column = Kit::column(fields, {0, 0, 0, 0}, 10);
         QLabel *warning = Kit::text(
             QStringLiteral("This permanently brings this historic credit into the active cooperative policy. Confirm the "
                            "board authority and reason before continuing."),

@@ -72,9 +72,7 @@ QWidget *FinancePurchaseContractsScreen::buildEmpty(QWidget *parent)
 QWidget *FinancePurchaseContractsScreen::buildCard(const QVariantMap &row, QWidget *parent)
 {
     QFrame *card = Kit::card(parent, QStringLiteral("contractCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-    auto *line = new QHBoxLayout(card);
-    line->setContentsMargins(14, 12, 10, 12);
-    line->setSpacing(12);
+    auto *line = Kit::row(card, {14, 12, 10, 12}, 12);
     auto *icon = new QLabel(card);
     icon->setFixedSize(40, 40);
     icon->setAlignment(Qt::AlignCenter);
@@ -82,8 +80,7 @@ QWidget *FinancePurchaseContractsScreen::buildCard(const QVariantMap &row, QWidg
     icon->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { background: %green100; border-radius: 20px; }")));
     line->addWidget(icon, 0, Qt::AlignTop);
 
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
+    auto *texts = Kit::column(nullptr, 3);
     QLabel *code = Kit::text(SR::raw(row.value(QStringLiteral("contract_code"))), {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     code->setObjectName(QStringLiteral("contractCode"));
     texts->addWidget(code);

@@ -33,9 +33,7 @@ FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &tit
     setObjectName(objectName);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#%1 { background: %slate50; }")).arg(objectName));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     QFrame *bar = PageFlow::topBar(this, title);
     m_bar = bar;
     column->addWidget(bar);
@@ -125,9 +123,7 @@ QWidget *FinanceQueuePage::emptyState(QWidget *parent, const QString &icon, cons
 {
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("financeQueueEmptyState"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(8);
+    auto *column = Kit::column(box, {24, 24, 24, 24}, 8);
     auto *mark = new QLabel(box);
     mark->setPixmap(ShellIcon::pixmap(icon, 48, QColor::fromRgba(AppTheme::Palette::slate500)));
     column->addWidget(mark, 0, Qt::AlignHCenter);
@@ -181,14 +177,11 @@ QWidget *FinanceQueuePage::buildCard(const QVariantMap &row, QWidget *parent)
     QPointer<FinanceQueuePage> self(this);
     const Card card = cardOf(row);
     QFrame *frame = Kit::card(parent, QStringLiteral("financeQueueCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-    auto *line = new QHBoxLayout(frame);
-    line->setContentsMargins(14, 12, 14, 12);
-    line->setSpacing(12);
+    auto *line = Kit::row(frame, {14, 12, 14, 12}, 12);
     auto *icon = new QLabel(frame);
     icon->setPixmap(ShellIcon::pixmap(card.icon, 24, card.iconColour));
     line->addWidget(icon, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     QLabel *title = Kit::text(card.title, {15, 700, AppTheme::Palette::slate900}, frame, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("queueCardTitle"));
     texts->addWidget(title);
@@ -281,9 +274,7 @@ QWidget *FinanceQueuePage::dialogBody(ResponsiveModal *modal, const QString &bod
 {
     auto *form = new QWidget;
     form->setObjectName(bodyName);
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(20, 8, 20, 16);
-    column->setSpacing(12);
+    auto *column = Kit::column(form, {20, 8, 20, 16}, 12);
     content->setParent(form);
     column->addWidget(content);
     auto *buttons = new QHBoxLayout;

@@ -134,9 +134,7 @@ QCoro::Task<> FinanceRemittanceBatchesScreen::runCreate()
     chosen->insert(QStringLiteral("method"), QStringLiteral("mpesa_b2b"));
     ResponsiveModal::BodyBuilder body = [storeIds, storeLabels, chosen](ResponsiveModal *modal) -> QWidget * {
         auto *fields = new QWidget;
-        auto *column = new QVBoxLayout(fields);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(12);
+        auto *column = Kit::column(fields, {0, 0, 0, 0}, 12);
         Kit::LabelledCombo store = Kit::labelledCombo(
             fields, QStringLiteral("storeChoice"), QStringLiteral("Agrovert store"), storeIds,
             [storeLabels](const QString &code) { return storeLabels.value(code); }, storeIds.first());

@@ -49,9 +49,7 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
     ResponsiveModal::BodyBuilder body = [self, title, reason, adjustmentId](ResponsiveModal *modal) -> QWidget * {
         auto *form = new QWidget;
         form->setObjectName(QStringLiteral("adjustmentDialogBody"));
-        auto *column = new QVBoxLayout(form);
-        column->setContentsMargins(20, 8, 20, 16);
-        column->setSpacing(10);
+        auto *column = Kit::column(form, {20, 8, 20, 16}, 10);
         QLabel *titleLine = Kit::text(title, {15, 700, AppTheme::Palette::slate900}, form, Kit::TextLook::plain);
         // The stored type and amount, as the card writes them.
         AppTheme::setVerbatim(titleLine);

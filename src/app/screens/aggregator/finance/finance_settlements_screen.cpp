@@ -60,11 +60,8 @@ SettlementForm settlementForm(const QString &primaryText, const QString &primary
     SettlementForm form;
     form.body = new QWidget;
     form.body->setObjectName(QStringLiteral("settlementDialogBody"));
-    auto *column = new QVBoxLayout(form.body);
-    column->setContentsMargins(20, 8, 20, 16);
-    column->setSpacing(12);
-    form.fields = new QVBoxLayout;
-    form.fields->setSpacing(12);
+    auto *column = Kit::column(form.body, {20, 8, 20, 16}, 12);
+    form.fields = Kit::column(nullptr, 12);
     column->addLayout(form.fields);
     column->addStretch(1);
     auto *buttons = new QHBoxLayout;
@@ -166,9 +163,7 @@ FinanceSettlementsScreen::FinanceSettlementsScreen(QWidget *parent, AppState *st
     setObjectName(QStringLiteral("financeSettlementsScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#financeSettlementsScreen { background: %slate50; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     QFrame *bar = PageFlow::topBar(this, QStringLiteral("Farmer settlements"));
     column->addWidget(bar);
 
@@ -281,9 +276,7 @@ QWidget *FinanceSettlementsScreen::buildCard(const QVariantMap &settlement, QWid
     const QString status = SR::status(settlement);
     QFrame *card = Kit::card(parent, QStringLiteral("settlementCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     card->setProperty("settlementId", id);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(card, {0, 0, 0, 0}, 0);
 
     auto *body = new QWidget(card);
     body->setObjectName(QStringLiteral("settlementCardBody"));
@@ -295,17 +288,14 @@ QWidget *FinanceSettlementsScreen::buildCard(const QVariantMap &settlement, QWid
         },
         card);
     header->setObjectName(QStringLiteral("settlementCardHeader"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(14, 12, 14, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(header, {14, 12, 14, 12}, 12);
     const bool paid = status == QLatin1String("paid");
     auto *icon = new QLabel(header);
     icon->setObjectName(QStringLiteral("settlementStatusIcon"));
     icon->setProperty("icon", SR::statusIcon(status));
     icon->setPixmap(ShellIcon::pixmap(SR::statusIcon(status), 24, paid ? QColor(AppTheme::Palette::green500) : QColor(AppTheme::Palette::green700)));
     row->addWidget(icon);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     QLabel *title = Kit::text(SR::title(settlement), {15, 700, AppTheme::Palette::slate900}, header, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("settlementTitle"));
     texts->addWidget(title);
@@ -320,9 +310,7 @@ QWidget *FinanceSettlementsScreen::buildCard(const QVariantMap &settlement, QWid
     row->addWidget(chevron);
     column->addWidget(header);
 
-    auto *inner = new QVBoxLayout(body);
-    inner->setContentsMargins(14, 0, 14, 12);
-    inner->setSpacing(8);
+    auto *inner = Kit::column(body, {14, 0, 14, 12}, 8);
     auto *lines = new QWidget(body);
     lines->setObjectName(QStringLiteral("deductionLines"));
     lines->setProperty("settlementId", id);
@@ -409,10 +397,8 @@ void FinanceSettlementsScreen::renderDeductions(const QString &settlementId)
     for (const QVariantMap &line : *lines) {
         auto *entry = new QWidget(host);
         entry->setObjectName(QStringLiteral("deductionLine"));
-        auto *row = new QHBoxLayout(entry);
-        row->setContentsMargins(0, 2, 0, 2);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(0);
+        auto *row = Kit::row(entry, {0, 2, 0, 2});
+        auto *texts = Kit::column(nullptr, 0);
         QLabel *title = Kit::text(SR::deductionTitle(line), {13, 600, AppTheme::Palette::slate900}, entry, Kit::TextLook::plain);
         title->setObjectName(QStringLiteral("deductionTitle"));
         texts->addWidget(title);

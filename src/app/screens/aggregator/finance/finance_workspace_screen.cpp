@@ -11,6 +11,7 @@
 #include "widgets/app_error_state_view.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/finance_error_views.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -56,9 +57,7 @@ FinanceWorkspaceScreen::FinanceWorkspaceScreen(QWidget *parent, AppState *state)
     setObjectName(QStringLiteral("financeWorkspaceScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#financeWorkspaceScreen { background: %slate50; }")));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_column = Kit::column(this, {0, 0, 0, 0}, 0);
     // Loaded, the hub follows the AppState (a new operating currency) without a new load.
     QPointer<FinanceWorkspaceScreen> self(this);
     m_listener = m_state->addListener([self] {
@@ -143,16 +142,12 @@ void FinanceWorkspaceScreen::render()
     auto *body = new QWidget(this);
     body->setObjectName(m_loadState == LoadState::failed ? QStringLiteral("financeWorkspaceFailed")
                                                          : QStringLiteral("financeWorkspaceLoading"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(body, {0, 0, 0, 0}, 0);
     auto *bar = new QFrame(body);
     bar->setObjectName(QStringLiteral("financeAppBar"));
     bar->setFixedHeight(56);
     bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#financeAppBar { background: %green900; }")));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 12, 0);
-    row->setSpacing(4);
+    auto *row = Kit::row(bar, {8, 0, 12, 0}, 4);
     QPushButton *back = financeWsBarButton(QStringLiteral("financeBackButton"), QStringLiteral("arrow_back"), QString(), bar);
     back->setToolTip(QStringLiteral("Back"));
     back->setVisible(financeWsHasPageBelow(this));

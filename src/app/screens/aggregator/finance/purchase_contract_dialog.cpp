@@ -48,9 +48,7 @@ public:
         setObjectName(QStringLiteral("contractErrorBar"));
         setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#contractErrorBar { background: %red500; border-radius: 12px; }")));
         AppTheme::applyShadow(this, AppTheme::softShadow());
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 12, 8, 12);
-        row->setSpacing(12);
+        auto *row = Kit::row(this, {16, 12, 8, 12}, 12);
         auto *icon = new QLabel(this);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("error"), 22, Qt::white));
         row->addWidget(icon, 0, Qt::AlignVCenter);
@@ -132,9 +130,7 @@ PurchaseContractDialog::PurchaseContractDialog(ResponsiveModal *modal, std::opti
     , m_state(state ? state : &AppState::instance())
 {
     setObjectName(QStringLiteral("purchaseContractDialog"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     column->addWidget(buildHeader());
     column->addWidget(new FinanceFormScroll(buildFields(m_state)), 1);
     column->addWidget(buildButtons());
@@ -152,11 +148,8 @@ QWidget *PurchaseContractDialog::buildHeader()
 {
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("contractDialogHeader"));
-    auto *column = new QVBoxLayout(header);
-    column->setContentsMargins(24, 20, 24, 8);
-    column->setSpacing(8);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
+    auto *column = Kit::column(header, {24, 20, 24, 8}, 8);
+    auto *row = Kit::row(nullptr, 12);
     auto *icon = new QLabel(header);
     icon->setFixedSize(40, 40);
     icon->setAlignment(Qt::AlignCenter);
@@ -195,9 +188,7 @@ QWidget *PurchaseContractDialog::buildFields(AppState *state)
     const QVariantMap row = m_contract.value_or(QVariantMap());
     auto *fields = new QWidget;
     fields->setObjectName(QStringLiteral("contractDialogFields"));
-    auto *column = new QVBoxLayout(fields);
-    column->setContentsMargins(24, 8, 24, 8);
-    column->setSpacing(14);
+    auto *column = Kit::column(fields, {24, 8, 24, 8}, 14);
 
     Kit::LabelledEdit code = Kit::labelledEdit(fields, QStringLiteral("contractCodeField"), QStringLiteral("Contract code"),
                                              SR::raw(row.value(QStringLiteral("contract_code"))));
@@ -263,9 +254,7 @@ QWidget *PurchaseContractDialog::buildButtons()
 {
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("contractDialogButtons"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(24, 12, 24, 20);
-    row->setSpacing(12);
+    auto *row = Kit::row(bar, {24, 12, 24, 20}, 12);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), bar);
     m_cancel->setObjectName(QStringLiteral("contractCancelButton"));
     AppTheme::setRole(m_cancel, AppTheme::Role::secondaryButton);

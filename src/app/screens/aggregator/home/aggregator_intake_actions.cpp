@@ -139,9 +139,7 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("applicationWorkspace"));
-    auto *col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(14);
+    auto *col = Kit::column(page, {0, 0, 0, 0}, 14);
     const AggregatorAccessState access = m_state.aggregatorAccessState();
     const QVariantMap row = m_state.enrollmentForRole(UserRole::aggregator).value_or(QVariantMap());
     const std::optional<QString> role = HomeRules::facilityRoleLabel(row.value(QStringLiteral("primary_facility_type")).toString());
@@ -163,8 +161,7 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
                                  statusCard, Kit::TextLook::bare);
         line->setObjectName(QStringLiteral("applicationSubmitted"));
         if (wide) {
-            auto *submittedRow = new QHBoxLayout;
-            submittedRow->setSpacing(6);
+            auto *submittedRow = Kit::row(nullptr, 6);
             QLabel *clock = AppIcon::label(QStringLiteral("schedule"), 14, QColor(AppTheme::Palette::slate600), statusCard);
             clock->setObjectName(QStringLiteral("applicationSubmittedClock"));
             submittedRow->addWidget(clock, 0, Qt::AlignVCenter);
@@ -234,8 +231,7 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
         action->setEnabled(!m_statusRefreshing);
         if (m_statusRefreshing) {
             // A small spinner at the button's start while the check runs.
-            auto *inside = new QHBoxLayout(action);
-            inside->setContentsMargins(14, 0, 14, 0);
+            auto *inside = Kit::row(action, {14, 0, 14, 0});
             auto *spinner = new BusySpinner(14, QColor(AppTheme::Palette::green700), action);
             spinner->setObjectName(QStringLiteral("applicationActionSpinner"));
             inside->addWidget(spinner, 0, Qt::AlignVCenter);

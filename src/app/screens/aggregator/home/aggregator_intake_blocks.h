@@ -156,9 +156,7 @@ inline QFrame *homeConnectivityPill(bool online, QWidget *parent)
     pill->setObjectName(QStringLiteral("homeConnectivity"));
     const QColor fill = online ? QColor(AppTheme::Palette::green700) : QColor(AppTheme::Palette::red700);
     pill->setStyleSheet(QStringLiteral("QFrame#homeConnectivity { background: %1; border-radius: 12px; }").arg(fill.name()));
-    auto *row = new QHBoxLayout(pill);
-    row->setContentsMargins(10, 4, 10, 4);
-    row->setSpacing(6);
+    auto *row = Kit::row(pill, {10, 4, 10, 4}, 6);
     row->addWidget(AppIcon::label(QStringLiteral("dot"), 8, Qt::white, pill), 0, Qt::AlignVCenter);
     QLabel *text = Kit::text(L10n::tr(online ? QStringLiteral("Online") : QStringLiteral("Offline")),
                              {12, 700, Qt::white}, pill, Kit::TextLook::bare);

@@ -57,9 +57,7 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
     header->setObjectName(QStringLiteral("homePhoneHeader"));
     header->setFixedHeight(90);
     header->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#homePhoneHeader { background: %green900; }")));
-    auto *h = new QHBoxLayout(header);
-    h->setContentsMargins(16, 12, 16, 12);
-    h->setSpacing(12);
+    auto *h = Kit::row(header, {16, 12, 16, 12}, 12);
     const QString first = m_state.sessionName.trimmed().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
     const QString name = first.isEmpty() ? L10n::tr(QStringLiteral("Operator")) : first;
 
@@ -71,8 +69,7 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
     });
     h->addWidget(avatar);
 
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(Kit::text(L10n::tr(HomeRules::greeting(Clock::current().now().time().hour())),
                                {12, 400, QColor(AppTheme::Palette::emerald100)}, header, Kit::TextLook::bare));
     const QString nameLine = name + QStringLiteral(" \U0001F44B");
@@ -85,8 +82,7 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
     // The bundled fonts have no waving hand: it is drawn as the app's own picture.
     Kit::setWavingText(nameLabel, nameLine, QFontMetrics(f).height());
     nameLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(6);
+    auto *nameRow = Kit::row(nullptr, 6);
     nameRow->addWidget(nameLabel, 0);
     if (!m_state.isAggregatorActivityRestricted()) {
         QLabel *badge = AppIcon::label(QStringLiteral("verified_user"), 16, QColor(AppTheme::Palette::saffron500), header);
@@ -151,8 +147,7 @@ QWidget *AggregatorIntakeScreen::buildOverviewError()
 QWidget *AggregatorIntakeScreen::buildDesktopHeader()
 {
     auto *header = new QWidget;
-    auto *h = new QHBoxLayout(header);
-    h->setContentsMargins(0, 0, 0, 0);
+    auto *h = Kit::row(header, {0, 0, 0, 0});
     auto *texts = new QVBoxLayout;
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(Kit::text(L10n::tr(QStringLiteral("Intake Overview")), {24, 700, AppTheme::Palette::slate900}, header, Kit::TextLook::bare));
@@ -202,9 +197,7 @@ QWidget *AggregatorIntakeScreen::buildKpiRow()
 {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("homeKpiRow"));
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(16);
+    auto *h = Kit::row(row, {0, 0, 0, 0}, 16);
     const QVariantMap &d = *m_dashboard;
     const QList<BatchItem> batches = m_state.batches();
     const double receivedKg = HomeRules::receivedWeightKg(d, batches);
@@ -264,9 +257,7 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeList()
 {
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("homeRecentIntake"));
-    auto *col = new QVBoxLayout(list);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    auto *col = Kit::column(list, {0, 0, 0, 0}, 8);
     const QList<BatchItem> batches = homeBatchesAtFacility(m_state);
     if (batches.isEmpty()) {
         col->addWidget(Kit::text(L10n::tr(QStringLiteral("No received batches yet.")),
@@ -359,9 +350,7 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
     for (const BatchItem &b : batches.mid(0, 6)) {
         auto two = [card](const QString &a, const QString &b2, const QColor &second = QColor(AppTheme::Palette::slate500)) {
             auto *w = new QWidget(card);
-            auto *v = new QVBoxLayout(w);
-            v->setContentsMargins(0, 0, 0, 0);
-            v->setSpacing(1);
+            auto *v = Kit::column(w, {0, 0, 0, 0}, 1);
             v->addWidget(Kit::text(a, {13, 700, AppTheme::Palette::slate900}, w, Kit::TextLook::bare));
             v->addWidget(Kit::text(b2, {12, 400, second}, w, Kit::TextLook::bare));
             return w;

@@ -55,16 +55,12 @@ AggregatorIntakeScreen::AggregatorIntakeScreen(AppState &state, bool inWorkstati
     , m_inWorkstation(inWorkstation)
 {
     setObjectName(QStringLiteral("aggregatorIntakeScreen"));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto *root = Kit::column(this, {0, 0, 0, 0});
+    m_scroll = Kit::scrollArea(this);
     m_scroll->setStyleSheet(AppTheme::sheet(QStringLiteral("QScrollArea { background: %slate50; }")));
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("homeContentHolder"));
-    m_holder = new QVBoxLayout(holder);
-    m_holder->setContentsMargins(0, 0, 0, 0);
+    m_holder = Kit::column(holder, {0, 0, 0, 0});
     m_scroll->setWidget(holder);
     root->addWidget(m_scroll);
 
@@ -277,13 +273,9 @@ QWidget *AggregatorIntakeScreen::buildPhone()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("homePhone"));
-    auto *col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 16);
-    col->setSpacing(14);
+    auto *col = Kit::column(page, {0, 0, 0, 16}, 14);
     col->addWidget(buildPhoneHeader());
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(16, 0, 16, 0);
-    body->setSpacing(14);
+    auto *body = Kit::column(nullptr, {16, 0, 16, 0}, 14);
     col->addLayout(body);
     if (m_state.facilityWorkspaceLoadingCount() > 0) {
         body->addWidget(new BusySpinner(28, QColor(AppTheme::Palette::green700), page), 0, Qt::AlignHCenter);
@@ -318,14 +310,11 @@ QWidget *AggregatorIntakeScreen::buildDesktop()
 {
     auto *outer = new QWidget;
     outer->setObjectName(QStringLiteral("homeDesktop"));
-    auto *h = new QHBoxLayout(outer);
-    h->setContentsMargins(24, 20, 24, 24);
+    auto *h = Kit::row(outer, {24, 20, 24, 24});
     auto *column = new QWidget(outer);
     column->setMaximumWidth(1280);
     h->addWidget(column);
-    auto *col = new QVBoxLayout(column);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(18);
+    auto *col = Kit::column(column, {0, 0, 0, 0}, 18);
     if (m_state.facilityWorkspaceLoadingCount() > 0) {
         col->addWidget(new BusySpinner(28, QColor(AppTheme::Palette::green700), column), 0, Qt::AlignHCenter);
         col->addWidget(Kit::text(QStringLiteral("Loading facility workspace…"), {14, 400, AppTheme::Palette::slate500},
@@ -345,8 +334,7 @@ QWidget *AggregatorIntakeScreen::buildDesktop()
         } else {
             col->addWidget(buildKpiRow());
             col->addWidget(buildQuickActions(true));
-            auto *row = new QHBoxLayout;
-            row->setSpacing(18);
+            auto *row = Kit::row(nullptr, 18);
             row->addWidget(buildRecentIntakeTable(), 13);
             row->addWidget(buildStoragePanel(), 7, Qt::AlignTop);
             col->addLayout(row);
@@ -365,9 +353,7 @@ QCoro::Task<> AggregatorIntakeScreen::showLogoutDialog()
     const ResponsiveModal::BodyBuilder body = [lockText](ResponsiveModal *modal) -> QWidget * {
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("homeLockDialog"));
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(20, 4, 20, 20);
-        column->setSpacing(16);
+        auto *column = Kit::column(content, {20, 4, 20, 20}, 16);
         column->addWidget(Kit::text(lockText, {14, 400, AppTheme::Palette::slate600}, content, Kit::TextLook::bare));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);

@@ -64,15 +64,11 @@ BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem 
     , m_batch(std::move(batch))
 {
     setObjectName(QStringLiteral("batchCustodyHistoryDialog"));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
-    root->setSpacing(12);
+    auto *root = Kit::column(this, {sideMargin(), 0, sideMargin(), 4}, 12);
 
     // Context chips, after the ledger's mark, in one row that scrolls sideways.
     auto *chips = new QWidget;
-    auto *flow = new QHBoxLayout(chips);
-    flow->setContentsMargins(0, 0, 0, 0);
-    flow->setSpacing(6);
+    auto *flow = Kit::row(chips, {0, 0, 0, 0}, 6);
     flow->addWidget(new PillLabel(QStringLiteral("Verified Ledger"), QColor(AppTheme::Palette::green700), QColor(AppTheme::Palette::green100), 12, chips));
     // The chips are written in English: the bag count too.
     const QStringList chipTexts{
@@ -103,18 +99,12 @@ BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem 
     chipRow->setFixedHeight(chips->sizeHint().height());
     root->addWidget(chipRow);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("custodyScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = Kit::scrollArea(this, QStringLiteral("custodyScroll"), Kit::Scrolling::vertical);
     // The timeline lies on the dialog's own white, not on a grey box.
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     auto *bodyHost = new QWidget;
-    m_body = new QVBoxLayout(bodyHost);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(0);
+    m_body = Kit::column(bodyHost, {0, 0, 0, 0}, 0);
     scroll->setWidget(bodyHost);
     bodyHost->setAutoFillBackground(false); // setWidget turned it on
     root->addWidget(scroll, 1);
@@ -234,11 +224,8 @@ QWidget *BatchCustodyHistoryDialog::buildTimelineItem(const QVariantMap &event, 
     const EventStyling style = EventStyling::fromType(type.isNull() || !type.isValid() ? QStringLiteral("Event") : type.toString());
     auto *item = new QWidget;
     item->setObjectName(QStringLiteral("custodyTimelineItem"));
-    auto *h = new QHBoxLayout(item);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(10);
-    auto *rail = new QVBoxLayout;
-    rail->setSpacing(0);
+    auto *h = Kit::row(item, {0, 0, 0, 0}, 10);
+    auto *rail = Kit::column(nullptr, 0);
     auto line = [item](bool visible) {
         auto *l = new QFrame(item);
         l->setFixedWidth(2);

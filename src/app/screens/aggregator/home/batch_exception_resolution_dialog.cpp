@@ -31,9 +31,7 @@ const QString kResolutionFieldStyle = AppTheme::sheet(QStringLiteral(
 QWidget *resolutionField(const QString &label, QWidget *edit, QWidget *parent)
 {
     auto *box = new QWidget(parent);
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(4);
+    auto *col = Kit::column(box, {0, 0, 0, 0}, 4);
     col->addWidget(Kit::text(label, {12, 700, AppTheme::Palette::slate600}, box, Kit::TextLook::bare));
     col->addWidget(edit);
     return box;
@@ -73,9 +71,7 @@ BatchExceptionResolutionDialog::BatchExceptionResolutionDialog(AppState &state, 
 
     // The modal heads the dialog and scrolls this column; the status line and the buttons
     // stay in view under it.
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(20, 4, 20, 20);
-    col->setSpacing(10);
+    auto *col = Kit::column(this, {20, 4, 20, 20}, 10);
     col->addWidget(Kit::text(QStringLiteral("A facility manager must record a fresh inspection, a written reason, and at least one "
                                             "evidence reference."),
                              {13, 400, AppTheme::Palette::slate600}, this, Kit::TextLook::bare));
@@ -89,13 +85,11 @@ BatchExceptionResolutionDialog::BatchExceptionResolutionDialog(AppState &state, 
     m_evidence = resolutionText(QStringLiteral("resolutionEvidence"), this);
     col->addWidget(resolutionField(QStringLiteral("Reinspection grade"), m_grade, this));
     col->addWidget(resolutionField(QStringLiteral("Crop variety"), m_variety, this));
-    auto *readings = new QHBoxLayout;
-    readings->setSpacing(10);
+    auto *readings = Kit::row(nullptr, 10);
     readings->addWidget(resolutionField(QStringLiteral("Moisture %"), m_moisture, this));
     readings->addWidget(resolutionField(QStringLiteral("Foreign matter %"), m_foreignMatter, this));
     col->addLayout(readings);
-    auto *weights = new QHBoxLayout;
-    weights->setSpacing(10);
+    auto *weights = Kit::row(nullptr, 10);
     weights->addWidget(resolutionField(QStringLiteral("Gross weight (kg)"), m_gross, this));
     weights->addWidget(resolutionField(QStringLiteral("Tare (kg)"), m_tare, this));
     col->addLayout(weights);
@@ -108,9 +102,7 @@ BatchExceptionResolutionDialog::BatchExceptionResolutionDialog(AppState &state, 
 
     auto *footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("resolutionFooter"));
-    auto *footerColumn = new QVBoxLayout(footer);
-    footerColumn->setContentsMargins(0, 0, 0, 0);
-    footerColumn->setSpacing(8);
+    auto *footerColumn = Kit::column(footer, {0, 0, 0, 0}, 8);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     m_cancel = Kit::smallButton(QStringLiteral("Cancel"), Kit::SmallButton::outlined, footer);

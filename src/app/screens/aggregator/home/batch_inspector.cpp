@@ -127,14 +127,11 @@ BatchInspector::BatchInspector(QWidget *parent)
     setObjectName(QStringLiteral("batchInspector"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#batchInspector { background: white; border-left: 1px solid %slate200; }")));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    auto *root = Kit::column(this, {0, 0, 0, 0}, 0);
 
     // Header.
     auto *header = new QWidget(this);
-    auto *h = new QHBoxLayout(header);
-    h->setContentsMargins(20, 16, 20, 12);
+    auto *h = Kit::row(header, {20, 16, 20, 12});
     auto *titles = new QVBoxLayout;
     auto *idRow = new QHBoxLayout;
     m_id = Kit::text({}, {18, 700, AppTheme::Palette::slate900}, header, Kit::TextLook::bare);
@@ -161,15 +158,10 @@ BatchInspector::BatchInspector(QWidget *parent)
     root->addWidget(header);
 
     // Body.
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = Kit::scrollArea(this, {}, Kit::Scrolling::vertical);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("inspectorBody"));
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(20, 4, 20, 16);
-    col->setSpacing(14);
+    auto *col = Kit::column(body, {20, 4, 20, 16}, 14);
     m_metrics = new QGridLayout;
     m_metrics->setSpacing(10);
     col->addLayout(m_metrics);
@@ -177,8 +169,7 @@ BatchInspector::BatchInspector(QWidget *parent)
     QBoxLayout *detailBox = nullptr;
     QFrame *details = homeCard(body, &detailBox, QColor(AppTheme::Palette::slate50));
     detailBox->addWidget(inspectorSectionTitle(QStringLiteral("Farmer & Origin Traceability"), details));
-    m_details = new QVBoxLayout;
-    m_details->setSpacing(2);
+    m_details = Kit::column(nullptr, 2);
     detailBox->addLayout(m_details);
     col->addWidget(details);
 
@@ -224,8 +215,7 @@ BatchInspector::BatchInspector(QWidget *parent)
     // Action bar.
     auto *actions = new QWidget(this);
     actions->setObjectName(QStringLiteral("inspectorActions"));
-    auto *a = new QHBoxLayout(actions);
-    a->setContentsMargins(20, 10, 20, 14);
+    auto *a = Kit::row(actions, {20, 10, 20, 14});
     a->addStretch(1);
     m_resolve = Kit::smallButton(QStringLiteral("Manager resolution"), Kit::SmallButton::danger, actions);
     m_resolve->setObjectName(QStringLiteral("inspectorResolve"));

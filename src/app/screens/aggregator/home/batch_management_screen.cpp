@@ -71,8 +71,7 @@ QWidget *batchEmptyText(const QString &title, const QString &hint, const QString
 {
     auto *box = new QWidget(parent);
     box->setObjectName(name);
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(24, 32, 24, 32);
+    auto *col = Kit::column(box, {24, 32, 24, 32});
     col->addStretch(1);
     col->addWidget(AppIcon::label(QStringLiteral("inventory"), 40, QColor(AppTheme::Palette::slate500), box), 0, Qt::AlignHCenter);
     QLabel *t = Kit::text(title, {15, 700, AppTheme::Palette::slate900}, box, Kit::TextLook::bare);
@@ -101,8 +100,7 @@ BatchManagementScreen::BatchManagementScreen(AppState &state, bool embedded, QWi
     setObjectName(QStringLiteral("batchManagementScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#batchManagementScreen { background: %slate50; }")));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
+    auto *root = Kit::column(this, {0, 0, 0, 0});
     // The phone list, the two-pane desk and the gate are pages of one stack; only the page
     // shown holds the screen to a width (the desk's panes do not keep a phone window wide).
     m_pages = new QStackedWidget(this);
@@ -210,8 +208,7 @@ QWidget *BatchManagementScreen::buildAppBar(QWidget *parent)
     bar->setObjectName(QStringLiteral("batchAppBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#batchAppBar { background: white; border-bottom: 1px solid %slate200; }")));
-    auto *h = new QHBoxLayout(bar);
-    h->setContentsMargins(16, 12, 16, 12);
+    auto *h = Kit::row(bar, {16, 12, 16, 12});
     QLabel *title = Kit::text(L10n::tr(QStringLiteral("Batch Management")), {20, 700, AppTheme::Palette::slate900}, bar, Kit::TextLook::bare);
     title->setObjectName(QStringLiteral("batchAppBarTitle"));
     h->addWidget(title);
@@ -222,8 +219,7 @@ QWidget *BatchManagementScreen::buildGate()
 {
     auto *page = new StackPage(this);
     page->setObjectName(QStringLiteral("batchGatePage"));
-    auto *col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
+    auto *col = Kit::column(page, {0, 0, 0, 0});
     if (!m_embedded)
         col->addWidget(buildAppBar(page));
     col->addStretch(1);
@@ -243,9 +239,7 @@ QWidget *BatchManagementScreen::buildGate()
 QWidget *BatchManagementScreen::buildChips(QWidget *parent, QList<QPushButton *> &chips)
 {
     auto *row = new QWidget;
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
+    auto *h = Kit::row(row, {0, 0, 0, 0}, 8);
     for (BatchFilter f : BatchViews::filters()) {
         QPushButton *chip = batchFilterChip(f, row);
         connect(chip, &QPushButton::clicked, this, [this, f] { setFilter(f); });
@@ -262,8 +256,7 @@ QWidget *BatchManagementScreen::buildSummary(QWidget *parent)
     strip->setObjectName(QStringLiteral("batchSummary"));
     strip->setAttribute(Qt::WA_StyledBackground);
     strip->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#batchSummary { background: white; border: 1px solid %slate200; border-radius: 12px; }")));
-    auto *h = new QHBoxLayout(strip);
-    h->setContentsMargins(8, 12, 8, 12);
+    auto *h = Kit::row(strip, {8, 12, 8, 12});
     const QStringList labels{QStringLiteral("Received"), QStringLiteral("Allocated"), QStringLiteral("Dispatched"), QStringLiteral("Available kg")};
     for (qsizetype i = 0; i < labels.size(); ++i) {
         if (i > 0) {
@@ -273,9 +266,7 @@ QWidget *BatchManagementScreen::buildSummary(QWidget *parent)
             h->addWidget(divider);
         }
         auto *stat = new QWidget(strip);
-        auto *col = new QVBoxLayout(stat);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(2);
+        auto *col = Kit::column(stat, {0, 0, 0, 0}, 2);
         QLabel *value = Kit::text(QStringLiteral("0"), {22, 700, AppTheme::Palette::green700}, stat, Kit::TextLook::bare);
         value->setObjectName(QStringLiteral("batchSummaryValue"));
         value->setAlignment(Qt::AlignCenter);
@@ -311,14 +302,10 @@ QWidget *BatchManagementScreen::buildPhone()
 {
     auto *page = new StackPage(this);
     page->setObjectName(QStringLiteral("batchPhonePage"));
-    auto *col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    auto *col = Kit::column(page, {0, 0, 0, 0}, 0);
     if (!m_embedded)
         col->addWidget(buildAppBar(page));
-    auto *head = new QVBoxLayout;
-    head->setContentsMargins(12, 12, 12, 6);
-    head->setSpacing(10);
+    auto *head = Kit::column(nullptr, {12, 12, 12, 6}, 10);
     head->addWidget(buildSummary(page));
     head->addWidget(buildChips(page, m_phoneChips));
     col->addLayout(head);
@@ -351,16 +338,12 @@ QWidget *BatchManagementScreen::buildDesk()
 {
     auto *page = new StackPage(this);
     page->setObjectName(QStringLiteral("batchDeskPage"));
-    auto *col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    auto *col = Kit::column(page, {0, 0, 0, 0}, 0);
 
     // Top bar: search, chips, counter, aggregate lots.
     auto *barRow = new QWidget;
     barRow->setObjectName(QStringLiteral("batchTopBar"));
-    auto *h = new QHBoxLayout(barRow);
-    h->setContentsMargins(16, 10, 16, 10);
-    h->setSpacing(10);
+    auto *h = Kit::row(barRow, {16, 10, 16, 10}, 10);
     m_search = new QLineEdit(barRow);
     m_search->setObjectName(QStringLiteral("batchSearch"));
     m_search->setFixedWidth(220);
@@ -403,9 +386,7 @@ QWidget *BatchManagementScreen::buildDesk()
     col->addWidget(line);
 
     // The two panes, 11 : 9.
-    auto *panes = new QHBoxLayout;
-    panes->setContentsMargins(0, 0, 0, 0);
-    panes->setSpacing(0);
+    auto *panes = Kit::row(nullptr, {0, 0, 0, 0}, 0);
     m_deskList = new QStackedWidget(page);
     QListView *list = buildList(m_deskList);
     list->setObjectName(QStringLiteral("batchDeskList"));

@@ -46,8 +46,7 @@ OwnerCoffeeCustodyScreen::OwnerCoffeeCustodyScreen(AppState &state, QWidget *par
     , m_state(state)
 {
     setObjectName(QStringLiteral("ownerCoffeeCustodyScreen"));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(16, 12, 16, 12);
+    auto *root = Kit::column(this, {16, 12, 16, 12});
     auto *bar = new QHBoxLayout;
     bar->addWidget(Kit::text(QStringLiteral("Coffee at external mills"), {20, 700, AppTheme::Palette::slate900}, this, Kit::TextLook::bare), 1);
     auto *refresh = new QToolButton(this);
@@ -59,13 +58,10 @@ OwnerCoffeeCustodyScreen::OwnerCoffeeCustodyScreen(AppState &state, QWidget *par
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     bar->addWidget(refresh);
     root->addLayout(bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = Kit::scrollArea(this);
     auto *host = new QWidget;
     host->setMaximumWidth(1200);
-    m_body = new QVBoxLayout(host);
-    m_body->setSpacing(12);
+    m_body = Kit::column(host, 12);
     scroll->setWidget(host);
     root->addWidget(scroll, 1);
     scroll->setObjectName(QStringLiteral("millList"));
@@ -123,9 +119,7 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
     options.expandBody = false;
     auto *sheet = new ModalDialog(self, options);
     sheet->setObjectName(QStringLiteral("custodyJourneySheet"));
-    auto *col = new QVBoxLayout(sheet);
-    col->setContentsMargins(sheet->sideMargin(), 0, sheet->sideMargin(), 24);
-    col->setSpacing(6);
+    auto *col = Kit::column(sheet, {sheet->sideMargin(), 0, sheet->sideMargin(), 24}, 6);
     col->addWidget(Kit::text(QStringLiteral("Origin: ") + millText(*journey, "custody_origin_facility_name", QStringLiteral("—")),
                              {13, 400, AppTheme::Palette::slate600}, sheet, Kit::TextLook::bare));
     col->addWidget(Kit::text(QStringLiteral("Return MW: ") + millText(*journey, "return_custody_facility_name", QStringLiteral("—")),

@@ -80,9 +80,7 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     setStyleSheet(AppTheme::sheet(QStringLiteral("#AggregateLotsScreen { background: %slate50; }")));
     m_filtered->setSourceModel(m_model);
 
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->setSpacing(0);
+    auto *frame = Kit::column(this, {0, 0, 0, 0}, 0);
     const Kit::TopBar top = Kit::topBar(QStringLiteral("Aggregate Lots"), this,
                                         {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
     QPushButton *topBack = top.back;
@@ -115,8 +113,7 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     // 2: no lots at all.
     auto *empty = new QWidget(m_pages);
     empty->setObjectName(QStringLiteral("lotsEmpty"));
-    auto *emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->setSpacing(10);
+    auto *emptyColumn = Kit::column(empty, 10);
     emptyColumn->addStretch(1);
     emptyColumn->addWidget(AppIcon::label(QStringLiteral("layers"), 56, QColor(AppTheme::Palette::slate400), empty), 0, Qt::AlignHCenter);
     auto *emptyTitle = lotsLabel(QStringLiteral("No aggregate lots yet"), "lotsEmptyTitle", 18, 700, AppTheme::Css::slate900, empty);
@@ -135,16 +132,11 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     // 3: the list: header (wide), stage chips, cards.
     auto *listPage = new QWidget(m_pages);
     listPage->setObjectName(QStringLiteral("lotsListContent"));
-    auto *listColumn = new QVBoxLayout(listPage);
-    listColumn->setContentsMargins(20, 16, 20, 0);
-    listColumn->setSpacing(14);
+    auto *listColumn = Kit::column(listPage, {20, 16, 20, 0}, 14);
     m_header = new QWidget(listPage);
     m_header->setObjectName(QStringLiteral("lotsHeader"));
-    auto *headerColumn = new QVBoxLayout(m_header);
-    headerColumn->setContentsMargins(0, 0, 0, 0);
-    headerColumn->setSpacing(14);
-    auto *titleRow = new QHBoxLayout();
-    titleRow->setSpacing(10);
+    auto *headerColumn = Kit::column(m_header, {0, 0, 0, 0}, 14);
+    auto *titleRow = Kit::row(nullptr, 10);
     m_back = new QPushButton(m_header);
     m_back->setObjectName(QStringLiteral("lotsBack"));
     m_back->setToolTip(QStringLiteral("Back"));
@@ -154,8 +146,7 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     m_back->setCursor(Qt::PointingHandCursor);
     connect(m_back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     titleRow->addWidget(m_back, 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout();
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     titles->addWidget(lotsLabel(QStringLiteral("Aggregate Lots"), "lotsTitle", 22, 800, AppTheme::Css::slate900, m_header));
     auto *subtitle = lotsLabel(QStringLiteral("Consolidate, grade and track farmer batch allocations across mill stages"),
                                "lotsSubtitle", 13, 400, AppTheme::Css::slate500, m_header);
@@ -166,19 +157,14 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     connect(newLot, &QPushButton::clicked, this, [this] { createLot(); });
     titleRow->addWidget(newLot, 0, Qt::AlignTop);
     headerColumn->addLayout(titleRow);
-    auto *stats = new QHBoxLayout();
-    stats->setSpacing(12);
+    auto *stats = Kit::row(nullptr, 12);
     const QStringList statLabels{QStringLiteral("Total Lots"), QStringLiteral("Allocated Weight"),
                                  QStringLiteral("In Processing"), QStringLiteral("Dispatched")};
     for (int i = 0; i < statLabels.size(); ++i) {
-        auto *pill = new QFrame(m_header);
-        pill->setObjectName(QStringLiteral("lotsStat%1").arg(i));
-        pill->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#lotsStat%1 { background: white; border: 1px solid %slate200;"
+        auto *pill = Kit::styledFrame(m_header, QStringLiteral("lotsStat%1").arg(i), AppTheme::sheet(QStringLiteral("QFrame#lotsStat%1 { background: white; border: 1px solid %slate200;"
                                            " border-radius: 14px; }"))
                                 .arg(i));
-        auto *pillColumn = new QVBoxLayout(pill);
-        pillColumn->setContentsMargins(14, 10, 14, 10);
-        pillColumn->setSpacing(2);
+        auto *pillColumn = Kit::column(pill, {14, 10, 14, 10}, 2);
         pillColumn->addWidget(lotsLabel(statLabels.at(i), "lotsStatLabel", 12, 600, AppTheme::Css::slate500, pill));
         QLabel *value = lotsLabel(QStringLiteral("0"), "lotsStatValue", 18, 800, AppTheme::Css::slate900, pill);
         pillColumn->addWidget(value);
@@ -188,10 +174,7 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     headerColumn->addLayout(stats);
     listColumn->addWidget(m_header);
 
-    auto *chipScroll = new QScrollArea(listPage);
-    chipScroll->setObjectName(QStringLiteral("lotsChipsBar"));
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
+    auto *chipScroll = Kit::scrollArea(listPage, QStringLiteral("lotsChipsBar"));
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A row wider than the page shows its bar, so that the last chips can be reached with a
     // mouse; the row grows by the bar's height only while the bar shows.
@@ -204,9 +187,7 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *chipRow = new QWidget(chipScroll);
     chipRow->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *chipLayout = new QHBoxLayout(chipRow);
-    chipLayout->setContentsMargins(0, 0, 0, 0);
-    chipLayout->setSpacing(8);
+    auto *chipLayout = Kit::row(chipRow, {0, 0, 0, 0}, 8);
     for (const LotDesk::StageFilter &filter : LotDesk::stageFilters()) {
         auto *chip = new QPushButton(filter.label, chipRow);
         chip->setObjectName(QStringLiteral("lotsChip_") + filter.key);

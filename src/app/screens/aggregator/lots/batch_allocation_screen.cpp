@@ -36,9 +36,7 @@ BatchAllocationScreen::BatchAllocationScreen(AppState &state, QString lotId, QSt
     setObjectName(QStringLiteral("BatchAllocationScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#BatchAllocationScreen { background: %slate50; }")));
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->setSpacing(0);
+    auto *frame = Kit::column(this, {0, 0, 0, 0}, 0);
     const Kit::TopBar top = Kit::topBar(QStringLiteral("Allocate to ") + m_lotCode, this,
                                         {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
     QLabel *title = top.title;
@@ -47,9 +45,7 @@ BatchAllocationScreen::BatchAllocationScreen(AppState &state, QString lotId, QSt
     if (title)
         title->setText(title->fontMetrics().elidedText(QStringLiteral("Allocate to ") + m_lotCode, Qt::ElideRight, 520));
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-    auto *body = new QVBoxLayout();
-    body->setContentsMargins(20, 14, 20, 16);
-    body->setSpacing(10);
+    auto *body = Kit::column(nullptr, {20, 14, 20, 16}, 10);
     body->addWidget(LotForm::text(QStringLiteral("Select one or more received batches. Each batch is assigned once, using its "
                                                  "full received weight and bag count."),
                                   "allocationHeader", this));
@@ -61,8 +57,7 @@ BatchAllocationScreen::BatchAllocationScreen(AppState &state, QString lotId, QSt
     body->addWidget(m_progress);
     m_errorRow = new QWidget(this);
     m_errorRow->setObjectName(QStringLiteral("allocationErrorRow"));
-    auto *errorLayout = new QHBoxLayout(m_errorRow);
-    errorLayout->setContentsMargins(0, 0, 0, 0);
+    auto *errorLayout = Kit::row(m_errorRow, {0, 0, 0, 0});
     errorLayout->addWidget(AppIcon::label(QStringLiteral("error"), 18, QColor(AppTheme::Palette::red600), m_errorRow));
     errorLayout->addWidget(LotForm::text(QStringLiteral("Could not load live available stock."), "allocationError", m_errorRow, 13,
                                          AppTheme::Css::red700),
@@ -83,14 +78,10 @@ BatchAllocationScreen::BatchAllocationScreen(AppState &state, QString lotId, QSt
                             "allocationEmpty", this, 14, AppTheme::Css::slate500);
     m_empty->setAlignment(Qt::AlignCenter);
     body->addWidget(m_empty);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = Kit::scrollArea(this);
     m_list = new QWidget(scroll);
     m_list->setObjectName(QStringLiteral("allocationList"));
-    m_listColumn = new QVBoxLayout(m_list);
-    m_listColumn->setContentsMargins(0, 0, 0, 0);
-    m_listColumn->setSpacing(10);
+    m_listColumn = Kit::column(m_list, {0, 0, 0, 0}, 10);
     scroll->setWidget(m_list);
     body->addWidget(scroll, 1);
     m_submit = LotForm::primary(LotDesk::allocateButtonText(0), "allocationSubmit", this);
@@ -155,12 +146,9 @@ void BatchAllocationScreen::render()
             if (it == m_available.constEnd())
                 continue;
             ++visible;
-            auto *card = new QFrame(m_list);
-            card->setObjectName(QStringLiteral("allocationCard"));
-            card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#allocationCard { background: white; border: 1px solid %slate200;"
+            auto *card = Kit::styledFrame(m_list, QStringLiteral("allocationCard"), AppTheme::sheet(QStringLiteral("QFrame#allocationCard { background: white; border: 1px solid %slate200;"
                                                " border-radius: 14px; }")));
-            auto *column = new QVBoxLayout(card);
-            column->setContentsMargins(14, 10, 14, 12);
+            auto *column = Kit::column(card, {14, 10, 14, 12});
             auto *check = new QCheckBox(batch.batchId, card);
             check->setObjectName(QStringLiteral("allocationCheck_") + batch.batchId);
             check->setChecked(m_selected.contains(batch.batchId));
@@ -175,8 +163,7 @@ void BatchAllocationScreen::render()
                                                 + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch.bags, L10n::Noun::bag) + QStringLiteral(" available"),
                                             "allocationSubtitle", card, 12, AppTheme::Css::slate500));
             if (m_selected.contains(batch.batchId)) {
-                auto *fields = new QHBoxLayout();
-                fields->setSpacing(16);
+                auto *fields = Kit::row(nullptr, 16);
                 const auto field = [card](const QString &caption, const QString &value, const QString &full) {
                     auto *box = new QVBoxLayout();
                     box->addWidget(LotForm::caption(caption, card));

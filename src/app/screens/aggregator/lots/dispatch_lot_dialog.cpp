@@ -13,6 +13,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QJsonDocument>
@@ -67,16 +68,12 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     , m_modal(modal)
 {
     setObjectName(QStringLiteral("dispatchLotDialog"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(12);
+    auto *column = Kit::column(this, {20, 18, 20, 18}, 12);
 
-    auto *header = new QHBoxLayout();
-    header->setSpacing(12);
+    auto *header = Kit::row(nullptr, 12);
     // Headed with the look of the modal's own header.
     header->addWidget(ModalLook::titleIcon(QStringLiteral("local_shipping"), QColor(AppTheme::Palette::green700), 40, this), 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout();
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     QLabel *title = ModalLook::title(QStringLiteral("Issue Lot Dispatch"), this);
     title->setObjectName(QStringLiteral("dispatchLotTitle"));
     titles->addWidget(title);
@@ -96,13 +93,9 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     column->addWidget(m_banner);
 
     // The lot card.
-    auto *lotCard = new QFrame(this);
-    lotCard->setObjectName(QStringLiteral("dispatchLotCard"));
-    lotCard->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#dispatchLotCard { background: %slate50; border: 1px solid %slate200;"
+    auto *lotCard = Kit::styledFrame(this, QStringLiteral("dispatchLotCard"), AppTheme::sheet(QStringLiteral("QFrame#dispatchLotCard { background: %slate50; border: 1px solid %slate200;"
                                           " border-radius: 14px; }")));
-    auto *lotColumn = new QVBoxLayout(lotCard);
-    lotColumn->setContentsMargins(14, 12, 14, 12);
-    lotColumn->setSpacing(6);
+    auto *lotColumn = Kit::column(lotCard, {14, 12, 14, 12}, 6);
     lotColumn->addWidget(LotForm::caption(QStringLiteral("AGGREGATE LOT CODE"), lotCard));
     QString code = LotDesk::text(lot.value(QStringLiteral("lot_code")));
     if (code.isEmpty())
@@ -119,8 +112,7 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
         const double b = row.value(QStringLiteral("allocated_bags")).toDouble(&ok);
         bags += ok && std::isfinite(b) && std::fabs(b) < 9e15 ? qint64(std::trunc(b)) : 0;
     }
-    auto *badges = new QHBoxLayout();
-    badges->setSpacing(8);
+    auto *badges = Kit::row(nullptr, 8);
     QString commodity = LotDesk::text(lot.value(QStringLiteral("commodity")));
     badges->addWidget(dispatchLotBadge(commodity.isEmpty() ? QStringLiteral("Coffee") : commodity, "dispatchLotCommodity", lotCard));
     badges->addWidget(dispatchLotBadge(QString::number(weight, 'f', 1) + QStringLiteral(" KG"), "dispatchLotWeight", lotCard));
@@ -153,9 +145,7 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     QList<QLineEdit *> edits;
     for (const DispatchLotFieldSpec &spec : kDispatchLotFields) {
         auto *box = new QWidget(m_logistics);
-        auto *boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(0, 0, 0, 0);
-        boxColumn->setSpacing(4);
+        auto *boxColumn = Kit::column(box, {0, 0, 0, 0}, 4);
         boxColumn->addWidget(LotForm::text(QLatin1String(spec.caption), "dispatchLotFieldCaption", box, 11, AppTheme::Css::slate600));
         QLineEdit *edit = LotForm::line(QLatin1String(spec.hint), spec.name, box);
         if (spec.capitals)
@@ -184,9 +174,7 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     // The two buttons stay in view under the scrolling form.
     auto *actions = new QWidget(this);
     actions->setObjectName(QStringLiteral("dispatchLotActions"));
-    auto *actionColumn = new QVBoxLayout(actions);
-    actionColumn->setContentsMargins(0, 0, 0, 0);
-    actionColumn->setSpacing(12);
+    auto *actionColumn = Kit::column(actions, {0, 0, 0, 0}, 12);
     m_submit = LotForm::primary(QStringLiteral("Issue Dispatch Waybill"), "dispatchLotSubmit", actions);
     m_submit->setIcon(AppIcon::icon(QStringLiteral("local_shipping"), 18, Qt::white));
     actionColumn->addWidget(m_submit);

@@ -5,6 +5,7 @@
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/camera_preview_view.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -28,9 +29,7 @@ HarvestBatchScannerDialog::HarvestBatchScannerDialog(CodeScanner &scanner, Respo
     setObjectName(QStringLiteral("harvestBatchScanner"));
     setStyleSheet(QStringLiteral("#harvestBatchScanner { background: %1; }").arg(kScannerGround.name()));
     setAttribute(Qt::WA_StyledBackground);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 16);
-    column->setSpacing(10);
+    auto *column = Kit::column(this, {12, 12, 12, 16}, 10);
     auto *bar = new QHBoxLayout();
     QToolButton *cancel = LotForm::iconButton(QStringLiteral("close"), QStringLiteral("Cancel scan"), "scannerCancel", this);
     cancel->setIcon(AppIcon::icon(QStringLiteral("close"), 20, Qt::white));

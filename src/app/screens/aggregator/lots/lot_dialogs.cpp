@@ -11,6 +11,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtGui/QFontDatabase>
@@ -31,16 +32,13 @@ namespace {
 
 QVBoxLayout *lotDialogColumn(QWidget *body)
 {
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(10);
+    auto *column = Kit::column(body, {24, 20, 24, 20}, 10);
     return column;
 }
 
 QHBoxLayout *lotDialogButtons(QVBoxLayout *column)
 {
-    auto *row = new QHBoxLayout();
-    row->setSpacing(10);
+    auto *row = Kit::row(nullptr, 10);
     row->addStretch(1);
     column->addSpacing(6);
     column->addLayout(row);

@@ -3,6 +3,7 @@
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <algorithm>
 
@@ -117,8 +118,7 @@ void setWorking(QPushButton *button, bool working)
             button->setProperty("kvIdleIcon", button->icon());
         button->setIcon(QIcon());
         if (!ring) {
-            auto *inside = new QHBoxLayout(button);
-            inside->setContentsMargins(16, 0, 16, 0);
+            auto *inside = Kit::row(button, {16, 0, 16, 0});
             ring = new BusySpinner(16, Qt::white, button);
             ring->setObjectName(QStringLiteral("buttonProgressRing"));
             inside->addWidget(ring, 0, Qt::AlignVCenter);
@@ -150,11 +150,7 @@ QPushButton *secondary(const QString &value, const char *name, QWidget *parent)
 
 QWidget *scrolling(QWidget *content, QWidget *parent)
 {
-    auto *area = new QScrollArea(parent);
-    area->setObjectName(QStringLiteral("lotDialogScroll"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *area = Kit::scrollArea(parent, QStringLiteral("lotDialogScroll"), Kit::Scrolling::vertical);
     area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     area->viewport()->setAutoFillBackground(false);
     content->setParent(area);
@@ -177,13 +173,9 @@ QToolButton *iconButton(const QString &icon, const QString &tip, const char *nam
 
 QWidget *banner(const char *name, QWidget *parent)
 {
-    auto *box = new QFrame(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %red50; border: 1px solid %red300; border-radius: 12px; }"))
+    auto *box = Kit::styledFrame(parent, QLatin1String(name), AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %red50; border: 1px solid %red300; border-radius: 12px; }"))
                            .arg(QLatin1String(name)));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
+    auto *row = Kit::row(box, {12, 10, 12, 10}, 10);
     row->addWidget(AppIcon::label(QStringLiteral("warning"), 18, QColor(AppTheme::Palette::red600), box), 0, Qt::AlignTop);
     auto *label = text(QString(), "bannerText", box, 13, AppTheme::Css::red700);
     row->addWidget(label, 1);

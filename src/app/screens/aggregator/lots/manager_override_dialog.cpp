@@ -46,11 +46,8 @@ void overrideShowErrorToast(QWidget *context, const QString &message)
     QWidget *window = context ? context->window() : nullptr;
     if (!window)
         return;
-    auto *toast = new QFrame(window);
-    toast->setObjectName(QStringLiteral("overrideErrorToast"));
-    toast->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#overrideErrorToast { background: %red600; border-radius: 12px; }")));
-    auto *row = new QHBoxLayout(toast);
-    row->setContentsMargins(14, 10, 8, 10);
+    auto *toast = Kit::styledFrame(window, QStringLiteral("overrideErrorToast"), AppTheme::sheet(QStringLiteral("QFrame#overrideErrorToast { background: %red600; border-radius: 12px; }")));
+    auto *row = Kit::row(toast, {14, 10, 8, 10});
     row->addWidget(AppIcon::label(QStringLiteral("info"), 18, Qt::white, toast));
     auto *text = new QLabel(message, toast);
     text->setObjectName(QStringLiteral("overrideErrorText"));
@@ -97,11 +94,8 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     , m_modal(modal)
 {
     setObjectName(QStringLiteral("managerOverrideDialog"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 16, 20, 18);
-    column->setSpacing(10);
-    auto *title = new QHBoxLayout();
-    title->setSpacing(10);
+    auto *column = Kit::column(this, {20, 16, 20, 18}, 10);
+    auto *title = Kit::row(nullptr, 10);
     // Headed with the look of the modal's own header; it leaves by Cancel or the back key.
     title->addWidget(ModalLook::titleIcon(QStringLiteral("verified_user"), QColor(AppTheme::Palette::green700), 40, this));
     QLabel *heading = ModalLook::title(QStringLiteral("Manager override"), this);
@@ -115,8 +109,7 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     notice->setStyleSheet(notice->styleSheet() + AppTheme::sheet(QStringLiteral(" background: %amber50; border-radius: 10px; padding: 10px;")));
     column->addWidget(notice);
     column->addWidget(LotForm::caption(QStringLiteral("Received batch ID"), this));
-    auto *idRow = new QHBoxLayout();
-    idRow->setSpacing(4);
+    auto *idRow = Kit::row(nullptr, 4);
     m_batchId = LotForm::line(QStringLiteral("BATCH-..."), "overrideBatchId", this);
     m_batchId->addAction(AppIcon::icon(QStringLiteral("inventory_box"), 18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
     idRow->addWidget(m_batchId, 1);
@@ -137,8 +130,7 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     m_summaryLabel = LotForm::text(QString(), "overrideSummary", this, 13, AppTheme::Css::green800);
     m_summaryLabel->setStyleSheet(m_summaryLabel->styleSheet() + AppTheme::sheet(QStringLiteral(" background: %green50; border-radius: 10px; padding: 10px;")));
     column->addWidget(m_summaryLabel);
-    auto *quantities = new QHBoxLayout();
-    quantities->setSpacing(12);
+    auto *quantities = Kit::row(nullptr, 12);
     auto *weightColumn = new QVBoxLayout();
     weightColumn->addWidget(LotForm::caption(QStringLiteral("Received weight (kg)"), this));
     m_weight = LotForm::line(QString(), "overrideWeight", this);

@@ -10,6 +10,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QFileInfo>
@@ -46,9 +47,7 @@ RecordProcessingDialog::RecordProcessingDialog(AppState &state, const QVariantMa
     , m_modal(modal)
 {
     setObjectName(QStringLiteral("recordProcessingDialog"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 4, 24, 20);
-    column->setSpacing(10);
+    auto *column = Kit::column(this, {24, 4, 24, 20}, 10);
     column->addWidget(LotForm::caption(QStringLiteral("Process type"), this));
     m_processType = new QComboBox(this);
     m_processType->setObjectName(QStringLiteral("recordProcessingType"));

@@ -12,6 +12,7 @@
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QLoggingCategory>
@@ -44,15 +45,11 @@ SendToProcessingDialog::SendToProcessingDialog(AppState &state, const QVariantMa
     , m_lot(lot)
 {
     setObjectName(QStringLiteral("sendToProcessingDialog"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(10);
-    auto *header = new QHBoxLayout();
-    header->setSpacing(12);
+    auto *column = Kit::column(this, {20, 18, 20, 18}, 10);
+    auto *header = Kit::row(nullptr, 12);
     // Headed with the look of the modal's own header.
     header->addWidget(ModalLook::titleIcon(QStringLiteral("handshake"), QColor(AppTheme::Palette::violet600), 40, this), 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout();
-    titles->setSpacing(2);
+    auto *titles = Kit::column(nullptr, 2);
     QLabel *title = ModalLook::title(QStringLiteral("Dispatch to Processing"), this);
     title->setObjectName(QStringLiteral("handoverTitle"));
     titles->addWidget(title);
@@ -65,11 +62,8 @@ SendToProcessingDialog::SendToProcessingDialog(AppState &state, const QVariantMa
     m_banner = LotForm::banner("handoverBanner", this);
     column->addWidget(m_banner);
 
-    auto *lotBox = new QFrame(this);
-    lotBox->setObjectName(QStringLiteral("handoverLot"));
-    lotBox->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#handoverLot { background: %violet50; border-radius: 12px; }")));
-    auto *lotColumn = new QVBoxLayout(lotBox);
-    lotColumn->setContentsMargins(14, 10, 14, 10);
+    auto *lotBox = Kit::styledFrame(this, QStringLiteral("handoverLot"), AppTheme::sheet(QStringLiteral("QFrame#handoverLot { background: %violet50; border-radius: 12px; }")));
+    auto *lotColumn = Kit::column(lotBox, {14, 10, 14, 10});
     QString code = LotDesk::text(lot.value(QStringLiteral("lot_code")));
     if (code.isEmpty())
         code = LotDesk::text(lot.value(QStringLiteral("aggregate_lot_id")));

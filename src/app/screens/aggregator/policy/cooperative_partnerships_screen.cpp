@@ -80,9 +80,7 @@ CooperativePartnershipsScreen::CooperativePartnershipsScreen(const QVariantMap &
     m_fromFinance = arguments && arguments->value(QStringLiteral("from")).typeId() == QMetaType::QString
                     && arguments->value(QStringLiteral("from")).toString() == QLatin1String("finance");
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     QLabel *subtitle = nullptr;
     column->addWidget(PageFlow::topBar(this, QStringLiteral("Partner agrovets"), nullptr, &subtitle));
     if (m_fromFinance) {
@@ -137,11 +135,8 @@ QCoro::Task<> CooperativePartnershipsScreen::reload()
 
 void CooperativePartnershipsScreen::render()
 {
-    Kit::clearLayout(m_body);
-    if (m_state == LoadState::loading) {
-        m_pages->showLoading();
+    if (showPolicyPageLoading(m_body, m_pages, m_state == LoadState::loading))
         return;
-    }
     if (m_state == LoadState::failed) {
         // The error in words after the page's own prefix; the list loads again when the
         // screen is opened again.
@@ -179,9 +174,7 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
     card->setObjectName(QStringLiteral("partnershipCard"));
     card->setProperty("partnershipId", partnershipText(row, "partnership_id"));
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#partnershipCard { background: white; border: 1px solid %slate200; border-radius: 16px; }")));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 12, 12, 12);
-    column->setSpacing(4);
+    auto *column = Kit::column(card, {16, 12, 12, 12}, 4);
 
     const QVariantMap store = row.value(QStringLiteral("agrovets")).toMap();
     QString name = policyValueText(store.value(QStringLiteral("name")));
@@ -191,8 +184,7 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
     const QString status = partnershipStatus(row);
     const bool approved = status == QLatin1String("approved");
 
-    auto *heading = new QHBoxLayout;
-    heading->setSpacing(8);
+    auto *heading = Kit::row(nullptr, 8);
     QLabel *title = Kit::text(name, {15, 700, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
     title->setObjectName(QStringLiteral("partnershipName"));
     heading->addWidget(title, 1);
@@ -322,11 +314,7 @@ QCoro::Task<> CooperativePartnershipsScreen::createPartnership()
     });
     if (!self)
         co_return;
-    if (failure) {
-        Kit::colouredNotice(this, FinanceErrors::errorText(failure), AppTheme::Color::dangerText);
-        co_return;
-    }
-    co_await reload();
+    co_await reloadUnlessFailed(failure);
 }
 
 QCoro::Task<> CooperativePartnershipsScreen::editPartnership(QVariantMap row)
@@ -365,6 +353,15 @@ QCoro::Task<> CooperativePartnershipsScreen::editPartnership(QVariantMap row)
     co_await reload();
 }
 
+QCoro::Task<> CooperativePartnershipsScreen::reloadUnlessFailed(std::exception_ptr failure)
+{
+    if (failure) {
+        Kit::colouredNotice(this, FinanceErrors::errorText(failure), AppTheme::Color::dangerText);
+        co_return;
+    }
+    co_await reload();
+}
+
 QCoro::Task<> CooperativePartnershipsScreen::review(QVariantMap row, bool approve)
 {
     QPointer<CooperativePartnershipsScreen> self(this);
@@ -374,11 +371,7 @@ QCoro::Task<> CooperativePartnershipsScreen::review(QVariantMap row, bool approv
     });
     if (!self)
         co_return;
-    if (failure) {
-        Kit::colouredNotice(this, FinanceErrors::errorText(failure), AppTheme::Color::dangerText);
-        co_return;
-    }
-    co_await reload();
+    co_await reloadUnlessFailed(failure);
 }
 
 void CooperativePartnershipsScreen::openOverrides(const QVariantMap &row)

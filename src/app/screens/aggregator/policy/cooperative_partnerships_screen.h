@@ -33,6 +33,8 @@ public:
     const QList<QVariantMap> &rows() const { return m_rows; }
 
     QCoro::Task<> reload();
+    // After a change: its failure in words, or the list loaded again.
+    QCoro::Task<> reloadUnlessFailed(std::exception_ptr failure);
     QCoro::Task<> createPartnership();
     QCoro::Task<> editPartnership(QVariantMap row);
     QCoro::Task<> review(QVariantMap row, bool approve);

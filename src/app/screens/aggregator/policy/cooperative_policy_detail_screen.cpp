@@ -43,9 +43,7 @@ QWidget *detailSection(const QString &title, const QList<QPair<QString, QString>
                        QWidget *parent)
 {
     QFrame *card = Kit::card(parent, objectName, Kit::CardLooks::standard(), Kit::CardScope::objectName);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 4);
-    column->setSpacing(0);
+    auto *column = Kit::column(card, {16, 14, 16, 4}, 0);
     column->addWidget(Kit::text(title, {15, 700, AppTheme::Palette::green800}, card, Kit::TextLook::plain));
     column->addSpacing(12);
     for (const auto &[name, value] : rows) {
@@ -53,9 +51,7 @@ QWidget *detailSection(const QString &title, const QList<QPair<QString, QString>
         row->setObjectName(QStringLiteral("detailRow"));
         row->setProperty("label", name);
         row->setProperty("value", value);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 10);
-        line->setSpacing(12);
+        auto *line = Kit::row(row, {0, 0, 0, 10}, 12);
         line->addWidget(Kit::text(name, {13, 400, AppTheme::Palette::slate500}, row, Kit::TextLook::plain), 1, Qt::AlignTop);
         QLabel *shown = Kit::text(value, {13, 600, AppTheme::Palette::slate900}, row, Kit::TextLook::plain);
         shown->setObjectName(QStringLiteral("detailValue"));
@@ -92,25 +88,17 @@ CooperativePolicyDetailScreen::CooperativePolicyDetailScreen(SeasonPolicyRecord 
     setObjectName(QStringLiteral("cooperativePolicyDetailScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#cooperativePolicyDetailScreen { background: %slate50; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     column->addWidget(PageFlow::topBar(this, QString(), &m_title));
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("policyDetailContent"));
-    m_body = new QVBoxLayout(content);
-    m_body->setContentsMargins(20, 16, 20, 16);
-    m_body->setSpacing(0);
+    m_body = Kit::column(content, {20, 16, 20, 16}, 0);
     m_scroller = Kit::verticalScroller(content, this, QStringLiteral("policyScrollViewport"));
     column->addWidget(m_scroller, 1);
 
-    m_actionArea = new QFrame(this);
-    m_actionArea->setObjectName(QStringLiteral("policyActionArea"));
-    m_actionArea->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#policyActionArea { background: white; border-top: 1px solid %slate100; }")));
-    m_actions = new QVBoxLayout(m_actionArea);
-    m_actions->setContentsMargins(20, 12, 20, 16);
-    m_actions->setSpacing(8);
+    m_actionArea = Kit::styledFrame(this, QStringLiteral("policyActionArea"), AppTheme::sheet(QStringLiteral("QFrame#policyActionArea { background: white; border-top: 1px solid %slate100; }")));
+    m_actions = Kit::column(m_actionArea, {20, 12, 20, 16}, 8);
     column->addWidget(m_actionArea);
     Kit::setNoticeFloor(this, m_actionArea);
 
@@ -339,9 +327,7 @@ QCoro::Task<std::optional<QString>> CooperativePolicyDetailScreen::promptReferen
     ResponsiveModal::BodyBuilder body = [typed](ResponsiveModal *modal) -> QWidget * {
         auto *box = new QWidget;
         box->setObjectName(QStringLiteral("referencePrompt"));
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(24, 4, 24, 20);
-        column->setSpacing(16);
+        auto *column = Kit::column(box, {24, 4, 24, 20}, 16);
         Kit::LabelledEdit field =
             Kit::labelledEdit(box, QStringLiteral("referenceField"), QStringLiteral("Board resolution reference"), QString());
         column->addWidget(field.box);

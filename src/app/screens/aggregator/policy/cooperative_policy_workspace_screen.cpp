@@ -95,9 +95,7 @@ QWidget *workspaceMetricChip(const QString &icon, const QString &text, QWidget *
     chip->setObjectName(QStringLiteral("policyMetricChip"));
     chip->setProperty("text", text);
     chip->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#policyMetricChip { background: %slate100; border-radius: 10px; }")));
-    auto *row = new QHBoxLayout(chip);
-    row->setContentsMargins(8, 4, 10, 4);
-    row->setSpacing(6);
+    auto *row = Kit::row(chip, {8, 4, 10, 4}, 6);
     auto *glyph = new QLabel(chip);
     glyph->setPixmap(ShellIcon::pixmap(icon, 14, QColor::fromRgba(AppTheme::Palette::slate600)));
     row->addWidget(glyph);
@@ -115,9 +113,7 @@ CooperativePolicyWorkspaceScreen::CooperativePolicyWorkspaceScreen(QWidget *pare
     setObjectName(QStringLiteral("cooperativePolicyWorkspaceScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#cooperativePolicyWorkspaceScreen { background: %slate50; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     QFrame *bar = PageFlow::topBar(this, QStringLiteral("Season policies"));
     auto *refresh = new QPushButton(QStringLiteral("Refresh"), bar);
     refresh->setObjectName(QStringLiteral("refreshPoliciesButton"));
@@ -141,11 +137,8 @@ CooperativePolicyWorkspaceScreen::CooperativePolicyWorkspaceScreen(QWidget *pare
     for (PolicyWorkspaceTab tab : kWorkspaceTabs)
         m_tabs->addTab(workspaceTabTitle(tab));
     connect(m_tabs, &QTabBar::currentChanged, this, [this] { render(); });
-    auto *tabRow = new QFrame(this);
-    tabRow->setObjectName(QStringLiteral("policyTabRow"));
-    tabRow->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#policyTabRow { background: white; border-bottom: 1px solid %slate100; }")));
-    auto *tabLine = new QHBoxLayout(tabRow);
-    tabLine->setContentsMargins(12, 0, 12, 0);
+    auto *tabRow = Kit::styledFrame(this, QStringLiteral("policyTabRow"), AppTheme::sheet(QStringLiteral("QFrame#policyTabRow { background: white; border-bottom: 1px solid %slate100; }")));
+    auto *tabLine = Kit::row(tabRow, {12, 0, 12, 0});
     tabLine->addWidget(tabStrip, 1);
     column->addWidget(tabRow);
 
@@ -275,9 +268,7 @@ void CooperativePolicyWorkspaceScreen::render()
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("policyTabPage"));
     content->setProperty("tab", policyWorkspaceTabName(tab));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 16, 20, 96);
-    column->setSpacing(12);
+    auto *column = Kit::column(content, {20, 16, 20, 96}, 12);
     int shown = 0;
     for (const QVariantMap &row : std::as_const(m_rows)) {
         if (!policyMatchesTab(row, tab))
@@ -304,9 +295,7 @@ QWidget *CooperativePolicyWorkspaceScreen::buildCard(const SeasonPolicyRecord &p
     card->setProperty("policyId", policyValueText(policy.value(QStringLiteral("policy_id"))));
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#policyWorkspaceCard { background: white; border: 1px solid %slate200;"
                                        " border-radius: 16px; }")));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(8);
+    auto *column = Kit::column(card, {16, 14, 16, 14}, 8);
     const QString status = policyValueText(policy.value(QStringLiteral("status")));
     auto *heading = new QHBoxLayout;
     QLabel *title = Kit::text(workspaceText(policy, "season") + QStringLiteral(" · v") + workspaceText(policy, "version"),
@@ -346,9 +335,7 @@ QWidget *CooperativePolicyWorkspaceScreen::buildEmptyTab(PolicyWorkspaceTab tab,
 {
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("policyEmptyTab"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 48, 24, 24);
-    column->setSpacing(12);
+    auto *column = Kit::column(box, {24, 48, 24, 24}, 12);
     auto *icon = new QLabel(box);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("description"), 56, QColor(AppTheme::Palette::slate300)));
     column->addWidget(icon, 0, Qt::AlignHCenter);

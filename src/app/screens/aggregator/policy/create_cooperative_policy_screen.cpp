@@ -36,9 +36,7 @@ QWidget *wizardReviewRow(const QString &labelText, const QString &value, QWidget
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("reviewRow"));
     row->setProperty("label", labelText);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 12);
-    line->setSpacing(12);
+    auto *line = Kit::row(row, {0, 0, 0, 12}, 12);
     QLabel *name = Kit::text(labelText, {14, 400, AppTheme::Palette::slate500}, row, Kit::TextLook::plain);
     line->addWidget(name, 1, Qt::AlignTop);
     QLabel *shown = Kit::text(value, {14, 600, AppTheme::Palette::slate900}, row, Kit::TextLook::plain);
@@ -58,14 +56,10 @@ CreateCooperativePolicyScreen::CreateCooperativePolicyScreen(QWidget *parent)
     setObjectName(QStringLiteral("createCooperativePolicyScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#createCooperativePolicyScreen { background: %slate50; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     column->addWidget(PageFlow::topBar(this, QStringLiteral("New season policy")));
 
-    auto *progress = new QHBoxLayout;
-    progress->setContentsMargins(20, 12, 20, 4);
-    progress->setSpacing(8);
+    auto *progress = Kit::row(nullptr, {20, 12, 20, 4}, 8);
     for (int i = 0; i < 4; ++i) {
         auto *segment = new QFrame(this);
         segment->setObjectName(QStringLiteral("wizardProgressSegment"));
@@ -95,12 +89,8 @@ CreateCooperativePolicyScreen::CreateCooperativePolicyScreen(QWidget *parent)
                                  QStringLiteral("wizardStepReview")));
     column->addWidget(m_pages, 1);
 
-    auto *footer = new QFrame(this);
-    footer->setObjectName(QStringLiteral("wizardFooter"));
-    footer->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#wizardFooter { background: white; border-top: 1px solid %slate100; }")));
-    auto *buttons = new QHBoxLayout(footer);
-    buttons->setContentsMargins(20, 12, 20, 16);
-    buttons->setSpacing(12);
+    auto *footer = Kit::styledFrame(this, QStringLiteral("wizardFooter"), AppTheme::sheet(QStringLiteral("QFrame#wizardFooter { background: white; border-top: 1px solid %slate100; }")));
+    auto *buttons = Kit::row(footer, {20, 12, 20, 16}, 12);
     m_back = new QPushButton(QStringLiteral("Cancel"), footer);
     m_back->setObjectName(QStringLiteral("wizardBackButton"));
     AppTheme::setRole(m_back, AppTheme::Role::secondaryButton);
@@ -121,9 +111,7 @@ QWidget *CreateCooperativePolicyScreen::stepPanel(const QString &title, const QS
 {
     auto *content = new QWidget;
     content->setObjectName(objectName);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(0);
+    auto *column = Kit::column(content, {20, 20, 20, 20}, 0);
     QLabel *heading = Kit::text(title, {22, 800, AppTheme::Palette::slate900}, content, Kit::TextLook::plain);
     heading->setObjectName(QStringLiteral("stepTitle"));
     column->addWidget(heading);
@@ -139,9 +127,7 @@ QWidget *CreateCooperativePolicyScreen::stepPanel(const QString &title, const QS
 QWidget *CreateCooperativePolicyScreen::buildSeasonStep()
 {
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = Kit::column(body, {0, 0, 0, 0}, 16);
     const QString year = QString::number(Clock::current().now().date().year()).rightJustified(4, u'0');
     Kit::LabelledEdit season = Kit::labelledEdit(body, QStringLiteral("seasonField"), QStringLiteral("Season"), year);
     season.edit->setPlaceholderText(QStringLiteral("e.g. 2026"));
@@ -159,9 +145,7 @@ QWidget *CreateCooperativePolicyScreen::buildSeasonStep()
 QWidget *CreateCooperativePolicyScreen::buildLimitsStep()
 {
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = Kit::column(body, {0, 0, 0, 0}, 16);
     Kit::LabelledEdit cap = Kit::labelledEdit(body, QStringLiteral("deductionCapField"), QStringLiteral("Deduction cap %"),
                                             QStringLiteral("70"),
                                             QStringLiteral("Maximum share of settlement that can be deducted"));
@@ -205,9 +189,7 @@ QWidget *CreateCooperativePolicyScreen::buildLimitsStep()
 QWidget *CreateCooperativePolicyScreen::buildApprovalsStep()
 {
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = Kit::column(body, {0, 0, 0, 0}, 16);
     QLabel *heading = Kit::text(QStringLiteral("Deduction waterfall (first to last)"),
                                 {14, 600, AppTheme::Palette::slate900}, body, Kit::TextLook::plain);
     column->addWidget(heading);
@@ -283,9 +265,7 @@ QWidget *CreateCooperativePolicyScreen::buildReviewStep()
 {
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("wizardReview"));
-    m_reviewRows = new QVBoxLayout(body);
-    m_reviewRows->setContentsMargins(0, 0, 0, 0);
-    m_reviewRows->setSpacing(0);
+    m_reviewRows = Kit::column(body, {0, 0, 0, 0}, 0);
     return body;
 }
 

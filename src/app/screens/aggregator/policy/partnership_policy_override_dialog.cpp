@@ -85,14 +85,10 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
     if (status.isEmpty())
         status = QStringLiteral("draft");
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0}, 0);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("overrideContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 4, 24, 12);
-    column->setSpacing(14);
+    auto *column = Kit::column(content, {24, 4, 24, 12}, 14);
     m_validationBox = Kit::errorBox(content);
     column->addWidget(m_validationBox);
     column->addWidget(Kit::text(
@@ -102,9 +98,7 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
 
     QFrame *summary = Kit::card(content, QStringLiteral("overrideSummary"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     summary->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#overrideSummary { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
-    auto *summaryColumn = new QVBoxLayout(summary);
-    summaryColumn->setContentsMargins(14, 10, 14, 10);
-    summaryColumn->setSpacing(6);
+    auto *summaryColumn = Kit::column(summary, {14, 10, 14, 10}, 6);
     QString storeName = policyValueText(m_partnership.value(QStringLiteral("agrovets")).toMap().value(QStringLiteral("name")));
     if (storeName.isEmpty())
         storeName = QStringLiteral("Partner store");
@@ -139,8 +133,7 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
     column->addWidget(Kit::text(QStringLiteral("Remittance frequency"), {13, 600, AppTheme::Palette::slate700}, content, Kit::TextLook::plain));
     column->addWidget(Kit::text(QStringLiteral("How often the store remits collected credit deductions to the cooperative."),
                                 {12, 400, AppTheme::Palette::slate500}, content, Kit::TextLook::plain));
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    auto *chips = Kit::row(nullptr, 8);
     for (const QString &code : overrideFrequencies()) {
         auto *chip = new QPushButton(overrideFrequencyLabel(code), content);
         chip->setObjectName(QStringLiteral("remittanceChip"));

@@ -63,9 +63,7 @@ PartnershipPolicyOverridesScreen::PartnershipPolicyOverridesScreen(QVariantMap p
     setObjectName(QStringLiteral("partnershipPolicyOverridesScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#partnershipPolicyOverridesScreen { background: %slate50; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     column->addWidget(PageFlow::topBar(this, overridesStoreName(m_partnership) + QStringLiteral(" overrides")));
     m_pages = new PageStateStack(QStringLiteral("overrides"), this);
     m_body = policyPageBody(m_pages, &m_bodyHost);
@@ -152,11 +150,8 @@ QCoro::Task<> PartnershipPolicyOverridesScreen::reload()
 
 void PartnershipPolicyOverridesScreen::render()
 {
-    Kit::clearLayout(m_body);
-    if (m_state == LoadState::loading) {
-        m_pages->showLoading();
+    if (showPolicyPageLoading(m_body, m_pages, m_state == LoadState::loading))
         return;
-    }
     if (m_state == LoadState::failed) {
         // The load is tried again by leaving and reopening the screen, or by an action.
         m_pages->showContent();
@@ -189,9 +184,7 @@ QWidget *PartnershipPolicyOverridesScreen::buildCard(const QVariantMap &policyOv
 {
     QFrame *card = Kit::card(parent, QStringLiteral("overrideCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     card->setProperty("overrideId", policyValueText(policyOverride.value(QStringLiteral("override_id"))));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(8);
+    auto *column = Kit::column(card, {16, 14, 16, 14}, 8);
     const QString status = overrideStatus(policyOverride);
     auto *heading = new QHBoxLayout;
     QLabel *label = Kit::text(policyLabel(policyOverride, policyForOverride(policyOverride, m_policies)),

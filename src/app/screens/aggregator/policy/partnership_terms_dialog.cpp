@@ -37,9 +37,7 @@ QString termsText(const QVariantMap &row, const char *key)
 QVBoxLayout *termsCaptionedColumn(QVBoxLayout *column, QWidget *content, const QString &caption)
 {
     auto *box = new QWidget(content);
-    auto *boxColumn = new QVBoxLayout(box);
-    boxColumn->setContentsMargins(0, 0, 0, 0);
-    boxColumn->setSpacing(6);
+    auto *boxColumn = Kit::column(box, {0, 0, 0, 0}, 6);
     boxColumn->addWidget(Kit::text(caption, {13, 600, AppTheme::Palette::slate700}, box, Kit::TextLook::plain));
     column->addWidget(box);
     return boxColumn;
@@ -94,14 +92,10 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
         thresholdText = termsText(row, "input_credit_finance_threshold_kes");
     }
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0}, 0);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("termsContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 4, 24, 12);
-    column->setSpacing(14);
+    auto *column = Kit::column(content, {24, 4, 24, 12}, 14);
 
     m_validationBox = Kit::errorBox(content);
     column->addWidget(m_validationBox);
@@ -118,8 +112,7 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
         if (!name.isEmpty()) {
             QFrame *panel = Kit::card(content, QStringLiteral("termsStorePanel"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
             panel->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#termsStorePanel { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
-            auto *panelColumn = new QVBoxLayout(panel);
-            panelColumn->setContentsMargins(14, 10, 14, 10);
+            auto *panelColumn = Kit::column(panel, {14, 10, 14, 10});
             panelColumn->addWidget(Kit::text(name, {15, 700, AppTheme::Palette::slate900}, panel, Kit::TextLook::plain));
             const QString location = policyValueText(store.value(QStringLiteral("location")));
             if (!location.isEmpty())

@@ -45,15 +45,11 @@ PolicyDraftEditorForm::PolicyDraftEditorForm(const SeasonPolicyRecord &policy, Q
     , m_waterfall(parsePolicyWaterfallOrder(policy.value(QStringLiteral("waterfall_order"))))
 {
     setObjectName(QStringLiteral("policyDraftEditor"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0}, 0);
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("policyDraftEditorContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 4, 24, 16);
-    column->setSpacing(14);
+    auto *column = Kit::column(content, {24, 4, 24, 16}, 14);
     // Each field goes under the one before it.
     const auto addText = [content, column](const QString &name, const QString &label, const QString &text,
                                            const QString &help = QString()) {
@@ -105,9 +101,7 @@ PolicyDraftEditorForm::PolicyDraftEditorForm(const SeasonPolicyRecord &policy, Q
     column->addWidget(Kit::text(QStringLiteral("Deduction waterfall (first to last)"),
                                 {13, 600, AppTheme::Palette::slate900}, content, Kit::TextLook::plain));
     auto *waterfallBox = new QWidget(content);
-    m_waterfallRows = new QVBoxLayout(waterfallBox);
-    m_waterfallRows->setContentsMargins(0, 0, 0, 0);
-    m_waterfallRows->setSpacing(8);
+    m_waterfallRows = Kit::column(waterfallBox, {0, 0, 0, 0}, 8);
     column->addWidget(waterfallBox);
     renderWaterfall();
 
@@ -139,8 +133,7 @@ void PolicyDraftEditorForm::renderWaterfall()
     Kit::clearLayout(m_waterfallRows);
     QWidget *box = m_waterfallRows->parentWidget();
     for (int position = 0; position < m_waterfall.size(); ++position) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(10);
+        auto *row = Kit::row(nullptr, 10);
         QLabel *number = Kit::text(QString::number(position + 1) + QLatin1Char('.'),
                                    {13, 600, AppTheme::Palette::slate500}, box, Kit::TextLook::plain);
         number->setFixedWidth(22);

@@ -23,10 +23,19 @@
 inline QVBoxLayout *policyPageBody(PageStateStack *pages, QWidget **host)
 {
     *host = new QWidget(pages);
-    auto *body = new QVBoxLayout(*host);
-    body->setContentsMargins(0, 0, 0, 0);
+    auto *body = Kit::column(*host, {0, 0, 0, 0});
     pages->setContent(*host);
     return body;
+}
+
+// Empties the page's body for a new drawing; while the page still loads shows the spinner
+// and returns true (nothing more to draw).
+inline bool showPolicyPageLoading(QVBoxLayout *body, PageStateStack *pages, bool loading)
+{
+    Kit::clearLayout(body);
+    if (loading)
+        pages->showLoading();
+    return loading;
 }
 
 // The round floating button of a page ("New policy", "Link store"): a white icon before the
@@ -52,9 +61,7 @@ inline QPushButton *policyFloatingButton(QWidget *page, const QString &text, con
 template <class Form>
 QHBoxLayout *policyFormButtons(Form *form, const QString &cancelName)
 {
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(24, 12, 24, 20);
-    buttons->setSpacing(12);
+    auto *buttons = Kit::row(nullptr, {24, 12, 24, 20}, 12);
     buttons->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
     cancel->setObjectName(cancelName);
@@ -72,9 +79,7 @@ inline void showPolicyCardList(QVBoxLayout *body, QWidget *host, const QString &
 {
     auto *content = new QWidget;
     content->setObjectName(objectName);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 16, 20, 96);
-    column->setSpacing(8);
+    auto *column = Kit::column(content, {20, 16, 20, 96}, 8);
     addCards(column, content);
     column->addStretch(1);
     body->addWidget(Kit::verticalScroller(content, host, QStringLiteral("policyScrollViewport")));

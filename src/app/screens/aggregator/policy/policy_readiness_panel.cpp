@@ -20,9 +20,7 @@ QWidget *readinessLine(const QString &icon, QRgb colour, const QString &text, co
     auto *row = new QWidget(parent);
     row->setObjectName(objectName);
     row->setProperty("text", text);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    auto *line = Kit::row(row, {0, 0, 0, 0}, 8);
     auto *glyph = new QLabel(row);
     glyph->setPixmap(ShellIcon::pixmap(icon, 16, QColor::fromRgba(colour)));
     glyph->setFixedSize(16, 16);
@@ -86,9 +84,7 @@ PolicyReadinessView PolicyReadinessView::of(const QString &status, const std::op
 QWidget *buildPolicyReadinessPanel(const PolicyReadinessView &view, QWidget *parent)
 {
     QFrame *card = Kit::card(parent, QStringLiteral("readinessCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(0);
+    auto *column = Kit::column(card, {16, 14, 16, 14}, 0);
     auto *heading = new QHBoxLayout;
     heading->addWidget(Kit::text(QStringLiteral("Activation readiness"), {15, 700, AppTheme::Palette::green800}, card, Kit::TextLook::plain), 1);
     if (view.loading) {

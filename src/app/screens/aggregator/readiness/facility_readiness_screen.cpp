@@ -117,18 +117,13 @@ void FacilityReadinessScreen::buildLockedView()
 {
     m_lockedView = new QWidget(this);
     m_lockedView->setObjectName(QStringLiteral("readinessLockedView"));
-    auto *column = new QVBoxLayout(m_lockedView);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(m_lockedView, {0, 0, 0, 0}, 0);
     column->addWidget(PageFlow::topBar(m_lockedView, QStringLiteral("Facility readiness")));
-    auto *centre = new QVBoxLayout;
-    centre->setContentsMargins(24, 24, 24, 24);
+    auto *centre = Kit::column(nullptr, {24, 24, 24, 24});
     centre->addStretch(1);
     QFrame *card = Kit::card(m_lockedView, QStringLiteral("readinessLockedCard"), Kit::CardLooks::standard(), Kit::CardScope::objectName);
     card->setMaximumWidth(460);
-    auto *inside = new QVBoxLayout(card);
-    inside->setContentsMargins(28, 28, 28, 28);
-    inside->setSpacing(12);
+    auto *inside = Kit::column(card, {28, 28, 28, 28}, 12);
     inside->addWidget(ReadinessUi::badge(QStringLiteral("lock"), ReadinessRules::kSetUpAmber, card, 56), 0, Qt::AlignHCenter);
     QLabel *heading = Kit::text(QStringLiteral("Aggregator Registration Required"),
                                 {18, 800, AppTheme::Palette::slate900}, card, Kit::TextLook::plain);
@@ -157,9 +152,7 @@ void FacilityReadinessScreen::buildConfiguringView()
 {
     m_configuringView = new QWidget(this);
     m_configuringView->setObjectName(QStringLiteral("readinessConfiguringView"));
-    auto *column = new QVBoxLayout(m_configuringView);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(m_configuringView, {0, 0, 0, 0}, 0);
     QFrame *bar = PageFlow::topBar(m_configuringView, QStringLiteral("Facility Readiness"), &m_title);
     m_title->setObjectName(QStringLiteral("readinessTitle"));
     auto *barRow = qobject_cast<QHBoxLayout *>(bar->layout());
@@ -179,14 +172,10 @@ void FacilityReadinessScreen::buildConfiguringView()
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("readinessContent"));
-    auto *list = new QVBoxLayout(content);
-    list->setContentsMargins(0, 0, 0, 24);
-    list->setSpacing(0);
+    auto *list = Kit::column(content, {0, 0, 0, 24}, 0);
     m_hero = new ReadinessHeroCard(content);
     list->addWidget(m_hero);
-    auto *sections = new QVBoxLayout;
-    sections->setContentsMargins(20, 8, 20, 0);
-    sections->setSpacing(12);
+    auto *sections = Kit::column(nullptr, {20, 8, 20, 0}, 12);
     list->addLayout(sections);
 
     sections->addWidget(ReadinessUi::sectionHeader(QStringLiteral("EQUIPMENT"), content));
@@ -199,9 +188,7 @@ void FacilityReadinessScreen::buildConfiguringView()
     sections->addWidget(m_printerPanel);
 
     m_financeSection = new QWidget(content);
-    auto *finance = new QVBoxLayout(m_financeSection);
-    finance->setContentsMargins(0, 0, 0, 0);
-    finance->setSpacing(12);
+    auto *finance = Kit::column(m_financeSection, {0, 0, 0, 0}, 12);
     finance->addWidget(ReadinessUi::sectionHeader(QStringLiteral("FINANCE & DISPLAY"), m_financeSection));
     m_currencyPanel = new OperatingCurrencyPanel([this] { togglePanel(m_currencyExpanded); },
                                                  [this](const QString &code) { chooseCurrency(code); },

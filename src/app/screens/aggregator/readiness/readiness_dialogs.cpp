@@ -59,9 +59,7 @@ QLineEdit *readinessDialogField(QVBoxLayout *into, QWidget *parent, const QStrin
 QWidget *readinessDialogTitleRow(const QString &icon, const QString &title, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
+    auto *line = Kit::row(row, {0, 0, 0, 0}, 12);
     // The look of the modal's own header, its close button included.
     line->addWidget(ModalLook::titleIcon(icon, QColor::fromRgba(ReadinessRules::kReadyGreen), 40, row), 0, Qt::AlignVCenter);
     QLabel *heading = ModalLook::title(title, row);
@@ -93,12 +91,9 @@ QWidget *readinessDialogButtons(QPushButton **cancel, QPushButton **confirm, con
 // Puts `content` in a scroll area filling `dialog`, so a short window can still reach the buttons.
 QVBoxLayout *readinessDialogColumn(QWidget *dialog)
 {
-    auto *outer = new QVBoxLayout(dialog);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = Kit::column(dialog, {0, 0, 0, 0});
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 8, 24, 20);
-    column->setSpacing(10);
+    auto *column = Kit::column(content, {24, 8, 24, 20}, 10);
     QScrollArea *scroll = Kit::verticalScroller(content, dialog, QStringLiteral("policyScrollViewport"));
     scroll->setWidgetResizable(true);
     outer->addWidget(scroll);
@@ -185,8 +180,7 @@ QualityPolicyDialog::QualityPolicyDialog(std::optional<QVariantMap> policy, AppS
                                                "this facility."),
                                 {13, 400, QColor::fromRgba(kReadinessDialogMuted)}, content, Kit::TextLook::plain));
     column->addWidget(readinessDialogSection(QStringLiteral("MOISTURE CONTENT LIMITS"), content));
-    auto *moisture = new QHBoxLayout;
-    moisture->setSpacing(12);
+    auto *moisture = Kit::row(nullptr, 12);
     auto *left = new QVBoxLayout;
     auto *right = new QVBoxLayout;
     m_minimum = readinessDialogField(left, content, QStringLiteral("qualityPolicyMinimum"), QStringLiteral("Min Moisture"),
@@ -259,10 +253,8 @@ AutoLottingDialog::AutoLottingDialog(QVariantMap rule, AppState &state, std::fun
 
     m_enabledFrame = new QFrame(content);
     m_enabledFrame->setObjectName(QStringLiteral("autoLottingEnabledFrame"));
-    auto *framed = new QHBoxLayout(m_enabledFrame);
-    framed->setContentsMargins(14, 10, 14, 10);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *framed = Kit::row(m_enabledFrame, {14, 10, 14, 10});
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(Kit::text(QStringLiteral("Auto-Assign Batches"), {14, 700, QColor::fromRgba(kReadinessDialogText)},
                                m_enabledFrame, Kit::TextLook::plain));
     texts->addWidget(Kit::text(QStringLiteral("Group incoming batches automatically"),
@@ -279,8 +271,7 @@ AutoLottingDialog::AutoLottingDialog(QVariantMap rule, AppState &state, std::fun
                                   prefill.target, QStringLiteral("kg"));
 
     auto *cycle = new QHBoxLayout;
-    auto *cycleTexts = new QVBoxLayout;
-    cycleTexts->setSpacing(2);
+    auto *cycleTexts = Kit::column(nullptr, 2);
     cycleTexts->addWidget(Kit::text(QStringLiteral("Daily Lot Cycle"), {14, 700, QColor::fromRgba(kReadinessDialogText)},
                                     content, Kit::TextLook::plain));
     cycleTexts->addWidget(Kit::text(QStringLiteral("Start a new shipment lot every calendar day"),
@@ -351,11 +342,8 @@ ReadinessFormDialog::ReadinessFormDialog(const QString &confirmCaption, Responsi
     , m_confirmCaption(confirmCaption)
 {
     setObjectName(QStringLiteral("readinessFormDialog"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 4, 24, 20);
-    column->setSpacing(12);
-    m_fields = new QVBoxLayout;
-    m_fields->setSpacing(10);
+    auto *column = Kit::column(this, {24, 4, 24, 20}, 12);
+    m_fields = Kit::column(nullptr, 10);
     column->addLayout(m_fields);
     column->addWidget(readinessDialogButtons(&m_cancel, &m_confirm, confirmCaption, owner, this));
     connect(m_cancel, &QPushButton::clicked, this, [this] {

@@ -82,11 +82,8 @@ inline void readinessPaintOutline(QWidget *widget, QRgb colour, qreal width, qre
 inline QWidget *readinessSwitchLine(const QString &title, const QString &line, ReadinessSwitch *toggle, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(12);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *layout = Kit::row(row, {0, 4, 0, 4}, 12);
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(readinessText(title, 14, 600, kPanelText, row));
     if (!line.isEmpty())
         texts->addWidget(readinessText(line, 12, 400, kPanelMuted, row));

@@ -86,9 +86,7 @@ QWidget *sectionHeader(const QString &title, QWidget *parent)
 {
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("readinessSection"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 12, 0, 4);
-    column->setSpacing(6);
+    auto *column = Kit::column(box, {0, 12, 0, 4}, 6);
     QLabel *label = Kit::text(title, {12, 800, QColor::fromRgba(kPanelMuted)}, box, Kit::TextLook::plain);
     label->setObjectName(QStringLiteral("readinessSectionTitle"));
     column->addWidget(label);
@@ -149,27 +147,21 @@ ControlPanel::ControlPanel(const QString &objectName, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(objectName);
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(2, 2, 2, 2);
-    m_column->setSpacing(0);
+    m_column = Kit::column(this, {2, 2, 2, 2}, 0);
 
     m_header = new ReadinessTapArea(this);
-    auto *row = new QHBoxLayout(m_header);
-    row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(0);
+    auto *row = Kit::row(m_header, {14, 14, 14, 14}, 0);
     m_leading = new QLabel(m_header);
     row->addWidget(m_leading, 0, Qt::AlignVCenter);
     row->addSpacing(16);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    auto *texts = Kit::column(nullptr, 4);
     m_title = readinessText(QString(), 15, 700, kPanelText, m_header, QStringLiteral("readinessPanelTitle"));
     m_subtitle = readinessText(QString(), 13, 400, kPanelMuted, m_header, QStringLiteral("readinessPanelSubtitle"));
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
     row->addSpacing(8);
-    m_trailing = new QHBoxLayout;
-    m_trailing->setSpacing(6);
+    m_trailing = Kit::row(nullptr, 6);
     row->addLayout(m_trailing);
     m_column->addWidget(m_header);
 
@@ -382,13 +374,9 @@ ReadinessHeroCard::ReadinessHeroCard(QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("readinessHeroCard"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(14);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(16);
-    auto *names = new QVBoxLayout;
-    names->setSpacing(6);
+    auto *column = Kit::column(this, {24, 20, 24, 20}, 14);
+    auto *top = Kit::row(nullptr, 16);
+    auto *names = Kit::column(nullptr, 6);
     m_eyebrow = Kit::text(QString(), {11, 800, QColor::fromRgba(ReadinessRules::kReadyGreen)}, this, Kit::TextLook::plain);
     m_eyebrow->setObjectName(QStringLiteral("readinessHeroEyebrow"));
     m_name = Kit::text(QString(), {22, 800, AppTheme::Palette::white}, this, Kit::TextLook::plain);

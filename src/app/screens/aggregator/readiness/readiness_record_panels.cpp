@@ -74,19 +74,14 @@ BagTypesPanel::BagTypesPanel(std::function<void()> onToggle, std::function<void(
     , m_onAdd(std::move(onAdd))
 {
     setObjectName(QStringLiteral("readinessBagTypesPanel"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(2, 2, 2, 2);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {2, 2, 2, 2}, 0);
     m_header = new ReadinessTapArea(this);
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->onTap = std::move(onToggle);
-    auto *row = new QHBoxLayout(m_header);
-    row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(12);
+    auto *row = Kit::row(m_header, {14, 14, 14, 14}, 12);
     m_icon = new QLabel(m_header);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    auto *texts = Kit::column(nullptr, 4);
     texts->addWidget(readinessText(QStringLiteral("Standard Bag Types"), 15, 700, kPanelText, m_header,
                                    QStringLiteral("readinessPanelTitle")));
     m_subtitle = readinessText(QString(), 13, 400, kPanelMuted, m_header, QStringLiteral("readinessPanelSubtitle"));
@@ -98,9 +93,7 @@ BagTypesPanel::BagTypesPanel(std::function<void()> onToggle, std::function<void(
     row->addWidget(m_arrow, 0, Qt::AlignVCenter);
     column->addWidget(m_header);
     m_body = new QWidget(this);
-    m_bodyColumn = new QVBoxLayout(m_body);
-    m_bodyColumn->setContentsMargins(16, 0, 16, 16);
-    m_bodyColumn->setSpacing(8);
+    m_bodyColumn = Kit::column(m_body, {16, 0, 16, 16}, 8);
     m_body->hide();
     column->addWidget(m_body);
 }
@@ -163,9 +156,7 @@ void BagTypesPanel::showValues(const QList<QVariantMap> &bagTypes, const std::op
     for (const QVariantMap &bagType : bagTypes) {
         auto *row = new QWidget(m_body);
         row->setObjectName(QStringLiteral("readinessBagTypeRow"));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 4, 0, 4);
-        line->setSpacing(10);
+        auto *line = Kit::row(row, {0, 4, 0, 4}, 10);
         auto *weights = new QToolButton(row);
         weights->setObjectName(QStringLiteral("readinessBagTypeWeights"));
         weights->setToolTip(QStringLiteral("Configure bag weights"));
@@ -176,8 +167,7 @@ void BagTypesPanel::showValues(const QList<QVariantMap> &bagTypes, const std::op
                 m_onEditWeight(bagType);
         });
         line->addWidget(weights, 0, Qt::AlignVCenter);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         texts->addWidget(readinessText(ReadinessRules::bagTypeTitle(bagType), 14, 600, kPanelText, row,
                                        QStringLiteral("readinessBagTypeTitle")));
         texts->addWidget(readinessText(ReadinessRules::bagTypeLoadText(bagType), 12, 400, kPanelMuted, row,
@@ -203,9 +193,7 @@ StorageLocationsPanel::StorageLocationsPanel(std::function<void()> onAdd, std::f
     , m_onConfigure(std::move(onConfigure))
 {
     setObjectName(QStringLiteral("readinessStoragePanel"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 16);
-    column->setSpacing(8);
+    auto *column = Kit::column(this, {16, 12, 16, 16}, 8);
     auto *header = new QHBoxLayout;
     header->addWidget(readinessText(QStringLiteral("Active Storage Locations"), 15, 700, kPanelText, this,
                                     QStringLiteral("readinessPanelTitle")),
@@ -218,8 +206,7 @@ StorageLocationsPanel::StorageLocationsPanel(std::function<void()> onAdd, std::f
     });
     header->addWidget(add);
     column->addLayout(header);
-    m_rows = new QVBoxLayout;
-    m_rows->setSpacing(10);
+    m_rows = Kit::column(nullptr, 10);
     column->addLayout(m_rows);
 }
 
@@ -237,11 +224,8 @@ void StorageLocationsPanel::showValues(const QList<QVariantMap> &locations)
     for (const QVariantMap &location : locations) {
         auto *tile = new QWidget(this);
         tile->setObjectName(QStringLiteral("readinessStorageTile"));
-        auto *tileColumn = new QVBoxLayout(tile);
-        tileColumn->setContentsMargins(0, 4, 0, 4);
-        tileColumn->setSpacing(6);
-        auto *line = new QHBoxLayout;
-        line->setSpacing(10);
+        auto *tileColumn = Kit::column(tile, {0, 4, 0, 4}, 6);
+        auto *line = Kit::row(nullptr, 10);
         line->addWidget(AppIcon::label(QStringLiteral("warehouse"), 20, QColor::fromRgba(kPanelMuted), tile), 0, Qt::AlignVCenter);
         auto *code = new ReadinessElidedLabel(ReadinessRules::storageLocationTitle(location), tile);
         code->setObjectName(QStringLiteral("readinessStorageCode"));

@@ -39,9 +39,7 @@ ScalePanel::ScalePanel(std::function<void()> onToggle, std::function<void()> onP
     setTitle(QStringLiteral("Calibrated Scale"));
     setOnTap(std::move(onToggle));
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(8);
+    auto *column = Kit::column(body, {16, 16, 16, 16}, 8);
     column->addWidget(readinessText(QStringLiteral("Calibrated Scale ID"), 13, 600, kPanelText, body));
     m_identifier = new QLineEdit(body);
     m_identifier->setObjectName(QStringLiteral("readinessScaleIdField"));
@@ -49,8 +47,7 @@ ScalePanel::ScalePanel(std::function<void()> onToggle, std::function<void()> onP
     column->addWidget(m_identifier);
     column->addSpacing(4);
     column->addWidget(readinessText(QStringLiteral("Calibration Expiry Date"), 13, 600, kPanelText, body));
-    auto *expiryRow = new QHBoxLayout;
-    expiryRow->setSpacing(8);
+    auto *expiryRow = Kit::row(nullptr, 8);
     m_expiry = new QLineEdit(body);
     m_expiry->setObjectName(QStringLiteral("readinessCalibrationField"));
     m_expiry->setPlaceholderText(QStringLiteral("Select calibration date"));
@@ -111,9 +108,7 @@ PrinterPanel::PrinterPanel(std::function<void()> onToggle, std::function<void(bo
     setTitle(QStringLiteral("Receipt & label printing"));
     setOnTap(std::move(onToggle));
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
+    auto *column = Kit::column(body, {16, 16, 16, 16}, 10);
     column->addWidget(readinessText(QStringLiteral("Configure facility print policy here. Pair the physical printer on each "
                                                    "reception PC or tablet under Receive Produce → Printer setup."),
                                     13, 400, kPanelMuted, body));
@@ -160,9 +155,7 @@ OperatingCurrencyPanel::OperatingCurrencyPanel(std::function<void()> onToggle, s
     setLeading(QStringLiteral("payments"), kPanelOutlineOpen);
     setOnTap(std::move(onToggle));
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(8);
+    auto *column = Kit::column(body, {16, 16, 16, 16}, 8);
     column->addWidget(readinessText(QStringLiteral("Choose the ISO currency code for this facility. New purchase contracts and "
                                                    "local financial screens use this code. Existing posted amounts keep their "
                                                    "original currency."),
@@ -252,9 +245,7 @@ CoffeeFormsPanel::CoffeeFormsPanel(std::function<void(const QString &, bool)> on
     setLeading(QStringLiteral("coffee"), kPanelOutlineOpen);
     setTrailing(std::nullopt, QStringLiteral("tune"));
     auto *body = new QWidget;
-    m_rows = new QVBoxLayout(body);
-    m_rows->setContentsMargins(16, 8, 16, 8);
-    m_rows->setSpacing(0);
+    m_rows = Kit::column(body, {16, 8, 16, 8}, 0);
     setBody(body);
     setExpanded(true);
 }
@@ -276,16 +267,12 @@ void CoffeeFormsPanel::showValues(const QList<QVariantMap> &forms)
         auto *row = new QWidget(body);
         row->setObjectName(QStringLiteral("readinessCoffeeFormRow"));
         row->setProperty("kvForm", code);
-        auto *rowColumn = new QVBoxLayout(row);
-        rowColumn->setContentsMargins(0, 8, 0, 8);
-        rowColumn->setSpacing(4);
-        auto *line = new QHBoxLayout;
-        line->setSpacing(12);
+        auto *rowColumn = Kit::column(row, {0, 8, 0, 8}, 4);
+        auto *line = Kit::row(nullptr, 12);
         line->addWidget(AppIcon::label(hasPolicy ? QStringLiteral("verified") : QStringLiteral("hourglass"), 20,
                                        QColor::fromRgba(hasPolicy ? ReadinessRules::kReadyGreen : kPanelGrey), row),
                         0, Qt::AlignVCenter);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         texts->addWidget(readinessText(localizedCoffeeProductFormLabel(L10n::current(), code), 14, 600, kPanelText, row,
                                        QStringLiteral("readinessCoffeeFormTitle")));
         texts->addWidget(readinessText(ReadinessRules::coffeeFormRowSubtitle(form), 12, 500,
@@ -333,9 +320,7 @@ LegacyCoffeeReviewPanel::LegacyCoffeeReviewPanel(std::function<void(const QVaria
 {
     setTitle(QStringLiteral("Legacy Coffee Review"));
     auto *body = new QWidget;
-    m_rows = new QVBoxLayout(body);
-    m_rows->setContentsMargins(16, 8, 16, 8);
-    m_rows->setSpacing(0);
+    m_rows = Kit::column(body, {16, 8, 16, 8}, 0);
     setBody(body);
 }
 
@@ -352,10 +337,8 @@ void LegacyCoffeeReviewPanel::showValues(const QList<QVariantMap> &batches)
     for (const QVariantMap &batch : batches) {
         auto *row = new QWidget(body);
         row->setObjectName(QStringLiteral("readinessLegacyRow"));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 6, 0, 6);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *line = Kit::row(row, {0, 6, 0, 6});
+        auto *texts = Kit::column(nullptr, 2);
         texts->addWidget(readinessText(ReadinessRules::legacyBatchTitle(batch), 14, 600, kPanelText, row,
                                        QStringLiteral("readinessLegacyTitle")));
         texts->addWidget(readinessText(ReadinessRules::legacyBatchSubtitle(batch), 12, 400, kPanelMuted, row,

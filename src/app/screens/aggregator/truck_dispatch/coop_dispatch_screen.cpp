@@ -54,9 +54,7 @@ QLabel *coopScreenLabel(const QString &text, const char *name, int pixelSize, in
 QWidget *coopScreenCentred(QWidget *child, QMargins padding, QWidget *parent)
 {
     auto *block = new QWidget(parent);
-    auto *row = new QHBoxLayout(block);
-    row->setContentsMargins(padding);
-    row->setSpacing(0);
+    auto *row = Kit::row(block, padding, 0);
     child->setParent(block);
     child->setMaximumWidth(CoopDispatchScreen::kMaxContentWidth);
     row->addStretch(1);
@@ -87,9 +85,7 @@ QWidget *coopScreenEmpty(QLabel **title, QLabel **line, const char *name, QWidge
 {
     auto *page = new QWidget(parent);
     page->setObjectName(QLatin1String(name));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 28, 16, 28);
-    column->setSpacing(8);
+    auto *column = Kit::column(page, {16, 28, 16, 28}, 8);
     auto *icon = new QLabel(page);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory_2"), 44, QColor(AppTheme::Palette::slate400)));
     column->addWidget(icon, 0, Qt::AlignHCenter);
@@ -263,9 +259,7 @@ void CoopDispatchScreen::refreshBatches()
 
 void CoopDispatchScreen::buildShell()
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
         const Kit::TopBar top = Kit::topBar(QStringLiteral("Coop Logistics Dispatch"), this,
                                             {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
@@ -299,9 +293,7 @@ void CoopDispatchScreen::buildShell()
         outer->addStretch(1);
         QFrame *card = Kit::card(m_accessPage, QStringLiteral("kycCard"));
         card->setMaximumWidth(460);
-        auto *cardColumn = new QVBoxLayout(card);
-        cardColumn->setContentsMargins(28, 28, 28, 28);
-        cardColumn->setSpacing(10);
+        auto *cardColumn = Kit::column(card, {28, 28, 28, 28}, 10);
         auto *icon = new QLabel(card);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("warning"), 44, QColor(AppTheme::Palette::amber600)));
         cardColumn->addWidget(icon, 0, Qt::AlignHCenter);
@@ -322,24 +314,17 @@ void CoopDispatchScreen::buildShell()
     // The form: header card and step indicator over the two steps; the ticket beside it.
     auto *form = new QWidget(m_pages);
     form->setObjectName(QStringLiteral("coopDispatchForm"));
-    auto *formColumn = new QVBoxLayout(form);
-    formColumn->setContentsMargins(0, 0, 0, 0);
-    formColumn->setSpacing(0);
+    auto *formColumn = Kit::column(form, {0, 0, 0, 0}, 0);
     m_formHeader = new QWidget(form);
     {
-        auto *headerColumn = new QVBoxLayout(m_formHeader);
-        headerColumn->setContentsMargins(0, 0, 0, 0);
-        headerColumn->setSpacing(12);
+        auto *headerColumn = Kit::column(m_formHeader, {0, 0, 0, 0}, 12);
         QFrame *card = Kit::card(m_formHeader, QStringLiteral("kycCard"));
         card->setObjectName(QStringLiteral("coopHeaderCard"));
-        auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(18, 16, 18, 16);
-        row->setSpacing(14);
+        auto *row = Kit::row(card, {18, 16, 18, 16}, 14);
         row->addWidget(Kit::iconBadge(QStringLiteral("local_shipping"), QColor(AppTheme::Palette::emerald700),
                                       QColor(AppTheme::Palette::emerald100), 46, card),
                        0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(4);
+        auto *texts = Kit::column(nullptr, 4);
         texts->addWidget(coopScreenLabel(QStringLiteral("Cooperative Truck Dispatch"), "coopHeaderTitle", 18, 700,
                                          AppTheme::Palette::slate900, card));
         QLabel *sub = coopScreenLabel(QStringLiteral("Select cargo, allocate actual quantities, and generate secure "
@@ -353,9 +338,7 @@ void CoopDispatchScreen::buildShell()
         // Step indicator: 1 "Select Cargo" always active, 2 "Logistics" on step 2.
         auto *steps = new QWidget(m_formHeader);
         steps->setObjectName(QStringLiteral("coopStepIndicator"));
-        auto *stepRow = new QHBoxLayout(steps);
-        stepRow->setContentsMargins(4, 0, 4, 0);
-        stepRow->setSpacing(8);
+        auto *stepRow = Kit::row(steps, {4, 0, 4, 0}, 8);
         stepRow->addWidget(Kit::badge(QStringLiteral("1"), Qt::white, QColor(AppTheme::Palette::emerald700), 26, steps));
         stepRow->addWidget(coopScreenLabel(QStringLiteral("Select Cargo"), "coopStepOne", 13, 700, AppTheme::Palette::emerald800, steps));
         m_stepConnector = new QFrame(steps);
@@ -388,22 +371,14 @@ QWidget *CoopDispatchScreen::buildCargoStep()
 {
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("coopCargoStep"));
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
-    pageColumn->setSpacing(0);
+    auto *pageColumn = Kit::column(page, {0, 0, 0, 0}, 0);
 
     auto *content = new QWidget(page);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 10);
 
     // The two-part tab control.
-    auto *tabs = new QFrame(content);
-    tabs->setObjectName(QStringLiteral("coopTabs"));
-    tabs->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#coopTabs { background: %slate200; border-radius: 12px; }")));
-    auto *tabRow = new QHBoxLayout(tabs);
-    tabRow->setContentsMargins(4, 4, 4, 4);
-    tabRow->setSpacing(4);
+    auto *tabs = Kit::styledFrame(content, QStringLiteral("coopTabs"), AppTheme::sheet(QStringLiteral("QFrame#coopTabs { background: %slate200; border-radius: 12px; }")));
+    auto *tabRow = Kit::row(tabs, {4, 4, 4, 4}, 4);
     auto *group = new QButtonGroup(this);
     m_lotTab = new QPushButton(tabs);
     m_lotTab->setObjectName(QStringLiteral("coopTabLots"));
@@ -427,9 +402,7 @@ QWidget *CoopDispatchScreen::buildCargoStep()
 
     // Tab 0: aggregate lots.
     auto *lotPage = new QWidget(m_tabPages);
-    auto *lotColumn = new QVBoxLayout(lotPage);
-    lotColumn->setContentsMargins(0, 0, 0, 0);
-    lotColumn->setSpacing(8);
+    auto *lotColumn = Kit::column(lotPage, {0, 0, 0, 0}, 8);
     m_lotSearch = new QLineEdit(lotPage);
     m_lotSearch->setObjectName(QStringLiteral("coopLotSearch"));
     m_lotSearch->setPlaceholderText(QStringLiteral("Search lot code, crop, or storage location..."));
@@ -441,8 +414,7 @@ QWidget *CoopDispatchScreen::buildCargoStep()
         render();
     });
     lotColumn->addWidget(m_lotSearch);
-    auto *lotHeading = new QHBoxLayout;
-    lotHeading->setSpacing(8);
+    auto *lotHeading = Kit::row(nullptr, 8);
     lotHeading->addWidget(coopScreenLabel(QStringLiteral("Select Aggregate Lots"), "coopLotHeading", 15, 700,
                                           AppTheme::Palette::slate900, lotPage),
                           1);
@@ -461,16 +433,11 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     lotNote->setWordWrap(true);
     lotColumn->addWidget(lotNote);
     // A failed load: the reason and a retry, above whatever the list still holds.
-    m_lotError = new QFrame(lotPage);
-    m_lotError->setObjectName(QStringLiteral("coopLotError"));
-    m_lotError->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#coopLotError { background: %red50; border: 1px solid %red200;"
+    m_lotError = Kit::styledFrame(lotPage, QStringLiteral("coopLotError"), AppTheme::sheet(QStringLiteral("QFrame#coopLotError { background: %red50; border: 1px solid %red200;"
                                              " border-radius: 12px; }")));
     {
-        auto *row = new QHBoxLayout(m_lotError);
-        row->setContentsMargins(14, 10, 10, 10);
-        row->setSpacing(10);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *row = Kit::row(m_lotError, {14, 10, 10, 10}, 10);
+        auto *texts = Kit::column(nullptr, 2);
         texts->addWidget(coopScreenLabel(QStringLiteral("Unable to load aggregate lots"), "coopLotErrorTitle", 14, 700,
                                          AppTheme::Palette::red800, m_lotError));
         m_lotErrorText = coopScreenLabel(QString(), "coopLotErrorText", 13, 400, AppTheme::Palette::red700, m_lotError);
@@ -487,8 +454,7 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     m_skeleton = new DispatchLotSkeleton(m_lotBody);
     auto *skeletonPage = new QWidget(m_lotBody);
     {
-        auto *skeletonColumn = new QVBoxLayout(skeletonPage);
-        skeletonColumn->setContentsMargins(0, 0, 0, 0);
+        auto *skeletonColumn = Kit::column(skeletonPage, {0, 0, 0, 0});
         skeletonColumn->addWidget(m_skeleton);
         skeletonColumn->addStretch(1);
     }
@@ -501,9 +467,7 @@ QWidget *CoopDispatchScreen::buildCargoStep()
 
     // Tab 1: harvest batches.
     auto *batchPage = new QWidget(m_tabPages);
-    auto *batchColumn = new QVBoxLayout(batchPage);
-    batchColumn->setContentsMargins(0, 0, 0, 0);
-    batchColumn->setSpacing(8);
+    auto *batchColumn = Kit::column(batchPage, {0, 0, 0, 0}, 8);
     m_batchSearch = new QLineEdit(batchPage);
     m_batchSearch->setObjectName(QStringLiteral("coopBatchSearch"));
     m_batchSearch->setPlaceholderText(QStringLiteral("Search Batch ID, Plot..."));
@@ -515,17 +479,12 @@ QWidget *CoopDispatchScreen::buildCargoStep()
         render();
     });
     batchColumn->addWidget(m_batchSearch);
-    m_chipScroll = new QScrollArea(batchPage);
-    m_chipScroll->setObjectName(QStringLiteral("coopChips"));
-    m_chipScroll->setFrameShape(QFrame::NoFrame);
-    m_chipScroll->setWidgetResizable(true);
+    m_chipScroll = Kit::scrollArea(batchPage, QStringLiteral("coopChips"));
     m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipScroll->setFixedHeight(44);
     m_chipRow = new QWidget(m_chipScroll);
     m_chipRow->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *chipLayout = new QHBoxLayout(m_chipRow);
-    chipLayout->setContentsMargins(0, 2, 0, 2);
-    chipLayout->setSpacing(8);
+    Kit::row(m_chipRow, {0, 2, 0, 2}, 8);
     m_chipScroll->setWidget(m_chipRow);
     batchColumn->addWidget(m_chipScroll);
     auto *batchHeading = new QHBoxLayout;
@@ -560,18 +519,12 @@ QWidget *CoopDispatchScreen::buildCargoStep()
 
 QFrame *CoopDispatchScreen::buildBottomBar()
 {
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("coopBottomBar"));
-    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#coopBottomBar { background: %slate900; }")));
-    auto *outer = new QHBoxLayout(bar);
-    outer->setContentsMargins(16, 12, 16, 12);
+    auto *bar = Kit::styledFrame(this, QStringLiteral("coopBottomBar"), AppTheme::sheet(QStringLiteral("QFrame#coopBottomBar { background: %slate900; }")));
+    auto *outer = Kit::row(bar, {16, 12, 16, 12});
     auto *inner = new QWidget(bar);
     inner->setMaximumWidth(kMaxContentWidth);
-    auto *row = new QHBoxLayout(inner);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *row = Kit::row(inner, {0, 0, 0, 0}, 12);
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(coopScreenLabel(QStringLiteral("SELECTED CARGO"), "coopBarCaption", 11, 700, AppTheme::Palette::slate400, inner));
     m_barLoad = coopScreenLabel(QString(), "coopBarLoad", 16, 700, AppTheme::Palette::white, inner);
     texts->addWidget(m_barLoad);

@@ -50,18 +50,13 @@ QLabel *coopStepLabel(const QString &text, const char *name, int pixelSize, int 
 
 QScrollArea *coopStepScroll(QWidget *content, const char *name, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setObjectName(QLatin1String(name));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = Kit::scrollArea(parent, QLatin1String(name), Kit::Scrolling::vertical);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     // Centred, at most as wide as the content.
     auto *holder = new QWidget(scroll);
     holder->setAutoFillBackground(false);
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(16, 4, 16, 24);
+    auto *row = Kit::row(holder, {16, 4, 16, 24});
     content->setParent(holder);
     content->setMaximumWidth(CoopDispatchScreen::kMaxContentWidth);
     row->addStretch(1);
@@ -103,9 +98,7 @@ QFrame *coopStepCard(const QString &title, const char *name, QVBoxLayout **colum
 QWidget *CoopDispatchScreen::buildTransportStep()
 {
     auto *content = new QWidget(this);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto *column = Kit::column(content, {0, 0, 0, 0}, 14);
 
     QPushButton *back = Kit::textButton(QStringLiteral("Back to cargo selection"), content);
     back->setObjectName(QStringLiteral("coopBackToCargo"));
@@ -113,19 +106,14 @@ QWidget *CoopDispatchScreen::buildTransportStep()
     connect(back, &QPushButton::clicked, this, [this] { backToCargoSelection(); });
     column->addWidget(back, 0, Qt::AlignLeft);
 
-    auto *banner = new QFrame(content);
-    banner->setObjectName(QStringLiteral("coopStepTwoBanner"));
-    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#coopStepTwoBanner { background: %emerald50; border: 1px solid %emerald200;"
+    auto *banner = Kit::styledFrame(content, QStringLiteral("coopStepTwoBanner"), AppTheme::sheet(QStringLiteral("QFrame#coopStepTwoBanner { background: %emerald50; border: 1px solid %emerald200;"
                                          " border-radius: 12px; }")));
     {
-        auto *row = new QHBoxLayout(banner);
-        row->setContentsMargins(14, 12, 14, 12);
-        row->setSpacing(12);
+        auto *row = Kit::row(banner, {14, 12, 14, 12}, 12);
         auto *icon = new QLabel(banner);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("local_shipping"), 26, QColor(AppTheme::Palette::emerald700)));
         row->addWidget(icon, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         texts->addWidget(coopStepLabel(QStringLiteral("Step 2 of 2 — Transport & Driver Details"), "coopStepTwoTitle", 14,
                                        700, AppTheme::Palette::emerald800, banner));
         QLabel *line = coopStepLabel(QStringLiteral("Fill in the truck number, driver name and phone below before "
@@ -183,14 +171,10 @@ QWidget *CoopDispatchScreen::buildTransportStep()
                                     &m_quantitiesColumn, content);
     column->addWidget(m_quantitiesCard);
 
-    m_shortLoadCard = new QFrame(content);
-    m_shortLoadCard->setObjectName(QStringLiteral("coopShortLoadCard"));
-    m_shortLoadCard->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#coopShortLoadCard { background: %amber50; border: 1px solid"
+    m_shortLoadCard = Kit::styledFrame(content, QStringLiteral("coopShortLoadCard"), AppTheme::sheet(QStringLiteral("QFrame#coopShortLoadCard { background: %amber50; border: 1px solid"
                                                   " %amber300; border-radius: 14px; }")));
     {
-        auto *shortColumn = new QVBoxLayout(m_shortLoadCard);
-        shortColumn->setContentsMargins(18, 16, 18, 16);
-        shortColumn->setSpacing(8);
+        auto *shortColumn = Kit::column(m_shortLoadCard, {18, 16, 18, 16}, 8);
         shortColumn->addWidget(coopStepLabel(QStringLiteral("Short Load Variance Detected"), "coopShortLoadTitle", 15,
                                              700, AppTheme::Palette::amber800, m_shortLoadCard));
         QLabel *line = coopStepLabel(QStringLiteral("Please explain why the loaded weight is less than the expected "
@@ -255,10 +239,8 @@ void CoopDispatchScreen::rebuildTransportCards()
         }
         auto *row = new QWidget(m_lotsCard);
         row->setObjectName(QStringLiteral("coopSelectedLot"));
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 4, 0, 4);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *rowLayout = Kit::row(row, {0, 4, 0, 4});
+        auto *texts = Kit::column(nullptr, 2);
         const QString code = DispatchFields::present(lot, QStringLiteral("lot_code"))
                                  ? DispatchFields::text(lot, QStringLiteral("lot_code"))
                                  : QStringLiteral("Lot");
@@ -283,9 +265,7 @@ void CoopDispatchScreen::rebuildTransportCards()
     for (const BatchItem &batch : batches) {
         auto *block = new QWidget(m_quantitiesCard);
         block->setObjectName(QStringLiteral("coopQuantityBlock"));
-        auto *blockColumn = new QVBoxLayout(block);
-        blockColumn->setContentsMargins(0, 6, 0, 6);
-        blockColumn->setSpacing(6);
+        auto *blockColumn = Kit::column(block, {0, 6, 0, 6}, 6);
         auto *head = new QHBoxLayout;
         QLabel *id = coopStepLabel(QStringLiteral("Batch ID: ") + batch.batchId.left(8) + QStringLiteral("..."),
                                    "coopQuantityBatch", 13, 600, AppTheme::Palette::slate900, block);
@@ -297,16 +277,13 @@ void CoopDispatchScreen::rebuildTransportCards()
                                           + QStringLiteral(" kg / ") + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch.bags, L10n::Noun::bag),
                                       "coopQuantityStock", 12, 500, AppTheme::Palette::slate500, block));
         blockColumn->addLayout(head);
-        auto *fields = new QHBoxLayout;
-        fields->setSpacing(12);
+        auto *fields = Kit::row(nullptr, 12);
         const QString batchId = batch.batchId;
         for (int which = 0; which < 2; ++which) {
-            auto *fieldColumn = new QVBoxLayout;
-            fieldColumn->setSpacing(4);
+            auto *fieldColumn = Kit::column(nullptr, 4);
             fieldColumn->addWidget(coopStepLabel(which == 0 ? QStringLiteral("Loaded Weight") : QStringLiteral("Loaded Bags"),
                                                  "coopFieldLabel", 12, 600, AppTheme::Palette::slate700, block));
-            auto *fieldRow = new QHBoxLayout;
-            fieldRow->setSpacing(6);
+            auto *fieldRow = Kit::row(nullptr, 6);
             auto *edit = new QLineEdit(which == 0 ? loadedWeight(batch) : loadedBags(batch), block);
             edit->setObjectName((which == 0 ? QStringLiteral("coopLoadedWeight_") : QStringLiteral("coopLoadedBags_"))
                                 + batchId);
@@ -455,9 +432,7 @@ QCoro::Task<> CoopDispatchScreen::submitDispatch()
 QWidget *CoopDispatchScreen::buildTicketPage()
 {
     auto *content = new QWidget(this);
-    m_ticketColumn = new QVBoxLayout(content);
-    m_ticketColumn->setContentsMargins(0, 12, 0, 0);
-    m_ticketColumn->setSpacing(14);
+    m_ticketColumn = Kit::column(content, {0, 12, 0, 0}, 14);
     m_ticketScroll = coopStepScroll(content, "coopTicketScroll", this);
     return m_ticketScroll;
 }
@@ -466,8 +441,7 @@ void CoopDispatchScreen::showTicket()
 {
     Kit::clearLayout(m_ticketColumn);
     QWidget *content = m_ticketScroll->widget();
-    auto *head = new QHBoxLayout;
-    head->setSpacing(8);
+    auto *head = Kit::row(nullptr, 8);
     auto *icon = new QLabel(content);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("verified_user"), 24, QColor(AppTheme::Palette::emerald700)));
     head->addStretch(1);
@@ -486,9 +460,7 @@ void CoopDispatchScreen::showTicket()
 
     auto *actions = new QWidget(content);
     actions->setMaximumWidth(520);
-    auto *actionColumn = new QVBoxLayout(actions);
-    actionColumn->setContentsMargins(0, 0, 0, 0);
-    actionColumn->setSpacing(10);
+    auto *actionColumn = Kit::column(actions, {0, 0, 0, 0}, 10);
     m_pdfButton = Kit::primaryButton(QStringLiteral("Print / Share Driver Consignment Note (PDF)"), actions);
     m_pdfButton->setObjectName(QStringLiteral("coopTicketPdf"));
     connect(m_pdfButton, &QPushButton::clicked, this, [this] { shareWaybillPdf(); });

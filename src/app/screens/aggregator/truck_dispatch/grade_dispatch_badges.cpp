@@ -2,6 +2,7 @@
 
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -66,12 +67,9 @@ StepBadge::StepBadge(int number, const QString &title, QWidget *parent)
     , m_subtitle(new QLabel(this))
 {
     setCursor(Qt::PointingHandCursor);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    auto *row = Kit::row(this, {0, 0, 0, 0}, 10);
     row->addWidget(m_marker);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
+    auto *texts = Kit::column(nullptr, 0);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
@@ -105,9 +103,7 @@ ManifestStat::ManifestStat(const QString &label, const QString &icon, QWidget *p
     : QWidget(parent)
     , m_value(new QLabel(this))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(2);
+    auto *column = Kit::column(this, {8, 8, 8, 8}, 2);
     column->addWidget(AppIcon::label(icon, 20, QColor(kBadgeTeal), this), 0, Qt::AlignHCenter);
     m_value->setAlignment(Qt::AlignCenter);
     m_value->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate900; font-size: 15px; font-weight: 700; background: transparent;")));

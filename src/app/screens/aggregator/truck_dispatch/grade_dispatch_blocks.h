@@ -23,6 +23,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/line_icons.h"
 #include "widgets/scroll_slack.h"
 #include "widgets/shell/responsive_content_wrapper.h"
@@ -76,9 +77,7 @@ inline QString gradeLoadFailureText(const std::exception_ptr &failure)
 
 inline QFrame *gradeCard(const char *name, QWidget *parent)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(QLatin1String(name));
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %slate200; border-radius: 18px; }"))
+    auto *card = Kit::styledFrame(parent, QLatin1String(name), AppTheme::sheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %slate200; border-radius: 18px; }"))
                             .arg(QLatin1String(name)));
     return card;
 }

@@ -55,9 +55,7 @@ bool GradeDispatchScreen::isWide() const
 
 void GradeDispatchScreen::buildFrame()
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_options.embedded) {
         const Kit::TopBar top = Kit::topBar(QString(), this,
                                             {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
@@ -84,13 +82,10 @@ void GradeDispatchScreen::buildFrame()
     m_body->addWidget(loading);
 
     auto *content = new QWidget(m_body);
-    auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(0);
+    auto *contentColumn = Kit::column(content, {0, 0, 0, 0}, 0);
     contentColumn->addWidget(buildStepHeader());
     m_warehouseRow = new QWidget(content);
-    auto *warehouseColumn = new QVBoxLayout(m_warehouseRow);
-    warehouseColumn->setContentsMargins(16, 8, 16, 0);
+    auto *warehouseColumn = Kit::column(m_warehouseRow, {16, 8, 16, 0});
     warehouseColumn->addWidget(LotForm::caption(QStringLiteral("Green coffee stock at marketing warehouse"), m_warehouseRow));
     m_warehousePicker = gradeCombo("gradeWarehousePicker", m_warehouseRow);
     connect(m_warehousePicker, &QComboBox::activated, this,
@@ -108,12 +103,8 @@ void GradeDispatchScreen::buildFrame()
 
 QWidget *GradeDispatchScreen::buildStepHeader()
 {
-    auto *header = new QFrame(this);
-    header->setObjectName(QStringLiteral("gradeStepHeader"));
-    header->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#gradeStepHeader { background: white; border-bottom: 1px solid %slate200; }")));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(12);
+    auto *header = Kit::styledFrame(this, QStringLiteral("gradeStepHeader"), AppTheme::sheet(QStringLiteral("QFrame#gradeStepHeader { background: white; border-bottom: 1px solid %slate200; }")));
+    auto *row = Kit::row(header, {16, 10, 16, 10}, 12);
     m_stepOneBadge = new StepBadge(1, QStringLiteral("Select Lots"), header);
     m_stepOneBadge->setObjectName(QStringLiteral("gradeStepOne"));
     m_stepOneBadge->setTapHandler([this] { backToLots(); });
@@ -130,21 +121,15 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
 {
     auto *page = new QWidget(this);
     auto *inner = new QWidget(page);
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 12, 0, 0);
-    column->setSpacing(10);
+    auto *column = Kit::column(inner, {0, 12, 0, 0}, 10);
     // The header, the banner and the controls keep 16 px from either side; the cards below
     // line up with them (layoutColumns).
-    auto *top = new QVBoxLayout;
-    top->setContentsMargins(kGradeGutter, 0, kGradeGutter, 0);
-    top->setSpacing(10);
+    auto *top = Kit::column(nullptr, {kGradeGutter, 0, kGradeGutter, 0}, 10);
     column->addLayout(top);
 
     // Wide: the header card.
     m_wideHeader = gradeCard("gradeWideHeader", inner);
-    auto *headerRow = new QHBoxLayout(m_wideHeader);
-    headerRow->setContentsMargins(18, 12, 12, 12);
-    headerRow->setSpacing(10);
+    auto *headerRow = Kit::row(m_wideHeader, {18, 12, 12, 12}, 10);
     headerRow->addWidget(LotForm::text(QStringLiteral("Released Grade Output Dispatch"), "gradeHeaderTitle", m_wideHeader, 17,
                                    AppTheme::Css::slate900, true),
                          1);
@@ -159,11 +144,8 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     top->addWidget(m_wideHeader);
 
     // Narrow: the banner.
-    m_narrowBanner = new QFrame(inner);
-    m_narrowBanner->setObjectName(QStringLiteral("gradeNarrowBanner"));
-    m_narrowBanner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#gradeNarrowBanner { background: %teal50; border: 1px solid %teal200; border-radius: 14px; }")));
-    auto *bannerRow = new QHBoxLayout(m_narrowBanner);
-    bannerRow->setContentsMargins(14, 10, 14, 10);
+    m_narrowBanner = Kit::styledFrame(inner, QStringLiteral("gradeNarrowBanner"), AppTheme::sheet(QStringLiteral("QFrame#gradeNarrowBanner { background: %teal50; border: 1px solid %teal200; border-radius: 14px; }")));
+    auto *bannerRow = Kit::row(m_narrowBanner, {14, 10, 14, 10});
     bannerRow->addWidget(AppIcon::label(QStringLiteral("info"), 18, QColor(AppTheme::Palette::teal600), m_narrowBanner), 0, Qt::AlignTop);
     QLabel *bannerText = LotForm::text(QStringLiteral("Select verified released lots and specify dispatch quantities. Tap \"Continue to "
                                                   "Transport\" when ready."),
@@ -225,13 +207,11 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     ScrollSlack::dropIdleBar(m_list);
     m_listOrEmpty->addWidget(m_list);
     m_listOrEmpty->addWidget(buildEmptyState());
-    m_listRow = new QHBoxLayout;
-    m_listRow->setContentsMargins(kGradeGutter, 0, kGradeGutter, 0);
+    m_listRow = Kit::row(nullptr, {kGradeGutter, 0, kGradeGutter, 0});
     m_listRow->addWidget(m_listOrEmpty);
     column->addLayout(m_listRow, 1);
 
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
+    auto *pageColumn = Kit::column(page, {0, 0, 0, 0});
     pageColumn->addWidget(new ResponsiveContentWrapper(inner, kGradeContentMax, QMargins(), page), 1);
     return page;
 }
@@ -240,9 +220,7 @@ QWidget *GradeDispatchScreen::buildEmptyState()
 {
     auto *empty = new QWidget(this);
     empty->setObjectName(QStringLiteral("gradeEmptyState"));
-    m_emptyColumn = new QVBoxLayout(empty);
-    m_emptyColumn->setContentsMargins(16, 24, 16, 24);
-    m_emptyColumn->setSpacing(10);
+    m_emptyColumn = Kit::column(empty, {16, 24, 16, 24}, 10);
     return empty;
 }
 
@@ -261,9 +239,7 @@ QWidget *GradeDispatchScreen::buildStep2TransportReview()
 QWidget *GradeDispatchScreen::buildShipmentSummaryCard()
 {
     QFrame *card = gradeCard("gradeSummaryCard", this);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(12);
+    auto *column = Kit::column(card, {18, 16, 18, 16}, 12);
     auto *head = new QHBoxLayout;
     head->addWidget(LotForm::text(QStringLiteral("Shipment Manifest Summary"), "gradeSummaryTitle", card, 16, AppTheme::Css::slate900, true), 1);
     QPushButton *edit = LotForm::secondary(QStringLiteral("Edit Lots"), "gradeEditLots", card);
@@ -278,8 +254,7 @@ QWidget *GradeDispatchScreen::buildShipmentSummaryCard()
     for (ManifestStat *stat : {m_statLots, m_statWeight, m_statBags})
         stats->addWidget(stat, 1);
     column->addLayout(stats);
-    m_summaryLines = new QVBoxLayout;
-    m_summaryLines->setSpacing(6);
+    m_summaryLines = Kit::column(nullptr, 6);
     column->addLayout(m_summaryLines);
     return card;
 }
@@ -287,9 +262,7 @@ QWidget *GradeDispatchScreen::buildShipmentSummaryCard()
 QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
 {
     QFrame *card = gradeCard("gradeTransportCard", this);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(8);
+    auto *column = Kit::column(card, {18, 16, 18, 16}, 8);
     column->addWidget(LotForm::text(QStringLiteral("Transport & Logistics Details"), "gradeTransportTitle", card, 16, AppTheme::Css::slate900, true));
     column->addWidget(LotForm::caption(isMarketingWarehouseDispatchFlow() ? QStringLiteral("Destination exporter warehouse *")
                                                                            : QStringLiteral("Destination marketing warehouse or exporter *"),
@@ -311,9 +284,7 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
     column->addWidget(multiLine);
 
     m_mstChoice = new QWidget(card);
-    auto *choiceRow = new QHBoxLayout(m_mstChoice);
-    choiceRow->setContentsMargins(0, 0, 0, 0);
-    choiceRow->setSpacing(8);
+    auto *choiceRow = Kit::row(m_mstChoice, {0, 0, 0, 0}, 8);
     const QString segment = AppTheme::sheet(QStringLiteral(
         "QPushButton { background: white; color: %slate700; border: 1px solid %slate300; border-radius: 10px; padding: 0 14px;"
         " font-weight: 600; } QPushButton:checked { background: %teal100; color: %teal700; border-color: %teal600; }"));
@@ -343,8 +314,7 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
     m_noShipments->setWordWrap(true);
     column->addWidget(m_noShipments);
     m_shipmentRow = new QWidget(card);
-    auto *shipmentColumn = new QVBoxLayout(m_shipmentRow);
-    shipmentColumn->setContentsMargins(0, 0, 0, 0);
+    auto *shipmentColumn = Kit::column(m_shipmentRow, {0, 0, 0, 0});
     shipmentColumn->addWidget(LotForm::caption(QStringLiteral("Continue master manifest *"), m_shipmentRow));
     m_shipmentPicker = gradeCombo("gradeShipment", m_shipmentRow);
     connect(m_shipmentPicker, &QComboBox::activated, this,
@@ -357,8 +327,7 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
     m_defaultNote->setWordWrap(true);
     column->addWidget(m_defaultNote);
     m_overrideRow = new QWidget(card);
-    auto *overrideColumn = new QVBoxLayout(m_overrideRow);
-    overrideColumn->setContentsMargins(0, 0, 0, 0);
+    auto *overrideColumn = Kit::column(m_overrideRow, {0, 0, 0, 0});
     overrideColumn->addWidget(LotForm::caption(QStringLiteral("Custody override reason *"), m_overrideRow));
     m_overrideReason = LotForm::lines(QStringLiteral("Why is green going to a different warehouse than declared on the parchment waybill?"),
                                       "gradeOverrideReason", 2, m_overrideRow);
@@ -381,18 +350,13 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
 
 QWidget *GradeDispatchScreen::buildStickyBottomBar()
 {
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("gradeBottomBar"));
-    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#gradeBottomBar { background: white; border-top: 1px solid %slate200; }")));
-    auto *barColumn = new QVBoxLayout(bar);
-    barColumn->setContentsMargins(0, 0, 0, 0);
+    auto *bar = Kit::styledFrame(this, QStringLiteral("gradeBottomBar"), AppTheme::sheet(QStringLiteral("QFrame#gradeBottomBar { background: white; border-top: 1px solid %slate200; }")));
+    auto *barColumn = Kit::column(bar, {0, 0, 0, 0});
     m_bars = new QStackedWidget(bar);
 
     auto *lots = new QWidget(m_bars);
-    auto *lotsRow = new QHBoxLayout(lots);
-    lotsRow->setContentsMargins(16, 10, 16, 10);
-    auto *counts = new QVBoxLayout;
-    counts->setSpacing(0);
+    auto *lotsRow = Kit::row(lots, {16, 10, 16, 10});
+    auto *counts = Kit::column(nullptr, 0);
     m_barCount = LotForm::text(QString(), "gradeBarCount", lots, 15, AppTheme::Css::slate900, true);
     m_barTotals = LotForm::text(QString(), "gradeBarTotals", lots, 12, AppTheme::Css::slate500);
     counts->addWidget(m_barCount);
@@ -405,9 +369,7 @@ QWidget *GradeDispatchScreen::buildStickyBottomBar()
     m_bars->addWidget(lots);
 
     auto *transport = new QWidget(m_bars);
-    auto *transportRow = new QHBoxLayout(transport);
-    transportRow->setContentsMargins(16, 10, 16, 10);
-    transportRow->setSpacing(10);
+    auto *transportRow = Kit::row(transport, {16, 10, 16, 10}, 10);
     QPushButton *back = LotForm::secondary(QStringLiteral("Back to Lots"), "gradeBackToLots", transport);
     connect(back, &QPushButton::clicked, this, [this] { backToLots(); });
     transportRow->addWidget(back, 1);

@@ -252,8 +252,7 @@ void GradeDispatchScreen::renderSummary()
     QWidget *host = m_summaryLines->parentWidget();
     for (const QVariantMap &row : rows) {
         const QString id = GD::lotId(row);
-        auto *line = new QHBoxLayout;
-        line->setSpacing(8);
+        auto *line = Kit::row(nullptr, 8);
         QLabel *grade = gradePill("gradeSummaryGrade", host);
         grade->setText(DispatchFields::text(row, QStringLiteral("produced_grade")));
         gradeStylePill(grade, true);

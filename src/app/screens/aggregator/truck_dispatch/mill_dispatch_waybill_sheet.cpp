@@ -41,21 +41,14 @@ MillDispatchWaybillSheet::MillDispatchWaybillSheet(Facts facts, QWidget *parent)
     , m_facts(std::move(facts))
 {
     setObjectName(QStringLiteral("MillDispatchWaybillSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 8, 20, 20);
-    column->setSpacing(14);
+    auto *column = Kit::column(this, {20, 8, 20, 20}, 14);
 
     // The banner: QR code, waybill number, totals and time.
-    auto *banner = new QFrame(this);
-    banner->setObjectName(QStringLiteral("millSheetBanner"));
-    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#millSheetBanner { background: %teal50; border-radius: 16px; }")));
-    auto *bannerColumn = new QVBoxLayout(banner);
-    bannerColumn->setContentsMargins(16, 16, 16, 16);
-    bannerColumn->setSpacing(6);
+    auto *banner = Kit::styledFrame(this, QStringLiteral("millSheetBanner"), AppTheme::sheet(QStringLiteral("QFrame#millSheetBanner { background: %teal50; border-radius: 16px; }")));
+    auto *bannerColumn = Kit::column(banner, {16, 16, 16, 16}, 6);
     auto *qrBox = new QFrame(banner);
     qrBox->setStyleSheet(QStringLiteral("background: white; border-radius: 12px;"));
-    auto *qrLayout = new QVBoxLayout(qrBox);
-    qrLayout->setContentsMargins(10, 10, 10, 10);
+    auto *qrLayout = Kit::column(qrBox, {10, 10, 10, 10});
     auto *qr = new QrView(m_facts.result.qrText, qrBox);
     qr->setObjectName(QStringLiteral("millSheetQr"));
     qr->setFixedSize(kQrSize, kQrSize);

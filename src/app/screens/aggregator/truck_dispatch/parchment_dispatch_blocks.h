@@ -63,10 +63,7 @@ inline QLabel *millLabel(const QString &text, const char *name, int pixelSize, i
 
 inline QScrollArea *millScroll(QWidget *content, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = Kit::scrollArea(parent, {}, Kit::Scrolling::vertical);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     content->setParent(scroll);

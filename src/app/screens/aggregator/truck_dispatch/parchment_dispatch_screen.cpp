@@ -50,15 +50,12 @@ MillStepBadge::MillStepBadge(int number, QWidget *parent)
     , m_number(number)
 {
     setObjectName(QStringLiteral("millStepBadge%1").arg(number));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(10);
+    auto *row = Kit::row(this, {10, 8, 10, 8}, 10);
     m_circle = new QLabel(this);
     m_circle->setFixedSize(24, 24);
     m_circle->setAlignment(Qt::AlignCenter);
     row->addWidget(m_circle);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
+    auto *texts = Kit::column(nullptr, 0);
     m_title = millLabel(QString(), "millStepTitle", 13, 700, AppTheme::Palette::slate900, this);
     m_title->setMaximumWidth(160);
     m_subtitle = millLabel(QString(), "millStepSubtitle", 11, 400, AppTheme::Palette::slate500, this);

@@ -45,9 +45,7 @@ using namespace ParchmentDispatchBlocks;
 
 void ParchmentDispatchScreen::buildShell()
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
         const Kit::TopBar top = Kit::topBar(millTitles()[0], this,
                                             {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
@@ -69,17 +67,11 @@ void ParchmentDispatchScreen::buildShell()
     m_body->addWidget(loading);
 
     auto *wizard = new QWidget(m_body);
-    auto *wizardColumn = new QVBoxLayout(wizard);
-    wizardColumn->setContentsMargins(0, 0, 0, 0);
-    wizardColumn->setSpacing(0);
+    auto *wizardColumn = Kit::column(wizard, {0, 0, 0, 0}, 0);
 
     // The stepper header.
-    m_stepper = new QFrame(wizard);
-    m_stepper->setObjectName(QStringLiteral("millStepper"));
-    m_stepper->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#millStepper { background: white; border-bottom: 1px solid %slate200; }")));
-    auto *stepRow = new QHBoxLayout(m_stepper);
-    stepRow->setContentsMargins(12, 6, 12, 6);
-    stepRow->setSpacing(4);
+    m_stepper = Kit::styledFrame(wizard, QStringLiteral("millStepper"), AppTheme::sheet(QStringLiteral("QFrame#millStepper { background: white; border-bottom: 1px solid %slate200; }")));
+    auto *stepRow = Kit::row(m_stepper, {12, 6, 12, 6}, 4);
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
             auto *chevron = new QLabel(m_stepper);
@@ -93,10 +85,7 @@ void ParchmentDispatchScreen::buildShell()
         m_badges.append(badge);
     }
     // Below 720 px the badges keep their natural width in a row that scrolls sideways.
-    auto *stepperScroll = new QScrollArea(wizard);
-    stepperScroll->setObjectName(QStringLiteral("millStepperScroll"));
-    stepperScroll->setFrameShape(QFrame::NoFrame);
-    stepperScroll->setWidgetResizable(true);
+    auto *stepperScroll = Kit::scrollArea(wizard, QStringLiteral("millStepperScroll"));
     stepperScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stepperScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     stepperScroll->setWidget(m_stepper);
@@ -111,18 +100,13 @@ void ParchmentDispatchScreen::buildShell()
     wizardColumn->addWidget(m_steps, 1);
 
     // The bottom bar.
-    m_bar = new QFrame(wizard);
-    m_bar->setObjectName(QStringLiteral("millBottomBar"));
-    m_bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#millBottomBar { background: white; border-top: 1px solid %slate200; }")));
-    auto *barRow = new QHBoxLayout(m_bar);
-    barRow->setContentsMargins(16, 12, 16, 12);
-    barRow->setSpacing(12);
+    m_bar = Kit::styledFrame(wizard, QStringLiteral("millBottomBar"), AppTheme::sheet(QStringLiteral("QFrame#millBottomBar { background: white; border-top: 1px solid %slate200; }")));
+    auto *barRow = Kit::row(m_bar, {16, 12, 16, 12}, 12);
     m_barBack = Kit::secondaryButton(QStringLiteral("Back"), m_bar);
     m_barBack->setObjectName(QStringLiteral("millBarBack"));
     connect(m_barBack, &QPushButton::clicked, this, [this] { goToStep(m_step - 1); });
     barRow->addWidget(m_barBack);
-    auto *barTexts = new QVBoxLayout;
-    barTexts->setSpacing(2);
+    auto *barTexts = Kit::column(nullptr, 2);
     m_barCount = millLabel(QString(), "millBarCount", 14, 700, AppTheme::Palette::slate900, m_bar);
     m_barTotals = millLabel(QString(), "millBarTotals", 12, 400, AppTheme::Palette::slate500, m_bar);
     barTexts->addWidget(m_barCount);
@@ -148,17 +132,12 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
 {
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("millLotsStep"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 14, 16, 0);
-    column->setSpacing(12);
+    auto *column = Kit::column(page, {16, 14, 16, 0}, 12);
 
     QFrame *header = Kit::card(page, QStringLiteral("kycCard"));
     header->setObjectName(QStringLiteral("millLotsHeader"));
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(18, 14, 14, 14);
-    headerRow->setSpacing(12);
-    auto *headerTexts = new QVBoxLayout;
-    headerTexts->setSpacing(4);
+    auto *headerRow = Kit::row(header, {18, 14, 14, 14}, 12);
+    auto *headerTexts = Kit::column(nullptr, 4);
     headerTexts->addWidget(millLabel(QStringLiteral("Dry parchment · mill dispatch"), "millLotsTitle", 17, 700,
                                      AppTheme::Palette::slate900, header));
     m_lotsSubtitle = millLabel(QString(), "millLotsSubtitle", 13, 400, AppTheme::Palette::slate500, header);
@@ -166,9 +145,7 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     headerTexts->addWidget(m_lotsSubtitle);
     headerRow->addLayout(headerTexts, 1);
     m_lotsPills = new QWidget(header);
-    auto *pillRow = new QHBoxLayout(m_lotsPills);
-    pillRow->setContentsMargins(0, 0, 0, 0);
-    pillRow->setSpacing(8);
+    auto *pillRow = Kit::row(m_lotsPills, {0, 0, 0, 0}, 8);
     m_readyPill = millPill(m_lotsPills, "millReadyPill");
     m_countPill = millPill(m_lotsPills, "millCountPill");
     pillRow->addWidget(m_readyPill);
@@ -185,8 +162,7 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     headerRow->addWidget(m_lotsPills, 0, Qt::AlignVCenter);
     column->addWidget(header);
 
-    auto *searchRow = new QHBoxLayout;
-    searchRow->setSpacing(10);
+    auto *searchRow = Kit::row(nullptr, 10);
     m_searchField = new QLineEdit(page);
     m_searchField->setObjectName(QStringLiteral("millLotSearch"));
     m_searchField->setPlaceholderText(QStringLiteral("Search lot code, grade, or variety…"));
@@ -202,15 +178,11 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     column->addLayout(searchRow);
 
     // A failed load: why, and a retry.
-    m_loadErrorBox = new QFrame(page);
-    m_loadErrorBox->setObjectName(QStringLiteral("millLoadError"));
-    m_loadErrorBox->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#millLoadError { background: %red50; border: 1px solid %red200;"
+    m_loadErrorBox = Kit::styledFrame(page, QStringLiteral("millLoadError"), AppTheme::sheet(QStringLiteral("QFrame#millLoadError { background: %red50; border: 1px solid %red200;"
                                                  " border-radius: 12px; }")));
     {
-        auto *row = new QHBoxLayout(m_loadErrorBox);
-        row->setContentsMargins(14, 10, 10, 10);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *row = Kit::row(m_loadErrorBox, {14, 10, 10, 10});
+        auto *texts = Kit::column(nullptr, 2);
         texts->addWidget(millLabel(QStringLiteral("Unable to load dry parchment lots"), "millLoadErrorTitle", 14, 700,
                                    AppTheme::Palette::red800, m_loadErrorBox));
         m_loadErrorText = millLabel(QString(), "millLoadErrorText", 13, 400, AppTheme::Palette::red700, m_loadErrorBox);
@@ -228,9 +200,7 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     auto *empty = new QWidget(m_lotBody);
     empty->setObjectName(QStringLiteral("millLotsEmpty"));
     {
-        auto *emptyColumn = new QVBoxLayout(empty);
-        emptyColumn->setContentsMargins(16, 28, 16, 16);
-        emptyColumn->setSpacing(8);
+        auto *emptyColumn = Kit::column(empty, {16, 28, 16, 16}, 8);
         auto *icon = new QLabel(empty);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory_2"), 44, QColor(AppTheme::Palette::slate400)));
         emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
@@ -275,8 +245,7 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
 QWidget *ParchmentDispatchScreen::buildDestinationsStep()
 {
     auto *content = new QWidget(this);
-    auto *outer = new QVBoxLayout(content);
-    outer->setContentsMargins(16, 16, 16, 16);
+    auto *outer = Kit::column(content, {16, 16, 16, 16});
     auto *holder = new QWidget(content);
     holder->setObjectName(QStringLiteral("millDestinationsHolder"));
     holder->setMaximumWidth(kMaxContentWidth);
@@ -288,9 +257,7 @@ QWidget *ParchmentDispatchScreen::buildDestinationsStep()
 
     QFrame *card = Kit::card(holder, QStringLiteral("kycCard"));
     card->setObjectName(QStringLiteral("millDestinationsCard"));
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(18, 16, 18, 16);
-    cardColumn->setSpacing(14);
+    auto *cardColumn = Kit::column(card, {18, 16, 18, 16}, 14);
     cardColumn->addWidget(millLabel(QStringLiteral("Custody destinations"), "millDestinationsTitle", 16, 700, AppTheme::Palette::slate900, card));
     const auto makeField = [this, card](Choice *choice, const QString &label, const QString &hint, const QString &title,
                                         const QString &body, QStringList types, const char *name) {
@@ -346,8 +313,7 @@ QWidget *ParchmentDispatchScreen::buildDestinationsStep()
 QWidget *ParchmentDispatchScreen::buildTransportStep()
 {
     auto *content = new QWidget(this);
-    auto *outer = new QVBoxLayout(content);
-    outer->setContentsMargins(16, 16, 16, 16);
+    auto *outer = Kit::column(content, {16, 16, 16, 16});
     auto *holder = new QWidget(content);
     holder->setObjectName(QStringLiteral("millTransportHolder"));
     holder->setMaximumWidth(kMaxContentWidth);
@@ -359,9 +325,7 @@ QWidget *ParchmentDispatchScreen::buildTransportStep()
 
     QFrame *card = Kit::card(holder, QStringLiteral("kycCard"));
     card->setObjectName(QStringLiteral("millTransportCard"));
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(18, 16, 18, 16);
-    cardColumn->setSpacing(6);
+    auto *cardColumn = Kit::column(card, {18, 16, 18, 16}, 6);
     cardColumn->addWidget(millLabel(QStringLiteral("Transport details"), "millTransportTitle", 16, 700, AppTheme::Palette::slate900, card));
     struct TransportField {
         const char *label;
@@ -410,9 +374,7 @@ QFrame *ParchmentDispatchScreen::buildManifestSummaryCard(bool transportStep, QW
 {
     QFrame *card = Kit::card(parent, QStringLiteral("kycCard"));
     card->setObjectName(QStringLiteral("millManifestSummary"));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(8);
+    auto *column = Kit::column(card, {18, 16, 18, 16}, 8);
     auto *head = new QHBoxLayout;
     head->addWidget(millLabel(QStringLiteral("Manifest summary"), "millSummaryTitle", 16, 700, AppTheme::Palette::slate900, card), 1);
     QPushButton *editLots = Kit::textButton(QStringLiteral("Edit lots"), card);

@@ -7,6 +7,7 @@
 #include "services/coffee_product_form.h"
 #include "services/dispatch/dispatch_records.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/kit/kit_text.h"
 
 #include <QtCore/QVariantAnimation>
@@ -58,16 +59,12 @@ int cardUpperHeight(const QVariantMap &row)
 QLineEdit *quantityField(const QString &caption, const QString &suffix, const char *name, QWidget *panel,
                          QBoxLayout *row)
 {
-    auto *column = new QVBoxLayout;
-    column->setSpacing(4);
+    auto *column = Kit::column(nullptr, 4);
     auto *label = new QLabel(caption, panel);
     label->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %slate700; font-size: 12px; font-weight: 600; background: transparent;")));
     column->addWidget(label);
-    auto *box = new QFrame(panel);
-    box->setObjectName(QStringLiteral("quantityBox"));
-    box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#quantityBox { background: white; border: 1px solid %slate300; border-radius: 10px; }")));
-    auto *inner = new QHBoxLayout(box);
-    inner->setContentsMargins(10, 0, 10, 0);
+    auto *box = Kit::styledFrame(panel, QStringLiteral("quantityBox"), AppTheme::sheet(QStringLiteral("QFrame#quantityBox { background: white; border: 1px solid %slate300; border-radius: 10px; }")));
+    auto *inner = Kit::row(box, {10, 0, 10, 0});
     auto *field = new QLineEdit(box);
     field->setObjectName(QLatin1String(name));
     field->setFrame(false);
@@ -92,14 +89,11 @@ GradeQuantityPanel::GradeQuantityPanel(const QPersistentModelIndex &index, QWidg
     setObjectName(QStringLiteral("gradeQuantityPanel"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#gradeQuantityPanel { background: %teal50; border-radius: 12px; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 12);
-    column->setSpacing(8);
+    auto *column = Kit::column(this, {12, 10, 12, 12}, 8);
     auto *title = new QLabel(QStringLiteral("Dispatch Quantity for Loading"), this);
     title->setStyleSheet(AppTheme::sheet(QStringLiteral("color: %teal700; font-size: 12px; font-weight: 700; background: transparent;")));
     column->addWidget(title);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(10);
+    auto *row = Kit::row(nullptr, 10);
     m_weight = quantityField(QStringLiteral("Dispatch Net Weight (kg)"), QStringLiteral("kg"), "gradeWeightField", this, row);
     m_bags = quantityField(QStringLiteral("Loaded Package / Bag Count"), QStringLiteral("bags"), "gradeBagField", this, row);
     column->addLayout(row);

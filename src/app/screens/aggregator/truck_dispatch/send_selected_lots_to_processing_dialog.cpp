@@ -11,6 +11,7 @@
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -73,12 +74,9 @@ SendSelectedLotsToProcessingDialog::SendSelectedLotsToProcessingDialog(AppState 
 {
     setObjectName(QStringLiteral("sendSelectedLotsDialog"));
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(10);
+    auto *column = Kit::column(content, {20, 18, 20, 18}, 10);
     const QString heading = title(static_cast<int>(m_lots.size()));
-    auto *header = new QHBoxLayout();
-    header->setSpacing(12);
+    auto *header = Kit::row(nullptr, 12);
     header->addWidget(AppIcon::label(QStringLiteral("handshake"), 28, QColor(AppTheme::Palette::violet600), content), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
     titles->addWidget(LotForm::text(heading, "handoverTitle", content, 18, AppTheme::Css::slate900));
@@ -90,11 +88,8 @@ SendSelectedLotsToProcessingDialog::SendSelectedLotsToProcessingDialog(AppState 
     m_banner = LotForm::banner("handoverBanner", content);
     column->addWidget(m_banner);
 
-    auto *summary = new QFrame(content);
-    summary->setObjectName(QStringLiteral("handoverLots"));
-    summary->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#handoverLots { background: %violet50; border-radius: 12px; }")));
-    auto *summaryColumn = new QVBoxLayout(summary);
-    summaryColumn->setContentsMargins(14, 10, 14, 10);
+    auto *summary = Kit::styledFrame(content, QStringLiteral("handoverLots"), AppTheme::sheet(QStringLiteral("QFrame#handoverLots { background: %violet50; border-radius: 12px; }")));
+    auto *summaryColumn = Kit::column(summary, {14, 10, 14, 10});
     QLabel *codes = LotForm::text(summaryCodes(m_lots), "handoverLotCodes", summary, 15, AppTheme::Css::slate900);
     codes->setWordWrap(true);
     codes->setMaximumHeight(2 * codes->fontMetrics().lineSpacing() + 4);
@@ -120,8 +115,7 @@ SendSelectedLotsToProcessingDialog::SendSelectedLotsToProcessingDialog(AppState 
     column->addWidget(m_cancel);
     connectButtons();
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0});
     outer->addWidget(LotForm::scrolling(content, this));
 }
 

@@ -13,6 +13,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit_layout.h"
 #include "widgets/pill_label.h"
 #include "widgets/qr_view.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -41,12 +42,8 @@ public:
 
 QWidget *sheetTile(const QString &label, const QString &value, QWidget *parent)
 {
-    auto *tile = new QFrame(parent);
-    tile->setObjectName(QStringLiteral("sheetTile"));
-    tile->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#sheetTile { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
-    auto *column = new QVBoxLayout(tile);
-    column->setContentsMargins(12, 8, 12, 8);
-    column->setSpacing(2);
+    auto *tile = Kit::styledFrame(parent, QStringLiteral("sheetTile"), AppTheme::sheet(QStringLiteral("QFrame#sheetTile { background: %slate50; border: 1px solid %slate200; border-radius: 12px; }")));
+    auto *column = Kit::column(tile, {12, 8, 12, 8}, 2);
     column->addWidget(LotForm::text(label, "sheetTileLabel", tile, 11, AppTheme::Css::slate500));
     const QString shown = value.trimmed().isEmpty() ? QStringLiteral("N/A") : value;
     auto *valueLabel = new SheetElidedLabel(shown, tile);
@@ -98,22 +95,14 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
 {
     setObjectName(QStringLiteral("waybillSuccessSheet"));
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 4, 20, 16);
-    column->setSpacing(14);
+    auto *column = Kit::column(content, {20, 4, 20, 16}, 14);
 
     // The banner with the waybill number.
-    auto *banner = new QFrame(content);
-    banner->setObjectName(QStringLiteral("sheetBanner"));
-    banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#sheetBanner { background: %green50; border: 1px solid %green200; border-radius: 16px; }")));
-    auto *bannerColumn = new QVBoxLayout(banner);
-    bannerColumn->setContentsMargins(16, 14, 16, 14);
-    bannerColumn->setSpacing(6);
-    auto *bannerTop = new QHBoxLayout;
-    bannerTop->setSpacing(10);
+    auto *banner = Kit::styledFrame(content, QStringLiteral("sheetBanner"), AppTheme::sheet(QStringLiteral("QFrame#sheetBanner { background: %green50; border: 1px solid %green200; border-radius: 16px; }")));
+    auto *bannerColumn = Kit::column(banner, {16, 14, 16, 14}, 6);
+    auto *bannerTop = Kit::row(nullptr, 10);
     bannerTop->addWidget(AppIcon::label(QStringLiteral("check_circle"), 28, QColor(AppTheme::Palette::green600), banner), 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(0);
+    auto *titles = Kit::column(nullptr, 0);
     titles->addWidget(LotForm::text(QStringLiteral("OFFICIAL CONSIGNMENT NOTE"), "sheetCaption", banner, 11, AppTheme::Css::green700, true));
     titles->addWidget(LotForm::text(QStringLiteral("Waybill Issued & Dispatched"), "sheetTitle", banner, 17, AppTheme::Css::slate900, true));
     bannerTop->addLayout(titles, 1);
@@ -140,8 +129,7 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
     column->addWidget(banner);
 
     // The route.
-    auto *route = new QHBoxLayout;
-    route->setSpacing(10);
+    auto *route = Kit::row(nullptr, 10);
     auto *origin = new QVBoxLayout;
     origin->addWidget(LotForm::text(QStringLiteral("ORIGIN HUB"), "sheetOriginCaption", content, 11, AppTheme::Css::slate500, true));
     auto *originName = new SheetElidedLabel(m_facts.originFacilityName, content);
@@ -199,12 +187,8 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
     column->addLayout(cargoHead);
     for (const QVariantMap &line : m_facts.lines) {
         const QStringList texts = lineTexts(line);
-        auto *row = new QFrame(content);
-        row->setObjectName(QStringLiteral("sheetCargoLine"));
-        row->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#sheetCargoLine { background: white; border: 1px solid %slate200; border-radius: 10px; }")));
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(10, 8, 10, 8);
-        rowLayout->setSpacing(10);
+        auto *row = Kit::styledFrame(content, QStringLiteral("sheetCargoLine"), AppTheme::sheet(QStringLiteral("QFrame#sheetCargoLine { background: white; border: 1px solid %slate200; border-radius: 10px; }")));
+        auto *rowLayout = Kit::row(row, {10, 8, 10, 8}, 10);
         rowLayout->addWidget(new PillLabel(texts[0], QColor(AppTheme::Palette::teal700), QColor(AppTheme::Palette::teal100), 11, row));
         auto *code = new SheetElidedLabel(texts[1], row);
         code->setObjectName(QStringLiteral("sheetCargoCode"));
@@ -227,9 +211,7 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
     // manifest.
     auto *footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("sheetFooter"));
-    auto *footerColumn = new QVBoxLayout(footer);
-    footerColumn->setContentsMargins(20, 10, 20, 16);
-    footerColumn->setSpacing(10);
+    auto *footerColumn = Kit::column(footer, {20, 10, 20, 16}, 10);
     m_pdf = LotForm::primary(QStringLiteral("Download / Print / Share Waybill (PDF)"), "sheetPdf", footer);
     m_pdf->setIcon(AppIcon::icon(QStringLiteral("picture_as_pdf"), 18, Qt::white));
     connect(m_pdf, &QPushButton::clicked, this, [this] { shareWaybill(); });
@@ -249,9 +231,7 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
     });
     footerColumn->addWidget(m_done);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0}, 0);
     outer->addWidget(LotForm::scrolling(content, this), 1);
     outer->addWidget(footer);
 }

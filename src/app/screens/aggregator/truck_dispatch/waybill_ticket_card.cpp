@@ -44,9 +44,7 @@ QLabel *ticketLabel(const QString &text, int pointSize, bool bold, QRgb colour, 
 QWidget *ticketDetail(const QString &label, const QString &value, QWidget *parent)
 {
     auto *cell = new QWidget(parent);
-    auto *column = new QVBoxLayout(cell);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    auto *column = Kit::column(cell, {0, 0, 0, 0}, 2);
     column->addWidget(ticketLabel(label.toUpper(), 8, true, AppTheme::Color::secondaryText, cell));
     auto *shown = ticketLabel(QString(), 10, true, AppTheme::Color::headlineText, cell);
     shown->setWordWrap(true);
@@ -67,13 +65,9 @@ WaybillTicketCard::WaybillTicketCard(const CoopDispatch::IssuedTicket &ticket, c
     : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 24, 0, 24);
-    layout->setSpacing(12);
+    auto *layout = Kit::column(this, {0, 24, 0, 24}, 12);
 
-    auto *upper = new QVBoxLayout;
-    upper->setContentsMargins(24, 0, 24, 0);
-    upper->setSpacing(8);
+    auto *upper = Kit::column(nullptr, {24, 0, 24, 0}, 8);
     // A check in a tinted circle.
     QLabel *check = Kit::iconBadge(QStringLiteral("check"), QColor(AppTheme::Color::primary), QColor(AppTheme::Palette::green100), 44, this);
     check->setObjectName(QStringLiteral("ticketCheck"));
@@ -104,16 +98,13 @@ WaybillTicketCard::WaybillTicketCard(const CoopDispatch::IssuedTicket &ticket, c
     upper->addWidget(hint);
     layout->addLayout(upper);
 
-    auto *seamRow = new QHBoxLayout;
-    seamRow->setContentsMargins(20, 0, 20, 0);
+    auto *seamRow = Kit::row(nullptr, {20, 0, 20, 0});
     auto *seam = new TicketSeam(this);
     seam->setFixedHeight(2);
     seamRow->addWidget(seam);
     layout->addLayout(seamRow);
 
-    auto *lower = new QVBoxLayout;
-    lower->setContentsMargins(24, 0, 24, 0);
-    lower->setSpacing(10);
+    auto *lower = Kit::column(nullptr, {24, 0, 24, 0}, 10);
     lower->addWidget(ticketLabel(QStringLiteral("MANIFEST DETAILS"), 9, true, AppTheme::Color::secondaryText, this));
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
@@ -133,8 +124,7 @@ WaybillTicketCard::WaybillTicketCard(const CoopDispatch::IssuedTicket &ticket, c
     auto *total = new QWidget(this);
     total->setObjectName(QStringLiteral("ticketTotal"));
     total->setStyleSheet(AppTheme::sheet(QStringLiteral("#ticketTotal { background: %green50; border-radius: 12px; }")));
-    auto *totalRow = new QHBoxLayout(total);
-    totalRow->setContentsMargins(14, 10, 14, 10);
+    auto *totalRow = Kit::row(total, {14, 10, 14, 10});
     totalRow->addWidget(ticketLabel(QStringLiteral("TOTAL WEIGHED CARGO"), 9, true, AppTheme::Color::secondaryText, total));
     totalRow->addStretch(1);
     totalRow->addWidget(ticketLabel(QStringLiteral("%1 KG (%2 Bags)")

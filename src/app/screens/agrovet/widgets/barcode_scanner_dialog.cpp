@@ -81,16 +81,11 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
     , m_scanner(CodeScanner::current())
 {
     setObjectName(QStringLiteral("barcodeScannerDialog"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 18);
-    column->setSpacing(0);
+    auto *column = Kit::column(this, {0, 0, 0, 18}, 0);
 
-    auto *header = new QFrame(this);
-    header->setObjectName(QStringLiteral("scannerHeader"));
-    header->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#scannerHeader { background: %green700; border-top-left-radius: 16px;"
+    auto *header = Kit::styledFrame(this, QStringLiteral("scannerHeader"), AppTheme::sheet(QStringLiteral("QFrame#scannerHeader { background: %green700; border-top-left-radius: 16px;"
                                          " border-top-right-radius: 16px; }")));
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(18, 10, 10, 10);
+    auto *headerRow = Kit::row(header, {18, 10, 10, 10});
     auto *icon = new QLabel(header);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("qr_scanner"), 22, Qt::white));
     headerRow->addWidget(icon);
@@ -134,23 +129,16 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
     column->addWidget(m_camera);
     column->addSpacing(12);
 
-    auto *content = new QVBoxLayout;
-    content->setContentsMargins(18, 0, 18, 0);
-    content->setSpacing(10);
+    auto *content = Kit::column(nullptr, {18, 0, 18, 0}, 10);
     const QList<AddProductForm::TestRecord> records = AddProductForm::testRecords();
     if (!records.isEmpty()) {
         content->addWidget(Kit::text(QStringLiteral("Quick Test Barcodes (Tap to Simulate Scan):"), {13, 700, QColor(AppTheme::Palette::slate700)},
                                      this, Kit::TextLook::measured));
-        auto *scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("scannerTestCodes"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
+        auto *scroll = Kit::scrollArea(this, QStringLiteral("scannerTestCodes"));
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setFixedHeight(46);
         auto *host = new QWidget(scroll);
-        auto *row = new QHBoxLayout(host);
-        row->setContentsMargins(0, 0, 0, 10);
-        row->setSpacing(8);
+        auto *row = Kit::row(host, {0, 0, 0, 10}, 8);
         for (const AddProductForm::TestRecord &record : records) {
             QPushButton *chip = Kit::choiceChip(AddProductForm::chipLabel(record), host);
             chip->setObjectName(QStringLiteral("scannerTestCode"));
@@ -164,8 +152,7 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
         scroll->setWidget(host);
         content->addWidget(scroll);
     }
-    auto *manualRow = new QHBoxLayout;
-    manualRow->setSpacing(8);
+    auto *manualRow = Kit::row(nullptr, 8);
     m_manual = new WedgeEntryField(this);
     m_manual->setObjectName(QStringLiteral("scannerManualEntry"));
     m_manual->setPlaceholderText(QStringLiteral("Enter barcode number manually..."));

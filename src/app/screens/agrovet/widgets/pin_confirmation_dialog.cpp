@@ -48,16 +48,11 @@ PinConfirmationDialog::PinConfirmationDialog(AppState &state, const QString &pro
     , m_modal(modal)
 {
     setObjectName(QStringLiteral("pinConfirmationDialog"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 20);
-    column->setSpacing(12);
+    auto *column = Kit::column(this, {0, 0, 0, 20}, 12);
 
-    auto *band = new QFrame(this);
-    band->setObjectName(QStringLiteral("pinDialogBand"));
-    band->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#pinDialogBand { background: %red600; border-top-left-radius: 16px;"
+    auto *band = Kit::styledFrame(this, QStringLiteral("pinDialogBand"), AppTheme::sheet(QStringLiteral("QFrame#pinDialogBand { background: %red600; border-top-left-radius: 16px;"
                                        " border-top-right-radius: 16px; }")));
-    auto *bandRow = new QHBoxLayout(band);
-    bandRow->setContentsMargins(20, 14, 20, 14);
+    auto *bandRow = Kit::row(band, {20, 14, 20, 14});
     auto *icon = new QLabel(band);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("warning"), 22, Qt::white));
     bandRow->addWidget(icon);
@@ -65,15 +60,9 @@ PinConfirmationDialog::PinConfirmationDialog(AppState &state, const QString &pro
                        1);
     column->addWidget(band);
 
-    auto *content = new QVBoxLayout;
-    content->setContentsMargins(20, 0, 20, 0);
-    content->setSpacing(10);
-    auto *summary = new QFrame(this);
-    summary->setObjectName(QStringLiteral("pinDialogSummary"));
-    summary->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#pinDialogSummary { background: %red50; border: 1px solid %red200; border-radius: 12px; }")));
-    auto *summaryColumn = new QVBoxLayout(summary);
-    summaryColumn->setContentsMargins(14, 10, 14, 10);
-    summaryColumn->setSpacing(2);
+    auto *content = Kit::column(nullptr, {20, 0, 20, 0}, 10);
+    auto *summary = Kit::styledFrame(this, QStringLiteral("pinDialogSummary"), AppTheme::sheet(QStringLiteral("QFrame#pinDialogSummary { background: %red50; border: 1px solid %red200; border-radius: 12px; }")));
+    auto *summaryColumn = Kit::column(summary, {14, 10, 14, 10}, 2);
     QLabel *name = Kit::text(productName, {15, 800, kPinDialogInk}, summary, Kit::TextLook::measured);
     name->setObjectName(QStringLiteral("pinDialogProduct"));
     summaryColumn->addWidget(name);
@@ -103,8 +92,7 @@ PinConfirmationDialog::PinConfirmationDialog(AppState &state, const QString &pro
     m_reason = Kit::lineField(QStringLiteral("e.g. Discontinued, Expired, Damaged stock"), QStringLiteral("pinDialogReason"), this);
     content->addWidget(m_reason);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
+    auto *buttons = Kit::row(nullptr, 10);
     buttons->addStretch(1);
     QPushButton *cancel = Kit::outlineButton(QStringLiteral("Cancel"), kPinDialogMuted, this);
     cancel->setObjectName(QStringLiteral("pinDialogCancel"));
