@@ -120,6 +120,9 @@ protected:
     }
     void click(const char *name)
     {
+        // A step drawn again when a backend reload lands shows its new widgets from the next
+        // turn of the event loop; on a busy machine that turn may come after the last settle.
+        (void)QTest::qWaitFor([&] { return child<QPushButton>(name) != nullptr; }, 2000);
         QPushButton *button = child<QPushButton>(name);
         ASSERT_TRUE(button) << name;
         QTest::mouseClick(button, Qt::LeftButton);

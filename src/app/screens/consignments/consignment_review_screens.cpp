@@ -67,12 +67,9 @@ QFrame *reviewStatusBanner(const ConsignmentRecord &consignment)
     banner->setAttribute(Qt::WA_StyledBackground, true);
     banner->setStyleSheet(QStringLiteral("QFrame#reviewStatusBanner { background: %1; border: 1px solid %2; border-radius: 14px; }")
                               .arg(ConsignmentWidgets::cssAlpha(colour, 0.10), ConsignmentWidgets::cssAlpha(colour, 0.35)));
-    auto *row = new QHBoxLayout(banner);
-    row->setContentsMargins(16, 14, 16, 14);
-    row->setSpacing(12);
+    auto *row = Kit::row(banner, {16, 14, 16, 14}, 12);
     row->addWidget(Kit::iconLabel(QStringLiteral("info"), 22, colour, banner), 0, Qt::AlignTop);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(4);
+    auto *column = Kit::column(nullptr, 4);
     QLabel *heading = Kit::text(title, {14, 700, colour}, banner, Kit::TextLook::body);
     heading->setObjectName(QStringLiteral("reviewBannerTitle"));
     column->addWidget(heading);
@@ -87,8 +84,7 @@ QFrame *reviewStatusBanner(const ConsignmentRecord &consignment)
 QWidget *reviewSpinnerBox()
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 64, 0, 64);
+    auto *column = Kit::column(box, {0, 64, 0, 64});
     column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
     return box;
 }
@@ -101,9 +97,7 @@ ExporterConsignmentReviewsScreen::ExporterConsignmentReviewsScreen(AppState &sta
     : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("exporterConsignmentReviewsScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0}, 0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Manager review"), {},
                                                                           QStringLiteral("Consignments awaiting approval")))
         layout->addWidget(bar);
@@ -175,9 +169,7 @@ void ExporterConsignmentReviewsScreen::render()
     banner->setObjectName(QStringLiteral("reviewsBanner"));
     banner->setAttribute(Qt::WA_StyledBackground, true);
     banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#reviewsBanner { background: %green50; border: 1px solid %green200; border-radius: 14px; }")));
-    auto *row = new QHBoxLayout(banner);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(10);
+    auto *row = Kit::row(banner, {16, 12, 16, 12}, 10);
     row->addWidget(Kit::iconLabel(QStringLiteral("shield"), 20, QColor::fromRgba(AppTheme::Palette::green700), banner));
     QLabel *text =
         Kit::text(QString::number(n) + QStringLiteral(" consignment") + (n == 1 ? QString() : QStringLiteral("s")) +
@@ -198,12 +190,9 @@ QWidget *ExporterConsignmentReviewsScreen::buildCard(const ConsignmentRecord &re
     card->setProperty("consignmentId", ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id"))));
     card->setAttribute(Qt::WA_StyledBackground, true);
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#reviewCard { background: %white; border: 1px solid %slate200; border-radius: 16px; }")));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(8);
+    auto *column = Kit::column(card, {16, 16, 16, 16}, 8);
     auto *top = new QHBoxLayout;
-    auto *names = new QVBoxLayout;
-    names->setSpacing(2);
+    auto *names = Kit::column(nullptr, 2);
     names->addWidget(Kit::text(
         ExporterValues::textOr(record.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Buyer")),
         {16, 700}, card, Kit::TextLook::body));
@@ -255,9 +244,7 @@ ExporterConsignmentReviewScreen::ExporterConsignmentReviewScreen(AppState &state
     : QWidget(parent), m_state(state), m_consignmentId(std::move(consignmentId))
 {
     setObjectName(QStringLiteral("exporterConsignmentReviewScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0}, 0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Review consignment"), {},
                                                                           QStringLiteral("Manager approval")))
         layout->addWidget(bar);
@@ -265,17 +252,14 @@ ExporterConsignmentReviewScreen::ExporterConsignmentReviewScreen(AppState &state
     layout->addWidget(m_list, 1);
 
     m_actionBar = ConsignmentWidgets::footerBar(QStringLiteral("reviewActionBar"), this);
-    auto *bar = new QHBoxLayout(m_actionBar);
-    bar->setContentsMargins(24, 12, 24, 12);
-    bar->setSpacing(12);
+    auto *bar = Kit::row(m_actionBar, {24, 12, 24, 12}, 12);
     m_returnButton = Kit::secondaryButton(QStringLiteral("Return"), m_actionBar);
     m_returnButton->setObjectName(QStringLiteral("reviewReturnButton"));
     m_approveButton = Kit::primaryButton(QStringLiteral("Approve"), m_actionBar);
     m_approveButton->setObjectName(QStringLiteral("reviewApproveButton"));
     m_approveButton->setIcon(ShellIcon::icon(QStringLiteral("check_circle"), 18, Qt::white));
     // The small spinner "Approve" shows while a decision is being sent.
-    auto *inside = new QHBoxLayout(m_approveButton);
-    inside->setContentsMargins(0, 0, 0, 0);
+    auto *inside = Kit::row(m_approveButton, {0, 0, 0, 0});
     inside->addStretch(1);
     m_approveSpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, m_approveButton,
                                         QColor::fromRgba(AppTheme::Palette::slate600));
@@ -332,9 +316,7 @@ void ExporterConsignmentReviewScreen::render()
         return;
     }
     auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    auto *layout = Kit::column(column, {0, 0, 0, 0}, 16);
     for (QWidget *section : buildSections())
         layout->addWidget(section);
     m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, column)});
@@ -384,12 +366,8 @@ QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
                                   {13, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, allocations,
                                   Kit::TextLook::body));
     for (const QVariantMap &line : bundle.allocations) {
-        auto *entry = new QFrame(allocations);
-        entry->setObjectName(QStringLiteral("reviewAllocationLine"));
-        entry->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#reviewAllocationLine { background: %slate50; border-radius: 10px; }")));
-        auto *entryColumn = new QVBoxLayout(entry);
-        entryColumn->setContentsMargins(12, 10, 12, 10);
-        entryColumn->setSpacing(4);
+        auto *entry = Kit::styledFrame(allocations, QStringLiteral("reviewAllocationLine"), AppTheme::sheet(QStringLiteral("QFrame#reviewAllocationLine { background: %slate50; border-radius: 10px; }")));
+        auto *entryColumn = Kit::column(entry, {12, 10, 12, 10}, 4);
         auto *titleRow = new QHBoxLayout;
         QLabel *title =
             Kit::text(ExporterLotDisplay::allocationPrimaryTitle(line), {14, 700}, entry, Kit::TextLook::body);
@@ -418,14 +396,11 @@ QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
         tile->setObjectName(QStringLiteral("documentTile"));
         tile->setProperty("title", ConsignmentDocuments::tileTitle(document));
         tile->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#documentTile { background: %slate50; border: 1px solid %slate200; border-radius: 10px; }")));
-        auto *row = new QHBoxLayout(tile);
-        row->setContentsMargins(12, 10, 8, 10);
-        row->setSpacing(10);
+        auto *row = Kit::row(tile, {12, 10, 8, 10}, 10);
         row->addWidget(
             Kit::iconLabel(QStringLiteral("description"), 22, QColor::fromRgba(AppTheme::Palette::slate600), tile), 0,
             Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto *texts = Kit::column(nullptr, 2);
         QLabel *title = Kit::text(ConsignmentDocuments::tileTitle(document), {14, 700}, tile, Kit::TextLook::body);
         title->setObjectName(QStringLiteral("documentTitle"));
         texts->addWidget(title);
@@ -483,9 +458,7 @@ QCoro::Task<> ExporterConsignmentReviewScreen::approve()
     ResponsiveModal::BodyBuilder body = [](ResponsiveModal *modal) -> QWidget * {
         auto *box = new QWidget;
         box->setObjectName(QStringLiteral("approveConfirmBody"));
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(20, 4, 20, 20);
-        column->setSpacing(16);
+        auto *column = Kit::column(box, {20, 4, 20, 20}, 16);
         column->addWidget(Kit::text(QStringLiteral("This confirms shipping logistics and export documents are "
                                                    "acceptable. The consignment will move to approved for dispatch."),
                                     {14, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, box,
@@ -580,9 +553,7 @@ QCoro::Task<std::optional<QString>> showReturnReasonDialog(QWidget *context)
     ResponsiveModal::BodyBuilder body = [](ResponsiveModal *modal) -> QWidget * {
         auto *box = new QWidget;
         box->setObjectName(QStringLiteral("returnReasonDialog"));
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(20, 4, 20, 20);
-        column->setSpacing(10);
+        auto *column = Kit::column(box, {20, 4, 20, 20}, 10);
         column->addWidget(
             Kit::text(QStringLiteral("Explain what dispatch staff must correct before resubmitting readiness."),
                       {14, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, box, Kit::TextLook::body));

@@ -53,9 +53,7 @@ QFrame *ddsNote(const QString &name, const QString &icon, const QString &text, c
     note->setAttribute(Qt::WA_StyledBackground, true);
     note->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                             .arg(name, ConsignmentWidgets::cssAlpha(colour, 0.08), ConsignmentWidgets::cssAlpha(colour, 0.30)));
-    auto *row = new QHBoxLayout(note);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
+    auto *row = Kit::row(note, {12, 10, 12, 10}, 10);
     row->addWidget(Kit::iconLabel(icon, 18, colour, note), 0, Qt::AlignTop);
     QLabel *label = Kit::text(text, {13, 400, colour == kDdsAmberIcon ? kDdsAmber : colour}, note, Kit::TextLook::body);
     label->setObjectName(name + QStringLiteral("Text"));
@@ -79,8 +77,7 @@ void ddsReviewRow(QWidget *into, const QString &label, const QString &value)
 // A small turning arc inside a button, left of its centred caption; hidden until shown.
 Kit::Spinner *ddsButtonSpinner(QPushButton *button, const QColor &colour)
 {
-    auto *inside = new QHBoxLayout(button);
-    inside->setContentsMargins(12, 0, 12, 0);
+    auto *inside = Kit::row(button, {12, 0, 12, 0});
     auto *spinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, button, colour);
     spinner->setObjectName(button->objectName() + QStringLiteral("Spinner"));
     inside->addWidget(spinner, 0, Qt::AlignVCenter);
@@ -95,9 +92,7 @@ QWidget *ddsStepNode(const QString &name, const QString &label, const QString &i
     node->setObjectName(name);
     node->setProperty("active", active);
     node->setProperty("done", done);
-    auto *column = new QVBoxLayout(node);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = Kit::column(node, {0, 0, 0, 0}, 6);
     auto *circle = new QFrame(node);
     circle->setObjectName(name + QStringLiteral("Circle"));
     circle->setFixedSize(36, 36);
@@ -105,8 +100,7 @@ QWidget *ddsStepNode(const QString &name, const QString &label, const QString &i
     circle->setStyleSheet(
         QStringLiteral("QFrame#%1 { background: %2; border: 2px solid %3; border-radius: 18px; }")
             .arg(circle->objectName(), ConsignmentWidgets::cssAlpha(colour, 0.12), colour.name(QColor::HexArgb)));
-    auto *inside = new QHBoxLayout(circle);
-    inside->setContentsMargins(0, 0, 0, 0);
+    auto *inside = Kit::row(circle, {0, 0, 0, 0});
     inside->addWidget(Kit::iconLabel(done ? QStringLiteral("check_circle") : icon, 18, colour, circle), 0,
                       Qt::AlignCenter);
     column->addWidget(circle, 0, Qt::AlignHCenter);
@@ -134,8 +128,7 @@ QWidget *ddsStepConnector(const QString &name, bool done)
 QWidget *ddsConnectorHolder(QWidget *connector)
 {
     auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 17, 0, 0);
+    auto *column = Kit::column(holder, {0, 17, 0, 0});
     column->addWidget(connector);
     column->addStretch(1);
     return holder;
@@ -146,8 +139,7 @@ QWidget *ddsJourneyStepper(DdsPhase phase)
     const bool evidenceDone = phase == DdsPhase::complete || phase == DdsPhase::approved;
     QFrame *card = Kit::columnCard(nullptr, QStringLiteral("exporterCard"), 0, QMargins(16, 14, 16, 12));
     card->setObjectName(QStringLiteral("ddsJourneyStepper"));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
+    auto *row = Kit::row(nullptr, 8);
     row->addWidget(ddsStepNode(QStringLiteral("ddsStepApproved"), QStringLiteral("Approved"), QStringLiteral("fact_check"), false, true));
     row->addWidget(ddsConnectorHolder(ddsStepConnector(QStringLiteral("ddsConnectorEvidence"), evidenceDone)), 1);
     row->addWidget(ddsStepNode(QStringLiteral("ddsStepEvidence"), QStringLiteral("DDS evidence"), QStringLiteral("forest"),
@@ -169,9 +161,7 @@ QCoro::Task<bool> ddsConfirm(QWidget *context, QString name, QString title, QStr
     ResponsiveModal::BodyBuilder body = [name, text, yesLabel](ResponsiveModal *modal) -> QWidget * {
         auto *box = new QWidget;
         box->setObjectName(name);
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(20, 4, 20, 20);
-        column->setSpacing(16);
+        auto *column = Kit::column(box, {20, 4, 20, 20}, 16);
         column->addWidget(
             Kit::text(text, {14, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, box, Kit::TextLook::body));
         auto *buttons = new QHBoxLayout;
@@ -292,12 +282,9 @@ QWidget *ddsStatusHero(DdsPhase phase, const DdsPlotFigures &figures, bool linea
     card->setAttribute(Qt::WA_StyledBackground, true);
     card->setStyleSheet(QStringLiteral("QFrame#ddsStatusHero { background: %1; border: 1px solid %2; border-radius: 16px; }")
                             .arg(ConsignmentWidgets::cssAlpha(tone, 0.08), ConsignmentWidgets::cssAlpha(tone, 0.35)));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 16, 16, 16);
-    row->setSpacing(14);
+    auto *row = Kit::row(card, {16, 16, 16, 16}, 14);
     row->addWidget(Kit::iconLabel(icon, 28, tone, card), 0, Qt::AlignTop);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(6);
+    auto *column = Kit::column(nullptr, 6);
     // The title is written in the tone, deep enough to read on the card's tint of it.
     QColor tint = tone;
     tint.setAlphaF(0.08f);
@@ -327,9 +314,7 @@ QWidget *ddsStatTile(const QString &name, const QString &icon, const QColor &ico
     tile->setProperty("value", value);
     tile->setAttribute(Qt::WA_StyledBackground, true);
     tile->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %white; border: 1px solid %slate200; border-radius: 14px; }")).arg(name));
-    auto *column = new QVBoxLayout(tile);
-    column->setContentsMargins(10, 12, 10, 12);
-    column->setSpacing(4);
+    auto *column = Kit::column(tile, {10, 12, 10, 12}, 4);
     column->addWidget(Kit::iconLabel(icon, 20, iconColour, tile));
     QLabel *number = Kit::text(value, {18, 700}, tile, Kit::TextLook::bodyLine);
     number->setObjectName(name + QStringLiteral("Value"));
@@ -345,9 +330,7 @@ QWidget *ddsComplianceSummary(const QList<LineagePlotRow> &plots, const std::opt
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("ddsComplianceSummary"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto *column = Kit::column(box, {0, 0, 0, 0}, 10);
     const DdsPlotFigures figures = ddsPlotFigures(plots, quantities);
     const int verified = figures.verified;
     const double attributed = figures.attributedKg;
@@ -355,8 +338,7 @@ QWidget *ddsComplianceSummary(const QList<LineagePlotRow> &plots, const std::opt
     const QVariant allocated = quantities ? quantities->value(QStringLiteral("total_allocated_kg")) : QVariant();
     const bool hasAllocated = quantities && quantities->contains(QStringLiteral("total_allocated_kg"));
     const QString exportKg = DdsFormats::quantity(hasAllocated ? allocated : QVariant(attributed));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(10);
+    auto *row = Kit::row(nullptr, 10);
     row->addWidget(ddsStatTile(QStringLiteral("ddsStatPlots"), QStringLiteral("landscape"), kDdsGrey,
                                QString::number(plots.size()),
                                plots.size() == 1 ? QStringLiteral("Source plot") : QStringLiteral("Source plots")), 1);
@@ -422,9 +404,7 @@ ExporterDdsScreen::ExporterDdsScreen(AppState &state, ConsignmentRecord record, 
 {
     m_s.record = std::move(record);
     setObjectName(QStringLiteral("exporterDdsScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0}, 0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(
             this, QStringLiteral("DDS evidence bundle"), {},
             ExporterValues::textOr(m_s.record.value(QStringLiteral("consignment_number")), QStringLiteral("Consignment"))))
@@ -432,13 +412,10 @@ ExporterDdsScreen::ExporterDdsScreen(AppState &state, ConsignmentRecord record, 
     m_list = ExporterResponsiveLayout::constrainedListView(this, {});
     layout->addWidget(m_list, 1);
     m_footer = ConsignmentWidgets::footerBar(QStringLiteral("ddsFooter"), this);
-    auto *outer = new QHBoxLayout(m_footer);
-    outer->setContentsMargins(24, 12, 24, 12);
+    auto *outer = Kit::row(m_footer, {24, 12, 24, 12});
     outer->addStretch(1);
     m_footerInner = new QWidget(m_footer);
-    m_footerColumn = new QVBoxLayout(m_footerInner);
-    m_footerColumn->setContentsMargins(0, 0, 0, 0);
-    m_footerColumn->setSpacing(8);
+    m_footerColumn = Kit::column(m_footerInner, {0, 0, 0, 0}, 8);
     outer->addWidget(m_footerInner, 100);
     outer->addStretch(1);
     layout->addWidget(m_footer);
@@ -641,8 +618,7 @@ void ExporterDdsScreen::render()
     if (m_s.loading) {
         auto *box = new QWidget;
         box->setObjectName(QStringLiteral("ddsLoading"));
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(0, 64, 0, 64);
+        auto *column = Kit::column(box, {0, 64, 0, 64});
         column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
         m_list->setChildren({box});
         return;
@@ -658,9 +634,7 @@ void ExporterDdsScreen::render()
         return;
     }
     auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    auto *layout = Kit::column(column, {0, 0, 0, 0}, 14);
     for (QWidget *card : buildCards())
         layout->addWidget(card);
     m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, column)});
@@ -748,15 +722,11 @@ QWidget *ExporterDdsScreen::buildPlotCard(int index, const LineagePlotRow &plot)
     card->setAttribute(Qt::WA_StyledBackground, true);
     card->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#ddsPlotCard { background: %white; border: 1px solid %1; border-radius: 12px; }"))
                             .arg(ConsignmentWidgets::cssAlpha(tone, 0.45)));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(8);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(10);
+    auto *column = Kit::column(card, {12, 10, 12, 10}, 8);
+    auto *top = Kit::row(nullptr, 10);
     top->addWidget(Kit::iconLabel(verified ? QStringLiteral("check_circle") : QStringLiteral("error"), 20, tone, card),
                    0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     QLabel *title =
         Kit::text(QStringLiteral("Plot ") + DdsFormats::shortId(plotId), {14, 700}, card, Kit::TextLook::body);
     title->setObjectName(QStringLiteral("ddsPlotTitle"));
@@ -784,9 +754,7 @@ QWidget *ExporterDdsScreen::buildPlotCard(int index, const LineagePlotRow &plot)
 
     auto *details = new QWidget(card);
     details->setObjectName(QStringLiteral("ddsPlotDetails"));
-    auto *detailColumn = new QVBoxLayout(details);
-    detailColumn->setContentsMargins(0, 0, 0, 0);
-    detailColumn->setSpacing(6);
+    auto *detailColumn = Kit::column(details, {0, 0, 0, 0}, 6);
     auto *divider = new QFrame(details);
     divider->setFixedHeight(1);
     divider->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200;")));

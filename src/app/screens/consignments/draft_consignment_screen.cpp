@@ -98,9 +98,7 @@ QWidget *draftCreatedBody(ResponsiveModal *modal)
 {
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("draftCreatedDialog"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 4, 20, 20);
-    column->setSpacing(16);
+    auto *column = Kit::column(body, {20, 4, 20, 20}, 16);
     QLabel *text = Kit::text(QStringLiteral("Your contract and inventory reservation are saved. Prepare shipping "
                                             "documents and readiness details now, or return later from Consignments "
                                             "when you have everything ready."),
@@ -121,9 +119,7 @@ ExporterDraftConsignmentScreen::ExporterDraftConsignmentScreen(AppState &state, 
 {
     setObjectName(QStringLiteral("exporterDraftConsignmentScreen"));
     ExporterResponsiveLayout::fillPageGround(this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0}, 0);
     const QString title = isEditing() ? QStringLiteral("Edit draft contract") : QStringLiteral("Create draft consignment");
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, title))
         outer->addWidget(bar);
@@ -311,14 +307,10 @@ void ExporterDraftConsignmentScreen::buildForm()
 {
     auto *formPage = new QWidget;
     formPage->setObjectName(QStringLiteral("draftForm"));
-    auto *pageColumn = new QVBoxLayout(formPage);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
-    pageColumn->setSpacing(0);
+    auto *pageColumn = Kit::column(formPage, {0, 0, 0, 0}, 0);
 
     auto *form = new QWidget;
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = Kit::column(form, {0, 0, 0, 0}, 16);
     m_indicator = new ConsignmentStepIndicator(form);
     column->addWidget(m_indicator);
     m_pages[buyerStep] = buildBuyerStep();
@@ -332,18 +324,14 @@ void ExporterDraftConsignmentScreen::buildForm()
 
     m_buttonBar = ConsignmentWidgets::footerBar(QStringLiteral("draftButtonBar"), formPage);
     auto *buttons = new QWidget;
-    auto *row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *row = Kit::row(buttons, {0, 0, 0, 0}, 12);
     m_back = Kit::secondaryButton(QStringLiteral("Back"), buttons);
     m_back->setObjectName(QStringLiteral("draftBackButton"));
     m_primary = Kit::primaryButton(QStringLiteral("Continue"), buttons);
     m_primary->setObjectName(QStringLiteral("draftPrimaryButton"));
     m_primary->setLayoutDirection(Qt::RightToLeft); // the forward arrow after the caption
     // The small spinner stands just left of the centred "Creating..." / "Saving...".
-    auto *inside = new QHBoxLayout(m_primary);
-    inside->setContentsMargins(0, 0, 0, 0);
-    inside->setSpacing(0);
+    auto *inside = Kit::row(m_primary, {0, 0, 0, 0}, 0);
     inside->addStretch(1);
     m_primarySpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, m_primary,
                                         QColor::fromRgba(AppTheme::Palette::slate600));
@@ -357,8 +345,7 @@ void ExporterDraftConsignmentScreen::buildForm()
     inside->addStretch(1);
     row->addWidget(m_back, 1);
     row->addWidget(m_primary, 2);
-    auto *barLayout = new QVBoxLayout(m_buttonBar);
-    barLayout->setContentsMargins(20, 12, 20, 12);
+    auto *barLayout = Kit::column(m_buttonBar, {20, 12, 20, 12});
     barLayout->addWidget(ExporterResponsiveLayout::wrapFormBody(this, buttons));
     pageColumn->addWidget(m_buttonBar);
     connect(m_back, &QPushButton::clicked, this, &ExporterDraftConsignmentScreen::back);
@@ -396,9 +383,7 @@ QWidget *ExporterDraftConsignmentScreen::buildStockStep()
     m_gradeBanner->setObjectName(QStringLiteral("draftSelectedGrade"));
     column->addWidget(m_gradeBanner, 0, Qt::AlignLeft);
     m_stockLines = new QWidget(card);
-    auto *lines = new QVBoxLayout(m_stockLines);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(10);
+    auto *lines = Kit::column(m_stockLines, {0, 0, 0, 0}, 10);
     for (const QVariantMap &line : m_shown) {
         QFrame *lineCard = buildLineCard(line);
         m_cards.insert(exporterAllocLineKey(line), lineCard);
@@ -423,16 +408,12 @@ QFrame *ExporterDraftConsignmentScreen::buildLineCard(const QVariantMap &line)
     card->setObjectName(QStringLiteral("draftLineCard"));
     card->setProperty("lineKey", key);
     card->setAttribute(Qt::WA_StyledBackground, true);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 10, 14, 12);
-    column->setSpacing(8);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(10);
+    auto *column = Kit::column(card, {12, 10, 14, 12}, 8);
+    auto *top = Kit::row(nullptr, 10);
     auto *tick = new QCheckBox(card);
     tick->setObjectName(QStringLiteral("draftLineCheck"));
     top->addWidget(tick, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     texts->addWidget(new ExporterInventoryLotHeader(line, true, card));
     tick->setAccessibleName(ExporterLotDisplay::inventoryPrimaryTitle(line));
     const QString subtitle = ExporterLotDisplay::inventorySubtitle(line);
@@ -462,14 +443,11 @@ QFrame *ExporterDraftConsignmentScreen::buildOrphanCard(const QString &key)
     card->setObjectName(QStringLiteral("draftMissingLineCard"));
     card->setProperty("lineKey", key);
     card->setAttribute(Qt::WA_StyledBackground, true);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 10, 14, 12);
-    row->setSpacing(10);
+    auto *row = Kit::row(card, {12, 10, 14, 12}, 10);
     auto *tick = new QCheckBox(card);
     tick->setObjectName(QStringLiteral("draftLineCheck"));
     row->addWidget(tick, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto *texts = Kit::column(nullptr, 2);
     QLabel *title =
         Kit::text(ExporterLotDisplay::allocationPrimaryTitle(allocation), {14, 700}, card, Kit::TextLook::body);
     tick->setAccessibleName(title->text());
@@ -560,9 +538,7 @@ QWidget *ExporterDraftConsignmentScreen::buildTermsStep()
         column->addWidget(field);
     }
     auto *disagreements = new QWidget(card);
-    auto *box = new QVBoxLayout(disagreements);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(4);
+    auto *box = Kit::column(disagreements, {0, 0, 0, 0}, 4);
     ConsignmentEntry::addCaption(QStringLiteral("How disagreements are handled"), QStringLiteral("gavel"), disagreements, box);
     m_disagreements->setParent(disagreements);
     m_disagreements->show();
@@ -585,9 +561,7 @@ QWidget *ExporterDraftConsignmentScreen::buildConfirmStep()
     card->setObjectName(QStringLiteral("draftConfirmStep"));
     m_review = new QWidget(card);
     m_review->setObjectName(QStringLiteral("draftReview"));
-    auto *layout = new QVBoxLayout(m_review);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    Kit::column(m_review, {0, 0, 0, 0}, 4);
     Kit::columnOf(card)->addWidget(m_review);
     return card;
 }

@@ -58,9 +58,7 @@ QString fulfilFirstText(std::initializer_list<const QVariantMap *> maps, const c
 QWidget *fulfilColumn(const QList<QWidget *> &sections)
 {
     auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    auto *layout = Kit::column(column, {0, 0, 0, 0}, 16);
     for (QWidget *section : sections)
         layout->addWidget(section);
     return column;
@@ -69,8 +67,7 @@ QWidget *fulfilColumn(const QList<QWidget *> &sections)
 QWidget *fulfilSpinnerBox()
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 64, 0, 64);
+    auto *column = Kit::column(box, {0, 64, 0, 64});
     column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
     return box;
 }
@@ -78,12 +75,8 @@ QWidget *fulfilSpinnerBox()
 // A pale green note: icon and text.
 QFrame *fulfilNote(const QString &name, const QString &icon, const QString &text)
 {
-    auto *note = new QFrame;
-    note->setObjectName(name);
-    note->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %green50; border: 1px solid %green200; border-radius: 12px; }")).arg(name));
-    auto *row = new QHBoxLayout(note);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
+    auto *note = Kit::styledFrame(nullptr, name, AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %green50; border: 1px solid %green200; border-radius: 12px; }")).arg(name));
+    auto *row = Kit::row(note, {12, 10, 12, 10}, 10);
     row->addWidget(Kit::iconLabel(icon, 20, QColor::fromRgba(AppTheme::Palette::green700), note), 0, Qt::AlignTop);
     QLabel *label =
         Kit::text(text, {13, 400, QColor::fromRgba(AppTheme::Palette::green700)}, note, Kit::TextLook::body);
@@ -100,9 +93,7 @@ DeliveredView::DeliveredView(AppState &state, ConsignmentRecord record, QWidget 
     : QWidget(parent), m_state(state), m_record(std::move(record))
 {
     setObjectName(QStringLiteral("deliveredView"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0}, 0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Delivery complete"), {},
                                                                           QStringLiteral("Export journey finished")))
         layout->addWidget(bar);
@@ -248,9 +239,7 @@ ExporterConsignmentFulfilmentScreen::ExporterConsignmentFulfilmentScreen(AppStat
         m_face = Face::delivered;
     else if (status == QLatin1String(ConsignmentStatus::shipped))
         m_face = Face::delivery;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0}, 0);
     if (m_face == Face::delivered) {
         layout->addWidget(new DeliveredView(m_state, m_record, this), 1);
         return;
@@ -290,17 +279,14 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildHeaderCard() const
     card->setProperty("tone", shipped ? QStringLiteral("blue") : QStringLiteral("green"));
     card->setStyleSheet(QStringLiteral("QFrame#fulfilmentHeader { background: %1; border: 1px solid %2; border-radius: 16px; }")
                             .arg(ConsignmentWidgets::cssAlpha(tone, 0.06), ConsignmentWidgets::cssAlpha(tone, 0.25)));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 16, 16, 16);
-    row->setSpacing(14);
+    auto *row = Kit::row(card, {16, 16, 16, 16}, 14);
     auto *tile = new QLabel(card);
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(ShellIcon::pixmap(shipped ? QStringLiteral("local_shipping") : QStringLiteral("north_east"), 22, tone));
     tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(fill.name(QColor::HexArgb)));
     row->addWidget(tile, 0, Qt::AlignTop);
-    auto *names = new QVBoxLayout;
-    names->setSpacing(4);
+    auto *names = Kit::column(nullptr, 4);
     QLabel *buyer = Kit::text(
         ExporterValues::textOr(m_record.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Buyer")),
         {16, 700}, card, Kit::TextLook::body);
@@ -311,8 +297,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildHeaderCard() const
         {12, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, card, Kit::TextLook::body);
     number->setObjectName(QStringLiteral("fulfilmentNumber"));
     names->addWidget(number);
-    auto *facts = new QHBoxLayout;
-    facts->setSpacing(8);
+    auto *facts = Kit::row(nullptr, 8);
     QLabel *grade = Kit::pill(ExporterValues::textOr(m_record.value(QStringLiteral("coffee_grade")), kFulfilDash), tone,
                               fill, card);
     grade->setObjectName(QStringLiteral("fulfilmentGrade"));
@@ -358,9 +343,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildMethodTile(bool buyerConfirme
     auto *tile = new ConsignmentWidgets::TapCard;
     tile->setObjectName(buyerConfirmedTile ? QStringLiteral("methodBuyerConfirmed") : QStringLiteral("methodSignedProof"));
     tile->setFocusPolicy(Qt::StrongFocus);
-    auto *column = new QVBoxLayout(tile);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(4);
+    auto *column = Kit::column(tile, {14, 12, 14, 12}, 4);
     column->addWidget(Kit::iconLabel(buyerConfirmedTile ? QStringLiteral("handshake") : QStringLiteral("upload"), 22,
                                      QColor::fromRgba(AppTheme::Palette::green700), tile));
     column->addWidget(Kit::text(buyerConfirmedTile ? QStringLiteral("Buyer confirmed") : QStringLiteral("Signed proof"),
@@ -388,8 +371,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
         column->addWidget(Kit::text(QStringLiteral("How was delivery confirmed?"),
                                     {13, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, card,
                                     Kit::TextLook::body));
-        auto *tiles = new QHBoxLayout;
-        tiles->setSpacing(12);
+        auto *tiles = Kit::row(nullptr, 12);
         tiles->addWidget(buildMethodTile(true), 1);
         tiles->addWidget(buildMethodTile(false), 1);
         column->addLayout(tiles);
@@ -399,9 +381,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
     }
 
     m_referenceBox = new QWidget(card);
-    auto *box = new QVBoxLayout(m_referenceBox);
-    box->setContentsMargins(0, 4, 0, 0);
-    box->setSpacing(8);
+    auto *box = Kit::column(m_referenceBox, {0, 4, 0, 0}, 8);
     box->addWidget(
         Kit::text(delivery ? QStringLiteral("Signed proof reference") : QStringLiteral("Bill of lading reference"),
                   {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, m_referenceBox, Kit::TextLook::body));
@@ -425,16 +405,11 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
             self->pick();
     });
 
-    auto *ready = new QFrame(m_referenceBox);
-    ready->setObjectName(QStringLiteral("fulfilmentAttachmentReady"));
-    ready->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#fulfilmentAttachmentReady { background: %green50; border: 1px solid %green200; border-radius: 12px; }")));
-    auto *readyRow = new QHBoxLayout(ready);
-    readyRow->setContentsMargins(12, 8, 6, 8);
-    readyRow->setSpacing(10);
+    auto *ready = Kit::styledFrame(m_referenceBox, QStringLiteral("fulfilmentAttachmentReady"), AppTheme::sheet(QStringLiteral("QFrame#fulfilmentAttachmentReady { background: %green50; border: 1px solid %green200; border-radius: 12px; }")));
+    auto *readyRow = Kit::row(ready, {12, 8, 6, 8}, 10);
     readyRow->addWidget(
         Kit::iconLabel(QStringLiteral("description"), 22, QColor::fromRgba(AppTheme::Palette::green700), ready));
-    auto *readyTexts = new QVBoxLayout;
-    readyTexts->setSpacing(2);
+    auto *readyTexts = Kit::column(nullptr, 2);
     readyTexts->addWidget(Kit::text(QStringLiteral("Attachment ready"),
                                     {13, 700, QColor::fromRgba(AppTheme::Palette::green700)}, ready,
                                     Kit::TextLook::body));
@@ -466,9 +441,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildFooter()
     auto *footer = ConsignmentWidgets::footerBar(QStringLiteral("fulfilmentFooter"), this);
     // Snack bars sit above the footer, never over Back or the save button.
     ToastWidget::keepClear(footer);
-    auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(24, 12, 24, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(footer, {24, 12, 24, 12}, 12);
     m_back = Kit::secondaryButton(QStringLiteral("Back"), footer);
     m_back->setObjectName(QStringLiteral("fulfilmentBack"));
     const bool delivery = m_face == Face::delivery;
@@ -477,8 +450,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildFooter()
     m_primary->setObjectName(QStringLiteral("fulfilmentSave"));
     m_primary->setIcon(ShellIcon::icon(delivery ? QStringLiteral("flag") : QStringLiteral("sailing"), 18, Qt::white));
     // The small spinner left of "Saving..." while a save runs.
-    auto *inside = new QHBoxLayout(m_primary);
-    inside->setContentsMargins(0, 0, 0, 0);
+    auto *inside = Kit::row(m_primary, {0, 0, 0, 0});
     inside->addStretch(1);
     m_primarySpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, m_primary,
                                         QColor::fromRgba(AppTheme::Palette::slate600));

@@ -89,8 +89,7 @@ void PassportQrImage::paintEvent(QPaintEvent *)
 PublicPassportCard::PublicPassportCard(const QString &token, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("publicPassportCard"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0});
     if (!isUsableToken(token)) {
         hide();
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -104,11 +103,8 @@ PublicPassportCard::PublicPassportCard(const QString &token, QWidget *parent) : 
     outer->addWidget(section);
     QVBoxLayout *column = Kit::columnOf(section);
 
-    auto *box = new QFrame(section);
-    box->setObjectName(QStringLiteral("passportQrBox"));
-    box->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#passportQrBox { background: %white; border: 1px solid %green200; border-radius: 14px; }")));
-    auto *boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(12, 12, 12, 12);
+    auto *box = Kit::styledFrame(section, QStringLiteral("passportQrBox"), AppTheme::sheet(QStringLiteral("QFrame#passportQrBox { background: %white; border: 1px solid %green200; border-radius: 14px; }")));
+    auto *boxLayout = Kit::column(box, {12, 12, 12, 12});
     m_qr = new PassportQrImage(m_link, box);
     boxLayout->addWidget(m_qr, 0, Qt::AlignCenter);
     column->addSpacing(4);
@@ -116,8 +112,7 @@ PublicPassportCard::PublicPassportCard(const QString &token, QWidget *parent) : 
 
     column->addWidget(new PassportLinkText(m_link, section));
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    auto *buttons = Kit::row(nullptr, 8);
     m_share = Kit::textButton(QStringLiteral("Share QR code"), section);
     m_share->setObjectName(QStringLiteral("passportShareButton"));
     m_share->setIcon(ShellIcon::icon(QStringLiteral("send"), 18, QColor::fromRgba(AppTheme::Palette::green700)));

@@ -595,37 +595,30 @@ ExporterConsignmentReadinessScreen::ExporterConsignmentReadinessScreen(AppState 
     setObjectName(QStringLiteral("exporterConsignmentReadinessScreen"));
     setFocusPolicy(Qt::StrongFocus);
     m_screenState = new ExporterConsignmentReadinessScreenState(state, std::move(consignmentId), std::move(consignment), this);
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    m_layout = Kit::column(this, {0, 0, 0, 0}, 0);
     m_list = ExporterResponsiveLayout::constrainedListView(this, {});
     m_layout->addWidget(m_list, 1);
 
     m_actionBar = ConsignmentWidgets::footerBar(QStringLiteral("readinessActionBar"), this);
-    auto *barRow = new QHBoxLayout(m_actionBar);
-    barRow->setContentsMargins(20, 10, 20, 12);
+    auto *barRow = Kit::row(m_actionBar, {20, 10, 20, 12});
     // The bar's content is as wide as the form above it.
     m_actionContent = new QWidget(m_actionBar);
     barRow->addStretch(1);
     barRow->addWidget(m_actionContent, 1000);
     barRow->addStretch(1);
-    auto *barColumn = new QVBoxLayout(m_actionContent);
-    barColumn->setContentsMargins(0, 0, 0, 0);
-    barColumn->setSpacing(8);
+    auto *barColumn = Kit::column(m_actionContent, {0, 0, 0, 0}, 8);
     m_draftError =
         Kit::text(QString(), {12, 400, QColor::fromRgba(AppTheme::Palette::red700)}, m_actionBar, Kit::TextLook::body);
     m_draftError->setObjectName(QStringLiteral("draftSaveError"));
     m_draftError->hide();
     barColumn->addWidget(m_draftError);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    auto *buttons = Kit::row(nullptr, 12);
     m_back = Kit::secondaryButton(QStringLiteral("Back"), m_actionBar);
     m_back->setObjectName(QStringLiteral("readinessBackButton"));
     m_next = Kit::primaryButton(QStringLiteral("Continue"), m_actionBar);
     m_next->setObjectName(QStringLiteral("readinessNextButton"));
     m_next->setLayoutDirection(Qt::RightToLeft); // the arrow after the caption
-    auto *inside = new QHBoxLayout(m_next);
-    inside->setContentsMargins(14, 0, 14, 0);
+    auto *inside = Kit::row(m_next, {14, 0, 14, 0});
     m_nextSpinner =
         new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, m_next, QColor::fromRgba(AppTheme::Palette::slate600));
     m_nextSpinner->setObjectName(QStringLiteral("readinessSubmitSpinner"));
@@ -697,9 +690,7 @@ void ExporterConsignmentReadinessScreen::render()
 
     const bool stepFlow = s.canPrepare() || !s.consignment();
     auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    auto *layout = Kit::column(column, {0, 0, 0, 0}, 16);
     if (stepFlow) {
         if (s.status() == QLatin1String(ConsignmentStatus::reviewReturned))
             layout->addWidget(new ReturnedBanner(

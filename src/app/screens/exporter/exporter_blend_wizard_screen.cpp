@@ -201,16 +201,13 @@ ExporterBlendWizardScreen::ExporterBlendWizardScreen(AppState &state, QWidget *p
     setObjectName(QStringLiteral("exporterBlendWizardScreen"));
     ExporterResponsiveLayout::fillPageGround(this);
     m_model = new BlendLineModel(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0}, 0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Blend inventory lines")))
         layout->addWidget(bar);
     // The shared page states: the busy page, the error view with Retry, the wizard itself.
     m_pages = new PageStateStack(QStringLiteral("blend"), this);
     auto *content = new QWidget(m_pages);
-    m_body = new QVBoxLayout(content);
-    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body = Kit::column(content, {0, 0, 0, 0});
     m_pages->setContent(content);
     layout->addWidget(m_pages, 1);
     connect(m_model, &BlendLineModel::selectionChanged, this, &ExporterBlendWizardScreen::refreshForm);
@@ -253,9 +250,7 @@ QCoro::Task<> ExporterBlendWizardScreen::load()
 QWidget *ExporterBlendWizardScreen::buildIntro()
 {
     auto *intro = new QWidget;
-    auto *column = new QVBoxLayout(intro);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = Kit::column(intro, {0, 0, 0, 0}, 8);
     column->addWidget(Kit::text(QStringLiteral("Select two or more available lines of the same grade. Sources are "
                                                "depleted or reduced when the staging lot is created."),
                                 {13, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, intro, Kit::TextLook::body));
@@ -295,8 +290,7 @@ QWidget *ExporterBlendWizardScreen::buildBlendForm(bool wide)
     m_create = Kit::primaryButton(QStringLiteral("Create staging lot"), card);
     m_create->setObjectName(QStringLiteral("blendCreateButton"));
     // While the blend is sent the button shows a spinner in place of its caption.
-    auto *inside = new QHBoxLayout(m_create);
-    inside->setContentsMargins(0, 0, 0, 0);
+    auto *inside = Kit::row(m_create, {0, 0, 0, 0});
     m_createSpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 18, m_create, Qt::white);
     m_createSpinner->setObjectName(QStringLiteral("blendCreateSpinner"));
     m_createSpinner->hide();
@@ -348,13 +342,9 @@ void ExporterBlendWizardScreen::render()
     if (m_wide) {
         // Two panes at most 1280 wide: the lines (five ninths) and the form (four ninths).
         auto *panes = new QWidget;
-        auto *row = new QHBoxLayout(panes);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(20);
+        auto *row = Kit::row(panes, {0, 0, 0, 0}, 20);
         auto *leftPane = new QWidget;
-        auto *leftColumn = new QVBoxLayout(leftPane);
-        leftColumn->setContentsMargins(0, 0, 0, 0);
-        leftColumn->setSpacing(14);
+        auto *leftColumn = Kit::column(leftPane, {0, 0, 0, 0}, 14);
         leftColumn->addWidget(buildIntro());
         leftColumn->addWidget(m_grid);
         auto *left = ExporterResponsiveLayout::constrainedListView(this, {leftPane}, QMargins(0, 0, 0, 0));

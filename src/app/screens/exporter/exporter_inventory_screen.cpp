@@ -39,9 +39,7 @@ QWidget *inventoryMetric(const QString &value, const QString &label, const QColo
     auto *box = new QWidget(parent);
     box->setObjectName(name);
     box->setProperty("value", value);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    auto *column = Kit::column(box, {0, 0, 0, 0}, 2);
     QLabel *number = Kit::text(value, {20, 700, valueColour}, box, Kit::TextLook::bodyLine);
     number->setObjectName(QStringLiteral("metricValue"));
     column->addWidget(number);
@@ -63,17 +61,14 @@ public:
         setAttribute(Qt::WA_StyledBackground, true);
         setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#quickActionTile { background: %white; border: 1px solid %slate200;"
                                      " border-radius: 16px; }")));
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(14, 12, 14, 12);
-        row->setSpacing(12);
+        auto *row = Kit::row(this, {14, 12, 14, 12}, 12);
         auto *badge = new QLabel(this);
         badge->setFixedSize(40, 40);
         badge->setAlignment(Qt::AlignCenter);
         badge->setPixmap(ShellIcon::pixmap(icon, 20, QColor::fromRgba(AppTheme::Palette::green700)));
         badge->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %green100; border-radius: 12px;")));
         row->addWidget(badge);
-        auto *lines = new QVBoxLayout;
-        lines->setSpacing(1);
+        auto *lines = Kit::column(nullptr, 1);
         lines->addWidget(Kit::text(title, {14, 700}, this, Kit::TextLook::body));
         lines->addWidget(
             Kit::text(subtitle, {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, this, Kit::TextLook::body));
@@ -111,9 +106,7 @@ ExporterInventoryScreen::ExporterInventoryScreen(AppState &state, QWidget *paren
     m_model = new ExporterInventoryModel(this);
     m_filtered = new ExporterInventoryFilterModel(this);
     m_filtered->setSourceModel(m_model);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0}, 0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Export inventory"), {},
                                                                           QStringLiteral("Warehouse lots & export readiness")))
         layout->addWidget(bar);
@@ -123,13 +116,9 @@ ExporterInventoryScreen::ExporterInventoryScreen(AppState &state, QWidget *paren
     // The lines' parts, kept while lines are shown.
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("inventoryContent"));
-    m_contentLayout = new QVBoxLayout(m_content);
-    m_contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_contentLayout->setSpacing(14);
+    m_contentLayout = Kit::column(m_content, {0, 0, 0, 0}, 14);
     auto *searchBox = new QWidget(m_content);
-    auto *searchRow = new QHBoxLayout(searchBox);
-    searchRow->setContentsMargins(0, 0, 0, 0);
-    searchRow->setSpacing(6);
+    auto *searchRow = Kit::row(searchBox, {0, 0, 0, 0}, 6);
     m_search = new QLineEdit(searchBox);
     m_search->setObjectName(QStringLiteral("inventorySearch"));
     m_search->setPlaceholderText(QStringLiteral("Search lot code, grade, receipt, or origin"));
@@ -241,8 +230,7 @@ void ExporterInventoryScreen::render()
         switch (next) {
         case Shown::spinner: {
             auto *box = new QWidget;
-            auto *column = new QVBoxLayout(box);
-            column->setContentsMargins(0, 64, 0, 64);
+            auto *column = Kit::column(box, {0, 64, 0, 64});
             column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
             children.append(box);
             break;
@@ -287,9 +275,7 @@ QWidget *ExporterInventoryScreen::buildBanner(const ExporterInventoryRules::Coun
     banner->setAttribute(Qt::WA_StyledBackground, true);
     banner->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#inventoryHeroBanner { border-radius: 20px; background: qlineargradient("
                                          "x1:0, y1:0, x2:1, y2:1, stop:0 %green900, stop:1 %green700); }")));
-    auto *column = new QVBoxLayout(banner);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(14);
+    auto *column = Kit::column(banner, {20, 18, 20, 18}, 14);
     auto *top = new QHBoxLayout;
     top->addWidget(
         Kit::text(QStringLiteral("Inventory overview"), {16, 700, Qt::white}, banner, Kit::TextLook::bodyLine), 1);
@@ -298,8 +284,7 @@ QWidget *ExporterInventoryScreen::buildBanner(const ExporterInventoryRules::Coun
     total->setObjectName(QStringLiteral("inventoryTotalLots"));
     top->addWidget(total);
     column->addLayout(top);
-    auto *metrics = new QHBoxLayout;
-    metrics->setSpacing(12);
+    auto *metrics = Kit::row(nullptr, 12);
     metrics->addWidget(inventoryMetric(ExporterFormats::formatKg(counts.availableKg), QStringLiteral("Available kg"),
                                        QColor(AppTheme::Palette::green200), QStringLiteral("metricAvailableKg"), banner),
                        1);
@@ -338,10 +323,7 @@ QWidget *ExporterInventoryScreen::buildQuickActions()
 
 QWidget *ExporterInventoryScreen::buildChips(const ExporterInventoryRules::Counts &counts)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("inventoryFilterChips"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = Kit::scrollArea(nullptr, QStringLiteral("inventoryFilterChips"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(46);
@@ -350,9 +332,7 @@ QWidget *ExporterInventoryScreen::buildChips(const ExporterInventoryRules::Count
     auto *strip = new QWidget;
     strip->setObjectName(QStringLiteral("inventoryChipStrip"));
     strip->setAutoFillBackground(false);
-    auto *layout = new QHBoxLayout(strip);
-    layout->setContentsMargins(0, 2, 0, 2);
-    layout->setSpacing(8);
+    auto *layout = Kit::row(strip, {0, 2, 0, 2}, 8);
     QList<InventoryStatusFilter> shown{InventoryFilterValue::all, InventoryFilterValue::available, InventoryFilterValue::quarantined};
     if (counts.other > 0)
         shown.append(InventoryFilterValue::other);

@@ -92,9 +92,7 @@ ExporterQualityEventSheet::ExporterQualityEventSheet(AppState &state, QualityEve
       m_eventType(EventTypes::startingType(suggestedEventType.value_or(QString())))
 {
     setObjectName(QStringLiteral("exporterQualityEventSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, showHeader ? 4 : 8, 20, 20);
-    column->setSpacing(12);
+    auto *column = Kit::column(this, {20, showHeader ? 4 : 8, 20, 20}, 12);
     if (showHeader) {
         QLabel *title = Kit::text(kQualityEventTitle, {18, 700}, this, Kit::TextLook::body);
         title->setObjectName(QStringLiteral("qualitySheetTitle"));
@@ -123,8 +121,7 @@ ExporterQualityEventSheet::ExporterQualityEventSheet(AppState &state, QualityEve
     m_save = Kit::primaryButton(QStringLiteral("Save event"), this);
     m_save->setObjectName(QStringLiteral("qualityEventSave"));
     // While the event is sent the button shows a small spinner in place of its label.
-    auto *inside = new QHBoxLayout(m_save);
-    inside->setContentsMargins(0, 0, 0, 0);
+    auto *inside = Kit::row(m_save, {0, 0, 0, 0});
     m_saveSpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 18, m_save, Qt::white);
     m_saveSpinner->setObjectName(QStringLiteral("qualityEventSaveSpinner"));
     m_saveSpinner->hide();
@@ -206,9 +203,7 @@ QualityEventCard::QualityEventCard(const QVariantMap &event, bool latest, QWidge
                                     " border-radius: 14px; }")));
     if (latest)
         AppTheme::applyShadow(this, AppTheme::softShadow());
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(12);
+    auto *row = Kit::row(this, {12, 12, 12, 12}, 12);
     auto *tile = new QLabel(this);
     tile->setObjectName(QStringLiteral("qualityEventIcon"));
     tile->setProperty("icon", iconForType(type));
@@ -218,8 +213,7 @@ QualityEventCard::QualityEventCard(const QVariantMap &event, bool latest, QWidge
     tile->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 12px;").arg(qualityToneFill(tone).name(QColor::HexArgb)));
     row->addWidget(tile, 0, Qt::AlignTop);
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(3);
+    auto *lines = Kit::column(nullptr, 3);
     auto *top = new QHBoxLayout;
     QLabel *label = Kit::text(EventTypes::labelOf(type), {14, 700}, this, Kit::TextLook::body);
     label->setObjectName(QStringLiteral("qualityEventLabel"));
@@ -246,8 +240,7 @@ QualityEventCard::QualityEventCard(const QVariantMap &event, bool latest, QWidge
         lines->addWidget(text);
     }
     if (!ExporterValues::plainText(event.value(QStringLiteral("attachment_sha256"))).isEmpty()) {
-        auto *attachment = new QHBoxLayout;
-        attachment->setSpacing(4);
+        auto *attachment = Kit::row(nullptr, 4);
         attachment->addWidget(
             Kit::iconLabel(QStringLiteral("attachment"), 14, QColor::fromRgba(AppTheme::Palette::slate600), this));
         QLabel *mark = Kit::text(QStringLiteral("Attachment on file"),
@@ -263,8 +256,7 @@ ExporterQualityHistoryBody::ExporterQualityHistoryBody(AppState &state, QualityE
     : QWidget(parent), m_state(state), m_subject(std::move(subject))
 {
     setObjectName(QStringLiteral("exporterQualityHistory"));
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(20, 4, 20, 20);
+    m_layout = Kit::column(this, {20, 4, 20, 20});
     refresh();
 }
 
@@ -299,9 +291,7 @@ void ExporterQualityHistoryBody::render()
         m_content->deleteLater();
     }
     m_content = new QWidget(this);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto *column = Kit::column(m_content, {0, 0, 0, 0}, 10);
     m_layout->addWidget(m_content);
     QPointer<ExporterQualityHistoryBody> self(this);
     auto refreshButton = [this, self](const QString &caption, const QString &name) {
@@ -356,17 +346,11 @@ void ExporterQualityHistoryBody::render()
     header->addWidget(refreshButton(QString(), QStringLiteral("qualityHistoryRefresh")));
     column->addLayout(header);
     auto *cards = new QWidget;
-    auto *cardColumn = new QVBoxLayout(cards);
-    cardColumn->setContentsMargins(0, 0, 0, 0);
-    cardColumn->setSpacing(10);
+    auto *cardColumn = Kit::column(cards, {0, 0, 0, 0}, 10);
     for (qsizetype i = 0; i < m_events.size(); ++i)
         cardColumn->addWidget(new QualityEventCard(m_events.at(i), i == 0, cards));
     // At most 55 % of the window high; the cards scroll inside it.
-    auto *scroll = new QScrollArea(m_content);
-    scroll->setObjectName(QStringLiteral("qualityHistoryList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = Kit::scrollArea(m_content, QStringLiteral("qualityHistoryList"), Kit::Scrolling::vertical);
     scroll->setWidget(cards);
     const int windowHeight = window() ? window()->height() : 700;
     scroll->setMaximumHeight(int(windowHeight * 0.55));

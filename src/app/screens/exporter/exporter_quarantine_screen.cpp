@@ -71,9 +71,7 @@ ReceiptCard::ReceiptCard(const QVariantMap &receipt, std::function<void(QVariant
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#quarantineReceiptCard { background: %white; border: 1px solid %slate200;"
                                  " border-radius: 16px; }")));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(6);
+    auto *column = Kit::column(this, {16, 16, 16, 16}, 6);
     QLabel *title = Kit::text(quarantineField(receipt, "receipt_number", QStringLiteral("Warehouse receipt")),
                               {16, 700}, this, Kit::TextLook::body);
     title->setObjectName(QStringLiteral("receiptCardTitle"));
@@ -111,9 +109,7 @@ ExporterQuarantineScreen::ExporterQuarantineScreen(AppState &state, QWidget *par
     , m_load(new PageLoad<QList<QVariantMap>>(this))
 {
     setObjectName(QStringLiteral("exporterQuarantineScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0}, 0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Quarantine review")))
         layout->addWidget(bar);
     m_pages = new PageStateStack(QStringLiteral("quarantine"), this);
@@ -195,18 +191,14 @@ ResolveScreen::ResolveScreen(AppState &state, QVariantMap receipt, QWidget *pare
 {
     setObjectName(QStringLiteral("resolveScreen"));
     ExporterResponsiveLayout::fillPageGround(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = Kit::column(this, {0, 0, 0, 0}, 0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Final quarantine decision")))
         layout->addWidget(bar);
 
     QFrame *outcome = Kit::sectionCard(QStringLiteral("1. Decide the stock outcome"), QString(), nullptr,
                                        QStringLiteral("exporterCard"));
     auto *choice = new QWidget(outcome);
-    auto *choiceRow = new QHBoxLayout(choice);
-    choiceRow->setContentsMargins(0, 0, 0, 0);
-    choiceRow->setSpacing(0);
+    auto *choiceRow = Kit::row(choice, {0, 0, 0, 0}, 0);
     m_releaseChoice = new QPushButton(QStringLiteral("Release to available inventory"), choice);
     m_releaseChoice->setObjectName(QStringLiteral("decisionRelease"));
     m_returnChoice = new QPushButton(QStringLiteral("Record return"), choice);

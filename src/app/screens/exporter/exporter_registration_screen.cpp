@@ -40,8 +40,7 @@ QString plainOf(const QPlainTextEdit *edit)
 QWidget *centredColumn(QWidget *content, int maxWidth)
 {
     auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = Kit::row(row, {0, 0, 0, 0});
     content->setMaximumWidth(maxWidth);
     layout->addStretch(1);
     layout->addWidget(content, 100);
@@ -55,9 +54,7 @@ ExporterRegistrationScreen::ExporterRegistrationScreen(AppState &state, QWidget 
 {
     setObjectName(QStringLiteral("exporterRegistrationScreen"));
     ExporterResponsiveLayout::fillPageGround(this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0}, 0);
     m_appBar = new ExporterAppBar(QStringLiteral("Exporter Workspace Setup"), QStringLiteral(" "), {}, this);
     m_appBar->setAlwaysShowBack(true);
     m_appBar->backButton()->setObjectName(QStringLiteral("registrationAppBarBack"));
@@ -75,11 +72,8 @@ ExporterRegistrationScreen::~ExporterRegistrationScreen() = default;
 QWidget *ExporterRegistrationScreen::labelled(const QString &label, const QString &icon, QWidget *field)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(6);
+    auto *column = Kit::column(box, {0, 0, 0, 0}, 6);
+    auto *top = Kit::row(nullptr, 6);
     top->addWidget(Kit::iconLabel(icon, 14, QColor::fromRgba(AppTheme::Palette::slate500), box));
     top->addWidget(Kit::text(label, {13, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, box, Kit::TextLook::body),
                    1);
@@ -171,9 +165,7 @@ QWidget *ExporterRegistrationScreen::buildDepotStep()
 void ExporterRegistrationScreen::buildForm()
 {
     m_form = new QWidget;
-    auto *column = new QVBoxLayout(m_form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = Kit::column(m_form, {0, 0, 0, 0}, 16);
     m_loadingBar = new Kit::Spinner(QStringLiteral("exporterSpinner"), 20, m_form);
     column->addWidget(m_loadingBar, 0, Qt::AlignHCenter);
     m_notice = Kit::text(QStringLiteral("Showing your existing exporter organisation profile. You may modify fields to "
@@ -186,8 +178,7 @@ void ExporterRegistrationScreen::buildForm()
     m_indicator = new RegistrationStepIndicator(m_form);
     column->addWidget(m_indicator);
     m_steps = new QWidget(m_form);
-    auto *stepColumn = new QVBoxLayout(m_steps);
-    stepColumn->setContentsMargins(0, 0, 0, 0);
+    auto *stepColumn = Kit::column(m_steps, {0, 0, 0, 0});
     stepColumn->addWidget(buildOrganisationStep());
     stepColumn->addWidget(buildDepotStep());
     m_documentsPage = new QWidget;
@@ -210,18 +201,14 @@ void ExporterRegistrationScreen::buildForm()
     bar->setAttribute(Qt::WA_StyledBackground, true);
     bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationBottomBar { background: %white; border-top: 1px solid %slate200; }")));
     auto *buttons = new QWidget;
-    auto *row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *row = Kit::row(buttons, {0, 0, 0, 0}, 12);
     m_backButton = Kit::secondaryButton(QStringLiteral("Back"), buttons);
     m_backButton->setObjectName(QStringLiteral("registrationBackButton"));
     connect(m_backButton, &QPushButton::clicked, this, [this] { goToStep(Step(int(m_step) - 1)); });
     m_primary = Kit::primaryButton(QStringLiteral("Continue"), buttons);
     m_primary->setObjectName(QStringLiteral("registrationPrimaryButton"));
     // While busy a small spinner stands just left of the centred "Processing...".
-    auto *inside = new QHBoxLayout(m_primary);
-    inside->setContentsMargins(0, 0, 0, 0);
-    inside->setSpacing(0);
+    auto *inside = Kit::row(m_primary, {0, 0, 0, 0}, 0);
     inside->addStretch(1);
     m_primarySpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, m_primary, Qt::white);
     m_primarySpinner->setObjectName(QStringLiteral("registrationPrimarySpinner"));
@@ -234,8 +221,7 @@ void ExporterRegistrationScreen::buildForm()
     connect(m_primary, &QPushButton::clicked, this, [this] { primaryAction(); });
     row->addWidget(m_backButton, 1);
     row->addWidget(m_primary, 2);
-    auto *barLayout = new QVBoxLayout(bar);
-    barLayout->setContentsMargins(20, 12, 20, 12);
+    auto *barLayout = Kit::column(bar, {20, 12, 20, 12});
     barLayout->addWidget(centredColumn(buttons, kRegistrationFormWidth));
     layout()->addWidget(bar);
     // Snack bars float above the footer buttons.
@@ -297,9 +283,7 @@ void ExporterRegistrationScreen::rebuildAuditStep()
                                                     " border-radius: 14px; }"))
                                    : AppTheme::sheet(QStringLiteral("QFrame#auditBanner { background: %amber50; border: 1px solid %amber200;"
                                                     " border-radius: 14px; }")));
-    auto *bannerRow = new QHBoxLayout(banner);
-    bannerRow->setContentsMargins(14, 12, 14, 12);
-    bannerRow->setSpacing(10);
+    auto *bannerRow = Kit::row(banner, {14, 12, 14, 12}, 10);
     bannerRow->addWidget(Kit::iconLabel(!failure ? QStringLiteral("verified") : QStringLiteral("warning"), 22,
                                         !failure ? QColor::fromRgba(AppTheme::Palette::green700)
                                                  : QColor::fromRgba(AppTheme::Palette::amber700),
@@ -346,8 +330,7 @@ void ExporterRegistrationScreen::rebuildAuditStep()
     m_declaration->setStyleSheet(AppTheme::sheet(QStringLiteral("QCheckBox { font-size: 13px; color: %slate800; }")));
     connect(m_declaration, &QCheckBox::toggled, this, [this](bool on) { m_declarationTicked = on; });
     auto *declarationBox = new QWidget;
-    auto *declarationLayout = new QHBoxLayout(declarationBox);
-    declarationLayout->setContentsMargins(0, 0, 0, 0);
+    auto *declarationLayout = Kit::row(declarationBox, {0, 0, 0, 0});
     // A long sentence wraps inside a label; the box beside it ticks it.
     declarationLayout->addWidget(m_declaration, 0, Qt::AlignTop);
     QLabel *declarationText =

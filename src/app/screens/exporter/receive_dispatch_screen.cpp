@@ -48,9 +48,7 @@ QWidget *receiptResultBody(ResponsiveModal *modal, bool quarantined)
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("receiptResultDialog"));
     body->setProperty("quarantined", quarantined);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 8, 24, 22);
-    column->setSpacing(12);
+    auto *column = Kit::column(body, {24, 8, 24, 22}, 12);
     const QColor tone =
         quarantined ? QColor(AppTheme::Palette::amber600) : QColor::fromRgba(AppTheme::Palette::green700);
     auto *mark = new QLabel(body);
@@ -100,11 +98,8 @@ ReceiptField::ReceiptField(QLineEdit *edit, const QString &label, const QString 
     : QWidget(parent), m_edit(edit), m_whole(wholeNumbers)
 {
     setObjectName(QStringLiteral("receiptField"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(6);
+    auto *column = Kit::column(this, {0, 0, 0, 0}, 4);
+    auto *top = Kit::row(nullptr, 6);
     top->addWidget(Kit::iconLabel(icon, 14, QColor::fromRgba(AppTheme::Palette::slate500), this));
     top->addWidget(
         Kit::text(label, {12, 700, QColor::fromRgba(AppTheme::Palette::slate600)}, this, Kit::TextLook::body), 1);
@@ -156,9 +151,7 @@ QString ReceiptField::message() const
 ReceiptStepIndicator::ReceiptStepIndicator(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("receiptStepIndicator"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = Kit::row(this, {0, 0, 0, 0}, 8);
     const QStringList names{QStringLiteral("Delivery"), QStringLiteral("Measure"), QStringLiteral("Confirm")};
     for (int i = 0; i < names.size(); ++i) {
         auto *segment = new QLabel(QString::number(i + 1) + QStringLiteral(". ") + names.at(i), this);
@@ -209,9 +202,7 @@ ReceiveDispatchScreen::ReceiveDispatchScreen(AppState &state, DispatchRecord dis
         m_weights.insert(lineIdOf(line), weight);
         m_bags.insert(lineIdOf(line), bags);
     }
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = Kit::column(this, {0, 0, 0, 0}, 0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(
             this, QStringLiteral("Warehouse receipt"), {},
             receiptField(m_dispatch, "waybill_number", QStringLiteral("Waybill"))))
@@ -246,8 +237,7 @@ QWidget *ReceiveDispatchScreen::buildDeliveryStep()
     auto *seal = new QFrame(card);
     seal->setObjectName(QStringLiteral("sealPanel"));
     seal->setAttribute(Qt::WA_StyledBackground, true);
-    auto *row = new QHBoxLayout(seal);
-    row->setContentsMargins(14, 12, 14, 12);
+    auto *row = Kit::row(seal, {14, 12, 14, 12});
     auto *lines = new QVBoxLayout;
     m_sealTitle = Kit::text(QString(), {14, 700}, seal, Kit::TextLook::body);
     m_sealTitle->setObjectName(QStringLiteral("sealTitle"));
@@ -282,9 +272,7 @@ QWidget *ReceiveDispatchScreen::buildMeasureStep()
         block->setAttribute(Qt::WA_StyledBackground, true);
         block->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#measureLine { background: %slate50; border: 1px solid %slate200;"
                                             " border-radius: 14px; }")));
-        auto *blockColumn = new QVBoxLayout(block);
-        blockColumn->setContentsMargins(14, 12, 14, 14);
-        blockColumn->setSpacing(8);
+        auto *blockColumn = Kit::column(block, {14, 12, 14, 14}, 8);
         auto *top = new QHBoxLayout;
         const QString code = ExporterValues::plainText(line.value(QStringLiteral("output_lot_code"))).trimmed();
         QLabel *title =
@@ -300,8 +288,7 @@ QWidget *ReceiveDispatchScreen::buildMeasureStep()
                       {12, 400, QColor::fromRgba(AppTheme::Palette::slate500)}, block, Kit::TextLook::body);
         dispatched->setObjectName(QStringLiteral("measureLineDispatched"));
         blockColumn->addWidget(dispatched);
-        auto *fields = new QHBoxLayout;
-        fields->setSpacing(12);
+        auto *fields = Kit::row(nullptr, 12);
         auto *weight = new ReceiptField(m_weights.value(lineIdOf(line)), QStringLiteral("Measured kg"),
                                         QStringLiteral("inventory_box"), false, block);
         auto *bags = new ReceiptField(m_bags.value(lineIdOf(line)), QStringLiteral("Counted bag"), QStringLiteral("layers"),
@@ -353,9 +340,7 @@ void ReceiveDispatchScreen::rebuildConfirmStep()
 void ReceiveDispatchScreen::buildSteps()
 {
     auto *form = new QWidget;
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = Kit::column(form, {0, 0, 0, 0}, 16);
     m_indicator = new ReceiptStepIndicator(form);
     column->addWidget(m_indicator);
     m_pages[delivery] = buildDeliveryStep();
@@ -367,9 +352,7 @@ void ReceiveDispatchScreen::buildSteps()
     confirmCard->setObjectName(QStringLiteral("confirmStep"));
     auto *review = new QWidget(confirmCard);
     review->setObjectName(QStringLiteral("confirmReview"));
-    auto *reviewLayout = new QVBoxLayout(review);
-    reviewLayout->setContentsMargins(0, 0, 0, 0);
-    reviewLayout->setSpacing(2);
+    Kit::column(review, {0, 0, 0, 0}, 2);
     Kit::columnOf(confirmCard)->addWidget(review);
     Kit::columnOf(confirmCard)
         ->addWidget(Kit::text(QStringLiteral("Notes (optional)"),
@@ -393,9 +376,7 @@ void ReceiveDispatchScreen::buildSteps()
     bar->setAttribute(Qt::WA_StyledBackground, true);
     bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#receiptBottomBar { background: %white; border-top: 1px solid %slate200; }")));
     auto *buttons = new QWidget;
-    auto *row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *row = Kit::row(buttons, {0, 0, 0, 0}, 12);
     m_back = Kit::secondaryButton(QStringLiteral("Back"), buttons);
     m_back->setObjectName(QStringLiteral("receiptBackButton"));
     connect(m_back, &QPushButton::clicked, this, &ReceiveDispatchScreen::previousStep);
@@ -404,8 +385,7 @@ void ReceiveDispatchScreen::buildSteps()
     connect(m_primary, &QPushButton::clicked, this, &ReceiveDispatchScreen::nextStep);
     row->addWidget(m_back, 1);
     row->addWidget(m_primary, 2);
-    auto *barLayout = new QVBoxLayout(bar);
-    barLayout->setContentsMargins(20, 12, 20, 12);
+    auto *barLayout = Kit::column(bar, {20, 12, 20, 12});
     barLayout->addWidget(ExporterResponsiveLayout::wrapFormBody(this, buttons));
     layout()->addWidget(bar);
     // Snack bars float above the footer buttons.
