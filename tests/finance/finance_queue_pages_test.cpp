@@ -5,6 +5,7 @@
 #include "screens/aggregator/finance/finance_guarantee_shortfalls_screen.h"
 #include "screens/aggregator/finance/finance_remittance_batches_screen.h"
 #include "screens/aggregator/policy/policy_ui.h"
+#include "services/app_state.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "support/ui_driver.h"
 

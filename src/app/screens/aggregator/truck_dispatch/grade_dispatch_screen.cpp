@@ -15,6 +15,7 @@
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"
 #include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
 #include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
 #include "services/dispatch/coop_dispatch_rules.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "utils/state_error.h"
