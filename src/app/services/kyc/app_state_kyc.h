@@ -77,7 +77,7 @@ public:
     QCoro::Task<> saveFarmerProfile(bool skipRemoteProfileSync = false, QList<OutboxWrite> carried = {});
     void queueProfileOutboxEvent();
     QVariantMap profileOutboxPayload() const;
-    // The device record a save writes; `stored` is the record it replaces (or null).
+    // The device record a save writes.
     FarmerProfile buildFarmerProfileRecord() const;
     QJsonObject kycRowForBackend() const;
     QCoro::Task<> uploadPendingDocuments();
