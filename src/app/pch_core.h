@@ -1,6 +1,8 @@
 #pragma once
-// Precompiled header of kavendu_core: the heavy, stable headers almost every source pulls in,
-// and the application state (with every domain's mixin), which most sources use.
+// Precompiled header of kavendu_core: the heavy, stable headers almost every source pulls in.
+// The project's own headers stay out of it (services/app_state.h above all, which lists every
+// domain's mixin): a source includes what it uses, so editing a domain header rebuilds only
+// the sources that include it.
 #include <QtCore/QByteArray>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDate>
@@ -44,4 +46,3 @@
 #include <variant>
 #include <vector>
 
-#include "services/app_state.h"

@@ -1,4 +1,5 @@
 #include "admin_fixture.h"
+#include "services/app_state.h"
 
 #include "support/log_capture.h"
 #include "utils/state_error.h"

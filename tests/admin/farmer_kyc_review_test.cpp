@@ -1,4 +1,5 @@
 #include "admin_fixture.h"
+#include "services/app_state.h"
 
 #include "screens/admin/farmer_kyc_review_screen.h"
 #include "support/visual_checks.h"

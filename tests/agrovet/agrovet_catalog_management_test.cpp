@@ -1,6 +1,7 @@
 // The operator's catalogue list: its stock, margin, filter and sort rules, the product
 // cards in their two layouts, quick restock, the PIN-confirmed delete and the sort sheet.
 #include "agrovet_operator_screens_fixture.h"
+#include "services/app_state.h"
 
 #include "support/painted_texts.h"
 #include "support/pull_gesture.h"

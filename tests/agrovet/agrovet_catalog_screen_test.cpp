@@ -1,5 +1,6 @@
 // The store catalogue with its cart bar, quantity stepper and checkout sheet.
 #include "agrovet_fixture.h"
+#include "services/app_state.h"
 
 #include "navigation/navigator.h"
 #include "screens/agrovet/agrovet_checkout_sheet.h"

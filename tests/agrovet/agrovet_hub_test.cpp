@@ -1,5 +1,6 @@
 // The inputs hub: grid shape, store lines, the credit dialog's lines and the store row.
 #include "agrovet_fixture.h"
+#include "services/app_state.h"
 
 #include "navigation/navigator.h"
 #include "screens/category_screens/inputs_financing_category_screen.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agrovet_fixture.h"
+#include "services/app_state.h"
 
 #include "navigation/navigator.h"
 #include "support/ui_driver.h"

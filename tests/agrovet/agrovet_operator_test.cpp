@@ -2,6 +2,7 @@
 // merge, shared records), the store load, the catalogue writes with their audit trail,
 // and the security PIN check with its lockout.
 #include "agrovet_fixture.h"
+#include "services/app_state.h"
 
 #include "services/agrovet/agrovet_operator_registration.h"
 #include "services/credit/agrovet_credit_queue.h"

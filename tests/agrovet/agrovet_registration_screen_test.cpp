@@ -1,6 +1,7 @@
 // The operator's four-step store registration: step checks, the GPS pin from the device,
 // the sliders, both submission paths and the approval PIN kept out of logs and preferences.
 #include "agrovet_operator_screens_fixture.h"
+#include "services/app_state.h"
 
 #include "screens/agrovet/agrovet_operator_registration_screen.h"
 #include "support/fake_geolocation.h"

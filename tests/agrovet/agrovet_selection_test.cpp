@@ -1,5 +1,6 @@
 // The store selection: its starting category, the partner filter and the screen.
 #include "agrovet_fixture.h"
+#include "services/app_state.h"
 
 #include "navigation/navigator.h"
 #include "navigation/page_registry.h"

@@ -1,4 +1,5 @@
 #include "auth_fixture.h"
+#include "services/app_state.h"
 
 #include "services/isar_database.h"
 #include "services/sync/outbox.h"

@@ -1,4 +1,5 @@
 #include "auth_fixture.h"
+#include "services/app_state.h"
 
 #include "services/phone_text.h"
 #include "support/log_capture.h"

@@ -1,4 +1,5 @@
 #include "auth_fixture.h"
+#include "services/app_state.h"
 
 #include "platform/build_settings.h"
 

@@ -1,4 +1,5 @@
 #include "auth_ui_fixture.h"
+#include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "navigation/navigator.h"
 #include "platform/backend/supabase_auth.h"

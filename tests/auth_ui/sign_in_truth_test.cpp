@@ -4,6 +4,7 @@
 #include "screens/auth/language_auth_screen.h"
 #include "platform/biometric_auth.h"
 #include "platform/platform_registry.h"
+#include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/auth/auth_frame.h"
 #include "widgets/shell/desktop_modal_helper.h"

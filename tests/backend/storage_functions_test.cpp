@@ -3,7 +3,7 @@
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/supabase_functions.h"
 #include "platform/backend/supabase_storage.h"
-#include "services/farmer/kyc_documents.h"
+#include "services/kyc/kyc_documents.h"
 
 #include <QtTest/QTest>
 

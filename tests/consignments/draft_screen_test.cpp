@@ -4,6 +4,7 @@
 // a reservation whose stock line the backend no longer offers.
 #include "consignments/consignment_screen_driving.h"
 #include "exporter/exporter_fixture.h"
+#include "services/app_state.h"
 
 #include "navigation/page_catalogue.h"
 #include "screens/consignments/draft_consignment_rules.h"

@@ -3,6 +3,7 @@
 // links the file already stored, the result the page closes with) and the delivered view
 // (fallbacks, formats, a failed load).
 #include "exporter/exporter_fixture.h"
+#include "services/app_state.h"
 
 #include "navigation/page_catalogue.h"
 #include "screens/consignments/fulfilment_parts.h"

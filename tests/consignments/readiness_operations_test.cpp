@@ -2,6 +2,7 @@
 // parameters (texts as typed, then trimmed), the export document upload into the bucket
 // (path, digest, no overwrite), the four uploads of a submit and what a retry reuses.
 #include "exporter/exporter_fixture.h"
+#include "services/app_state.h"
 
 #include "platform/backend/backend_errors.h"
 #include "services/consignments/consignment_readiness.h"

@@ -5,6 +5,7 @@
 // each status shows, and snapshots of every step at a phone and a desktop width.
 #include "consignments/consignment_screen_driving.h"
 #include "exporter/exporter_fixture.h"
+#include "services/app_state.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/page_catalogue.h"

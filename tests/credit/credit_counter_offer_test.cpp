@@ -1,6 +1,7 @@
 // Counter-offers: the line rules, checks and payload as case tables, the two saves and the
 // deduction dispute against the fake backend.
 #include "credit/credit_counter_offer_fixture.h"
+#include "services/app_state.h"
 
 #include "screens/credit/credit_counter_offer_lines.h"
 

@@ -1,6 +1,7 @@
 // Decisions on a credit request against the fake backend: the cooperative finance
 // approval with its SMS, the rejections of both reviewers and the policy return.
 #include "agrovet/agrovet_fixture.h"
+#include "services/app_state.h"
 
 #include "services/credit/app_state_credit.h"
 #include "services/finance/finance_errors.h"

@@ -1,6 +1,7 @@
 // Approval with the pickup code, pickup verification with the disbursement, and repayments:
 // the pure rules as case tables, the operations against the fake backend.
 #include "agrovet/agrovet_fixture.h"
+#include "services/app_state.h"
 
 #include "services/credit/app_state_credit.h"
 

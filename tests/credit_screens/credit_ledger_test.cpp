@@ -1,4 +1,5 @@
 #include "agrovet/agrovet_fixture.h"
+#include "services/app_state.h"
 
 #include "l10n/user_error_text.h"
 #include "screens/credit/agrovet_financing_screen.h"

@@ -1,4 +1,5 @@
 #include "agrovet/agrovet_operator_screens_fixture.h"
+#include "services/app_state.h"
 
 #include "support/modal_look_checks.h"
 #include "screens/credit/credit_pickup_dialog.h"

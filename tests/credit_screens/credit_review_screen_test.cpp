@@ -1,6 +1,7 @@
 // The credit request review page: its rules as case tables, and the page with its
 // decision dialogs against the fake backend.
 #include "agrovet/agrovet_operator_screens_fixture.h"
+#include "services/app_state.h"
 
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"

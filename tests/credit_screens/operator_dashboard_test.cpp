@@ -1,4 +1,5 @@
 #include "agrovet/agrovet_operator_screens_fixture.h"
+#include "services/app_state.h"
 
 #include "screens/agrovet/agrovet_operator_dashboard_rules.h"
 #include "screens/agrovet/agrovet_operator_dashboard_screen.h"

@@ -2,6 +2,7 @@
 // refresh, the 180 s status timer while under review, and what the home shows.
 #include "l10n/shown_dates.h"
 #include "readiness/readiness_fixture.h"
+#include "services/app_state.h"
 
 #include "navigation/navigator.h"
 #include "theme/app_theme.h"

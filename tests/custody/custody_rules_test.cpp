@@ -1,5 +1,6 @@
 // The display rules of custody events, the audit certificate, the batch list and the
 // aggregator home.
+#include "services/app_state.h"
 #include "services/custody/batch_views.h"
 #include "services/custody/custody_events.h"
 #include "services/custody/home_rules.h"

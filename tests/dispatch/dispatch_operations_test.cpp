@@ -1,4 +1,5 @@
 #include "dispatch_fixture.h"
+#include "services/app_state.h"
 
 #include "platform/backend/backend_errors.h"
 #include "support/alert_invalidations.h"

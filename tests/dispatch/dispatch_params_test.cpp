@@ -1,4 +1,5 @@
 #include "platform/backend/backend_errors.h"
+#include "services/app_state.h"
 #include "services/dispatch/dispatch_params.h"
 #include "utils/state_error.h"
 

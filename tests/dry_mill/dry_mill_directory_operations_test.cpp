@@ -1,6 +1,7 @@
 // The backend operations behind the marketing warehouses, the client accounts and the
 // outturn statements, on the fake backend: parameters, reply shapes, guards and fallbacks.
 #include "dry_mill_fixture.h"
+#include "services/app_state.h"
 
 #include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
 #include "support/log_capture.h"

@@ -2,6 +2,7 @@
 // start with its tabs, statistics and cards, a failed warehouse lookup and a failed reload
 // shown with Retry, a late reload dropped, and a waybill received through the dialog.
 #include "dry_mill_fixture.h"
+#include "services/app_state.h"
 #include "widgets/affix_line_edit.h"
 
 #include "l10n/shown_dates.h"

@@ -2,6 +2,7 @@
 // sends, what it reads back, how the guards refuse, and the registration draft with its
 // compliance documents.
 #include "exporter/exporter_fixture.h"
+#include "services/app_state.h"
 
 #include "platform/backend/backend_errors.h"
 #include "services/exporter/exporter_errors.h"

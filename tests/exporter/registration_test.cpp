@@ -1,6 +1,7 @@
 // The exporter registration wizard on its backend draft: steps, the draft it keeps in
 // step with the screen, the compliance documents and the submission.
 #include "exporter/exporter_fixture.h"
+#include "services/app_state.h"
 
 #include "screens/exporter/exporter_application_tracking_screen.h"
 #include "screens/exporter/exporter_registration_screen.h"

@@ -2,6 +2,7 @@
 // the rail or the sidebar from 800, its breadcrumb bar and back (inner pages first, then
 // the view history), one navigator per view.
 #include "exporter/exporter_fixture.h"
+#include "services/app_state.h"
 
 #include "navigation/page_catalogue.h"
 #include "screens/alerts/header_alert_button.h"

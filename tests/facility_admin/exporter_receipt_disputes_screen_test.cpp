@@ -1,5 +1,6 @@
 // The exporter receipt disputes page, its dispute cards and the dispute form.
 #include "facility_admin_fixture.h"
+#include "services/app_state.h"
 
 #include "l10n/shown_dates.h"
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+class AppState;
+
 // A window with a navigator whose root page is the screen under test, on the facility
 // manager's fixture, with the lookups the staff and monitor page tests share.
 class StaffFloorHostFixture : public FacilityAdminFixture

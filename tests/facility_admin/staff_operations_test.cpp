@@ -1,5 +1,6 @@
 // The facility manager's staff operations against the fake backend.
 #include "facility_admin_fixture.h"
+#include "services/app_state.h"
 
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/supabase_auth.h"

@@ -1,4 +1,5 @@
 #include "farmer_fixture.h"
+#include "services/app_state.h"
 #include "services/farmer/activity_evidence.h"
 #include "services/models/activity_item.h"
 #include "support/log_capture.h"

@@ -7,6 +7,7 @@
 #include "navigation/navigator.h"
 #include "screens/category_screens/category_tiles.h"
 #include "screens/category_screens/farmer_category_screens.h"
+#include "services/app_state.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
 #include "widgets/shell/category_feature_tile.h"

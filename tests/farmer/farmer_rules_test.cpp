@@ -1,6 +1,7 @@
 // Case tables of the farmer workspace's pure rules: bags, trace tokens, ledger dates,
 // sealed batch texts, home texts and settlement cards.
 #include "farmer_fixture.h"
+#include "services/app_state.h"
 #include "services/farmer/activity_ledger_rules.h"
 #include "services/farmer/farmer_home_rules.h"
 #include "services/farmer/farmer_settlements.h"

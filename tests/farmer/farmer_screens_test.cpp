@@ -10,6 +10,7 @@
 #include "screens/farmer/harvest_ledger_screen.h"
 #include "screens/farmer/sealed_batch_list.h"
 #include "screens/farmer/sealed_harvest_batches_screen.h"
+#include "services/app_state.h"
 #include "support/painted_texts.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"

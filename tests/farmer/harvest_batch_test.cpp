@@ -1,4 +1,5 @@
 #include "farmer_fixture.h"
+#include "services/app_state.h"
 #include "services/models/harvest_batch.h"
 #include "support/log_capture.h"
 

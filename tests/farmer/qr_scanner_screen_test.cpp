@@ -1,6 +1,7 @@
 #include "farmer_fixture.h"
 #include "navigation/navigator.h"
 #include "screens/farmer/qr_scanner_screen.h"
+#include "services/app_state.h"
 #include "support/ui_driver.h"
 #include "widgets/wedge_entry_field.h"
 

@@ -11,6 +11,7 @@
 #include "screens/aggregator/finance/finance_remittance_batches_screen.h"
 #include "screens/aggregator/finance/finance_workspace_screen.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
+#include "services/app_state.h"
 #include "support/pull_gesture.h"
 #include "support/visual_checks.h"
 #include "widgets/shell/desktop_modal_helper.h"

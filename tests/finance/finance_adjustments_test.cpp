@@ -1,6 +1,7 @@
 // The settlement adjustments queue and its review dialog.
 #include "finance_fixture.h"
 #include "screens/aggregator/finance/finance_settlement_adjustments_screen.h"
+#include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/shell/desktop_modal_helper.h"
 

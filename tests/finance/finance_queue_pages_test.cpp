@@ -4,8 +4,9 @@
 #include "screens/aggregator/finance/finance_credit_disputes_screen.h"
 #include "screens/aggregator/finance/finance_guarantee_shortfalls_screen.h"
 #include "screens/aggregator/finance/finance_remittance_batches_screen.h"
-#include "widgets/shell/desktop_modal_helper.h"
+#include "services/app_state.h"
 #include "support/ui_driver.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>

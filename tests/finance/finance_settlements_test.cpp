@@ -1,6 +1,7 @@
 // The farmer settlements page: cards by status with their deduction lines, the dialogs,
 // the busy buttons and the payment whose reply was lost.
 #include "finance_fixture.h"
+#include "services/app_state.h"
 #include "support/pull_gesture.h"
 #include "screens/aggregator/finance/finance_settlements_screen.h"
 #include "widgets/kit/kit.h"

@@ -6,6 +6,7 @@
 #include "screens/aggregator/finance/finance_hub_hero.h"
 #include "screens/aggregator/finance/finance_hub_view.h"
 #include "screens/aggregator/finance/finance_workspace_screen.h"
+#include "services/app_state.h"
 #include "support/pull_gesture.h"
 #include "widgets/app_error_state_view.h"
 

@@ -5,6 +5,7 @@
 #include "platform/backend/backend_errors.h"
 #include "screens/aggregator/finance/finance_purchase_contracts_screen.h"
 #include "screens/aggregator/finance/purchase_contract_dialog.h"
+#include "services/app_state.h"
 #include "services/finance/finance_errors.h"
 #include "support/visual_checks.h"
 #include "utils/state_error.h"

@@ -1,6 +1,7 @@
 // The intake operations against the fake backend: evidence upload, offline completion and
 // its replay, the day's figures and the outbox fallback of the reception summary.
 #include "intake_fixture.h"
+#include "services/app_state.h"
 
 #include "support/log_capture.h"
 

@@ -1,4 +1,4 @@
-#include "services/farmer/kyc_documents.h"
+#include "services/kyc/kyc_documents.h"
 
 #include <gtest/gtest.h>
 

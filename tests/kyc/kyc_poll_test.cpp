@@ -1,4 +1,5 @@
 #include "kyc_fixture.h"
+#include "services/app_state.h"
 
 #include "support/fake_clock.h"
 

@@ -2,6 +2,7 @@
 // repaints, the unsynced filter and the history; and that the open
 // screen follows a queueing with one inserted row and its counts.
 #include "kyc_fixture.h"
+#include "services/app_state.h"
 
 #include "models/sync_center/sync_queue_models.h"
 #include "navigation/navigator.h"

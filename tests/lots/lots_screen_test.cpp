@@ -1,4 +1,5 @@
 #include "lots_fixture.h"
+#include "services/app_state.h"
 
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"

@@ -1,4 +1,5 @@
 #include "more_test_support.h"
+#include "services/app_state.h"
 
 #include "services/more/more_menu_catalog.h"
 #include "services/more/more_menu_controller.h"

@@ -1,4 +1,5 @@
 #include "more_test_support.h"
+#include "services/app_state.h"
 
 #include "l10n/l10n.h"
 #include "platform/clock.h"

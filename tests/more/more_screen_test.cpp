@@ -1,3 +1,4 @@
+#include "services/app_state.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/pictograms.h"

@@ -1,6 +1,7 @@
 // The floor's writes against the fake backend: stage completion and correction, and the
 // final quality release with its reply checks.
 #include "processing_fixture.h"
+#include "services/app_state.h"
 
 #include "services/processing/final_quality_form.h"
 #include "support/alert_invalidations.h"

@@ -3,6 +3,7 @@
 // beside it keeps, the success dialog's QR codes and label sheet, a release closed while
 // it runs, and a failed release keeping the form with the messages under its fields.
 #include "processing_fixture.h"
+#include "services/app_state.h"
 
 #include "screens/processing/final_quality_sheet.h"
 #include "support/recording_document_sink.h"

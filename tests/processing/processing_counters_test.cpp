@@ -2,6 +2,7 @@
 // realtime pushes, failing and unchanged refreshes, the reset on sign-out and the
 // facility's channel.
 #include "processing_fixture.h"
+#include "services/app_state.h"
 
 #include "platform/backend/realtime_client.h"
 #include "support/fake_backend/fake_realtime.h"

@@ -2,6 +2,7 @@
 // backend, offscreen: the hub's views, failed loads as error cards, the last accepted
 // transfer's proceed dialog, and snapshots at a narrow and a wide window.
 #include "processing_fixture.h"
+#include "services/app_state.h"
 
 #include "screens/processing/handoff_transfer_card.h"
 #include "screens/processing/hub_action_grid.h"

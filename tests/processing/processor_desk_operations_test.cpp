@@ -2,6 +2,7 @@
 // processor application, the compliance document upload with its clean-up, and the
 // notification mark-read of both branches.
 #include "processing_fixture.h"
+#include "services/app_state.h"
 
 #include "support/alert_invalidations.h"
 #include "utils/state_error.h"

@@ -2,6 +2,7 @@
 // workbench with its hold dialog, the processor registration with its documents step, the
 // compliance documents' uploads and the processor notifications.
 #include "processing_fixture.h"
+#include "services/app_state.h"
 
 #include "navigation/page_registry.h"
 #include "screens/processing/compliance_documents.h"

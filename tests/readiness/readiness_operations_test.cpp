@@ -1,6 +1,7 @@
 // The facility readiness operations against the fake backend: what each sends, how the
 // reads fall back, the guard and the input checks that stop before any request.
 #include "readiness_fixture.h"
+#include "services/app_state.h"
 
 #include "platform/backend/backend_errors.h"
 #include "services/readiness/readiness_rules.h"

@@ -1,3 +1,4 @@
+#include "services/app_state.h"
 #include "shell_fixture.h"
 
 #include "navigation/navigator.h"

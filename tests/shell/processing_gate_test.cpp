@@ -2,6 +2,7 @@
 // or the denial page (with its texts and buttons), for each kind of user, facility type
 // and processor application status; what the lock page's buttons do on the navigator;
 // and the grade dispatch route handing its facility on to its screen.
+#include "services/app_state.h"
 #include "shell_fixture.h"
 
 #include "navigation/navigator.h"

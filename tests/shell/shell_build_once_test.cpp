@@ -4,6 +4,7 @@
 #include "screens/shell/desktop_workstation.h"
 #include "screens/shell/role_tabs.h"
 #include "screens/shell/workstation_views.h"
+#include "services/app_state.h"
 #include "shell/shell_fixture.h"
 
 #include <QtCore/QMap>

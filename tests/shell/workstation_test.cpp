@@ -4,6 +4,7 @@
 #include "screens/shell/shell_navigation.h"
 #include "screens/shell/shell_page_host.h"
 #include "screens/shell/workstation_views.h"
+#include "services/app_state.h"
 #include "shell/shell_fixture.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/nav_bars.h"

@@ -3,6 +3,7 @@
 //
 // KAVENDU_KILL_LOOP_RUNS sets the number of kills (default 40) and KAVENDU_KILL_LOOP_SEED
 // the random kill times (default: a new seed, printed, so a failing run can be repeated).
+#include "services/app_state.h"
 #include "sync_fixture.h"
 
 #include "platform/platform_registry.h"

@@ -1,5 +1,6 @@
 // A sync run killed half-way (the process dies while the backend holds a write it has
 // accepted) and started again: nothing is lost and nothing the backend accepted twice.
+#include "services/app_state.h"
 #include "sync_fixture.h"
 
 #include <QtCore/QProcess>

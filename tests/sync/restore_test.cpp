@@ -1,5 +1,6 @@
 #include "platform/platform_registry.h"
 #include "platform/secure_store.h"
+#include "services/app_state.h"
 #include "services/phone_text.h"
 #include "services/sync/cloud_restore.h"
 #include "support/log_capture.h"

@@ -4,6 +4,7 @@
 // keeps the waybill, the stored lot and the handoff between the calls, as the hosted
 // procedures do.
 #include "dry_mill/dry_mill_fixture.h"
+#include "services/app_state.h"
 
 #include "navigation/navigator.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"

@@ -2,6 +2,7 @@
 // Intake", leaves by "Dispatch Lot" on a truck to a dry mill, and its waybill reaches the
 // share sheet with the dispatch token in its QR code.
 #include "dispatch/dispatch_fixture.h"
+#include "services/app_state.h"
 
 #include "devices/barcode_decoder.h"
 #include "navigation/navigator.h"

@@ -5,6 +5,7 @@
 // document sink. The fake backend keeps the lot's state and progress between the calls,
 // as the hosted procedures do.
 #include "processing/processing_fixture.h"
+#include "services/app_state.h"
 
 #include "navigation/navigator.h"
 #include "navigation/page_catalogue.h"

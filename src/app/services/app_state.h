@@ -24,6 +24,7 @@
 #include "services/finance/app_state_finance.h"
 #include "services/imports/app_state_imports.h"
 #include "services/intake/app_state_intake.h"
+#include "services/kyc/app_state_kyc.h"
 #include "services/lots/app_state_lots.h"
 #include "services/models/outbox_event.h"
 #include "services/plots/app_state_plot_verification.h"
@@ -58,7 +59,6 @@ class RealtimeChannel;
 class Preferences;
 class SecureStore;
 class Timer;
-struct KycStatusSources;
 
 // The one application-wide state object: session, lock bookkeeping, connectivity, role
 // and facility context, navigation state and the lists that screens show. Screens observe
@@ -88,7 +88,8 @@ class AppState : public QObject,
                  public AppStatePlotVerification,
                  public AppStateLots,
                  public AppStateImports,
-                 public AppStateCustody
+                 public AppStateCustody,
+                 public AppStateKyc
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)
@@ -362,90 +363,7 @@ public:
     QList<OutboxEvent> pendingOutboxEvents; // the signed-in account's, oldest first
     QSet<qint64> heldOutboxEvents;
 
-    // ---- Farmer profile, KYC status and polling, staff invitations (app_state_kyc.cpp,
-    //      services/farmer/, services/kyc/) ----
-    // The session's working copy of the signed-in account's profile; each field is saved
-    // to the FarmerProfile property of the same name (pinSalt to salt; the ID sides
-    // together to idDocumentPath; the approval pair to the secure store).
-    // (fullName, nationalId, idType, pinHash, pinSalt, failedPinAttempts and
-    // isBiometricEnabled are declared with the sign-in fields above.)
-    QString approvalPinHash;
-    QString approvalPinSalt;
-    QString gender;
-    QString dob;
-    QString county;
-    QString coopName;
-    QString coopMemberNo;
-    QString kycOrganizationId;
-    QString kycPrimaryFacilityId;
-    QString idFrontPath;  // a local file path until uploaded, then the stored object's address
-    QString idBackPath;
-    QString deedDocumentPath;
-    bool isDeforestationFree = false;
-    bool isLegalityCompliant = false;
-    QString primaryCommodity = QStringLiteral("Coffee");
-    QString soilType = QStringLiteral("Volcanic");
-    QString waterSource = QStringLiteral("River");
-    QString waterQuality = QStringLiteral("Treated");
-    QString kycStatus = QStringLiteral("Draft");
-    double outstandingInputCredit = 0;
-    QVariantList inputCreditLogs;  // text-keyed maps, newest first
-    int kycStep = 0;               // the KYC wizard's step, 0 to 5
-    // Set when the backend's answer has just decided kycStatus: the next save keeps it
-    // instead of raising it again from the device record.
-    bool kycStatusSettledByBackend = false;
-    std::unique_ptr<Timer> kycPollTimer;
-
-    // The session's profile and KYC fields by backend column name, as the sync code reads
-    // and writes them: "kyc_status", "full_name" (the KYC full name), "national_id",
-    // "id_type", "gender", "dob", "county", "coop_name", "coop_member_no", "id_front_url",
-    // "id_back_url", "deed_document_url", "primary_commodity", "pin_hash", "salt",
-    // "approval_pin_hash", "approval_salt" (texts), "outstanding_credit" (double) and
-    // "input_credit_logs" (list of maps). A change names only the columns it sets.
-    QVariantMap profileColumns() const;
-    void applyProfileColumns(const QVariantMap &changes);
-    void resetKycFields();
-    QCoro::Task<> loadFarmerProfile(QString phone);
-    QCoro::Task<> refreshProfileFromRemote();
-    // Saves the session's profile on the device and sends it (directly, or through its
-    // "FarmerProfile" event). `carried` are writes of the same change (a credit request
-    // that changed the profile's credit logs): they are written in the same store
-    // transaction as the profile and its event.
-    QCoro::Task<> saveFarmerProfile(bool skipRemoteProfileSync = false, QList<OutboxWrite> carried = {});
-    void queueProfileOutboxEvent();
-    QVariantMap profileOutboxPayload() const;
-    // The device record a save writes; `stored` is the record it replaces (or null).
-    FarmerProfile buildFarmerProfileRecord() const;
-    QJsonObject kycRowForBackend() const;
-    QCoro::Task<> uploadPendingDocuments();
-    QCoro::Task<bool> hasQueuedProfileEvent(QString phone);
-    QCoro::Task<std::optional<QString>> uploadToSupabaseStorage(QString localPath, QString objectName);
-    QCoro::Task<> syncPlotCommoditiesForFarmerOnServer();
-    QCoro::Task<> syncFarmerCooperativeAssociation();
-
-    static QString canonicalKycStatus(const QString &word);
-    static int kycStatusRank(const QString &word);
-    static QString pickHigherKycStatus(const QString &current, const QString &candidate);
-    QString resolveEffectiveKycStatus() const;
-    QString resolveEffectiveKycStatus(const KycStatusSources &sources) const;
-    // Whether these sources hold an answer of the backend (a status, or a refusal on the enrolment).
-    bool backendDecidedKycStatus(const KycStatusSources &sources) const;
-    FarmerAccessState farmerAccessState() const;
-    bool isFarmerKycVerified() const;
-    bool isKycPendingReview() const;
-    bool needsKycRegulatoryNotice() const;
-    void startKycPolling();
-    void stopKycPolling();
-    QCoro::Task<> pollKycStatusFromRemote();
-    QCoro::Task<> submitKyc();
-    void setKycStep(int step);
-    void saveKycStepData();
-    QCoro::Task<QList<QVariantMap>> listVerifiedCooperatives(std::optional<QString> county);
-
-    QCoro::Task<QList<QVariantMap>> loadMyFacilityStaffInvitations();
-    QCoro::Task<QVariantMap> acceptFacilityStaffInvitation(bool accept, QString invitationId);
-
-    // Sync centre operations (app_state_kyc_sync_center.cpp).
+    // Sync centre operations (services/sync/app_state_sync_center.cpp).
     void deletePendingActivity(const QString &activityId);
     QCoro::Task<> deleteOutboxEvent(qint64 eventId);
     QCoro::Task<> resolveConflict(bool keepPhoneCopy);
@@ -483,8 +401,6 @@ private:
     void initConnectivity();
     void startVerificationStatusMonitoring();
     void clearInMemoryLists();
-    // The direct backend write of the profile (saveFarmerProfile); false when it failed.
-    QCoro::Task<bool> sendProfileToRemote(QString backendName);
 
     InitStatus m_initStatus = InitStatus::notStarted;
     std::exception_ptr m_initError;

@@ -1,5 +1,6 @@
 #include "widgets/dispatch_destination_picker_sheet.h"
 
+#include "services/app_state.h"
 #include "services/dispatch/destination_search_runner.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/destination_result_tile.h"

@@ -2,6 +2,8 @@
 
 #include "screens/admin/review_queue_screen.h"
 
+class AppState;
+
 // "/admin/aggregator-facility-reviews": the aggregator facility applications awaiting
 // review; a card opens a dialog with the details, the primary facility type, a reason and
 // "Reject" / "Verify". Only compliance officers see the list.

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class AppState;
 class QPushButton;
 
 // One aggregator facility application in the approvals workspace: the registration

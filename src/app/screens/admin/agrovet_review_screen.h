@@ -4,6 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class AppState;
+
 // One agrovet store registration: the store, applicant, location and credentials as
 // declared, and the decision (verify or reject) with an audit note.
 class AgrovetReviewScreen : public AdminReviewPage

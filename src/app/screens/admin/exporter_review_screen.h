@@ -5,6 +5,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class AppState;
+
 // One exporter registration application: the entity, its warehouse, the compliance
 // certificates (each inspected and verified or rejected) and the decision.
 class ExporterReviewScreen : public AdminReviewPage

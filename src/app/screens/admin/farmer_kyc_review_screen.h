@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class AppState;
 class QTabWidget;
 
 // One farmer's KYC submission: the personal, affiliation and farm data, the three identity

@@ -2,6 +2,7 @@
 
 #include "screens/admin/review_queue_screen.h"
 
+class AppState;
 
 // "/admin/processor-reviews": the processor applications awaiting review, each with quick
 // "Approve" and "Reject" and a dialog of its compliance documents, in which each document

@@ -5,6 +5,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class AppState;
+
 // One processor application in the approvals workspace: the plant's profile, its
 // compliance documents (inspected, verified or rejected one by one, also in a larger
 // dialog) and the decision (approve or reject) with an audit note.

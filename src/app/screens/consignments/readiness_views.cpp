@@ -2,6 +2,7 @@
 
 #include "screens/consignments/consignment_widgets.h"
 #include "screens/exporter/exporter_quality_events.h"
+#include "services/app_state.h"
 #include "services/exporter/exporter_values.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"

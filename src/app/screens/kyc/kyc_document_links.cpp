@@ -3,7 +3,7 @@
 #include "platform/backend/backend_init.h"
 #include "platform/backend/supabase_client.h"
 #include "platform/network/http_wait.h"
-#include "services/farmer/kyc_documents.h"
+#include "services/kyc/kyc_documents.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QPixmap>

@@ -1,7 +1,7 @@
 #include "screens/kyc/kyc_document_source.h"
 
 #include "platform/files/file_picker.h"
-#include "services/farmer/kyc_documents.h"
+#include "services/kyc/kyc_documents.h"
 
 #include <QtWidgets/QFileDialog>
 

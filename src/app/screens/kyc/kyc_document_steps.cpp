@@ -8,7 +8,7 @@
 #include "screens/kyc/kyc_document_source.h"
 #include "screens/kyc/kyc_review_builders.h"
 #include "services/app_state.h"
-#include "services/farmer/kyc_documents.h"
+#include "services/kyc/kyc_documents.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"

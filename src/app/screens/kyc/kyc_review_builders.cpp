@@ -1,7 +1,7 @@
 #include "screens/kyc/kyc_review_builders.h"
 
 #include "screens/kyc/kyc_document_links.h"
-#include "services/farmer/kyc_documents.h"
+#include "services/kyc/kyc_documents.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"

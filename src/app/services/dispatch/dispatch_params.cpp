@@ -1,6 +1,7 @@
 #include "services/dispatch/dispatch_params.h"
 
 #include "platform/backend/backend_errors.h"
+#include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 
 #include <QtCore/QJsonArray>

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class AppState;
 class QLineEdit;
 class QPushButton;
 

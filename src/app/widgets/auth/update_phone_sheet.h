@@ -2,6 +2,7 @@
 
 #include "widgets/auth/account_sheet.h"
 
+class AppState;
 class QComboBox;
 class QLineEdit;
 class QPushButton;

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class AppState;
 class QLabel;
 
 // The queue of policy-scoped input-credit requests that the cooperative's finance

@@ -2,6 +2,8 @@
 
 #include "screens/aggregator/finance/finance_queue_page.h"
 
+class AppState;
+
 // The open disputes against policy credit deductions. "Resolve" asks for resolution notes
 // (at least three characters) and whether the dispute is upheld (the deduction reversed and
 // the settlement restored) or rejected.

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class AppState;
+
 // Draws on the guarantee reserve: pending shortfalls are approved after a confirmation,
 // always under the key "guarantee:" + the shortfall id; "Request shortfall" asks for a draw
 // against an unpaid disbursed financing record, at most that record's unpaid balance.

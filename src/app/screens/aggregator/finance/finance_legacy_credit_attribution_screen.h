@@ -2,6 +2,8 @@
 
 #include "screens/aggregator/finance/finance_queue_page.h"
 
+class AppState;
+
 // Historic agrovet credits given outside any cooperative policy that may be brought under
 // the active one. "Review" asks for the board resolution's reference and a reason (at
 // least three characters) before the permanent attribution is sent.

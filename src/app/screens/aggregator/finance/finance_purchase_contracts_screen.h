@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class AppState;
+
 // What the contract list loads in one go: the contract rows, newest first, and the ids of
 // the contracts at least one settlement is priced against.
 struct ContractScreenData {

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class AppState;
+
 // The agrovet remittance batches: a draft batch is approved by its button, and
 // "New batch" bundles one store's unremitted deduction lines with a payment method. The
 // creation key is made once per store and method and reused by every retry until a

@@ -2,6 +2,8 @@
 
 #include "screens/aggregator/finance/finance_queue_page.h"
 
+class AppState;
+
 // The pending settlement adjustments. "Review" opens the decision: approve the deduction or
 // reject the request, with an optional finance note; the dialog's button is disabled while
 // the decision is sent and the dialog stays open with what was chosen when it fails.

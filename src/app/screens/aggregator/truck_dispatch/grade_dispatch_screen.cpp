@@ -14,6 +14,7 @@
 #include "screens/aggregator/truck_dispatch/grade_stock_model.h"
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"
 #include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
+#include "services/app_state.h"
 #include "services/dispatch/coop_dispatch_rules.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "utils/state_error.h"

@@ -10,12 +10,13 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcKyc)
 
-QCoro::Task<QList<QVariantMap>> AppState::loadMyFacilityStaffInvitations()
+QCoro::Task<QList<QVariantMap>> AppStateKyc::loadMyFacilityStaffInvitations()
 {
+    AppState &s = kycCore();
     // Without a backend there is no one to have invited this account.
-    if (!isSupabaseActive() || !hasCurrentSupabasePhoneSession())
+    if (!s.isSupabaseActive() || !s.hasCurrentSupabasePhoneSession())
         co_return QList<QVariantMap>{};
-    const QJsonValue result = co_await backendRpc(QStringLiteral("list_my_facility_staff_invitations"));
+    const QJsonValue result = co_await s.backendRpc(QStringLiteral("list_my_facility_staff_invitations"));
     if (!result.isArray())
         throw StateError(QStringLiteral("The facility invitation service returned an invalid response."));
     QList<QVariantMap> rows;
@@ -24,15 +25,16 @@ QCoro::Task<QList<QVariantMap>> AppState::loadMyFacilityStaffInvitations()
     co_return rows;
 }
 
-QCoro::Task<QVariantMap> AppState::acceptFacilityStaffInvitation(bool accept, QString invitationId)
+QCoro::Task<QVariantMap> AppStateKyc::acceptFacilityStaffInvitation(bool accept, QString invitationId)
 {
+    AppState &s = kycCore();
     try {
         QJsonObject params;
         params.insert(QStringLiteral("p_invitation"), invitationId);
         params.insert(QStringLiteral("p_accept"), accept);
-        const QJsonValue result = co_await backendRpc(QStringLiteral("accept_facility_staff_invitation"), params);
-        co_await hydrateAuthorizedRole();
-        co_return rpcMap(result, QStringLiteral("The facility invitation service returned an invalid response."));
+        const QJsonValue result = co_await s.backendRpc(QStringLiteral("accept_facility_staff_invitation"), params);
+        co_await s.hydrateAuthorizedRole();
+        co_return s.rpcMap(result, QStringLiteral("The facility invitation service returned an invalid response."));
     } catch (...) {
         FacilityStaffErrors::logRpcFailure(QStringLiteral("acceptFacilityStaffInvitation"), std::current_exception());
         throw;

@@ -11,9 +11,9 @@
 #include "platform/logging.h"
 #include "platform/secure_store.h"
 #include "services/farmer/input_credit_ledger.h"
-#include "services/farmer/kyc_documents.h"
 #include "services/isar_database.h"
 #include "services/isar_service.h"
+#include "services/kyc/kyc_documents.h"
 #include "services/kyc/kyc_status.h"
 #include "services/kyc/profile_outbox.h"
 #include "services/sync/outbox.h"
@@ -33,7 +33,7 @@ namespace {
 
 const QString kFarmerProfileKind = QString::fromLatin1(ProfileOutbox::kind);
 
-QString errorText(const std::exception &error)
+QString kycErrorText(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
 }
@@ -96,7 +96,7 @@ QCoro::Task<> saveInBackground(AppState *state)
     try {
         co_await state->saveFarmerProfile();
     } catch (const std::exception &error) {
-        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to save farmer profile: ") + errorText(error);
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to save farmer profile: ") + kycErrorText(error);
     }
 }
 
@@ -106,7 +106,7 @@ QCoro::Task<> queueInBackground(AppState *state, QVariantMap payload)
         co_await state->queueOutboxEvent(kFarmerProfileKind, state->sessionPhone, QString::fromLatin1(OutboxAction::update),
                                          payload);
     } catch (const std::exception &error) {
-        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to queue profile outbox event: ") + errorText(error);
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to queue profile outbox event: ") + kycErrorText(error);
     }
 }
 
@@ -123,7 +123,7 @@ void removeUnusedKycCaptures(AppState &state)
             references << event.serializedData.value();
     } catch (const std::exception &error) {
         // Unread references keep every capture.
-        qCWarning(lcKyc).noquote() << QStringLiteral("Kept the captured ID photos: ") + errorText(error);
+        qCWarning(lcKyc).noquote() << QStringLiteral("Kept the captured ID photos: ") + kycErrorText(error);
         return;
     }
     KycDocuments::removeCapturesNotIn(references);
@@ -131,25 +131,40 @@ void removeUnusedKycCaptures(AppState &state)
 
 } // namespace
 
+AppStateKyc::AppStateKyc() = default;
+AppStateKyc::~AppStateKyc() = default;
+
+AppState &AppStateKyc::kycCore()
+{
+    return static_cast<AppState &>(*this);
+}
+
+const AppState &AppStateKyc::kycCore() const
+{
+    return static_cast<const AppState &>(*this);
+}
+
 // ---------------------------------------------------------------------------------------
 // Fields by backend column
 
-QVariantMap AppState::profileColumns() const
+QVariantMap AppStateKyc::profileColumns() const
 {
+    const AppState &s = kycCore();
     QVariantMap map;
     for (const auto &[column, field] : profileTextColumns())
-        map.insert(QLatin1String(column), this->*field);
+        map.insert(QLatin1String(column), s.*field);
     map.insert(QStringLiteral("outstanding_credit"), outstandingInputCredit);
     map.insert(QStringLiteral("input_credit_logs"), inputCreditLogs);
     return map;
 }
 
-void AppState::applyProfileColumns(const QVariantMap &changes)
+void AppStateKyc::applyProfileColumns(const QVariantMap &changes)
 {
+    AppState &s = kycCore();
     for (const auto &[column, field] : profileTextColumns()) {
         const QString name = QLatin1String(column);
         if (changes.contains(name))
-            this->*field = changes.value(name).toString();
+            s.*field = changes.value(name).toString();
     }
     if (changes.contains(QStringLiteral("outstanding_credit")))
         outstandingInputCredit = changes.value(QStringLiteral("outstanding_credit")).toDouble();
@@ -160,17 +175,18 @@ void AppState::applyProfileColumns(const QVariantMap &changes)
 // ---------------------------------------------------------------------------------------
 // Fields
 
-void AppState::resetKycFields()
+void AppStateKyc::resetKycFields()
 {
-    fullName.clear();
-    nationalId.clear();
-    idType = QStringLiteral("National ID");
-    pinHash.clear();
-    pinSalt.clear();
+    AppState &s = kycCore();
+    s.fullName.clear();
+    s.nationalId.clear();
+    s.idType = QStringLiteral("National ID");
+    s.pinHash.clear();
+    s.pinSalt.clear();
     approvalPinHash.clear();
     approvalPinSalt.clear();
-    failedPinAttempts = 0;
-    isBiometricEnabled = false;
+    s.failedPinAttempts = 0;
+    s.isBiometricEnabled = false;
     gender.clear();
     dob.clear();
     county.clear();
@@ -194,45 +210,48 @@ void AppState::resetKycFields()
 // ---------------------------------------------------------------------------------------
 // Status rules
 
-QString AppState::canonicalKycStatus(const QString &word) { return KycStatus::canonical(word); }
-int AppState::kycStatusRank(const QString &word) { return KycStatus::rank(word); }
-QString AppState::pickHigherKycStatus(const QString &current, const QString &candidate)
+QString AppStateKyc::canonicalKycStatus(const QString &word) { return KycStatus::canonical(word); }
+int AppStateKyc::kycStatusRank(const QString &word) { return KycStatus::rank(word); }
+QString AppStateKyc::pickHigherKycStatus(const QString &current, const QString &candidate)
 {
     return KycStatus::pickHigher(current, candidate);
 }
 
-QString AppState::resolveEffectiveKycStatus() const
+QString AppStateKyc::resolveEffectiveKycStatus() const
 {
     return resolveEffectiveKycStatus(KycStatusSources{});
 }
 
-QString AppState::resolveEffectiveKycStatus(const KycStatusSources &sources) const
+QString AppStateKyc::resolveEffectiveKycStatus(const KycStatusSources &sources) const
 {
+    const AppState &s = kycCore();
     std::optional<FarmerAccessState> enrolment;
-    if (enrollmentFor(UserRole::farmer))
+    if (s.enrollmentFor(UserRole::farmer))
         enrolment = farmerAccessState();
     return KycStatus::resolve(kycStatus, sources, enrolment);
 }
 
-FarmerAccessState AppState::farmerAccessState() const
+FarmerAccessState AppStateKyc::farmerAccessState() const
 {
-    return AccessStates::farmerFrom(enrollmentFor(UserRole::farmer));
+    const AppState &s = kycCore();
+    return AccessStates::farmerFrom(s.enrollmentFor(UserRole::farmer));
 }
 
-bool AppState::isFarmerKycVerified() const
+bool AppStateKyc::isFarmerKycVerified() const
 {
     return farmerAccessState() == FarmerAccessState::verified;
 }
 
-bool AppState::isKycPendingReview() const
+bool AppStateKyc::isKycPendingReview() const
 {
     return canonicalKycStatus(kycStatus) == QLatin1String(KycStatus::pendingAudit)
         || farmerAccessState() == FarmerAccessState::underReview;
 }
 
-bool AppState::needsKycRegulatoryNotice() const
+bool AppStateKyc::needsKycRegulatoryNotice() const
 {
-    if (!hasFarmerEnrollment())
+    const AppState &s = kycCore();
+    if (!s.hasFarmerEnrollment())
         return false;
     const FarmerAccessState access = farmerAccessState();
     if (access == FarmerAccessState::verified || access == FarmerAccessState::underReview
@@ -241,13 +260,14 @@ bool AppState::needsKycRegulatoryNotice() const
     return canonicalKycStatus(kycStatus) == QLatin1String(KycStatus::draft);
 }
 
-bool AppState::backendDecidedKycStatus(const KycStatusSources &sources) const
+bool AppStateKyc::backendDecidedKycStatus(const KycStatusSources &sources) const
 {
+    const AppState &s = kycCore();
     auto answered = [](const std::optional<QString> &word) { return word && !word->trimmed().isEmpty(); };
     if (answered(sources.remoteProfileStatus) || answered(sources.remoteKycStatus))
         return true;
     const FarmerAccessState access = farmerAccessState();
-    return enrollmentFor(UserRole::farmer)
+    return s.enrollmentFor(UserRole::farmer)
         && (access == FarmerAccessState::rejected || access == FarmerAccessState::changesRequested
             || access == FarmerAccessState::suspended);
 }
@@ -255,33 +275,35 @@ bool AppState::backendDecidedKycStatus(const KycStatusSources &sources) const
 // ---------------------------------------------------------------------------------------
 // Load
 
-QCoro::Task<> AppState::refreshProfileFromRemote()
+QCoro::Task<> AppStateKyc::refreshProfileFromRemote()
 {
-    if (!sessionPhone.isEmpty())
-        co_await loadFarmerProfile(sessionPhone);
+    AppState &s = kycCore();
+    if (!s.sessionPhone.isEmpty())
+        co_await loadFarmerProfile(s.sessionPhone);
 }
 
-QCoro::Task<> AppState::loadFarmerProfile(QString phone)
+QCoro::Task<> AppStateKyc::loadFarmerProfile(QString phone)
 {
-    const std::optional<FarmerProfile> stored = co_await isar().getFarmerProfile(phone);
+    AppState &s = kycCore();
+    const std::optional<FarmerProfile> stored = co_await s.isar().getFarmerProfile(phone);
     if (!stored) {
-        const QString name = deviceRegistry.value(phone, sessionName);
-        sessionName = name;
-        fullName = name;
+        const QString name = s.deviceRegistry.value(phone, s.sessionName);
+        s.sessionName = name;
+        s.fullName = name;
         kycStatus = QString::fromLatin1(KycStatus::draft);
         outstandingInputCredit = 0;
         inputCreditLogs.clear();
-        if (!isSupabaseActive() || !isOnline)
+        if (!s.isSupabaseActive() || !s.isOnline)
             co_await saveFarmerProfile();
     } else {
         const FarmerProfile &p = *stored;
-        fullName = p.fullName;
-        nationalId = p.nationalId;
-        idType = p.idType;
-        pinHash = p.pinHash;
-        pinSalt = p.salt;
-        failedPinAttempts = static_cast<int>(p.failedPinAttempts);
-        isBiometricEnabled = p.isBiometricEnabled;
+        s.fullName = p.fullName;
+        s.nationalId = p.nationalId;
+        s.idType = p.idType;
+        s.pinHash = p.pinHash;
+        s.pinSalt = p.salt;
+        s.failedPinAttempts = static_cast<int>(p.failedPinAttempts);
+        s.isBiometricEnabled = p.isBiometricEnabled;
         gender = p.gender;
         dob = p.dob;
         county = p.county;
@@ -311,18 +333,18 @@ QCoro::Task<> AppState::loadFarmerProfile(QString phone)
         for (const InputCreditLog &log : p.inputCreditLogs)
             inputCreditLogs.append(InputCreditLedger::fromStored(log));
         // The approval PIN pair is kept in the secure store, never in plain preferences.
-        if (secureStorage) {
-            approvalPinHash = (co_await secureStorage->read(approvalHashKey(phone))).value_or(QString());
-            approvalPinSalt = (co_await secureStorage->read(approvalSaltKey(phone))).value_or(QString());
+        if (s.secureStorage) {
+            approvalPinHash = (co_await s.secureStorage->read(approvalHashKey(phone))).value_or(QString());
+            approvalPinSalt = (co_await s.secureStorage->read(approvalSaltKey(phone))).value_or(QString());
         } else {
             approvalPinHash.clear();
             approvalPinSalt.clear();
         }
     }
-    if (nationalId.size() >= 4)
-        Logging::registerSecret(nationalId);
+    if (s.nationalId.size() >= 4)
+        Logging::registerSecret(s.nationalId);
 
-    if (isSupabaseActive() && isOnline && !phone.isEmpty()) {
+    if (s.isSupabaseActive() && s.isOnline && !phone.isEmpty()) {
         try {
             SupabaseClient &client = requireBackend();
             const std::optional<QJsonObject> profileRow =
@@ -334,11 +356,11 @@ QCoro::Task<> AppState::loadFarmerProfile(QString phone)
             if (!stored && !profileRow && !kycRow) {
                 // An account still being registered has no rows yet: there is nothing to
                 // load, and its half-made session must not be torn down.
-                if (!isAuthenticated)
+                if (!s.isAuthenticated)
                     co_return;
                 qCWarning(lcKyc).noquote() << QStringLiteral("Orphaned session detected for ") + phone
                         + QStringLiteral(" - clearing invalid session state.");
-                logout(); // started, not awaited: the session is being torn down
+                s.logout(); // started, not awaited: the session is being torn down
                 co_return;
             }
             // Only real differences count: the heartbeat reloads every 15 s, and an
@@ -355,9 +377,9 @@ QCoro::Task<> AppState::loadFarmerProfile(QString phone)
             if (profileRow) {
                 sources.remoteProfileStatus = optionalText(*profileRow, "kyc_status");
                 const std::optional<QString> name = optionalText(*profileRow, "full_name");
-                if (name && !name->isEmpty() && (*name != fullName || sessionName == QLatin1String("Farmer"))) {
-                    fullName = *name;
-                    sessionName = *name;
+                if (name && !name->isEmpty() && (*name != s.fullName || s.sessionName == QLatin1String("Farmer"))) {
+                    s.fullName = *name;
+                    s.sessionName = *name;
                     changed = true;
                 }
                 const std::optional<QString> remotePinHash = optionalText(*profileRow, "pin_hash");
@@ -365,9 +387,9 @@ QCoro::Task<> AppState::loadFarmerProfile(QString phone)
                 const std::optional<QString> remoteApprovalHash = optionalText(*profileRow, "approval_pin_hash");
                 const std::optional<QString> remoteApprovalSalt = optionalText(*profileRow, "approval_salt");
                 if (remotePinHash && !remotePinHash->isEmpty())
-                    take(pinHash, *remotePinHash);
+                    take(s.pinHash, *remotePinHash);
                 if (remoteSalt && !remoteSalt->isEmpty())
-                    take(pinSalt, *remoteSalt);
+                    take(s.pinSalt, *remoteSalt);
                 bool approvalChanged = false;
                 if (remoteApprovalHash && !remoteApprovalHash->isEmpty() && *remoteApprovalHash != approvalPinHash) {
                     approvalPinHash = *remoteApprovalHash;
@@ -379,16 +401,16 @@ QCoro::Task<> AppState::loadFarmerProfile(QString phone)
                 }
                 if (approvalChanged) {
                     changed = true;
-                    if (secureStorage) {
-                        co_await secureStorage->write(approvalHashKey(phone), approvalPinHash);
-                        co_await secureStorage->write(approvalSaltKey(phone), approvalPinSalt);
+                    if (s.secureStorage) {
+                        co_await s.secureStorage->write(approvalHashKey(phone), approvalPinHash);
+                        co_await s.secureStorage->write(approvalSaltKey(phone), approvalPinSalt);
                     }
                 }
             }
             if (kycRow) {
                 sources.remoteKycStatus = optionalText(*kycRow, "kyc_status");
                 const QList<QPair<const char *, QString *>> columns{
-                    {"national_id", &nationalId},   {"id_type", &idType},
+                    {"national_id", &s.nationalId},   {"id_type", &s.idType},
                     {"gender", &gender},            {"dob", &dob},
                     {"county", &county},            {"coop_name", &coopName},
                     {"coop_member_no", &coopMemberNo}, {"id_front_url", &idFrontPath},
@@ -424,7 +446,7 @@ QCoro::Task<> AppState::loadFarmerProfile(QString phone)
             kycStatusSettledByBackend = backendDecidedKycStatus(sources);
 
             try {
-                QStringList spellings = getPhoneVariations(phone);
+                QStringList spellings = s.getPhoneVariations(phone);
                 if (spellings.isEmpty())
                     spellings.append(phone);
                 QVariantList values;
@@ -450,35 +472,36 @@ QCoro::Task<> AppState::loadFarmerProfile(QString phone)
                         changed = true;
                     }
                     // Entries of cooperative policy financing belong to the policy ledger.
-                    co_await reconcileInputCreditLogsWithPolicyOrders(false);
+                    co_await s.reconcileInputCreditLogsWithPolicyOrders(false);
                 }
             } catch (const std::exception &error) {
                 qCWarning(lcKyc).noquote() << QStringLiteral("Failed to pull agrovet input credit logs from Supabase: ")
-                        + errorText(error);
+                        + kycErrorText(error);
             }
 
             if (changed) {
                 co_await saveFarmerProfile();
-                notifyListeners();
+                s.notifyListeners();
             }
         } catch (const std::exception &error) {
-            qCWarning(lcKyc).noquote() << QStringLiteral("Failed to pull remote profile from Supabase: ") + errorText(error);
+            qCWarning(lcKyc).noquote() << QStringLiteral("Failed to pull remote profile from Supabase: ") + kycErrorText(error);
         }
     }
 
     // Renewing the per-account subscription stops the KYC poll (online only).
-    if (isSupabaseActive() && isOnline && !phone.isEmpty())
+    if (s.isSupabaseActive() && s.isOnline && !phone.isEmpty())
         stopKycPolling();
-    subscribeToRealtimeSync(phone);
+    s.subscribeToRealtimeSync(phone);
     if (kycStatus == QLatin1String(KycStatus::pendingAudit))
         startKycPolling();
 }
 
-QCoro::Task<bool> AppState::hasQueuedProfileEvent(QString phone)
+QCoro::Task<bool> AppStateKyc::hasQueuedProfileEvent(QString phone)
 {
+    AppState &s = kycCore();
     if (phone.isEmpty())
         co_return false;
-    const QList<OutboxEvent> events = co_await Outbox::pendingFor(isar(), phone);
+    const QList<OutboxEvent> events = co_await Outbox::pendingFor(s.isar(), phone);
     for (const OutboxEvent &event : events) {
         if (event.tableName.value() == kFarmerProfileKind)
             co_return true;
@@ -489,13 +512,14 @@ QCoro::Task<bool> AppState::hasQueuedProfileEvent(QString phone)
 // ---------------------------------------------------------------------------------------
 // Save
 
-FarmerProfile AppState::buildFarmerProfileRecord() const
+FarmerProfile AppStateKyc::buildFarmerProfileRecord() const
 {
+    const AppState &s = kycCore();
     FarmerProfile record;
-    record.phoneNumber = sessionPhone;
-    record.fullName = fullName.isEmpty() ? sessionName : fullName;
-    record.nationalId = nationalId;
-    record.idType = idType;
+    record.phoneNumber = s.sessionPhone;
+    record.fullName = s.fullName.isEmpty() ? s.sessionName : s.fullName;
+    record.nationalId = s.nationalId;
+    record.idType = s.idType;
     record.gender = gender;
     record.dob = dob;
     record.county = county;
@@ -512,15 +536,15 @@ FarmerProfile AppState::buildFarmerProfileRecord() const
     record.waterSource = waterSource;
     record.waterQuality = waterQuality;
     record.outstandingInputCredit = outstandingInputCredit;
-    record.failedPinAttempts = failedPinAttempts;
-    record.isBiometricEnabled = isBiometricEnabled;
-    record.pinHash = pinHash;
-    record.salt = pinSalt;
+    record.failedPinAttempts = s.failedPinAttempts;
+    record.isBiometricEnabled = s.isBiometricEnabled;
+    record.pinHash = s.pinHash;
+    record.salt = s.pinSalt;
     record.pin = QString();
     record.idDocumentPath = idFrontPath + QLatin1Char('|') + idBackPath;
-    record.role = currentRole.name();
+    record.role = s.currentRole.name();
     QStringList roles;
-    for (const UserRole role : assignedRoles)
+    for (const UserRole role : s.assignedRoles)
         roles.append(role.name());
     record.assignedRoles = roles;
     for (const QVariant &entry : inputCreditLogs)
@@ -529,15 +553,16 @@ FarmerProfile AppState::buildFarmerProfileRecord() const
     return record;
 }
 
-QVariantMap AppState::profileOutboxPayload() const
+QVariantMap AppStateKyc::profileOutboxPayload() const
 {
+    const AppState &s = kycCore();
     KycStatusSources sources;
     sources.localAnswerPending = true;
     QVariantMap payload;
-    payload.insert(QStringLiteral("phone"), sessionPhone);
-    payload.insert(QStringLiteral("full_name"), fullName.isEmpty() ? sessionName : fullName);
-    payload.insert(QStringLiteral("national_id"), nationalId);
-    payload.insert(QStringLiteral("id_type"), idType);
+    payload.insert(QStringLiteral("phone"), s.sessionPhone);
+    payload.insert(QStringLiteral("full_name"), s.fullName.isEmpty() ? s.sessionName : s.fullName);
+    payload.insert(QStringLiteral("national_id"), s.nationalId);
+    payload.insert(QStringLiteral("id_type"), s.idType);
     payload.insert(QStringLiteral("gender"), gender);
     payload.insert(QStringLiteral("dob"), dob);
     payload.insert(QStringLiteral("county"), county);
@@ -558,16 +583,18 @@ QVariantMap AppState::profileOutboxPayload() const
     return payload;
 }
 
-void AppState::queueProfileOutboxEvent()
+void AppStateKyc::queueProfileOutboxEvent()
 {
-    if (sessionPhone.isEmpty())
+    AppState &s = kycCore();
+    if (s.sessionPhone.isEmpty())
         return;
-    queueInBackground(this, profileOutboxPayload());
+    queueInBackground(&s, profileOutboxPayload());
 }
 
-QCoro::Task<std::optional<QString>> AppState::uploadToSupabaseStorage(QString localPath, QString objectName)
+QCoro::Task<std::optional<QString>> AppStateKyc::uploadToSupabaseStorage(QString localPath, QString objectName)
 {
-    if (!isSupabaseActive())
+    AppState &s = kycCore();
+    if (!s.isSupabaseActive())
         co_return std::nullopt;
     QFile file(localPath);
     if (!file.exists())
@@ -585,13 +612,14 @@ QCoro::Task<std::optional<QString>> AppState::uploadToSupabaseStorage(QString lo
         co_await bucket.upload(objectName, data, options);
         co_return bucket.getPublicUrl(objectName).toString();
     } catch (const std::exception &error) {
-        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to upload file to Supabase Storage: ") + errorText(error);
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to upload file to Supabase Storage: ") + kycErrorText(error);
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<> AppState::uploadPendingDocuments()
+QCoro::Task<> AppStateKyc::uploadPendingDocuments()
 {
+    AppState &s = kycCore();
     const QList<QPair<KycDocuments::Slot, QString *>> slots{
         {KycDocuments::Slot::idFront, &idFrontPath},
         {KycDocuments::Slot::idBack, &idBackPath},
@@ -601,7 +629,7 @@ QCoro::Task<> AppState::uploadPendingDocuments()
         if (field->isEmpty() || KycDocuments::isUploaded(*field))
             continue;
         const QString local = *field;
-        const QString name = KycDocuments::objectName(slot, sessionPhone, Clock::current().msecsSinceEpoch(), local);
+        const QString name = KycDocuments::objectName(slot, s.sessionPhone, Clock::current().msecsSinceEpoch(), local);
         const std::optional<QString> url = co_await uploadToSupabaseStorage(local, name);
         // The field may have been replaced by a new capture while the upload ran.
         if (url && *field == local)
@@ -609,20 +637,21 @@ QCoro::Task<> AppState::uploadPendingDocuments()
     }
 }
 
-QCoro::Task<> AppState::saveFarmerProfile(bool skipRemoteProfileSync, QList<OutboxWrite> carried)
+QCoro::Task<> AppStateKyc::saveFarmerProfile(bool skipRemoteProfileSync, QList<OutboxWrite> carried)
 {
-    if (sessionPhone.isEmpty()) {
+    AppState &s = kycCore();
+    if (s.sessionPhone.isEmpty()) {
         // No profile without an account; the writes given to go with it still wait.
         const std::function<void()> noRecords;
         if (!carried.isEmpty())
-            co_await saveAndQueue(noRecords, carried);
+            co_await s.saveAndQueue(noRecords, carried);
         co_return;
     }
-    const bool farmer = hasFarmerEnrollment();
-    const QString trimmedFull = fullName.trimmed();
-    const QString backendName = trimmedFull.isEmpty() ? sessionName.trimmed() : trimmedFull;
+    const bool farmer = s.hasFarmerEnrollment();
+    const QString trimmedFull = s.fullName.trimmed();
+    const QString backendName = trimmedFull.isEmpty() ? s.sessionName.trimmed() : trimmedFull;
 
-    const std::optional<FarmerProfile> stored = co_await isar().getFarmerProfile(sessionPhone);
+    const std::optional<FarmerProfile> stored = co_await s.isar().getFarmerProfile(s.sessionPhone);
     KycStatusSources sources;
     // A status the backend has just decided is not raised again by the older device copy.
     const bool settled = std::exchange(kycStatusSettledByBackend, false);
@@ -632,56 +661,57 @@ QCoro::Task<> AppState::saveFarmerProfile(bool skipRemoteProfileSync, QList<Outb
     if (effective != kycStatus)
         kycStatus = effective;
 
-    const bool remoteReachable = isSupabaseActive() && isOnline;
+    const bool remoteReachable = s.isSupabaseActive() && s.isOnline;
     if (farmer && remoteReachable)
         co_await uploadPendingDocuments();
 
     // The device record and the profile event (and the writes carried with them) are one
     // store write; the event is dropped again when the backend takes the profile directly.
-    IsarService *store = &isar();
+    IsarService *store = &s.isar();
     const bool storeOpen = store->isReady() && store->isar();
     FarmerProfile record = buildFarmerProfileRecord();
     const std::function<void()> records = [store, record]() mutable { store->upsertFarmerProfile(record); };
-    const OutboxWrite profileEvent{kFarmerProfileKind, sessionPhone, QString::fromLatin1(OutboxAction::update),
+    const OutboxWrite profileEvent{kFarmerProfileKind, s.sessionPhone, QString::fromLatin1(OutboxAction::update),
                                    profileOutboxPayload()};
     try {
         if (remoteReachable && !skipRemoteProfileSync && farmer) {
-            AppState *self = this;
+            AppState *self = &s;
             const std::function<QCoro::Task<bool>()> direct = [self, backendName]() { return self->sendProfileToRemote(backendName); };
-            co_await saveAndSend(records, carried, profileEvent, direct);
-        } else if (isSupabaseActive()) {
+            co_await s.saveAndSend(records, carried, profileEvent, direct);
+        } else if (s.isSupabaseActive()) {
             QList<OutboxWrite> writes = carried;
             writes.append(profileEvent);
-            co_await saveAndQueue(records, writes);
+            co_await s.saveAndQueue(records, writes);
         } else {
-            co_await saveAndQueue(records, carried);
+            co_await s.saveAndQueue(records, carried);
         }
     } catch (const StateError &error) {
         // A store that is not open keeps no profile; only the writes carried here must
         // tell their caller so.
         if (storeOpen || !carried.isEmpty())
             throw;
-        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to queue profile outbox event: ") + errorText(error);
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to queue profile outbox event: ") + kycErrorText(error);
     }
     if (storeOpen)
-        removeUnusedKycCaptures(*this);
+        removeUnusedKycCaptures(s);
 }
 
-QCoro::Task<bool> AppState::sendProfileToRemote(QString backendName)
+QCoro::Task<bool> AppStateKyc::sendProfileToRemote(QString backendName)
 {
+    AppState &s = kycCore();
     try {
         SupabaseClient &client = requireBackend();
         QJsonObject profileRow;
-        profileRow.insert(QStringLiteral("phone"), sessionPhone);
+        profileRow.insert(QStringLiteral("phone"), s.sessionPhone);
         profileRow.insert(QStringLiteral("kyc_status"), kycStatus);
-        if (!isPlaceholderAccountName(backendName))
+        if (!s.isPlaceholderAccountName(backendName))
             profileRow.insert(QStringLiteral("full_name"), backendName);
         co_await client.from(QStringLiteral("profiles")).upsert(profileRow, QStringLiteral("phone")).execute();
 
         try {
             co_await uploadPendingDocuments();
         } catch (const std::exception &error) {
-            qCWarning(lcKyc).noquote() << QStringLiteral("Failed uploading KYC document files: ") + errorText(error);
+            qCWarning(lcKyc).noquote() << QStringLiteral("Failed uploading KYC document files: ") + kycErrorText(error);
         }
 
         co_await client.from(QStringLiteral("farmer_kyc_profiles"))
@@ -689,22 +719,23 @@ QCoro::Task<bool> AppState::sendProfileToRemote(QString backendName)
             .execute();
 
         co_await syncPlotCommoditiesForFarmerOnServer();
-        co_await loadUserEnrollments(false, false);
+        co_await s.loadUserEnrollments(false, false);
         co_await syncFarmerCooperativeAssociation();
     } catch (const std::exception &error) {
-        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to sync profile to remote Supabase: ") + errorText(error)
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to sync profile to remote Supabase: ") + kycErrorText(error)
                 + QStringLiteral(". Queuing to outbox.");
         co_return false;
     }
     co_return true;
 }
 
-QJsonObject AppState::kycRowForBackend() const
+QJsonObject AppStateKyc::kycRowForBackend() const
 {
+    const AppState &s = kycCore();
     QJsonObject row;
-    row.insert(QStringLiteral("user_phone"), sessionPhone);
-    row.insert(QStringLiteral("national_id"), nationalId);
-    row.insert(QStringLiteral("id_type"), idType);
+    row.insert(QStringLiteral("user_phone"), s.sessionPhone);
+    row.insert(QStringLiteral("national_id"), s.nationalId);
+    row.insert(QStringLiteral("id_type"), s.idType);
     row.insert(QStringLiteral("gender"), gender);
     row.insert(QStringLiteral("dob"), dob);
     row.insert(QStringLiteral("county"), county);
@@ -734,22 +765,24 @@ QJsonObject AppState::kycRowForBackend() const
     return row;
 }
 
-QCoro::Task<> AppState::syncPlotCommoditiesForFarmerOnServer()
+QCoro::Task<> AppStateKyc::syncPlotCommoditiesForFarmerOnServer()
 {
-    if (!isSupabaseActive() || !isOnline || sessionPhone.isEmpty())
+    AppState &s = kycCore();
+    if (!s.isSupabaseActive() || !s.isOnline || s.sessionPhone.isEmpty())
         co_return;
     try {
         QJsonObject params;
-        params.insert(QStringLiteral("p_farmer_phone"), sessionPhone);
+        params.insert(QStringLiteral("p_farmer_phone"), s.sessionPhone);
         co_await requireBackend().rpc(QStringLiteral("ensure_plot_commodities_for_farmer"), params);
     } catch (const std::exception &error) {
-        qCWarning(lcKyc).noquote() << QStringLiteral("ensure_plot_commodities_for_farmer RPC failed: ") + errorText(error);
+        qCWarning(lcKyc).noquote() << QStringLiteral("ensure_plot_commodities_for_farmer RPC failed: ") + kycErrorText(error);
     }
 }
 
-QCoro::Task<> AppState::syncFarmerCooperativeAssociation()
+QCoro::Task<> AppStateKyc::syncFarmerCooperativeAssociation()
 {
-    if (!isSupabaseActive() || !isOnline || !hasFarmerEnrollment() || kycOrganizationId.isEmpty()
+    AppState &s = kycCore();
+    if (!s.isSupabaseActive() || !s.isOnline || !s.hasFarmerEnrollment() || kycOrganizationId.isEmpty()
         || coopMemberNo.trimmed().isEmpty())
         co_return;
     try {
@@ -758,40 +791,44 @@ QCoro::Task<> AppState::syncFarmerCooperativeAssociation()
             primaryFacility = kycPrimaryFacilityId;
         const QString memberNo = coopMemberNo.trimmed();
         const QString organizationId = kycOrganizationId;
-        co_await cooperativePolicyService().upsertFarmerAssociation(memberNo, organizationId, primaryFacility);
-        co_await refreshFarmerPolicyCredit(false);
+        co_await s.cooperativePolicyService().upsertFarmerAssociation(memberNo, organizationId, primaryFacility);
+        co_await s.refreshFarmerPolicyCredit(false);
     } catch (const std::exception &error) {
-        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to sync farmer cooperative association: ") + errorText(error);
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to sync farmer cooperative association: ") + kycErrorText(error);
     }
 }
 
 // ---------------------------------------------------------------------------------------
 // Poll, submission, wizard step
 
-void AppState::stopKycPolling()
+void AppStateKyc::stopKycPolling()
 {
     if (kycPollTimer)
         kycPollTimer->stop();
     kycPollTimer.reset();
 }
 
-void AppState::startKycPolling()
+void AppStateKyc::startKycPolling()
 {
+    AppState &s = kycCore();
     stopKycPolling();
     kycPollTimer = TimerFactory::current().createTimer();
     kycPollTimer->setSingleShot(false);
-    QObject::connect(kycPollTimer.get(), &Timer::timeout, this, [this] {
-        if (kycStatus == QLatin1String(KycStatus::pendingAudit) && isSupabaseActive() && isOnline && !sessionPhone.isEmpty())
-            pollKycStatusFromRemote();
+    AppState *self = &s;
+    QObject::connect(kycPollTimer.get(), &Timer::timeout, self, [self] {
+        if (self->kycStatus == QLatin1String(KycStatus::pendingAudit) && self->isSupabaseActive() && self->isOnline
+            && !self->sessionPhone.isEmpty())
+            self->pollKycStatusFromRemote();
     });
     kycPollTimer->start(std::chrono::seconds(300));
 }
 
-QCoro::Task<> AppState::pollKycStatusFromRemote()
+QCoro::Task<> AppStateKyc::pollKycStatusFromRemote()
 {
+    AppState &s = kycCore();
     try {
         SupabaseClient &client = requireBackend();
-        const QString phone = sessionPhone;
+        const QString phone = s.sessionPhone;
         const std::optional<QJsonObject> profileRow = co_await client.from(QStringLiteral("profiles"))
                                                           .select(QStringLiteral("kyc_status"))
                                                           .eq(QStringLiteral("phone"), phone)
@@ -813,37 +850,41 @@ QCoro::Task<> AppState::pollKycStatusFromRemote()
             kycStatus = effective;
             kycStatusSettledByBackend = backendDecidedKycStatus(sources);
             co_await saveFarmerProfile();
-            notifyListeners();
+            s.notifyListeners();
         }
     } catch (const std::exception &error) {
-        qCWarning(lcKyc).noquote() << QStringLiteral("KYC status poll failed: ") + errorText(error);
+        qCWarning(lcKyc).noquote() << QStringLiteral("KYC status poll failed: ") + kycErrorText(error);
     }
 }
 
-QCoro::Task<> AppState::submitKyc()
+QCoro::Task<> AppStateKyc::submitKyc()
 {
+    AppState &s = kycCore();
     kycStatus = QString::fromLatin1(KycStatus::pendingAudit);
     kycStep = 0;
     co_await saveFarmerProfile();
     startKycPolling();
-    invalidateRoleAlerts();
-    notifyListeners();
+    s.invalidateRoleAlerts();
+    s.notifyListeners();
 }
 
-void AppState::setKycStep(int step)
+void AppStateKyc::setKycStep(int step)
 {
+    AppState &s = kycCore();
     kycStep = step;
-    notifyListeners();
+    s.notifyListeners();
 }
 
-void AppState::saveKycStepData()
+void AppStateKyc::saveKycStepData()
 {
-    saveInBackground(this);
-    notifyListeners();
+    AppState &s = kycCore();
+    saveInBackground(&s);
+    s.notifyListeners();
 }
 
-QCoro::Task<QList<QVariantMap>> AppState::listVerifiedCooperatives(std::optional<QString> county)
+QCoro::Task<QList<QVariantMap>> AppStateKyc::listVerifiedCooperatives(std::optional<QString> county)
 {
-    QList<QVariantMap> rows = co_await cooperativePolicyService().listVerifiedCooperatives(county);
+    AppState &s = kycCore();
+    QList<QVariantMap> rows = co_await s.cooperativePolicyService().listVerifiedCooperatives(county);
     co_return rows;
 }

@@ -1,4 +1,4 @@
-#include "services/farmer/kyc_documents.h"
+#include "services/kyc/kyc_documents.h"
 
 #include "platform/backend/supabase_storage.h"
 #include "platform/private_files.h"
