@@ -10,11 +10,11 @@
 namespace {
 
 // "#15803D" and "#8015803D" in style sheets and rich text, 0xFF15803D and 0x15803D in code,
-// QColor(0x15, 0x80, 0x3D) by channels.
+// QColor(0x15, 0x80, 0x3D) and a QColor named with its channels, QColor green(0x15, 0x80, 0x3D).
 QStringList hexColours(const QString &source)
 {
     static const QRegularExpression colour(QStringLiteral(
-        R"((#[0-9A-Fa-f]{8}(?![0-9A-Fa-f])|#[0-9A-Fa-f]{6}(?![0-9A-Fa-f])|\b0x[0-9A-Fa-f]{8}\b|\b0x[0-9A-Fa-f]{6}\b|QColor\s*\(\s*0x[0-9A-Fa-f]{1,2}\s*,))"));
+        R"((#[0-9A-Fa-f]{8}(?![0-9A-Fa-f])|#[0-9A-Fa-f]{6}(?![0-9A-Fa-f])|\b0x[0-9A-Fa-f]{8}\b|\b0x[0-9A-Fa-f]{6}\b|QColor\s*(?:\w+\s*)?\(\s*0x[0-9A-Fa-f]{1,2}\s*,))"));
     QStringList found;
     const QStringList lines = source.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i)
@@ -33,6 +33,7 @@ TEST(ScreenColours, TheFinderSeesEveryWayAColourIsWrittenAsANumber)
         {R"(QColor(0xFF15803D))", 1},
         {R"(const QRgb ink = 0x0F172A;)", 1},
         {R"(QColor(0x15, 0x80, 0x3D))", 1},
+        {R"(const QColor kCardInk(0x0F, 0x17, 0x2A);)", 1},
         {R"("border: 1px solid #8015803D")", 1},
         // Not colours: palette names, a style sheet's name for a colour, a row count, a
         // batch number, a mask narrower than a colour.

@@ -45,8 +45,8 @@ void drawCardButton(QPainter *p, const QRect &rect, const QString &text, const Q
 {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    const QColor green(0x15, 0x80, 0x3D);
-    const QColor grey(0x94, 0xA3, 0xB8);
+    const QColor green(AppTheme::Palette::green700);
+    const QColor grey(AppTheme::Palette::slate400);
     if (primary) {
         p->fillPath(path, enabled ? green : QColor(AppTheme::Palette::slate300));
     } else {

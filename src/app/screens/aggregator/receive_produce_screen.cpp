@@ -701,7 +701,7 @@ void ReceiveProduceScreen::paintModeOptions()
                                     from.greenF() + (to.greenF() - from.greenF()) * fill,
                                     from.blueF() + (to.blueF() - from.blueF()) * fill);
         };
-        const QColor green(0x15, 0x80, 0x3D);
+        const QColor green(AppTheme::Palette::green700);
         button->setProperty("fill", fill);
         button->setStyleSheet(QStringLiteral("QPushButton { min-height: 0; padding: 8px 14px; border-radius: 10px;"
                                              " background: %1; color: %2; border: 1px solid %3; font-weight: 600; }")

@@ -20,12 +20,12 @@
 
 namespace {
 
-const QColor kDashboardGreen(0x15, 0x80, 0x3D);
-const QColor kDashboardGreenFill(0xDC, 0xFC, 0xE7);
-const QColor kDashboardBlue(0x1D, 0x4E, 0xD8);
-const QColor kDashboardBlueFill(0xDB, 0xEA, 0xFE);
-const QColor kDashboardAmber(0xB4, 0x53, 0x09);
-const QColor kDashboardAmberFill(0xFE, 0xF3, 0xC7);
+const QColor kDashboardGreen(AppTheme::Palette::green700);
+const QColor kDashboardGreenFill(AppTheme::Palette::green100);
+const QColor kDashboardBlue(AppTheme::Palette::blue700);
+const QColor kDashboardBlueFill(AppTheme::Palette::blue100);
+const QColor kDashboardAmber(AppTheme::Palette::amber700);
+const QColor kDashboardAmberFill(AppTheme::Palette::amber100);
 
 QString consignmentIdOf(const QVariantMap &row)
 {

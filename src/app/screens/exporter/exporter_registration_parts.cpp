@@ -45,7 +45,7 @@ void RegistrationStepIndicator::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor done = QColor::fromRgba(AppTheme::Palette::green700);
-    const QColor neutral(0xCB, 0xD5, 0xE1);
+    const QColor neutral(AppTheme::Palette::slate300);
     for (int i = 0; i + 1 < kStepCount; ++i) {
         const QPoint a = circleCentre(i);
         const QPoint b = circleCentre(i + 1);

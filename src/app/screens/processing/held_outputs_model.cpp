@@ -132,8 +132,8 @@ void HeldOutputDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const bool releasing = index.data(HeldOutputsModel::ReleasingRole).toBool();
     const Geometry g = geometry(option.rect, record, option.font, gap());
     const QFont &base = option.font;
-    const QColor amber(0xD9, 0x77, 0x06);
-    const QColor teal(0x0F, 0x76, 0x6E);
+    const QColor amber(AppTheme::Palette::amber600);
+    const QColor teal(AppTheme::Palette::teal700);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     PaintedCard::paintFrame(p, g.card, [&] {

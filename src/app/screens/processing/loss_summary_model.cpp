@@ -61,8 +61,8 @@ void LossCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const QVariantMap row = index.data(LossSummaryModel::RecordRole).toMap();
     const QFont &base = option.font;
     const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kCardHeight);
-    const QColor teal(0x0F, 0x76, 0x6E);
-    const QColor amber(0xB4, 0x53, 0x09);
+    const QColor teal(AppTheme::Palette::teal700);
+    const QColor amber(AppTheme::Palette::amber700);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     QPainterPath path;

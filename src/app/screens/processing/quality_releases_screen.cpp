@@ -38,7 +38,7 @@ namespace Figures = ProcessingFigures;
 
 constexpr int kQualityWide = 800;
 constexpr int kQualityMaxContent = 1440;
-const QColor kQualityAccent(0x0F, 0x76, 0x6E);
+const QColor kQualityAccent(AppTheme::Palette::teal700);
 
 QLabel *qualityLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
 {

@@ -22,8 +22,8 @@ Q_LOGGING_CATEGORY(lcShellLogout, "kavendu.shell.logout")
 
 namespace {
 
-const QColor kLogoutRed(0xDC, 0x26, 0x26);
-const QColor kLogoutGreen(0x15, 0x80, 0x3D);
+const QColor kLogoutRed(AppTheme::Palette::red600);
+const QColor kLogoutGreen(AppTheme::Palette::green700);
 
 QString rgb(const QColor &color)
 {

@@ -28,8 +28,8 @@
 
 namespace {
 
-const QColor kSelected(0x15, 0x80, 0x3D);
-const QColor kUnselected(0x94, 0xA3, 0xB8);
+const QColor kSelected(AppTheme::Palette::green700);
+const QColor kUnselected(AppTheme::Palette::slate400);
 
 QList<NavDestination> destinationsFor(const AppState &state)
 {

@@ -16,7 +16,7 @@ constexpr int kSyncCardHeight = 78;
 constexpr int kSyncPad = 10;
 constexpr int kSyncIcon = 40;
 constexpr int kSyncTrash = 36;
-const QColor kSyncCardBorder(0xE2, 0xE8, 0xF0);
+const QColor kSyncCardBorder(AppTheme::Palette::slate200);
 const QColor kSyncDark = QColor::fromRgba(AppTheme::Palette::slate900);
 const QColor kSyncGrey = QColor::fromRgba(AppTheme::Palette::slate500);
 const QColor kSyncRed = QColor::fromRgba(AppTheme::Palette::red600);

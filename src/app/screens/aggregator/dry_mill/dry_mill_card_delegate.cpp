@@ -20,10 +20,10 @@ constexpr int kDryCardLineHeight = 20;
 constexpr int kDryCardButtonHeight = 32;
 constexpr int kDryCardLeadSize = 44;
 
-const QColor kDryCardInk(0x0F, 0x17, 0x2A);
-const QColor kDryCardMuted(0x47, 0x55, 0x69);
-const QColor kDryCardBorder(0xE2, 0xE8, 0xF0);
-const QColor kDryCardAccent(0x0F, 0x76, 0x6E);
+const QColor kDryCardInk(AppTheme::Palette::slate900);
+const QColor kDryCardMuted(AppTheme::Palette::slate600);
+const QColor kDryCardBorder(AppTheme::Palette::slate200);
+const QColor kDryCardAccent(AppTheme::Palette::teal700);
 
 QFont dryCardFont(int pixelSize, bool bold)
 {

@@ -61,7 +61,7 @@ inline QString consoleTime(const QVariant &value)
     return shown == L10n::missingValue() && !raw.isEmpty() ? raw : shown;
 }
 
-inline const QColor kConsoleTeal(0x0F, 0x76, 0x6E);
+inline const QColor kConsoleTeal(AppTheme::Palette::teal700);
 
 // Moisture by range: green from 10.0 to 12.0 inclusive, amber above, red below.
 inline QColor consoleMoistureTone(double percent)

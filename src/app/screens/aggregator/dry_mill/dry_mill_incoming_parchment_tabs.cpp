@@ -47,11 +47,11 @@ void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const 
     const QModelIndex current = m_lists[tab]->currentIndex();
     const int currentRow = current.isValid() ? current.row() : -1;
     model->clear();
-    const QColor teal(0x0F, 0x76, 0x6E);
-    const QColor amber(0xB4, 0x53, 0x09);
-    const QColor blue(0x1D, 0x4E, 0xD8);
-    const QColor green(0x15, 0x80, 0x3D);
-    const QColor red(0xB9, 0x1C, 0x1C);
+    const QColor teal(AppTheme::Palette::teal700);
+    const QColor amber(AppTheme::Palette::amber700);
+    const QColor blue(AppTheme::Palette::blue700);
+    const QColor green(AppTheme::Palette::green700);
+    const QColor red(AppTheme::Palette::red700);
     for (const QVariantMap &row : rows) {
         QStandardItem *item = nullptr;
         if (tab == weighbridgeIntake) {

@@ -43,9 +43,9 @@
 
 namespace {
 
-const QColor kGreenTeal(0x0F, 0x76, 0x6E);
-const QColor kGreenBlue(0x1D, 0x4E, 0xD8);
-const QColor kGreenOk(0x15, 0x80, 0x3D);
+const QColor kGreenTeal(AppTheme::Palette::teal700);
+const QColor kGreenBlue(AppTheme::Palette::blue700);
+const QColor kGreenOk(AppTheme::Palette::green700);
 
 QString greenOr(const QVariantMap &row, const char *key, const QString &fallback)
 {

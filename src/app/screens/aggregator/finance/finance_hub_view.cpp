@@ -23,14 +23,14 @@ namespace {
 
 using HubAction = FinanceHubRules::Action;
 
-const QColor kHubAmber(0xFF, 0xA0, 0x00);
-const QColor kHubRed(0xEF, 0x44, 0x44);
-const QColor kHubBlue(0x3B, 0x82, 0xF6);
-const QColor kHubBrown(0x7A, 0x52, 0x30);
-const QColor kHubGreen(0x16, 0xA3, 0x4A);
-const QColor kHubBrandGreen(0x15, 0x80, 0x3D);
-const QColor kHubSlate(0x64, 0x74, 0x8B);
-const QColor kHubGrey(0x94, 0xA3, 0xB8);
+const QColor kHubAmber(AppTheme::Palette::goldenrod700);
+const QColor kHubRed(AppTheme::Palette::red500);
+const QColor kHubBlue(AppTheme::Palette::blue500);
+const QColor kHubBrown(AppTheme::Palette::coffee600);
+const QColor kHubGreen(AppTheme::Palette::green600);
+const QColor kHubBrandGreen(AppTheme::Palette::green700);
+const QColor kHubSlate(AppTheme::Palette::slate500);
+const QColor kHubGrey(AppTheme::Palette::slate400);
 
 QString hubRgba(const QColor &colour, int alphaPercent)
 {

@@ -21,10 +21,10 @@ constexpr int kCardPad = 14;
 constexpr int kCardInfoHeight = 20;
 constexpr int kCardInfoGap = 14;
 constexpr int kCardButtonHeight = 32;
-const QColor kCardInk(0x0F, 0x17, 0x2A);
-const QColor kCardMuted(0x64, 0x74, 0x8B);
-const QColor kCardGreen(0x15, 0x80, 0x3D);
-const QColor kCardRed(0xEF, 0x44, 0x44);
+const QColor kCardInk(AppTheme::Palette::slate900);
+const QColor kCardMuted(AppTheme::Palette::slate500);
+const QColor kCardGreen(AppTheme::Palette::green700);
+const QColor kCardRed(AppTheme::Palette::red500);
 
 void batchCardText(QPainter *p, const QRect &rect, const QString &text, const QFont &font, const QColor &colour,
                    int flags = Qt::AlignLeft | Qt::AlignVCenter)

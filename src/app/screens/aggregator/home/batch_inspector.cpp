@@ -250,8 +250,8 @@ void BatchInspector::showBatch(const BatchItem &batch)
     m_metricCards.clear();
     QWidget *host = m_metrics->parentWidget();
     const bool optimal = batch.moisture <= 12.5;
-    const QColor blue(0x25, 0x63, 0xEB);
-    const QColor amber(0xB4, 0x53, 0x09);
+    const QColor blue(AppTheme::Palette::blue600);
+    const QColor amber(AppTheme::Palette::amber700);
     m_metricCards = {
         inspectorMetricCard(QStringLiteral("Quality Grade"), batch.grade, QStringLiteral("verified_user"), QColor(AppTheme::Palette::green700),
                             QColor(AppTheme::Palette::green50), {}, host),

@@ -17,7 +17,7 @@ namespace {
 // The white square the label is held in.
 constexpr int kScannerFrameSide = 250;
 // The scanner's dark ground, under its bar and around the camera view.
-const QColor kScannerGround(0x0F, 0x17, 0x2A);
+const QColor kScannerGround(AppTheme::Palette::slate900);
 
 } // namespace
 

@@ -16,7 +16,7 @@ void skeletonBox(QPainter &painter, const QRectF &rect, qreal radius, qreal opac
 {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
-    QColor grey(0xCB, 0xD5, 0xE1);
+    QColor grey(AppTheme::Palette::slate300);
     grey.setAlphaF(opacity);
     painter.fillPath(path, grey);
 }
