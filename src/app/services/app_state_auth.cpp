@@ -25,10 +25,7 @@ namespace AuthSupport {
 
 SupabaseClient &client()
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not available."));
-    return *client;
+    return Backend::requiredClient(QStringLiteral("The backend client is not available."));
 }
 
 QJsonObject sessionUser()

@@ -6,6 +6,7 @@
 #include "platform/backend/supabase_auth.h"
 #include "platform/backend/supabase_client.h"
 #include "services/auth/auth_support.h"
+#include "services/backend_reply.h"
 
 
 QString AppState::currentBackendUserPhone() const
@@ -31,6 +32,12 @@ QCoro::Task<QJsonValue> AppState::backendRpc(QString name, QJsonObject params)
 {
     SupabaseClient &client = AuthSupport::client();
     co_return co_await client.rpc(name, params);
+}
+
+QCoro::Task<QVariantMap> BackendReply::rowOf(AppState &state, QString rpc, QJsonObject params, QString invalidMessage)
+{
+    const QJsonValue reply = co_await state.backendRpc(rpc, params);
+    co_return AppState::rpcMap(reply, invalidMessage);
 }
 
 QCoro::Task<QVariant> AppState::backendRpcKeepingNumberForms(QString name, QJsonObject params)

@@ -66,4 +66,10 @@ std::optional<qint64> heldInteger(const QVariant &value)
     }
 }
 
+bool holdsNumber(const QVariant &value)
+{
+    const int type = value.metaType().id();
+    return type == QMetaType::Double || type == QMetaType::Float || heldInteger(value).has_value();
+}
+
 } // namespace JsonNumbers

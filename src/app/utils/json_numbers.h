@@ -29,4 +29,8 @@ std::optional<qint64> wholeNumber(const QVariant &value, qint64 min = std::numer
 // way QVariant::toLongLong reads it; absent for any other type, a whole double included.
 std::optional<qint64> heldInteger(const QVariant &value);
 
+// True when `value` holds a number type a JSON reply gives (double, float, int, long long
+// or their unsigned kinds); a numeric text or a bool is no number.
+bool holdsNumber(const QVariant &value);
+
 } // namespace JsonNumbers

@@ -2,6 +2,7 @@
 
 #include "platform/backend/supabase_client.h"
 #include "platform/build_settings.h"
+#include "utils/state_error.h"
 
 #include <QtCore/QUrl>
 
@@ -72,6 +73,14 @@ bool isInitialized() { return config().client != nullptr; }
 QString configuredUrl() { return config().url; }
 
 SupabaseClient *client() { return config().client.get(); }
+
+SupabaseClient &requiredClient(const QString &missing)
+{
+    SupabaseClient *client = config().client.get();
+    if (!client)
+        throw StateError(missing);
+    return *client;
+}
 
 void shutdown()
 {

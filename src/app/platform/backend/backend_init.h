@@ -26,6 +26,9 @@ QString configuredUrl();
 // The process's client, or nullptr before initialize() / after shutdown().
 SupabaseClient *client();
 
+// The process's client; throws a StateError with `missing` as its message when there is none.
+SupabaseClient &requiredClient(const QString &missing);
+
 // Drops the client (tests).
 void shutdown();
 

@@ -18,10 +18,7 @@ namespace {
 
 SupabaseClient &adminClient()
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not initialised."));
-    return *client;
+    return Backend::requiredClient(QStringLiteral("The backend client is not initialised."));
 }
 
 QJsonObject adminFilterParam(const QString &filter)

@@ -5,6 +5,7 @@
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
 #include "platform/backend/supabase_storage.h"
+#include "utils/json_rows.h"
 #include "utils/state_error.h"
 #include "utils/supabase_config.h"
 
@@ -47,10 +48,7 @@ std::optional<QString> reviewTicketOf(const QJsonValue &answer)
 
 SupabaseClient &reviewClient()
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not initialised."));
-    return *client;
+    return Backend::requiredClient(QStringLiteral("The backend client is not initialised."));
 }
 
 QCoro::Task<> reviewCountRefresh(AppState *state)
@@ -174,12 +172,7 @@ QCoro::Task<QList<QVariantMap>> AppStateAdmin::loadExporterApplicationDocuments(
         .eq(QStringLiteral("exporter_application_id"), applicationId)
         .order(QStringLiteral("document_type"), false, PostgrestQuery::Nulls::last);
     const QJsonArray rows = co_await query.rows();
-    QList<QVariantMap> out;
-    for (const QJsonValue &row : rows) {
-        if (row.isObject())
-            out.append(row.toObject().toVariantMap());
-    }
-    co_return out;
+    co_return JsonRows::objectMaps(rows);
 }
 
 QCoro::Task<QVariantMap> AppStateAdmin::reviewExporterApplicationDecision(QString applicationId, QString decision,

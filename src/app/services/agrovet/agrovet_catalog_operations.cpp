@@ -65,10 +65,7 @@ PostgrestQuery &catalogOpsSelectRows(PostgrestQuery &query, const QString &produ
 
 PostgrestQuery catalogOpsTable(const QString &table)
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not available."));
-    return client->from(table);
+    return Backend::requiredClient(QStringLiteral("The backend client is not available.")).from(table);
 }
 
 qint64 catalogOpsCount(const QVariant &value, qint64 fallback)

@@ -12,6 +12,7 @@
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_values.h"
 #include "services/isar_service.h"
+#include "utils/awaited.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
@@ -27,10 +28,7 @@ namespace FV = FinanceValues;
 
 SupabaseClient &registrationClient()
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not available."));
-    return *client;
+    return Backend::requiredClient(QStringLiteral("The backend client is not available."));
 }
 
 QString registrationText(const QVariantMap &payload, const char *key, const QString &fallback)
@@ -329,12 +327,7 @@ QCoro::Task<bool> registerAgrovetOperator(AppState &state, QVariantMap payload)
     }
     if (done && !failure) {
         // The role follows the new enrolment; its own trouble does not undo the save.
-        std::exception_ptr roleFailure;
-        try {
-            co_await state.hydrateAuthorizedRole();
-        } catch (...) {
-            roleFailure = std::current_exception();
-        }
+        const std::exception_ptr roleFailure = co_await Awaited::failureOf(state.hydrateAuthorizedRole());
         if (roleFailure)
             qCWarning(lcAgrovetRegistration).noquote()
                 << "⚠️ Could not refresh the role after the registration: " + FinanceErrors::errorText(roleFailure);

@@ -28,10 +28,7 @@ const QString kOperatorStoreDefaultHours = QStringLiteral("8:00 AM - 6:00 PM");
 
 SupabaseClient &operatorStoreClient()
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not available."));
-    return *client;
+    return Backend::requiredClient(QStringLiteral("The backend client is not available."));
 }
 
 QList<OrCondition> operatorStorePhoneForms(const QString &column, const QStringList &forms)

@@ -11,6 +11,7 @@
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_values.h"
 #include "services/isar_service.h"
+#include "utils/json_rows.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
@@ -27,23 +28,9 @@ QString directoryErrorText(const std::exception_ptr &error)
     return FinanceErrors::errorText(error);
 }
 
-QList<QVariantMap> directoryRowMaps(const QJsonArray &rows)
-{
-    QList<QVariantMap> out;
-    out.reserve(rows.size());
-    for (const QJsonValue &row : rows) {
-        if (row.isObject())
-            out.append(row.toObject().toVariantMap());
-    }
-    return out;
-}
-
 SupabaseClient &directoryClient()
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not available."));
-    return *client;
+    return Backend::requiredClient(QStringLiteral("The backend client is not available."));
 }
 
 // The rows of a read, or a StateError when the time limit passed first.
@@ -90,7 +77,7 @@ QCoro::Task<> AppStateAgrovet::syncAgrovetStoresFromSupabase()
         PostgrestQuery query = directoryClient().from(QStringLiteral("agrovets"));
         query.select(QStringLiteral("*")).eq(QStringLiteral("is_verified"), true);
         const QJsonArray rows = co_await query.rows();
-        for (const QVariantMap &row : directoryRowMaps(rows)) {
+        for (const QVariantMap &row : JsonRows::objectMaps(rows)) {
             std::optional<AgrovetStore> store = AgrovetStoreValues::syncedStore(row);
             if (store)
                 co_await state.isar().saveAgrovetStore(*store);
@@ -116,7 +103,7 @@ QCoro::Task<QList<AgrovetStore>> AppStateAgrovet::fetchAllAgrovetStores()
         PostgrestQuery query = directoryClient().from(QStringLiteral("agrovets"));
         query.select(QStringLiteral("*")).order(QStringLiteral("created_at"), false);
         const QJsonArray rows = co_await directoryTimedRows(query, kStoreReadTimeLimit);
-        for (const QVariantMap &row : directoryRowMaps(rows))
+        for (const QVariantMap &row : JsonRows::objectMaps(rows))
             mapped.append(AgrovetStoreValues::listedStore(row));
     } catch (...) {
         failure = std::current_exception();
@@ -160,7 +147,7 @@ QCoro::Task<QList<AgrovetProduct>> AppStateAgrovet::fetchProductsForStore(QStrin
         PostgrestQuery query = directoryClient().from(QStringLiteral("agrovet_products"));
         query.select(QStringLiteral("*")).or_(ofStore).eq(QStringLiteral("is_active"), true).order(QStringLiteral("created_at"), false);
         const QJsonArray rows = co_await directoryTimedRows(query, kStoreReadTimeLimit);
-        for (const QVariantMap &row : directoryRowMaps(rows))
+        for (const QVariantMap &row : JsonRows::objectMaps(rows))
             mapped.append(AgrovetStoreValues::listedProduct(row, storeId));
     } catch (...) {
         failure = std::current_exception();

@@ -8,6 +8,7 @@
 #include "services/alerts/role_alerts_cache.h"
 #include "services/alerts/role_alerts_repository.h"
 #include "services/app_state.h"
+#include "utils/awaited.h"
 
 #include <QtCore/QPointer>
 
@@ -133,12 +134,7 @@ QCoro::Task<> RoleAlertsController::runRefresh()
     const AlertScope scope = repository.currentScope();
     m_scope = scope;
     RoleAlertsLoadResult result;
-    std::exception_ptr failure;
-    try {
-        result = co_await repository.loadAlerts(scope);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(repository.loadAlerts(scope), result);
     if (!self)
         co_return;
     if (failure)

@@ -5,6 +5,7 @@
 #include "platform/time_limit.h"
 #include "services/alerts/role_alert_sources.h"
 #include "services/app_state.h"
+#include "utils/awaited.h"
 #include "utils/state_error.h"
 
 namespace {
@@ -102,12 +103,7 @@ QCoro::Task<RoleAlertsLoadResult> RoleAlertsRepository::loadAlerts(AlertScope sc
 
 QCoro::Task<> RoleAlertsRepository::runSource(QString name, QCoro::Task<> body, Load *load)
 {
-    std::exception_ptr failure;
-    try {
-        co_await std::move(body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(std::move(body));
     if (failure)
         load->errors.append(
             AlertSourceError{name, UserErrorText::loadMessage(failure, QStringLiteral("Role alerts"))});

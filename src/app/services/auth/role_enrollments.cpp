@@ -10,6 +10,7 @@
 
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
+#include "utils/awaited.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -327,12 +328,7 @@ QCoro::Task<std::optional<UserRole>> AppStateAuth::hydrateAuthorizedRoleForRouti
     const QList<UserRole> workspace = workspaceRoles();
     if ((workspace.contains(UserRole::aggregator) || workspace.contains(UserRole::agrovet))
         && !hasRecentFacilityWorkspaceAccessCheck()) {
-        std::exception_ptr failure;
-        try {
-            co_await s.refreshFacilityWorkspaceAccessFromServer();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const std::exception_ptr failure = co_await Awaited::failureOf(s.refreshFacilityWorkspaceAccessFromServer());
         if (failure)
             qCWarning(lcSignIn).noquote() << QStringLiteral("[AuthRole] Facility workspace refresh during routing failed: ")
                     + AuthSupport::describe(failure);

@@ -1,8 +1,10 @@
 #include "services/app_state.h"
+#include "services/backend_reply.h"
 #include "services/consignments/app_state_consignments.h"
 #include "services/consignments/consignment_draft.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
+#include "utils/awaited.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -126,14 +128,9 @@ QCoro::Task<QVariantMap> AppStateConsignments::sendDraftConsignment(QString oper
     QJsonObject params = draftParams(contract);
     if (!consignmentId.isNull())
         params.insert(QStringLiteral("p_consignment"), consignmentId);
-    std::exception_ptr failure;
     QVariantMap result;
-    try {
-        const QJsonValue reply = co_await state.backendRpc(rpc, params);
-        result = AppState::rpcMap(reply, invalidMessage);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(
+        BackendReply::rowOf(state, rpc, params, invalidMessage), result);
     if (failure) {
         QString head = QStringLiteral("RPC ") + rpc + QStringLiteral(" failed (");
         if (!consignmentId.isNull())

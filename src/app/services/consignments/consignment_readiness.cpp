@@ -1,7 +1,9 @@
 #include "services/consignments/consignment_readiness.h"
 
 #include "services/app_state.h"
+#include "services/backend_reply.h"
 #include "services/exporter/exporter_errors.h"
+#include "utils/awaited.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonObject>
@@ -98,14 +100,9 @@ namespace ConsignmentRpc {
 QCoro::Task<QVariantMap> call(AppState &state, QString tag, QString rpc, QJsonObject params, QString invalidMessage,
                               QString head, QStringList refusalLines)
 {
-    std::exception_ptr failure;
     QVariantMap result;
-    try {
-        const QJsonValue reply = co_await state.backendRpc(rpc, params);
-        result = AppState::rpcMap(reply, invalidMessage);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(
+        BackendReply::rowOf(state, rpc, params, invalidMessage), result);
     if (failure) {
         ExporterErrors::logFailure(tag, head, failure, tag, refusalLines);
         std::rethrow_exception(failure);

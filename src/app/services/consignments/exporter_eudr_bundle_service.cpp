@@ -5,6 +5,7 @@
 #include "platform/pdf/pdf_document.h"
 #include "platform/zip/memory_zip.h"
 #include "services/plots/area_calculator.h"
+#include "utils/json_numbers.h"
 #include "utils/safe_names.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -40,17 +41,7 @@ OrderedJson eudrTextOrNull(const std::optional<QString> &text)
 
 bool eudrIsNumber(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return std::isfinite(value.toDouble());
-    default:
-        return false;
-    }
+    return JsonNumbers::holdsNumber(value) && std::isfinite(value.toDouble());
 }
 
 // A member's value as the PDF and the gap sentences write it: its JSON text, "—" when

@@ -9,6 +9,7 @@
 #include "services/credit/app_state_credit.h"
 #include "services/credit/credit_operations_support.h"
 #include "services/finance/finance_values.h"
+#include "utils/awaited.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QRandomGenerator>
@@ -414,12 +415,8 @@ QCoro::Task<std::optional<QString>> AppStateCredit::approveCreditRequest(QString
                                      "before approving again.");
         if (orderEntry)
             co_return notApproved;
-        std::exception_ptr procedureFailure;
-        try {
-            co_await CreditApproval::approveViaProcedure(id, notes);
-        } catch (...) {
-            procedureFailure = std::current_exception();
-        }
+        const std::exception_ptr procedureFailure =
+            co_await Awaited::failureOf(CreditApproval::approveViaProcedure(id, notes));
         if (procedureFailure) {
             approvalLog(QStringLiteral("RPC approve_agrovet_credit error: ") + CreditOps::userText(procedureFailure));
             co_return notApproved;
@@ -495,12 +492,8 @@ QCoro::Task<std::optional<QString>> AppStateCredit::resendPickupOtp(QString requ
     QString code;
     if (policyScoped) {
         qCInfo(lcCreditOps).noquote() << QStringLiteral("[PICKUP OTP RESEND] Calling policy resend RPC for financingId=") + id;
-        std::exception_ptr failure;
-        try {
-            code = co_await CooperativePolicyService::resendPolicyScopedPickupOtp(id);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        std::exception_ptr failure =
+            co_await Awaited::failureOf(CooperativePolicyService::resendPolicyScopedPickupOtp(id), code);
         if (failure) {
             approvalLog(QStringLiteral("[PICKUP OTP RESEND] Policy resend RPC failed for financingId=") + id
                         + QStringLiteral("; type=") + CreditOps::errorTypeName(failure) + QStringLiteral("; error=")

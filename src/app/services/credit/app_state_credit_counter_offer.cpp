@@ -7,6 +7,7 @@
 #include "services/credit/app_state_credit.h"
 #include "services/credit/credit_operations_support.h"
 #include "services/finance/finance_values.h"
+#include "utils/awaited.h"
 
 namespace {
 
@@ -29,12 +30,8 @@ QCoro::Task<std::optional<QString>> counterOfferSave(QString reference, QList<QV
                                                      QString note, InputCreditRequest record)
 {
     QVariantMap reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await CooperativePolicyService::applyCreditCounterOffer(reference, kept, note);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure =
+        co_await Awaited::failureOf(CooperativePolicyService::applyCreditCounterOffer(reference, kept, note), reply);
     if (failure) {
         qCWarning(lcCreditOps).noquote() << QStringLiteral("Counter-offer for %1 was not saved: %2")
                                                  .arg(reference, CreditOps::userText(failure));

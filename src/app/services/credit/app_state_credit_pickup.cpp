@@ -2,6 +2,7 @@
 
 // "disbursed" with what was handed over, the farmer's debt rises and the stock falls.
 #include "services/app_state.h"
+#include "utils/awaited.h"
 #include "utils/json_numbers.h"
 
 #include "platform/backend/postgrest_query.h"
@@ -203,12 +204,7 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
     const QVariantMap fields = entry.fields();
 
     std::optional<QVariantMap> flags;
-    std::exception_ptr flagsFailure;
-    try {
-        flags = co_await CreditApproval::readScopeFlags(id);
-    } catch (...) {
-        flagsFailure = std::current_exception();
-    }
+    const std::exception_ptr flagsFailure = co_await Awaited::failureOf(CreditApproval::readScopeFlags(id), flags);
     if (flagsFailure) {
         pickupLog(QStringLiteral("Failed to load financing scope flags: ") + CreditOps::userText(flagsFailure));
         lastDisbursementFailure = QStringLiteral("Could not check the credit request. Check the connection and try again.");
@@ -263,12 +259,8 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
                 + QStringLiteral("; fulfillmentUnits=") + handedUnits.toString()
                 + QStringLiteral("; financingQuantity=") + sent.toString();
         const QString key = pickupDisbursementKey(id, sent);
-        std::exception_ptr failure;
-        try {
-            co_await CooperativePolicyService::disbursePolicyScopedCredit(id, key, typed, sent);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        std::exception_ptr failure =
+            co_await Awaited::failureOf(CooperativePolicyService::disbursePolicyScopedCredit(id, key, typed, sent));
         if (failure) {
             pickupLog(QStringLiteral("[PICKUP DISBURSE] Policy RPC failed for financingId=") + id + QStringLiteral("; type=")
                       + CreditOps::errorTypeName(failure) + QStringLiteral("; error=") + CreditOps::userText(failure));
@@ -281,12 +273,7 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
         entry.insert(QStringLiteral("organization_id"), flags->value(QStringLiteral("organization_id")));
     } else {
         std::optional<QJsonObject> stored;
-        std::exception_ptr readFailure;
-        try {
-            stored = co_await CreditPickup::storedPickupRow(id);
-        } catch (...) {
-            readFailure = std::current_exception();
-        }
+        const std::exception_ptr readFailure = co_await Awaited::failureOf(CreditPickup::storedPickupRow(id), stored);
         if (readFailure) {
             pickupLog(QStringLiteral("Could not read the pickup code of the request: ") + CreditOps::userText(readFailure));
             lastDisbursementFailure = QString::fromLatin1(kPickupNoConnectionText);
@@ -346,12 +333,8 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
         // could not be marked is reported with the success, so the queue is checked.
         bool unrecorded = false;
         for (const CreditOps::RowWrite &write : std::as_const(writes)) {
-            std::exception_ptr failure;
-            try {
-                co_await CreditPickup::disburseRows(write.column, write.value, write.values);
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            std::exception_ptr failure =
+                co_await Awaited::failureOf(CreditPickup::disburseRows(write.column, write.value, write.values));
             if (!failure)
                 continue;
             pickupLog(QStringLiteral("Direct update of disbursement to Supabase failed: ") + CreditOps::userText(failure));
@@ -359,12 +342,8 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
                 unrecorded = true;
                 continue;
             }
-            std::exception_ptr procedureFailure;
-            try {
-                co_await CreditPickup::disburseViaProcedure(id, typed, handedUnits, note);
-            } catch (...) {
-                procedureFailure = std::current_exception();
-            }
+            const std::exception_ptr procedureFailure =
+                co_await Awaited::failureOf(CreditPickup::disburseViaProcedure(id, typed, handedUnits, note));
             if (procedureFailure) {
                 pickupLog(QStringLiteral("RPC disburse_agrovet_credit error: ") + CreditOps::userText(procedureFailure));
                 unrecorded = true;
@@ -454,12 +433,8 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
         QString backendKey = FV::trimmedOrEmpty(product->value(QStringLiteral("id")));
         if (backendKey.isEmpty())
             backendKey = FV::trimmedOrEmpty(product->value(QStringLiteral("product_id")));
-        std::exception_ptr failure;
-        try {
-            co_await CreditPickup::writeProductStock(backendKey, next, now);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const std::exception_ptr failure =
+            co_await Awaited::failureOf(CreditPickup::writeProductStock(backendKey, next, now));
         if (failure) {
             pickupLog(QStringLiteral("Failed to update product stock on Supabase during disbursement: ")
                       + CreditOps::userText(failure));

@@ -6,6 +6,7 @@
 #include "services/credit/app_state_credit.h"
 #include "services/credit/credit_operations_support.h"
 #include "services/finance/finance_values.h"
+#include "utils/awaited.h"
 
 namespace {
 
@@ -85,12 +86,7 @@ QCoro::Task<std::optional<QString>> AppStateCredit::recordRepayment(QString farm
             {QStringLiteral("transaction_ref"), transactionReference},
             {QStringLiteral("recorded_by"), state.sessionPhone},
         };
-        std::exception_ptr insertFailure;
-        try {
-            co_await repaymentInsertRow(row);
-        } catch (...) {
-            insertFailure = std::current_exception();
-        }
+        const std::exception_ptr insertFailure = co_await Awaited::failureOf(repaymentInsertRow(row));
         if (insertFailure) {
             repaymentLog(QStringLiteral("Failed to record repayment fallback on Supabase: ")
                          + CreditOps::userText(insertFailure));

@@ -3,6 +3,7 @@
 #include "services/dispatch/waybill_pdf_service.h"
 
 #include "l10n/shown_dates.h"
+#include "utils/number_text.h"
 
 #include <cmath>
 
@@ -113,20 +114,12 @@ qint64 lotBags(const QVariantMap &lot)
 
 std::optional<double> parseNumber(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok); // C locale: "," is not a decimal mark
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return NumberText::finiteReal(text);
 }
 
 std::optional<qint64> parseWhole(const QString &text)
 {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    return NumberText::whole(text);
 }
 
 QString initialWeightText(const BatchItem &batch)

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_destination_rules.h"
+#include "utils/awaited.h"
 
 #include <QtCore/QPointer>
 
@@ -58,12 +59,7 @@ QCoro::Task<> DestinationSearchRunner::run(QString text, quint64 serial)
     AppState &state = m_state;
     const int limit = m_limit;
     QList<DispatchDestinationRecord> rows;
-    std::exception_ptr failure;
-    try {
-        rows = co_await state.searchDispatchDestinations(limit, text);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(state.searchDispatchDestinations(limit, text), rows);
     // The control is gone, or a newer search was started: this answer is stale.
     if (!self || serial != m_serial)
         co_return;

@@ -8,6 +8,8 @@
 #include "platform/backend/supabase_client.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_history_merge.h"
+#include "utils/awaited.h"
+#include "utils/json_rows.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QLoggingCategory>
@@ -25,21 +27,7 @@ const char *const kWaybillColumns = "dispatch_id, waybill_number, origin_facilit
 
 SupabaseClient &historyClient()
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not initialised."));
-    return *client;
-}
-
-QList<QVariantMap> historyRows(const QJsonArray &rows)
-{
-    QList<QVariantMap> out;
-    out.reserve(rows.size());
-    for (const QJsonValue &row : rows) {
-        if (row.isObject())
-            out.append(row.toObject().toVariantMap());
-    }
-    return out;
+    return Backend::requiredClient(QStringLiteral("The backend client is not initialised."));
 }
 
 QString nonEmptyTextReply(const QJsonValue &reply)
@@ -90,7 +78,7 @@ QCoro::Task<QList<QVariantMap>> AppStateDispatch::readDispatchRows(HistoryFilter
     }
     query.order(QStringLiteral("dispatched_at"), false, PostgrestQuery::Nulls::last);
     const QJsonArray rows = co_await query.rows();
-    co_return historyRows(rows);
+    co_return JsonRows::objectMaps(rows);
 }
 
 QCoro::Task<QList<DispatchRecord>> AppStateDispatch::loadFacilityDispatchHistory()
@@ -108,22 +96,12 @@ QCoro::Task<QList<DispatchRecord>> AppStateDispatch::loadFacilityDispatchHistory
     primary.phone = s.sessionPhone.trimmed();
 
     QList<QVariantMap> rows;
-    std::exception_ptr failure;
-    try {
-        rows = co_await readDispatchRows(primary);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(readDispatchRows(primary), rows);
     if (failure) {
         // The same columns without any filter: the backend decides which rows the operator reads.
         logHistory(QStringLiteral("[DispatchHistory] Direct filtered query failed: ") + DispatchErrorText::full(failure)
                    + QStringLiteral(", falling back to full select"));
-        std::exception_ptr fallbackFailure;
-        try {
-            rows = co_await readDispatchRows(HistoryFilter());
-        } catch (...) {
-            fallbackFailure = std::current_exception();
-        }
+        const std::exception_ptr fallbackFailure = co_await Awaited::failureOf(readDispatchRows(HistoryFilter()), rows);
         if (fallbackFailure) {
             logHistory(QStringLiteral("[DispatchHistory] Fallback select failed: ")
                        + DispatchErrorText::full(fallbackFailure));
@@ -185,7 +163,7 @@ QCoro::Task<QList<WaybillLineItem>> AppStateDispatch::waybillBatchLines(QString 
                                 .select(QStringLiteral("batch_id, loaded_weight_kg, bag_count"))
                                 .eq(QStringLiteral("dispatch_id"), dispatchId)
                                 .rows();
-    const QList<QVariantMap> lines = historyRows(read);
+    const QList<QVariantMap> lines = JsonRows::objectMaps(read);
     if (lines.isEmpty())
         co_return items;
     const QList<QVariantMap> batches =
@@ -206,7 +184,7 @@ QCoro::Task<AppStateDispatch::LotLinesResult> AppStateDispatch::waybillLotLines(
                                 .select(QStringLiteral("aggregate_lot_id, loaded_weight_kg, quality_override_released"))
                                 .eq(QStringLiteral("dispatch_id"), dispatchId)
                                 .rows();
-    const QList<QVariantMap> lines = historyRows(read);
+    const QList<QVariantMap> lines = JsonRows::objectMaps(read);
     if (lines.isEmpty())
         co_return result;
     const QList<QVariantMap> lots = co_await selectWhereIn(
@@ -231,7 +209,7 @@ QCoro::Task<QList<WaybillLineItem>> AppStateDispatch::waybillGradeLines(QString 
                                 .select(QStringLiteral("processed_inventory_lot_id, loaded_weight_kg, loaded_bag_count"))
                                 .eq(QStringLiteral("dispatch_id"), dispatchId)
                                 .rows();
-    const QList<QVariantMap> lines = historyRows(read);
+    const QList<QVariantMap> lines = JsonRows::objectMaps(read);
     if (lines.isEmpty())
         co_return items;
     const QList<QVariantMap> gradeLots = co_await selectWhereIn(
@@ -303,22 +281,12 @@ QCoro::Task<DispatchRecord> AppStateDispatch::loadFullDispatchWaybillDetails(QSt
     }
 
     QList<WaybillLineItem> batchItems;
-    std::exception_ptr batchFailure;
-    try {
-        batchItems = co_await waybillBatchLines(dispatchId);
-    } catch (...) {
-        batchFailure = std::current_exception();
-    }
+    const std::exception_ptr batchFailure = co_await Awaited::failureOf(waybillBatchLines(dispatchId), batchItems);
     if (batchFailure)
         logHistory(QStringLiteral("[DispatchWaybillDetails] Error loading batch items: ") + DispatchErrorText::full(batchFailure));
 
     LotLinesResult lotLines;
-    std::exception_ptr lotFailure;
-    try {
-        lotLines = co_await waybillLotLines(dispatchId);
-    } catch (...) {
-        lotFailure = std::current_exception();
-    }
+    const std::exception_ptr lotFailure = co_await Awaited::failureOf(waybillLotLines(dispatchId), lotLines);
     if (lotFailure) {
         lotLines = LotLinesResult();
         logHistory(QStringLiteral("[DispatchWaybillDetails] Error loading aggregate lot items: ")
@@ -326,12 +294,7 @@ QCoro::Task<DispatchRecord> AppStateDispatch::loadFullDispatchWaybillDetails(QSt
     }
 
     QList<WaybillLineItem> gradeItems;
-    std::exception_ptr gradeFailure;
-    try {
-        gradeItems = co_await waybillGradeLines(dispatchId);
-    } catch (...) {
-        gradeFailure = std::current_exception();
-    }
+    const std::exception_ptr gradeFailure = co_await Awaited::failureOf(waybillGradeLines(dispatchId), gradeItems);
     if (gradeFailure)
         logHistory(QStringLiteral("[DispatchWaybillDetails] Error loading processed lot items: ")
                    + DispatchErrorText::full(gradeFailure));

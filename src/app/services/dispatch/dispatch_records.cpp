@@ -1,23 +1,10 @@
 #include "services/dispatch/dispatch_records.h"
 
+#include "utils/json_numbers.h"
+
 namespace DispatchFields {
 
 namespace {
-
-bool dispatchValueIsNumber(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString dispatchValueText(const QVariant &value)
 {
@@ -63,7 +50,7 @@ std::optional<double> number(const QVariantMap &row, const QString &key)
     if (!present(row, key))
         return std::nullopt;
     const QVariant value = row.value(key);
-    if (!dispatchValueIsNumber(value))
+    if (!JsonNumbers::holdsNumber(value))
         return std::nullopt;
     return value.toDouble();
 }

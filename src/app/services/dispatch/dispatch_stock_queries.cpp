@@ -8,6 +8,7 @@
 #include "services/dispatch/dispatch_history_merge.h"
 #include "services/dispatch/dispatch_params.h"
 #include "services/dispatch/dispatch_stock_rules.h"
+#include "utils/json_rows.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QLoggingCategory>
@@ -18,35 +19,16 @@ namespace {
 
 SupabaseClient &stockClient()
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not initialised."));
-    return *client;
-}
-
-QList<QVariantMap> stockRows(const QJsonArray &rows)
-{
-    QList<QVariantMap> out;
-    out.reserve(rows.size());
-    for (const QJsonValue &row : rows) {
-        if (row.isObject())
-            out.append(row.toObject().toVariantMap());
-    }
-    return out;
+    return Backend::requiredClient(QStringLiteral("The backend client is not initialised."));
 }
 
 // Every element must be a map (the destination search refuses anything else).
 QList<QVariantMap> stockStrictRows(const QJsonValue &reply, const QString &message)
 {
-    if (!reply.isArray())
+    const std::optional<QList<QVariantMap>> rows = JsonRows::strictObjectMaps(reply);
+    if (!rows)
         throw StateError(message);
-    QList<QVariantMap> out;
-    for (const QJsonValue &row : reply.toArray()) {
-        if (!row.isObject())
-            throw StateError(message);
-        out.append(row.toObject().toVariantMap());
-    }
-    return out;
+    return *rows;
 }
 
 QVariantList stockTextList(const QStringList &values)
@@ -81,7 +63,7 @@ QCoro::Task<QList<QVariantMap>> AppStateDispatch::selectWhereIn(QString table, Q
     for (qsizetype start = 0; start < ids.size(); start += kIdsPerRead) {
         const QVariantList piece = stockTextList(ids.mid(start, kIdsPerRead));
         const QJsonArray rows = co_await client.from(table).select(columns).in(column, piece).rows();
-        out.append(stockRows(rows));
+        out.append(JsonRows::objectMaps(rows));
     }
     co_return out;
 }
@@ -93,7 +75,7 @@ QCoro::Task<QList<QVariantMap>> AppStateDispatch::loadParchmentDispatchableLots(
     const QJsonValue reply = co_await s.backendRpc(QStringLiteral("list_parchment_dispatchable_aggregate_lots"));
     if (!reply.isArray())
         throw StateError(QStringLiteral("The parchment dispatch service returned an invalid response."));
-    const QList<QVariantMap> lots = stockRows(reply.toArray());
+    const QList<QVariantMap> lots = JsonRows::objectMaps(reply.toArray());
     if (lots.isEmpty())
         co_return lots;
     const QStringList ids = DispatchHistoryMerge::distinctTexts(lots, QStringLiteral("aggregate_lot_id"));
@@ -110,7 +92,7 @@ QCoro::Task<QList<QVariantMap>> AppStateDispatch::loadParchmentDispatchableLots(
                                     .in(QStringLiteral("stage"), stockRunStages())
                                     .order(QStringLiteral("created_at"), false, PostgrestQuery::Nulls::last)
                                     .rows();
-        runs.append(stockRows(rows));
+        runs.append(JsonRows::objectMaps(rows));
     }
     const QList<QVariantMap> allocations =
         co_await selectWhereIn(QStringLiteral("aggregate_lot_inputs"),
@@ -196,7 +178,7 @@ QCoro::Task<QList<QVariantMap>> AppStateDispatch::loadDispatchableAggregateLots(
             .eq(QStringLiteral("processing_state"), QStringLiteral("available_reception"))
             .order(QStringLiteral("created_at"), false, PostgrestQuery::Nulls::last)
             .rows();
-    co_return DispatchStockRules::cooperativeDispatchableLots(stockRows(rows));
+    co_return DispatchStockRules::cooperativeDispatchableLots(JsonRows::objectMaps(rows));
 }
 
 QCoro::Task<QList<OpenGradeShipmentRecord>> AppStateDispatch::listOpenGradeDispatchShipments(

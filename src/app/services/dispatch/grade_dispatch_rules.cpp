@@ -1,6 +1,7 @@
 #include "services/dispatch/grade_dispatch_rules.h"
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
+#include "utils/number_text.h"
 
 #include <QtCore/QSet>
 
@@ -163,20 +164,12 @@ bool rowMatches(const QVariantMap &row, const QString &gradeFilter, const QStrin
 
 std::optional<double> typedWeight(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return NumberText::finiteReal(text);
 }
 
 std::optional<qint64> typedBags(const QString &text)
 {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    return NumberText::whole(text);
 }
 
 QList<QVariantMap> selectedRows(const QList<QVariantMap> &rows, const QStringList &selection)

@@ -3,6 +3,7 @@
 #include "platform/documents/document_sink.h"
 #include "services/coffee_product_form.h"
 #include "services/intake/coffee_intake_grading.h"
+#include "utils/json_numbers.h"
 
 namespace {
 
@@ -46,21 +47,9 @@ std::optional<QVariant> waybillFirstPresent(const QVariantMap &line, const QStri
 
 bool waybillIsNumber(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
+    const int type = value.typeId();
+    return JsonNumbers::holdsNumber(value) || type == QMetaType::Short || type == QMetaType::UShort
+        || type == QMetaType::Long || type == QMetaType::ULong;
 }
 
 QString waybillCommodityCell(const QVariantMap &line)

@@ -5,9 +5,11 @@
 #include "platform/backend/supabase_storage.h"
 #include "platform/clock.h"
 #include "services/app_state.h"
+#include "services/backend_reply.h"
 #include "services/exporter/app_state_exporter.h"
 #include "services/exporter/exporter_compliance_documents.h"
 #include "services/exporter/exporter_errors.h"
+#include "utils/awaited.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QFile>
@@ -68,14 +70,11 @@ QCoro::Task<QVariantMap> AppStateExporter::stageExporterComplianceDocument(QStri
     params.insert(QStringLiteral("p_mime_type"), *mime);
     params.insert(QStringLiteral("p_file_size_bytes"), size);
     AppState &state = exporterCore();
-    std::exception_ptr failure;
     QVariantMap staged;
-    try {
-        const QJsonValue reply = co_await state.backendRpc(QStringLiteral("stage_exporter_compliance_document"), params);
-        staged = AppState::rpcMap(reply, QStringLiteral("The compliance upload service returned an invalid response."));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(
+        BackendReply::rowOf(state, QStringLiteral("stage_exporter_compliance_document"), params,
+                            QStringLiteral("The compliance upload service returned an invalid response.")),
+        staged);
     if (!failure)
         co_return staged;
     // An object no draft row points at is removed again; the staging failure is what the

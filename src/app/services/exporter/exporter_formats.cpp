@@ -3,6 +3,7 @@
 #include "l10n/english_date_time.h"
 #include "l10n/shown_dates.h"
 #include "platform/clock.h"
+#include "services/custody/home_rules.h"
 #include "services/exporter/exporter_lot_display.h"
 
 #include <QtCore/QRandomGenerator>
@@ -44,11 +45,7 @@ namespace ExporterHomeText {
 
 QString greeting(int localHour)
 {
-    if (localHour < 12)
-        return QStringLiteral("Good morning,");
-    if (localHour < 17)
-        return QStringLiteral("Good afternoon,");
-    return QStringLiteral("Good evening,");
+    return HomeRules::greeting(localHour);
 }
 
 QString displayName(const QString &sessionName)

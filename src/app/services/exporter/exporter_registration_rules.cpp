@@ -2,6 +2,7 @@
 
 #include "services/exporter/exporter_values.h"
 #include "utils/json_numbers.h"
+#include "utils/number_text.h"
 
 #include <cmath>
 
@@ -63,11 +64,7 @@ Snapshot readSnapshot(const QVariantMap &row, const ExporterRegistrationFields &
 
 std::optional<double> parseCapacity(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return NumberText::finiteReal(text);
 }
 
 bool hasCompleteOrganisationAndWarehouseFields(const ExporterRegistrationFields &f)

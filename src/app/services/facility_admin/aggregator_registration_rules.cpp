@@ -1,6 +1,8 @@
 #include "services/facility_admin/aggregator_registration_rules.h"
 
 #include "services/facility_admin/facility_admin_rules.h"
+#include "utils/json_numbers.h"
+#include "utils/number_text.h"
 
 #include <QtCore/QLocale>
 
@@ -22,21 +24,12 @@ std::optional<QString> registrationTextOf(const QVariant &value)
 // as an integer, so every number of such a column is read as the real it is.
 std::optional<QString> registrationRealTextOf(const QVariant &value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e15)
-            return QString::number(qint64(number)) + QStringLiteral(".0");
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    }
-    default:
+    if (!JsonNumbers::holdsNumber(value))
         return registrationTextOf(value);
-    }
+    const double number = value.toDouble();
+    if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e15)
+        return QString::number(qint64(number)) + QStringLiteral(".0");
+    return QString::number(number, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace
@@ -105,9 +98,8 @@ QString stepChipText(int step)
 
 std::optional<double> parseCapacity(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < 0)
+    const std::optional<double> value = NumberText::finiteReal(text);
+    if (!value || *value < 0)
         return std::nullopt;
     return value;
 }

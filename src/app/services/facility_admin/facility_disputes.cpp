@@ -5,26 +5,10 @@
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
 #include "services/auth/auth_support.h"
+#include "utils/json_rows.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
-
-namespace {
-
-std::optional<QList<QVariantMap>> disputeMapsOf(const QJsonValue &reply)
-{
-    if (!reply.isArray())
-        return std::nullopt;
-    QList<QVariantMap> rows;
-    for (const QJsonValue &row : reply.toArray()) {
-        if (!row.isObject())
-            return std::nullopt;
-        rows.append(row.toObject().toVariantMap());
-    }
-    return rows;
-}
-
-} // namespace
 
 QCoro::Task<QList<QVariantMap>> AppStateFacilityAdmin::loadFacilityDisputes()
 {
@@ -34,7 +18,7 @@ QCoro::Task<QList<QVariantMap>> AppStateFacilityAdmin::loadFacilityDisputes()
         QJsonObject params;
         params.insert(QStringLiteral("p_limit"), 25);
         const QJsonValue reply = co_await s.backendRpc(QStringLiteral("list_scoped_open_facility_disputes"), params);
-        std::optional<QList<QVariantMap>> rows = disputeMapsOf(reply);
+        std::optional<QList<QVariantMap>> rows = JsonRows::strictObjectMaps(reply);
         if (rows)
             co_return *rows;
     } catch (...) {
@@ -47,11 +31,7 @@ QCoro::Task<QList<QVariantMap>> AppStateFacilityAdmin::loadFacilityDisputes()
         .order(QStringLiteral("opened_at"), false)
         .limit(25);
     const QJsonArray rows = co_await query.rows();
-    QList<QVariantMap> out;
-    for (const QJsonValue &row : rows)
-        if (row.isObject())
-            out.append(row.toObject().toVariantMap());
-    co_return out;
+    co_return JsonRows::objectMaps(rows);
 }
 
 QCoro::Task<> AppStateFacilityAdmin::resolveTraceabilityDispute(bool accept, QString disputeId, QString resolution)

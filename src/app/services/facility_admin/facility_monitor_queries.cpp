@@ -5,6 +5,7 @@
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
 #include "services/auth/auth_support.h"
+#include "utils/json_rows.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QHash>
@@ -19,16 +20,6 @@ QString monitorText(const QVariant &value)
     if (!value.isValid() || value.isNull())
         return QString();
     return value.toString();
-}
-
-QList<QVariantMap> monitorRows(const QJsonArray &rows)
-{
-    QList<QVariantMap> out;
-    out.reserve(rows.size());
-    for (const QJsonValue &row : rows)
-        if (row.isObject())
-            out.append(row.toObject().toVariantMap());
-    return out;
 }
 
 } // namespace
@@ -63,7 +54,7 @@ QCoro::Task<QList<QVariantMap>> AppStateFacilityAdmin::loadActiveFacilityDispatc
         .eq(QStringLiteral("status"), QStringLiteral("dispatched"))
         .order(QStringLiteral("dispatched_at"), false, PostgrestQuery::Nulls::last);
     const QJsonArray dispatchRows = co_await dispatchQuery.rows();
-    QList<QVariantMap> dispatches = monitorRows(dispatchRows);
+    QList<QVariantMap> dispatches = JsonRows::objectMaps(dispatchRows);
     if (dispatches.isEmpty())
         co_return dispatches;
 
@@ -139,5 +130,5 @@ QCoro::Task<QList<QVariantMap>> AppStateFacilityAdmin::loadFacilityInventorySumm
     PostgrestQuery query = client.from(QStringLiteral("facility_inventory_summary"));
     query.select(QStringLiteral("*")).eq(QStringLiteral("facility_id"), *facilityId);
     const QJsonArray rows = co_await query.rows();
-    co_return monitorRows(rows);
+    co_return JsonRows::objectMaps(rows);
 }

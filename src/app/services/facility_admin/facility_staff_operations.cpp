@@ -11,6 +11,7 @@
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/phone_text.h"
+#include "utils/json_rows.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QFile>
@@ -32,21 +33,11 @@ const AppState &AppStateFacilityAdmin::facilityAdminCore() const
 
 namespace {
 
-QList<QVariantMap> staffRowsOf(const QJsonArray &rows)
-{
-    QList<QVariantMap> out;
-    out.reserve(rows.size());
-    for (const QJsonValue &row : rows)
-        if (row.isObject())
-            out.append(row.toObject().toVariantMap());
-    return out;
-}
-
 QList<QVariantMap> staffListReply(const QJsonValue &reply, const QString &message)
 {
     if (!reply.isArray())
         throw StateError(message);
-    return staffRowsOf(reply.toArray());
+    return JsonRows::objectMaps(reply.toArray());
 }
 
 const QString kNoActiveFacility = QStringLiteral("No active facility is assigned.");
@@ -79,7 +70,7 @@ QCoro::Task<QList<QVariantMap>> AppStateFacilityAdmin::loadFacilityStaff()
         s.requireOnlineAggregator(QStringLiteral("Facility staff directory"));
         const QJsonValue reply = co_await s.backendRpc(QStringLiteral("list_current_facility_staff_directory"));
         if (reply.isArray()) {
-            QList<QVariantMap> rows = staffRowsOf(reply.toArray());
+            QList<QVariantMap> rows = JsonRows::objectMaps(reply.toArray());
             co_return rows;
         }
         directoryFailed = true;
@@ -99,7 +90,7 @@ QCoro::Task<QList<QVariantMap>> AppStateFacilityAdmin::loadFacilityStaff()
             .eq(QStringLiteral("active"), true)
             .order(QStringLiteral("member_phone"), false, PostgrestQuery::Nulls::last);
         const QJsonArray rows = co_await query.rows();
-        QList<QVariantMap> out = staffRowsOf(rows);
+        QList<QVariantMap> out = JsonRows::objectMaps(rows);
         co_return out;
     } catch (...) {
         wideFailure = std::current_exception();
@@ -112,7 +103,7 @@ QCoro::Task<QList<QVariantMap>> AppStateFacilityAdmin::loadFacilityStaff()
         .eq(QStringLiteral("active"), true)
         .order(QStringLiteral("member_phone"), false, PostgrestQuery::Nulls::last);
     const QJsonArray narrowRows = co_await narrow.rows();
-    co_return staffRowsOf(narrowRows);
+    co_return JsonRows::objectMaps(narrowRows);
 }
 
 QCoro::Task<QList<QVariantMap>> AppStateFacilityAdmin::loadFacilityStaffInvitations()
@@ -135,7 +126,7 @@ QCoro::Task<QList<QVariantMap>> AppStateFacilityAdmin::loadFacilityMemberDuties(
             .eq(QStringLiteral("facility_departments.facility_id"), *facilityId)
             .eq(QStringLiteral("member_phone"), memberPhone);
         const QJsonArray rows = co_await query.rows();
-        out = staffRowsOf(rows);
+        out = JsonRows::objectMaps(rows);
     } catch (...) {
         qCWarning(lcFacilityStaff).noquote() << QStringLiteral("⚠️ [FacilityStaff] loadFacilityMemberDuties error: ")
                 + FacilityStaffErrors::responseErrorText(std::current_exception());
@@ -165,7 +156,7 @@ QCoro::Task<QList<QVariantMap>> AppStateFacilityAdmin::loadProcessorDepartments(
         .eq(QStringLiteral("active"), true)
         .order(QStringLiteral("department_code"), false, PostgrestQuery::Nulls::last);
     const QJsonArray rows = co_await query.rows();
-    co_return staffRowsOf(rows);
+    co_return JsonRows::objectMaps(rows);
 }
 
 QCoro::Task<> AppStateFacilityAdmin::completeFacilityStaffAccessReview(std::optional<QString> notes)

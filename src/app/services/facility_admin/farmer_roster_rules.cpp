@@ -1,27 +1,9 @@
 #include "services/facility_admin/farmer_roster_rules.h"
 
 #include "services/imports/farmer_import_service.h"
+#include "utils/json_numbers.h"
 
 namespace FarmerRosterRules {
-
-namespace {
-
-bool rosterIsNumber(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 const QList<SourceChip> &sourceChips()
 {
@@ -87,7 +69,7 @@ QString figureText(const QVariant &value, const QString &absent)
 
 bool isPositiveFigure(const QVariant &value)
 {
-    return rosterIsNumber(value) && value.toDouble() > 0;
+    return JsonNumbers::holdsNumber(value) && value.toDouble() > 0;
 }
 
 QString creditFigure(const QVariant &value)

@@ -75,10 +75,7 @@ QJsonObject activityRow(const ActivityEntry &entry, const QString &phone, const 
 
 SupabaseClient &activityBackend()
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not configured."));
-    return *client;
+    return Backend::requiredClient(QStringLiteral("The backend client is not configured."));
 }
 
 ActivitySaveResult activityFailure(const QString &message)

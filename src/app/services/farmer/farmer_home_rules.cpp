@@ -1,5 +1,6 @@
 #include "services/farmer/farmer_home_rules.h"
 #include "l10n/counted_nouns.h"
+#include "services/custody/home_rules.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
@@ -10,11 +11,7 @@ namespace FarmerHome {
 
 QString greeting(int hour)
 {
-    if (hour < 12)
-        return QStringLiteral("Good morning,");
-    if (hour < 17)
-        return QStringLiteral("Good afternoon,");
-    return QStringLiteral("Good evening,");
+    return HomeRules::greeting(hour);
 }
 
 QString initials(const QString &name)

@@ -2,6 +2,7 @@
 
 #include "l10n/counted_nouns.h"
 #include "services/coffee_product_form.h"
+#include "utils/number_text.h"
 
 #include <cmath>
 
@@ -77,11 +78,7 @@ bool formAllowsMoisture(const QString &form)
 
 std::optional<double> readNumber(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    return NumberText::real(text);
 }
 
 int readCount(const QString &text)

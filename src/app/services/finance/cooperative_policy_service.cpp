@@ -144,10 +144,7 @@ QCoro::Task<> guardPolicyOverrideRpc(QString label, std::function<QCoro::Task<>(
 
 SupabaseClient &CooperativePolicyService::client()
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not available."));
-    return *client;
+    return Backend::requiredClient(QStringLiteral("The backend client is not available."));
 }
 
 QList<QVariantMap> CooperativePolicyService::listResult(const QJsonValue &result, const QString &operation)

@@ -3,6 +3,7 @@
 #include "services/plots/area_calculator.h"
 #include "services/plots/boundary_crossing.h"
 #include "services/plots/polygon_topology_service.h"
+#include "utils/number_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,11 +40,7 @@ ParsedPlotData plotFailure(const QString &title, const QString &error)
 
 std::optional<double> plotNumber(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    return NumberText::real(text);
 }
 
 void appendAcceptedPair(QList<LatLng> &points, std::optional<double> latitude, std::optional<double> longitude)

@@ -1,5 +1,7 @@
 #include "services/intake/bag_calculation.h"
 
+#include "utils/json_numbers.h"
+
 #include <cmath>
 
 namespace {
@@ -18,17 +20,8 @@ QString bagRowText(const QVariant &value)
 double bagRowNumber(const QVariantMap &row, const char *key)
 {
     const QVariant v = row.value(QLatin1String(key));
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
+    if (JsonNumbers::holdsNumber(v))
         return v.toDouble();
-    default:
-        break;
-    }
     throw BagTypeRowError(std::string("bag type ") + key + " is not a number");
 }
 

@@ -12,10 +12,7 @@ namespace {
 
 SupabaseClient &dashboardClient()
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not available."));
-    return *client;
+    return Backend::requiredClient(QStringLiteral("The backend client is not available."));
 }
 
 std::optional<QVariantMap> dashboardRow(const std::optional<QJsonObject> &row)

@@ -15,6 +15,7 @@
 #include "services/intake/intake_outbox.h"
 #include "services/intake/intake_readiness.h"
 #include "services/sync/outbox.h"
+#include "utils/awaited.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QFile>
@@ -46,10 +47,7 @@ namespace {
 
 SupabaseClient &intakeClient()
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not available."));
-    return *client;
+    return Backend::requiredClient(QStringLiteral("The backend client is not available."));
 }
 
 QString intakeTextOf(const QJsonValue &value)
@@ -267,12 +265,8 @@ QCoro::Task<QString> AppStateIntake::uploadTraceEvidence(QString filePath, QStri
     params.insert(QStringLiteral("p_object_id"), objectId);
     params.insert(QStringLiteral("p_storage_path"), path);
     params.insert(QStringLiteral("p_mime_type"), contentType);
-    std::exception_ptr failure;
-    try {
-        co_await s.backendRpc(QStringLiteral("register_trace_evidence"), params);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure =
+        co_await Awaited::failureOf(s.backendRpc(QStringLiteral("register_trace_evidence"), params));
     if (!failure)
         co_return path;
     // An unregistered file must not stay behind in the bucket.

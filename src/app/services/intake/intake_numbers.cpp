@@ -1,6 +1,7 @@
 #include "services/intake/intake_numbers.h"
 
 #include "utils/json_numbers.h"
+#include "utils/number_text.h"
 
 #include <cmath>
 
@@ -17,11 +18,7 @@ std::optional<double> parseDecimal(const QString &text)
               || c == QLatin1Char('e') || c == QLatin1Char('E')))
             return std::nullopt;
     }
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return NumberText::finiteReal(trimmed);
 }
 
 std::optional<int> parseWholeNumber(const QString &text)
@@ -38,19 +35,8 @@ std::optional<int> parseWholeNumber(const QString &text)
 
 bool isNumber(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
+    const int type = value.typeId();
+    return JsonNumbers::holdsNumber(value) || type == QMetaType::Short || type == QMetaType::UShort;
 }
 
 std::optional<double> readDecimal(const QVariant &value)

@@ -27,10 +27,7 @@ namespace {
 
 SupabaseClient &lotsClient()
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not available."));
-    return *client;
+    return Backend::requiredClient(QStringLiteral("The backend client is not available."));
 }
 
 QList<QJsonObject> lotsObjects(const QJsonArray &rows)

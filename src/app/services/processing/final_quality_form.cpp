@@ -1,6 +1,7 @@
 #include "services/processing/final_quality_form.h"
 
 #include "domain/processing_checkpoint.h"
+#include "utils/number_text.h"
 
 #include <cmath>
 #include <utility>
@@ -25,23 +26,12 @@ QString FinalQualityForm::lotId() const
 
 std::optional<double> FinalQualityForm::parseNumber(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return NumberText::finiteReal(text);
 }
 
 std::optional<qlonglong> FinalQualityForm::parseWhole(const QString &text)
 {
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    return NumberText::whole(text);
 }
 
 qlonglong FinalQualityForm::grams(double kg)

@@ -2,7 +2,9 @@
 // output, and the final quality release that turns a lot into grade output lots.
 #include "services/app_state.h"
 
+#include "services/backend_reply.h"
 #include "services/processing/processing_log.h"
+#include "utils/awaited.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
@@ -71,14 +73,11 @@ QCoro::Task<QVariantMap> AppStateProcessing::completePrimaryProcessingStage(QStr
     AppState &s = processingCore();
     s.requireOnlineAggregator(QStringLiteral("Primary processing"));
     const QJsonObject params = floorStageParams(lotId, basis, notes, outputKg);
-    std::exception_ptr failure;
     QVariantMap reply;
-    try {
-        const QJsonValue result = co_await s.backendRpc(QStringLiteral("complete_primary_processing_stage"), params);
-        reply = AppState::rpcMap(result, QStringLiteral("The processing stage service returned an invalid response."));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(
+        BackendReply::rowOf(s, QStringLiteral("complete_primary_processing_stage"), params,
+                            QStringLiteral("The processing stage service returned an invalid response.")),
+        reply);
     if (failure) {
         ProcessingLog::failure(QStringLiteral("completePrimaryProcessingStage"),
                                QStringLiteral("RPC complete_primary_processing_stage failed (lot=") + lotId

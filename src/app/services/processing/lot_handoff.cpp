@@ -2,7 +2,9 @@
 // acceptance or rejection.
 #include "services/app_state.h"
 
+#include "services/backend_reply.h"
 #include "services/processing/processing_log.h"
+#include "utils/awaited.h"
 
 namespace {
 
@@ -57,14 +59,11 @@ QCoro::Task<QVariantMap> AppStateProcessing::issueLotToProcessing(QString lotId,
     AppState &s = processingCore();
     s.requireOnlineAggregator(QStringLiteral("Dispatch to processing"));
     const QJsonObject params = handoffIssueParams(lotId, managerOverrideReason, notes, handoverNotePath);
-    std::exception_ptr failure;
     QVariantMap reply;
-    try {
-        const QJsonValue result = co_await s.backendRpc(QStringLiteral("issue_lot_to_processing"), params);
-        reply = AppState::rpcMap(result, QStringLiteral("The processing handoff service returned an invalid response."));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(
+        BackendReply::rowOf(s, QStringLiteral("issue_lot_to_processing"), params,
+                            QStringLiteral("The processing handoff service returned an invalid response.")),
+        reply);
     if (failure) {
         ProcessingLog::failure(QStringLiteral("issueLotToProcessing"),
                           QStringLiteral("RPC issue_lot_to_processing failed for lot ") + lotId, failure);
@@ -79,14 +78,11 @@ QCoro::Task<QVariantMap> AppStateProcessing::acceptLotForProcessing(bool accept,
     AppState &s = processingCore();
     s.requireOnlineAggregator(QStringLiteral("Processing handoff acceptance"));
     const QJsonObject params = handoffAcceptParams(transferId, accept);
-    std::exception_ptr failure;
     QVariantMap reply;
-    try {
-        const QJsonValue result = co_await s.backendRpc(QStringLiteral("accept_lot_for_processing"), params);
-        reply = AppState::rpcMap(result, QStringLiteral("The processing acceptance service returned an invalid response."));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(
+        BackendReply::rowOf(s, QStringLiteral("accept_lot_for_processing"), params,
+                            QStringLiteral("The processing acceptance service returned an invalid response.")),
+        reply);
     if (failure) {
         ProcessingLog::failure(QStringLiteral("acceptLotForProcessing"),
                           QStringLiteral("RPC accept_lot_for_processing failed (accept=") + handoffFlag(accept)

@@ -7,6 +7,7 @@
 #include "services/auth/auth_support.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_log.h"
+#include "utils/json_rows.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
@@ -36,31 +37,6 @@ QVariantList lotsFloorStates()
            << QStringLiteral("parchment_ready_for_dispatch") << QStringLiteral("awaiting_quality_release")
            << QStringLiteral("held");
     return states;
-}
-
-QList<QVariantMap> lotsRowsOf(const QJsonArray &rows)
-{
-    QList<QVariantMap> out;
-    out.reserve(rows.size());
-    for (const QJsonValue &row : rows) {
-        if (row.isObject())
-            out.append(row.toObject().toVariantMap());
-    }
-    return out;
-}
-
-// A list whose every element is a map; none otherwise.
-std::optional<QList<QVariantMap>> lotsStrictRows(const QJsonValue &reply)
-{
-    if (!reply.isArray())
-        return std::nullopt;
-    QList<QVariantMap> out;
-    for (const QJsonValue &row : reply.toArray()) {
-        if (!row.isObject())
-            return std::nullopt;
-        out.append(row.toObject().toVariantMap());
-    }
-    return out;
 }
 
 QString lotsText(const QVariant &value)
@@ -127,7 +103,7 @@ QCoro::Task<QList<QVariantMap>> AppStateProcessing::loadProcessingLots()
     const QJsonArray table = co_await query.rows();
 
     auto work = std::make_shared<LotsProgressWork>();
-    work->lots = lotsRowsOf(table);
+    work->lots = JsonRows::objectMaps(table);
     for (qsizetype i = 0; i < work->lots.size(); ++i) {
         if (lotsText(work->lots.at(i).value(QStringLiteral("processing_state"))) == QLatin1String("processing_wip"))
             work->pending.append(i);
@@ -169,7 +145,7 @@ QCoro::Task<QList<QVariantMap>> AppStateProcessing::loadIncomingProcessingTransf
     std::optional<QList<QVariantMap>> scoped;
     try {
         const QJsonValue reply = co_await s.backendRpc(QStringLiteral("list_scoped_issued_processing_transfers"), params);
-        scoped = lotsStrictRows(reply);
+        scoped = JsonRows::strictObjectMaps(reply);
     } catch (...) {
         scoped.reset();
     }
@@ -183,5 +159,5 @@ QCoro::Task<QList<QVariantMap>> AppStateProcessing::loadIncomingProcessingTransf
         .order(QStringLiteral("issued_at"), false, PostgrestQuery::Nulls::last)
         .limit(kQueueLimit);
     const QJsonArray table = co_await query.rows();
-    co_return lotsRowsOf(table);
+    co_return JsonRows::objectMaps(table);
 }

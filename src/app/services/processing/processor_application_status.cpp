@@ -8,6 +8,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_hub_view.h"
 #include "services/processing/processing_log.h"
+#include "utils/json_rows.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
@@ -17,26 +18,10 @@ namespace {
 // Every element must be a map.
 QList<QVariantMap> statusStrictRows(const QJsonValue &reply, const QString &message)
 {
-    if (!reply.isArray())
+    const std::optional<QList<QVariantMap>> rows = JsonRows::strictObjectMaps(reply);
+    if (!rows)
         throw StateError(message);
-    QList<QVariantMap> out;
-    for (const QJsonValue &row : reply.toArray()) {
-        if (!row.isObject())
-            throw StateError(message);
-        out.append(row.toObject().toVariantMap());
-    }
-    return out;
-}
-
-QList<QVariantMap> statusRowsOf(const QJsonArray &rows)
-{
-    QList<QVariantMap> out;
-    out.reserve(rows.size());
-    for (const QJsonValue &row : rows) {
-        if (row.isObject())
-            out.append(row.toObject().toVariantMap());
-    }
-    return out;
+    return *rows;
 }
 
 const QString &statusApplicationsInvalid()
@@ -130,7 +115,7 @@ QCoro::Task<QList<QVariantMap>> AppStateProcessing::loadProcessorApplicationDocu
         .eq(QStringLiteral("processor_application_id"), processorApplicationId)
         .order(QStringLiteral("document_type"), false, PostgrestQuery::Nulls::last);
     const QJsonArray rows = co_await query.rows();
-    co_return statusRowsOf(rows);
+    co_return JsonRows::objectMaps(rows);
 }
 
 QCoro::Task<QVariantMap> AppStateProcessing::startProcessorRenewal()
@@ -174,5 +159,5 @@ QCoro::Task<QList<QVariantMap>> AppStateProcessing::loadProcessorNotifications()
         .order(QStringLiteral("created_at"), false)
         .limit(kQueueLimit);
     const QJsonArray table = co_await query.rows();
-    co_return statusRowsOf(table);
+    co_return JsonRows::objectMaps(table);
 }

@@ -8,9 +8,11 @@
 #include "platform/backend/supabase_storage.h"
 #include "platform/clock.h"
 #include "services/auth/auth_support.h"
+#include "services/backend_reply.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_log.h"
 #include "services/processing/processor_desk_rules.h"
+#include "utils/awaited.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QFile>
@@ -156,14 +158,11 @@ QCoro::Task<QVariantMap> AppStateProcessing::uploadProcessorComplianceDocument(Q
     co_await bucket.upload(objectPath, bytes, options);
 
     const QJsonObject params = deskDocumentParams(processorApplicationId, documentType, objectPath);
-    std::exception_ptr failure;
     QVariantMap reply;
-    try {
-        const QJsonValue result = co_await s.backendRpc(QStringLiteral("register_processor_document"), params);
-        reply = AppState::rpcMap(result, QStringLiteral("The processor document service returned an invalid response."));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(
+        BackendReply::rowOf(s, QStringLiteral("register_processor_document"), params,
+                            QStringLiteral("The processor document service returned an invalid response.")),
+        reply);
     if (!failure)
         co_return reply;
     // Storage keeps no object that no document row points at.

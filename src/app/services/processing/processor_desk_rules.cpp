@@ -1,6 +1,7 @@
 #include "services/processing/processor_desk_rules.h"
 
 #include "services/processing/processing_figures.h"
+#include "utils/number_text.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMetaType>
@@ -190,11 +191,7 @@ std::optional<QString> licenceError(const QString &text)
 
 std::optional<double> capacityKg(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !qIsFinite(value))
-        return std::nullopt;
-    return value;
+    return NumberText::finiteReal(text);
 }
 
 std::optional<QString> capacityError(const QString &text)

@@ -25,10 +25,7 @@ const QString kCurrencyProcedure = QStringLiteral("update_facility_operating_cur
 
 SupabaseClient &readinessClient()
 {
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not available."));
-    return *client;
+    return Backend::requiredClient(QStringLiteral("The backend client is not available."));
 }
 
 const char *const kReadinessCoffeeForms[] = {"coffee_cherry", "wet_parchment", "dry_parchment", "green_coffee_beans"};

@@ -1,5 +1,7 @@
 #include "services/readiness/readiness_rules.h"
 
+#include "utils/json_numbers.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 #include <QtCore/QTime>
@@ -11,25 +13,10 @@ namespace ReadinessRules {
 
 namespace {
 
-bool readinessIsNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A number read from a row; `fallback` when absent or not a number.
 double readinessNumber(const QVariant &value, double fallback)
 {
-    if (readinessIsNumber(value))
+    if (JsonNumbers::holdsNumber(value))
         return value.toDouble();
     if (value.typeId() == QMetaType::QString) {
         bool ok = false;
@@ -77,7 +64,7 @@ QString valueText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return QString();
-    if (readinessIsNumber(value))
+    if (JsonNumbers::holdsNumber(value))
         return QString::number(value.toDouble(), 'g', 15);
     return value.toString();
 }
