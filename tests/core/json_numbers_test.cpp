@@ -68,4 +68,25 @@ TEST(JsonNumbers, OnlyIntegerTypesAreHeldIntegers)
         EXPECT_EQ(JsonNumbers::heldInteger(c.value), c.expected) << c.value.typeName();
 }
 
+TEST(JsonNumbers, OnlyNumberTypesHoldANumber)
+{
+    const struct {
+        QVariant value;
+        bool expected;
+    } cases[] = {
+        {QVariant(2.5), true},
+        {QVariant(float(2.5)), true},
+        {QVariant(int(-7)), true},
+        {QVariant(uint(7)), true},
+        {QVariant(qint64(1) << 40), true},
+        {QVariant(quint64(42)), true},
+        {QVariant::fromValue(short(3)), false},
+        {QVariant(QStringLiteral("12")), false},
+        {QVariant(true), false},
+        {QVariant(), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(JsonNumbers::holdsNumber(c.value), c.expected) << c.value.typeName();
+}
+
 } // namespace

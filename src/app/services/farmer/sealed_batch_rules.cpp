@@ -144,20 +144,7 @@ bool isCoffee(const BatchItem &batch)
 
 QString coffeeFormLabel(const std::optional<QString> &productForm)
 {
-    if (!productForm)
-        return QStringLiteral("Form not recorded");
-    const QString f = *productForm;
-    if (f == QLatin1String(CoffeeProductForm::cherry))
-        return QStringLiteral("Fresh cherry");
-    if (f == QLatin1String(CoffeeProductForm::wetParchment))
-        return QStringLiteral("Wet parchment");
-    if (f == QLatin1String(CoffeeProductForm::dryParchment))
-        return QStringLiteral("Dry parchment");
-    if (f == QLatin1String(CoffeeProductForm::greenBeans))
-        return QStringLiteral("Green coffee beans");
-    if (f == QLatin1String(CoffeeProductForm::legacyUnknown))
-        return QStringLiteral("Legacy form pending review");
-    return QStringLiteral("Form not recorded");
+    return coffeeProductFormLabel(productForm);
 }
 
 QString farmerMoisture(const BatchItem &batch)
