@@ -12,6 +12,7 @@
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_values.h"
 #include "services/isar_service.h"
+#include "utils/awaited.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QJsonObject>
@@ -66,6 +67,15 @@ PostgrestQuery &catalogOpsSelectRows(PostgrestQuery &query, const QString &produ
 PostgrestQuery catalogOpsTable(const QString &table)
 {
     return Backend::requiredClient(QStringLiteral("The backend client is not available.")).from(table);
+}
+
+// Writes `values` into the backend rows of the product `productId`.
+QCoro::Task<> catalogOpsUpdateProduct(QString productId, QJsonObject values)
+{
+    PostgrestQuery query = catalogOpsTable(QStringLiteral("agrovet_products"));
+    query.update(values);
+    catalogOpsSelectRows(query, productId);
+    co_await query.execute();
 }
 
 qint64 catalogOpsCount(const QVariant &value, qint64 fallback)
@@ -227,17 +237,11 @@ QCoro::Task<> AppStateAgrovetOperator::updateProduct(QString productId, QVariant
     QVariantMap sent = changes;
     sent.remove(QStringLiteral("preset_icon"));
     sent.insert(QStringLiteral("updated_at"), catalogOpsNow());
-    std::exception_ptr failure;
-    try {
-        PostgrestQuery query = catalogOpsTable(QStringLiteral("agrovet_products"));
-        query.update(QJsonObject::fromVariantMap(sent));
-        catalogOpsSelectRows(query, productId);
-        co_await query.execute();
+    const std::exception_ptr failure =
+        co_await Awaited::failureOf(catalogOpsUpdateProduct(productId, QJsonObject::fromVariantMap(sent)));
+    if (!failure)
         qCInfo(lcAgrovetCatalog).noquote() << QStringLiteral("✅ Product ") + productId
                                                   + QStringLiteral(" updated successfully on Supabase agrovet_products");
-    } catch (...) {
-        failure = std::current_exception();
-    }
     state.notifyListeners();
     if (failure) {
         qCWarning(lcAgrovetCatalog).noquote() << "Failed to update product on Supabase: " + FinanceErrors::errorText(failure);
@@ -262,15 +266,8 @@ QCoro::Task<> AppStateAgrovetOperator::deleteProduct(QString productId, QString 
     const QString deleteEvent = QStringLiteral("PRODUCT_DELETE");
     co_await logCatalogAuditEvent(details, deleteEvent, productId, name);
 
-    std::exception_ptr failure;
-    try {
-        PostgrestQuery query = catalogOpsTable(QStringLiteral("agrovet_products"));
-        query.update(QJsonObject{{QStringLiteral("is_active"), false}});
-        catalogOpsSelectRows(query, productId);
-        co_await query.execute();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const QJsonObject values{{QStringLiteral("is_active"), false}};
+    const std::exception_ptr failure = co_await Awaited::failureOf(catalogOpsUpdateProduct(productId, values));
     state.notifyListeners();
     if (failure) {
         qCWarning(lcAgrovetCatalog).noquote()
@@ -301,15 +298,8 @@ QCoro::Task<> AppStateAgrovetOperator::restockProductStock(QString productId, qi
     co_await logCatalogAuditEvent(details, restockEvent, productId, restockedName);
     co_await saveLocalCatalogRecord(entry, productId);
 
-    std::exception_ptr failure;
-    try {
-        PostgrestQuery query = catalogOpsTable(QStringLiteral("agrovet_products"));
-        query.update(QJsonObject{{QStringLiteral("stock_quantity"), next}});
-        catalogOpsSelectRows(query, productId);
-        co_await query.execute();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const QJsonObject values{{QStringLiteral("stock_quantity"), next}};
+    const std::exception_ptr failure = co_await Awaited::failureOf(catalogOpsUpdateProduct(productId, values));
     state.notifyListeners();
     if (failure) {
         qCWarning(lcAgrovetCatalog).noquote() << "Failed to restock product on Supabase: " + FinanceErrors::errorText(failure);
