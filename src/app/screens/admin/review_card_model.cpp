@@ -1,10 +1,7 @@
 #include "screens/admin/review_card_model.h"
 
-QVariant ReviewCardModel::data(const QModelIndex &index, int role) const
+QVariant ReviewCardModel::rowData(const ReviewCard &card, int role) const
 {
-    if (!index.isValid() || index.row() >= m_cards.size())
-        return {};
-    const ReviewCard &card = m_cards.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -25,7 +22,7 @@ QVariant ReviewCardModel::data(const QModelIndex &index, int role) const
 void ReviewCardModel::setCards(QList<ReviewCard> cards)
 {
     beginResetModel();
-    m_cards = std::move(cards);
+    m_rows = std::move(cards);
     endResetModel();
 }
 
@@ -37,8 +34,8 @@ void ReviewCardModel::setBusy(const QString &key, bool busy)
         m_busy.insert(key);
     else
         m_busy.remove(key);
-    for (int i = 0; i < m_cards.size(); ++i) {
-        if (m_cards.at(i).key == key) {
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).key == key) {
             const QModelIndex at = index(i);
             Q_EMIT dataChanged(at, at, {BusyRole});
         }

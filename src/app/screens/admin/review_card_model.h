@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QtCore/QAbstractListModel>
+#include "utils/row_list_model.h"
+
 #include <QtCore/QSet>
 #include <QtCore/QSortFilterProxyModel>
 #include <QtCore/QStringList>
@@ -24,26 +25,26 @@ struct ReviewCard {
 
 // The cards of one list. Rows may be marked busy: their buttons are drawn disabled and
 // report no clicks while the row's call runs.
-class ReviewCardModel : public QAbstractListModel
+class ReviewCardModel : public RowListModel<ReviewCard>
 {
     Q_OBJECT
 public:
     enum Role { CardRole = Qt::UserRole + 1, RowRole, BusyRole, KeyRole };
 
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_cards.size()); }
-    QVariant data(const QModelIndex &index, int role) const override;
+    using RowListModel::RowListModel;
 
     void setCards(QList<ReviewCard> cards);
-    const QList<ReviewCard> &cards() const { return m_cards; }
+    const QList<ReviewCard> &cards() const { return m_rows; }
     void setBusy(const QString &key, bool busy);
     bool isBusy(const QString &key) const { return m_busy.contains(key); }
 
     // The search text of a row: the given fields' text forms, lower-cased, one per line.
     static QString searchTextOf(const QVariantMap &row, const QStringList &fields);
 
+protected:
+    QVariant rowData(const ReviewCard &card, int role) const override;
+
 private:
-    QList<ReviewCard> m_cards;
     QSet<QString> m_busy;
 };
 

@@ -58,25 +58,17 @@ QString manageWholeText(double value)
 
 // ---- Model ----
 
-int CatalogProductModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_products.size());
-}
-
-CatalogProductModel::CatalogProductModel(QObject *parent) : QAbstractListModel(parent)
+CatalogProductModel::CatalogProductModel(QObject *parent) : RowListModel(parent)
 {
     connect(&RemoteImageLoader::shared(), &RemoteImageLoader::finished, this, [this](const QString &address, bool) {
-        for (int row = 0; row < m_products.size(); ++row)
-            if (CMR::viewOf(m_products.at(row)).picture.trimmed() == address)
+        for (int row = 0; row < m_rows.size(); ++row)
+            if (CMR::viewOf(m_rows.at(row)).picture.trimmed() == address)
                 Q_EMIT dataChanged(index(row), index(row));
     });
 }
 
-QVariant CatalogProductModel::data(const QModelIndex &index, int role) const
+QVariant CatalogProductModel::rowData(const QVariantMap &product, int role) const
 {
-    if (!index.isValid() || index.row() >= m_products.size())
-        return {};
-    const QVariantMap &product = m_products.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return CMR::viewOf(product).name;
@@ -92,7 +84,7 @@ QVariant CatalogProductModel::data(const QModelIndex &index, int role) const
 void CatalogProductModel::setProducts(QList<QVariantMap> products)
 {
     beginResetModel();
-    m_products = std::move(products);
+    m_rows = std::move(products);
     endResetModel();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "services/agrovet/catalog_management_rules.h"
+#include "utils/row_list_model.h"
 
-#include <QtCore/QAbstractListModel>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
@@ -22,7 +22,7 @@ class QStackedWidget;
 class ResponsiveModal;
 
 // The visible products of the operator's catalogue, one row per product map.
-class CatalogProductModel : public QAbstractListModel
+class CatalogProductModel : public RowListModel<QVariantMap>
 {
     Q_OBJECT
 public:
@@ -31,19 +31,16 @@ public:
     // Rows whose picture arrives from the network repaint.
     explicit CatalogProductModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-
     void setProducts(QList<QVariantMap> products);
-    const QList<QVariantMap> &products() const { return m_products; }
-    QVariantMap productAt(int row) const { return m_products.value(row); }
+    const QList<QVariantMap> &products() const { return m_rows; }
+    QVariantMap productAt(int row) const { return m_rows.value(row); }
 
     // The product's own picture (a web address or a file on this device) when it can be
     // shown now; null while it loads or when it cannot be shown.
     QImage pictureFor(const QString &path) const;
 
-private:
-    QList<QVariantMap> m_products;
+protected:
+    QVariant rowData(const QVariantMap &product, int role) const override;
 };
 
 // Draws a product as a card (picture or category icon, name and brand, price and margin,

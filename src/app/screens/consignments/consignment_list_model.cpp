@@ -59,18 +59,11 @@ int ConsignmentListModel::Counts::of(ConsignmentFilter filter) const
     return 0;
 }
 
-ConsignmentListModel::ConsignmentListModel(QObject *parent) : QAbstractListModel(parent) {}
+ConsignmentListModel::ConsignmentListModel(QObject *parent) : RowListModel(parent) {}
 
-int ConsignmentListModel::rowCount(const QModelIndex &parent) const
+QVariant ConsignmentListModel::rowData(const int &recordIndex, int role) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant ConsignmentListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const ConsignmentRecord &record = m_records.at(m_rows.at(index.row()));
+    const ConsignmentRecord &record = m_records.at(recordIndex);
     switch (role) {
     case RecordRole: return record;
     case IdRole: return ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id")));
@@ -87,8 +80,8 @@ QVariant ConsignmentListModel::data(const QModelIndex &index, int role) const
     case ActionLabelRole: return ConsignmentCardLook::of(statusOf(record), m_manager).action;
     case HintRole: return ConsignmentCardLook::of(statusOf(record), m_manager).hint;
     case Qt::AccessibleTextRole:
-        return QStringList{data(index, BuyerRole).toString(), data(index, NumberRole).toString(),
-                           ConsignmentStatus::badgeOf(statusOf(record)).label, data(index, ActionLabelRole).toString()}
+        return QStringList{rowData(recordIndex, BuyerRole).toString(), rowData(recordIndex, NumberRole).toString(),
+                           ConsignmentStatus::badgeOf(statusOf(record)).label, rowData(recordIndex, ActionLabelRole).toString()}
             .join(QStringLiteral(", "));
     default: return {};
     }

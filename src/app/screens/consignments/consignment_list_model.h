@@ -1,8 +1,7 @@
 #pragma once
 
 #include "services/consignments/consignment_records.h"
-
-#include <QtCore/QAbstractListModel>
+#include "utils/row_list_model.h"
 #include <QtGui/QColor>
 
 // What a card shows for its status and the user's role: the icon tile, the action
@@ -21,7 +20,7 @@ struct ConsignmentCardLook
 // The consignments of the list screen: the retained list, the selected filter, and the
 // counts the overview and the pills show. The rows are the records the filter keeps, in
 // list order; each row gives the texts its card shows.
-class ConsignmentListModel : public QAbstractListModel
+class ConsignmentListModel : public RowListModel<int>
 {
     Q_OBJECT
 public:
@@ -56,9 +55,6 @@ public:
 
     explicit ConsignmentListModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-
     void setRecords(const QList<ConsignmentRecord> &records);
     const QList<ConsignmentRecord> &records() const { return m_records; }
     ConsignmentRecord recordAt(int row) const;
@@ -75,11 +71,14 @@ public:
     // `status`. False (nothing changed) when either is missing.
     bool applyConsignmentUpdate(const QVariantMap &result);
 
+protected:
+    // A row is the index into m_records of the record it shows.
+    QVariant rowData(const int &recordIndex, int role) const override;
+
 private:
     void refilter();
 
     QList<ConsignmentRecord> m_records;
-    QList<int> m_rows; // indexes into m_records the filter keeps
     ConsignmentFilter m_filter = ConsignmentFilter::all;
     bool m_manager = false;
 };

@@ -17,18 +17,11 @@ constexpr ShipmentDetailField kShipmentDetailFields[] = {{"container_number", "C
 
 } // namespace
 
-ShipmentQueueModel::ShipmentQueueModel(QObject *parent) : QAbstractListModel(parent) {}
+ShipmentQueueModel::ShipmentQueueModel(QObject *parent) : RowListModel(parent) {}
 
-int ShipmentQueueModel::rowCount(const QModelIndex &parent) const
+QVariant ShipmentQueueModel::rowData(const int &recordIndex, int role) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant ShipmentQueueModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const ConsignmentRecord &record = m_records.at(m_rows.at(index.row()));
+    const ConsignmentRecord &record = m_records.at(recordIndex);
     const bool inTransit = m_queue == ShipmentQueue::inTransit;
     switch (role) {
     case RecordRole: return record;
@@ -53,8 +46,8 @@ QVariant ShipmentQueueModel::data(const QModelIndex &index, int role) const
     case BadgeLabelRole: return inTransit ? QStringLiteral("In transit") : QStringLiteral("Approved");
     case ActionLabelRole: return inTransit ? QStringLiteral("Confirm delivery") : QStringLiteral("Record shipment");
     case Qt::AccessibleTextRole:
-        return QStringList{data(index, BuyerRole).toString(), data(index, NumberRole).toString(),
-                           data(index, BadgeLabelRole).toString(), data(index, ActionLabelRole).toString()}
+        return QStringList{rowData(recordIndex, BuyerRole).toString(), rowData(recordIndex, NumberRole).toString(),
+                           rowData(recordIndex, BadgeLabelRole).toString(), rowData(recordIndex, ActionLabelRole).toString()}
             .join(QStringLiteral(", "));
     default: return {};
     }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "services/consignments/consignment_records.h"
-
-#include <QtCore/QAbstractListModel>
+#include "utils/row_list_model.h"
 
 // The consignments of the record-shipment workstation: the retained list, the selected
 // queue and the two queue counts. The rows are the records of the selected queue, in list
 // order; each row gives the texts its card shows. Records of any other status are counted
 // nowhere and never listed.
-class ShipmentQueueModel : public QAbstractListModel
+class ShipmentQueueModel : public RowListModel<int>
 {
     Q_OBJECT
 public:
@@ -34,9 +33,6 @@ public:
 
     explicit ShipmentQueueModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-
     void setRecords(const QList<ConsignmentRecord> &records);
     const QList<ConsignmentRecord> &records() const { return m_records; }
     ConsignmentRecord recordAt(int row) const;
@@ -50,11 +46,14 @@ public:
     // missing.
     bool applyConsignmentUpdate(const QVariantMap &result);
 
+protected:
+    // A row is the index into m_records of the record it shows.
+    QVariant rowData(const int &recordIndex, int role) const override;
+
 private:
     void refilter();
 
     QList<ConsignmentRecord> m_records;
-    QList<int> m_rows; // indexes into m_records of the selected queue
     ShipmentQueue m_queue = ShipmentQueue::ready;
     Counts m_counts;
 };

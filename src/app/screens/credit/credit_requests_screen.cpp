@@ -131,16 +131,8 @@ QPushButton *queueWideButton(const QString &caption, bool primary, QWidget *pare
 
 // ---- Model ----
 
-int CreditRequestListModel::rowCount(const QModelIndex &parent) const
+QVariant CreditRequestListModel::rowData(const QVariantMap &row, int role) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant CreditRequestListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const QVariantMap &row = m_rows.at(index.row());
     switch (role) {
     case RequestRole: return row;
     case SelectedRole: return m_selected.has_value() && CQR::rowIdentifier(row) == *m_selected;

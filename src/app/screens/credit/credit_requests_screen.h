@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QtCore/QAbstractListModel>
+#include "utils/row_list_model.h"
+
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
@@ -19,24 +20,23 @@ class QToolButton;
 class QVBoxLayout;
 
 // The queue rows that pass the screen's filter and search, in the queue's order.
-class CreditRequestListModel : public QAbstractListModel
+class CreditRequestListModel : public RowListModel<QVariantMap>
 {
     Q_OBJECT
 public:
     enum Role { RequestRole = Qt::UserRole + 1, SelectedRole };
 
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    using RowListModel::RowListModel;
 
     void setRows(QList<QVariantMap> rows);
     const QList<QVariantMap> &rows() const { return m_rows; }
     // The row drawn as selected (by identifier); none draws every card plain.
     void setSelectedIdentifier(std::optional<QVariant> identifier);
 
+protected:
+    QVariant rowData(const QVariantMap &row, int role) const override;
+
 private:
-    QList<QVariantMap> m_rows;
     std::optional<QVariant> m_selected;
 };
 

@@ -150,16 +150,8 @@ void ActivityLedgerModel::toggleExpanded(const QString &id)
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-int ActivityLedgerModel::rowCount(const QModelIndex &parent) const
+QVariant ActivityLedgerModel::rowData(const ActivityLedger::Row &r, int role) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant ActivityLedgerModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const ActivityLedger::Row &r = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return r.isHeader ? r.label : m_visible.at(r.entryIndex).title;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "services/farmer/activity_ledger_rules.h"
+#include "utils/row_list_model.h"
 
-#include <QtCore/QAbstractListModel>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantAnimation>
@@ -15,11 +15,11 @@
 class HttpClient;
 
 // The ledger's flattened rows (date labels and entries) of the visible activities.
-class ActivityLedgerModel : public QAbstractListModel
+class ActivityLedgerModel : public RowListModel<ActivityLedger::Row>
 {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
     enum Role { EntryIdRole = Qt::UserRole + 1, IsHeaderRole };
 
     void setEntries(QList<ActivityEntry> visible, const QDateTime &now);
@@ -40,12 +40,11 @@ public:
     void toggleExpanded(const QString &id);
     const QSet<QString> &expandedIds() const { return m_expanded; }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
+protected:
+    QVariant rowData(const ActivityLedger::Row &r, int role) const override;
 
 private:
     QList<ActivityEntry> m_visible;
-    QList<ActivityLedger::Row> m_rows;
     QSet<QString> m_expanded;
     QHash<QString, double> m_opening; // cards on their way open or closed
     QHash<QString, QPointer<QVariantAnimation>> m_openings;

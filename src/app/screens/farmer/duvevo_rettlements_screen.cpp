@@ -28,20 +28,12 @@ constexpr int kSettlementIcon = 40;
 void SettlementStatementModel::setCards(QList<SettlementCard> cards)
 {
     beginResetModel();
-    m_cards = std::move(cards);
+    m_rows = std::move(cards);
     endResetModel();
 }
 
-int SettlementStatementModel::rowCount(const QModelIndex &parent) const
+QVariant SettlementStatementModel::rowData(const SettlementCard &c, int role) const
 {
-    return parent.isValid() ? 0 : int(m_cards.size());
-}
-
-QVariant SettlementStatementModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_cards.size())
-        return {};
-    const SettlementCard &c = m_cards.at(index.row());
     if (role == Qt::DisplayRole)
         return c.title;
     if (role == Qt::ToolTipRole)

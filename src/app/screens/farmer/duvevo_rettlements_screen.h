@@ -1,8 +1,8 @@
 #pragma once
 
 #include "services/farmer/farmer_settlements.h"
+#include "utils/row_list_model.h"
 
-#include <QtCore/QAbstractListModel>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QWidget>
 
@@ -15,19 +15,17 @@ class QListView;
 class QStackedWidget;
 
 // The cards of the settlement statement.
-class SettlementStatementModel : public QAbstractListModel
+class SettlementStatementModel : public RowListModel<SettlementCard>
 {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
     enum Role { CardRole = Qt::UserRole + 1 };
     void setCards(QList<SettlementCard> cards);
-    const SettlementCard &card(int row) const { return m_cards.at(row); }
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
+    const SettlementCard &card(int row) const { return m_rows.at(row); }
 
-private:
-    QList<SettlementCard> m_cards;
+protected:
+    QVariant rowData(const SettlementCard &c, int role) const override;
 };
 
 class SettlementCardDelegate : public QStyledItemDelegate

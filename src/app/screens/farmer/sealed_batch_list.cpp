@@ -49,16 +49,8 @@ void SealedBatchListModel::setGroups(const QList<SealedBatches::DayGroup> &group
     endResetModel();
 }
 
-int SealedBatchListModel::rowCount(const QModelIndex &parent) const
+QVariant SealedBatchListModel::rowData(const Row &r, int role) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant SealedBatchListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const Row &r = m_rows.at(index.row());
     if (role == Qt::DisplayRole) {
         if (r.isHeader)
             return r.header + QLatin1Char(' ') + r.summary;

@@ -1,36 +1,38 @@
 #pragma once
 
 #include "services/farmer/sealed_batch_rules.h"
+#include "utils/row_list_model.h"
 
-#include <QtCore/QAbstractListModel>
 #include <QtWidgets/QStyledItemDelegate>
+
+// One row of the sealed batches register: a day header or a row of batch cards.
+struct SealedBatchRow
+{
+    bool isHeader = false;
+    QString header;     // header rows
+    QString summary;    // header rows
+    QList<BatchItem> batches; // card rows, at most `columns`
+};
 
 // The sealed batches register as rows: a day header, then the day's batch cards in rows
 // of `columns` cards.
-class SealedBatchListModel : public QAbstractListModel
+class SealedBatchListModel : public RowListModel<SealedBatchRow>
 {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
 
-    struct Row
-    {
-        bool isHeader = false;
-        QString header;     // header rows
-        QString summary;    // header rows
-        QList<BatchItem> batches; // card rows, at most `columns`
-    };
+    using Row = SealedBatchRow;
 
     void setGroups(const QList<SealedBatches::DayGroup> &groups, const QDate &today, int columns);
     const Row &row(int index) const { return m_rows.at(index); }
     int columns() const { return m_columns; }
     int batchCount() const { return m_batchCount; }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
+protected:
+    QVariant rowData(const Row &r, int role) const override;
 
 private:
-    QList<Row> m_rows;
     int m_columns = 1;
     int m_batchCount = 0;
 };

@@ -36,16 +36,8 @@ const QString &heldButtonText()
 
 } // namespace
 
-int HeldOutputsModel::rowCount(const QModelIndex &parent) const
+QVariant HeldOutputsModel::rowData(const QVariantMap &record, int role) const
 {
-    return parent.isValid() ? 0 : int(m_records.size());
-}
-
-QVariant HeldOutputsModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_records.size())
-        return {};
-    const QVariantMap &record = m_records.at(index.row());
     switch (role) {
     case RecordRole: return record;
     case IdRole: return heldRecordId(record);
@@ -59,7 +51,7 @@ QVariant HeldOutputsModel::data(const QModelIndex &index, int role) const
 void HeldOutputsModel::setRecords(const QList<QVariantMap> &records)
 {
     beginResetModel();
-    m_records = records;
+    m_rows = records;
     endResetModel();
 }
 
@@ -69,8 +61,8 @@ void HeldOutputsModel::setReleasing(const QString &id, bool releasing)
         m_releasing.insert(id);
     else
         m_releasing.remove(id);
-    for (int row = 0; row < m_records.size(); ++row) {
-        if (heldRecordId(m_records.at(row)) == id) {
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (heldRecordId(m_rows.at(row)) == id) {
             const QModelIndex at = index(row);
             Q_EMIT dataChanged(at, at, {ReleasingRole});
         }

@@ -1,32 +1,31 @@
 #pragma once
 
+#include "utils/row_list_model.h"
 #include "widgets/card_click_delegate.h"
 #include "widgets/processing/processing_list_states.h"
 
-#include <QtCore/QAbstractListModel>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QVariantMap>
 
 // The loaded held grade outputs, one row per record, and which of them are being
 // released now (their button is disabled meanwhile).
-class HeldOutputsModel : public QAbstractListModel
+class HeldOutputsModel : public RowListModel<QVariantMap>
 {
     Q_OBJECT
 public:
     enum Role { RecordRole = Qt::UserRole + 1, IdRole, ReleasingRole };
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    using RowListModel::RowListModel;
 
     void setRecords(const QList<QVariantMap> &records);
-    const QList<QVariantMap> &records() const { return m_records; }
+    const QList<QVariantMap> &records() const { return m_rows; }
     void setReleasing(const QString &id, bool releasing);
     bool isReleasing(const QString &id) const { return m_releasing.contains(id); }
 
+protected:
+    QVariant rowData(const QVariantMap &record, int role) const override;
+
 private:
-    QList<QVariantMap> m_records;
     QSet<QString> m_releasing;
 };
 

@@ -5,6 +5,7 @@
 #include "navigation/safe_navigation.h"
 #include "platform/backend/backend_errors.h"
 #include "screens/processing/handoff_transfer_card.h"
+#include "screens/processing/processing_list_pages.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/facility_processing_floor.h"
@@ -22,7 +23,6 @@
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
-#include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QLoggingCategory>
@@ -146,14 +146,9 @@ IncomingHandoffsScreen::IncomingHandoffsScreen(AppState &state, bool embeddedInW
         bar->layout()->addWidget(refresh);
         column->addWidget(bar);
     }
-    m_pages = ProcessingListStates::loadPages(QStringLiteral("handoffsPages"), QStringLiteral("handoffs"), 24, this);
-    m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("handoffsContent"));
-    PullToRefresh::attachInstant(m_scroll, [this] { reload(); });
-    column->addWidget(m_pages, 1);
-
-    m_pages->follow(m_transfers,
-                    {QStringLiteral("Could not load the incoming handoffs."), QStringLiteral("Retry"),
-                     [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
+    addProcessingListPages(column, QStringLiteral("handoffs"), this, &m_pages, &m_scroll, m_transfers,
+                           {QStringLiteral("Could not load the incoming handoffs."), QStringLiteral("Retry"),
+                            [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
     reload();
 }
 

@@ -21,19 +21,12 @@ int lossGap(const QObject *delegate)
 
 } // namespace
 
-int LossSummaryModel::rowCount(const QModelIndex &parent) const
+QVariant LossSummaryModel::rowData(const QVariantMap &row, int role) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant LossSummaryModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
     if (role == RecordRole)
-        return m_rows.at(index.row());
+        return row;
     if (role == Qt::DisplayRole)
-        return Loss::cardTitle(m_rows.at(index.row()));
+        return Loss::cardTitle(row);
     return {};
 }
 

@@ -1,25 +1,23 @@
 #pragma once
 
+#include "utils/row_list_model.h"
 #include "widgets/processing/processing_list_states.h"
 
-#include <QtCore/QAbstractListModel>
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QStyledItemDelegate>
 
 // The loaded processing loss summaries, one row per lot.
-class LossSummaryModel : public QAbstractListModel
+class LossSummaryModel : public RowListModel<QVariantMap>
 {
     Q_OBJECT
 public:
     enum Role { RecordRole = Qt::UserRole + 1 };
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    using RowListModel::RowListModel;
     void setRows(const QList<QVariantMap> &rows);
     const QList<QVariantMap> &rows() const { return m_rows; }
 
-private:
-    QList<QVariantMap> m_rows;
+protected:
+    QVariant rowData(const QVariantMap &row, int role) const override;
 };
 
 // The search by lot code, in the loaded order.

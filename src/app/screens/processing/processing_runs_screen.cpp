@@ -3,6 +3,7 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "screens/processing/processing_run_card.h"
+#include "screens/processing/processing_list_pages.h"
 #include "screens/processing/processing_step_sheet.h"
 #include "services/app_state.h"
 #include "services/processing/facility_processing_floor.h"
@@ -18,7 +19,6 @@
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
-#include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtGui/QResizeEvent>
@@ -97,14 +97,9 @@ ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidg
         column->addWidget(bar);
         bar->hide();
     }
-    m_pages = ProcessingListStates::loadPages(QStringLiteral("runsPages"), QStringLiteral("runs"), 24, this);
-    m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("runsContent"));
-    PullToRefresh::attachInstant(m_scroll, [this] { reload(); });
-    column->addWidget(m_pages, 1);
-
-    m_pages->follow(m_lots,
-                    {QStringLiteral("Could not load the processing runs."), QStringLiteral("Retry"),
-                     [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
+    addProcessingListPages(column, QStringLiteral("runs"), this, &m_pages, &m_scroll, m_lots,
+                           {QStringLiteral("Could not load the processing runs."), QStringLiteral("Retry"),
+                            [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
     connect(&m_state, &AppState::changed, this, [this] { onStateChanged(); });
     reload();
 }

@@ -5,6 +5,7 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "screens/processing/final_quality_sheet.h"
+#include "screens/processing/processing_list_pages.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
 #include "services/processing/processing_figures.h"
@@ -20,7 +21,6 @@
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
-#include "widgets/pull_to_refresh.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QResizeEvent>
@@ -131,14 +131,9 @@ QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWi
         m_appBar = bar;
         bar->hide();
     }
-    m_pages = ProcessingListStates::loadPages(QStringLiteral("qualityPages"), QStringLiteral("quality"), 24, this);
-    m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("qualityContent"));
-    PullToRefresh::attachInstant(m_scroll, [this] { reload(); });
-    column->addWidget(m_pages, 1);
-
-    m_pages->follow(m_lots,
-                    {QStringLiteral("Could not load the lots awaiting release."), QStringLiteral("Retry"),
-                     [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
+    addProcessingListPages(column, QStringLiteral("quality"), this, &m_pages, &m_scroll, m_lots,
+                           {QStringLiteral("Could not load the lots awaiting release."), QStringLiteral("Retry"),
+                            [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
     connect(&m_state, &AppState::changed, this, [this] {
         if (m_appBarTitle)
             m_appBarTitle->setText(isDryMill() ? QStringLiteral("Grading & Quality Release")
