@@ -6,7 +6,7 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
-#include "screens/aggregator/truck_dispatch/coop_dispatch_parts.h"
+#include "screens/aggregator/truck_dispatch/coop_dispatch_blocks.h"
 #include "screens/aggregator/truck_dispatch/dispatch_lot_skeleton.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"

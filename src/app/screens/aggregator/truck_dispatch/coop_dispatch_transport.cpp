@@ -9,7 +9,7 @@
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
-#include "screens/aggregator/truck_dispatch/coop_dispatch_parts.h"
+#include "screens/aggregator/truck_dispatch/coop_dispatch_blocks.h"
 #include "screens/aggregator/truck_dispatch/waybill_ticket_card.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"

@@ -8,7 +8,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
-// Parts the cooperative truck dispatch's two steps build alike.
+// Blocks the cooperative truck dispatch's two steps build alike.
 
 // A plain-text label named `name`: `pixelSize` px, CSS `weight`, in `colour`.
 inline QLabel *coopDispatchLabel(const QString &text, const char *name, int pixelSize, int weight, QRgb colour,
