@@ -3,6 +3,7 @@
 #include "widgets/button_caption.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QTextCharFormat>
@@ -85,11 +86,8 @@ QDate DatePickerDialog::selectedDate() const
 QCoro::Task<std::optional<QDate>> showDatePicker(QWidget *context, DatePickerRequest request)
 {
     auto outcome = std::make_shared<std::optional<QDate>>();
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Select date");
-    options.titleIcon = QStringLiteral("calendar");
-    options.desktopMaxWidth = 420;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Select date"),
+                                                                       QStringLiteral("calendar"), 420);
     ResponsiveModal::BodyBuilder body = [request, outcome](ResponsiveModal *modal) -> QWidget * {
         auto *picker = new DatePickerDialog(request, nullptr, modal);
         QPointer<ResponsiveModal> guard(modal);

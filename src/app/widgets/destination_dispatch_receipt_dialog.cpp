@@ -10,6 +10,7 @@
 #include "widgets/dispatch_document_actions.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QPointer>
@@ -264,11 +265,8 @@ QCoro::Task<std::optional<bool>> showDestinationDispatchReceiptDialog(QWidget *c
         QObject::connect(form, &DestinationDispatchReceiptForm::cancelled, modal, [modal] { modal->dismiss(); });
         return static_cast<QWidget *>(form);
     };
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Confirm destination receipt");
-    options.titleIcon = QStringLiteral("local_shipping");
-    options.desktopMaxWidth = 560;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Confirm destination receipt"),
+                                                                       QStringLiteral("local_shipping"), 560);
     // A click beside the dialog must not throw away a typed weight, notes or uploaded photos.
     options.isDismissible = false;
     const std::optional<QVariant> value = co_await DesktopModalHelper::showResponsiveModal(context, body, options);

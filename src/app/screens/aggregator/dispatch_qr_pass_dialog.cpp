@@ -8,6 +8,7 @@
 #include "widgets/dispatch_label.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -67,10 +68,7 @@ QCoro::Task<> showDispatchQrPass(QWidget *context, DispatchRecord record)
     const ResponsiveModal::BodyBuilder body = [record, actions](ResponsiveModal *modal) {
         return static_cast<QWidget *>(new DispatchQrPassContent(record, *actions, modal));
     };
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Waybill Verification Pass");
-    options.titleIcon = QStringLiteral("qr_scanner");
-    options.desktopMaxWidth = 420;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Waybill Verification Pass"),
+                                                                       QStringLiteral("qr_scanner"), 420);
     co_await DesktopModalHelper::showResponsiveModal(context, body, options);
 }

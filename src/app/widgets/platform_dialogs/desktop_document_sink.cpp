@@ -6,6 +6,7 @@
 #include "widgets/kit/kit_layout.h"
 #include "widgets/platform_dialogs/dialog_plugins.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
@@ -72,11 +73,8 @@ QCoro::Task<ShareOutcome> DesktopDocumentSink::share(QByteArray bytes, QString f
     QWidget *window = platformDialogParent();
     if (!window)
         throw std::runtime_error("There is no window to show the document in.");
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Share document");
-    options.titleIcon = QStringLiteral("description");
-    options.expandBody = false;
-    options.desktopMaxWidth = 480;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Share document"),
+                                                                       QStringLiteral("description"), 480);
     // Named before the wait: a temporary that lives across co_await is mishandled by GCC 12.
     const ResponsiveModal::BodyBuilder body = [safeName, subject, text](ResponsiveModal *modal) {
         return documentSinkBody(modal, safeName, subject, text);

@@ -17,6 +17,7 @@
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QComboBox>
@@ -122,11 +123,8 @@ namespace {
 
 ResponsiveModalOptions registerClientOptions()
 {
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Register New Client");
-    options.titleIcon = QStringLiteral("people");
-    options.desktopMaxWidth = 560;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Register New Client"),
+                                                                       QStringLiteral("people"), 560);
     // A bottom sheet with its drag handle at any width.
     options.alwaysSheet = true;
     return options;

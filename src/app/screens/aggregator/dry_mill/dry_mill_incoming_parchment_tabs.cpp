@@ -23,6 +23,7 @@
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/toast_icon.h"
 
 #include <QtCore/QDateTime>
@@ -285,11 +286,8 @@ void DryMillIncomingParchmentScreen::openReceptionWizard(const QVariantMap &row)
 
 void DryMillIncomingParchmentScreen::openIssueDialog(const QVariantMap &lot)
 {
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Issue to Hulling Floor");
-    options.titleIcon = QStringLiteral("factory");
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Issue to Hulling Floor"),
+                                                                       QStringLiteral("factory"), 480);
     auto *dialog = new ModalDialog(this, options);
     dialog->setObjectName(QStringLiteral("issueToHullingDialog"));
     auto *column = Kit::column(dialog, {dialog->sideMargin(), 0, dialog->sideMargin(), 4}, 8);

@@ -18,6 +18,7 @@
 #include "widgets/kit/kit.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/scroll_slack.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/toast_widget.h"
 
 #include <QtWidgets/QCheckBox>
@@ -709,11 +710,8 @@ QCoro::Task<> DryMillParchmentReceptionWizard::confirm()
         const QString number = DryMillRows::text(result.value(QStringLiteral("reception_number")));
         // The steps' refusals no longer hold once the reception is recorded.
         ToastWidget::dismissAll(window());
-        ResponsiveModalOptions options;
-        options.title = QStringLiteral("Parchment Accepted");
-        options.titleIcon = QStringLiteral("check_circle");
-        options.desktopMaxWidth = 480;
-        options.expandBody = false;
+        ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Parchment Accepted"),
+                                                                           QStringLiteral("check_circle"), 480);
         auto *dialog = new ModalDialog(this, options);
         dialog->setObjectName(QStringLiteral("parchmentAcceptedDialog"));
         auto *column = Kit::column(dialog, {dialog->sideMargin(), 0, dialog->sideMargin(), 4});

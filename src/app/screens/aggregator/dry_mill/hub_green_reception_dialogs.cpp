@@ -13,6 +13,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
@@ -53,11 +54,8 @@ QLabel *receptionMuted(const QString &text)
 // The options of a reception modal: its title and subtitle in the modal's header.
 ResponsiveModalOptions receptionOptions(const QString &title, const QString &subtitle, int width)
 {
-    ResponsiveModalOptions options;
-    options.title = title;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(title, QString(), width);
     options.subtitle = subtitle;
-    options.desktopMaxWidth = width;
-    options.expandBody = false;
     return options;
 }
 

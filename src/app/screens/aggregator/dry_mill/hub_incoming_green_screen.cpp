@@ -23,6 +23,7 @@
 #include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QStandardItemModel>
@@ -379,10 +380,8 @@ void HubIncomingGreenScreen::switchReceivingWarehouse(const QString &facilityId)
 
 void HubIncomingGreenScreen::openWarehousePickerModal()
 {
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Select Receiving Marketing Warehouse");
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(
+        QStringLiteral("Select Receiving Marketing Warehouse"), QString(), 480);
     // A bottom sheet with its drag handle at any width.
     options.alwaysSheet = true;
     auto *sheet = new ModalDialog(this, options);

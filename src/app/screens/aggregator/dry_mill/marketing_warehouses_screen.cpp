@@ -18,6 +18,7 @@
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 #include "widgets/toast_widget.h"
 
@@ -139,12 +140,9 @@ namespace {
 
 ResponsiveModalOptions registrationOptions()
 {
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Register Marketing Warehouse");
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(
+        QStringLiteral("Register Marketing Warehouse"), QStringLiteral("warehouse"), kRegistrationMaxWidth);
     options.subtitle = QStringLiteral("Post-milling green coffee custody and export stock repository");
-    options.titleIcon = QStringLiteral("warehouse");
-    options.desktopMaxWidth = kRegistrationMaxWidth;
-    options.expandBody = false;
     // A tap outside does not close the form.
     options.isDismissible = false;
     return options;

@@ -10,6 +10,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
@@ -183,12 +184,9 @@ namespace {
 
 ResponsiveModalOptions outturnOptions(const QVariantMap &statement)
 {
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("MILLING OUTTURN STATEMENT");
-    options.titleIcon = QStringLiteral("verified_user");
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("MILLING OUTTURN STATEMENT"),
+                                                                       QStringLiteral("verified_user"), 680);
     options.subtitle = QStringLiteral("Issued ") + OutturnStatementDetailDialog::formatIssuedAt(statement.value(QStringLiteral("issued_at")));
-    options.desktopMaxWidth = 680;
-    options.expandBody = false;
     return options;
 }
 

@@ -89,11 +89,8 @@ QCoro::Task<> FinanceCreditDisputesScreen::resolve(QVariantMap row, QPointer<QPu
         Kit::holdWhenEdited(modal, form);
         return form;
     };
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Resolve credit deduction dispute");
-    options.titleIcon = QStringLiteral("gavel");
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
+    const ResponsiveModalOptions options =
+        dialogOptions(QStringLiteral("Resolve credit deduction dispute"), QStringLiteral("gavel"));
     const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
     if (!self || !closed)
         co_return;

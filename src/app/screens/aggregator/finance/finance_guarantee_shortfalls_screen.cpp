@@ -17,7 +17,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
 
 #include <memory>
 
@@ -53,30 +52,8 @@ QCoro::Task<QList<QVariantMap>> FinanceGuaranteeShortfallsScreen::loadRows(AppSt
 
 void FinanceGuaranteeShortfallsScreen::startSideLoads(quint64 generation)
 {
-    m_records.reset();
-    m_recordsFailed = false;
-    m_recordsSettled = false;
-    loadRecords(generation);
-}
-
-QCoro::Task<> FinanceGuaranteeShortfallsScreen::loadRecords(quint64 generation)
-{
-    QPointer<FinanceGuaranteeShortfallsScreen> self(this);
     AppState *state = appState();
-    QList<QVariantMap> records;
-    bool failed = false;
-    try {
-        records = co_await state->loadUnpaidDisbursedPolicyFinancing();
-    } catch (...) {
-        failed = true;
-    }
-    if (!self || !self->isCurrentLoad(generation))
-        co_return;
-    self->m_recordsFailed = failed;
-    if (!failed)
-        self->m_records = records;
-    self->m_recordsSettled = true;
-    Q_EMIT self->recordsSettled();
+    startSideList(generation, [state] { return state->loadUnpaidDisbursedPolicyFinancing(); });
 }
 
 FinanceQueuePage::Card FinanceGuaranteeShortfallsScreen::cardOf(const QVariantMap &row) const
@@ -123,11 +100,10 @@ void FinanceGuaranteeShortfallsScreen::requestShortfall()
 QCoro::Task<> FinanceGuaranteeShortfallsScreen::runRequest()
 {
     QPointer<FinanceGuaranteeShortfallsScreen> self(this);
-    if (!m_recordsSettled)
-        co_await qCoro(this, &FinanceGuaranteeShortfallsScreen::recordsSettled);
-    if (!self || self->m_recordsFailed)
+    const std::optional<QList<QVariantMap>> settled = co_await settledSideList();
+    if (!self || !settled)
         co_return;
-    const QList<QVariantMap> records = self->m_records.value_or(QList<QVariantMap>());
+    const QList<QVariantMap> records = *settled;
     if (records.isEmpty()) {
         showFinanceError(self, QStringLiteral("No unpaid disbursed policy-scoped financing records found."));
         co_return;

@@ -5,8 +5,6 @@
 #include <QtCore/QList>
 #include <QtCore/QVariantMap>
 
-#include <optional>
-
 class AppState;
 
 // Draws on the guarantee reserve: pending shortfalls are approved after a confirmation,
@@ -20,9 +18,6 @@ public:
 
     void requestShortfall();
 
-Q_SIGNALS:
-    void recordsSettled();
-
 protected:
     QCoro::Task<QList<QVariantMap>> loadRows(AppState *state) override;
     void startSideLoads(quint64 generation) override;
@@ -30,11 +25,6 @@ protected:
     void onCardButton(const QVariantMap &row, QPushButton *button) override;
 
 private:
-    QCoro::Task<> loadRecords(quint64 generation);
     QCoro::Task<> approve(QVariantMap row, QPointer<QPushButton> button);
     QCoro::Task<> runRequest();
-
-    std::optional<QList<QVariantMap>> m_records;
-    bool m_recordsFailed = false;
-    bool m_recordsSettled = false;
 };

@@ -23,6 +23,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <qcoro/qcorosignal.h>
+
 FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &title, const QString &emptyText,
                                    AppState *state, QWidget *parent)
     : QWidget(parent)
@@ -261,6 +263,43 @@ QCoro::Task<> FinanceQueuePage::runAction(QPointer<FinanceQueuePage> page, QPoin
     }
     Kit::colouredNotice(page, successText, AppTheme::Color::successText);
     page->reload();
+}
+
+void FinanceQueuePage::startSideList(quint64 generation, std::function<QCoro::Task<QList<QVariantMap>>()> load)
+{
+    m_sideList.reset();
+    m_sideListFailed = false;
+    m_sideListSettled = false;
+    loadSideList(generation, std::move(load));
+}
+
+QCoro::Task<> FinanceQueuePage::loadSideList(quint64 generation, std::function<QCoro::Task<QList<QVariantMap>>()> load)
+{
+    QPointer<FinanceQueuePage> self(this);
+    QList<QVariantMap> rows;
+    bool failed = false;
+    try {
+        rows = co_await load();
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || !self->isCurrentLoad(generation))
+        co_return;
+    self->m_sideListFailed = failed;
+    if (!failed)
+        self->m_sideList = rows;
+    self->m_sideListSettled = true;
+    Q_EMIT self->sideListSettled();
+}
+
+QCoro::Task<std::optional<QList<QVariantMap>>> FinanceQueuePage::settledSideList()
+{
+    QPointer<FinanceQueuePage> self(this);
+    if (!m_sideListSettled)
+        co_await qCoro(this, &FinanceQueuePage::sideListSettled);
+    if (!self || self->m_sideListFailed)
+        co_return std::nullopt;
+    co_return self->m_sideList.value_or(QList<QVariantMap>());
 }
 
 ResponsiveModalOptions FinanceQueuePage::dialogOptions(const QString &title, const QString &icon)

@@ -58,6 +58,10 @@ public:
                                const QString &confirmText, const QString &confirmName,
                                std::function<void()> beforeClose = {});
 
+Q_SIGNALS:
+    // The side list of the latest load came back (with rows or failed).
+    void sideListSettled();
+
 protected:
     FinanceQueuePage(const QString &objectName, const QString &title, const QString &emptyText, AppState *state,
                      QWidget *parent);
@@ -96,10 +100,16 @@ protected:
     static QCoro::Task<> runAction(QPointer<FinanceQueuePage> page, QPointer<QPushButton> button,
                                    std::function<QCoro::Task<>()> call, QString successText);
     bool isCurrentLoad(quint64 generation) const { return generation == m_generation; }
+    // Loads the side list (the rows a dialog of the page chooses from) with `load` for the
+    // main load `generation`, dropping the list of an earlier load.
+    void startSideList(quint64 generation, std::function<QCoro::Task<QList<QVariantMap>>()> load);
+    // The side list once its load has come back; nothing when it failed or the page is gone.
+    QCoro::Task<std::optional<QList<QVariantMap>>> settledSideList();
 
 
 private:
     QCoro::Task<> runLoad();
+    QCoro::Task<> loadSideList(quint64 generation, std::function<QCoro::Task<QList<QVariantMap>>()> load);
     void render();
     void placeFloatingButton();
     void resizeEvent(QResizeEvent *event) override;
@@ -116,4 +126,7 @@ private:
     QVBoxLayout *m_list = nullptr;
     QWidget *m_listHost = nullptr;
     QPushButton *m_floating = nullptr;
+    std::optional<QList<QVariantMap>> m_sideList;
+    bool m_sideListFailed = false;
+    bool m_sideListSettled = false;
 };

@@ -15,7 +15,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
 
 #include <memory>
 
@@ -51,30 +50,8 @@ QCoro::Task<QList<QVariantMap>> FinanceRemittanceBatchesScreen::loadRows(AppStat
 
 void FinanceRemittanceBatchesScreen::startSideLoads(quint64 generation)
 {
-    m_stores.reset();
-    m_storesFailed = false;
-    m_storesSettled = false;
-    loadStores(generation);
-}
-
-QCoro::Task<> FinanceRemittanceBatchesScreen::loadStores(quint64 generation)
-{
-    QPointer<FinanceRemittanceBatchesScreen> self(this);
     AppState *state = appState();
-    QList<QVariantMap> stores;
-    bool failed = false;
-    try {
-        stores = co_await state->loadUnremittedCreditDeductionStores();
-    } catch (...) {
-        failed = true;
-    }
-    if (!self || !self->isCurrentLoad(generation))
-        co_return;
-    self->m_storesFailed = failed;
-    if (!failed)
-        self->m_stores = stores;
-    self->m_storesSettled = true;
-    Q_EMIT self->storesSettled();
+    startSideList(generation, [state] { return state->loadUnremittedCreditDeductionStores(); });
 }
 
 FinanceQueuePage::Card FinanceRemittanceBatchesScreen::cardOf(const QVariantMap &row) const
@@ -110,14 +87,13 @@ void FinanceRemittanceBatchesScreen::createBatch()
 QCoro::Task<> FinanceRemittanceBatchesScreen::runCreate()
 {
     QPointer<FinanceRemittanceBatchesScreen> self(this);
-    if (!m_storesSettled)
-        co_await qCoro(this, &FinanceRemittanceBatchesScreen::storesSettled);
+    const std::optional<QList<QVariantMap>> settled = co_await settledSideList();
     if (!self)
         co_return;
     // A failed store read opens nothing and says nothing (the list shows what went wrong).
-    if (self->m_storesFailed)
+    if (!settled)
         co_return;
-    const QList<QVariantMap> stores = self->m_stores.value_or(QList<QVariantMap>());
+    const QList<QVariantMap> stores = *settled;
     if (stores.isEmpty()) {
         showFinanceError(self, QStringLiteral("No unremitted deduction lines are available for batching."));
         co_return;

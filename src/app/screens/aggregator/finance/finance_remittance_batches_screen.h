@@ -5,8 +5,6 @@
 #include <QtCore/QList>
 #include <QtCore/QVariantMap>
 
-#include <optional>
-
 class AppState;
 
 // The agrovet remittance batches: a draft batch is approved by its button, and
@@ -21,9 +19,6 @@ public:
 
     void createBatch();
 
-Q_SIGNALS:
-    void storesSettled();
-
 protected:
     QCoro::Task<QList<QVariantMap>> loadRows(AppState *state) override;
     void startSideLoads(quint64 generation) override;
@@ -31,11 +26,6 @@ protected:
     void onCardButton(const QVariantMap &row, QPushButton *button) override;
 
 private:
-    QCoro::Task<> loadStores(quint64 generation);
     QCoro::Task<> approve(QVariantMap row, QPointer<QPushButton> button);
     QCoro::Task<> runCreate();
-
-    std::optional<QList<QVariantMap>> m_stores;
-    bool m_storesFailed = false;
-    bool m_storesSettled = false;
 };

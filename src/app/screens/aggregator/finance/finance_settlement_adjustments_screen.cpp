@@ -101,11 +101,8 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
         Kit::holdWhenEdited(modal, form);
         return form;
     };
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Review settlement adjustment");
-    options.titleIcon = QStringLiteral("price_check");
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
+    const ResponsiveModalOptions options =
+        dialogOptions(QStringLiteral("Review settlement adjustment"), QStringLiteral("price_check"));
     DesktopModalHelper::open(this, body, options);
 }
 

@@ -20,6 +20,7 @@
 #include "widgets/kit/kit.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QHBoxLayout>
@@ -41,12 +42,9 @@ QPushButton *custodyButton(const QString &text, bool filled, QWidget *parent)
 
 ResponsiveModalOptions custodyOptions(const BatchItem &batch, const QWidget *context)
 {
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Chain of Custody Log");
-    options.titleIcon = QStringLiteral("shield");
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Chain of Custody Log"),
+                                                                       QStringLiteral("shield"), 680);
     options.subtitle = QStringLiteral("Batch #") + batch.batchId + QStringLiteral(" • Digital Traceability Audit");
-    options.desktopMaxWidth = 680;
-    options.expandBody = false;
     // The dialog is at most 740 px high (as a share of the window it opens over); the sheet
     // is a panel of 88 % of the window's height.
     const QWidget *window = context ? context->window() : nullptr;

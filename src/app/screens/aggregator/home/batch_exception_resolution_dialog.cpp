@@ -10,6 +10,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -216,11 +217,8 @@ QCoro::Task<> BatchExceptionResolutionDialog::resolve()
 
 QCoro::Task<std::optional<QVariantMap>> BatchExceptionResolutionDialog::run(QWidget *context, AppState &state, BatchItem batch)
 {
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Resolve held batch");
-    options.titleIcon = QStringLiteral("fact_check");
-    options.desktopMaxWidth = 560;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Resolve held batch"),
+                                                                       QStringLiteral("fact_check"), 560);
     // A press beside the card does not throw away a typed inspection; the close button and
     // "Cancel" do.
     options.isDismissible = false;

@@ -14,6 +14,7 @@
 #include "widgets/modal_dialog.h"
 #include "widgets/pill_label.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QLoggingCategory>
@@ -112,11 +113,8 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
     }
     // An earlier failure to load a journey no longer holds once one opens.
     ToastWidget::dismissAll(self->window());
-    ResponsiveModalOptions options;
-    options.title = millText(*journey, "lot_code", QStringLiteral("Lot journey"));
-    options.titleIcon = QStringLiteral("route");
-    options.desktopMaxWidth = 520;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(
+        millText(*journey, "lot_code", QStringLiteral("Lot journey")), QStringLiteral("route"), 520);
     auto *sheet = new ModalDialog(self, options);
     sheet->setObjectName(QStringLiteral("custodyJourneySheet"));
     auto *col = Kit::column(sheet, {sheet->sideMargin(), 0, sheet->sideMargin(), 24}, 6);

@@ -18,6 +18,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_document_actions.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -40,11 +41,7 @@ void lotsFlowRed(QWidget *context, const QString &text, std::chrono::millisecond
 
 ResponsiveModalOptions lotsModalOptions(const QString &title, int width)
 {
-    ResponsiveModalOptions options;
-    options.title = title;
-    options.desktopMaxWidth = width;
-    options.expandBody = false;
-    return options;
+    return DesktopModalHelper::fittedOptions(title, QString(), width);
 }
 
 // Shows a lot dialog over `screen`. A dialog that closes with true has changed the lots, so

@@ -16,6 +16,7 @@
 #include "widgets/kit/kit.h"
 #include "widgets/policy_status_chip.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QLocale>
@@ -320,10 +321,7 @@ void CooperativePolicyDetailScreen::handlePrimaryAction()
 QCoro::Task<std::optional<QString>> CooperativePolicyDetailScreen::promptReference(QWidget *context, QString title)
 {
     auto typed = std::make_shared<QString>();
-    ResponsiveModalOptions options;
-    options.title = title;
-    options.desktopMaxWidth = 460;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(title, QString(), 460);
     ResponsiveModal::BodyBuilder body = [typed](ResponsiveModal *modal) -> QWidget * {
         auto *box = new QWidget;
         box->setObjectName(QStringLiteral("referencePrompt"));

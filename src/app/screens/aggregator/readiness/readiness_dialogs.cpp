@@ -10,6 +10,7 @@
 #include "widgets/button_caption.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
@@ -410,10 +411,7 @@ void ReadinessFormDialog::confirmClose()
 QCoro::Task<bool> runReadinessForm(QWidget *context, QString title, QString confirmCaption,
                                    std::function<void(ReadinessFormDialog *)> build)
 {
-    ResponsiveModalOptions options;
-    options.title = title;
-    options.expandBody = false;
-    options.desktopMaxWidth = 480;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(title, QString(), 480);
     ResponsiveModal::BodyBuilder body = [confirmCaption, build](ResponsiveModal *modal) -> QWidget * {
         auto *form = new ReadinessFormDialog(confirmCaption, modal);
         form->modal = modal;

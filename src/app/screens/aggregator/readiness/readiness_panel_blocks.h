@@ -78,6 +78,16 @@ inline void readinessPaintOutline(QWidget *widget, QRgb colour, qreal width, qre
     painter.drawRoundedRect(QRectF(widget->rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
 }
 
+// A title over a muted line, 2 px apart, the labels named `titleName` and `lineName`.
+inline QVBoxLayout *readinessTitleOverLine(const QString &title, const QString &line, QWidget *parent,
+                                           const QString &titleName, const QString &lineName)
+{
+    auto *texts = Kit::column(nullptr, 2);
+    texts->addWidget(readinessText(title, 14, 600, kPanelText, parent, titleName));
+    texts->addWidget(readinessText(line, 12, 400, kPanelMuted, parent, lineName));
+    return texts;
+}
+
 // A switch line: the title with an optional second line at the left, the switch at the right.
 inline QWidget *readinessSwitchLine(const QString &title, const QString &line, ReadinessSwitch *toggle, QWidget *parent)
 {

@@ -167,12 +167,10 @@ void BagTypesPanel::showValues(const QList<QVariantMap> &bagTypes, const std::op
                 m_onEditWeight(bagType);
         });
         line->addWidget(weights, 0, Qt::AlignVCenter);
-        auto *texts = Kit::column(nullptr, 2);
-        texts->addWidget(readinessText(ReadinessRules::bagTypeTitle(bagType), 14, 600, kPanelText, row,
-                                       QStringLiteral("readinessBagTypeTitle")));
-        texts->addWidget(readinessText(ReadinessRules::bagTypeLoadText(bagType), 12, 400, kPanelMuted, row,
-                                       QStringLiteral("readinessBagTypeLoad")));
-        line->addLayout(texts, 1);
+        line->addLayout(readinessTitleOverLine(ReadinessRules::bagTypeTitle(bagType),
+                                               ReadinessRules::bagTypeLoadText(bagType), row,
+                                               QStringLiteral("readinessBagTypeTitle"), QStringLiteral("readinessBagTypeLoad")),
+                        1);
         auto *toggle = new ReadinessSwitch(row);
         toggle->setObjectName(QStringLiteral("readinessBagTypeSwitch"));
         toggle->setChecked(ReadinessRules::isTrue(bagType.value(QStringLiteral("active_at_facility"))));

@@ -338,12 +338,10 @@ void LegacyCoffeeReviewPanel::showValues(const QList<QVariantMap> &batches)
         auto *row = new QWidget(body);
         row->setObjectName(QStringLiteral("readinessLegacyRow"));
         auto *line = Kit::row(row, {0, 6, 0, 6});
-        auto *texts = Kit::column(nullptr, 2);
-        texts->addWidget(readinessText(ReadinessRules::legacyBatchTitle(batch), 14, 600, kPanelText, row,
-                                       QStringLiteral("readinessLegacyTitle")));
-        texts->addWidget(readinessText(ReadinessRules::legacyBatchSubtitle(batch), 12, 400, kPanelMuted, row,
-                                       QStringLiteral("readinessLegacySubtitle")));
-        line->addLayout(texts, 1);
+        line->addLayout(readinessTitleOverLine(ReadinessRules::legacyBatchTitle(batch),
+                                               ReadinessRules::legacyBatchSubtitle(batch), row,
+                                               QStringLiteral("readinessLegacyTitle"), QStringLiteral("readinessLegacySubtitle")),
+                        1);
         QPushButton *correct = readinessTextButton(QStringLiteral("Correct"), QStringLiteral("readinessLegacyCorrect"), row);
         connect(correct, &QPushButton::clicked, this, [this, batch] {
             if (m_onCorrect)

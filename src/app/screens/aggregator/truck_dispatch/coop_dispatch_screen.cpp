@@ -6,6 +6,7 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
+#include "screens/aggregator/truck_dispatch/coop_dispatch_blocks.h"
 #include "screens/aggregator/truck_dispatch/dispatch_lot_skeleton.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
@@ -42,24 +43,11 @@ CoopDispatchScreen::HandoverOpener &coopScreenHandoverOpener()
     return opener;
 }
 
-QLabel *coopScreenLabel(const QString &text, const char *name, int pixelSize, int weight, QRgb colour, QWidget *parent)
-{
-    QLabel *label = Kit::text(text, {pixelSize, weight, QColor::fromRgba(colour)}, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 // `child` at most as wide as the content, centred.
 QWidget *coopScreenCentred(QWidget *child, QMargins padding, QWidget *parent)
 {
     auto *block = new QWidget(parent);
-    auto *row = Kit::row(block, padding, 0);
-    child->setParent(block);
-    child->setMaximumWidth(CoopDispatchScreen::kMaxContentWidth);
-    row->addStretch(1);
-    row->addWidget(child, 1000);
-    row->addStretch(1);
+    coopDispatchCentre(block, child, CoopDispatchScreen::kMaxContentWidth, padding, 0);
     return block;
 }
 
@@ -89,10 +77,10 @@ QWidget *coopScreenEmpty(QLabel **title, QLabel **line, const char *name, QWidge
     auto *icon = new QLabel(page);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory_2"), 44, QColor(AppTheme::Palette::slate400)));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    *title = coopScreenLabel(QString(), "coopEmptyTitle", 16, 700, AppTheme::Palette::slate800, page);
+    *title = coopDispatchLabel(QString(), "coopEmptyTitle", 16, 700, AppTheme::Palette::slate800, page);
     (*title)->setAlignment(Qt::AlignCenter);
     column->addWidget(*title);
-    *line = coopScreenLabel(QString(), "coopEmptyLine", 13, 400, AppTheme::Palette::slate500, page);
+    *line = coopDispatchLabel(QString(), "coopEmptyLine", 13, 400, AppTheme::Palette::slate500, page);
     (*line)->setAlignment(Qt::AlignCenter);
     (*line)->setWordWrap(true);
     column->addWidget(*line);
@@ -297,12 +285,12 @@ void CoopDispatchScreen::buildShell()
         auto *icon = new QLabel(card);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("warning"), 44, QColor(AppTheme::Palette::amber600)));
         cardColumn->addWidget(icon, 0, Qt::AlignHCenter);
-        QLabel *title = coopScreenLabel(QStringLiteral("Access Restricted"), "coopAccessTitle", 18, 700, AppTheme::Palette::slate900, card);
+        QLabel *title = coopDispatchLabel(QStringLiteral("Access Restricted"), "coopAccessTitle", 18, 700, AppTheme::Palette::slate900, card);
         title->setAlignment(Qt::AlignCenter);
         cardColumn->addWidget(title);
-        QLabel *line = coopScreenLabel(QStringLiteral("Dispatch is performed by an authorized cooperative operator after "
-                                                      "produce has been received and weighed."),
-                                       "coopAccessLine", 14, 400, AppTheme::Palette::slate600, card);
+        QLabel *line = coopDispatchLabel(QStringLiteral("Dispatch is performed by an authorized cooperative operator after "
+                                                        "produce has been received and weighed."),
+                                         "coopAccessLine", 14, 400, AppTheme::Palette::slate600, card);
         line->setAlignment(Qt::AlignCenter);
         line->setWordWrap(true);
         cardColumn->addWidget(line);
@@ -325,11 +313,11 @@ void CoopDispatchScreen::buildShell()
                                       QColor(AppTheme::Palette::emerald100), 46, card),
                        0, Qt::AlignTop);
         auto *texts = Kit::column(nullptr, 4);
-        texts->addWidget(coopScreenLabel(QStringLiteral("Cooperative Truck Dispatch"), "coopHeaderTitle", 18, 700,
-                                         AppTheme::Palette::slate900, card));
-        QLabel *sub = coopScreenLabel(QStringLiteral("Select cargo, allocate actual quantities, and generate secure "
-                                                     "shipping waybills."),
-                                      "coopHeaderLine", 13, 400, AppTheme::Palette::slate500, card);
+        texts->addWidget(coopDispatchLabel(QStringLiteral("Cooperative Truck Dispatch"), "coopHeaderTitle", 18, 700,
+                                           AppTheme::Palette::slate900, card));
+        QLabel *sub = coopDispatchLabel(QStringLiteral("Select cargo, allocate actual quantities, and generate secure "
+                                                       "shipping waybills."),
+                                        "coopHeaderLine", 13, 400, AppTheme::Palette::slate500, card);
         sub->setWordWrap(true);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
@@ -340,7 +328,7 @@ void CoopDispatchScreen::buildShell()
         steps->setObjectName(QStringLiteral("coopStepIndicator"));
         auto *stepRow = Kit::row(steps, {4, 0, 4, 0}, 8);
         stepRow->addWidget(Kit::badge(QStringLiteral("1"), Qt::white, QColor(AppTheme::Palette::emerald700), 26, steps));
-        stepRow->addWidget(coopScreenLabel(QStringLiteral("Select Cargo"), "coopStepOne", 13, 700, AppTheme::Palette::emerald800, steps));
+        stepRow->addWidget(coopDispatchLabel(QStringLiteral("Select Cargo"), "coopStepOne", 13, 700, AppTheme::Palette::emerald800, steps));
         m_stepConnector = new QFrame(steps);
         m_stepConnector->setObjectName(QStringLiteral("coopStepConnector"));
         m_stepConnector->setFixedSize(36, 2);
@@ -348,7 +336,7 @@ void CoopDispatchScreen::buildShell()
         m_stepTwoNode = Kit::badge(QStringLiteral("2"), QColor(AppTheme::Palette::slate700), QColor(AppTheme::Palette::slate300), 26, steps);
         m_stepTwoNode->setObjectName(QStringLiteral("coopStepTwoNode"));
         stepRow->addWidget(m_stepTwoNode);
-        m_stepTwoLabel = coopScreenLabel(QStringLiteral("Logistics"), "coopStepTwo", 13, 700, AppTheme::Palette::slate500, steps);
+        m_stepTwoLabel = coopDispatchLabel(QStringLiteral("Logistics"), "coopStepTwo", 13, 700, AppTheme::Palette::slate500, steps);
         stepRow->addWidget(m_stepTwoLabel);
         stepRow->addStretch(1);
         headerColumn->addWidget(steps);
@@ -415,8 +403,8 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     });
     lotColumn->addWidget(m_lotSearch);
     auto *lotHeading = Kit::row(nullptr, 8);
-    lotHeading->addWidget(coopScreenLabel(QStringLiteral("Select Aggregate Lots"), "coopLotHeading", 15, 700,
-                                          AppTheme::Palette::slate900, lotPage),
+    lotHeading->addWidget(coopDispatchLabel(QStringLiteral("Select Aggregate Lots"), "coopLotHeading", 15, 700,
+                                            AppTheme::Palette::slate900, lotPage),
                           1);
     m_lotInternal = Kit::textButton(QString(), lotPage);
     m_lotInternal->setObjectName(QStringLiteral("coopLotInternal"));
@@ -427,9 +415,9 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     connect(m_lotSelectAll, &QPushButton::clicked, this, [this] { toggleSelectAllLots(); });
     lotHeading->addWidget(m_lotSelectAll);
     lotColumn->addLayout(lotHeading);
-    QLabel *lotNote = coopScreenLabel(QStringLiteral("Lots are dispatched as complete units and can share this waybill "
-                                                     "with individual batches."),
-                                      "coopLotNote", 12, 400, AppTheme::Palette::slate500, lotPage);
+    QLabel *lotNote = coopDispatchLabel(QStringLiteral("Lots are dispatched as complete units and can share this waybill "
+                                                       "with individual batches."),
+                                        "coopLotNote", 12, 400, AppTheme::Palette::slate500, lotPage);
     lotNote->setWordWrap(true);
     lotColumn->addWidget(lotNote);
     // A failed load: the reason and a retry, above whatever the list still holds.
@@ -438,9 +426,9 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     {
         auto *row = Kit::row(m_lotError, {14, 10, 10, 10}, 10);
         auto *texts = Kit::column(nullptr, 2);
-        texts->addWidget(coopScreenLabel(QStringLiteral("Unable to load aggregate lots"), "coopLotErrorTitle", 14, 700,
-                                         AppTheme::Palette::red800, m_lotError));
-        m_lotErrorText = coopScreenLabel(QString(), "coopLotErrorText", 13, 400, AppTheme::Palette::red700, m_lotError);
+        texts->addWidget(coopDispatchLabel(QStringLiteral("Unable to load aggregate lots"), "coopLotErrorTitle", 14, 700,
+                                           AppTheme::Palette::red800, m_lotError));
+        m_lotErrorText = coopDispatchLabel(QString(), "coopLotErrorText", 13, 400, AppTheme::Palette::red700, m_lotError);
         m_lotErrorText->setWordWrap(true);
         texts->addWidget(m_lotErrorText);
         row->addLayout(texts, 1);
@@ -488,8 +476,8 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     m_chipScroll->setWidget(m_chipRow);
     batchColumn->addWidget(m_chipScroll);
     auto *batchHeading = new QHBoxLayout;
-    batchHeading->addWidget(coopScreenLabel(QStringLiteral("Select Harvest Produce *"), "coopBatchHeading", 15, 700,
-                                            AppTheme::Palette::slate900, batchPage),
+    batchHeading->addWidget(coopDispatchLabel(QStringLiteral("Select Harvest Produce *"), "coopBatchHeading", 15, 700,
+                                              AppTheme::Palette::slate900, batchPage),
                             1);
     m_batchSelectAll = Kit::textButton(QString(), batchPage);
     m_batchSelectAll->setObjectName(QStringLiteral("coopBatchSelectAll"));
@@ -525,10 +513,10 @@ QFrame *CoopDispatchScreen::buildBottomBar()
     inner->setMaximumWidth(kMaxContentWidth);
     auto *row = Kit::row(inner, {0, 0, 0, 0}, 12);
     auto *texts = Kit::column(nullptr, 2);
-    texts->addWidget(coopScreenLabel(QStringLiteral("SELECTED CARGO"), "coopBarCaption", 11, 700, AppTheme::Palette::slate400, inner));
-    m_barLoad = coopScreenLabel(QString(), "coopBarLoad", 16, 700, AppTheme::Palette::white, inner);
+    texts->addWidget(coopDispatchLabel(QStringLiteral("SELECTED CARGO"), "coopBarCaption", 11, 700, AppTheme::Palette::slate400, inner));
+    m_barLoad = coopDispatchLabel(QString(), "coopBarLoad", 16, 700, AppTheme::Palette::white, inner);
     texts->addWidget(m_barLoad);
-    m_barCounts = coopScreenLabel(QString(), "coopBarCounts", 12, 400, AppTheme::Palette::slate300, inner);
+    m_barCounts = coopDispatchLabel(QString(), "coopBarCounts", 12, 400, AppTheme::Palette::slate300, inner);
     texts->addWidget(m_barCounts);
     row->addLayout(texts, 1);
     m_barInternal = Kit::secondaryButton(QString(), inner);
