@@ -209,7 +209,7 @@ TEST_F(FinanceSettlementsTest, LostPaymentReplyRecordsOnePayment)
     ASSERT_NE(dialog, nullptr);
     auto *method = dialog->findChild<QComboBox *>(QStringLiteral("paymentMethodChoice"));
     ASSERT_NE(method, nullptr);
-    EXPECT_EQ(Kit::comboCode(method), QStringLiteral("mpesa"));
+    EXPECT_EQ(Kit::comboValue(method), QStringLiteral("mpesa"));
     QLineEdit *reference = dialog->findChild<QLineEdit *>(QStringLiteral("paymentReferenceField"));
     ASSERT_NE(reference, nullptr);
     reference->setText(QStringLiteral("  QK12XY  "));

@@ -227,11 +227,11 @@ TEST(WidgetKitFields, TheDropDownSelectsTheCurrentCodeAndKeepsOneItDoesNotOffer)
         const Kit::LabelledCombo choice = Kit::labelledCombo(&parent, QStringLiteral("method"), QStringLiteral("Method"),
                                                              codes, labelOf, QLatin1String(c.current));
         EXPECT_EQ(choice.combo->count(), c.entries) << c.name;
-        EXPECT_EQ(Kit::comboCode(choice.combo), QLatin1String(c.selected)) << c.name;
+        EXPECT_EQ(Kit::comboValue(choice.combo), QLatin1String(c.selected)) << c.name;
         EXPECT_EQ(choice.combo->currentText(), QString::fromLatin1(c.selected).toUpper()) << c.name;
         EXPECT_EQ(choice.box->objectName(), QStringLiteral("methodBox")) << c.name;
     }
-    EXPECT_TRUE(Kit::comboCode(nullptr).isEmpty());
+    EXPECT_TRUE(Kit::comboValue(nullptr).isEmpty());
 }
 
 TEST(WidgetKitBusyButton, TheSpinnerTakesTheCaptionsPlaceUntilTheButtonIsNoLongerBusy)

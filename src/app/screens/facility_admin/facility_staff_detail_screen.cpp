@@ -93,7 +93,7 @@ public:
 
     QVariantMap entry() const
     {
-        QVariantMap out{{QStringLiteral("type"), Kit::comboCode(m_type)},
+        QVariantMap out{{QStringLiteral("type"), Kit::comboValue(m_type)},
                         {QStringLiteral("completed"), m_completed},
                         {QStringLiteral("notes"), m_notes->toPlainText()}};
         if (m_expiry)

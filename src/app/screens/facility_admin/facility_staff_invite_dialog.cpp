@@ -146,7 +146,7 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
 
 QString FacilityStaffInviteForm::selectedRole() const
 {
-    return Kit::comboCode(m_role);
+    return Kit::comboValue(m_role);
 }
 
 void FacilityStaffInviteForm::entriesChanged()

@@ -489,8 +489,8 @@ QCoro::Task<> FacilityStaffScreen::runAssignDuty(QVariantMap member)
         QObject::connect(form->assign, &QPushButton::clicked, form, [guard, formGuard] {
             if (!guard || !formGuard)
                 return;
-            guard->closeWith(QVariantMap{{QStringLiteral("department"), Kit::comboCode(formGuard->departmentCombo)},
-                                         {QStringLiteral("duty"), Kit::comboCode(formGuard->dutyCombo)}});
+            guard->closeWith(QVariantMap{{QStringLiteral("department"), Kit::comboValue(formGuard->departmentCombo)},
+                                         {QStringLiteral("duty"), Kit::comboValue(formGuard->dutyCombo)}});
         });
         Kit::holdWhenEdited(modal, form);
         return form;

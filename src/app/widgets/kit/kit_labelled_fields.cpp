@@ -77,11 +77,6 @@ LabelledCombo labelledCombo(QWidget *parent, const QString &objectName, const QS
     return choice;
 }
 
-QString comboCode(const QComboBox *combo)
-{
-    return combo ? combo->currentData().toString() : QString();
-}
-
 SwitchLine switchLine(QWidget *parent, const QString &objectName, const QString &title, bool on,
                       QAbstractButton *toggle, const QString &subtitle)
 {

@@ -26,7 +26,8 @@ LabelledEdit labelledEdit(QWidget *parent, const QString &objectName, const QStr
                           const QString &helpText = {}, const QString &prefix = {}, const QString &suffix = {});
 
 // A labelled drop-down over codes shown by `labelOf`, the current code selected. A current
-// code the list does not offer is added rather than replaced by the first entry.
+// code the list does not offer is added rather than replaced by the first entry. Its code
+// is comboValue() (kit_entry_fields.h).
 struct LabelledCombo {
     QWidget *box = nullptr;
     QComboBox *combo = nullptr;
@@ -34,8 +35,6 @@ struct LabelledCombo {
 LabelledCombo labelledCombo(QWidget *parent, const QString &objectName, const QString &labelText,
                             const QStringList &codes, const std::function<QString(const QString &)> &labelOf,
                             const QString &current);
-// The code of the drop-down's current entry (empty without a drop-down).
-QString comboCode(const QComboBox *combo);
 
 // A switch line: the title ("…Title", semibold 14 px) and, when given, a second line under it
 // at the left, `toggle` (a checkable button, taken into the box and named `objectName`) at

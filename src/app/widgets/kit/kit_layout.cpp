@@ -224,19 +224,14 @@ QVBoxLayout *centredColumn(QWidget *outer, int maxWidth, QMargins margins, int s
 
 QScrollArea *scroll(QWidget *content, QWidget *parent)
 {
-    auto *area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
+    QScrollArea *area = scrollArea(parent);
     area->setWidget(content);
     return area;
 }
 
 QScrollArea *verticalScroller(QWidget *content, QWidget *parent, const QString &viewportName)
 {
-    auto *area = new QScrollArea(parent);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *area = scrollArea(parent, {}, Scrolling::vertical);
     area->setWidget(content);
     area->viewport()->setObjectName(viewportName);
     area->viewport()->setStyleSheet(QStringLiteral("QWidget#%1 { background: transparent; }").arg(viewportName));

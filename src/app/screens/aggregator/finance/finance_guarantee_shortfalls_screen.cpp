@@ -143,7 +143,7 @@ QCoro::Task<> FinanceGuaranteeShortfallsScreen::runRequest()
                 amountLabel = label;
         // Another record puts in its whole unpaid balance, also over an amount typed by hand.
         QObject::connect(combo, &QComboBox::currentIndexChanged, fields, [answer, combo, amountEdit, amountLabel, byId] {
-            const QString code = Kit::comboCode(combo);
+            const QString code = Kit::comboValue(combo);
             if (code.isEmpty())
                 return;
             answer->insert(QStringLiteral("id"), code);

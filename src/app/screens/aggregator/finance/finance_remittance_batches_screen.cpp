@@ -132,12 +132,12 @@ QCoro::Task<> FinanceRemittanceBatchesScreen::runCreate()
         QComboBox *storeCombo = store.combo;
         QComboBox *methodCombo = method.combo;
         QObject::connect(storeCombo, &QComboBox::currentIndexChanged, fields, [chosen, storeCombo] {
-            const QString code = Kit::comboCode(storeCombo);
+            const QString code = Kit::comboValue(storeCombo);
             if (!code.isEmpty())
                 chosen->insert(QStringLiteral("store"), code);
         });
         QObject::connect(methodCombo, &QComboBox::currentIndexChanged, fields, [chosen, methodCombo] {
-            const QString code = Kit::comboCode(methodCombo);
+            const QString code = Kit::comboValue(methodCombo);
             if (!code.isEmpty())
                 chosen->insert(QStringLiteral("method"), code);
         });

@@ -470,8 +470,8 @@ QCoro::Task<> FinanceSettlementsScreen::runCreate()
         auto prepare = [=]() -> std::optional<SettlementCall> {
             if (!batchCombo || !contractCombo)
                 return std::nullopt;
-            const QString batchId = Kit::comboCode(batchCombo);
-            const QString contractId = Kit::comboCode(contractCombo);
+            const QString batchId = Kit::comboValue(batchCombo);
+            const QString contractId = Kit::comboValue(contractCombo);
             return [state, batchId, contractId]() -> QCoro::Task<> { co_await state->createProvisionalBatchSettlement(batchId, contractId); };
         };
         return wireSettlementForm(form, modal, prepare, refreshSettlements(self));
@@ -545,7 +545,7 @@ void FinanceSettlementsScreen::paySettlement(const QVariantMap &settlement)
         auto prepare = [=]() -> std::optional<SettlementCall> {
             if (!methodCombo || !field)
                 return std::nullopt;
-            const QString methodValue = Kit::comboCode(methodCombo);
+            const QString methodValue = Kit::comboValue(methodCombo);
             const QString referenceText = field->text();
             return [state, payment, methodValue, referenceText]() -> QCoro::Task<> {
                 SettlementPayment shared = payment;
@@ -591,7 +591,7 @@ void FinanceSettlementsScreen::requestAdjustment(const QVariantMap &settlement)
             // positive amount and a reason of at least three characters.
             if (!value || reasonText.trimmed().size() < 3)
                 return std::nullopt;
-            const QString typeValue = Kit::comboCode(typeCombo);
+            const QString typeValue = Kit::comboValue(typeCombo);
             const Money deduction = *value;
             return [state, typeValue, reasonText, id, deduction]() -> QCoro::Task<> { co_await state->requestDuvevoRettlementAdjustment(typeValue, reasonText, id, deduction); };
         };

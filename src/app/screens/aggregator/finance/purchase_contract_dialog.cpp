@@ -272,12 +272,12 @@ QWidget *PurchaseContractDialog::buildButtons()
 
 QString PurchaseContractDialog::trigger() const
 {
-    return Kit::comboCode(m_trigger);
+    return Kit::comboValue(m_trigger);
 }
 
 std::optional<QString> PurchaseContractDialog::productForm() const
 {
-    const QString form = Kit::comboCode(m_form);
+    const QString form = Kit::comboValue(m_form);
     if (form.isEmpty())
         return std::nullopt;
     return form;

@@ -233,7 +233,7 @@ QWidget *CreateCooperativePolicyScreen::buildApprovalsStep()
     m_thresholdBox->setVisible(false);
     column->addWidget(threshold.box);
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] {
-        m_thresholdBox->setVisible(Kit::comboCode(m_mode) == QLatin1String("threshold_split"));
+        m_thresholdBox->setVisible(Kit::comboValue(m_mode) == QLatin1String("threshold_split"));
     });
     Kit::LabelledCombo method = Kit::labelledCombo(body, QStringLiteral("creditLimitMethodField"),
                                                  QStringLiteral("Credit limit method"), creditLimitMethodCodes(),
@@ -329,15 +329,15 @@ void CreateCooperativePolicyScreen::refreshReview()
     const QString baseText = matches ? ceilingText : m_base->text();
     const QList<QPair<QString, QString>> rows = {
         {QStringLiteral("Season"), m_season->text().trimmed()},
-        {QStringLiteral("Settlement schedule"), settlementScheduleLabel(Kit::comboCode(m_schedule))},
+        {QStringLiteral("Settlement schedule"), settlementScheduleLabel(Kit::comboValue(m_schedule))},
         {QStringLiteral("Deduction cap"), m_cap->text().trimmed() + QStringLiteral("%")},
         {QStringLiteral("Policy ceiling / farmer"), formatPolicyKes(ceilingText)},
         {QStringLiteral("Default assigned limit"), formatPolicyKes(baseText)},
         {QStringLiteral("Guarantee limit"), formatPolicyKes(m_guarantee->text())},
         {QStringLiteral("Deduction waterfall"), waterfallOrderLabel(QVariant(m_waterfall))},
-        {QStringLiteral("Input credit approvals"), inputCreditApprovalModeLabel(Kit::comboCode(m_mode))},
-        {QStringLiteral("Limit method"), creditLimitMethodLabel(Kit::comboCode(m_method))},
-        {QStringLiteral("Payment channel"), paymentChannelLabel(Kit::comboCode(m_channel))},
+        {QStringLiteral("Input credit approvals"), inputCreditApprovalModeLabel(Kit::comboValue(m_mode))},
+        {QStringLiteral("Limit method"), creditLimitMethodLabel(Kit::comboValue(m_method))},
+        {QStringLiteral("Payment channel"), paymentChannelLabel(Kit::comboValue(m_channel))},
     };
     for (const auto &[name, value] : rows)
         m_reviewRows->addWidget(wizardReviewRow(name, value, body));
@@ -351,7 +351,7 @@ void CreateCooperativePolicyScreen::nextStep()
         Kit::colouredNotice(this, QStringLiteral("Enter a season label (e.g. 2026)."), AppTheme::Palette::gray800);
         return;
     }
-    if (m_step == 2 && Kit::comboCode(m_mode) == QLatin1String("threshold_split")) {
+    if (m_step == 2 && Kit::comboValue(m_mode) == QLatin1String("threshold_split")) {
         const Money threshold = Money::parse(m_threshold->text()).value_or(Money());
         if (!threshold.isPositive()) {
             Kit::colouredNotice(this, QStringLiteral("Enter a finance threshold above zero for split approvals."), AppTheme::Palette::gray800);

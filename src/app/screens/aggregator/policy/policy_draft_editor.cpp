@@ -93,7 +93,7 @@ PolicyDraftEditorForm::PolicyDraftEditorForm(const SeasonPolicyRecord &policy, Q
     m_threshold = threshold.edit;
     m_thresholdBox = threshold.box;
     auto followMode = [this] {
-        m_thresholdBox->setVisible(Kit::comboCode(m_mode) == QLatin1String("threshold_split"));
+        m_thresholdBox->setVisible(Kit::comboValue(m_mode) == QLatin1String("threshold_split"));
     };
     connect(m_mode, &QComboBox::currentIndexChanged, this, followMode);
     followMode();
@@ -189,16 +189,16 @@ CooperativePolicyDraft policyDraftOf(const PolicyDraftFigures &figures, const Po
                                      const QStringList &waterfall)
 {
     CooperativePolicyDraft draft;
-    draft.settlementSchedule = Kit::comboCode(choices.schedule);
+    draft.settlementSchedule = Kit::comboValue(choices.schedule);
     draft.deductionCapPercentage = figures.deductionCap;
     draft.maxCreditPerFarmer = figures.ceiling;
     draft.guaranteeExposureLimit = figures.guarantee;
     draft.newMemberBaseLimit = figures.base;
     draft.waterfallOrder = waterfall;
-    draft.inputCreditApprovalMode = Kit::comboCode(choices.approvalMode);
+    draft.inputCreditApprovalMode = Kit::comboValue(choices.approvalMode);
     draft.inputCreditFinanceThresholdKes = figures.financeThreshold;
-    draft.creditLimitMethod = Kit::comboCode(choices.limitMethod);
-    draft.defaultPaymentChannel = Kit::comboCode(choices.paymentChannel);
+    draft.creditLimitMethod = Kit::comboValue(choices.limitMethod);
+    draft.defaultPaymentChannel = Kit::comboValue(choices.paymentChannel);
     draft.offlineCashLimit = figures.offlineCashLimit;
     draft.disputeSlaHours = figures.disputeSlaHours;
     return draft;

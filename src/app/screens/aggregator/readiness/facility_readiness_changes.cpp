@@ -335,7 +335,7 @@ QCoro::Task<> FacilityReadinessScreen::runCorrectLegacy(QVariantMap batch)
             form->onConfirm = [guard, choice, reason, evidence, correction] {
                 if (!guard)
                     return;
-                correction->form = Kit::comboCode(choice);
+                correction->form = Kit::comboValue(choice);
                 correction->reason = reason->text();
                 correction->evidence = evidence->text();
                 guard->confirmClose();

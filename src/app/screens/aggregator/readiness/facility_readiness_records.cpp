@@ -171,7 +171,7 @@ QCoro::Task<> FacilityReadinessScreen::runConfigureStorageLocation(QVariantMap l
                                                      QStringLiteral("Default final grade (optional)"), screenGradeChoices(), QString());
             // A quarantine bin takes no graded stock: its default grade is cleared, not saved.
             auto followPurpose = [purposeChoice, gradeChoice] {
-                const bool quarantine = Kit::comboCode(purposeChoice) == QLatin1String("quarantine");
+                const bool quarantine = Kit::comboValue(purposeChoice) == QLatin1String("quarantine");
                 if (quarantine)
                     gradeChoice->setCurrentIndex(0);
                 gradeChoice->setEnabled(!quarantine);
@@ -182,11 +182,11 @@ QCoro::Task<> FacilityReadinessScreen::runConfigureStorageLocation(QVariantMap l
             form->onConfirm = [guard, state, locationId, methodChoice, purposeChoice, gradeChoice] {
                 if (!guard)
                     return;
-                const QString chosenPurpose = Kit::comboCode(purposeChoice);
-                const QString picked = Kit::comboCode(gradeChoice);
+                const QString chosenPurpose = Kit::comboValue(purposeChoice);
+                const QString picked = Kit::comboValue(gradeChoice);
                 const std::optional<QString> grade =
                     ReadinessRules::gradeToSave(chosenPurpose, picked.isEmpty() ? std::nullopt : std::optional<QString>(picked));
-                const QString chosenMethod = Kit::comboCode(methodChoice);
+                const QString chosenMethod = Kit::comboValue(methodChoice);
                 auto save = [](QPointer<ReadinessFormDialog> dialog, AppState *appState, QString id, QString storageMethod,
                                QString storagePurpose, std::optional<QString> defaultGrade) -> QCoro::Task<> {
                     std::exception_ptr failure;
