@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
@@ -9,11 +11,6 @@
 #include <optional>
 
 class AppState;
-class QComboBox;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QScrollArea;
 
 // Records what arrived with a truck: the weight on arrival, the seal's state, notes and
 // evidence (typed references and uploaded photos). Opened by the verification scanner for

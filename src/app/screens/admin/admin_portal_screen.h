@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/admin/admin_review_page.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPoint>
@@ -16,13 +17,6 @@
 #include <functional>
 
 class AppState;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QStackedWidget;
-class QTabBar;
-class QVBoxLayout;
 class ReviewCardModel;
 class ReviewSearchFilter;
 struct ReviewCard;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
 
@@ -9,10 +11,6 @@
 
 class AppState;
 class PageStateStack;
-class QLabel;
-class QListView;
-class QStackedWidget;
-class QToolButton;
 class ReviewCardDelegate;
 class ReviewCardModel;
 struct ReviewCard;

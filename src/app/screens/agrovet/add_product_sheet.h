@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/agrovet/add_product_form.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
@@ -11,15 +12,7 @@
 #include <optional>
 
 class AppState;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class PictureSquare;
-class QPushButton;
-class QStackedWidget;
-class QToolButton;
 class ResponsiveModal;
 
 // The operator's three-step product form: basic information with a photo or preset icon,

@@ -2,6 +2,7 @@
 
 #include "services/agrovet/catalog_management_rules.h"
 #include "utils/row_list_model.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -14,11 +15,6 @@
 #include <optional>
 
 class AppState;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPushButton;
-class QStackedWidget;
 class ResponsiveModal;
 
 // The visible products of the operator's catalogue, one row per product map.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/row_list_model.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -11,13 +12,6 @@
 #include <optional>
 
 class AppState;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QStackedWidget;
-class QTabBar;
-class QToolButton;
-class QVBoxLayout;
 
 // The queue rows that pass the screen's filter and search, in the queue's order.
 class CreditRequestListModel : public RowListModel<QVariantMap>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/exporter/exporter_lot_display.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtWidgets/QStyledItemDelegate>
@@ -14,12 +15,7 @@
 
 class AppState;
 class ExporterCardGridView;
-class QLabel;
-class QLineEdit;
 class PageStateStack;
-class QPlainTextEdit;
-class QPushButton;
-class QVBoxLayout;
 namespace Kit {
 class Spinner;
 } // namespace Kit

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
@@ -8,12 +10,6 @@
 #include <qcoro/qcorotask.h>
 
 class AppState;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class FacilityRegistrationStepStrip;
 namespace Kit {
 class BusyButton;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtWidgets/QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -9,11 +11,6 @@
 #include <optional>
 
 class AppState;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 namespace Kit {
 class BusyButton;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/plots/plot_item.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
@@ -11,13 +12,6 @@
 #include <optional>
 
 class AppState;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QVBoxLayout;
 class ResponsiveModal;
 
 // Opens the add-activity sheet for one activity type; "Harvest" opens the harvest form

@@ -2,6 +2,7 @@
 
 #include "services/farmer/farmer_settlements.h"
 #include "utils/row_list_model.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QWidget>
@@ -10,9 +11,6 @@
 
 class AppState;
 class PageStateStack;
-class QLabel;
-class QListView;
-class QStackedWidget;
 
 // The cards of the settlement statement.
 class SettlementStatementModel : public RowListModel<SettlementCard>

@@ -2,6 +2,7 @@
 
 #include "services/farmer/batch_item.h"
 #include "services/intake/bag_calculation.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -12,15 +13,6 @@
 #include <optional>
 
 class AppState;
-class QBoxLayout;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
 
 // Where a farmer records a harvest and seals it as a batch: the harvest form and, once a
 // batch is sealed, its traceability certificate with the QR label and the documents.

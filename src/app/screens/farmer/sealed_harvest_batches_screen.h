@@ -1,19 +1,13 @@
 #pragma once
 
 #include "services/farmer/sealed_batch_rules.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtWidgets/QWidget>
 
 #include <qcoro/qcorotask.h>
 
 class AppState;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPushButton;
-class QStackedWidget;
-class QToolButton;
 class SealedBatchListModel;
 
 // The farmer's register of sealed harvest batches: grouped by day, newest first, with a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/processing/final_quality_form.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QFrame>
@@ -9,14 +10,6 @@
 #include <qcoro/qcorotask.h>
 
 class AppState;
-class QCheckBox;
-class QComboBox;
-class QGridLayout;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QVBoxLayout;
 class ResponsiveModal;
 
 // The editor of one grade output line: grade and weight, storage location and bags (two

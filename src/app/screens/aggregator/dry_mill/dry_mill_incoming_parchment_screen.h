@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -17,14 +19,7 @@ class DryMillCardDelegate;
 class DryMillParchmentReceptionWizard;
 class ElidedLabel;
 class PageStateStack;
-class QGridLayout;
-class QLabel;
-class QListView;
-class QPushButton;
-class QStackedWidget;
 class QStandardItemModel;
-class QToolButton;
-class QVBoxLayout;
 
 // The dry mill's inward console: Weighbridge Intake (waybills in transit, with the
 // reception wizard beside the list on a wide window), Parchment Silos (stored lots, issue

@@ -6,6 +6,7 @@
 #include <QtCore/QList>
 #include <QtCore/QVariantMap>
 #include "widgets/modal_dialog.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtGui/QIcon>
 
@@ -13,11 +14,6 @@
 #include <optional>
 
 class AppState;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 // The grade lines of one waybill received into storage bays: received weight, bags and
 // bay per line (inputs shared by lines with one key), the seal tick and intake notes.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/dry_mill/green_intake_rows.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QList>
 #include <QtCore/QVariantMap>
@@ -14,14 +15,7 @@
 class AppState;
 class DryMillCardDelegate;
 class PageStateStack;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPushButton;
-class QStackedWidget;
 class QStandardItemModel;
-class QTabBar;
-class QVBoxLayout;
 
 // The marketing warehouse's green-coffee intake workspace for one receiving warehouse:
 // inbound grade waybills (grouped by master manifest, inspected and received line by line

@@ -6,6 +6,7 @@
 #include <QtWidgets/QWidget>
 
 #include "widgets/modal_dialog.h"
+#include "widgets/widget_forwards.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -13,15 +14,9 @@
 #include <optional>
 
 class AppState;
-class QBoxLayout;
 class PageStateStack;
 template <typename T>
 class PageLoad;
-class QGridLayout;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
 
 // The registration form of a marketing warehouse and its first storage bay. A tap outside
 // does not close it; a failed registration keeps it open with its input. It stands in the

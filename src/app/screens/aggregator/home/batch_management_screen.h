@@ -2,6 +2,7 @@
 
 #include "screens/aggregator/home/batch_inspector.h"
 #include "services/custody/batch_views.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QHash>
 #include <QtWidgets/QWidget>
@@ -15,12 +16,6 @@ class BatchCardDelegate;
 class BatchDayGroupModel;
 class BatchFilterModel;
 class BatchListModel;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPushButton;
-class QStackedWidget;
-class QToolButton;
 
 // The facility's live harvest batches ("/aggregator/batches", the aggregator's second tab
 // and the workstation's batches view). Below 800 px of window width a list grouped by day

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
@@ -8,10 +10,6 @@
 #include <qcoro/qcorotask.h>
 
 class AppState;
-class QComboBox;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class ResponsiveModal;
 
 // "Process <lot code>": the retired record of a processing yield made directly on a lot.

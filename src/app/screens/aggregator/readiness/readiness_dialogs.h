@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QPointer>
@@ -14,12 +16,6 @@
 #include <optional>
 
 class AppState;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
 class ReadinessSwitch;
 class ResponsiveModal;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/dispatch/coop_dispatch_rules.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -18,15 +19,6 @@ class CoopCargoDelegate;
 class CoopLotListModel;
 class DispatchDestinationSearchField;
 class DispatchLotSkeleton;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPlainTextEdit;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 
 // The collection hub's truck dispatch: the operator loads one truck with any mix of the
 // hub's received harvest batches and its dispatchable aggregate lots (step 1), enters the

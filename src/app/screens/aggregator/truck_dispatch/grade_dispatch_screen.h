@@ -2,6 +2,7 @@
 
 #include "services/app_state.h"
 #include "services/dispatch/grade_dispatch_rules.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -12,20 +13,8 @@
 
 class GradeStockFilterModel;
 class GradeStockModel;
-class QBoxLayout;
-class QCheckBox;
-class QComboBox;
-class QGridLayout;
 class ManifestStat;
 class StepBadge;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 class ReleasedGradeOutputCardDelegate;
 
 // Released green-coffee grades leave the facility that holds them on one waybill per

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/dispatch/parchment_dispatch_rules.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
@@ -13,14 +14,6 @@ class AppState;
 class DispatchDestinationSearchField;
 class ParchmentLotDelegate;
 class ParchmentLotListModel;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPlainTextEdit;
-class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 
 // One step of the wizard's header: its number (a check when done), title and subtitle.
 class MillStepBadge : public QWidget
