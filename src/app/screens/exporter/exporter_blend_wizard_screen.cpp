@@ -2,6 +2,7 @@
 
 #include "navigation/safe_navigation.h"
 #include "screens/exporter/exporter_card_grid_view.h"
+#include "screens/exporter/exporter_inventory_read.h"
 #include "screens/exporter/exporter_responsive_layout.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
@@ -224,27 +225,19 @@ void ExporterBlendWizardScreen::resizeEvent(QResizeEvent *event)
 
 QCoro::Task<> ExporterBlendWizardScreen::load()
 {
-    QPointer<ExporterBlendWizardScreen> self(this);
-    AppState *state = &m_state;
     m_loading = true;
     m_failure = nullptr;
     render();
-    QList<QVariantMap> lines;
-    std::exception_ptr failure = co_await Awaited::failureOf(state->loadExporterInventory(), lines);
-    if (!self)
+    const std::optional<ExporterInventoryRead> read = co_await readAvailableExporterInventory(m_state, this);
+    if (!read)
         co_return;
-    if (failure) {
-        self->m_failure = failure;
-    } else {
-        QList<ExporterInventoryLineRecord> available;
-        for (const QVariantMap &line : lines)
-            if (ExporterValues::plainText(line.value(QStringLiteral("inventory_status"))) == QLatin1String("available"))
-                available.append(line);
-        self->m_model->setLines(available);
-    }
-    self->m_loading = false;
-    self->render();
-    Q_EMIT self->loadFinished();
+    if (read->failure)
+        m_failure = read->failure;
+    else
+        m_model->setLines(read->lines);
+    m_loading = false;
+    render();
+    Q_EMIT loadFinished();
 }
 
 QWidget *ExporterBlendWizardScreen::buildIntro()

@@ -1,6 +1,7 @@
 #include "screens/exporter/exporter_inventory_screen.h"
 
 #include "screens/exporter/exporter_card_grid_view.h"
+#include "screens/exporter/exporter_inventory_read.h"
 #include "screens/exporter/exporter_page_opening.h"
 #include "screens/exporter/exporter_quality_events.h"
 #include "screens/exporter/exporter_responsive_layout.h"
@@ -13,7 +14,6 @@
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "theme/palette.h"
-#include "utils/awaited.h"
 #include "utils/reception_api_error.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/exporter/exporter_notice.h"
@@ -190,23 +190,20 @@ InventoryStatusFilter ExporterInventoryScreen::filter() const
 
 QCoro::Task<> ExporterInventoryScreen::reload()
 {
-    QPointer<ExporterInventoryScreen> self(this);
-    AppState *state = &m_state;
     if (m_model->rowCount() == 0) {
         m_loading = true;
         m_failure = nullptr;
         render();
     }
-    QList<QVariantMap> lines;
-    std::exception_ptr failure = co_await Awaited::failureOf(state->loadExporterInventory(), lines);
-    if (!self)
+    const std::optional<ExporterInventoryRead> read = co_await readExporterInventory(m_state, this);
+    if (!read)
         co_return;
-    self->m_loading = false;
-    self->m_failure = failure;
-    if (!failure)
-        self->m_model->setLines(lines);
-    self->render();
-    Q_EMIT self->reloaded();
+    m_loading = false;
+    m_failure = read->failure;
+    if (!read->failure)
+        m_model->setLines(read->lines);
+    render();
+    Q_EMIT reloaded();
 }
 
 void ExporterInventoryScreen::render()
