@@ -59,7 +59,7 @@ int ConsignmentListModel::Counts::of(ConsignmentFilter filter) const
     return 0;
 }
 
-ConsignmentListModel::ConsignmentListModel(QObject *parent) : RowListModel(parent) {}
+ConsignmentListModel::ConsignmentListModel(QObject *parent) : ConsignmentRowsModel(parent) {}
 
 QVariant ConsignmentListModel::rowData(const int &recordIndex, int role) const
 {
@@ -85,19 +85,6 @@ QVariant ConsignmentListModel::rowData(const int &recordIndex, int role) const
             .join(QStringLiteral(", "));
     default: return {};
     }
-}
-
-ConsignmentRecord ConsignmentListModel::recordAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? m_records.at(m_rows.at(row)) : ConsignmentRecord();
-}
-
-void ConsignmentListModel::setRecords(const QList<ConsignmentRecord> &records)
-{
-    beginResetModel();
-    m_records = records;
-    refilter();
-    endResetModel();
 }
 
 void ConsignmentListModel::setFilter(ConsignmentFilter filter)
@@ -149,16 +136,4 @@ ConsignmentListModel::Counts ConsignmentListModel::counts() const
             ++counts.returned;
     }
     return counts;
-}
-
-bool ConsignmentListModel::applyConsignmentUpdate(const QVariantMap &result)
-{
-    QList<ConsignmentRecord> records = m_records;
-    if (!ConsignmentRecords::applyStatusUpdate(records, result))
-        return false;
-    beginResetModel();
-    m_records = records;
-    refilter();
-    endResetModel();
-    return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/consignments/consignment_records.h"
-#include "utils/row_list_model.h"
+#include "screens/consignments/consignment_rows_model.h"
 #include <QtGui/QColor>
 
 // What a card shows for its status and the user's role: the icon tile, the action
@@ -20,7 +20,7 @@ struct ConsignmentCardLook
 // The consignments of the list screen: the retained list, the selected filter, and the
 // counts the overview and the pills show. The rows are the records the filter keeps, in
 // list order; each row gives the texts its card shows.
-class ConsignmentListModel : public RowListModel<int>
+class ConsignmentListModel : public ConsignmentRowsModel
 {
     Q_OBJECT
 public:
@@ -55,10 +55,6 @@ public:
 
     explicit ConsignmentListModel(QObject *parent = nullptr);
 
-    void setRecords(const QList<ConsignmentRecord> &records);
-    const QList<ConsignmentRecord> &records() const { return m_records; }
-    ConsignmentRecord recordAt(int row) const;
-
     void setFilter(ConsignmentFilter filter);
     ConsignmentFilter filter() const { return m_filter; }
     // The signed-in user manages the organisation: "ready_for_approval" cards read "Review".
@@ -67,18 +63,13 @@ public:
     // Exact status comparisons over the whole list; an absent status counts in none.
     Counts counts() const;
 
-    // A fulfilment's result: every record with its `exporter_consignment_id` takes its
-    // `status`. False (nothing changed) when either is missing.
-    bool applyConsignmentUpdate(const QVariantMap &result);
-
 protected:
     // A row is the index into m_records of the record it shows.
     QVariant rowData(const int &recordIndex, int role) const override;
 
 private:
-    void refilter();
+    void refilter() override;
 
-    QList<ConsignmentRecord> m_records;
     ConsignmentFilter m_filter = ConsignmentFilter::all;
     bool m_manager = false;
 };

@@ -17,7 +17,7 @@ constexpr ShipmentDetailField kShipmentDetailFields[] = {{"container_number", "C
 
 } // namespace
 
-ShipmentQueueModel::ShipmentQueueModel(QObject *parent) : RowListModel(parent) {}
+ShipmentQueueModel::ShipmentQueueModel(QObject *parent) : ConsignmentRowsModel(parent) {}
 
 QVariant ShipmentQueueModel::rowData(const int &recordIndex, int role) const
 {
@@ -53,19 +53,6 @@ QVariant ShipmentQueueModel::rowData(const int &recordIndex, int role) const
     }
 }
 
-ConsignmentRecord ShipmentQueueModel::recordAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? m_records.at(m_rows.at(row)) : ConsignmentRecord();
-}
-
-void ShipmentQueueModel::setRecords(const QList<ConsignmentRecord> &records)
-{
-    beginResetModel();
-    m_records = records;
-    refilter();
-    endResetModel();
-}
-
 void ShipmentQueueModel::setQueue(ShipmentQueue queue)
 {
     if (queue == m_queue)
@@ -74,15 +61,6 @@ void ShipmentQueueModel::setQueue(ShipmentQueue queue)
     m_queue = queue;
     refilter();
     endResetModel();
-}
-
-bool ShipmentQueueModel::applyConsignmentUpdate(const QVariantMap &result)
-{
-    QList<ConsignmentRecord> records = m_records;
-    if (!ConsignmentRecords::applyStatusUpdate(records, result))
-        return false;
-    setRecords(records);
-    return true;
 }
 
 void ShipmentQueueModel::refilter()

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "services/consignments/consignment_records.h"
-#include "utils/row_list_model.h"
+#include "screens/consignments/consignment_rows_model.h"
 
 // The consignments of the record-shipment workstation: the retained list, the selected
 // queue and the two queue counts. The rows are the records of the selected queue, in list
 // order; each row gives the texts its card shows. Records of any other status are counted
 // nowhere and never listed.
-class ShipmentQueueModel : public RowListModel<int>
+class ShipmentQueueModel : public ConsignmentRowsModel
 {
     Q_OBJECT
 public:
@@ -33,27 +33,17 @@ public:
 
     explicit ShipmentQueueModel(QObject *parent = nullptr);
 
-    void setRecords(const QList<ConsignmentRecord> &records);
-    const QList<ConsignmentRecord> &records() const { return m_records; }
-    ConsignmentRecord recordAt(int row) const;
-
     void setQueue(ShipmentQueue queue);
     ShipmentQueue queue() const { return m_queue; }
     Counts counts() const { return m_counts; }
-
-    // A fulfilment's result: every record with its `exporter_consignment_id` takes its
-    // `status`, so the card changes queue at once. False (nothing changed) when either is
-    // missing.
-    bool applyConsignmentUpdate(const QVariantMap &result);
 
 protected:
     // A row is the index into m_records of the record it shows.
     QVariant rowData(const int &recordIndex, int role) const override;
 
 private:
-    void refilter();
+    void refilter() override;
 
-    QList<ConsignmentRecord> m_records;
     ShipmentQueue m_queue = ShipmentQueue::ready;
     Counts m_counts;
 };
