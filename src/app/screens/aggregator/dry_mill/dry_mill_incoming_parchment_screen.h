@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
 #include "widgets/widget_forwards.h"
 
 #include <QtCore/QHash>
@@ -16,7 +17,6 @@
 
 class AppState;
 class DryMillCardDelegate;
-class DryMillParchmentReceptionWizard;
 class ElidedLabel;
 class PageStateStack;
 class QStandardItemModel;
