@@ -4,6 +4,7 @@
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
 #include "services/intake/coffee_intake_grading.h"
@@ -106,11 +107,7 @@ CoopIntakeScreen::~CoopIntakeScreen() = default;
 void CoopIntakeScreen::buildFrame()
 {
     auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
-    const Kit::TopBar top = Kit::topBar(QStringLiteral("Receive Produce at Cooperative"), this,
-                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-    QPushButton *back = top.back;
-    column->addWidget(top.bar);
-    connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+    column->addWidget(leavingTopBar(QStringLiteral("Receive Produce at Cooperative"), this).bar);
 
     m_frame = new QStackedWidget(this);
     column->addWidget(m_frame, 1);

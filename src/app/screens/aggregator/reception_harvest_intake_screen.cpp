@@ -5,6 +5,7 @@
 #include "l10n/l10n.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/intake/intake_errors.h"
 #include "services/printing/intake_receipt_print_coordinator.h"
@@ -70,11 +71,7 @@ void ReceptionHarvestIntakeScreen::buildFrame()
     wizard->setObjectName(QStringLiteral("receptionWizard"));
     auto *wizardColumn = Kit::column(wizard, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Create Harvest at Reception"), wizard,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-        QPushButton *back = top.back;
-        wizardColumn->addWidget(top.bar);
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        wizardColumn->addWidget(leavingTopBar(QStringLiteral("Create Harvest at Reception"), this, wizard).bar);
     }
     m_indicator =
         new Kit::StepIndicator(QStringLiteral("intakeStepIndicator"),
@@ -100,11 +97,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildDryMillPage(QWidget *parent)
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("receptionDryMillPage"));
     auto *column = Kit::column(page, {0, 0, 0, 0});
-    const Kit::TopBar top = Kit::topBar(QStringLiteral("Create Harvest at Reception"), page,
-                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-    QPushButton *back = top.back;
-    column->addWidget(top.bar);
-    connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+    column->addWidget(leavingTopBar(QStringLiteral("Create Harvest at Reception"), this, page).bar);
     auto *centre = Kit::column(nullptr, {24, 24, 24, 24}, 10);
     centre->addStretch(1);
     centre->addWidget(Kit::iconBadge(QStringLiteral("info"), QColor::fromRgba(AppTheme::Palette::blue600),

@@ -2,6 +2,7 @@
 
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/dry_mill/dry_mill_log.h"
 #include "services/dry_mill/dry_mill_rows.h"
@@ -268,11 +269,7 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     setObjectName(QStringLiteral("DryMillClientsScreen"));
     auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Client Accounts"), this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-        QPushButton *back = top.back;
-        QFrame *bar = top.bar;
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        QFrame *bar = leavingTopBar(QStringLiteral("Client Accounts"), this).bar;
         QToolButton *registerAction =
             DryMillDirectory::barAction(QStringLiteral("add"), QStringLiteral("Register Client"), QStringLiteral("registerClientAction"), bar);
         connect(registerAction, &QToolButton::clicked, this, [this] { openRegisterClientModal(); });

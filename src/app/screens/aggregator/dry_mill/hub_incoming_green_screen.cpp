@@ -9,6 +9,7 @@
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
@@ -98,11 +99,7 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
     setObjectName(QStringLiteral("HubIncomingGreenScreen"));
     auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!embeddedInWorkstation) {
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Incoming Green Coffee"), this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-        QPushButton *back = top.back;
-        QFrame *bar = top.bar;
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        QFrame *bar = leavingTopBar(QStringLiteral("Incoming Green Coffee"), this).bar;
         QToolButton *refresh =
             DryMillDirectory::barAction(QStringLiteral("refresh"), QStringLiteral("Refresh"), QStringLiteral("greenAppBarRefresh"), bar);
         connect(refresh, &QToolButton::clicked, this, [this] { reload(); });

@@ -5,6 +5,9 @@
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/dispatch_list_controls.h"
+#include "screens/aggregator/first_failure.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
 #include "screens/aggregator/truck_dispatch/coop_dispatch_blocks.h"
 #include "screens/aggregator/truck_dispatch/dispatch_lot_skeleton.h"
@@ -12,6 +15,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/kit/kit.h"
@@ -157,27 +161,13 @@ QCoro::Task<> CoopDispatchScreen::loadInitialData(quint64 serial)
     QCoro::Task<QList<QVariantMap>> lotsTask = state.loadDispatchableAggregateLots();
     QCoro::Task<std::optional<QString>> nameTask = state.loadCurrentPrimaryFacilityName();
     QCoro::Task<std::optional<QString>> idTask = state.loadCurrentPrimaryFacilityId();
-    std::exception_ptr failure;
     QList<QVariantMap> lots;
     std::optional<QString> name;
     std::optional<QString> id;
-    try {
-        lots = co_await std::move(lotsTask);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        name = co_await std::move(nameTask);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    try {
-        id = co_await std::move(idTask);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    const std::exception_ptr lotsFailure = co_await Awaited::failureOf(std::move(lotsTask), lots);
+    const std::exception_ptr nameFailure = co_await Awaited::failureOf(std::move(nameTask), name);
+    const std::exception_ptr idFailure = co_await Awaited::failureOf(std::move(idTask), id);
+    const std::exception_ptr failure = firstFailure({lotsFailure, nameFailure, idFailure});
     // A newer load replaced this one, or the screen is gone.
     if (!self || serial != m_loadSerial)
         co_return;
@@ -249,19 +239,12 @@ void CoopDispatchScreen::buildShell()
 {
     auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Coop Logistics Dispatch"), this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-        QPushButton *back = top.back;
+        const Kit::TopBar top = leavingTopBar(QStringLiteral("Coop Logistics Dispatch"), this);
         QFrame *bar = top.bar;
-        back->setObjectName(QStringLiteral("coopDispatchBack"));
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-        auto *history = new QToolButton(bar);
-        history->setObjectName(QStringLiteral("coopDispatchHistory"));
-        history->setToolTip(QStringLiteral("Dispatch History & Waybills"));
-        history->setIcon(ShellIcon::icon(QStringLiteral("history"), 22, QColor(AppTheme::Palette::slate800)));
-        history->setIconSize(QSize(22, 22));
-        history->setAutoRaise(true);
-        history->setCursor(Qt::PointingHandCursor);
+        top.back->setObjectName(QStringLiteral("coopDispatchBack"));
+        QToolButton *history = dispatchIconButton(QStringLiteral("history"), 22, AppTheme::Palette::slate800,
+                                                  QStringLiteral("Dispatch History & Waybills"),
+                                                  QStringLiteral("coopDispatchHistory"), bar);
         connect(history, &QToolButton::clicked, this, [this] {
             if (Navigator *navigator = SafeNavigation::navigatorOf(this))
                 navigator->pushNamed(QStringLiteral("/aggregator/dispatch-history"));
@@ -391,12 +374,8 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     // Tab 0: aggregate lots.
     auto *lotPage = new QWidget(m_tabPages);
     auto *lotColumn = Kit::column(lotPage, {0, 0, 0, 0}, 8);
-    m_lotSearch = new QLineEdit(lotPage);
-    m_lotSearch->setObjectName(QStringLiteral("coopLotSearch"));
-    m_lotSearch->setPlaceholderText(QStringLiteral("Search lot code, crop, or storage location..."));
-    m_lotSearch->setClearButtonEnabled(true);
-    m_lotSearch->setMinimumHeight(44);
-    m_lotSearch->addAction(LineIcons::search(18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
+    m_lotSearch = dispatchSearchField(QStringLiteral("coopLotSearch"),
+                                      QStringLiteral("Search lot code, crop, or storage location..."), 44, lotPage);
     connect(m_lotSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_lotModel->setSearch(text);
         render();
@@ -456,12 +435,8 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     // Tab 1: harvest batches.
     auto *batchPage = new QWidget(m_tabPages);
     auto *batchColumn = Kit::column(batchPage, {0, 0, 0, 0}, 8);
-    m_batchSearch = new QLineEdit(batchPage);
-    m_batchSearch->setObjectName(QStringLiteral("coopBatchSearch"));
-    m_batchSearch->setPlaceholderText(QStringLiteral("Search Batch ID, Plot..."));
-    m_batchSearch->setClearButtonEnabled(true);
-    m_batchSearch->setMinimumHeight(44);
-    m_batchSearch->addAction(LineIcons::search(18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
+    m_batchSearch = dispatchSearchField(QStringLiteral("coopBatchSearch"),
+                                        QStringLiteral("Search Batch ID, Plot..."), 44, batchPage);
     connect(m_batchSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_batchModel->setFilter(text, m_commodityFilter);
         render();

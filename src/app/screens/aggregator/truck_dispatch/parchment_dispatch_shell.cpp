@@ -1,5 +1,7 @@
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_screen.h"
 
+#include "screens/aggregator/busy_page.h"
+#include "screens/aggregator/dispatch_list_controls.h"
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_blocks.h"
 #include "theme/palette.h"
 
@@ -58,13 +60,7 @@ void ParchmentDispatchScreen::buildShell()
     }
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("millDispatchBody"));
-    auto *loading = new QWidget(m_body);
-    loading->setObjectName(QStringLiteral("millDispatchLoading"));
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
-    m_body->addWidget(loading);
+    addBusyPage(m_body, QStringLiteral("millDispatchLoading"));
 
     auto *wizard = new QWidget(m_body);
     auto *wizardColumn = Kit::column(wizard, {0, 0, 0, 0}, 0);
@@ -150,25 +146,16 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     m_countPill = millPill(m_lotsPills, "millCountPill");
     pillRow->addWidget(m_readyPill);
     pillRow->addWidget(m_countPill);
-    auto *refresh = new QToolButton(m_lotsPills);
-    refresh->setObjectName(QStringLiteral("millRefresh"));
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 20, QColor(AppTheme::Palette::teal700)));
-    refresh->setIconSize(QSize(20, 20));
-    refresh->setAutoRaise(true);
-    refresh->setCursor(Qt::PointingHandCursor);
+    QToolButton *refresh = dispatchIconButton(QStringLiteral("refresh"), 20, AppTheme::Palette::teal700,
+                                              QStringLiteral("Refresh"), QStringLiteral("millRefresh"), m_lotsPills);
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     pillRow->addWidget(refresh);
     headerRow->addWidget(m_lotsPills, 0, Qt::AlignVCenter);
     column->addWidget(header);
 
     auto *searchRow = Kit::row(nullptr, 10);
-    m_searchField = new QLineEdit(page);
-    m_searchField->setObjectName(QStringLiteral("millLotSearch"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search lot code, grade, or variety…"));
-    m_searchField->setClearButtonEnabled(true);
-    m_searchField->setMinimumHeight(44);
-    m_searchField->addAction(LineIcons::search(18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
+    m_searchField = dispatchSearchField(QStringLiteral("millLotSearch"),
+                                        QStringLiteral("Search lot code, grade, or variety…"), 44, page);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) { setSearchText(text); });
     searchRow->addWidget(m_searchField, 1);
     m_selectAll = Kit::secondaryButton(QString(), page);
