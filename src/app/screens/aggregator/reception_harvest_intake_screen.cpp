@@ -5,6 +5,7 @@
 #include "l10n/l10n.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
+#include "screens/aggregator/intake_step_page.h"
 #include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/intake/intake_errors.h"
@@ -127,19 +128,13 @@ void ReceptionHarvestIntakeScreen::showGateOrWizard()
 
 QWidget *ReceptionHarvestIntakeScreen::buildBottomNavigation(QWidget *parent)
 {
-    auto *bar = Kit::styledFrame(parent, QStringLiteral("receptionNavigation"), AppTheme::sheet(QStringLiteral("QFrame#receptionNavigation { background: white; border-top: 1px solid %slate200; }")));
-    auto *row = Kit::row(bar, {16, 10, 16, 10}, 12);
-    m_back =
-        Kit::formButton(QStringLiteral("Back"), bar, QStringLiteral("receptionBack"), AppTheme::Role::secondaryButton);
-    m_next = Kit::formButton(QStringLiteral("Continue"), bar, QStringLiteral("receptionNext"));
-    row->addWidget(m_back, 1);
-    row->addWidget(m_next, 2);
+    QFrame *bar = IntakeSteps::navigationBar(parent, QStringLiteral("receptionNavigation"), QStringLiteral("receptionBack"),
+                                             QStringLiteral("receptionNext"), &m_back, &m_next);
     connect(m_back, &QPushButton::clicked, this, [this] {
         if (!m_submitting && m_step > 0)
             showStep(m_step - 1);
     });
     connect(m_next, &QPushButton::clicked, this, [this] { continuePressed(); });
-    ToastWidget::keepClear(bar);
     return bar;
 }
 
