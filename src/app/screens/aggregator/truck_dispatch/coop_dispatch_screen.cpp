@@ -81,10 +81,10 @@ QWidget *coopScreenEmpty(QLabel **title, QLabel **line, const char *name, QWidge
     auto *icon = new QLabel(page);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory_2"), 44, QColor(AppTheme::Palette::slate400)));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    *title = coopDispatchLabel(QString(), "coopEmptyTitle", 16, 700, AppTheme::Palette::slate800, page);
+    *title = dispatchLabel(QString(), "coopEmptyTitle", 16, 700, AppTheme::Palette::slate800, page);
     (*title)->setAlignment(Qt::AlignCenter);
     column->addWidget(*title);
-    *line = coopDispatchLabel(QString(), "coopEmptyLine", 13, 400, AppTheme::Palette::slate500, page);
+    *line = dispatchLabel(QString(), "coopEmptyLine", 13, 400, AppTheme::Palette::slate500, page);
     (*line)->setAlignment(Qt::AlignCenter);
     (*line)->setWordWrap(true);
     column->addWidget(*line);
@@ -268,12 +268,12 @@ void CoopDispatchScreen::buildShell()
         auto *icon = new QLabel(card);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("warning"), 44, QColor(AppTheme::Palette::amber600)));
         cardColumn->addWidget(icon, 0, Qt::AlignHCenter);
-        QLabel *title = coopDispatchLabel(QStringLiteral("Access Restricted"), "coopAccessTitle", 18, 700, AppTheme::Palette::slate900, card);
+        QLabel *title = dispatchLabel(QStringLiteral("Access Restricted"), "coopAccessTitle", 18, 700, AppTheme::Palette::slate900, card);
         title->setAlignment(Qt::AlignCenter);
         cardColumn->addWidget(title);
-        QLabel *line = coopDispatchLabel(QStringLiteral("Dispatch is performed by an authorized cooperative operator after "
-                                                        "produce has been received and weighed."),
-                                         "coopAccessLine", 14, 400, AppTheme::Palette::slate600, card);
+        QLabel *line = dispatchLabel(QStringLiteral("Dispatch is performed by an authorized cooperative operator after "
+                                                    "produce has been received and weighed."),
+                                     "coopAccessLine", 14, 400, AppTheme::Palette::slate600, card);
         line->setAlignment(Qt::AlignCenter);
         line->setWordWrap(true);
         cardColumn->addWidget(line);
@@ -296,11 +296,11 @@ void CoopDispatchScreen::buildShell()
                                       QColor(AppTheme::Palette::emerald100), 46, card),
                        0, Qt::AlignTop);
         auto *texts = Kit::column(nullptr, 4);
-        texts->addWidget(coopDispatchLabel(QStringLiteral("Cooperative Truck Dispatch"), "coopHeaderTitle", 18, 700,
-                                           AppTheme::Palette::slate900, card));
-        QLabel *sub = coopDispatchLabel(QStringLiteral("Select cargo, allocate actual quantities, and generate secure "
-                                                       "shipping waybills."),
-                                        "coopHeaderLine", 13, 400, AppTheme::Palette::slate500, card);
+        texts->addWidget(dispatchLabel(QStringLiteral("Cooperative Truck Dispatch"), "coopHeaderTitle", 18, 700,
+                                       AppTheme::Palette::slate900, card));
+        QLabel *sub = dispatchLabel(QStringLiteral("Select cargo, allocate actual quantities, and generate secure "
+                                                   "shipping waybills."),
+                                    "coopHeaderLine", 13, 400, AppTheme::Palette::slate500, card);
         sub->setWordWrap(true);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
@@ -311,7 +311,7 @@ void CoopDispatchScreen::buildShell()
         steps->setObjectName(QStringLiteral("coopStepIndicator"));
         auto *stepRow = Kit::row(steps, {4, 0, 4, 0}, 8);
         stepRow->addWidget(Kit::badge(QStringLiteral("1"), Qt::white, QColor(AppTheme::Palette::emerald700), 26, steps));
-        stepRow->addWidget(coopDispatchLabel(QStringLiteral("Select Cargo"), "coopStepOne", 13, 700, AppTheme::Palette::emerald800, steps));
+        stepRow->addWidget(dispatchLabel(QStringLiteral("Select Cargo"), "coopStepOne", 13, 700, AppTheme::Palette::emerald800, steps));
         m_stepConnector = new QFrame(steps);
         m_stepConnector->setObjectName(QStringLiteral("coopStepConnector"));
         m_stepConnector->setFixedSize(36, 2);
@@ -319,7 +319,7 @@ void CoopDispatchScreen::buildShell()
         m_stepTwoNode = Kit::badge(QStringLiteral("2"), QColor(AppTheme::Palette::slate700), QColor(AppTheme::Palette::slate300), 26, steps);
         m_stepTwoNode->setObjectName(QStringLiteral("coopStepTwoNode"));
         stepRow->addWidget(m_stepTwoNode);
-        m_stepTwoLabel = coopDispatchLabel(QStringLiteral("Logistics"), "coopStepTwo", 13, 700, AppTheme::Palette::slate500, steps);
+        m_stepTwoLabel = dispatchLabel(QStringLiteral("Logistics"), "coopStepTwo", 13, 700, AppTheme::Palette::slate500, steps);
         stepRow->addWidget(m_stepTwoLabel);
         stepRow->addStretch(1);
         headerColumn->addWidget(steps);
@@ -382,8 +382,8 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     });
     lotColumn->addWidget(m_lotSearch);
     auto *lotHeading = Kit::row(nullptr, 8);
-    lotHeading->addWidget(coopDispatchLabel(QStringLiteral("Select Aggregate Lots"), "coopLotHeading", 15, 700,
-                                            AppTheme::Palette::slate900, lotPage),
+    lotHeading->addWidget(dispatchLabel(QStringLiteral("Select Aggregate Lots"), "coopLotHeading", 15, 700,
+                                        AppTheme::Palette::slate900, lotPage),
                           1);
     m_lotInternal = Kit::textButton(QString(), lotPage);
     m_lotInternal->setObjectName(QStringLiteral("coopLotInternal"));
@@ -394,28 +394,18 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     connect(m_lotSelectAll, &QPushButton::clicked, this, [this] { toggleSelectAllLots(); });
     lotHeading->addWidget(m_lotSelectAll);
     lotColumn->addLayout(lotHeading);
-    QLabel *lotNote = coopDispatchLabel(QStringLiteral("Lots are dispatched as complete units and can share this waybill "
-                                                       "with individual batches."),
-                                        "coopLotNote", 12, 400, AppTheme::Palette::slate500, lotPage);
+    QLabel *lotNote = dispatchLabel(QStringLiteral("Lots are dispatched as complete units and can share this waybill "
+                                                   "with individual batches."),
+                                    "coopLotNote", 12, 400, AppTheme::Palette::slate500, lotPage);
     lotNote->setWordWrap(true);
     lotColumn->addWidget(lotNote);
     // A failed load: the reason and a retry, above whatever the list still holds.
-    m_lotError = Kit::styledFrame(lotPage, QStringLiteral("coopLotError"), AppTheme::sheet(QStringLiteral("QFrame#coopLotError { background: %red50; border: 1px solid %red200;"
-                                             " border-radius: 12px; }")));
-    {
-        auto *row = Kit::row(m_lotError, {14, 10, 10, 10}, 10);
-        auto *texts = Kit::column(nullptr, 2);
-        texts->addWidget(coopDispatchLabel(QStringLiteral("Unable to load aggregate lots"), "coopLotErrorTitle", 14, 700,
-                                           AppTheme::Palette::red800, m_lotError));
-        m_lotErrorText = coopDispatchLabel(QString(), "coopLotErrorText", 13, 400, AppTheme::Palette::red700, m_lotError);
-        m_lotErrorText->setWordWrap(true);
-        texts->addWidget(m_lotErrorText);
-        row->addLayout(texts, 1);
-        QPushButton *retry = Kit::secondaryButton(QStringLiteral("Retry"), m_lotError);
-        retry->setObjectName(QStringLiteral("coopLotRetry"));
-        connect(retry, &QPushButton::clicked, this, [this] { reload(); });
-        row->addWidget(retry, 0, Qt::AlignVCenter);
-    }
+    const DispatchLoadError lotError =
+        dispatchLoadError(lotPage, QStringLiteral("coopLotError"), QStringLiteral("Unable to load aggregate lots"),
+                          "coopLotErrorTitle", "coopLotErrorText", QStringLiteral("coopLotRetry"), 10);
+    m_lotError = lotError.box;
+    m_lotErrorText = lotError.reason;
+    connect(lotError.retry, &QPushButton::clicked, this, [this] { reload(); });
     lotColumn->addWidget(m_lotError);
     m_lotBody = new QStackedWidget(lotPage);
     m_skeleton = new DispatchLotSkeleton(m_lotBody);
@@ -451,8 +441,8 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     m_chipScroll->setWidget(m_chipRow);
     batchColumn->addWidget(m_chipScroll);
     auto *batchHeading = new QHBoxLayout;
-    batchHeading->addWidget(coopDispatchLabel(QStringLiteral("Select Harvest Produce *"), "coopBatchHeading", 15, 700,
-                                              AppTheme::Palette::slate900, batchPage),
+    batchHeading->addWidget(dispatchLabel(QStringLiteral("Select Harvest Produce *"), "coopBatchHeading", 15, 700,
+                                          AppTheme::Palette::slate900, batchPage),
                             1);
     m_batchSelectAll = Kit::textButton(QString(), batchPage);
     m_batchSelectAll->setObjectName(QStringLiteral("coopBatchSelectAll"));
@@ -488,10 +478,10 @@ QFrame *CoopDispatchScreen::buildBottomBar()
     inner->setMaximumWidth(kMaxContentWidth);
     auto *row = Kit::row(inner, {0, 0, 0, 0}, 12);
     auto *texts = Kit::column(nullptr, 2);
-    texts->addWidget(coopDispatchLabel(QStringLiteral("SELECTED CARGO"), "coopBarCaption", 11, 700, AppTheme::Palette::slate400, inner));
-    m_barLoad = coopDispatchLabel(QString(), "coopBarLoad", 16, 700, AppTheme::Palette::white, inner);
+    texts->addWidget(dispatchLabel(QStringLiteral("SELECTED CARGO"), "coopBarCaption", 11, 700, AppTheme::Palette::slate400, inner));
+    m_barLoad = dispatchLabel(QString(), "coopBarLoad", 16, 700, AppTheme::Palette::white, inner);
     texts->addWidget(m_barLoad);
-    m_barCounts = coopDispatchLabel(QString(), "coopBarCounts", 12, 400, AppTheme::Palette::slate300, inner);
+    m_barCounts = dispatchLabel(QString(), "coopBarCounts", 12, 400, AppTheme::Palette::slate300, inner);
     texts->addWidget(m_barCounts);
     row->addLayout(texts, 1);
     m_barInternal = Kit::secondaryButton(QString(), inner);

@@ -58,9 +58,9 @@ MillStepBadge::MillStepBadge(int number, QWidget *parent)
     m_circle->setAlignment(Qt::AlignCenter);
     row->addWidget(m_circle);
     auto *texts = Kit::column(nullptr, 0);
-    m_title = millLabel(QString(), "millStepTitle", 13, 700, AppTheme::Palette::slate900, this);
+    m_title = dispatchLabel(QString(), "millStepTitle", 13, 700, AppTheme::Palette::slate900, this);
     m_title->setMaximumWidth(160);
-    m_subtitle = millLabel(QString(), "millStepSubtitle", 11, 400, AppTheme::Palette::slate500, this);
+    m_subtitle = dispatchLabel(QString(), "millStepSubtitle", 11, 400, AppTheme::Palette::slate500, this);
     m_subtitle->setMaximumWidth(160);
     for (QLabel *label : {m_title, m_subtitle})
         label->setWordWrap(false);
