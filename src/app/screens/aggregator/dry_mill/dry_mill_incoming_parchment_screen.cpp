@@ -163,16 +163,8 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         connect(search, &QLineEdit::textChanged, this, [this, tab](const QString &text) { setSearch(tab, text); });
         left->addWidget(search);
         m_models[tab] = new QStandardItemModel(this);
-        m_lists[tab] = new QListView;
-        m_lists[tab]->setObjectName(QStringLiteral("consoleList%1").arg(tab));
-        PullToRefresh::attach(m_lists[tab], [this] { return refresh(); });
-        m_lists[tab]->setModel(m_models[tab]);
-        m_lists[tab]->setFrameShape(QFrame::NoFrame);
-        m_lists[tab]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_lists[tab]->setResizeMode(QListView::Adjust);
-        m_lists[tab]->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        m_lists[tab]->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-        m_lists[tab]->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_lists[tab] = DryMillCardDelegate::cardList(QStringLiteral("consoleList%1").arg(tab), m_models[tab],
+                                                     [this] { return refresh(); });
         left->addWidget(m_lists[tab], 1);
         m_empty[tab] = consoleEmptyState(tab, &m_emptyTitle[tab], &m_emptyMessage[tab]);
         left->addWidget(m_empty[tab], 1, Qt::AlignHCenter);
