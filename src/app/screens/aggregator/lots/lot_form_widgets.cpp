@@ -1,5 +1,6 @@
 #include "screens/aggregator/lots/lot_form_widgets.h"
 
+#include "services/dispatch/dispatch_error_text.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
@@ -208,6 +209,14 @@ HandoverFields handoverFields(QVBoxLayout *column, QWidget *parent)
     fields.reference = line(QStringLiteral("e.g. HND-2026-9821"), "handoverReference", parent);
     column->addWidget(fields.reference);
     return fields;
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    QString text = DispatchErrorText::message(error);
+    if (text.startsWith(QLatin1String("Bad state: ")))
+        text = text.mid(11);
+    return text;
 }
 
 } // namespace LotForm
