@@ -592,12 +592,7 @@ void CoopIntakeScreen::refresh()
     refreshStep2();
     refreshStep3();
     refreshStep4();
-    m_back->setVisible(m_step >= 1);
-    m_back->setEnabled(!m_submitting);
-    m_next->setEnabled(!m_submitting);
-    if (m_step < 3)
-        m_next->setText(QStringLiteral("Continue"));
-    else
-        m_next->setText(m_submitting ? QStringLiteral("Recording intake...") : QStringLiteral("Confirm cooperative intake"));
+    IntakeSteps::showNavigation(m_back, m_next, m_step, 3, m_submitting, QStringLiteral("Confirm cooperative intake"),
+                                QStringLiteral("Recording intake..."));
     m_refreshing = false;
 }

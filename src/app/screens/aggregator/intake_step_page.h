@@ -58,6 +58,21 @@ inline QFrame *navigationBar(QWidget *parent, const QString &name, const QString
     return bar;
 }
 
+// Shows the bar's buttons for `step`: Back from the second step on, both buttons off while
+// the wizard submits, "Continue" before `lastStep` and `submitText` on it (`submittingText`
+// while it submits).
+inline void showNavigation(QPushButton *back, QPushButton *next, int step, int lastStep, bool submitting,
+                           const QString &submitText, const QString &submittingText)
+{
+    back->setVisible(step >= 1);
+    back->setEnabled(!submitting);
+    next->setEnabled(!submitting);
+    if (step < lastStep)
+        next->setText(QStringLiteral("Continue"));
+    else
+        next->setText(submitting ? submittingText : submitText);
+}
+
 // Sets the field's text only when it differs, so that the cursor stays where it is while
 // the person types.
 inline void setText(QLineEdit *edit, const QString &text)

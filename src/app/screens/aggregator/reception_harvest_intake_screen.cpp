@@ -238,13 +238,8 @@ void ReceptionHarvestIntakeScreen::refresh()
     refreshFarmerAndOrigin();
     refreshDeliveryAndQuality();
     refreshReview();
-    m_back->setVisible(m_step >= 1);
-    m_back->setEnabled(!m_submitting);
-    m_next->setEnabled(!m_submitting);
-    if (m_step < ReceptionIntakeForm::reviewStep)
-        m_next->setText(QStringLiteral("Continue"));
-    else
-        m_next->setText(m_submitting ? QStringLiteral("Saving…") : QStringLiteral("Accept && Create Harvest"));
+    IntakeSteps::showNavigation(m_back, m_next, m_step, ReceptionIntakeForm::reviewStep, m_submitting,
+                                QStringLiteral("Accept && Create Harvest"), QStringLiteral("Saving…"));
     m_refreshing = false;
 }
 
