@@ -40,6 +40,11 @@ QToolButton *iconButton(const QString &icon, const QString &tip, const char *nam
 // A red-bordered box with a warning icon; hidden until setBanner gives it a text.
 QWidget *banner(const char *name, QWidget *parent);
 void setBanner(QWidget *banner, const QString &text);
+// The header a lot dialog lays into `column`, with the look of the modal's own header: the
+// `icon` in `tone`, the title over the subtitle and the close button, named `names` followed
+// by "Title", "Subtitle" and "Close". The close button comes back for the dialog to connect.
+QToolButton *dialogHeader(QVBoxLayout *column, const QString &icon, QRgb tone, const QString &title,
+                          const QString &subtitle, const QString &names, QWidget *dialog);
 // The text a lot dialog shows for a failure: its message without a leading "Bad state: ".
 QString errorText(const std::exception_ptr &error);
 
