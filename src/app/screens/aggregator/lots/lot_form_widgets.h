@@ -13,7 +13,7 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 
-// The small form parts the lot desk's dialogs share: captions, one-line and multi-line
+// The small form blocks the lot desk's dialogs share: captions, one-line and multi-line
 // fields, the primary and secondary buttons, the error banner.
 namespace LotForm {
 
