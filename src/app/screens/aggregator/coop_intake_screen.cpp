@@ -4,6 +4,8 @@
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/intake_step_page.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
 #include "services/intake/coffee_intake_grading.h"
@@ -106,11 +108,7 @@ CoopIntakeScreen::~CoopIntakeScreen() = default;
 void CoopIntakeScreen::buildFrame()
 {
     auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
-    const Kit::TopBar top = Kit::topBar(QStringLiteral("Receive Produce at Cooperative"), this,
-                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-    QPushButton *back = top.back;
-    column->addWidget(top.bar);
-    connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+    column->addWidget(leavingTopBar(QStringLiteral("Receive Produce at Cooperative"), this).bar);
 
     m_frame = new QStackedWidget(this);
     column->addWidget(m_frame, 1);
@@ -154,16 +152,10 @@ void CoopIntakeScreen::showGateOrWizard()
 
 QWidget *CoopIntakeScreen::buildBottomNavigation(QWidget *parent)
 {
-    auto *bar = Kit::styledFrame(parent, QStringLiteral("coopIntakeNavigation"), AppTheme::sheet(QStringLiteral("QFrame#coopIntakeNavigation { background: white; border-top: 1px solid %slate200; }")));
-    auto *row = Kit::row(bar, {16, 10, 16, 10}, 12);
-    m_back =
-        Kit::formButton(QStringLiteral("Back"), bar, QStringLiteral("coopIntakeBack"), AppTheme::Role::secondaryButton);
-    m_next = Kit::formButton(QStringLiteral("Continue"), bar, QStringLiteral("coopIntakeNext"));
-    row->addWidget(m_back, 1);
-    row->addWidget(m_next, 2);
+    QFrame *bar = IntakeSteps::navigationBar(parent, QStringLiteral("coopIntakeNavigation"), QStringLiteral("coopIntakeBack"),
+                                             QStringLiteral("coopIntakeNext"), &m_back, &m_next);
     connect(m_back, &QPushButton::clicked, this, [this] { backPressed(); });
     connect(m_next, &QPushButton::clicked, this, [this] { continuePressed(); });
-    ToastWidget::keepClear(bar);
     return bar;
 }
 

@@ -52,14 +52,6 @@ QString inspectionPhotoContentType(const QString &path)
     return QStringLiteral("image/") + (dot < 0 ? name : name.mid(dot + 1));
 }
 
-QList<QPair<QString, QString>> coopOptionItems(const QString &measurement)
-{
-    QList<QPair<QString, QString>> items;
-    for (const QString &code : coffeePolicyOptionCodes(measurement))
-        items.append({code, coffeePolicyOptionLabel(code)});
-    return items;
-}
-
 } // namespace
 
 // ---- Step 1: batch ----
@@ -253,9 +245,11 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
                                        QStringLiteral("Freshness / process condition"), {}, QStringLiteral("settings"));
     m_fermentationChoice = Kit::entryChoice(m_observationBox, QStringLiteral("coopFermentationState"),
                                             QStringLiteral("Fermentation state"), {}, QStringLiteral("science"));
-    Kit::setComboItems(m_processChoice.combo, coopOptionItems(QStringLiteral("process_condition")),
+    Kit::setComboItems(m_processChoice.combo,
+                       IntakeSteps::optionItems(coffeePolicyOptionCodes(QStringLiteral("process_condition"))),
                        m_form.processCondition);
-    Kit::setComboItems(m_fermentationChoice.combo, coopOptionItems(QStringLiteral("fermentation_state")),
+    Kit::setComboItems(m_fermentationChoice.combo,
+                       IntakeSteps::optionItems(coffeePolicyOptionCodes(QStringLiteral("fermentation_state"))),
                        m_form.fermentationState);
     connect(m_processChoice.combo, &QComboBox::activated, this, [this] {
         const QString code = Kit::comboValue(m_processChoice.combo);
@@ -464,9 +458,7 @@ QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
             [this] { m_form.reason = m_reasonField.edit->toPlainText(); });
     bags->addWidget(m_reasonField.box);
     m_reasonChips =
-        Kit::quickChips(m_bagSection, QStringLiteral("coopReasonChips"),
-                        {QStringLiteral("Scale difference"), QStringLiteral("Wet bags"), QStringLiteral("Damaged bags"),
-                         QStringLiteral("Mixed bag types"), QStringLiteral("Partial bag")},
+        Kit::quickChips(m_bagSection, QStringLiteral("coopReasonChips"), IntakeSteps::bagVarianceReasons(),
                         [this](const QString &chip) {
                             m_form.reason = chip;
                             refresh();
@@ -600,12 +592,7 @@ void CoopIntakeScreen::refresh()
     refreshStep2();
     refreshStep3();
     refreshStep4();
-    m_back->setVisible(m_step >= 1);
-    m_back->setEnabled(!m_submitting);
-    m_next->setEnabled(!m_submitting);
-    if (m_step < 3)
-        m_next->setText(QStringLiteral("Continue"));
-    else
-        m_next->setText(m_submitting ? QStringLiteral("Recording intake...") : QStringLiteral("Confirm cooperative intake"));
+    IntakeSteps::showNavigation(m_back, m_next, m_step, 3, m_submitting, QStringLiteral("Confirm cooperative intake"),
+                                QStringLiteral("Recording intake..."));
     m_refreshing = false;
 }

@@ -7,7 +7,9 @@
 #include "platform/clock.h"
 #include "screens/aggregator/dispatch_card_delegate.h"
 #include "screens/aggregator/dispatch_history_model.h"
+#include "screens/aggregator/dispatch_list_controls.h"
 #include "screens/aggregator/dispatch_qr_pass_dialog.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/waybill_share_request.h"
@@ -80,19 +82,13 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
 
     if (!embedded) {
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Dispatch History & Waybills"), this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        const Kit::TopBar top = leavingTopBar(QStringLiteral("Dispatch History & Waybills"), this);
         m_back = top.back;
         QFrame *bar = top.bar;
         m_back->setObjectName(QStringLiteral("dispatchHistoryBack"));
-        connect(m_back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-        auto *refresh = new QToolButton(bar);
-        refresh->setObjectName(QStringLiteral("dispatchHistoryRefresh"));
-        refresh->setToolTip(QStringLiteral("Refresh History"));
-        refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 22, QColor(AppTheme::Palette::slate800)));
-        refresh->setIconSize(QSize(22, 22));
-        refresh->setAutoRaise(true);
-        refresh->setCursor(Qt::PointingHandCursor);
+        QToolButton *refresh = dispatchIconButton(QStringLiteral("refresh"), 22, AppTheme::Palette::slate800,
+                                                  QStringLiteral("Refresh History"),
+                                                  QStringLiteral("dispatchHistoryRefresh"), bar);
         connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
         bar->layout()->addWidget(refresh);
         column->addWidget(bar);
@@ -101,12 +97,8 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     // Search and filters, as wide as the cards.
     auto *controls = new QWidget(this);
     auto *controlColumn = Kit::column(controls, {0, 0, 0, 0}, 10);
-    m_search = new QLineEdit(controls);
-    m_search->setObjectName(QStringLiteral("dispatchHistorySearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search waybill #, driver, truck, or destination..."));
-    m_search->setClearButtonEnabled(true);
-    m_search->setMinimumHeight(46);
-    m_search->addAction(LineIcons::search(18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
+    m_search = dispatchSearchField(QStringLiteral("dispatchHistorySearch"),
+                                   QStringLiteral("Search waybill #, driver, truck, or destination..."), 46, controls);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_filtered->setQueryText(text);
         renderList();

@@ -5,6 +5,8 @@
 #include "l10n/l10n.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
+#include "screens/aggregator/intake_step_page.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/intake/intake_errors.h"
 #include "services/printing/intake_receipt_print_coordinator.h"
@@ -70,11 +72,7 @@ void ReceptionHarvestIntakeScreen::buildFrame()
     wizard->setObjectName(QStringLiteral("receptionWizard"));
     auto *wizardColumn = Kit::column(wizard, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Create Harvest at Reception"), wizard,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-        QPushButton *back = top.back;
-        wizardColumn->addWidget(top.bar);
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        wizardColumn->addWidget(leavingTopBar(QStringLiteral("Create Harvest at Reception"), this, wizard).bar);
     }
     m_indicator =
         new Kit::StepIndicator(QStringLiteral("intakeStepIndicator"),
@@ -100,11 +98,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildDryMillPage(QWidget *parent)
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("receptionDryMillPage"));
     auto *column = Kit::column(page, {0, 0, 0, 0});
-    const Kit::TopBar top = Kit::topBar(QStringLiteral("Create Harvest at Reception"), page,
-                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-    QPushButton *back = top.back;
-    column->addWidget(top.bar);
-    connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+    column->addWidget(leavingTopBar(QStringLiteral("Create Harvest at Reception"), this, page).bar);
     auto *centre = Kit::column(nullptr, {24, 24, 24, 24}, 10);
     centre->addStretch(1);
     centre->addWidget(Kit::iconBadge(QStringLiteral("info"), QColor::fromRgba(AppTheme::Palette::blue600),
@@ -134,19 +128,13 @@ void ReceptionHarvestIntakeScreen::showGateOrWizard()
 
 QWidget *ReceptionHarvestIntakeScreen::buildBottomNavigation(QWidget *parent)
 {
-    auto *bar = Kit::styledFrame(parent, QStringLiteral("receptionNavigation"), AppTheme::sheet(QStringLiteral("QFrame#receptionNavigation { background: white; border-top: 1px solid %slate200; }")));
-    auto *row = Kit::row(bar, {16, 10, 16, 10}, 12);
-    m_back =
-        Kit::formButton(QStringLiteral("Back"), bar, QStringLiteral("receptionBack"), AppTheme::Role::secondaryButton);
-    m_next = Kit::formButton(QStringLiteral("Continue"), bar, QStringLiteral("receptionNext"));
-    row->addWidget(m_back, 1);
-    row->addWidget(m_next, 2);
+    QFrame *bar = IntakeSteps::navigationBar(parent, QStringLiteral("receptionNavigation"), QStringLiteral("receptionBack"),
+                                             QStringLiteral("receptionNext"), &m_back, &m_next);
     connect(m_back, &QPushButton::clicked, this, [this] {
         if (!m_submitting && m_step > 0)
             showStep(m_step - 1);
     });
     connect(m_next, &QPushButton::clicked, this, [this] { continuePressed(); });
-    ToastWidget::keepClear(bar);
     return bar;
 }
 
@@ -250,13 +238,8 @@ void ReceptionHarvestIntakeScreen::refresh()
     refreshFarmerAndOrigin();
     refreshDeliveryAndQuality();
     refreshReview();
-    m_back->setVisible(m_step >= 1);
-    m_back->setEnabled(!m_submitting);
-    m_next->setEnabled(!m_submitting);
-    if (m_step < ReceptionIntakeForm::reviewStep)
-        m_next->setText(QStringLiteral("Continue"));
-    else
-        m_next->setText(m_submitting ? QStringLiteral("Saving…") : QStringLiteral("Accept && Create Harvest"));
+    IntakeSteps::showNavigation(m_back, m_next, m_step, ReceptionIntakeForm::reviewStep, m_submitting,
+                                QStringLiteral("Accept && Create Harvest"), QStringLiteral("Saving…"));
     m_refreshing = false;
 }
 

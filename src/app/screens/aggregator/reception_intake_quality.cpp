@@ -32,14 +32,6 @@ QWidget *receptionGroup(QWidget *parent, QVBoxLayout **column)
     return box;
 }
 
-QList<QPair<QString, QString>> receptionOptions(const QStringList &codes)
-{
-    QList<QPair<QString, QString>> items;
-    for (const QString &code : codes)
-        items.append({code, coffeePolicyOptionLabel(code)});
-    return items;
-}
-
 } // namespace
 
 // ---- Step 3: delivery ----
@@ -134,9 +126,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep3DeliveryDetails(QWidget *parent
                                         QStringLiteral("edit"));
     overrideColumn->addWidget(m_overrideReasonField.box);
     m_overrideChips =
-        Kit::quickChips(m_overrideBox, QStringLiteral("receptionOverrideChips"),
-                        {QStringLiteral("Scale difference"), QStringLiteral("Wet bags"), QStringLiteral("Damaged bags"),
-                         QStringLiteral("Mixed bag types"), QStringLiteral("Partial bag")},
+        Kit::quickChips(m_overrideBox, QStringLiteral("receptionOverrideChips"), IntakeSteps::bagVarianceReasons(),
                         [this](const QString &chip) {
                             m_form.overrideReason = chip;
                             refresh();
@@ -235,7 +225,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep4QualityStorage(QWidget *parent)
         Kit::entryChoice(m_colourBox, QStringLiteral("receptionColour"), QStringLiteral("Colour / condition"));
     Kit::setComboItems(
         m_colourChoice.combo,
-        receptionOptions({QStringLiteral("normal"), QStringLiteral("faded"), QStringLiteral("discoloured")}),
+        IntakeSteps::optionItems({QStringLiteral("normal"), QStringLiteral("faded"), QStringLiteral("discoloured")}),
         m_form.colourCondition);
     connect(m_colourChoice.combo, &QComboBox::activated, this, [this] {
         const QString code = Kit::comboValue(m_colourChoice.combo);
@@ -268,7 +258,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep4QualityStorage(QWidget *parent)
                                           const QStringList &codes, QString ReceptionIntakeForm::*target,
                                           const QString &fallback) {
         Kit::EntryChoice choice = Kit::entryChoice(box, QLatin1String(name), label);
-        Kit::setComboItems(choice.combo, receptionOptions(codes), m_form.*target);
+        Kit::setComboItems(choice.combo, IntakeSteps::optionItems(codes), m_form.*target);
         QComboBox *combo = choice.combo;
         connect(combo, &QComboBox::activated, this, [this, combo, target, fallback] {
             const QString code = Kit::comboValue(combo);

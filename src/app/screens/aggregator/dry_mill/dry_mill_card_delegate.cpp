@@ -10,6 +10,8 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QStandardItem>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QListView>
 
 namespace {
 
@@ -83,6 +85,22 @@ QStandardItem *DryMillCardDelegate::cardItem(const QVariantMap &row, const QStri
     // The accessible text of the card is all its texts.
     item->setData(QStringList(title) + lines, Qt::AccessibleTextRole);
     return item;
+}
+
+QListView *DryMillCardDelegate::cardList(const QString &objectName, QAbstractItemModel *model,
+                                         PullToRefresh::AwaitedRefresh refresh)
+{
+    auto *list = new QListView;
+    list->setObjectName(objectName);
+    PullToRefresh::attach(list, std::move(refresh));
+    list->setModel(model);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return list;
 }
 
 DryMillCardDelegate::Geometry DryMillCardDelegate::geometry(const QRect &itemRect, const QModelIndex &index)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "widgets/card_click_delegate.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QList>
 #include <QtCore/QRect>
 #include <QtCore/QVariantMap>
 
+class QAbstractItemModel;
 class QAbstractItemView;
+class QListView;
 class QStandardItem;
 class QTimer;
 
@@ -58,6 +61,11 @@ public:
 
     // A card item with its texts; the row travels in RowRole.
     static QStandardItem *cardItem(const QVariantMap &row, const QString &title, const QStringList &lines);
+    // A frameless list of these cards over `model`, named `objectName`: its rows follow its
+    // width, it scrolls smoothly and only up and down, on a transparent background, without
+    // editing; pulling it down runs `refresh`. The caller gives it its delegate.
+    static QListView *cardList(const QString &objectName, QAbstractItemModel *model,
+                               PullToRefresh::AwaitedRefresh refresh);
 
     explicit DryMillCardDelegate(QAbstractItemView *view);
 

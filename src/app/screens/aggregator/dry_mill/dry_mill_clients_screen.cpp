@@ -2,6 +2,7 @@
 
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/dry_mill/dry_mill_log.h"
 #include "services/dry_mill/dry_mill_rows.h"
@@ -42,25 +43,40 @@ QString clientText(const QVariantMap &row, const char *key, const QString &fallb
     return value.toString();
 }
 
-QColor clientTypeColour(const QVariant &type)
+// How a client's type shows: its colour, its icon (a society's members, an estate's fields,
+// a trader's store) and its badge. A type the table does not name is a cooperative society.
+struct ClientTypeLook {
+    QLatin1String type;
+    QRgb colour;
+    const char *icon;
+    const char *badge;
+};
+
+constexpr ClientTypeLook kSocietyLook{QLatin1String(), AppTheme::Palette::blue700, "people",
+                                      "Cooperative Society (FCS)"};
+constexpr ClientTypeLook kClientTypeLooks[] = {
+    {QLatin1String("commercial_estate"), AppTheme::Palette::green700, "agriculture", "Commercial Estate"},
+    {QLatin1String("dealer_trader"), AppTheme::Palette::violet600, "store", "Licensed Trader"},
+};
+
+const ClientTypeLook &clientTypeLook(const QVariant &type)
 {
     const QString t = type.toString();
-    if (t == QLatin1String("commercial_estate"))
-        return QColor(AppTheme::Palette::green700);
-    if (t == QLatin1String("dealer_trader"))
-        return QColor(AppTheme::Palette::violet600);
-    return QColor(AppTheme::Palette::blue700);
+    for (const ClientTypeLook &look : kClientTypeLooks) {
+        if (t == look.type)
+            return look;
+    }
+    return kSocietyLook;
 }
 
-// The icon of a client's type: a society's members, an estate's fields, a trader's store.
+QColor clientTypeColour(const QVariant &type)
+{
+    return QColor(clientTypeLook(type).colour);
+}
+
 QString clientTypeIcon(const QVariant &type)
 {
-    const QString t = type.toString();
-    if (t == QLatin1String("commercial_estate"))
-        return QStringLiteral("agriculture");
-    if (t == QLatin1String("dealer_trader"))
-        return QStringLiteral("store");
-    return QStringLiteral("people");
+    return QString::fromLatin1(clientTypeLook(type).icon);
 }
 
 QLabel *clientFieldError()
@@ -268,11 +284,7 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     setObjectName(QStringLiteral("DryMillClientsScreen"));
     auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Client Accounts"), this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-        QPushButton *back = top.back;
-        QFrame *bar = top.bar;
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        QFrame *bar = leavingTopBar(QStringLiteral("Client Accounts"), this).bar;
         QToolButton *registerAction =
             DryMillDirectory::barAction(QStringLiteral("add"), QStringLiteral("Register Client"), QStringLiteral("registerClientAction"), bar);
         connect(registerAction, &QToolButton::clicked, this, [this] { openRegisterClientModal(); });
@@ -402,12 +414,7 @@ QList<DryMillDirectory::Tile> DryMillClientsScreen::summaryTiles(const QList<QVa
 
 QString DryMillClientsScreen::typeBadge(const QVariant &clientType)
 {
-    const QString t = clientType.toString();
-    if (t == QLatin1String("commercial_estate"))
-        return QStringLiteral("Commercial Estate");
-    if (t == QLatin1String("dealer_trader"))
-        return QStringLiteral("Licensed Trader");
-    return QStringLiteral("Cooperative Society (FCS)");
+    return QString::fromLatin1(clientTypeLook(clientType).badge);
 }
 
 QString DryMillClientsScreen::termsText(const QVariant &creditTermsDays)

@@ -1,6 +1,7 @@
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
@@ -263,11 +264,7 @@ QToolButton *barAction(const QString &icon, const QString &toolTip, const QStrin
 
 QFrame *screenBar(QWidget *screen, const QString &title, const QList<QPushButton *> &actions)
 {
-    const Kit::TopBar top = Kit::topBar(title, screen,
-                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-    QPushButton *back = top.back;
-    QFrame *bar = top.bar;
-    QObject::connect(back, &QPushButton::clicked, screen, [screen] { SafeNavigation::popOrReplace(screen); });
+    QFrame *bar = leavingTopBar(title, screen).bar;
     for (QPushButton *action : actions) {
         action->setParent(bar);
         bar->layout()->addWidget(action);

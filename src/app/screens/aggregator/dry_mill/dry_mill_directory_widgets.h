@@ -17,7 +17,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-// Pieces shared by the dry mill's directory screens (client accounts, outturn statements,
+// Blocks shared by the dry mill's directory screens (client accounts, outturn statements,
 // marketing warehouses).
 namespace DryMillDirectory {
 

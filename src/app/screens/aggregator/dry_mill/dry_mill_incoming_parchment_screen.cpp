@@ -1,6 +1,8 @@
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
 
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_blocks.h"
+#include "screens/aggregator/first_failure.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
@@ -13,6 +15,7 @@
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/app_toast.h"
@@ -53,11 +56,7 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
     setObjectName(QStringLiteral("DryMillIncomingParchmentScreen"));
     auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!embeddedInWorkstation) {
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Parchment & Silo Operations"), this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-        QPushButton *back = top.back;
-        QFrame *bar = top.bar;
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        QFrame *bar = leavingTopBar(QStringLiteral("Parchment & Silo Operations"), this).bar;
         // The narrow layout's refresh sits in the bar; the wide one's beside the tabs.
         m_barRefresh = consoleRefreshButton(bar);
         m_barRefresh->setObjectName(QStringLiteral("consoleBarRefresh"));
@@ -164,16 +163,8 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         connect(search, &QLineEdit::textChanged, this, [this, tab](const QString &text) { setSearch(tab, text); });
         left->addWidget(search);
         m_models[tab] = new QStandardItemModel(this);
-        m_lists[tab] = new QListView;
-        m_lists[tab]->setObjectName(QStringLiteral("consoleList%1").arg(tab));
-        PullToRefresh::attach(m_lists[tab], [this] { return refresh(); });
-        m_lists[tab]->setModel(m_models[tab]);
-        m_lists[tab]->setFrameShape(QFrame::NoFrame);
-        m_lists[tab]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_lists[tab]->setResizeMode(QListView::Adjust);
-        m_lists[tab]->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        m_lists[tab]->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-        m_lists[tab]->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_lists[tab] = DryMillCardDelegate::cardList(QStringLiteral("consoleList%1").arg(tab), m_models[tab],
+                                                     [this] { return refresh(); });
         left->addWidget(m_lists[tab], 1);
         m_empty[tab] = consoleEmptyState(tab, &m_emptyTitle[tab], &m_emptyMessage[tab]);
         left->addWidget(m_empty[tab], 1, Qt::AlignHCenter);
@@ -334,27 +325,13 @@ QCoro::Task<> DryMillIncomingParchmentScreen::reload()
     auto incomingTask = state->loadIncomingParchmentDispatches(50);
     auto storedTask = state->loadDryMillStoredParchmentLots();
     auto transfersTask = state->loadIncomingProcessingTransfers();
-    std::exception_ptr failure;
     QList<QVariantMap> incoming;
     QList<QVariantMap> stored;
     QList<QVariantMap> transfers;
-    try {
-        incoming = co_await std::move(incomingTask);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        stored = co_await std::move(storedTask);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    try {
-        transfers = co_await std::move(transfersTask);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    const std::exception_ptr incomingFailure = co_await Awaited::failureOf(std::move(incomingTask), incoming);
+    const std::exception_ptr storedFailure = co_await Awaited::failureOf(std::move(storedTask), stored);
+    const std::exception_ptr transfersFailure = co_await Awaited::failureOf(std::move(transfersTask), transfers);
+    const std::exception_ptr failure = firstFailure({incomingFailure, storedFailure, transfersFailure});
     // Only the newest reload reaches the display.
     if (!self || generation != m_generation)
         co_return;

@@ -4,6 +4,7 @@
 #include "navigation/navigator_results.h"
 #include "navigation/safe_navigation.h"
 #include "platform/backend/backend_errors.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dry_mill/dry_mill_log.h"
@@ -113,14 +114,8 @@ DryMillParchmentReceptionWizard::DryMillParchmentReceptionWizard(AppState &state
     setObjectName(QStringLiteral("DryMillParchmentReceptionWizard"));
     auto *page = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!embedded) {
-        QPushButton *back = nullptr;
         const QString label = DryMillRows::first(dispatch, {"waybill_number", "dispatch_id"}, QString());
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Receive ") + label, this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-        back = top.back;
-        QFrame *bar = top.bar;
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-        page->addWidget(bar);
+        page->addWidget(leavingTopBar(QStringLiteral("Receive ") + label, this).bar);
     }
     auto *outer = new QVBoxLayout;
     page->addLayout(outer, 1);

@@ -27,7 +27,24 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <type_traits>
+
 namespace {
+
+// Keeps two inputs showing the same: whatever either of them comes to show (its `changed`
+// signal), the other takes too, through `show`, unless `shown` already reads it.
+template <typename Input, typename Changed, typename Shown, typename Show>
+void mirrorInputs(Input *first, std::type_identity_t<Input> *second, Changed changed, Shown shown, Show show)
+{
+    const auto follow = [changed, shown, show](Input *from, Input *to) {
+        QObject::connect(from, changed, to, [to, shown, show](const auto &value) {
+            if ((to->*shown)() != value)
+                (to->*show)(value);
+        });
+    };
+    follow(first, second);
+    follow(second, first);
+}
 
 QString receptionOr(const QVariantMap &row, const char *key, const QString &fallback)
 {
@@ -195,30 +212,10 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
             fields.bay = bay;
         } else {
             // The shared inputs: the later line's fields mirror the first ones.
-            connect(fields.weight, &QLineEdit::textChanged, weight, [weight](const QString &t) {
-                if (weight->text() != t)
-                    weight->setText(t);
-            });
-            connect(weight, &QLineEdit::textChanged, fields.weight, [first = fields.weight](const QString &t) {
-                if (first->text() != t)
-                    first->setText(t);
-            });
-            connect(fields.bags, &QLineEdit::textChanged, bagsField, [bagsField](const QString &t) {
-                if (bagsField->text() != t)
-                    bagsField->setText(t);
-            });
-            connect(bagsField, &QLineEdit::textChanged, fields.bags, [first = fields.bags](const QString &t) {
-                if (first->text() != t)
-                    first->setText(t);
-            });
-            connect(fields.bay, &QComboBox::currentIndexChanged, bay, [bay](int i) {
-                if (bay->currentIndex() != i)
-                    bay->setCurrentIndex(i);
-            });
-            connect(bay, &QComboBox::currentIndexChanged, fields.bay, [first = fields.bay](int i) {
-                if (first->currentIndex() != i)
-                    first->setCurrentIndex(i);
-            });
+            mirrorInputs(fields.weight, weight, &QLineEdit::textChanged, &QLineEdit::text, &QLineEdit::setText);
+            mirrorInputs(fields.bags, bagsField, &QLineEdit::textChanged, &QLineEdit::text, &QLineEdit::setText);
+            mirrorInputs(fields.bay, bay, &QComboBox::currentIndexChanged, &QComboBox::currentIndex,
+                         &QComboBox::setCurrentIndex);
         }
         fields.weight->setText(GreenIntake::fixed(loaded, 1));
         weight->setText(GreenIntake::fixed(loaded, 1));

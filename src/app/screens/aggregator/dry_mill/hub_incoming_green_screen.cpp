@@ -9,6 +9,7 @@
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
@@ -98,11 +99,7 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
     setObjectName(QStringLiteral("HubIncomingGreenScreen"));
     auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!embeddedInWorkstation) {
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Incoming Green Coffee"), this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-        QPushButton *back = top.back;
-        QFrame *bar = top.bar;
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        QFrame *bar = leavingTopBar(QStringLiteral("Incoming Green Coffee"), this).bar;
         QToolButton *refresh =
             DryMillDirectory::barAction(QStringLiteral("refresh"), QStringLiteral("Refresh"), QStringLiteral("greenAppBarRefresh"), bar);
         connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
@@ -179,17 +176,9 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
         // The bottom clearance keeps the lowest card's buttons free of the snack bars.
         pageColumn->setContentsMargins(0, 0, 0, 72);
         m_models[tab] = new QStandardItemModel(this);
-        m_lists[tab] = new QListView;
-        m_lists[tab]->setObjectName(QStringLiteral("greenList%1").arg(tab));
-        PullToRefresh::attach(m_lists[tab], [this] { return reload(); });
-        m_lists[tab]->setModel(m_models[tab]);
-        m_lists[tab]->setFrameShape(QFrame::NoFrame);
-        m_lists[tab]->setResizeMode(QListView::Adjust);
-        m_lists[tab]->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        m_lists[tab] = DryMillCardDelegate::cardList(QStringLiteral("greenList%1").arg(tab), m_models[tab],
+                                                     [this] { return reload(); });
         m_lists[tab]->setSelectionMode(QAbstractItemView::NoSelection);
-        m_lists[tab]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_lists[tab]->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_lists[tab]->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
         m_delegates[tab] = new DryMillCardDelegate(m_lists[tab]);
         m_lists[tab]->setItemDelegate(m_delegates[tab]);
         connect(m_delegates[tab], &DryMillCardDelegate::buttonClicked, this,

@@ -6,6 +6,7 @@
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/intake/intake_errors.h"
 #include "theme/app_theme.h"
@@ -384,11 +385,7 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
 {
     setObjectName(QStringLiteral("MarketingWarehousesScreen"));
     auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
-    const Kit::TopBar top = Kit::topBar(QStringLiteral("Marketing Warehouses"), this,
-                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-    QPushButton *back = top.back;
-    QFrame *bar = top.bar;
-    connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+    QFrame *bar = leavingTopBar(QStringLiteral("Marketing Warehouses"), this).bar;
     QToolButton *switchButton =
         DryMillDirectory::barAction(QStringLiteral("swap"), QStringLiteral("Switch facility"), QStringLiteral("switchFacility"), bar);
     connect(switchButton, &QToolButton::clicked, this, [this] {

@@ -26,14 +26,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcLots)
 
 namespace {
 
-QString lotsFlowError(const std::exception_ptr &error)
-{
-    QString text = DispatchErrorText::message(error);
-    if (text.startsWith(QLatin1String("Bad state: ")))
-        text = text.mid(11);
-    return text;
-}
-
 void lotsFlowRed(QWidget *context, const QString &text, std::chrono::milliseconds duration = std::chrono::milliseconds(4000))
 {
     AppSnackBar::showToned(context, text, AppSnackBar::Tone::error, duration);
@@ -71,7 +63,7 @@ QCoro::Task<> AggregateLotsScreen::createLot()
         qCWarning(lcLots).noquote() << QStringLiteral("[AggregateLots] Storage location lookup failed: ")
                                                + DispatchErrorText::full(failure);
         if (self)
-            lotsFlowRed(self, QStringLiteral("Unable to load active storage locations: ") + lotsFlowError(failure));
+            lotsFlowRed(self, QStringLiteral("Unable to load active storage locations: ") + LotForm::errorText(failure));
         co_return;
     }
     if (!self)
@@ -114,7 +106,7 @@ QCoro::Task<> AggregateLotsScreen::blendLots(QVariantMap lot)
         co_return;
     if (failure) {
         // The blend is abandoned without sending anything.
-        lotsFlowRed(self, QStringLiteral("Could not load blend-eligible lots: ") + lotsFlowError(failure));
+        lotsFlowRed(self, QStringLiteral("Could not load blend-eligible lots: ") + LotForm::errorText(failure));
         co_return;
     }
     const LotDesk::BlendSources sources =
@@ -138,7 +130,7 @@ QCoro::Task<> AggregateLotsScreen::blendLots(QVariantMap lot)
     if (!self)
         co_return;
     if (failure) {
-        lotsFlowRed(self, lotsFlowError(failure));
+        lotsFlowRed(self, LotForm::errorText(failure));
         co_return;
     }
     const QVariant warnings = result.value(QStringLiteral("warnings"));
@@ -197,7 +189,7 @@ QCoro::Task<> AggregateLotsScreen::shareLotWaybill(QVariantMap lot, QVariantMap 
         co_await actions.shareWaybillPdf(LotDesk::waybillRequest(lot, dispatch, Clock::current().now()));
     });
     if (failure && self)
-        lotsFlowRed(self, QStringLiteral("Could not create waybill PDF: ") + lotsFlowError(failure));
+        lotsFlowRed(self, QStringLiteral("Could not create waybill PDF: ") + LotForm::errorText(failure));
 }
 
 QCoro::Task<> AggregateLotsScreen::shareDispatchedLotWaybill(QVariantMap lot)
@@ -214,7 +206,7 @@ QCoro::Task<> AggregateLotsScreen::shareDispatchedLotWaybill(QVariantMap lot)
     if (!self)
         co_return;
     if (failure)
-        lotsFlowRed(self, QStringLiteral("Could not load waybill: ") + lotsFlowError(failure));
+        lotsFlowRed(self, QStringLiteral("Could not load waybill: ") + LotForm::errorText(failure));
     Q_EMIT self->actionFinished();
 }
 
@@ -238,7 +230,7 @@ QCoro::Task<> AggregateLotsScreen::exportEudrGeoJson(QVariantMap lot)
                                                + QStringLiteral(": ") + DispatchErrorText::full(failure);
         qCWarning(lcLots).noquote() << "[UI ACTION ERROR STACK] rethrown to the screen";
         if (self)
-            lotsFlowRed(self, QStringLiteral("Failed exporting EUDR GeoJSON for ") + label + QStringLiteral(": ") + lotsFlowError(failure),
+            lotsFlowRed(self, QStringLiteral("Failed exporting EUDR GeoJSON for ") + label + QStringLiteral(": ") + LotForm::errorText(failure),
                         std::chrono::milliseconds(8000));
         co_return;
     }

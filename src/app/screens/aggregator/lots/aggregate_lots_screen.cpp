@@ -3,8 +3,10 @@
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/busy_page.h"
 #include "screens/aggregator/lots/lot_card_delegate.h"
 #include "screens/aggregator/lots/lot_card_model.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
@@ -81,24 +83,14 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     m_filtered->setSourceModel(m_model);
 
     auto *frame = Kit::column(this, {0, 0, 0, 0}, 0);
-    const Kit::TopBar top = Kit::topBar(QStringLiteral("Aggregate Lots"), this,
-                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-    QPushButton *topBack = top.back;
-    m_topBar = top.bar;
+    m_topBar = leavingTopBar(QStringLiteral("Aggregate Lots"), this).bar;
     m_topBar->setObjectName(QStringLiteral("lotsTopBar"));
-    connect(topBack, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     frame->addWidget(m_topBar);
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("lotsPages"));
     // 0: loading.
-    auto *loading = new QWidget(m_pages);
-    loading->setObjectName(QStringLiteral("lotsLoading"));
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
-    m_pages->addWidget(loading);
+    addBusyPage(m_pages, QStringLiteral("lotsLoading"));
     // 1: failed.
     auto *failed = new QWidget(m_pages);
     failed->setObjectName(QStringLiteral("lotsFailed"));

@@ -5,6 +5,7 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
@@ -37,14 +38,11 @@ BatchAllocationScreen::BatchAllocationScreen(AppState &state, QString lotId, QSt
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(AppTheme::sheet(QStringLiteral("#BatchAllocationScreen { background: %slate50; }")));
     auto *frame = Kit::column(this, {0, 0, 0, 0}, 0);
-    const Kit::TopBar top = Kit::topBar(QStringLiteral("Allocate to ") + m_lotCode, this,
-                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+    const Kit::TopBar top = leavingTopBar(QStringLiteral("Allocate to ") + m_lotCode, this);
     QLabel *title = top.title;
-    QPushButton *back = top.back;
     frame->addWidget(top.bar);
     if (title)
         title->setText(title->fontMetrics().elidedText(QStringLiteral("Allocate to ") + m_lotCode, Qt::ElideRight, 520));
-    connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     auto *body = Kit::column(nullptr, {20, 14, 20, 16}, 10);
     body->addWidget(LotForm::text(QStringLiteral("Select one or more received batches. Each batch is assigned once, using its "
                                                  "full received weight and bag count."),

@@ -70,24 +70,13 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     setObjectName(QStringLiteral("dispatchLotDialog"));
     auto *column = Kit::column(this, {20, 18, 20, 18}, 12);
 
-    auto *header = Kit::row(nullptr, 12);
-    // Headed with the look of the modal's own header.
-    header->addWidget(ModalLook::titleIcon(QStringLiteral("local_shipping"), QColor(AppTheme::Palette::green700), 40, this), 0, Qt::AlignTop);
-    auto *titles = Kit::column(nullptr, 2);
-    QLabel *title = ModalLook::title(QStringLiteral("Issue Lot Dispatch"), this);
-    title->setObjectName(QStringLiteral("dispatchLotTitle"));
-    titles->addWidget(title);
-    titles->addWidget(LotForm::text(QStringLiteral("Outbound Chain of Custody & Logistics"), "dispatchLotSubtitle", this, 13,
-                                    AppTheme::Css::slate500));
-    header->addLayout(titles, 1);
-    m_close = ModalLook::closeButton(QStringLiteral("Close"), this);
-    m_close->setObjectName(QStringLiteral("dispatchLotClose"));
+    m_close = LotForm::dialogHeader(column, QStringLiteral("local_shipping"), AppTheme::Palette::green700,
+                                    QStringLiteral("Issue Lot Dispatch"), QStringLiteral("Outbound Chain of Custody & Logistics"),
+                                    QStringLiteral("dispatchLot"), this);
     connect(m_close, &QToolButton::clicked, this, [this] {
         if (!m_submitting)
             close();
     });
-    header->addWidget(m_close, 0, Qt::AlignTop);
-    column->addLayout(header);
 
     m_banner = LotForm::banner("dispatchLotBanner", this);
     column->addWidget(m_banner);

@@ -1,9 +1,11 @@
 #include "screens/aggregator/lots/lot_form_widgets.h"
 
+#include "services/dispatch/dispatch_error_text.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/kit/kit_layout.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <algorithm>
 
@@ -208,6 +210,33 @@ HandoverFields handoverFields(QVBoxLayout *column, QWidget *parent)
     fields.reference = line(QStringLiteral("e.g. HND-2026-9821"), "handoverReference", parent);
     column->addWidget(fields.reference);
     return fields;
+}
+
+QToolButton *dialogHeader(QVBoxLayout *column, const QString &icon, QRgb tone, const QString &title,
+                          const QString &subtitle, const QString &names, QWidget *dialog)
+{
+    auto *header = Kit::row(nullptr, 12);
+    header->addWidget(ModalLook::titleIcon(icon, QColor(tone), 40, dialog), 0, Qt::AlignTop);
+    auto *titles = Kit::column(nullptr, 2);
+    QLabel *titleLabel = ModalLook::title(title, dialog);
+    titleLabel->setObjectName(names + QStringLiteral("Title"));
+    titles->addWidget(titleLabel);
+    titles->addWidget(text(subtitle, (names + QStringLiteral("Subtitle")).toLatin1().constData(), dialog, 13,
+                           AppTheme::Css::slate500));
+    header->addLayout(titles, 1);
+    QToolButton *close = ModalLook::closeButton(QStringLiteral("Close"), dialog);
+    close->setObjectName(names + QStringLiteral("Close"));
+    header->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(header);
+    return close;
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    QString text = DispatchErrorText::message(error);
+    if (text.startsWith(QLatin1String("Bad state: ")))
+        text = text.mid(11);
+    return text;
 }
 
 } // namespace LotForm

@@ -3,6 +3,8 @@
 #include <QtCore/QString>
 #include "theme/palette.h"
 
+#include <exception>
+
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -11,7 +13,7 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 
-// The small form pieces the lot desk's dialogs share: captions, one-line and multi-line
+// The small form blocks the lot desk's dialogs share: captions, one-line and multi-line
 // fields, the primary and secondary buttons, the error banner.
 namespace LotForm {
 
@@ -38,6 +40,13 @@ QToolButton *iconButton(const QString &icon, const QString &tip, const char *nam
 // A red-bordered box with a warning icon; hidden until setBanner gives it a text.
 QWidget *banner(const char *name, QWidget *parent);
 void setBanner(QWidget *banner, const QString &text);
+// The header a lot dialog lays into `column`, with the look of the modal's own header: the
+// `icon` in `tone`, the title over the subtitle and the close button, named `names` followed
+// by "Title", "Subtitle" and "Close". The close button comes back for the dialog to connect.
+QToolButton *dialogHeader(QVBoxLayout *column, const QString &icon, QRgb tone, const QString &title,
+                          const QString &subtitle, const QString &names, QWidget *dialog);
+// The text a lot dialog shows for a failure: its message without a leading "Bad state: ".
+QString errorText(const std::exception_ptr &error);
 
 // The fields of a hand-over to Processing, added to `column`: the optional notes, the
 // manager's override reason and the signed hand-over note reference, with their captions.

@@ -32,14 +32,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcLots)
 
 namespace {
 
-QString overrideErrorOf(const std::exception_ptr &error)
-{
-    QString text = DispatchErrorText::message(error);
-    if (text.startsWith(QLatin1String("Bad state: ")))
-        text = text.mid(11);
-    return text;
-}
-
 // The red notice over the dialog at the top of the window; removes itself after 5 s.
 void overrideShowErrorToast(QWidget *context, const QString &message)
 {
@@ -330,7 +322,7 @@ QCoro::Task<> ManagerOverrideDialog::loadBatch()
     if (!self || !self->alive())
         co_return;
     if (failure) {
-        self->m_error = overrideErrorOf(failure);
+        self->m_error = LotForm::errorText(failure);
     } else {
         const QString loadedId = LotDesk::text(row.value(QStringLiteral("batch_id")));
         self->m_settingBatchId = true;

@@ -46,19 +46,9 @@ SendToProcessingDialog::SendToProcessingDialog(AppState &state, const QVariantMa
 {
     setObjectName(QStringLiteral("sendToProcessingDialog"));
     auto *column = Kit::column(this, {20, 18, 20, 18}, 10);
-    auto *header = Kit::row(nullptr, 12);
-    // Headed with the look of the modal's own header.
-    header->addWidget(ModalLook::titleIcon(QStringLiteral("handshake"), QColor(AppTheme::Palette::violet600), 40, this), 0, Qt::AlignTop);
-    auto *titles = Kit::column(nullptr, 2);
-    QLabel *title = ModalLook::title(QStringLiteral("Dispatch to Processing"), this);
-    title->setObjectName(QStringLiteral("handoverTitle"));
-    titles->addWidget(title);
-    titles->addWidget(LotForm::text(QStringLiteral("Internal Department Handover"), "handoverSubtitle", this, 13, AppTheme::Css::slate500));
-    header->addLayout(titles, 1);
-    m_close = ModalLook::closeButton(QStringLiteral("Close"), this);
-    m_close->setObjectName(QStringLiteral("handoverClose"));
-    header->addWidget(m_close, 0, Qt::AlignTop);
-    column->addLayout(header);
+    m_close = LotForm::dialogHeader(column, QStringLiteral("handshake"), AppTheme::Palette::violet600,
+                                    QStringLiteral("Dispatch to Processing"), QStringLiteral("Internal Department Handover"),
+                                    QStringLiteral("handover"), this);
     m_banner = LotForm::banner("handoverBanner", this);
     column->addWidget(m_banner);
 

@@ -21,11 +21,47 @@ QString cargoText(const QVariantMap &row, const char *key, const QString &fallba
 
 } // namespace
 
+// ---- Both lists ----
+
+CoopCargoListModel::CoopCargoListModel(const QSet<QString> *selection, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_selection(selection)
+{
+}
+
+void CoopCargoListModel::refilter()
+{
+    m_visible.clear();
+    for (int i = 0; i < loadedCount(); ++i) {
+        if (passesFilter(i))
+            m_visible.append(i);
+    }
+}
+
+void CoopCargoListModel::refreshSelection()
+{
+    if (!m_visible.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_visible.size()) - 1), {CoopCargo::selectedRole});
+}
+
+bool CoopCargoListModel::allVisibleSelected() const
+{
+    for (int i : m_visible) {
+        if (!m_selection->contains(cargoId(i)))
+            return false;
+    }
+    return !m_visible.isEmpty();
+}
+
+int CoopCargoListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_visible.size());
+}
+
 // ---- Batches ----
 
 CoopBatchListModel::CoopBatchListModel(const QSet<QString> *selection, QObject *parent)
-    : QAbstractListModel(parent)
-    , m_selection(selection)
+    : CoopCargoListModel(selection, parent)
 {
 }
 
@@ -48,28 +84,14 @@ void CoopBatchListModel::setFilter(const QString &search, const QString &commodi
     endResetModel();
 }
 
-void CoopBatchListModel::refilter()
+bool CoopBatchListModel::passesFilter(int loaded) const
 {
-    m_visible.clear();
-    for (int i = 0; i < m_received.size(); ++i) {
-        if (CoopDispatch::batchVisible(m_received[i], m_search, m_commodity))
-            m_visible.append(i);
-    }
-}
-
-void CoopBatchListModel::refreshSelection()
-{
-    if (!m_visible.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_visible.size()) - 1), {CoopCargo::selectedRole});
+    return CoopDispatch::batchVisible(m_received[loaded], m_search, m_commodity);
 }
 
 QList<BatchItem> CoopBatchListModel::visibleBatches() const
 {
-    QList<BatchItem> out;
-    out.reserve(m_visible.size());
-    for (int i : m_visible)
-        out.append(m_received[i]);
-    return out;
+    return shownOf(m_received);
 }
 
 QStringList CoopBatchListModel::visibleIds() const
@@ -79,20 +101,6 @@ QStringList CoopBatchListModel::visibleIds() const
     for (int i : m_visible)
         out.append(m_received[i].batchId);
     return out;
-}
-
-bool CoopBatchListModel::allVisibleSelected() const
-{
-    for (int i : m_visible) {
-        if (!m_selection->contains(m_received[i].batchId))
-            return false;
-    }
-    return !m_visible.isEmpty();
-}
-
-int CoopBatchListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_visible.size());
 }
 
 QVariant CoopBatchListModel::data(const QModelIndex &index, int role) const
@@ -121,8 +129,7 @@ QVariant CoopBatchListModel::data(const QModelIndex &index, int role) const
 // ---- Lots ----
 
 CoopLotListModel::CoopLotListModel(const QSet<QString> *selection, QObject *parent)
-    : QAbstractListModel(parent)
-    , m_selection(selection)
+    : CoopCargoListModel(selection, parent)
 {
 }
 
@@ -144,28 +151,19 @@ void CoopLotListModel::setSearch(const QString &search)
     endResetModel();
 }
 
-void CoopLotListModel::refilter()
+bool CoopLotListModel::passesFilter(int loaded) const
 {
-    m_visible.clear();
-    for (int i = 0; i < m_lots.size(); ++i) {
-        if (CoopDispatch::lotVisible(m_lots[i], m_search))
-            m_visible.append(i);
-    }
+    return CoopDispatch::lotVisible(m_lots[loaded], m_search);
 }
 
-void CoopLotListModel::refreshSelection()
+QString CoopLotListModel::cargoId(int loaded) const
 {
-    if (!m_visible.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_visible.size()) - 1), {CoopCargo::selectedRole});
+    return DispatchFields::text(m_lots[loaded], QStringLiteral("aggregate_lot_id"));
 }
 
 QList<QVariantMap> CoopLotListModel::visibleLots() const
 {
-    QList<QVariantMap> out;
-    out.reserve(m_visible.size());
-    for (int i : m_visible)
-        out.append(m_lots[i]);
-    return out;
+    return shownOf(m_lots);
 }
 
 QVariantMap CoopLotListModel::visibleLot(int row) const
@@ -173,25 +171,11 @@ QVariantMap CoopLotListModel::visibleLot(int row) const
     return row >= 0 && row < m_visible.size() ? m_lots[m_visible[row]] : QVariantMap();
 }
 
-bool CoopLotListModel::allVisibleSelected() const
-{
-    for (int i : m_visible) {
-        if (!m_selection->contains(DispatchFields::text(m_lots[i], QStringLiteral("aggregate_lot_id"))))
-            return false;
-    }
-    return !m_visible.isEmpty();
-}
-
 QString CoopLotListModel::menuEntry(const QVariantMap &lot) const
 {
     if (m_atWetMill && DispatchFields::text(lot, QStringLiteral("product_form")) == QLatin1String("dry_parchment"))
         return QStringLiteral("Release for mill dispatch");
     return QStringLiteral("Dispatch to processing");
-}
-
-int CoopLotListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_visible.size());
 }
 
 QVariant CoopLotListModel::data(const QModelIndex &index, int role) const

@@ -27,7 +27,43 @@ enum Role {
 };
 } // namespace CoopCargo
 
-class CoopBatchListModel : public QAbstractListModel
+// What both cargo lists share: the loaded rows their filter lets through (by index into
+// what was loaded, in order) and the selection, by cargo id, that they read from the screen.
+class CoopCargoListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    // The selection changed: every card repaints its state.
+    void refreshSelection();
+    // True when at least one row is shown and every shown row is selected.
+    bool allVisibleSelected() const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+
+protected:
+    CoopCargoListModel(const QSet<QString> *selection, QObject *parent);
+
+    // How many rows were loaded; whether loaded row `loaded` passes the filter; its cargo id.
+    virtual int loadedCount() const = 0;
+    virtual bool passesFilter(int loaded) const = 0;
+    virtual QString cargoId(int loaded) const = 0;
+    void refilter();
+    // The shown rows of `loaded`, in order.
+    template <typename Row>
+    QList<Row> shownOf(const QList<Row> &loaded) const
+    {
+        QList<Row> out;
+        out.reserve(m_visible.size());
+        for (int i : m_visible)
+            out.append(loaded[i]);
+        return out;
+    }
+
+    const QSet<QString> *m_selection;
+    QList<int> m_visible;
+};
+
+class CoopBatchListModel : public CoopCargoListModel
 {
     Q_OBJECT
 public:
@@ -35,28 +71,24 @@ public:
 
     void setBatches(const QList<BatchItem> &received);
     void setFilter(const QString &search, const QString &commodity);
-    // The selection changed: every card repaints its state.
-    void refreshSelection();
 
     const QList<BatchItem> &received() const { return m_received; }
     QList<BatchItem> visibleBatches() const;
     QStringList visibleIds() const;
-    bool allVisibleSelected() const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    void refilter();
+    int loadedCount() const override { return int(m_received.size()); }
+    bool passesFilter(int loaded) const override;
+    QString cargoId(int loaded) const override { return m_received[loaded].batchId; }
 
-    const QSet<QString> *m_selection;
     QList<BatchItem> m_received;
-    QList<int> m_visible;
     QString m_search;
     QString m_commodity = QStringLiteral("All");
 };
 
-class CoopLotListModel : public QAbstractListModel
+class CoopLotListModel : public CoopCargoListModel
 {
     Q_OBJECT
 public:
@@ -64,25 +96,22 @@ public:
 
     void setLots(const QList<QVariantMap> &lots);
     void setSearch(const QString &search);
-    void refreshSelection();
     // The lot menu's entry: "Release for mill dispatch" for dry parchment at a wet mill.
     void setAtWetMill(bool atWetMill) { m_atWetMill = atWetMill; }
 
     const QList<QVariantMap> &lots() const { return m_lots; }
     QList<QVariantMap> visibleLots() const;
     QVariantMap visibleLot(int row) const;
-    bool allVisibleSelected() const;
     QString menuEntry(const QVariantMap &lot) const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    void refilter();
+    int loadedCount() const override { return int(m_lots.size()); }
+    bool passesFilter(int loaded) const override;
+    QString cargoId(int loaded) const override;
 
-    const QSet<QString> *m_selection;
     QList<QVariantMap> m_lots;
-    QList<int> m_visible;
     QString m_search;
     bool m_atWetMill = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/aggregator/truck_dispatch/truck_dispatch_blocks.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/kit/kit_text.h"
 
@@ -9,16 +10,6 @@
 #include <QtWidgets/QWidget>
 
 // Blocks the cooperative truck dispatch's two steps build alike.
-
-// A plain-text label named `name`: `pixelSize` px, CSS `weight`, in `colour`.
-inline QLabel *coopDispatchLabel(const QString &text, const char *name, int pixelSize, int weight, QRgb colour,
-                                 QWidget *parent)
-{
-    QLabel *label = Kit::text(text, {pixelSize, weight, QColor::fromRgba(colour)}, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 // `child` moved into `holder` at most `maxWidth` wide and centred between two stretches,
 // inside `padding`, `spacing` px apart (the style's spacing when negative).

@@ -5,6 +5,9 @@
 #include "l10n/user_error_text.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/aggregator/dispatch_list_controls.h"
+#include "screens/aggregator/first_failure.h"
+#include "screens/aggregator/screen_top_bar.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
 #include "screens/aggregator/truck_dispatch/coop_dispatch_blocks.h"
 #include "screens/aggregator/truck_dispatch/dispatch_lot_skeleton.h"
@@ -12,6 +15,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/kit/kit.h"
@@ -77,10 +81,10 @@ QWidget *coopScreenEmpty(QLabel **title, QLabel **line, const char *name, QWidge
     auto *icon = new QLabel(page);
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory_2"), 44, QColor(AppTheme::Palette::slate400)));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    *title = coopDispatchLabel(QString(), "coopEmptyTitle", 16, 700, AppTheme::Palette::slate800, page);
+    *title = dispatchLabel(QString(), "coopEmptyTitle", 16, 700, AppTheme::Palette::slate800, page);
     (*title)->setAlignment(Qt::AlignCenter);
     column->addWidget(*title);
-    *line = coopDispatchLabel(QString(), "coopEmptyLine", 13, 400, AppTheme::Palette::slate500, page);
+    *line = dispatchLabel(QString(), "coopEmptyLine", 13, 400, AppTheme::Palette::slate500, page);
     (*line)->setAlignment(Qt::AlignCenter);
     (*line)->setWordWrap(true);
     column->addWidget(*line);
@@ -157,27 +161,13 @@ QCoro::Task<> CoopDispatchScreen::loadInitialData(quint64 serial)
     QCoro::Task<QList<QVariantMap>> lotsTask = state.loadDispatchableAggregateLots();
     QCoro::Task<std::optional<QString>> nameTask = state.loadCurrentPrimaryFacilityName();
     QCoro::Task<std::optional<QString>> idTask = state.loadCurrentPrimaryFacilityId();
-    std::exception_ptr failure;
     QList<QVariantMap> lots;
     std::optional<QString> name;
     std::optional<QString> id;
-    try {
-        lots = co_await std::move(lotsTask);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        name = co_await std::move(nameTask);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    try {
-        id = co_await std::move(idTask);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    const std::exception_ptr lotsFailure = co_await Awaited::failureOf(std::move(lotsTask), lots);
+    const std::exception_ptr nameFailure = co_await Awaited::failureOf(std::move(nameTask), name);
+    const std::exception_ptr idFailure = co_await Awaited::failureOf(std::move(idTask), id);
+    const std::exception_ptr failure = firstFailure({lotsFailure, nameFailure, idFailure});
     // A newer load replaced this one, or the screen is gone.
     if (!self || serial != m_loadSerial)
         co_return;
@@ -249,19 +239,12 @@ void CoopDispatchScreen::buildShell()
 {
     auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
     if (!m_embedded) {
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Coop Logistics Dispatch"), this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-        QPushButton *back = top.back;
+        const Kit::TopBar top = leavingTopBar(QStringLiteral("Coop Logistics Dispatch"), this);
         QFrame *bar = top.bar;
-        back->setObjectName(QStringLiteral("coopDispatchBack"));
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-        auto *history = new QToolButton(bar);
-        history->setObjectName(QStringLiteral("coopDispatchHistory"));
-        history->setToolTip(QStringLiteral("Dispatch History & Waybills"));
-        history->setIcon(ShellIcon::icon(QStringLiteral("history"), 22, QColor(AppTheme::Palette::slate800)));
-        history->setIconSize(QSize(22, 22));
-        history->setAutoRaise(true);
-        history->setCursor(Qt::PointingHandCursor);
+        top.back->setObjectName(QStringLiteral("coopDispatchBack"));
+        QToolButton *history = dispatchIconButton(QStringLiteral("history"), 22, AppTheme::Palette::slate800,
+                                                  QStringLiteral("Dispatch History & Waybills"),
+                                                  QStringLiteral("coopDispatchHistory"), bar);
         connect(history, &QToolButton::clicked, this, [this] {
             if (Navigator *navigator = SafeNavigation::navigatorOf(this))
                 navigator->pushNamed(QStringLiteral("/aggregator/dispatch-history"));
@@ -285,12 +268,12 @@ void CoopDispatchScreen::buildShell()
         auto *icon = new QLabel(card);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("warning"), 44, QColor(AppTheme::Palette::amber600)));
         cardColumn->addWidget(icon, 0, Qt::AlignHCenter);
-        QLabel *title = coopDispatchLabel(QStringLiteral("Access Restricted"), "coopAccessTitle", 18, 700, AppTheme::Palette::slate900, card);
+        QLabel *title = dispatchLabel(QStringLiteral("Access Restricted"), "coopAccessTitle", 18, 700, AppTheme::Palette::slate900, card);
         title->setAlignment(Qt::AlignCenter);
         cardColumn->addWidget(title);
-        QLabel *line = coopDispatchLabel(QStringLiteral("Dispatch is performed by an authorized cooperative operator after "
-                                                        "produce has been received and weighed."),
-                                         "coopAccessLine", 14, 400, AppTheme::Palette::slate600, card);
+        QLabel *line = dispatchLabel(QStringLiteral("Dispatch is performed by an authorized cooperative operator after "
+                                                    "produce has been received and weighed."),
+                                     "coopAccessLine", 14, 400, AppTheme::Palette::slate600, card);
         line->setAlignment(Qt::AlignCenter);
         line->setWordWrap(true);
         cardColumn->addWidget(line);
@@ -313,11 +296,11 @@ void CoopDispatchScreen::buildShell()
                                       QColor(AppTheme::Palette::emerald100), 46, card),
                        0, Qt::AlignTop);
         auto *texts = Kit::column(nullptr, 4);
-        texts->addWidget(coopDispatchLabel(QStringLiteral("Cooperative Truck Dispatch"), "coopHeaderTitle", 18, 700,
-                                           AppTheme::Palette::slate900, card));
-        QLabel *sub = coopDispatchLabel(QStringLiteral("Select cargo, allocate actual quantities, and generate secure "
-                                                       "shipping waybills."),
-                                        "coopHeaderLine", 13, 400, AppTheme::Palette::slate500, card);
+        texts->addWidget(dispatchLabel(QStringLiteral("Cooperative Truck Dispatch"), "coopHeaderTitle", 18, 700,
+                                       AppTheme::Palette::slate900, card));
+        QLabel *sub = dispatchLabel(QStringLiteral("Select cargo, allocate actual quantities, and generate secure "
+                                                   "shipping waybills."),
+                                    "coopHeaderLine", 13, 400, AppTheme::Palette::slate500, card);
         sub->setWordWrap(true);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
@@ -328,7 +311,7 @@ void CoopDispatchScreen::buildShell()
         steps->setObjectName(QStringLiteral("coopStepIndicator"));
         auto *stepRow = Kit::row(steps, {4, 0, 4, 0}, 8);
         stepRow->addWidget(Kit::badge(QStringLiteral("1"), Qt::white, QColor(AppTheme::Palette::emerald700), 26, steps));
-        stepRow->addWidget(coopDispatchLabel(QStringLiteral("Select Cargo"), "coopStepOne", 13, 700, AppTheme::Palette::emerald800, steps));
+        stepRow->addWidget(dispatchLabel(QStringLiteral("Select Cargo"), "coopStepOne", 13, 700, AppTheme::Palette::emerald800, steps));
         m_stepConnector = new QFrame(steps);
         m_stepConnector->setObjectName(QStringLiteral("coopStepConnector"));
         m_stepConnector->setFixedSize(36, 2);
@@ -336,7 +319,7 @@ void CoopDispatchScreen::buildShell()
         m_stepTwoNode = Kit::badge(QStringLiteral("2"), QColor(AppTheme::Palette::slate700), QColor(AppTheme::Palette::slate300), 26, steps);
         m_stepTwoNode->setObjectName(QStringLiteral("coopStepTwoNode"));
         stepRow->addWidget(m_stepTwoNode);
-        m_stepTwoLabel = coopDispatchLabel(QStringLiteral("Logistics"), "coopStepTwo", 13, 700, AppTheme::Palette::slate500, steps);
+        m_stepTwoLabel = dispatchLabel(QStringLiteral("Logistics"), "coopStepTwo", 13, 700, AppTheme::Palette::slate500, steps);
         stepRow->addWidget(m_stepTwoLabel);
         stepRow->addStretch(1);
         headerColumn->addWidget(steps);
@@ -391,20 +374,16 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     // Tab 0: aggregate lots.
     auto *lotPage = new QWidget(m_tabPages);
     auto *lotColumn = Kit::column(lotPage, {0, 0, 0, 0}, 8);
-    m_lotSearch = new QLineEdit(lotPage);
-    m_lotSearch->setObjectName(QStringLiteral("coopLotSearch"));
-    m_lotSearch->setPlaceholderText(QStringLiteral("Search lot code, crop, or storage location..."));
-    m_lotSearch->setClearButtonEnabled(true);
-    m_lotSearch->setMinimumHeight(44);
-    m_lotSearch->addAction(LineIcons::search(18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
+    m_lotSearch = dispatchSearchField(QStringLiteral("coopLotSearch"),
+                                      QStringLiteral("Search lot code, crop, or storage location..."), 44, lotPage);
     connect(m_lotSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_lotModel->setSearch(text);
         render();
     });
     lotColumn->addWidget(m_lotSearch);
     auto *lotHeading = Kit::row(nullptr, 8);
-    lotHeading->addWidget(coopDispatchLabel(QStringLiteral("Select Aggregate Lots"), "coopLotHeading", 15, 700,
-                                            AppTheme::Palette::slate900, lotPage),
+    lotHeading->addWidget(dispatchLabel(QStringLiteral("Select Aggregate Lots"), "coopLotHeading", 15, 700,
+                                        AppTheme::Palette::slate900, lotPage),
                           1);
     m_lotInternal = Kit::textButton(QString(), lotPage);
     m_lotInternal->setObjectName(QStringLiteral("coopLotInternal"));
@@ -415,28 +394,18 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     connect(m_lotSelectAll, &QPushButton::clicked, this, [this] { toggleSelectAllLots(); });
     lotHeading->addWidget(m_lotSelectAll);
     lotColumn->addLayout(lotHeading);
-    QLabel *lotNote = coopDispatchLabel(QStringLiteral("Lots are dispatched as complete units and can share this waybill "
-                                                       "with individual batches."),
-                                        "coopLotNote", 12, 400, AppTheme::Palette::slate500, lotPage);
+    QLabel *lotNote = dispatchLabel(QStringLiteral("Lots are dispatched as complete units and can share this waybill "
+                                                   "with individual batches."),
+                                    "coopLotNote", 12, 400, AppTheme::Palette::slate500, lotPage);
     lotNote->setWordWrap(true);
     lotColumn->addWidget(lotNote);
     // A failed load: the reason and a retry, above whatever the list still holds.
-    m_lotError = Kit::styledFrame(lotPage, QStringLiteral("coopLotError"), AppTheme::sheet(QStringLiteral("QFrame#coopLotError { background: %red50; border: 1px solid %red200;"
-                                             " border-radius: 12px; }")));
-    {
-        auto *row = Kit::row(m_lotError, {14, 10, 10, 10}, 10);
-        auto *texts = Kit::column(nullptr, 2);
-        texts->addWidget(coopDispatchLabel(QStringLiteral("Unable to load aggregate lots"), "coopLotErrorTitle", 14, 700,
-                                           AppTheme::Palette::red800, m_lotError));
-        m_lotErrorText = coopDispatchLabel(QString(), "coopLotErrorText", 13, 400, AppTheme::Palette::red700, m_lotError);
-        m_lotErrorText->setWordWrap(true);
-        texts->addWidget(m_lotErrorText);
-        row->addLayout(texts, 1);
-        QPushButton *retry = Kit::secondaryButton(QStringLiteral("Retry"), m_lotError);
-        retry->setObjectName(QStringLiteral("coopLotRetry"));
-        connect(retry, &QPushButton::clicked, this, [this] { reload(); });
-        row->addWidget(retry, 0, Qt::AlignVCenter);
-    }
+    const DispatchLoadError lotError =
+        dispatchLoadError(lotPage, QStringLiteral("coopLotError"), QStringLiteral("Unable to load aggregate lots"),
+                          "coopLotErrorTitle", "coopLotErrorText", QStringLiteral("coopLotRetry"), 10);
+    m_lotError = lotError.box;
+    m_lotErrorText = lotError.reason;
+    connect(lotError.retry, &QPushButton::clicked, this, [this] { reload(); });
     lotColumn->addWidget(m_lotError);
     m_lotBody = new QStackedWidget(lotPage);
     m_skeleton = new DispatchLotSkeleton(m_lotBody);
@@ -456,12 +425,8 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     // Tab 1: harvest batches.
     auto *batchPage = new QWidget(m_tabPages);
     auto *batchColumn = Kit::column(batchPage, {0, 0, 0, 0}, 8);
-    m_batchSearch = new QLineEdit(batchPage);
-    m_batchSearch->setObjectName(QStringLiteral("coopBatchSearch"));
-    m_batchSearch->setPlaceholderText(QStringLiteral("Search Batch ID, Plot..."));
-    m_batchSearch->setClearButtonEnabled(true);
-    m_batchSearch->setMinimumHeight(44);
-    m_batchSearch->addAction(LineIcons::search(18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
+    m_batchSearch = dispatchSearchField(QStringLiteral("coopBatchSearch"),
+                                        QStringLiteral("Search Batch ID, Plot..."), 44, batchPage);
     connect(m_batchSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_batchModel->setFilter(text, m_commodityFilter);
         render();
@@ -476,8 +441,8 @@ QWidget *CoopDispatchScreen::buildCargoStep()
     m_chipScroll->setWidget(m_chipRow);
     batchColumn->addWidget(m_chipScroll);
     auto *batchHeading = new QHBoxLayout;
-    batchHeading->addWidget(coopDispatchLabel(QStringLiteral("Select Harvest Produce *"), "coopBatchHeading", 15, 700,
-                                              AppTheme::Palette::slate900, batchPage),
+    batchHeading->addWidget(dispatchLabel(QStringLiteral("Select Harvest Produce *"), "coopBatchHeading", 15, 700,
+                                          AppTheme::Palette::slate900, batchPage),
                             1);
     m_batchSelectAll = Kit::textButton(QString(), batchPage);
     m_batchSelectAll->setObjectName(QStringLiteral("coopBatchSelectAll"));
@@ -513,10 +478,10 @@ QFrame *CoopDispatchScreen::buildBottomBar()
     inner->setMaximumWidth(kMaxContentWidth);
     auto *row = Kit::row(inner, {0, 0, 0, 0}, 12);
     auto *texts = Kit::column(nullptr, 2);
-    texts->addWidget(coopDispatchLabel(QStringLiteral("SELECTED CARGO"), "coopBarCaption", 11, 700, AppTheme::Palette::slate400, inner));
-    m_barLoad = coopDispatchLabel(QString(), "coopBarLoad", 16, 700, AppTheme::Palette::white, inner);
+    texts->addWidget(dispatchLabel(QStringLiteral("SELECTED CARGO"), "coopBarCaption", 11, 700, AppTheme::Palette::slate400, inner));
+    m_barLoad = dispatchLabel(QString(), "coopBarLoad", 16, 700, AppTheme::Palette::white, inner);
     texts->addWidget(m_barLoad);
-    m_barCounts = coopDispatchLabel(QString(), "coopBarCounts", 12, 400, AppTheme::Palette::slate300, inner);
+    m_barCounts = dispatchLabel(QString(), "coopBarCounts", 12, 400, AppTheme::Palette::slate300, inner);
     texts->addWidget(m_barCounts);
     row->addLayout(texts, 1);
     m_barInternal = Kit::secondaryButton(QString(), inner);

@@ -57,12 +57,12 @@ QScrollArea *coopStepScroll(QWidget *content, const char *name, QWidget *parent)
 // A labelled line field with its message under it.
 QLineEdit *coopStepField(const QString &label, const char *name, QVBoxLayout *column, QWidget *parent, QLabel **error)
 {
-    column->addWidget(coopDispatchLabel(label, "coopFieldLabel", 13, 600, AppTheme::Palette::slate700, parent));
+    column->addWidget(dispatchLabel(label, "coopFieldLabel", 13, 600, AppTheme::Palette::slate700, parent));
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setMinimumHeight(42);
     column->addWidget(edit);
-    *error = coopDispatchLabel(QString(), "coopFieldError", 12, 500, AppTheme::Palette::red600, parent);
+    *error = dispatchLabel(QString(), "coopFieldError", 12, 500, AppTheme::Palette::red600, parent);
     (*error)->setObjectName(QLatin1String(name) + QStringLiteral("Error"));
     (*error)->hide();
     column->addWidget(*error);
@@ -77,7 +77,7 @@ QFrame *coopStepCard(const QString &title, const char *name, QVBoxLayout **colum
     *column = new QVBoxLayout(card);
     (*column)->setContentsMargins(18, 16, 18, 16);
     (*column)->setSpacing(8);
-    (*column)->addWidget(coopDispatchLabel(title, "coopCardTitle", 15, 700, AppTheme::Palette::slate900, card));
+    (*column)->addWidget(dispatchLabel(title, "coopCardTitle", 15, 700, AppTheme::Palette::slate900, card));
     return card;
 }
 
@@ -102,11 +102,11 @@ QWidget *CoopDispatchScreen::buildTransportStep()
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("local_shipping"), 26, QColor(AppTheme::Palette::emerald700)));
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = Kit::column(nullptr, 2);
-        texts->addWidget(coopDispatchLabel(QStringLiteral("Step 2 of 2 — Transport & Driver Details"), "coopStepTwoTitle", 14,
-                                           700, AppTheme::Palette::emerald800, banner));
-        QLabel *line = coopDispatchLabel(QStringLiteral("Fill in the truck number, driver name and phone below before "
-                                                        "issuing the waybill."),
-                                         "coopStepTwoLine", 13, 400, AppTheme::Palette::emerald700, banner);
+        texts->addWidget(dispatchLabel(QStringLiteral("Step 2 of 2 — Transport & Driver Details"), "coopStepTwoTitle", 14,
+                                       700, AppTheme::Palette::emerald800, banner));
+        QLabel *line = dispatchLabel(QStringLiteral("Fill in the truck number, driver name and phone below before "
+                                                    "issuing the waybill."),
+                                     "coopStepTwoLine", 13, 400, AppTheme::Palette::emerald700, banner);
         line->setWordWrap(true);
         texts->addWidget(line);
         row->addLayout(texts, 1);
@@ -163,21 +163,21 @@ QWidget *CoopDispatchScreen::buildTransportStep()
                                                   " %amber300; border-radius: 14px; }")));
     {
         auto *shortColumn = Kit::column(m_shortLoadCard, {18, 16, 18, 16}, 8);
-        shortColumn->addWidget(coopDispatchLabel(QStringLiteral("Short Load Variance Detected"), "coopShortLoadTitle", 15,
-                                                 700, AppTheme::Palette::amber800, m_shortLoadCard));
-        QLabel *line = coopDispatchLabel(QStringLiteral("Please explain why the loaded weight is less than the expected "
-                                                        "batch weights."),
-                                         "coopShortLoadLine", 13, 400, AppTheme::Palette::amber700, m_shortLoadCard);
+        shortColumn->addWidget(dispatchLabel(QStringLiteral("Short Load Variance Detected"), "coopShortLoadTitle", 15,
+                                             700, AppTheme::Palette::amber800, m_shortLoadCard));
+        QLabel *line = dispatchLabel(QStringLiteral("Please explain why the loaded weight is less than the expected "
+                                                    "batch weights."),
+                                     "coopShortLoadLine", 13, 400, AppTheme::Palette::amber700, m_shortLoadCard);
         line->setWordWrap(true);
         shortColumn->addWidget(line);
-        shortColumn->addWidget(coopDispatchLabel(QStringLiteral("Waybill Variance Explanation *"), "coopFieldLabel", 13, 600,
-                                                 AppTheme::Palette::slate700, m_shortLoadCard));
+        shortColumn->addWidget(dispatchLabel(QStringLiteral("Waybill Variance Explanation *"), "coopFieldLabel", 13, 600,
+                                             AppTheme::Palette::slate700, m_shortLoadCard));
         m_variance = new QPlainTextEdit(m_shortLoadCard);
         m_variance->setObjectName(QStringLiteral("coopVariance"));
         m_variance->setFixedHeight(64);
         m_variance->setTabChangesFocus(true);
         shortColumn->addWidget(m_variance);
-        m_varianceError = coopDispatchLabel(QString(), "coopVarianceError", 12, 500, AppTheme::Palette::red600, m_shortLoadCard);
+        m_varianceError = dispatchLabel(QString(), "coopVarianceError", 12, 500, AppTheme::Palette::red600, m_shortLoadCard);
         m_varianceError->hide();
         shortColumn->addWidget(m_varianceError);
         connect(m_variance, &QPlainTextEdit::textChanged, this, [this] { m_varianceError->hide(); });
@@ -232,14 +232,14 @@ void CoopDispatchScreen::rebuildTransportCards()
         const QString code = DispatchFields::present(lot, QStringLiteral("lot_code"))
                                  ? DispatchFields::text(lot, QStringLiteral("lot_code"))
                                  : QStringLiteral("Lot");
-        texts->addWidget(coopDispatchLabel(code, "coopSelectedLotCode", 14, 700, AppTheme::Palette::slate900, row));
-        texts->addWidget(coopDispatchLabel(DispatchFields::text(lot, QStringLiteral("commodity")) + QStringLiteral(" · ")
-                                               + DispatchFields::text(lot, QStringLiteral("storage_location")),
-                                           "coopSelectedLotLine", 12, 400, AppTheme::Palette::slate500, row));
+        texts->addWidget(dispatchLabel(code, "coopSelectedLotCode", 14, 700, AppTheme::Palette::slate900, row));
+        texts->addWidget(dispatchLabel(DispatchFields::text(lot, QStringLiteral("commodity")) + QStringLiteral(" · ")
+                                           + DispatchFields::text(lot, QStringLiteral("storage_location")),
+                                       "coopSelectedLotLine", 12, 400, AppTheme::Palette::slate500, row));
         rowLayout->addLayout(texts, 1);
-        rowLayout->addWidget(coopDispatchLabel(QString::number(CoopDispatch::lotWeight(lot), 'f', 0) + QStringLiteral(" kg / ")
-                                                   + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), CoopDispatch::lotBags(lot), L10n::Noun::bag),
-                                               "coopSelectedLotFigures", 13, 600, AppTheme::Palette::slate700, row));
+        rowLayout->addWidget(dispatchLabel(QString::number(CoopDispatch::lotWeight(lot), 'f', 0) + QStringLiteral(" kg / ")
+                                               + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), CoopDispatch::lotBags(lot), L10n::Noun::bag),
+                                           "coopSelectedLotFigures", 13, 600, AppTheme::Palette::slate700, row));
         m_lotsColumn->addWidget(row);
     }
 
@@ -255,22 +255,22 @@ void CoopDispatchScreen::rebuildTransportCards()
         block->setObjectName(QStringLiteral("coopQuantityBlock"));
         auto *blockColumn = Kit::column(block, {0, 6, 0, 6}, 6);
         auto *head = new QHBoxLayout;
-        QLabel *id = coopDispatchLabel(QStringLiteral("Batch ID: ") + batch.batchId.left(8) + QStringLiteral("..."),
-                                       "coopQuantityBatch", 13, 600, AppTheme::Palette::slate900, block);
+        QLabel *id = dispatchLabel(QStringLiteral("Batch ID: ") + batch.batchId.left(8) + QStringLiteral("..."),
+                                   "coopQuantityBatch", 13, 600, AppTheme::Palette::slate900, block);
         QFont idFont = mono;
         idFont.setPixelSize(13);
         id->setFont(idFont);
         head->addWidget(id, 1);
-        head->addWidget(coopDispatchLabel(QStringLiteral("Stock: ") + QString::number(batch.weight, 'f', 1)
-                                              + QStringLiteral(" kg / ") + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch.bags, L10n::Noun::bag),
-                                          "coopQuantityStock", 12, 500, AppTheme::Palette::slate500, block));
+        head->addWidget(dispatchLabel(QStringLiteral("Stock: ") + QString::number(batch.weight, 'f', 1)
+                                          + QStringLiteral(" kg / ") + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch.bags, L10n::Noun::bag),
+                                      "coopQuantityStock", 12, 500, AppTheme::Palette::slate500, block));
         blockColumn->addLayout(head);
         auto *fields = Kit::row(nullptr, 12);
         const QString batchId = batch.batchId;
         for (int which = 0; which < 2; ++which) {
             auto *fieldColumn = Kit::column(nullptr, 4);
-            fieldColumn->addWidget(coopDispatchLabel(which == 0 ? QStringLiteral("Loaded Weight") : QStringLiteral("Loaded Bags"),
-                                                     "coopFieldLabel", 12, 600, AppTheme::Palette::slate700, block));
+            fieldColumn->addWidget(dispatchLabel(which == 0 ? QStringLiteral("Loaded Weight") : QStringLiteral("Loaded Bags"),
+                                                 "coopFieldLabel", 12, 600, AppTheme::Palette::slate700, block));
             auto *fieldRow = Kit::row(nullptr, 6);
             auto *edit = new QLineEdit(which == 0 ? loadedWeight(batch) : loadedBags(batch), block);
             edit->setObjectName((which == 0 ? QStringLiteral("coopLoadedWeight_") : QStringLiteral("coopLoadedBags_"))
@@ -282,8 +282,8 @@ void CoopDispatchScreen::rebuildTransportCards()
             else
                 connect(edit, &QLineEdit::textEdited, this, [this, batchId](const QString &t) { setLoadedBags(batchId, t); });
             fieldRow->addWidget(edit, 1);
-            fieldRow->addWidget(coopDispatchLabel(which == 0 ? QStringLiteral("kg") : QStringLiteral("bags"),
-                                                  "coopFieldSuffix", 12, 500, AppTheme::Palette::slate500, block));
+            fieldRow->addWidget(dispatchLabel(which == 0 ? QStringLiteral("kg") : QStringLiteral("bags"),
+                                              "coopFieldSuffix", 12, 500, AppTheme::Palette::slate500, block));
             fieldColumn->addLayout(fieldRow);
             fields->addLayout(fieldColumn, 1);
         }
@@ -434,8 +434,8 @@ void CoopDispatchScreen::showTicket()
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("verified_user"), 24, QColor(AppTheme::Palette::emerald700)));
     head->addStretch(1);
     head->addWidget(icon);
-    QLabel *issued = coopDispatchLabel(QStringLiteral("DISPATCH WAYBILL ISSUED"), "coopTicketIssued", 15, 800, AppTheme::Palette::emerald800,
-                                       content);
+    QLabel *issued = dispatchLabel(QStringLiteral("DISPATCH WAYBILL ISSUED"), "coopTicketIssued", 15, 800, AppTheme::Palette::emerald800,
+                                   content);
     issued->setWordWrap(false);
     head->addWidget(issued);
     head->addStretch(1);

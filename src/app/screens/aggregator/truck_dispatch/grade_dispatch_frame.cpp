@@ -1,5 +1,7 @@
 #include "screens/aggregator/truck_dispatch/grade_dispatch_screen.h"
 
+#include "screens/aggregator/busy_page.h"
+#include "screens/aggregator/dispatch_list_controls.h"
 #include "screens/aggregator/truck_dispatch/grade_dispatch_blocks.h"
 #include "theme/palette.h"
 
@@ -73,13 +75,7 @@ void GradeDispatchScreen::buildFrame()
     }
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("gradeDispatchBody"));
-    auto *loading = new QWidget(m_body);
-    loading->setObjectName(QStringLiteral("gradeDispatchLoading"));
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
-    m_body->addWidget(loading);
+    addBusyPage(m_body, QStringLiteral("gradeDispatchLoading"));
 
     auto *content = new QWidget(m_body);
     auto *contentColumn = Kit::column(content, {0, 0, 0, 0}, 0);
@@ -160,12 +156,8 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     m_controls->setContentsMargins(0, 0, 0, 0);
     m_controls->setHorizontalSpacing(10);
     m_controls->setVerticalSpacing(8);
-    m_search = new QLineEdit(controls);
-    m_search->setObjectName(QStringLiteral("gradeSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search lots by output lot code, source lot, or location..."));
-    m_search->setClearButtonEnabled(true);
-    m_search->setMinimumHeight(42);
-    m_search->addAction(LineIcons::search(18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
+    m_search = dispatchSearchField(QStringLiteral("gradeSearch"),
+                                   QStringLiteral("Search lots by output lot code, source lot, or location..."), 42, controls);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_shown->setQuery(text.trimmed());
         openEditorsOfSelection();

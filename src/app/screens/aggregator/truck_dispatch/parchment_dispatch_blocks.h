@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "screens/aggregator/truck_dispatch/mill_dispatch_waybill_sheet.h"
 #include "screens/aggregator/truck_dispatch/parchment_lot_list.h"
+#include "screens/aggregator/truck_dispatch/truck_dispatch_blocks.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "widgets/app_snack_bar.h"
@@ -53,14 +54,6 @@ inline const QStringList &millTitles()
     return list;
 }
 
-inline QLabel *millLabel(const QString &text, const char *name, int pixelSize, int weight, QRgb colour, QWidget *parent)
-{
-    QLabel *label = Kit::text(text, {pixelSize, weight, QColor::fromRgba(colour)}, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 inline QScrollArea *millScroll(QWidget *content, QWidget *parent)
 {
     auto *scroll = Kit::scrollArea(parent, {}, Kit::Scrolling::vertical);
@@ -73,7 +66,7 @@ inline QScrollArea *millScroll(QWidget *content, QWidget *parent)
 
 inline QLabel *millPill(QWidget *parent, const char *name)
 {
-    QLabel *pill = millLabel(QString(), name, 12, 700, kMillTeal, parent);
+    QLabel *pill = dispatchLabel(QString(), name, 12, 700, kMillTeal, parent);
     pill->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %teal100; color: %teal700; border-radius: 12px; padding: 4px 10px;")));
     return pill;
 }
@@ -82,9 +75,9 @@ inline QLabel *millPill(QWidget *parent, const char *name)
 inline void millSummaryRow(QVBoxLayout *column, const QString &label, const QString &value, QWidget *parent)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(millLabel(label, "millSummaryLabel", 13, 500, AppTheme::Palette::slate500, parent));
+    row->addWidget(dispatchLabel(label, "millSummaryLabel", 13, 500, AppTheme::Palette::slate500, parent));
     row->addStretch(1);
-    QLabel *shown = millLabel(value, "millSummaryValue", 13, 700, AppTheme::Palette::slate900, parent);
+    QLabel *shown = dispatchLabel(value, "millSummaryValue", 13, 700, AppTheme::Palette::slate900, parent);
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(shown);
     column->addLayout(row);

@@ -1,5 +1,6 @@
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_screen.h"
 
+#include "screens/aggregator/first_failure.h"
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_blocks.h"
 #include "theme/palette.h"
 
@@ -15,6 +16,7 @@
 #include "screens/aggregator/truck_dispatch/parchment_lot_list.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
+#include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/dispatch_destination_search_field.h"
@@ -56,9 +58,9 @@ MillStepBadge::MillStepBadge(int number, QWidget *parent)
     m_circle->setAlignment(Qt::AlignCenter);
     row->addWidget(m_circle);
     auto *texts = Kit::column(nullptr, 0);
-    m_title = millLabel(QString(), "millStepTitle", 13, 700, AppTheme::Palette::slate900, this);
+    m_title = dispatchLabel(QString(), "millStepTitle", 13, 700, AppTheme::Palette::slate900, this);
     m_title->setMaximumWidth(160);
-    m_subtitle = millLabel(QString(), "millStepSubtitle", 11, 400, AppTheme::Palette::slate500, this);
+    m_subtitle = dispatchLabel(QString(), "millStepSubtitle", 11, 400, AppTheme::Palette::slate500, this);
     m_subtitle->setMaximumWidth(160);
     for (QLabel *label : {m_title, m_subtitle})
         label->setWordWrap(false);
@@ -172,43 +174,21 @@ QCoro::Task<> ParchmentDispatchScreen::loadData(quint64 serial)
         warehousesTask.emplace(listWarehouses(QString()));
     QCoro::Task<QList<DispatchDestinationRecord>> destinationsTask = state.searchDispatchDestinations(100, QString());
 
-    std::exception_ptr failure;
     QList<QVariantMap> lots;
     std::optional<QString> name;
     std::optional<QString> facilityId;
     QList<QVariantMap> warehouses;
     QList<DispatchDestinationRecord> destinations;
-    const auto keep = [&failure] {
-        if (!failure)
-            failure = std::current_exception();
-    };
-    try {
-        lots = co_await std::move(lotsTask);
-    } catch (...) {
-        keep();
-    }
-    try {
-        name = co_await std::move(nameTask);
-    } catch (...) {
-        keep();
-    }
-    try {
-        facilityId = co_await std::move(idTask);
-    } catch (...) {
-        keep();
-    }
-    if (warehousesTask) {
-        try {
-            warehouses = co_await std::move(*warehousesTask);
-        } catch (...) {
-            keep();
-        }
-    }
-    try {
-        destinations = co_await std::move(destinationsTask);
-    } catch (...) {
-        keep();
-    }
+    const std::exception_ptr lotsFailure = co_await Awaited::failureOf(std::move(lotsTask), lots);
+    const std::exception_ptr nameFailure = co_await Awaited::failureOf(std::move(nameTask), name);
+    const std::exception_ptr idFailure = co_await Awaited::failureOf(std::move(idTask), facilityId);
+    std::exception_ptr warehousesFailure;
+    if (warehousesTask)
+        warehousesFailure = co_await Awaited::failureOf(std::move(*warehousesTask), warehouses);
+    const std::exception_ptr destinationsFailure =
+        co_await Awaited::failureOf(std::move(destinationsTask), destinations);
+    const std::exception_ptr failure =
+        firstFailure({lotsFailure, nameFailure, idFailure, warehousesFailure, destinationsFailure});
     if (!self || serial != m_loadSerial)
         co_return;
     m_loading = false;

@@ -1,5 +1,7 @@
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_screen.h"
 
+#include "screens/aggregator/busy_page.h"
+#include "screens/aggregator/dispatch_list_controls.h"
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_blocks.h"
 #include "theme/palette.h"
 
@@ -58,13 +60,7 @@ void ParchmentDispatchScreen::buildShell()
     }
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("millDispatchBody"));
-    auto *loading = new QWidget(m_body);
-    loading->setObjectName(QStringLiteral("millDispatchLoading"));
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
-    m_body->addWidget(loading);
+    addBusyPage(m_body, QStringLiteral("millDispatchLoading"));
 
     auto *wizard = new QWidget(m_body);
     auto *wizardColumn = Kit::column(wizard, {0, 0, 0, 0}, 0);
@@ -107,8 +103,8 @@ void ParchmentDispatchScreen::buildShell()
     connect(m_barBack, &QPushButton::clicked, this, [this] { goToStep(m_step - 1); });
     barRow->addWidget(m_barBack);
     auto *barTexts = Kit::column(nullptr, 2);
-    m_barCount = millLabel(QString(), "millBarCount", 14, 700, AppTheme::Palette::slate900, m_bar);
-    m_barTotals = millLabel(QString(), "millBarTotals", 12, 400, AppTheme::Palette::slate500, m_bar);
+    m_barCount = dispatchLabel(QString(), "millBarCount", 14, 700, AppTheme::Palette::slate900, m_bar);
+    m_barTotals = dispatchLabel(QString(), "millBarTotals", 12, 400, AppTheme::Palette::slate500, m_bar);
     barTexts->addWidget(m_barCount);
     barTexts->addWidget(m_barTotals);
     barRow->addLayout(barTexts, 1);
@@ -138,9 +134,9 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     header->setObjectName(QStringLiteral("millLotsHeader"));
     auto *headerRow = Kit::row(header, {18, 14, 14, 14}, 12);
     auto *headerTexts = Kit::column(nullptr, 4);
-    headerTexts->addWidget(millLabel(QStringLiteral("Dry parchment · mill dispatch"), "millLotsTitle", 17, 700,
-                                     AppTheme::Palette::slate900, header));
-    m_lotsSubtitle = millLabel(QString(), "millLotsSubtitle", 13, 400, AppTheme::Palette::slate500, header);
+    headerTexts->addWidget(dispatchLabel(QStringLiteral("Dry parchment · mill dispatch"), "millLotsTitle", 17, 700,
+                                         AppTheme::Palette::slate900, header));
+    m_lotsSubtitle = dispatchLabel(QString(), "millLotsSubtitle", 13, 400, AppTheme::Palette::slate500, header);
     m_lotsSubtitle->setWordWrap(true);
     headerTexts->addWidget(m_lotsSubtitle);
     headerRow->addLayout(headerTexts, 1);
@@ -150,25 +146,16 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     m_countPill = millPill(m_lotsPills, "millCountPill");
     pillRow->addWidget(m_readyPill);
     pillRow->addWidget(m_countPill);
-    auto *refresh = new QToolButton(m_lotsPills);
-    refresh->setObjectName(QStringLiteral("millRefresh"));
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 20, QColor(AppTheme::Palette::teal700)));
-    refresh->setIconSize(QSize(20, 20));
-    refresh->setAutoRaise(true);
-    refresh->setCursor(Qt::PointingHandCursor);
+    QToolButton *refresh = dispatchIconButton(QStringLiteral("refresh"), 20, AppTheme::Palette::teal700,
+                                              QStringLiteral("Refresh"), QStringLiteral("millRefresh"), m_lotsPills);
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     pillRow->addWidget(refresh);
     headerRow->addWidget(m_lotsPills, 0, Qt::AlignVCenter);
     column->addWidget(header);
 
     auto *searchRow = Kit::row(nullptr, 10);
-    m_searchField = new QLineEdit(page);
-    m_searchField->setObjectName(QStringLiteral("millLotSearch"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search lot code, grade, or variety…"));
-    m_searchField->setClearButtonEnabled(true);
-    m_searchField->setMinimumHeight(44);
-    m_searchField->addAction(LineIcons::search(18, QColor(AppTheme::Palette::slate500)), QLineEdit::LeadingPosition);
+    m_searchField = dispatchSearchField(QStringLiteral("millLotSearch"),
+                                        QStringLiteral("Search lot code, grade, or variety…"), 44, page);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) { setSearchText(text); });
     searchRow->addWidget(m_searchField, 1);
     m_selectAll = Kit::secondaryButton(QString(), page);
@@ -178,22 +165,12 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     column->addLayout(searchRow);
 
     // A failed load: why, and a retry.
-    m_loadErrorBox = Kit::styledFrame(page, QStringLiteral("millLoadError"), AppTheme::sheet(QStringLiteral("QFrame#millLoadError { background: %red50; border: 1px solid %red200;"
-                                                 " border-radius: 12px; }")));
-    {
-        auto *row = Kit::row(m_loadErrorBox, {14, 10, 10, 10});
-        auto *texts = Kit::column(nullptr, 2);
-        texts->addWidget(millLabel(QStringLiteral("Unable to load dry parchment lots"), "millLoadErrorTitle", 14, 700,
-                                   AppTheme::Palette::red800, m_loadErrorBox));
-        m_loadErrorText = millLabel(QString(), "millLoadErrorText", 13, 400, AppTheme::Palette::red700, m_loadErrorBox);
-        m_loadErrorText->setWordWrap(true);
-        texts->addWidget(m_loadErrorText);
-        row->addLayout(texts, 1);
-        QPushButton *retry = Kit::secondaryButton(QStringLiteral("Retry"), m_loadErrorBox);
-        retry->setObjectName(QStringLiteral("millRetry"));
-        connect(retry, &QPushButton::clicked, this, [this] { reload(); });
-        row->addWidget(retry, 0, Qt::AlignVCenter);
-    }
+    const DispatchLoadError loadError =
+        dispatchLoadError(page, QStringLiteral("millLoadError"), QStringLiteral("Unable to load dry parchment lots"),
+                          "millLoadErrorTitle", "millLoadErrorText", QStringLiteral("millRetry"), -1);
+    m_loadErrorBox = loadError.box;
+    m_loadErrorText = loadError.reason;
+    connect(loadError.retry, &QPushButton::clicked, this, [this] { reload(); });
     column->addWidget(m_loadErrorBox);
 
     m_lotBody = new QStackedWidget(page);
@@ -204,10 +181,10 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
         auto *icon = new QLabel(empty);
         icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory_2"), 44, QColor(AppTheme::Palette::slate400)));
         emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
-        m_emptyTitle = millLabel(QString(), "millEmptyTitle", 16, 700, AppTheme::Palette::slate800, empty);
+        m_emptyTitle = dispatchLabel(QString(), "millEmptyTitle", 16, 700, AppTheme::Palette::slate800, empty);
         m_emptyTitle->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(m_emptyTitle);
-        m_emptyLine = millLabel(QString(), "millEmptyLine", 13, 400, AppTheme::Palette::slate500, empty);
+        m_emptyLine = dispatchLabel(QString(), "millEmptyLine", 13, 400, AppTheme::Palette::slate500, empty);
         m_emptyLine->setAlignment(Qt::AlignCenter);
         m_emptyLine->setWordWrap(true);
         emptyColumn->addWidget(m_emptyLine);
@@ -258,7 +235,7 @@ QWidget *ParchmentDispatchScreen::buildDestinationsStep()
     QFrame *card = Kit::card(holder, QStringLiteral("kycCard"));
     card->setObjectName(QStringLiteral("millDestinationsCard"));
     auto *cardColumn = Kit::column(card, {18, 16, 18, 16}, 14);
-    cardColumn->addWidget(millLabel(QStringLiteral("Custody destinations"), "millDestinationsTitle", 16, 700, AppTheme::Palette::slate900, card));
+    cardColumn->addWidget(dispatchLabel(QStringLiteral("Custody destinations"), "millDestinationsTitle", 16, 700, AppTheme::Palette::slate900, card));
     const auto makeField = [this, card](Choice *choice, const QString &label, const QString &hint, const QString &title,
                                         const QString &body, QStringList types, const char *name) {
         DispatchDestinationFieldInputs inputs;
@@ -326,7 +303,7 @@ QWidget *ParchmentDispatchScreen::buildTransportStep()
     QFrame *card = Kit::card(holder, QStringLiteral("kycCard"));
     card->setObjectName(QStringLiteral("millTransportCard"));
     auto *cardColumn = Kit::column(card, {18, 16, 18, 16}, 6);
-    cardColumn->addWidget(millLabel(QStringLiteral("Transport details"), "millTransportTitle", 16, 700, AppTheme::Palette::slate900, card));
+    cardColumn->addWidget(dispatchLabel(QStringLiteral("Transport details"), "millTransportTitle", 16, 700, AppTheme::Palette::slate900, card));
     struct TransportField {
         const char *label;
         const char *name;
@@ -340,12 +317,12 @@ QWidget *ParchmentDispatchScreen::buildTransportStep()
         {"Security seal *", "millSeal", ParchmentDispatch::kSealMinimum, &m_seal},
     };
     for (const TransportField &field : transportFields) {
-        cardColumn->addWidget(millLabel(QString::fromUtf8(field.label), "millFieldLabel", 13, 600, AppTheme::Palette::slate700, card));
+        cardColumn->addWidget(dispatchLabel(QString::fromUtf8(field.label), "millFieldLabel", 13, 600, AppTheme::Palette::slate700, card));
         auto *edit = new QLineEdit(card);
         edit->setObjectName(QLatin1String(field.name));
         edit->setMinimumHeight(42);
         cardColumn->addWidget(edit);
-        QLabel *error = millLabel(QString(), "millFieldError", 12, 500, AppTheme::Palette::red600, card);
+        QLabel *error = dispatchLabel(QString(), "millFieldError", 12, 500, AppTheme::Palette::red600, card);
         error->setObjectName(QLatin1String(field.name) + QStringLiteral("Error"));
         error->hide();
         cardColumn->addWidget(error);
@@ -355,8 +332,8 @@ QWidget *ParchmentDispatchScreen::buildTransportStep()
         m_transportMinimums.append(field.minimum);
     }
     m_driverPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    cardColumn->addWidget(millLabel(QStringLiteral("Load variance reason (optional; only if truck load is short)"),
-                                    "millFieldLabel", 13, 600, AppTheme::Palette::slate700, card));
+    cardColumn->addWidget(dispatchLabel(QStringLiteral("Load variance reason (optional; only if truck load is short)"),
+                                        "millFieldLabel", 13, 600, AppTheme::Palette::slate700, card));
     m_variance = new QPlainTextEdit(card);
     m_variance->setObjectName(QStringLiteral("millVariance"));
     m_variance->setFixedHeight(64);
@@ -376,7 +353,7 @@ QFrame *ParchmentDispatchScreen::buildManifestSummaryCard(bool transportStep, QW
     card->setObjectName(QStringLiteral("millManifestSummary"));
     auto *column = Kit::column(card, {18, 16, 18, 16}, 8);
     auto *head = new QHBoxLayout;
-    head->addWidget(millLabel(QStringLiteral("Manifest summary"), "millSummaryTitle", 16, 700, AppTheme::Palette::slate900, card), 1);
+    head->addWidget(dispatchLabel(QStringLiteral("Manifest summary"), "millSummaryTitle", 16, 700, AppTheme::Palette::slate900, card), 1);
     QPushButton *editLots = Kit::textButton(QStringLiteral("Edit lots"), card);
     editLots->setObjectName(QStringLiteral("millEditLots"));
     connect(editLots, &QPushButton::clicked, this, [this] { goToStep(0); });
@@ -405,7 +382,7 @@ QFrame *ParchmentDispatchScreen::buildManifestSummaryCard(bool transportStep, QW
     divider->setFixedHeight(1);
     divider->setStyleSheet(AppTheme::sheet(QStringLiteral("background: %slate200;")));
     column->addWidget(divider);
-    column->addWidget(millLabel(QStringLiteral("Lot lines"), "millSummaryLines", 13, 700, AppTheme::Palette::slate700, card));
+    column->addWidget(dispatchLabel(QStringLiteral("Lot lines"), "millSummaryLines", 13, 700, AppTheme::Palette::slate700, card));
     for (const QVariantMap &lot : lots) {
         const QString code = DispatchFields::present(lot, QStringLiteral("lot_code"))
                                  ? DispatchFields::text(lot, QStringLiteral("lot_code"))
