@@ -1,5 +1,6 @@
 #include "screens/facility_admin/dispute_queue_screen.h"
 
+#include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
@@ -13,7 +14,6 @@
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFrame>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -50,16 +50,10 @@ public:
         accept->setObjectName(QStringLiteral("disputeAcceptSwitch"));
         accept->setChecked(true);
         column->addWidget(accept);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), this);
-        cancel->setObjectName(QStringLiteral("disputeResolveCancel"));
-        cancel->setProperty("kvRole", QStringLiteral("text"));
+        cancel = StaffFloorWidgets::dismissButton(QStringLiteral("Cancel"), QStringLiteral("disputeResolveCancel"), this);
         save = new Kit::BusyButton(QStringLiteral("Save"), this);
         save->setObjectName(QStringLiteral("disputeResolveSave"));
-        buttons->addWidget(cancel);
-        buttons->addWidget(save);
-        column->addLayout(buttons);
+        StaffFloorWidgets::addButtonRow(column, cancel, save);
     }
 
     QPlainTextEdit *resolution = nullptr;
