@@ -11,7 +11,6 @@
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QAbstractButton>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -67,16 +66,8 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
         note->setObjectName(QStringLiteral("financeNoteField"));
         note->setFixedHeight(note->fontMetrics().lineSpacing() * 2 + 24);
         column->addWidget(note);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
-        cancel->setObjectName(QStringLiteral("dialogCancelButton"));
-    AppTheme::setRole(cancel, AppTheme::Role::textButton);
-        auto *confirm = new QPushButton(QStringLiteral("Approve"), form);
-        confirm->setObjectName(QStringLiteral("decideAdjustmentButton"));
-        buttons->addWidget(cancel);
-        buttons->addWidget(confirm);
-        column->addLayout(buttons);
+        QPushButton *confirm = FinanceQueuePage::addDialogButtons(column, form, modal, QStringLiteral("Approve"),
+                                                                  QStringLiteral("decideAdjustmentButton"));
         // The switch's title and the button say what will be done; a rejection is not
         // offered in the green of an approval.
         auto followDecision = [confirm, decisionTitle](bool on) {
@@ -87,10 +78,6 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
         QObject::connect(decision, &QAbstractButton::toggled, form, followDecision);
         followDecision(decision->isChecked());
         QPointer<ResponsiveModal> guard(modal);
-        QObject::connect(cancel, &QPushButton::clicked, form, [guard] {
-            if (guard)
-                guard->dismiss();
-        });
         QPointer<QPushButton> confirmGuard(confirm);
         QObject::connect(confirm, &QPushButton::clicked, form, [self, guard, confirmGuard, adjustmentId, note, decision] {
             if (!confirmGuard)
