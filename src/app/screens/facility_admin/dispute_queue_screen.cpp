@@ -10,6 +10,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QCheckBox>
@@ -40,12 +41,8 @@ public:
     {
         setObjectName(QStringLiteral("disputeResolveForm"));
         auto *column = Kit::column(this, {24, 4, 24, 20}, 12);
-        column->addWidget(Kit::text(QStringLiteral("Resolution and adjustment basis"),
-                                    {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
-        resolution = new QPlainTextEdit(this);
-        resolution->setObjectName(QStringLiteral("disputeResolutionField"));
-        resolution->setFixedHeight(3 * resolution->fontMetrics().lineSpacing() + 24);
-        column->addWidget(resolution);
+        resolution = Kit::addTextArea(column, QStringLiteral("Resolution and adjustment basis"),
+                                      QStringLiteral("disputeResolutionField"), 3, this);
         accept = new QCheckBox(QStringLiteral("Accept resolution"), this);
         accept->setObjectName(QStringLiteral("disputeAcceptSwitch"));
         accept->setChecked(true);

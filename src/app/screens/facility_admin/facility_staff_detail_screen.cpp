@@ -17,6 +17,7 @@
 #include "widgets/button_caption.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/modal_parts.h"
 
@@ -65,11 +66,7 @@ public:
         column->addWidget(m_completedButton);
         m_expiryButton = dateRow(QStringLiteral("staffCompetencyExpiry"));
         column->addWidget(m_expiryButton);
-        column->addWidget(Kit::text(QStringLiteral("Notes (optional)"), {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
-        m_notes = new QPlainTextEdit(this);
-        m_notes->setObjectName(QStringLiteral("staffCompetencyNotes"));
-        m_notes->setFixedHeight(2 * m_notes->fontMetrics().lineSpacing() + 24);
-        column->addWidget(m_notes);
+        m_notes = Kit::addTextArea(column, QStringLiteral("Notes (optional)"), QStringLiteral("staffCompetencyNotes"), 2, this);
         m_attach = new QPushButton(this);
         m_attach->setObjectName(QStringLiteral("staffCompetencyAttach"));
         m_attach->setProperty("kvRole", QStringLiteral("text"));

@@ -20,6 +20,7 @@
 #include "widgets/button_caption.h"
 #include "widgets/facility_picker_flow.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/modal_parts.h"
 
@@ -109,11 +110,7 @@ public:
     {
         setObjectName(QStringLiteral("staffEndAccessForm"));
         auto *column = Kit::column(this, {24, 4, 24, 20}, 10);
-        column->addWidget(Kit::text(QStringLiteral("Reason"), {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
-        reason = new QPlainTextEdit(this);
-        reason->setObjectName(QStringLiteral("staffEndAccessReason"));
-        reason->setFixedHeight(2 * reason->fontMetrics().lineSpacing() + 24);
-        column->addWidget(reason);
+        reason = Kit::addTextArea(column, QStringLiteral("Reason"), QStringLiteral("staffEndAccessReason"), 2, this);
         cancel = StaffFloorWidgets::dismissButton(QStringLiteral("Cancel"), QStringLiteral("staffEndAccessCancel"), this);
         confirm = new QPushButton(buttonCaption(QStringLiteral("End access")), this);
         confirm->setObjectName(QStringLiteral("staffEndAccessConfirm"));
@@ -481,13 +478,8 @@ QCoro::Task<> FacilityStaffScreen::runAssignDuty(QVariantMap member)
     const QString departmentId = choice.value(QStringLiteral("department")).toString();
     if (departmentId.isEmpty())
         co_return;
-    std::exception_ptr failure;
-    try {
-        const QString duty = choice.value(QStringLiteral("duty")).toString();
-        co_await state->assignProcessorDepartmentDuty(departmentId, duty, phone);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const QString duty = choice.value(QStringLiteral("duty")).toString();
+    const std::exception_ptr failure = co_await Awaited::failureOf(state->assignProcessorDepartmentDuty(departmentId, duty, phone));
     if (!self)
         co_return;
     if (failure) {

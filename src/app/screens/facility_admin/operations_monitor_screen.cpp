@@ -16,6 +16,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/modal_parts.h"
 
@@ -96,12 +97,8 @@ public:
         column->addWidget(Kit::text(QStringLiteral("Voiding this dispatch will cancel the waybill and restore all linked harvest "
                                                    "batches back to active facility storage inventory."),
                                     {13, 400, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
-        column->addWidget(Kit::text(QStringLiteral("Cancellation Reason *"), {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
-        reason = new QPlainTextEdit(this);
-        reason->setObjectName(QStringLiteral("monitorVoidReason"));
+        reason = Kit::addTextArea(column, QStringLiteral("Cancellation Reason *"), QStringLiteral("monitorVoidReason"), 2, this);
         reason->setPlaceholderText(QStringLiteral("e.g. Truck breakdown, seal broken before exit"));
-        reason->setFixedHeight(2 * reason->fontMetrics().lineSpacing() + 24);
-        column->addWidget(reason);
         keep = StaffFloorWidgets::dismissButton(QStringLiteral("Keep Active"), QStringLiteral("monitorVoidKeep"), this);
         confirm = new Kit::BusyButton(QStringLiteral("Void Dispatch"), this);
         confirm->setObjectName(QStringLiteral("monitorVoidConfirm"));

@@ -7,6 +7,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QAbstractButton>
@@ -59,11 +60,7 @@ QCoro::Task<> FinanceCreditDisputesScreen::resolve(QVariantMap row, QPointer<QPu
                                                        true, new ReadinessSwitch, QStringLiteral("Reverse deduction and restore settlement"));
         QAbstractButton *uphold = upholdField.toggle;
         column->addWidget(upholdField.box);
-        column->addWidget(Kit::text(QStringLiteral("Resolution notes"), {13, 600, AppTheme::Palette::slate600}, form, Kit::TextLook::plain));
-        auto *notes = new QPlainTextEdit(form);
-        notes->setObjectName(QStringLiteral("resolutionNotesField"));
-        notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 3 + 24);
-        column->addWidget(notes);
+        auto *notes = Kit::addTextArea(column, QStringLiteral("Resolution notes"), QStringLiteral("resolutionNotesField"), 3, form);
         QPushButton *submit = FinanceQueuePage::addDialogButtons(column, form, modal, QStringLiteral("Submit"),
                                                                  QStringLiteral("submitResolutionButton"));
         QPointer<ResponsiveModal> guard(modal);

@@ -8,6 +8,7 @@
 #include "utils/awaited.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QAbstractButton>
@@ -61,11 +62,7 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
         QAbstractButton *decision = decisionField.toggle;
         QLabel *decisionTitle = decisionField.title;
         column->addWidget(decisionField.box);
-        column->addWidget(Kit::text(QStringLiteral("Finance note (optional)"), {13, 600, AppTheme::Palette::slate600}, form, Kit::TextLook::plain));
-        auto *note = new QPlainTextEdit(form);
-        note->setObjectName(QStringLiteral("financeNoteField"));
-        note->setFixedHeight(note->fontMetrics().lineSpacing() * 2 + 24);
-        column->addWidget(note);
+        auto *note = Kit::addTextArea(column, QStringLiteral("Finance note (optional)"), QStringLiteral("financeNoteField"), 2, form);
         QPushButton *confirm = FinanceQueuePage::addDialogButtons(column, form, modal, QStringLiteral("Approve"),
                                                                   QStringLiteral("decideAdjustmentButton"));
         // The switch's title and the button say what will be done; a rejection is not

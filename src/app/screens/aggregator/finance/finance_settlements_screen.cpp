@@ -579,15 +579,10 @@ QCoro::Task<> FinanceSettlementsScreen::runApplyDeductions(QVariantMap settlemen
     QPointer<FinanceSettlementsScreen> self(this);
     AppState *state = m_state;
     const QString id = SR::settlementId(settlement);
-    std::exception_ptr failure;
     Money applied;
     // The same prefix on every press: the backend applies a settlement's deductions once.
     const QString prefix = QStringLiteral("settlement:") + id;
-    try {
-        applied = co_await state->applyPolicyCreditDeductions(prefix, id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(state->applyPolicyCreditDeductions(prefix, id), applied);
     if (!self)
         co_return;
     if (failure) {
