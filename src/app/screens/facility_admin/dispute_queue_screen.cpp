@@ -1,5 +1,6 @@
 #include "screens/facility_admin/dispute_queue_screen.h"
 
+#include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
@@ -9,11 +10,11 @@
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFrame>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -40,26 +41,16 @@ public:
     {
         setObjectName(QStringLiteral("disputeResolveForm"));
         auto *column = Kit::column(this, {24, 4, 24, 20}, 12);
-        column->addWidget(Kit::text(QStringLiteral("Resolution and adjustment basis"),
-                                    {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
-        resolution = new QPlainTextEdit(this);
-        resolution->setObjectName(QStringLiteral("disputeResolutionField"));
-        resolution->setFixedHeight(3 * resolution->fontMetrics().lineSpacing() + 24);
-        column->addWidget(resolution);
+        resolution = Kit::addTextArea(column, QStringLiteral("Resolution and adjustment basis"),
+                                      QStringLiteral("disputeResolutionField"), 3, this);
         accept = new QCheckBox(QStringLiteral("Accept resolution"), this);
         accept->setObjectName(QStringLiteral("disputeAcceptSwitch"));
         accept->setChecked(true);
         column->addWidget(accept);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), this);
-        cancel->setObjectName(QStringLiteral("disputeResolveCancel"));
-        cancel->setProperty("kvRole", QStringLiteral("text"));
+        cancel = StaffFloorWidgets::dismissButton(QStringLiteral("Cancel"), QStringLiteral("disputeResolveCancel"), this);
         save = new Kit::BusyButton(QStringLiteral("Save"), this);
         save->setObjectName(QStringLiteral("disputeResolveSave"));
-        buttons->addWidget(cancel);
-        buttons->addWidget(save);
-        column->addLayout(buttons);
+        StaffFloorWidgets::addButtonRow(column, cancel, save);
     }
 
     QPlainTextEdit *resolution = nullptr;

@@ -13,6 +13,7 @@
 #include "widgets/button_caption.h"
 #include "widgets/centring_row.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
@@ -191,12 +192,9 @@ SubmitDisputeScreen::SubmitDisputeScreen(AppState &state, const QVariantMap &row
                                  {13, 400, AppTheme::Palette::slate500}, card, Kit::TextLook::plain);
     guidance->setWordWrap(true);
     cardColumn->addWidget(guidance);
-    cardColumn->addWidget(Kit::text(QStringLiteral("Dispute explanation"), {13, 600, AppTheme::Palette::slate600}, card, Kit::TextLook::plain));
-    m_explanation = new QPlainTextEdit(card);
-    m_explanation->setObjectName(QStringLiteral("disputeExplanationField"));
+    m_explanation = Kit::addTextArea(cardColumn, QStringLiteral("Dispute explanation"), QStringLiteral("disputeExplanationField"), 5,
+                                     card);
     m_explanation->setAccessibleName(QStringLiteral("Dispute explanation"));
-    m_explanation->setFixedHeight(5 * m_explanation->fontMetrics().lineSpacing() + 24);
-    cardColumn->addWidget(m_explanation);
     m_sendButton = new Kit::BusyButton(QStringLiteral("Submit dispute"), card);
     m_sendButton->setObjectName(QStringLiteral("disputeSendButton"));
     m_sendButton->setIcon(AppIcon::icon(QStringLiteral("send"), 18, QColor::fromRgba(AppTheme::Palette::white)));

@@ -1,7 +1,7 @@
 #include "screens/facility_admin/facility_access_review_screen.h"
 
-#include "l10n/user_error_text.h"
 #include "navigation/page_flow.h"
+#include "screens/facility_admin/section_read.h"
 #include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
@@ -157,39 +157,25 @@ void FacilityAccessReviewScreen::reload()
 
 QCoro::Task<> FacilityAccessReviewScreen::loadStaff(int generation)
 {
-    QPointer<FacilityAccessReviewScreen> self(this);
-    AppState *state = &m_state;
-    std::optional<QList<QVariantMap>> rows;
-    QString failure;
-    try {
-        rows = co_await state->loadFacilityStaff();
-    } catch (...) {
-        failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Access review staff"));
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_staff = rows;
-    m_staffFailure = failure;
-    renderMembers();
-    renderReadiness(); // its counts are read against the members
+    return SectionReads::settle(this, m_state.loadFacilityStaff(), QStringLiteral("Access review staff"),
+                                [this, generation] { return generation == m_generation; },
+                                [this](SectionReads::SectionRead<QList<QVariantMap>> read) {
+                                    m_staff = read.value;
+                                    m_staffFailure = read.failure;
+                                    renderMembers();
+                                    renderReadiness(); // its counts are read against the members
+                                });
 }
 
 QCoro::Task<> FacilityAccessReviewScreen::loadReadiness(int generation)
 {
-    QPointer<FacilityAccessReviewScreen> self(this);
-    AppState *state = &m_state;
-    std::optional<QVariantMap> readiness;
-    QString failure;
-    try {
-        readiness = co_await state->loadProcessorStaffingReadiness();
-    } catch (...) {
-        failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Access review readiness"));
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_readiness = readiness;
-    m_readinessFailure = failure;
-    renderReadiness();
+    return SectionReads::settle(this, m_state.loadProcessorStaffingReadiness(), QStringLiteral("Access review readiness"),
+                                [this, generation] { return generation == m_generation; },
+                                [this](SectionReads::SectionRead<QVariantMap> read) {
+                                    m_readiness = read.value;
+                                    m_readinessFailure = read.failure;
+                                    renderReadiness();
+                                });
 }
 
 void FacilityAccessReviewScreen::renderReadiness()

@@ -19,6 +19,7 @@
 #include "widgets/centring_row.h"
 #include "widgets/flow_layout.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -73,12 +74,8 @@ QWidget *rosterDialogBody(ResponsiveModal *modal, const QString &line, const QLi
     QList<QWidget *> fields;
     for (const RosterInput &input : inputs) {
         if (input.lines > 1) {
-            column->addWidget(Kit::text(input.label, {13, 600, AppTheme::Palette::slate600}, form, Kit::TextLook::plain));
-            auto *edit = new QPlainTextEdit(form);
-            edit->setObjectName(input.objectName);
+            auto *edit = Kit::addTextArea(column, input.label, input.objectName, input.lines, form);
             edit->setPlainText(input.text);
-            edit->setFixedHeight(input.lines * edit->fontMetrics().lineSpacing() + 24);
-            column->addWidget(edit);
             fields.append(edit);
             continue;
         }

@@ -1,5 +1,6 @@
 #include "screens/facility_admin/facility_invitations_screen.h"
 
+#include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "theme/app_theme.h"
@@ -9,6 +10,7 @@
 #include "widgets/button_caption.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -253,10 +255,7 @@ QCoro::Task<> FacilityInvitationsScreen::revokeInvitation(QVariantMap row)
     QString who = invitationsScreenText(row.value(QStringLiteral("invited_name")));
     if (who.isEmpty())
         who = invitationsScreenText(row.value(QStringLiteral("invited_phone")));
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Revoke Invitation");
-    options.expandBody = false;
-    options.desktopMaxWidth = 460;
+    const ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Revoke Invitation"), QString(), 460);
     ResponsiveModal::BodyBuilder body = [who](ResponsiveModal *modal) -> QWidget * {
         auto *box = new QWidget;
         box->setObjectName(QStringLiteral("revokeInvitationDialog"));
@@ -266,17 +265,11 @@ QCoro::Task<> FacilityInvitationsScreen::revokeInvitation(QVariantMap row)
                                      {14, 400, AppTheme::Palette::slate600}, box, Kit::TextLook::plain);
         question->setWordWrap(true);
         column->addWidget(question);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        auto *cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), box);
-        cancel->setObjectName(QStringLiteral("revokeInvitationCancel"));
-        cancel->setProperty("kvRole", QStringLiteral("text"));
+        auto *cancel = StaffFloorWidgets::dismissButton(QStringLiteral("Cancel"), QStringLiteral("revokeInvitationCancel"), box);
         auto *revoke = new QPushButton(buttonCaption(QStringLiteral("Revoke")), box);
         revoke->setObjectName(QStringLiteral("revokeInvitationConfirm"));
         AppTheme::setRole(revoke, AppTheme::Role::dangerButton);
-        buttons->addWidget(cancel);
-        buttons->addWidget(revoke);
-        column->addLayout(buttons);
+        StaffFloorWidgets::addButtonRow(column, cancel, revoke);
         QPointer<ResponsiveModal> guard(modal);
         QObject::connect(cancel, &QPushButton::clicked, box, [guard] {
             if (guard)

@@ -1,10 +1,10 @@
 #include "screens/facility_admin/facility_staff_detail_screen.h"
 
 #include "l10n/shown_dates.h"
-#include "l10n/user_error_text.h"
 #include "navigation/page_flow.h"
 #include "platform/clock.h"
 #include "platform/files/file_picker.h"
+#include "screens/facility_admin/section_read.h"
 #include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
@@ -17,7 +17,9 @@
 #include "widgets/button_caption.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QComboBox>
@@ -64,26 +66,16 @@ public:
         column->addWidget(m_completedButton);
         m_expiryButton = dateRow(QStringLiteral("staffCompetencyExpiry"));
         column->addWidget(m_expiryButton);
-        column->addWidget(Kit::text(QStringLiteral("Notes (optional)"), {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
-        m_notes = new QPlainTextEdit(this);
-        m_notes->setObjectName(QStringLiteral("staffCompetencyNotes"));
-        m_notes->setFixedHeight(2 * m_notes->fontMetrics().lineSpacing() + 24);
-        column->addWidget(m_notes);
+        m_notes = Kit::addTextArea(column, QStringLiteral("Notes (optional)"), QStringLiteral("staffCompetencyNotes"), 2, this);
         m_attach = new QPushButton(this);
         m_attach->setObjectName(QStringLiteral("staffCompetencyAttach"));
         m_attach->setProperty("kvRole", QStringLiteral("text"));
         m_attach->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("attachment"), 18, QColor::fromRgba(AppTheme::Palette::green700))));
         column->addWidget(m_attach, 0, Qt::AlignLeft);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), this);
-        cancel->setObjectName(QStringLiteral("staffCompetencyCancel"));
-        cancel->setProperty("kvRole", QStringLiteral("text"));
+        cancel = StaffFloorWidgets::dismissButton(QStringLiteral("Cancel"), QStringLiteral("staffCompetencyCancel"), this);
         save = new QPushButton(buttonCaption(QStringLiteral("Save")), this);
         save->setObjectName(QStringLiteral("staffCompetencySave"));
-        buttons->addWidget(cancel);
-        buttons->addWidget(save);
-        column->addLayout(buttons);
+        StaffFloorWidgets::addButtonRow(column, cancel, save);
 
         connect(m_completedButton, &QPushButton::clicked, this, [this] { pickCompleted(this); });
         connect(m_expiryButton, &QPushButton::clicked, this, [this] { pickExpiry(this); });
@@ -128,28 +120,31 @@ private:
     }
 
     // The pickers run as coroutines of their own; the form may be gone when they answer.
-    static QCoro::Task<> pickCompleted(StaffCompetencyForm *form)
+    // A date picked with `request` goes into `slot`.
+    template <typename Slot>
+    static QCoro::Task<> pickInto(StaffCompetencyForm *form, DatePickerRequest request, Slot StaffCompetencyForm::*slot)
     {
         QPointer<StaffCompetencyForm> self(form);
-        DatePickerRequest request{QDate(2010, 1, 1), form->m_today, form->m_completed, QStringLiteral("Completion date")};
         const std::optional<QDate> picked = co_await showDatePicker(form, request);
         if (!self || !picked)
             co_return;
-        // A chosen expiry stays, also when it now lies before the completion date.
-        self->m_completed = *picked;
+        self.data()->*slot = *picked;
         self->refresh();
+    }
+
+    static QCoro::Task<> pickCompleted(StaffCompetencyForm *form)
+    {
+        // A chosen expiry stays, also when it now lies before the completion date.
+        return pickInto(form, {QDate(2010, 1, 1), form->m_today, form->m_completed, QStringLiteral("Completion date")},
+                        &StaffCompetencyForm::m_completed);
     }
 
     static QCoro::Task<> pickExpiry(StaffCompetencyForm *form)
     {
-        QPointer<StaffCompetencyForm> self(form);
-        DatePickerRequest request{form->m_completed, QDate(2040, 1, 1), form->m_expiry.value_or(form->m_completed),
-                                  QStringLiteral("Expiry date")};
-        const std::optional<QDate> picked = co_await showDatePicker(form, request);
-        if (!self || !picked)
-            co_return;
-        self->m_expiry = *picked;
-        self->refresh();
+        return pickInto(form,
+                        {form->m_completed, QDate(2040, 1, 1), form->m_expiry.value_or(form->m_completed),
+                         QStringLiteral("Expiry date")},
+                        &StaffCompetencyForm::m_expiry);
     }
 
     static QCoro::Task<> attach(StaffCompetencyForm *form)
@@ -279,24 +274,17 @@ QCoro::Task<> FacilityStaffDetailScreen::loadDuties(int generation)
 
 QCoro::Task<> FacilityStaffDetailScreen::loadCompetencies(int generation)
 {
-    QPointer<FacilityStaffDetailScreen> self(this);
-    AppState *state = &m_state;
-    const QString phone = memberPhone();
-    QList<QVariantMap> rows;
-    QString failure;
-    try {
-        rows = co_await state->loadFacilityMemberCompetencies(phone);
-    } catch (...) {
-        failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Staff competencies"));
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    // A failed read is not "no records": the page says it could not load them and offers
-    // to read again, so no one records a competency the worker already holds.
-    m_competencies = rows;
-    m_competenciesFailure = failure;
-    renderCompetencies();
-    Q_EMIT loadSettled();
+    return SectionReads::settle(this, m_state.loadFacilityMemberCompetencies(memberPhone()), QStringLiteral("Staff competencies"),
+                                [this, generation] { return generation == m_generation; },
+                                [this](SectionReads::SectionRead<QList<QVariantMap>> read) {
+                                    // A failed read is not "no records": the page says it could not load
+                                    // them and offers to read again, so no one records a competency the
+                                    // worker already holds.
+                                    m_competencies = read.value.value_or(QList<QVariantMap>());
+                                    m_competenciesFailure = read.failure;
+                                    renderCompetencies();
+                                    Q_EMIT loadSettled();
+                                });
 }
 
 void FacilityStaffDetailScreen::renderDuties()
@@ -397,10 +385,7 @@ QCoro::Task<> FacilityStaffDetailScreen::runAddCompetency()
     QPointer<FacilityStaffDetailScreen> self(this);
     AppState *state = &m_state;
     const QDate today = Clock::current().now().date();
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Record competency");
-    options.expandBody = false;
-    options.desktopMaxWidth = 480;
+    const ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Record competency"), QString(), 480);
     ResponsiveModal::BodyBuilder body = [today](ResponsiveModal *modal) -> QWidget * {
         auto *form = new StaffCompetencyForm(today);
         QPointer<ResponsiveModal> guard(modal);

@@ -1,5 +1,6 @@
 #include "screens/facility_admin/facility_staff_invite_dialog.h"
 
+#include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/staff_floor_rules.h"
@@ -7,9 +8,9 @@
 #include "theme/palette.h"
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
-#include "widgets/button_caption.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/word_capitalization.h"
 
 #include <QtCore/QPointer>
@@ -17,7 +18,6 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStyledItemDelegate>
@@ -122,16 +122,10 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
                        1);
     column->addWidget(info);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), this);
-    m_cancel->setObjectName(QStringLiteral("staffInviteCancel"));
-    m_cancel->setProperty("kvRole", QStringLiteral("text"));
+    m_cancel = StaffFloorWidgets::dismissButton(QStringLiteral("Cancel"), QStringLiteral("staffInviteCancel"), this);
     m_send = new Kit::BusyButton(QStringLiteral("Send Invitation"), this);
     m_send->setObjectName(QStringLiteral("staffInviteSend"));
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_send);
-    column->addLayout(buttons);
+    StaffFloorWidgets::addButtonRow(column, m_cancel, m_send);
 
     connect(m_name, &QLineEdit::textChanged, this, [this] { entriesChanged(); });
     connect(m_phone, &QLineEdit::textChanged, this, [this] { entriesChanged(); });
@@ -212,11 +206,8 @@ QCoro::Task<> FacilityStaffInviteForm::runSend(QString name, QString phone, QStr
 
 QCoro::Task<bool> showFacilityStaffInviteDialog(QWidget *context, AppState &state, std::function<void(std::exception_ptr)> onFailure)
 {
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Invite Facility Member");
-    options.titleIcon = QStringLiteral("people");
-    options.expandBody = false;
-    options.desktopMaxWidth = 500;
+    const ResponsiveModalOptions options =
+        DesktopModalHelper::fittedOptions(QStringLiteral("Invite Facility Member"), QStringLiteral("people"), 500);
     AppState *appState = &state;
     ResponsiveModal::BodyBuilder body = [appState, onFailure](ResponsiveModal *modal) -> QWidget * {
         auto *form = new FacilityStaffInviteForm(*appState, onFailure);

@@ -1,12 +1,12 @@
 #include "screens/facility_admin/facility_staff_screen.h"
 
-#include "l10n/user_error_text.h"
 #include "navigation/page_flow.h"
 #include "screens/exporter/exporter_responsive_layout.h"
 #include "screens/facility_admin/facility_access_review_screen.h"
 #include "screens/facility_admin/facility_invitations_screen.h"
 #include "screens/facility_admin/facility_staff_detail_screen.h"
 #include "screens/facility_admin/facility_staff_invite_dialog.h"
+#include "screens/facility_admin/section_read.h"
 #include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
@@ -20,7 +20,9 @@
 #include "widgets/button_caption.h"
 #include "widgets/facility_picker_flow.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
@@ -85,18 +87,12 @@ public:
             QStringLiteral("processing_operator"));
         dutyCombo = duty.combo;
         column->addWidget(duty.box);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), this);
-        cancel->setObjectName(QStringLiteral("staffDutyCancel"));
-        cancel->setProperty("kvRole", QStringLiteral("text"));
+        cancel = StaffFloorWidgets::dismissButton(QStringLiteral("Cancel"), QStringLiteral("staffDutyCancel"), this);
         assign = new QPushButton(buttonCaption(QStringLiteral("Assign")), this);
         assign->setObjectName(QStringLiteral("staffDutyAssign"));
         // Only a facility with an active department can take a duty.
         assign->setEnabled(!departmentIds.isEmpty());
-        buttons->addWidget(cancel);
-        buttons->addWidget(assign);
-        column->addLayout(buttons);
+        StaffFloorWidgets::addButtonRow(column, cancel, assign);
     }
 
     QComboBox *departmentCombo = nullptr;
@@ -114,22 +110,12 @@ public:
     {
         setObjectName(QStringLiteral("staffEndAccessForm"));
         auto *column = Kit::column(this, {24, 4, 24, 20}, 10);
-        column->addWidget(Kit::text(QStringLiteral("Reason"), {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
-        reason = new QPlainTextEdit(this);
-        reason->setObjectName(QStringLiteral("staffEndAccessReason"));
-        reason->setFixedHeight(2 * reason->fontMetrics().lineSpacing() + 24);
-        column->addWidget(reason);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), this);
-        cancel->setObjectName(QStringLiteral("staffEndAccessCancel"));
-        cancel->setProperty("kvRole", QStringLiteral("text"));
+        reason = Kit::addTextArea(column, QStringLiteral("Reason"), QStringLiteral("staffEndAccessReason"), 2, this);
+        cancel = StaffFloorWidgets::dismissButton(QStringLiteral("Cancel"), QStringLiteral("staffEndAccessCancel"), this);
         confirm = new QPushButton(buttonCaption(QStringLiteral("End access")), this);
         confirm->setObjectName(QStringLiteral("staffEndAccessConfirm"));
         AppTheme::setRole(confirm, AppTheme::Role::dangerButton);
-        buttons->addWidget(cancel);
-        buttons->addWidget(confirm);
-        column->addLayout(buttons);
+        StaffFloorWidgets::addButtonRow(column, cancel, confirm);
     }
 
     QPlainTextEdit *reason = nullptr;
@@ -255,25 +241,18 @@ int FacilityStaffScreen::pendingInvitationBadge() const
 }
 
 template <typename T>
-QCoro::Task<> FacilityStaffScreen::settle(int generation, QCoro::Task<T> load, Pending<T> FacilityStaffScreen::*slot,
+QCoro::Task<> FacilityStaffScreen::settle(int generation, QCoro::Task<T> load, SectionReads::SectionRead<T> FacilityStaffScreen::*slot,
                                           void (FacilityStaffScreen::*render)())
 {
-    QPointer<FacilityStaffScreen> self(this);
-    std::optional<T> value;
-    QString failure;
-    try {
-        value = co_await std::move(load);
-    } catch (...) {
-        value.reset();
-        // Read in the classification's words, as every failed load is.
-        failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("FacilityStaffScreen"));
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    this->*slot = {true, std::move(value), failure};
-    if (render)
-        (this->*render)();
-    Q_EMIT loadSettled();
+    // Read in the classification's words, as every failed load is.
+    return SectionReads::settle(
+        this, std::move(load), QStringLiteral("FacilityStaffScreen"), [this, generation] { return generation == m_generation; },
+        [this, slot, render](SectionReads::SectionRead<T> read) {
+            this->*slot = std::move(read);
+            if (render)
+                (this->*render)();
+            Q_EMIT loadSettled();
+        });
 }
 
 void FacilityStaffScreen::reload()
@@ -474,10 +453,7 @@ QCoro::Task<> FacilityStaffScreen::runAssignDuty(QVariantMap member)
         co_return;
     const QList<QVariantMap> departments = *m_departments.value;
     const QString phone = staffRosterText(member.value(QStringLiteral("member_phone")));
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Assign duty to ") + phone;
-    options.expandBody = false;
-    options.desktopMaxWidth = 480;
+    const ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Assign duty to ") + phone, QString(), 480);
     ResponsiveModal::BodyBuilder body = [departments](ResponsiveModal *modal) -> QWidget * {
         auto *form = new StaffDutyForm(departments);
         QPointer<ResponsiveModal> guard(modal);
@@ -502,13 +478,8 @@ QCoro::Task<> FacilityStaffScreen::runAssignDuty(QVariantMap member)
     const QString departmentId = choice.value(QStringLiteral("department")).toString();
     if (departmentId.isEmpty())
         co_return;
-    std::exception_ptr failure;
-    try {
-        const QString duty = choice.value(QStringLiteral("duty")).toString();
-        co_await state->assignProcessorDepartmentDuty(departmentId, duty, phone);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const QString duty = choice.value(QStringLiteral("duty")).toString();
+    const std::exception_ptr failure = co_await Awaited::failureOf(state->assignProcessorDepartmentDuty(departmentId, duty, phone));
     if (!self)
         co_return;
     if (failure) {
@@ -529,10 +500,7 @@ QCoro::Task<> FacilityStaffScreen::runRevoke(QVariantMap member)
 {
     QPointer<FacilityStaffScreen> self(this);
     AppState *state = &m_state;
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("End facility access");
-    options.expandBody = false;
-    options.desktopMaxWidth = 480;
+    const ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("End facility access"), QString(), 480);
     ResponsiveModal::BodyBuilder body = [](ResponsiveModal *modal) -> QWidget * {
         auto *form = new StaffEndAccessForm;
         QPointer<ResponsiveModal> guard(modal);

@@ -3,6 +3,7 @@
 #include <QtCore/QList>
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
+#include "screens/facility_admin/section_read.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -52,17 +53,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    template <typename T>
-    struct Pending {
-        bool done = false;
-        std::optional<T> value; // none while loading or after a failure
-        QString failure;        // what a failed load reports to the user
-    };
-
     // Keeps one of the four loads in `slot` as done, with its value or none after a failure,
     // unless a newer reload started meanwhile; then redraws with `render` (when given).
     template <typename T>
-    QCoro::Task<> settle(int generation, QCoro::Task<T> load, Pending<T> FacilityStaffScreen::*slot,
+    QCoro::Task<> settle(int generation, QCoro::Task<T> load, SectionReads::SectionRead<T> FacilityStaffScreen::*slot,
                          void (FacilityStaffScreen::*render)());
     QCoro::Task<> runInvite();
     QCoro::Task<> runAssignDuty(QVariantMap member);
@@ -82,10 +76,10 @@ private:
     AppState &m_state;
     const bool m_embedded;
     int m_generation = 0;
-    Pending<QList<QVariantMap>> m_staff;
-    Pending<QList<QVariantMap>> m_departments;
-    Pending<QVariantMap> m_readiness;
-    Pending<QList<QVariantMap>> m_invitations;
+    SectionReads::SectionRead<QList<QVariantMap>> m_staff;
+    SectionReads::SectionRead<QList<QVariantMap>> m_departments;
+    SectionReads::SectionRead<QVariantMap> m_readiness;
+    SectionReads::SectionRead<QList<QVariantMap>> m_invitations;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_readinessBox = nullptr;
     QVBoxLayout *m_membersBox = nullptr;

@@ -5,6 +5,7 @@
 #include "l10n/user_error_text.h"
 #include "navigation/page_flow.h"
 #include "screens/exporter/exporter_responsive_layout.h"
+#include "screens/facility_admin/section_read.h"
 #include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
@@ -15,7 +16,9 @@
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QFrame>
@@ -65,6 +68,13 @@ QFrame *monitorLine(QWidget *parent)
     return line;
 }
 
+// The first row of the inventory summary; an empty map when it has none.
+QCoro::Task<QVariantMap> monitorFirstRow(QCoro::Task<QList<QVariantMap>> rows)
+{
+    const QList<QVariantMap> summary = co_await std::move(rows);
+    co_return summary.isEmpty() ? QVariantMap() : summary.first();
+}
+
 // One end of the route line.
 QFrame *monitorDot(QWidget *parent)
 {
@@ -87,23 +97,13 @@ public:
         column->addWidget(Kit::text(QStringLiteral("Voiding this dispatch will cancel the waybill and restore all linked harvest "
                                                    "batches back to active facility storage inventory."),
                                     {13, 400, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
-        column->addWidget(Kit::text(QStringLiteral("Cancellation Reason *"), {13, 600, AppTheme::Palette::slate600}, this, Kit::TextLook::plain));
-        reason = new QPlainTextEdit(this);
-        reason->setObjectName(QStringLiteral("monitorVoidReason"));
+        reason = Kit::addTextArea(column, QStringLiteral("Cancellation Reason *"), QStringLiteral("monitorVoidReason"), 2, this);
         reason->setPlaceholderText(QStringLiteral("e.g. Truck breakdown, seal broken before exit"));
-        reason->setFixedHeight(2 * reason->fontMetrics().lineSpacing() + 24);
-        column->addWidget(reason);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        keep = new QPushButton(buttonCaption(QStringLiteral("Keep Active")), this);
-        keep->setObjectName(QStringLiteral("monitorVoidKeep"));
-        keep->setProperty("kvRole", QStringLiteral("text"));
+        keep = StaffFloorWidgets::dismissButton(QStringLiteral("Keep Active"), QStringLiteral("monitorVoidKeep"), this);
         confirm = new Kit::BusyButton(QStringLiteral("Void Dispatch"), this);
         confirm->setObjectName(QStringLiteral("monitorVoidConfirm"));
         AppTheme::setRole(confirm, AppTheme::Role::dangerButton);
-        buttons->addWidget(keep);
-        buttons->addWidget(confirm);
-        column->addLayout(buttons);
+        StaffFloorWidgets::addButtonRow(column, keep, confirm);
     }
 
     void setVoiding(bool voiding)
@@ -208,83 +208,47 @@ void OperationsMonitorScreen::redraw()
     renderDispatches();
     renderStorage();
     renderDisputes();
-    loadStorage(generation);
-    loadDisputes(generation);
+    loadFollowing(generation, m_state.loadFacilityStorageLocations(), QStringLiteral("Storage bins"), &OperationsMonitorScreen::m_storage,
+                  &OperationsMonitorScreen::renderStorage);
+    loadFollowing(generation, m_state.loadFacilityDisputes(), QStringLiteral("Open disputes"), &OperationsMonitorScreen::m_disputes,
+                  &OperationsMonitorScreen::renderDisputes);
 }
 
 QCoro::Task<> OperationsMonitorScreen::loadSummary(int generation)
 {
-    QPointer<OperationsMonitorScreen> self(this);
-    AppState *state = &m_state;
-    Load<QVariantMap> result;
-    try {
-        const QList<QVariantMap> rows = co_await state->loadFacilityInventorySummary();
-        result.value = rows.isEmpty() ? QVariantMap() : rows.first();
-    } catch (...) {
-        result.failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Inventory summary"));
-    }
-    if (!self || generation != m_primaryGeneration)
-        co_return;
-    result.done = true;
-    m_summary = result;
-    renderMetrics();
-    Q_EMIT loadSettled();
+    return SectionReads::settle(this, monitorFirstRow(m_state.loadFacilityInventorySummary()), QStringLiteral("Inventory summary"),
+                                [this, generation] { return generation == m_primaryGeneration; },
+                                [this](SectionReads::SectionRead<QVariantMap> read) {
+                                    m_summary = std::move(read);
+                                    renderMetrics();
+                                    Q_EMIT loadSettled();
+                                });
 }
 
 QCoro::Task<> OperationsMonitorScreen::loadDispatches(int generation)
 {
-    QPointer<OperationsMonitorScreen> self(this);
-    AppState *state = &m_state;
-    Load<QList<QVariantMap>> result;
-    try {
-        result.value = co_await state->loadActiveFacilityDispatches();
-    } catch (...) {
-        result.failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("In-transit dispatches"));
-    }
-    if (!self || generation != m_primaryGeneration)
-        co_return;
-    result.done = true;
-    m_dispatches = result;
-    renderMetrics();
-    renderDispatches();
-    Q_EMIT loadSettled();
+    return SectionReads::settle(this, m_state.loadActiveFacilityDispatches(), QStringLiteral("In-transit dispatches"),
+                                [this, generation] { return generation == m_primaryGeneration; },
+                                [this](SectionReads::SectionRead<QList<QVariantMap>> read) {
+                                    m_dispatches = std::move(read);
+                                    renderMetrics();
+                                    renderDispatches();
+                                    Q_EMIT loadSettled();
+                                });
 }
 
-QCoro::Task<> OperationsMonitorScreen::loadStorage(int generation)
+// A failed read leaves no rows: the section keeps its thin bar. Only the latest redraw's
+// answer counts.
+QCoro::Task<> OperationsMonitorScreen::loadFollowing(int generation, QCoro::Task<QList<QVariantMap>> load, QString what,
+                                                     std::optional<QList<QVariantMap>> OperationsMonitorScreen::*rows,
+                                                     void (OperationsMonitorScreen::*render)())
 {
-    QPointer<OperationsMonitorScreen> self(this);
-    AppState *state = &m_state;
-    std::optional<QList<QVariantMap>> rows;
-    try {
-        rows = co_await state->loadFacilityStorageLocations();
-    } catch (...) {
-        // No result: the section keeps its thin bar.
-        UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Storage bins"));
-    }
-    // Only the latest redraw's answer counts.
-    if (!self || generation != m_redrawGeneration)
-        co_return;
-    m_storage = rows;
-    renderStorage();
-    Q_EMIT loadSettled();
-}
-
-QCoro::Task<> OperationsMonitorScreen::loadDisputes(int generation)
-{
-    QPointer<OperationsMonitorScreen> self(this);
-    AppState *state = &m_state;
-    std::optional<QList<QVariantMap>> rows;
-    try {
-        rows = co_await state->loadFacilityDisputes();
-    } catch (...) {
-        // No result: the section keeps its thin bar.
-        UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Open disputes"));
-    }
-    if (!self || generation != m_redrawGeneration)
-        co_return;
-    m_disputes = rows;
-    renderDisputes();
-    Q_EMIT loadSettled();
+    return SectionReads::settle(this, std::move(load), std::move(what), [this, generation] { return generation == m_redrawGeneration; },
+                                [this, rows, render](SectionReads::SectionRead<QList<QVariantMap>> read) {
+                                    this->*rows = read.value;
+                                    (this->*render)();
+                                    Q_EMIT loadSettled();
+                                });
 }
 
 void OperationsMonitorScreen::renderMetrics()
@@ -486,12 +450,9 @@ void OperationsMonitorScreen::renderDisputes()
 
 void OperationsMonitorScreen::showVoidDialog(const QString &reference)
 {
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Void Dispatch ") + reference;
-    options.titleIcon = QStringLiteral("cancel");
+    ResponsiveModalOptions options =
+        DesktopModalHelper::fittedOptions(QStringLiteral("Void Dispatch ") + reference, QStringLiteral("cancel"), 500);
     options.iconColor = QColor::fromRgba(AppTheme::Color::dangerText);
-    options.expandBody = false;
-    options.desktopMaxWidth = 500;
     QPointer<OperationsMonitorScreen> self(this);
     ResponsiveModal::BodyBuilder body = [self, reference](ResponsiveModal *modal) -> QWidget * {
         auto *form = new MonitorVoidForm;

@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
+#include "screens/facility_admin/section_read.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -36,14 +37,8 @@ public:
     // Asks for a redraw in the next event-loop turn (several asks give one).
     void scheduleRedraw();
 
-    template <typename T>
-    struct Load {
-        bool done = false;
-        std::optional<T> value;
-        QString failure; // the error's full text when the load failed
-    };
-    const Load<QList<QVariantMap>> &dispatches() const { return m_dispatches; }
-    const Load<QVariantMap> &summary() const { return m_summary; }
+    const SectionReads::SectionRead<QList<QVariantMap>> &dispatches() const { return m_dispatches; }
+    const SectionReads::SectionRead<QVariantMap> &summary() const { return m_summary; }
     int redrawCount() const { return m_redraws; }
 
 Q_SIGNALS:
@@ -55,8 +50,11 @@ private:
     void startPrimaryLoads();
     QCoro::Task<> loadSummary(int generation);
     QCoro::Task<> loadDispatches(int generation);
-    QCoro::Task<> loadStorage(int generation);
-    QCoro::Task<> loadDisputes(int generation);
+    // Reads one of the sections that follow the state (storage, disputes) into `rows`, then
+    // redraws it with `render`.
+    QCoro::Task<> loadFollowing(int generation, QCoro::Task<QList<QVariantMap>> load, QString what,
+                                std::optional<QList<QVariantMap>> OperationsMonitorScreen::*rows,
+                                void (OperationsMonitorScreen::*render)());
     QCoro::Task<> runVoid(QString reference, QString reason, QPointer<QWidget> modal, QPointer<QWidget> form);
     void redraw();
     void renderMetrics();
@@ -70,8 +68,8 @@ private:
     int m_redraws = 0;
     bool m_redrawQueued = false;
     bool m_voiding = false;
-    Load<QVariantMap> m_summary;
-    Load<QList<QVariantMap>> m_dispatches;
+    SectionReads::SectionRead<QVariantMap> m_summary;
+    SectionReads::SectionRead<QList<QVariantMap>> m_dispatches;
     // The last storage and dispute reads' rows: none until one answered, and after a failed
     // read (the section then shows its thin bar). A running read keeps the rows shown.
     std::optional<QList<QVariantMap>> m_storage;

@@ -14,6 +14,7 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
 namespace StaffFloorWidgets {
 
@@ -63,6 +64,23 @@ QLabel *chip(const QString &text, QRgb color, QWidget *parent, const QString &ob
                              .arg(tint.alpha()));
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return label;
+}
+
+QPushButton *dismissButton(const QString &caption, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QPushButton(buttonCaption(caption), parent);
+    button->setObjectName(objectName);
+    button->setProperty("kvRole", QStringLiteral("text"));
+    return button;
+}
+
+void addButtonRow(QVBoxLayout *column, QPushButton *dismiss, QPushButton *confirm)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(dismiss);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
 }
 
 QToolButton *iconButton(const QString &icon, const QString &tooltip, const QString &objectName, QWidget *parent)

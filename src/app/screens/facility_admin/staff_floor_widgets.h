@@ -9,7 +9,9 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 // Small pieces the staff roster, the staff member page and the operations monitor share.
 namespace StaffFloorWidgets {
@@ -22,6 +24,11 @@ QLabel *heading(const QString &text, QWidget *parent);
 QLabel *avatar(const QString &letter, QWidget *parent, int size = 40);
 // A small rounded chip: `text` in `color` on a light tint of it.
 QLabel *chip(const QString &text, QRgb color, QWidget *parent, const QString &objectName);
+// The button that closes a form without its change: a text button reading `caption`,
+// named `objectName`.
+QPushButton *dismissButton(const QString &caption, const QString &objectName, QWidget *parent);
+// Ends a form's `column` with `dismiss` and `confirm` side by side at the right.
+void addButtonRow(QVBoxLayout *column, QPushButton *dismiss, QPushButton *confirm);
 // An icon-only tool button with a tooltip.
 QToolButton *iconButton(const QString &icon, const QString &tooltip, const QString &objectName, QWidget *parent);
 // A section's failed read, named `objectName`: the error mark, `text` (its label named

@@ -9,6 +9,7 @@
 #include "services/intake/intake_errors.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "utils/reception_api_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
@@ -212,13 +213,8 @@ QCoro::Task<> FarmerRosterImportScreen::commit()
     AppState *state = &m_state;
     const QString batchId = *m_batchId;
     setBusy(true);
-    std::exception_ptr failure;
     QVariantMap result;
-    try {
-        result = co_await state->commitFarmerImportBatch(batchId, reference);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(state->commitFarmerImportBatch(batchId, reference), result);
     if (failure) {
         qCWarning(lcRosterImport).noquote()
             << QStringLiteral("[FARMER ROSTER IMPORT COMMIT] batchId=") + batchId + QStringLiteral(" resolution=") + reference;

@@ -5,6 +5,7 @@
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
@@ -136,13 +137,8 @@ QCoro::Task<> PendingRosterPlotsScreen::load(int generation)
 {
     QPointer<PendingRosterPlotsScreen> self(this);
     AppState *state = &m_state;
-    std::exception_ptr failure;
     QList<QVariantMap> rows;
-    try {
-        rows = co_await state->listPendingRosterPlots();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(state->listPendingRosterPlots(), rows);
     if (!self || generation != m_generation)
         co_return;
     if (failure) {
@@ -197,12 +193,7 @@ QCoro::Task<> PendingRosterPlotsScreen::approveSelected()
     AppState *state = &m_state;
     const QStringList ids = m_selected;
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await state->approveLegacyRosterPlotsBulk(ids, reference);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(state->approveLegacyRosterPlotsBulk(ids, reference));
     if (!self)
         co_return;
     if (failure) {

@@ -7,10 +7,10 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QAbstractButton>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -60,26 +60,10 @@ QCoro::Task<> FinanceCreditDisputesScreen::resolve(QVariantMap row, QPointer<QPu
                                                        true, new ReadinessSwitch, QStringLiteral("Reverse deduction and restore settlement"));
         QAbstractButton *uphold = upholdField.toggle;
         column->addWidget(upholdField.box);
-        column->addWidget(Kit::text(QStringLiteral("Resolution notes"), {13, 600, AppTheme::Palette::slate600}, form, Kit::TextLook::plain));
-        auto *notes = new QPlainTextEdit(form);
-        notes->setObjectName(QStringLiteral("resolutionNotesField"));
-        notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 3 + 24);
-        column->addWidget(notes);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
-        cancel->setObjectName(QStringLiteral("dialogCancelButton"));
-    AppTheme::setRole(cancel, AppTheme::Role::textButton);
-        auto *submit = new QPushButton(QStringLiteral("Submit"), form);
-        submit->setObjectName(QStringLiteral("submitResolutionButton"));
-        buttons->addWidget(cancel);
-        buttons->addWidget(submit);
-        column->addLayout(buttons);
+        auto *notes = Kit::addTextArea(column, QStringLiteral("Resolution notes"), QStringLiteral("resolutionNotesField"), 3, form);
+        QPushButton *submit = FinanceQueuePage::addDialogButtons(column, form, modal, QStringLiteral("Submit"),
+                                                                 QStringLiteral("submitResolutionButton"));
         QPointer<ResponsiveModal> guard(modal);
-        QObject::connect(cancel, &QPushButton::clicked, form, [guard] {
-            if (guard)
-                guard->dismiss();
-        });
         QObject::connect(submit, &QPushButton::clicked, form, [guard, answer, notes, uphold] {
             answer->insert(QStringLiteral("notes"), notes->toPlainText());
             answer->insert(QStringLiteral("upheld"), uphold->isChecked());

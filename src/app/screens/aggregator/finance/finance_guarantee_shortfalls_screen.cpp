@@ -7,6 +7,7 @@
 #include "theme/palette.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QComboBox>
@@ -130,11 +131,8 @@ QCoro::Task<> FinanceGuaranteeShortfallsScreen::runRequest()
                                                    FinanceQueueTexts::unpaidBalanceText(first));
         amount.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         column->addWidget(amount.box);
-        column->addWidget(Kit::text(QStringLiteral("Reason"), {13, 600, AppTheme::Palette::slate600}, fields, Kit::TextLook::plain));
-        auto *reason = new QPlainTextEdit(QStringLiteral("Season-end agrovert recovery shortfall"), fields);
-        reason->setObjectName(QStringLiteral("shortfallReasonField"));
-        reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 2 + 24);
-        column->addWidget(reason);
+        auto *reason = Kit::addTextArea(column, QStringLiteral("Reason"), QStringLiteral("shortfallReasonField"), 2, fields);
+        reason->setPlainText(QStringLiteral("Season-end agrovert recovery shortfall"));
         QComboBox *combo = record.combo;
         QLineEdit *amountEdit = amount.edit;
         QLabel *amountLabel = nullptr;

@@ -8,6 +8,7 @@
 #include "theme/palette.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QLabel>
@@ -58,11 +59,7 @@ QCoro::Task<> FinanceLegacyCreditAttributionScreen::attribute(QVariantMap row, Q
         Kit::LabelledEdit reference = Kit::labelledEdit(fields, QStringLiteral("resolutionReferenceField"),
                                                       QStringLiteral("Board resolution reference"), QString());
         column->addWidget(reference.box);
-        column->addWidget(Kit::text(QStringLiteral("Attribution reason"), {13, 600, AppTheme::Palette::slate600}, fields, Kit::TextLook::plain));
-        auto *reason = new QPlainTextEdit(fields);
-        reason->setObjectName(QStringLiteral("attributionReasonField"));
-        reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 3 + 24);
-        column->addWidget(reason);
+        auto *reason = Kit::addTextArea(column, QStringLiteral("Attribution reason"), QStringLiteral("attributionReasonField"), 3, fields);
         QPointer<QLineEdit> referenceEdit(reference.edit);
         QPointer<QPlainTextEdit> reasonEdit(reason);
         auto collect = [answer, referenceEdit, reasonEdit] {

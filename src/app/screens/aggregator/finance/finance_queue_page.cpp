@@ -32,27 +32,42 @@ FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &tit
     , m_title(title)
     , m_emptyText(emptyText)
 {
-    setObjectName(objectName);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#%1 { background: %slate50; }")).arg(objectName));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
-    QFrame *bar = PageFlow::topBar(this, title);
-    m_bar = bar;
-    column->addWidget(bar);
-    m_listHost = new QWidget;
-    m_listHost->setObjectName(QStringLiteral("financeQueueList"));
-    m_list = new QVBoxLayout(m_listHost);
     // Room under the last card for a floating button comes with the button.
-    m_list->setContentsMargins(16, 16, 16, 16);
-    m_list->setSpacing(10);
-    QScrollArea *scroll = Kit::verticalScroller(m_listHost, nullptr, QStringLiteral("policyScrollViewport"));
-    scroll->setObjectName(QStringLiteral("financeQueueScroll"));
-    PullToRefresh::attachInstant(scroll, [this] { reload(); });
-    m_pages = new PageStateStack(QStringLiteral("financeQueue"), this);
-    m_pages->setObjectName(QStringLiteral("financeQueuePages"));
-    m_pages->setContent(scroll);
-    column->addWidget(m_pages, 1);
+    const ListFrame frame = buildListFrame(this, objectName, title,
+                                           {QStringLiteral("financeQueueList"), QStringLiteral("financeQueueScroll"),
+                                            QStringLiteral("financeQueue"), QStringLiteral("financeQueuePages")},
+                                           {16, 16, 16, 16}, [this] { reload(); });
+    m_bar = frame.bar;
+    m_listHost = frame.host;
+    m_list = frame.list;
+    m_pages = frame.pages;
     // The subclass's constructor starts the first load once it is complete.
+}
+
+FinanceQueuePage::ListFrame FinanceQueuePage::buildListFrame(QWidget *page, const QString &objectName, const QString &title,
+                                                             const ListNames &names, QMargins margins,
+                                                             std::function<void()> onPull)
+{
+    ListFrame frame;
+    page->setObjectName(objectName);
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#%1 { background: %slate50; }")).arg(objectName));
+    auto *column = Kit::column(page, {0, 0, 0, 0}, 0);
+    frame.bar = PageFlow::topBar(page, title);
+    column->addWidget(frame.bar);
+    frame.host = new QWidget;
+    frame.host->setObjectName(names.host);
+    frame.list = new QVBoxLayout(frame.host);
+    frame.list->setContentsMargins(margins);
+    frame.list->setSpacing(10);
+    QScrollArea *scroll = Kit::verticalScroller(frame.host, nullptr, QStringLiteral("policyScrollViewport"));
+    scroll->setObjectName(names.scroll);
+    PullToRefresh::attachInstant(scroll, std::move(onPull));
+    frame.pages = new PageStateStack(names.states, page);
+    frame.pages->setObjectName(names.pages);
+    frame.pages->setContent(scroll);
+    column->addWidget(frame.pages, 1);
+    return frame;
 }
 
 void FinanceQueuePage::reload()
@@ -307,15 +322,9 @@ ResponsiveModalOptions FinanceQueuePage::dialogOptions(const QString &title, con
     return DesktopModalHelper::fittedOptions(title, icon, 480);
 }
 
-QWidget *FinanceQueuePage::dialogBody(ResponsiveModal *modal, const QString &bodyName, QWidget *content,
-                                      const QString &confirmText, const QString &confirmName,
-                                      std::function<void()> beforeClose)
+QPushButton *FinanceQueuePage::addDialogButtons(QVBoxLayout *column, QWidget *form, ResponsiveModal *modal,
+                                            const QString &confirmText, const QString &confirmName)
 {
-    auto *form = new QWidget;
-    form->setObjectName(bodyName);
-    auto *column = Kit::column(form, {20, 8, 20, 16}, 12);
-    content->setParent(form);
-    column->addWidget(content);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
@@ -331,6 +340,20 @@ QWidget *FinanceQueuePage::dialogBody(ResponsiveModal *modal, const QString &bod
         if (guard)
             guard->dismiss();
     });
+    return confirm;
+}
+
+QWidget *FinanceQueuePage::dialogBody(ResponsiveModal *modal, const QString &bodyName, QWidget *content,
+                                      const QString &confirmText, const QString &confirmName,
+                                      std::function<void()> beforeClose)
+{
+    auto *form = new QWidget;
+    form->setObjectName(bodyName);
+    auto *column = Kit::column(form, {20, 8, 20, 16}, 12);
+    content->setParent(form);
+    column->addWidget(content);
+    QPushButton *confirm = addDialogButtons(column, form, modal, confirmText, confirmName);
+    QPointer<ResponsiveModal> guard(modal);
     QObject::connect(confirm, &QPushButton::clicked, form, [guard, beforeClose] {
         if (beforeClose)
             beforeClose();

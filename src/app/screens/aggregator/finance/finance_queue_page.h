@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QList>
+#include <QtCore/QMargins>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
@@ -44,6 +45,26 @@ public:
         QString buttonName;
     };
 
+    // What the finance list pages are laid out from: the top bar and, under it, the list of
+    // cards in a scroller that refreshes when pulled, inside the page's loading, failure and
+    // empty states.
+    struct ListFrame {
+        QFrame *bar = nullptr;
+        QWidget *host = nullptr;
+        QVBoxLayout *list = nullptr;
+        PageStateStack *pages = nullptr;
+    };
+    struct ListNames {
+        QString host;
+        QString scroll;
+        QString states; // the page state stack's own prefix
+        QString pages;
+    };
+    // Lays out `page`, named `objectName`, on the slate background: the top bar with `title`
+    // over the list, whose cards stand 10 px apart within `margins`; a pull runs `onPull`.
+    static ListFrame buildListFrame(QWidget *page, const QString &objectName, const QString &title, const ListNames &names,
+                                    QMargins margins, std::function<void()> onPull);
+
     LoadState loadState() const { return m_loadState; }
     const QList<QVariantMap> &rows() const { return m_rows; }
     quint64 loadCount() const { return m_generation; }
@@ -57,6 +78,11 @@ public:
     static QWidget *dialogBody(ResponsiveModal *modal, const QString &bodyName, QWidget *content,
                                const QString &confirmText, const QString &confirmName,
                                std::function<void()> beforeClose = {});
+    // "Cancel" (closes `modal` without a value) and the confirming button `confirmName` at
+    // the bottom right of the dialog body `form`, ending its `column`; the confirming button
+    // is returned for the caller to wire.
+    static QPushButton *addDialogButtons(QVBoxLayout *column, QWidget *form, ResponsiveModal *modal,
+                                         const QString &confirmText, const QString &confirmName);
 
 Q_SIGNALS:
     // The side list of the latest load came back (with rows or failed).

@@ -1,5 +1,6 @@
 #include "screens/aggregator/finance/finance_remittance_batches_screen.h"
 
+#include "screens/aggregator/finance/finance_choices.h"
 #include "services/app_state.h"
 #include "services/finance/finance_queue_texts.h"
 #include "services/finance/settlement_rules.h"
@@ -114,19 +115,8 @@ QCoro::Task<> FinanceRemittanceBatchesScreen::runCreate()
         Kit::LabelledCombo store = Kit::labelledCombo(
             fields, QStringLiteral("storeChoice"), QStringLiteral("Agrovert store"), storeIds,
             [storeLabels](const QString &code) { return storeLabels.value(code); }, storeIds.first());
-        const QList<QPair<QString, QString>> &methods = FinanceQueueTexts::remittanceMethods();
-        QStringList methodCodes;
-        for (const auto &method : methods)
-            methodCodes.append(method.first);
-        Kit::LabelledCombo method = Kit::labelledCombo(
-            fields, QStringLiteral("remittanceMethodChoice"), QStringLiteral("Payment method"), methodCodes,
-            [methods](const QString &code) {
-                for (const auto &m : methods)
-                    if (m.first == code)
-                        return m.second;
-                return code;
-            },
-            QStringLiteral("mpesa_b2b"));
+        Kit::LabelledCombo method = financeChoiceCombo(fields, QStringLiteral("remittanceMethodChoice"), QStringLiteral("Payment method"),
+                                                       FinanceQueueTexts::remittanceMethods(), QStringLiteral("mpesa_b2b"));
         column->addWidget(store.box);
         column->addWidget(method.box);
         QComboBox *storeCombo = store.combo;

@@ -8,10 +8,10 @@
 #include "utils/awaited.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QAbstractButton>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -62,21 +62,9 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
         QAbstractButton *decision = decisionField.toggle;
         QLabel *decisionTitle = decisionField.title;
         column->addWidget(decisionField.box);
-        column->addWidget(Kit::text(QStringLiteral("Finance note (optional)"), {13, 600, AppTheme::Palette::slate600}, form, Kit::TextLook::plain));
-        auto *note = new QPlainTextEdit(form);
-        note->setObjectName(QStringLiteral("financeNoteField"));
-        note->setFixedHeight(note->fontMetrics().lineSpacing() * 2 + 24);
-        column->addWidget(note);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
-        cancel->setObjectName(QStringLiteral("dialogCancelButton"));
-    AppTheme::setRole(cancel, AppTheme::Role::textButton);
-        auto *confirm = new QPushButton(QStringLiteral("Approve"), form);
-        confirm->setObjectName(QStringLiteral("decideAdjustmentButton"));
-        buttons->addWidget(cancel);
-        buttons->addWidget(confirm);
-        column->addLayout(buttons);
+        auto *note = Kit::addTextArea(column, QStringLiteral("Finance note (optional)"), QStringLiteral("financeNoteField"), 2, form);
+        QPushButton *confirm = FinanceQueuePage::addDialogButtons(column, form, modal, QStringLiteral("Approve"),
+                                                                  QStringLiteral("decideAdjustmentButton"));
         // The switch's title and the button say what will be done; a rejection is not
         // offered in the green of an approval.
         auto followDecision = [confirm, decisionTitle](bool on) {
@@ -87,10 +75,6 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
         QObject::connect(decision, &QAbstractButton::toggled, form, followDecision);
         followDecision(decision->isChecked());
         QPointer<ResponsiveModal> guard(modal);
-        QObject::connect(cancel, &QPushButton::clicked, form, [guard] {
-            if (guard)
-                guard->dismiss();
-        });
         QPointer<QPushButton> confirmGuard(confirm);
         QObject::connect(confirm, &QPushButton::clicked, form, [self, guard, confirmGuard, adjustmentId, note, decision] {
             if (!confirmGuard)

@@ -1,7 +1,7 @@
 #include "screens/aggregator/finance/finance_settlements_screen.h"
 
 #include "l10n/money_format.h"
-#include "navigation/page_flow.h"
+#include "screens/aggregator/finance/finance_choices.h"
 #include "screens/aggregator/finance/finance_queue_page.h"
 #include "screens/aggregator/policy/policy_page_parts.h"
 #include "screens/aggregator/pressable_frame.h"
@@ -14,7 +14,6 @@
 #include "widgets/finance_error_views.h"
 #include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
-#include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -27,7 +26,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
@@ -75,24 +73,6 @@ SettlementForm settlementForm(const QString &primaryText, const QString &primary
     buttons->addWidget(form.primary);
     column->addLayout(buttons);
     return form;
-}
-
-QStringList settlementCodes(const QList<QPair<QString, QString>> &pairs)
-{
-    QStringList codes;
-    for (const auto &pair : pairs)
-        codes.append(pair.first);
-    return codes;
-}
-
-std::function<QString(const QString &)> settlementLabelOf(const QList<QPair<QString, QString>> &pairs)
-{
-    return [pairs](const QString &code) {
-        for (const auto &pair : pairs)
-            if (pair.first == code)
-                return pair.second;
-        return code;
-    };
 }
 
 // A dialog's call: its primary button disabled while it runs; a failure shown in the
@@ -160,26 +140,15 @@ FinanceSettlementsScreen::FinanceSettlementsScreen(QWidget *parent, AppState *st
     : QWidget(parent)
     , m_state(state ? state : &AppState::instance())
 {
-    setObjectName(QStringLiteral("financeSettlementsScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#financeSettlementsScreen { background: %slate50; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
-    QFrame *bar = PageFlow::topBar(this, QStringLiteral("Farmer settlements"));
-    column->addWidget(bar);
-
-    m_listHost = new QWidget;
-    m_listHost->setObjectName(QStringLiteral("settlementsList"));
-    m_list = new QVBoxLayout(m_listHost);
     // Room at the end so that the floating button never covers the last card.
-    m_list->setContentsMargins(16, 16, 16, 96);
-    m_list->setSpacing(10);
-    QScrollArea *scroll = Kit::verticalScroller(m_listHost, nullptr, QStringLiteral("policyScrollViewport"));
-    scroll->setObjectName(QStringLiteral("financeSettlementsScroll"));
-    PullToRefresh::attachInstant(scroll, [this] { refresh(); });
-    m_pages = new PageStateStack(QStringLiteral("settlements"), this);
-    m_pages->setObjectName(QStringLiteral("settlementsPages"));
-    m_pages->setContent(scroll);
-    column->addWidget(m_pages, 1);
+    const FinanceQueuePage::ListFrame frame = FinanceQueuePage::buildListFrame(
+        this, QStringLiteral("financeSettlementsScreen"), QStringLiteral("Farmer settlements"),
+        {QStringLiteral("settlementsList"), QStringLiteral("financeSettlementsScroll"), QStringLiteral("settlements"),
+         QStringLiteral("settlementsPages")},
+        {16, 16, 16, 96}, [this] { refresh(); });
+    m_listHost = frame.host;
+    m_list = frame.list;
+    m_pages = frame.pages;
 
     m_newSettlement = policyFloatingButton(this, QStringLiteral("New settlement"), QStringLiteral("newSettlementButton"), QStringLiteral("request_quote"),
                                    [this] { createSettlement(); });
@@ -532,10 +501,8 @@ void FinanceSettlementsScreen::paySettlement(const QVariantMap &settlement)
     SettlementPayment payment = paymentOf(id);
     ResponsiveModal::BodyBuilder builder = [self, state, payment](ResponsiveModal *modal) -> QWidget * {
         SettlementForm form = settlementForm(QStringLiteral("Record payment"), QStringLiteral("recordPaymentButton"));
-        const QList<QPair<QString, QString>> &methods = SR::paymentMethods();
-        Kit::LabelledCombo method = Kit::labelledCombo(form.body, QStringLiteral("paymentMethodChoice"),
-                                                     QStringLiteral("Payment method"), settlementCodes(methods),
-                                                     settlementLabelOf(methods), QStringLiteral("mpesa"));
+        Kit::LabelledCombo method = financeChoiceCombo(form.body, QStringLiteral("paymentMethodChoice"),
+                                                       QStringLiteral("Payment method"), SR::paymentMethods(), QStringLiteral("mpesa"));
         Kit::LabelledEdit reference = Kit::labelledEdit(form.body, QStringLiteral("paymentReferenceField"),
                                                       QStringLiteral("Payment reference"), QString());
         form.fields->addWidget(method.box);
@@ -564,10 +531,8 @@ void FinanceSettlementsScreen::requestAdjustment(const QVariantMap &settlement)
     const QString id = SR::settlementId(settlement);
     ResponsiveModal::BodyBuilder builder = [self, state, id](ResponsiveModal *modal) -> QWidget * {
         SettlementForm form = settlementForm(QStringLiteral("Request"), QStringLiteral("requestAdjustmentButton"));
-        const QList<QPair<QString, QString>> &types = SR::adjustmentTypes();
-        Kit::LabelledCombo type = Kit::labelledCombo(form.body, QStringLiteral("adjustmentTypeChoice"),
-                                                   QStringLiteral("Adjustment type"), settlementCodes(types),
-                                                   settlementLabelOf(types), QStringLiteral("levy"));
+        Kit::LabelledCombo type = financeChoiceCombo(form.body, QStringLiteral("adjustmentTypeChoice"),
+                                                     QStringLiteral("Adjustment type"), SR::adjustmentTypes(), QStringLiteral("levy"));
         Kit::LabelledEdit amount = Kit::labelledEdit(form.body, QStringLiteral("deductionAmountField"),
                                                    QStringLiteral("Deduction amount (KES)"), QString());
         amount.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -614,15 +579,10 @@ QCoro::Task<> FinanceSettlementsScreen::runApplyDeductions(QVariantMap settlemen
     QPointer<FinanceSettlementsScreen> self(this);
     AppState *state = m_state;
     const QString id = SR::settlementId(settlement);
-    std::exception_ptr failure;
     Money applied;
     // The same prefix on every press: the backend applies a settlement's deductions once.
     const QString prefix = QStringLiteral("settlement:") + id;
-    try {
-        applied = co_await state->applyPolicyCreditDeductions(prefix, id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(state->applyPolicyCreditDeductions(prefix, id), applied);
     if (!self)
         co_return;
     if (failure) {

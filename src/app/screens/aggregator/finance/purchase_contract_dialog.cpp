@@ -11,6 +11,7 @@
 #include "utils/awaited.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QEvent>
@@ -111,9 +112,7 @@ QLabel *contractHelp(const QString &text, const QString &name, QWidget *parent)
 
 QCoro::Task<bool> PurchaseContractDialog::open(QWidget *context, std::optional<QVariantMap> contract, AppState *state)
 {
-    ResponsiveModalOptions options;
-    options.desktopMaxWidth = 520;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QString(), QString(), 520);
     // Only "Cancel" and the close button leave it, so a stray click never loses the form.
     options.isDismissible = false;
     ResponsiveModal::BodyBuilder body = [contract, state](ResponsiveModal *modal) -> QWidget * {

@@ -20,6 +20,7 @@
 #include "services/custody/home_rules.h"
 #include "services/exporter/exporter_errors.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "utils/state_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
@@ -139,13 +140,8 @@ QCoro::Task<> AggregatorIntakeScreen::refreshDashboard(bool initial)
     }
     QPointer<AggregatorIntakeScreen> self(this);
     AppState *state = &m_state;
-    std::exception_ptr failure;
     QVariantMap loaded;
-    try {
-        loaded = co_await state->loadCollectionHubDashboard();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(state->loadCollectionHubDashboard(), loaded);
     if (!self || !self->m_enabled)
         co_return;
     if (failure) {

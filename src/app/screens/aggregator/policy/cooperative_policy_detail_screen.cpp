@@ -396,18 +396,24 @@ QCoro::Task<> CooperativePolicyDetailScreen::submitForReview()
     co_await runTerminal(call, QStringLiteral("Policy submitted for review."));
 }
 
-QCoro::Task<> CooperativePolicyDetailScreen::approveReview()
+QCoro::Task<> CooperativePolicyDetailScreen::runWithReference(QString title, std::function<QCoro::Task<>(QString, QString)> call,
+                                                              QString successText)
 {
     QPointer<CooperativePolicyDetailScreen> self(this);
-    const std::optional<QString> reference = co_await promptReference(this, QStringLiteral("Approve policy for activation"));
+    const std::optional<QString> reference = co_await promptReference(this, title);
     if (!self || !reference)
         co_return;
     const QString id = policyId();
     const QString ref = *reference;
-    std::function<QCoro::Task<>()> call = [id, ref] {
-        return CooperativePolicyService::approveCooperativePolicyReview(id, ref);
-    };
-    co_await runTerminal(call, QStringLiteral("Policy approved. Activate when ready."));
+    std::function<QCoro::Task<>()> run = [call, id, ref] { return call(id, ref); };
+    co_await runTerminal(run, successText);
+}
+
+QCoro::Task<> CooperativePolicyDetailScreen::approveReview()
+{
+    co_await runWithReference(QStringLiteral("Approve policy for activation"),
+                              &CooperativePolicyService::approveCooperativePolicyReview,
+                              QStringLiteral("Policy approved. Activate when ready."));
 }
 
 QCoro::Task<> CooperativePolicyDetailScreen::activate()
@@ -416,14 +422,8 @@ QCoro::Task<> CooperativePolicyDetailScreen::activate()
         Kit::colouredNotice(this, QStringLiteral("Resolve activation blockers before activating this policy."), AppTheme::Color::dangerText);
         co_return;
     }
-    QPointer<CooperativePolicyDetailScreen> self(this);
-    const std::optional<QString> reference = co_await promptReference(this, QStringLiteral("Activate approved policy"));
-    if (!self || !reference)
-        co_return;
-    const QString id = policyId();
-    const QString ref = *reference;
-    std::function<QCoro::Task<>()> call = [id, ref] { return CooperativePolicyService::activate(id, ref); };
-    co_await runTerminal(call, QStringLiteral("Policy activated for the season."));
+    co_await runWithReference(QStringLiteral("Activate approved policy"), &CooperativePolicyService::activate,
+                              QStringLiteral("Policy activated for the season."));
 }
 
 QCoro::Task<> CooperativePolicyDetailScreen::validate()

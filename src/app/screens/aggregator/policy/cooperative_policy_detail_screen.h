@@ -63,6 +63,9 @@ private:
     void applyActionStates();
     void setBusy(bool busy);
     QCoro::Task<> runTerminal(std::function<QCoro::Task<>()> call, QString successText);
+    // Asks for the board resolution reference under `title`, then runs `call` with the
+    // policy's id and that reference as a terminal action; nothing when the ask is dismissed.
+    QCoro::Task<> runWithReference(QString title, std::function<QCoro::Task<>(QString, QString)> call, QString successText);
     QCoro::Task<> runInPlace(std::function<QCoro::Task<>()> update);
     void logDetailActionFailure(const std::exception_ptr &failure);
 

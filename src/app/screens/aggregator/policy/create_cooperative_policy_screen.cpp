@@ -400,15 +400,8 @@ void CreateCooperativePolicyScreen::setSubmitting(bool submitting)
 QCoro::Task<> CreateCooperativePolicyScreen::createDraft()
 {
     QPointer<CreateCooperativePolicyScreen> self(this);
-    PolicyDraftTexts texts;
-    texts.deductionCap = m_cap->text();
-    texts.ceiling = m_ceiling->text();
-    texts.base = m_base->text();
+    PolicyDraftTexts texts = policyDraftTexts({m_cap, m_ceiling, m_base, m_guarantee, m_threshold, m_cash, m_sla});
     texts.baseMatchesCeiling = m_matchesCeiling->isChecked();
-    texts.guarantee = m_guarantee->text();
-    texts.financeThreshold = m_threshold->text();
-    texts.offlineCashLimit = m_cash->text();
-    texts.disputeSlaHours = m_sla->text();
     const PolicyDraftFiguresReading reading = readPolicyDraftFigures(texts);
     markRefusedField(reading.field);
     if (!reading.figures) {

@@ -168,14 +168,7 @@ void PolicyDraftEditorForm::chooseWaterfallStep(int position, const QString &ste
 
 std::optional<CooperativePolicyDraft> PolicyDraftEditorForm::submit()
 {
-    PolicyDraftTexts texts;
-    texts.deductionCap = m_cap->text();
-    texts.ceiling = m_ceiling->text();
-    texts.base = m_base->text();
-    texts.guarantee = m_guarantee->text();
-    texts.financeThreshold = m_threshold->text();
-    texts.offlineCashLimit = m_cash->text();
-    texts.disputeSlaHours = m_sla->text();
+    PolicyDraftTexts texts = policyDraftTexts({m_cap, m_ceiling, m_base, m_guarantee, m_threshold, m_cash, m_sla});
     // An edited draft has no lower bound on its default assigned limit: the backend judges it.
     texts.newDraft = false;
     // The editor refuses nothing: a figure that does not read goes out as its default.
@@ -183,6 +176,19 @@ std::optional<CooperativePolicyDraft> PolicyDraftEditorForm::submit()
     if (!reading.figures)
         return std::nullopt;
     return policyDraftOf(*reading.figures, {m_schedule, m_mode, m_method, m_channel}, m_waterfall);
+}
+
+PolicyDraftTexts policyDraftTexts(const PolicyDraftEdits &edits)
+{
+    PolicyDraftTexts texts;
+    texts.deductionCap = edits.deductionCap->text();
+    texts.ceiling = edits.ceiling->text();
+    texts.base = edits.base->text();
+    texts.guarantee = edits.guarantee->text();
+    texts.financeThreshold = edits.financeThreshold->text();
+    texts.offlineCashLimit = edits.offlineCashLimit->text();
+    texts.disputeSlaHours = edits.disputeSlaHours->text();
+    return texts;
 }
 
 CooperativePolicyDraft policyDraftOf(const PolicyDraftFigures &figures, const PolicyDraftChoices &choices,

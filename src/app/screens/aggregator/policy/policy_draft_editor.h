@@ -55,6 +55,21 @@ private:
 };
 
 struct PolicyDraftFigures;
+struct PolicyDraftTexts;
+
+// The figure fields of a policy form.
+struct PolicyDraftEdits {
+    const QLineEdit *deductionCap = nullptr;
+    const QLineEdit *ceiling = nullptr;
+    const QLineEdit *base = nullptr;
+    const QLineEdit *guarantee = nullptr;
+    const QLineEdit *financeThreshold = nullptr;
+    const QLineEdit *offlineCashLimit = nullptr;
+    const QLineEdit *disputeSlaHours = nullptr;
+};
+// What the figure fields hold, as typed (the switch and the kind of draft left as they are
+// by default).
+PolicyDraftTexts policyDraftTexts(const PolicyDraftEdits &edits);
 
 // The four choices of a policy form, by the code each has selected.
 struct PolicyDraftChoices {

@@ -29,6 +29,21 @@ QWidget *readinessLine(const QString &icon, QRgb colour, const QString &text, co
     return row;
 }
 
+// Under `title`, one line with `icon` per entry of `lines`, all in `colour` (the blockers,
+// the warnings); nothing when there are none.
+void addReadinessLines(QVBoxLayout *column, const QString &title, const QString &icon, QRgb colour, const QStringList &lines,
+                       const QString &objectName, QWidget *card)
+{
+    if (lines.isEmpty())
+        return;
+    column->addSpacing(12);
+    column->addWidget(Kit::text(title, {13, 600, colour}, card, Kit::TextLook::plain));
+    for (const QString &line : lines) {
+        column->addSpacing(6);
+        column->addWidget(readinessLine(icon, colour, line, objectName, card));
+    }
+}
+
 bool readinessFlag(const std::optional<QVariantMap> &map, const char *key)
 {
     if (!map)
@@ -104,22 +119,10 @@ QWidget *buildPolicyReadinessPanel(const PolicyReadinessView &view, QWidget *par
         partners->setObjectName(QStringLiteral("readinessPartners"));
         column->addWidget(partners);
     }
-    if (!view.blockers.isEmpty()) {
-        column->addSpacing(12);
-        column->addWidget(Kit::text(QStringLiteral("Blockers"), {13, 600, AppTheme::Color::dangerText}, card, Kit::TextLook::plain));
-        for (const QString &blocker : view.blockers) {
-            column->addSpacing(6);
-            column->addWidget(readinessLine(QStringLiteral("block"), AppTheme::Color::dangerText, blocker, QStringLiteral("readinessBlocker"), card));
-        }
-    }
-    if (!view.warnings.isEmpty()) {
-        column->addSpacing(12);
-        column->addWidget(Kit::text(QStringLiteral("Warnings"), {13, 600, AppTheme::Color::warningText}, card, Kit::TextLook::plain));
-        for (const QString &warning : view.warnings) {
-            column->addSpacing(6);
-            column->addWidget(readinessLine(QStringLiteral("info"), AppTheme::Color::warningText, warning, QStringLiteral("readinessWarning"), card));
-        }
-    }
+    addReadinessLines(column, QStringLiteral("Blockers"), QStringLiteral("block"), AppTheme::Color::dangerText, view.blockers,
+                      QStringLiteral("readinessBlocker"), card);
+    addReadinessLines(column, QStringLiteral("Warnings"), QStringLiteral("info"), AppTheme::Color::warningText, view.warnings,
+                      QStringLiteral("readinessWarning"), card);
     if (view.blockers.isEmpty() && view.warnings.isEmpty() && !view.loading) {
         column->addSpacing(8);
         QLabel *none = Kit::text(QStringLiteral("No blockers detected for the current lifecycle stage."),

@@ -10,6 +10,7 @@
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/readiness/readiness_log.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
@@ -31,6 +32,22 @@
 #include <memory>
 
 using namespace FacilityReadinessBlocks;
+
+namespace {
+
+// What a settings dialog runs once it has saved: `done` in green and a fresh load, while the
+// screen is still there.
+std::function<void()> readinessSavedThen(QPointer<FacilityReadinessScreen> screen, QString done)
+{
+    return [screen, done] {
+        if (!screen)
+            return;
+        screen->message(done, true);
+        screen->loadAllConfig();
+    };
+}
+
+} // namespace
 
 // ---- Scale and printer ----
 
@@ -175,13 +192,7 @@ QCoro::Task<> FacilityReadinessScreen::runEditQualityPolicy()
     }
     if (!self)
         co_return;
-    std::function<void()> onSaved = [self] {
-        if (!self)
-            return;
-        self->message(QStringLiteral("Facility quality policy activated."), true);
-        self->loadAllConfig();
-    };
-    co_await QualityPolicyDialog::open(this, policy, *state, onSaved);
+    co_await QualityPolicyDialog::open(this, policy, *state, readinessSavedThen(self, QStringLiteral("Facility quality policy activated.")));
 }
 
 void FacilityReadinessScreen::editAutoLotting()
@@ -193,26 +204,15 @@ QCoro::Task<> FacilityReadinessScreen::runEditAutoLotting()
 {
     QPointer<FacilityReadinessScreen> self(this);
     AppState *state = &m_state;
-    std::exception_ptr failure;
     QVariantMap rule;
-    try {
-        rule = co_await state->loadFacilityAutoLottingRule();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(state->loadFacilityAutoLottingRule(), rule);
     if (!self)
         co_return;
     if (failure) {
         message(screenFailureText(failure));
         co_return;
     }
-    std::function<void()> onSaved = [self] {
-        if (!self)
-            return;
-        self->message(QStringLiteral("Automatic lotting settings saved."), true);
-        self->loadAllConfig();
-    };
-    co_await AutoLottingDialog::open(this, rule, *state, onSaved);
+    co_await AutoLottingDialog::open(this, rule, *state, readinessSavedThen(self, QStringLiteral("Automatic lotting settings saved.")));
 }
 
 // ---- Coffee forms and legacy batches ----

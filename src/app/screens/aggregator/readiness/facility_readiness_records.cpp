@@ -11,6 +11,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/readiness/readiness_log.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
@@ -189,12 +190,8 @@ QCoro::Task<> FacilityReadinessScreen::runConfigureStorageLocation(QVariantMap l
                 const QString chosenMethod = Kit::comboValue(methodChoice);
                 auto save = [](QPointer<ReadinessFormDialog> dialog, AppState *appState, QString id, QString storageMethod,
                                QString storagePurpose, std::optional<QString> defaultGrade) -> QCoro::Task<> {
-                    std::exception_ptr failure;
-                    try {
-                        co_await screenSaveStorageSettings(appState, id, storageMethod, storagePurpose, defaultGrade);
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
+                    const std::exception_ptr failure = co_await Awaited::failureOf(
+                        screenSaveStorageSettings(appState, id, storageMethod, storagePurpose, defaultGrade));
                     if (!dialog)
                         co_return;
                     if (failure) {

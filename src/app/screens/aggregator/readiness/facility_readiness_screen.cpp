@@ -12,6 +12,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/readiness/readiness_log.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
@@ -33,6 +34,24 @@
 #include <memory>
 
 using namespace FacilityReadinessBlocks;
+
+namespace {
+
+// Awaits `load` and, while `current()` holds, keeps its value in `target`; a failed read
+// leaves `target` as it was. False once `current()` no longer holds.
+template <typename Target, typename T, typename Current>
+QCoro::Task<bool> keepReadinessRead(Target &target, QCoro::Task<T> load, Current current)
+{
+    T value;
+    const std::exception_ptr failure = co_await Awaited::failureOf(std::move(load), value);
+    if (!current())
+        co_return false;
+    if (!failure)
+        target = std::move(value);
+    co_return true;
+}
+
+} // namespace
 
 FacilityReadinessScreen::FacilityReadinessScreen(QWidget *parent)
     : FacilityReadinessScreen(AppState::instance(), parent)
@@ -312,50 +331,16 @@ QCoro::Task<> FacilityReadinessScreen::reloadAll()
     if (!current())
         co_return;
 
-    try {
-        std::optional<QVariantMap> policy = co_await state->loadActiveGreenCoffeeQualityPolicy();
-        if (!current())
-            co_return;
-        m_qualityPolicy = std::move(policy);
-    } catch (...) {
-    }
-    if (!current())
+    // These reads keep what their panels showed when they fail.
+    if (!co_await keepReadinessRead(m_qualityPolicy, state->loadActiveGreenCoffeeQualityPolicy(), current))
         co_return;
-    try {
-        QList<QVariantMap> forms = co_await state->loadFacilityCoffeeFormReadiness();
-        if (!current())
-            co_return;
-        m_coffeeForms = std::move(forms);
-    } catch (...) {
-    }
-    if (!current())
+    if (!co_await keepReadinessRead(m_coffeeForms, state->loadFacilityCoffeeFormReadiness(), current))
         co_return;
-    try {
-        QList<QVariantMap> batches = co_await state->loadLegacyCoffeeBatchesForReview();
-        if (!current())
-            co_return;
-        m_legacyBatches = std::move(batches);
-    } catch (...) {
-    }
-    if (!current())
+    if (!co_await keepReadinessRead(m_legacyBatches, state->loadLegacyCoffeeBatchesForReview(), current))
         co_return;
-    try {
-        QVariantMap rule = co_await state->loadFacilityAutoLottingRule();
-        if (!current())
-            co_return;
-        m_lottingRule = std::move(rule);
-    } catch (...) {
-    }
-    if (!current())
+    if (!co_await keepReadinessRead(m_lottingRule, state->loadFacilityAutoLottingRule(), current))
         co_return;
-    try {
-        QList<QVariantMap> locations = co_await state->loadFacilityStorageLocations();
-        if (!current())
-            co_return;
-        m_storageLocations = std::move(locations);
-    } catch (...) {
-    }
-    if (!current())
+    if (!co_await keepReadinessRead(m_storageLocations, state->loadFacilityStorageLocations(), current))
         co_return;
     std::exception_ptr bagFailure;
     QList<QVariantMap> bagTypes;

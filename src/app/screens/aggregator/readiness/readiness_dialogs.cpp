@@ -113,9 +113,7 @@ void readinessDialogFit(QWidget *dialog)
 
 QCoro::Task<> readinessDialogShow(QWidget *context, std::function<QWidget *(ResponsiveModal *)> make)
 {
-    ResponsiveModalOptions options;
-    options.expandBody = false;
-    options.desktopMaxWidth = 520;
+    const ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QString(), QString(), 520);
     ResponsiveModal::BodyBuilder body = [make](ResponsiveModal *modal) -> QWidget * {
         QWidget *form = make(modal);
         Kit::holdWhenEdited(modal, form);

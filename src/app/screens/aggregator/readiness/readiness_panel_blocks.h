@@ -112,6 +112,18 @@ inline QPushButton *readinessTextButton(const QString &caption, const QString &n
     return button;
 }
 
+// A panel's icon button named `name`: `icon` at 20 px in the open outline's green, `tip` as
+// its tooltip, the pointing cursor.
+inline QToolButton *readinessIconButton(const QString &icon, const QString &tip, const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    button->setIcon(AppIcon::icon(icon, 20, QColor::fromRgba(kPanelOutlineOpen)));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 // One line of text cut with an ellipsis when it does not fit.
 class ReadinessElidedLabel : public QLabel
 {

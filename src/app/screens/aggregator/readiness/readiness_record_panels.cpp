@@ -157,11 +157,8 @@ void BagTypesPanel::showValues(const QList<QVariantMap> &bagTypes, const std::op
         auto *row = new QWidget(m_body);
         row->setObjectName(QStringLiteral("readinessBagTypeRow"));
         auto *line = Kit::row(row, {0, 4, 0, 4}, 10);
-        auto *weights = new QToolButton(row);
-        weights->setObjectName(QStringLiteral("readinessBagTypeWeights"));
-        weights->setToolTip(QStringLiteral("Configure bag weights"));
-        weights->setIcon(AppIcon::icon(QStringLiteral("tune"), 20, QColor::fromRgba(kPanelOutlineOpen)));
-        weights->setCursor(Qt::PointingHandCursor);
+        QToolButton *weights = readinessIconButton(QStringLiteral("tune"), QStringLiteral("Configure bag weights"),
+                                                   QStringLiteral("readinessBagTypeWeights"), row);
         connect(weights, &QToolButton::clicked, this, [this, bagType] {
             if (m_onEditWeight)
                 m_onEditWeight(bagType);
@@ -233,11 +230,8 @@ void StorageLocationsPanel::showValues(const QList<QVariantMap> &locations)
         line->addWidget(readinessText(ReadinessRules::storageOccupancyText(location), 12, 500, kPanelMuted, tile,
                                       QStringLiteral("readinessStorageOccupancy")),
                         0, Qt::AlignVCenter);
-        auto *configure = new QToolButton(tile);
-        configure->setObjectName(QStringLiteral("readinessStorageConfigure"));
-        configure->setToolTip(QStringLiteral("Configure storage"));
-        configure->setIcon(AppIcon::icon(QStringLiteral("settings"), 20, QColor::fromRgba(kPanelOutlineOpen)));
-        configure->setCursor(Qt::PointingHandCursor);
+        QToolButton *configure = readinessIconButton(QStringLiteral("settings"), QStringLiteral("Configure storage"),
+                                                     QStringLiteral("readinessStorageConfigure"), tile);
         connect(configure, &QToolButton::clicked, this, [this, location] {
             if (m_onConfigure)
                 m_onConfigure(location);

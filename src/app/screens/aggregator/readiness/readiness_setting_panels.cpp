@@ -55,11 +55,8 @@ ScalePanel::ScalePanel(std::function<void()> onToggle, std::function<void()> onP
     m_expiry->setCursor(Qt::PointingHandCursor);
     m_expiry->installEventFilter(this);
     expiryRow->addWidget(m_expiry, 1);
-    m_calendar = new QToolButton(body);
-    m_calendar->setObjectName(QStringLiteral("readinessCalendarButton"));
-    m_calendar->setIcon(AppIcon::icon(QStringLiteral("calendar"), 20, QColor::fromRgba(kPanelOutlineOpen)));
-    m_calendar->setToolTip(QStringLiteral("Select calibration date"));
-    m_calendar->setCursor(Qt::PointingHandCursor);
+    m_calendar = readinessIconButton(QStringLiteral("calendar"), QStringLiteral("Select calibration date"),
+                                     QStringLiteral("readinessCalendarButton"), body);
     m_calendar->setAutoRaise(true);
     connect(m_calendar, &QToolButton::clicked, this, [this] {
         if (m_onPickExpiry)
