@@ -6,6 +6,7 @@
 #include "navigation/safe_navigation.h"
 #include "screens/processing/final_quality_sheet.h"
 #include "screens/processing/processing_list_pages.h"
+#include "screens/processing/processor_desk_widgets.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
 #include "services/processing/processing_figures.h"
@@ -113,20 +114,14 @@ void PathwayAction::mouseReleaseEvent(QMouseEvent *event)
 QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWidget *parent)
     : QWidget(parent), m_state(state), m_embedded(embedded), m_lots(new ProcessingFloorLotsLoad(this))
 {
-    setObjectName(QStringLiteral("QualityReleasesScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#QualityReleasesScreen { background: %slate50; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("QualityReleasesScreen"), "slate50");
     if (!embedded) {
-        const Kit::TopBar top = Kit::topBar(QString(), this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        const Kit::TopBar top =
+            ProcessorDesk::backBar(this, QString(), QStringLiteral("qualityBack"), ProcessorDesk::Leave::maybePop);
         m_appBarTitle = top.title;
-        QPushButton *back = top.back;
         QFrame *bar = top.bar;
         bar->setObjectName(QStringLiteral("qualityAppBar"));
-        back->setObjectName(QStringLiteral("qualityBack"));
-        m_back = back;
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::maybePop(this); });
+        m_back = top.back;
         column->addWidget(bar);
         m_appBar = bar;
         bar->hide();
