@@ -81,14 +81,6 @@ QFrame *reviewStatusBanner(const ConsignmentRecord &consignment)
     return banner;
 }
 
-QWidget *reviewSpinnerBox()
-{
-    auto *box = new QWidget;
-    auto *column = Kit::column(box, {0, 64, 0, 64});
-    column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
-    return box;
-}
-
 } // namespace
 
 // ---- Queue ----
@@ -149,7 +141,7 @@ QCoro::Task<> ExporterConsignmentReviewsScreen::openReview(ConsignmentRecord rec
 void ExporterConsignmentReviewsScreen::render()
 {
     if (m_loading) {
-        m_list->setChildren({reviewSpinnerBox()});
+        m_list->setChildren({ConsignmentWidgets::loadingBox(QString())});
         return;
     }
     if (!m_error.isEmpty()) {
@@ -251,7 +243,7 @@ ExporterConsignmentReviewScreen::ExporterConsignmentReviewScreen(AppState &state
     m_list = ExporterResponsiveLayout::constrainedListView(this, {});
     layout->addWidget(m_list, 1);
 
-    m_actionBar = ConsignmentWidgets::footerBar(QStringLiteral("reviewActionBar"), this);
+    m_actionBar = ExporterResponsiveLayout::footerBar(QStringLiteral("reviewActionBar"), this);
     auto *bar = Kit::row(m_actionBar, {24, 12, 24, 12}, 12);
     m_returnButton = Kit::secondaryButton(QStringLiteral("Return"), m_actionBar);
     m_returnButton->setObjectName(QStringLiteral("reviewReturnButton"));
@@ -259,15 +251,7 @@ ExporterConsignmentReviewScreen::ExporterConsignmentReviewScreen(AppState &state
     m_approveButton->setObjectName(QStringLiteral("reviewApproveButton"));
     m_approveButton->setIcon(ShellIcon::icon(QStringLiteral("check_circle"), 18, Qt::white));
     // The small spinner "Approve" shows while a decision is being sent.
-    auto *inside = Kit::row(m_approveButton, {0, 0, 0, 0});
-    inside->addStretch(1);
-    m_approveSpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, m_approveButton,
-                                        QColor::fromRgba(AppTheme::Palette::slate600));
-    m_approveSpinner->setObjectName(QStringLiteral("reviewApproveSpinner"));
-    m_approveSpinner->hide();
-    inside->addWidget(m_approveSpinner, 0, Qt::AlignVCenter);
-    inside->addSpacing(96); // left of the centred "Saving..."
-    inside->addStretch(1);
+    m_approveSpinner = ConsignmentWidgets::savingSpinner(m_approveButton, QStringLiteral("reviewApproveSpinner"));
     bar->addWidget(m_returnButton, 1);
     bar->addWidget(m_approveButton, 1);
     m_actionBar->hide();
@@ -306,7 +290,7 @@ void ExporterConsignmentReviewScreen::render()
 {
     m_actionBar->setVisible(!m_loading && m_bundle && m_bundle->canReview);
     if (m_loading) {
-        m_list->setChildren({reviewSpinnerBox()});
+        m_list->setChildren({ConsignmentWidgets::loadingBox(QString())});
         return;
     }
     if (!m_bundle) {

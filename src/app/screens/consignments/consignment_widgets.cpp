@@ -147,15 +147,6 @@ void TapCard::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
-QFrame *footerBar(const QString &objectName, QWidget *parent)
-{
-    auto *bar = new QFrame(parent);
-    bar->setObjectName(objectName);
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %white; border-top: 1px solid %slate200; }")).arg(objectName));
-    return bar;
-}
-
 QWidget *summaryStat(const QString &label, int value, const QString &icon, const QColor &accent, bool highlight,
                          const QString &name)
 {
@@ -194,6 +185,20 @@ QWidget *loadingBox(const QString &objectName)
     auto *column = Kit::column(box, {0, 64, 0, 64});
     column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
     return box;
+}
+
+Kit::Spinner *savingSpinner(QPushButton *button, const QString &objectName)
+{
+    auto *inside = Kit::row(button, {0, 0, 0, 0});
+    inside->addStretch(1);
+    auto *spinner =
+        new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, button, QColor::fromRgba(AppTheme::Palette::slate600));
+    spinner->setObjectName(objectName);
+    spinner->hide();
+    inside->addWidget(spinner, 0, Qt::AlignVCenter);
+    inside->addSpacing(96);
+    inside->addStretch(1);
+    return spinner;
 }
 
 void setBodyKeeping(ExporterListView *list, QWidget *kept, const QList<QWidget *> &body)

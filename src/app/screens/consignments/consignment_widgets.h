@@ -9,6 +9,9 @@
 class ExporterListView;
 class QLabel;
 class QPushButton;
+namespace Kit {
+class Spinner;
+}
 
 // The small display pieces the consignment screens share.
 namespace ConsignmentWidgets {
@@ -34,8 +37,6 @@ QFrame *failureCard(const QString &objectName, const QString &icon, const QStrin
 
 // A green pill with a label and a forward arrow.
 QFrame *actionPill(const QString &label, QWidget *parent = nullptr);
-// The white bar under a consignment page that holds its actions, with a hairline on top.
-QFrame *footerBar(const QString &objectName, QWidget *parent);
 
 // A shaded label-and-value line: the label in a fixed-width column, the value in bold.
 QWidget *labelledRow(const QString &label, const QString &value, int labelWidth, QWidget *parent = nullptr);
@@ -50,6 +51,9 @@ QFrame *summaryDivider();
 
 // The centred spinner a list shows while its first read runs, named `objectName`.
 QWidget *loadingBox(const QString &objectName);
+// The small spinner inside a save button, named `objectName` and hidden until a save
+// runs; it sits left of the centred "Saving...".
+Kit::Spinner *savingSpinner(QPushButton *button, const QString &objectName);
 // Replaces the children of `list` by `body`, keeping the one `kept` view (the painted
 // cards) across the rebuild: it is shown exactly when the body holds it.
 void setBodyKeeping(ExporterListView *list, QWidget *kept, const QList<QWidget *> &body);

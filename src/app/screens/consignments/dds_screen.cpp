@@ -411,7 +411,7 @@ ExporterDdsScreen::ExporterDdsScreen(AppState &state, ConsignmentRecord record, 
         layout->addWidget(bar);
     m_list = ExporterResponsiveLayout::constrainedListView(this, {});
     layout->addWidget(m_list, 1);
-    m_footer = ConsignmentWidgets::footerBar(QStringLiteral("ddsFooter"), this);
+    m_footer = ExporterResponsiveLayout::footerBar(QStringLiteral("ddsFooter"), this);
     auto *outer = Kit::row(m_footer, {24, 12, 24, 12});
     outer->addStretch(1);
     m_footerInner = new QWidget(m_footer);
@@ -616,11 +616,7 @@ void ExporterDdsScreen::render()
 {
     m_footer->setVisible(!m_s.loading && m_s.error.isEmpty());
     if (m_s.loading) {
-        auto *box = new QWidget;
-        box->setObjectName(QStringLiteral("ddsLoading"));
-        auto *column = Kit::column(box, {0, 64, 0, 64});
-        column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
-        m_list->setChildren({box});
+        m_list->setChildren({ConsignmentWidgets::loadingBox(QStringLiteral("ddsLoading"))});
         return;
     }
     if (!m_s.error.isEmpty()) {

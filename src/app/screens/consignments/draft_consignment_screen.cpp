@@ -322,7 +322,7 @@ void ExporterDraftConsignmentScreen::buildForm()
     m_list = ExporterResponsiveLayout::constrainedListView(this, {ExporterResponsiveLayout::wrapFormBody(this, form)});
     pageColumn->addWidget(m_list, 1);
 
-    m_buttonBar = ConsignmentWidgets::footerBar(QStringLiteral("draftButtonBar"), formPage);
+    m_buttonBar = ExporterResponsiveLayout::footerBar(QStringLiteral("draftButtonBar"), formPage);
     auto *buttons = new QWidget;
     auto *row = Kit::row(buttons, {0, 0, 0, 0}, 12);
     m_back = Kit::secondaryButton(QStringLiteral("Back"), buttons);
@@ -569,13 +569,7 @@ QWidget *ExporterDraftConsignmentScreen::buildConfirmStep()
 void ExporterDraftConsignmentScreen::rebuildConfirm()
 {
     QLayout *layout = m_review->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Kit::clearLayout(layout);
     QList<const QVariantMap *> selected;
     for (const QVariantMap &line : m_shown)
         if (m_selection.contains(exporterAllocLineKey(line)))

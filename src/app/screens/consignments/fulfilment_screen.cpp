@@ -64,14 +64,6 @@ QWidget *fulfilColumn(const QList<QWidget *> &sections)
     return column;
 }
 
-QWidget *fulfilSpinnerBox()
-{
-    auto *box = new QWidget;
-    auto *column = Kit::column(box, {0, 64, 0, 64});
-    column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
-    return box;
-}
-
 // A pale green note: icon and text.
 QFrame *fulfilNote(const QString &name, const QString &icon, const QString &text)
 {
@@ -131,7 +123,7 @@ QCoro::Task<> DeliveredView::start()
 void DeliveredView::render()
 {
     if (m_loading) {
-        m_list->setChildren({fulfilSpinnerBox()});
+        m_list->setChildren({ConsignmentWidgets::loadingBox(QString())});
         return;
     }
     if (!m_review) {
@@ -438,7 +430,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
 
 QWidget *ExporterConsignmentFulfilmentScreen::buildFooter()
 {
-    auto *footer = ConsignmentWidgets::footerBar(QStringLiteral("fulfilmentFooter"), this);
+    auto *footer = ExporterResponsiveLayout::footerBar(QStringLiteral("fulfilmentFooter"), this);
     // Snack bars sit above the footer, never over Back or the save button.
     ToastWidget::keepClear(footer);
     auto *row = Kit::row(footer, {24, 12, 24, 12}, 12);
@@ -449,16 +441,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildFooter()
         Kit::primaryButton(delivery ? QStringLiteral("Confirm delivery") : QStringLiteral("Record shipment"), footer);
     m_primary->setObjectName(QStringLiteral("fulfilmentSave"));
     m_primary->setIcon(ShellIcon::icon(delivery ? QStringLiteral("flag") : QStringLiteral("sailing"), 18, Qt::white));
-    // The small spinner left of "Saving..." while a save runs.
-    auto *inside = Kit::row(m_primary, {0, 0, 0, 0});
-    inside->addStretch(1);
-    m_primarySpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, m_primary,
-                                        QColor::fromRgba(AppTheme::Palette::slate600));
-    m_primarySpinner->setObjectName(QStringLiteral("fulfilmentSaveSpinner"));
-    m_primarySpinner->hide();
-    inside->addWidget(m_primarySpinner, 0, Qt::AlignVCenter);
-    inside->addSpacing(96);
-    inside->addStretch(1);
+    m_primarySpinner = ConsignmentWidgets::savingSpinner(m_primary, QStringLiteral("fulfilmentSaveSpinner"));
     row->addWidget(m_back, 1);
     row->addWidget(m_primary, 2);
     QPointer<ExporterConsignmentFulfilmentScreen> self(this);

@@ -599,7 +599,7 @@ ExporterConsignmentReadinessScreen::ExporterConsignmentReadinessScreen(AppState 
     m_list = ExporterResponsiveLayout::constrainedListView(this, {});
     m_layout->addWidget(m_list, 1);
 
-    m_actionBar = ConsignmentWidgets::footerBar(QStringLiteral("readinessActionBar"), this);
+    m_actionBar = ExporterResponsiveLayout::footerBar(QStringLiteral("readinessActionBar"), this);
     auto *barRow = Kit::row(m_actionBar, {20, 10, 20, 12});
     // The bar's content is as wide as the form above it.
     m_actionContent = new QWidget(m_actionBar);

@@ -248,12 +248,9 @@ QWidget *ExporterDashboardShell::buildLockDialogBody(ResponsiveModal *modal, con
     buttons->addStretch(1);
     QPushButton *cancel = Kit::secondaryButton(QStringLiteral("Cancel"), body);
     cancel->setObjectName(QStringLiteral("exporterLockCancel"));
-    QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
     QPushButton *lock = Kit::primaryButton(QStringLiteral("Lock App"), body);
     lock->setObjectName(QStringLiteral("exporterLockConfirm"));
-    QObject::connect(lock, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
-    buttons->addWidget(cancel);
-    buttons->addWidget(lock);
+    DesktopModalHelper::addAnswerButtons(buttons, modal, cancel, lock);
     column->addLayout(buttons);
     return body;
 }

@@ -11,6 +11,7 @@
 #include "widgets/exporter/exporter_notice.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QLocale>
@@ -389,12 +390,8 @@ QCoro::Task<> showExporterQualityHistory(QWidget *context, AppState &state, QStr
     ExporterQualityHistoryRequest request;
     request.state = &state;
     request.subject = subject;
-    ResponsiveModalOptions options;
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
-    options.title = title;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(title, QStringLiteral("history"), 480);
     options.subtitle = QStringLiteral("Quality checks recorded for this lot.");
-    options.titleIcon = QStringLiteral("history");
     options.iconColor = QColor::fromRgba(AppTheme::Palette::green700);
     const ResponsiveModal::BodyBuilder body = exporterQualityHistoryBuilder(request);
     QCoro::Task<std::optional<QVariant>> task = DesktopModalHelper::showResponsiveModal(context, body, options);

@@ -373,6 +373,15 @@ QWidget *wrapFormBody(const QWidget *context, QWidget *form)
     return new ResponsiveContentWrapper(form, formMaxWidth(context), QMargins());
 }
 
+QFrame *footerBar(const QString &objectName, QWidget *parent)
+{
+    auto *bar = new QFrame(parent);
+    bar->setObjectName(objectName);
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %white; border-top: 1px solid %slate200; }")).arg(objectName));
+    return bar;
+}
+
 ExporterAppBar *workstationAppBar(const QWidget *context, const QString &title, const QList<QWidget *> &actions,
                                   const QString &subtitle)
 {

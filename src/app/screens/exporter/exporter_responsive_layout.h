@@ -152,6 +152,8 @@ void relayoutOnRowChanges(QAbstractItemModel *model, QObject *context, const std
 // 880 on desktop, else 760.
 int formMaxWidth(const QWidget *context);
 QWidget *wrapFormBody(const QWidget *context, QWidget *form);
+// The white bar under a page that holds its actions, with a hairline on top.
+QFrame *footerBar(const QString &objectName, QWidget *parent);
 // None inside the workstation pane (the actions are deleted then: the caller never keeps
 // them); else a plain app bar with the title and actions.
 ExporterAppBar *workstationAppBar(const QWidget *context, const QString &title, const QList<QWidget *> &actions = {},
