@@ -147,6 +147,38 @@ void TapCard::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
+QWidget *sectionColumn(const QList<QWidget *> &sections, int spacing)
+{
+    auto *column = new QWidget;
+    auto *layout = Kit::column(column, {0, 0, 0, 0}, spacing);
+    for (QWidget *section : sections)
+        layout->addWidget(section);
+    return column;
+}
+
+QFrame *tintedFrame(const QString &name, const QColor &colour, double fillOpacity, int radius)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setAttribute(Qt::WA_StyledBackground, true);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                             .arg(name, cssAlpha(colour, fillOpacity), cssAlpha(colour, 0.35))
+                             .arg(radius));
+    return frame;
+}
+
+QFrame *sectionCard(const QString &name, const QString &title, const QString &subtitle)
+{
+    QFrame *card = Kit::sectionCard(title, subtitle, nullptr, QStringLiteral("exporterCard"));
+    card->setObjectName(name);
+    return card;
+}
+
+void addLabelledRow(QWidget *section, const QString &label, const QString &value, int labelWidth)
+{
+    Kit::columnOf(section)->addWidget(labelledRow(label, value, labelWidth, section));
+}
+
 QWidget *summaryStat(const QString &label, int value, const QString &icon, const QColor &accent, bool highlight,
                          const QString &name)
 {

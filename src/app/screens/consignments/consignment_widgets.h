@@ -35,6 +35,17 @@ QFrame *emptyStateCard(const QString &objectName, const QString &icon, const QSt
 QFrame *failureCard(const QString &objectName, const QString &icon, const QString &title, const QString &message,
                     const QString &retryName, std::function<void()> onRetry);
 
+// `sections` stacked top to bottom, `spacing` apart, in a plain widget without margins.
+QWidget *sectionColumn(const QList<QWidget *> &sections, int spacing);
+// A frame named `name` in the tint of `colour`: its fill at `fillOpacity`, a 35 % border
+// and `radius` px corners.
+QFrame *tintedFrame(const QString &name, const QColor &colour, double fillOpacity, int radius);
+// A white section card named `name`: bold title, the subtitle only when given, then the
+// caller's content in Kit::columnOf(card).
+QFrame *sectionCard(const QString &name, const QString &title, const QString &subtitle = {});
+// A label-and-value line (ConsignmentWidgets::labelledRow) added under `section`'s content.
+void addLabelledRow(QWidget *section, const QString &label, const QString &value, int labelWidth);
+
 // A green pill with a label and a forward arrow.
 QFrame *actionPill(const QString &label, QWidget *parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include "services/exporter/exporter_values.h"
 #include "widgets/exporter/exporter_lot_headers.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_answer_row.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/modal_parts.h"
 
@@ -51,8 +52,6 @@ static ResponsiveModal::BodyBuilder inventorySplitBody(const InventorySplitCaptu
         // Once a figure is typed, a press beside the dialog no longer throws it away.
         for (QLineEdit *field : {weight, bags})
             QObject::connect(field, &QLineEdit::textChanged, modal, [modal] { modal->setDismissible(false); });
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
         QPushButton *cancel = Kit::secondaryButton(QStringLiteral("Cancel"), body);
         cancel->setObjectName(QStringLiteral("splitCancel"));
         QPushButton *split = Kit::primaryButton(QStringLiteral("Split"), body);
@@ -63,8 +62,7 @@ static ResponsiveModal::BodyBuilder inventorySplitBody(const InventorySplitCaptu
             entry->weightText = weight->text();
             entry->bagsText = bags->text();
         });
-        DesktopModalHelper::addAnswerButtons(buttons, modal, cancel, split);
-        column->addLayout(buttons);
+        Kit::addAnswerRow(column, modal, cancel, split);
         return body;
     };
 }

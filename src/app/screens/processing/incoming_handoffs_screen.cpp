@@ -323,10 +323,7 @@ void IncomingHandoffsScreen::applyFilter()
 
 void IncomingHandoffsScreen::setQuery(const QString &query)
 {
-    const QString trimmed = query.trimmed();
-    if (m_search)
-        m_search->showQuery(trimmed);
-    m_query = trimmed;
+    ProcessorDesk::takeQuery(m_search, m_query, query);
     applyFilter();
 }
 

@@ -16,6 +16,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_answer_row.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
@@ -67,7 +68,7 @@ ResponsiveModal::BodyBuilder runsDryParchmentBody()
         later->setObjectName(QStringLiteral("dryParchmentLater"));
         QPushButton *open = Kit::primaryButton(QStringLiteral("Open Mill Dispatch"), body);
         open->setObjectName(QStringLiteral("dryParchmentOpen"));
-        ProcessorDesk::addAnswerButtons(column, modal, later, open);
+        Kit::addAnswerRow(column, modal, later, open);
         return body;
     };
 }
@@ -372,10 +373,7 @@ QList<ProcessingRunCard *> ProcessingRunsScreen::cardsInColumn(int column) const
 
 void ProcessingRunsScreen::setQuery(const QString &query)
 {
-    const QString trimmed = query.trimmed();
-    if (m_search)
-        m_search->showQuery(trimmed);
-    m_query = trimmed;
+    ProcessorDesk::takeQuery(m_search, m_query, query);
     applyFilter();
 }
 

@@ -14,6 +14,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_answer_row.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -99,7 +100,7 @@ ResponsiveModal::BodyBuilder workbenchHoldBody(std::shared_ptr<WorkbenchHoldInpu
         cancel->setObjectName(QStringLiteral("holdCancel"));
         QPushButton *confirm = Kit::primaryButton(QStringLiteral("Confirm"), body);
         confirm->setObjectName(QStringLiteral("holdConfirm"));
-        ProcessorDesk::addAnswerButtons(column, modal, cancel, confirm);
+        Kit::addAnswerRow(column, modal, cancel, confirm);
         return body;
     };
 }

@@ -5,8 +5,8 @@
 #include "widgets/kit/kit_layout.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
+#include "widgets/processing/processing_search_field.h"
 #include "widgets/pull_to_refresh.h"
-#include "widgets/shell/modal_parts.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -40,14 +40,6 @@ Kit::TopBar backBar(QWidget *screen, const QString &title, const QString &backNa
             SafeNavigation::popOrReplace(screen);
     });
     return top;
-}
-
-void addAnswerButtons(QVBoxLayout *column, ResponsiveModal *modal, QPushButton *cancel, QPushButton *confirm)
-{
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    DesktopModalHelper::addAnswerButtons(buttons, modal, cancel, confirm);
-    column->addLayout(buttons);
 }
 
 QLabel *label(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
@@ -145,6 +137,14 @@ QList<QStringList> dealtColumns(const QWidget *host, const char *property, const
         out.append(ids);
     }
     return out;
+}
+
+void takeQuery(ProcessingSearchField *search, QString &query, const QString &typed)
+{
+    const QString trimmed = typed.trimmed();
+    if (search)
+        search->showQuery(trimmed);
+    query = trimmed;
 }
 
 PageStateStack *loadPages(const char *name, QWidget *parent)

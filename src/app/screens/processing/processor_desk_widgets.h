@@ -9,9 +9,8 @@
 #include <functional>
 
 class PageStateStack;
+class ProcessingSearchField;
 class QFrame;
-class QPushButton;
-class ResponsiveModal;
 class QWidget;
 class QLabel;
 class QScrollArea;
@@ -30,9 +29,6 @@ enum class Leave { popOrReplace, maybePop };
 // The top bar of a desk screen, titled `title`; its Back button, named `backName`, leaves
 // `screen`.
 Kit::TopBar backBar(QWidget *screen, const QString &title, const QString &backName, Leave leave = Leave::popOrReplace);
-// A row at the foot of a dialog's `column`, `cancel` and `confirm` at its right end:
-// pressing them closes `modal` with false and true.
-void addAnswerButtons(QVBoxLayout *column, ResponsiveModal *modal, QPushButton *cancel, QPushButton *confirm);
 
 // A plain-text label in the given pixel size, weight and colour ("slate900").
 QLabel *label(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent);
@@ -50,6 +46,10 @@ void dealColumns(QWidget *host, const QList<QWidget *> &cards, int columns, int 
 // What dealColumns laid in `host`, column by column: the `property` of each card, counting
 // only cards named `cardName` when one is given.
 QList<QStringList> dealtColumns(const QWidget *host, const char *property, const QString &cardName = {});
+
+// A query set from outside a desk list: `typed` trimmed is shown in `search` (when the
+// list has one) and kept in `query`; the caller filters next.
+void takeQuery(ProcessingSearchField *search, QString &query, const QString &typed);
 
 // The page-state stack of a desk screen, named `name`: its busy, error and empty pages are
 // named "deskLoading", "deskError" and "deskEmpty".

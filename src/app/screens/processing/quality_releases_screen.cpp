@@ -470,10 +470,7 @@ QList<QFrame *> QualityReleasesScreen::cardsInColumn(int column) const
 
 void QualityReleasesScreen::setQuery(const QString &query)
 {
-    const QString trimmed = query.trimmed();
-    if (m_search)
-        m_search->showQuery(trimmed);
-    m_query = trimmed;
+    ProcessorDesk::takeQuery(m_search, m_query, query);
     applyFilter();
 }
 

@@ -11,6 +11,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_answer_row.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/header_pill.h"
 #include "widgets/processing/processing_list_states.h"
@@ -76,7 +77,7 @@ ResponsiveModal::BodyBuilder quarantineDisposalBody(std::shared_ptr<QString> rea
         confirm->setCursor(Qt::PointingHandCursor);
         confirm->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: %red600; color: white; border: none;"
                                               " border-radius: 10px; padding: 0 18px; font-weight: 600; }")));
-        ProcessorDesk::addAnswerButtons(column, modal, cancel, confirm);
+        Kit::addAnswerRow(column, modal, cancel, confirm);
         return body;
     };
 }
