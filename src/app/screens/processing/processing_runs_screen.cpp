@@ -130,10 +130,7 @@ void ProcessingRunsScreen::onStateChanged()
 void ProcessingRunsScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_back) {
-        const Navigator *navigator = SafeNavigation::navigatorOf(this);
-        m_back->setVisible(navigator && navigator->canPop());
-    }
+    ProcessorDesk::showBackWhenPoppable(m_back, this);
 }
 
 void ProcessingRunsScreen::resizeEvent(QResizeEvent *event)

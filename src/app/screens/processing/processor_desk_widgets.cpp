@@ -1,5 +1,6 @@
 #include "screens/processing/processor_desk_widgets.h"
 
+#include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "theme/palette.h"
 #include "widgets/kit/kit_layout.h"
@@ -40,6 +41,14 @@ Kit::TopBar backBar(QWidget *screen, const QString &title, const QString &backNa
             SafeNavigation::popOrReplace(screen);
     });
     return top;
+}
+
+void showBackWhenPoppable(QWidget *back, QWidget *screen)
+{
+    if (back) {
+        const Navigator *navigator = SafeNavigation::navigatorOf(screen);
+        back->setVisible(navigator && navigator->canPop());
+    }
 }
 
 QLabel *label(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)

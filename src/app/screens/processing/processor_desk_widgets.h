@@ -30,6 +30,10 @@ enum class Leave { popOrReplace, maybePop };
 // `screen`.
 Kit::TopBar backBar(QWidget *screen, const QString &title, const QString &backName, Leave leave = Leave::popOrReplace);
 
+// Shows `back` (when there is one) only while the navigator of `screen` has a page to go
+// back to: as a tab of the shell there is none.
+void showBackWhenPoppable(QWidget *back, QWidget *screen);
+
 // A plain-text label in the given pixel size, weight and colour ("slate900").
 QLabel *label(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent);
 // A white rounded card with a light border.

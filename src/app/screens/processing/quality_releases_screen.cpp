@@ -181,11 +181,7 @@ void QualityReleasesScreen::resizeEvent(QResizeEvent *event)
 void QualityReleasesScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // As a tab of the shell there is nothing to go back to.
-    if (m_back) {
-        const Navigator *navigator = SafeNavigation::navigatorOf(this);
-        m_back->setVisible(navigator && navigator->canPop());
-    }
+    ProcessorDesk::showBackWhenPoppable(m_back, this);
 }
 
 bool QualityReleasesScreen::eventFilter(QObject *watched, QEvent *event)
