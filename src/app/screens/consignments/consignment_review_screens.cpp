@@ -14,6 +14,7 @@
 #include "widgets/exporter/exporter_lot_headers.h"
 #include "widgets/exporter/exporter_notice.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_answer_row.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
@@ -34,16 +35,9 @@ QString reviewText(const QVariantMap &map, const char *key)
     return ExporterValues::textOr(map.value(QString::fromLatin1(key)), kReviewDash);
 }
 
-QFrame *reviewSection(const QString &name, const QString &title, const QString &description)
-{
-    QFrame *card = Kit::sectionCard(title, description, nullptr, QStringLiteral("exporterCard"));
-    card->setObjectName(name);
-    return card;
-}
-
 void reviewAddRow(QFrame *section, const QString &label, const QString &value)
 {
-    Kit::columnOf(section)->addWidget(ConsignmentWidgets::labelledRow(label, value, 120, section));
+    ConsignmentWidgets::addLabelledRow(section, label, value, 120);
 }
 
 QFrame *reviewStatusBanner(const ConsignmentRecord &consignment)
@@ -62,11 +56,7 @@ QFrame *reviewStatusBanner(const ConsignmentRecord &consignment)
                                       QStringLiteral("Dispatch staff must revise and resubmit readiness."));
         colour = QColor::fromRgba(AppTheme::Palette::goldenrod700);
     }
-    auto *banner = new QFrame;
-    banner->setObjectName(QStringLiteral("reviewStatusBanner"));
-    banner->setAttribute(Qt::WA_StyledBackground, true);
-    banner->setStyleSheet(QStringLiteral("QFrame#reviewStatusBanner { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                              .arg(ConsignmentWidgets::cssAlpha(colour, 0.10), ConsignmentWidgets::cssAlpha(colour, 0.35)));
+    QFrame *banner = ConsignmentWidgets::tintedFrame(QStringLiteral("reviewStatusBanner"), colour, 0.10, 14);
     auto *row = Kit::row(banner, {16, 14, 16, 14}, 12);
     row->addWidget(Kit::iconLabel(QStringLiteral("info"), 22, colour, banner), 0, Qt::AlignTop);
     auto *column = Kit::column(nullptr, 4);
@@ -79,14 +69,6 @@ QFrame *reviewStatusBanner(const ConsignmentRecord &consignment)
     column->addWidget(body);
     row->addLayout(column, 1);
     return banner;
-}
-
-QWidget *reviewSpinnerBox()
-{
-    auto *box = new QWidget;
-    auto *column = Kit::column(box, {0, 64, 0, 64});
-    column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
-    return box;
 }
 
 } // namespace
@@ -149,7 +131,7 @@ QCoro::Task<> ExporterConsignmentReviewsScreen::openReview(ConsignmentRecord rec
 void ExporterConsignmentReviewsScreen::render()
 {
     if (m_loading) {
-        m_list->setChildren({reviewSpinnerBox()});
+        m_list->setChildren({ConsignmentWidgets::loadingBox(QString())});
         return;
     }
     if (!m_error.isEmpty()) {
@@ -251,7 +233,7 @@ ExporterConsignmentReviewScreen::ExporterConsignmentReviewScreen(AppState &state
     m_list = ExporterResponsiveLayout::constrainedListView(this, {});
     layout->addWidget(m_list, 1);
 
-    m_actionBar = ConsignmentWidgets::footerBar(QStringLiteral("reviewActionBar"), this);
+    m_actionBar = ExporterResponsiveLayout::footerBar(QStringLiteral("reviewActionBar"), this);
     auto *bar = Kit::row(m_actionBar, {24, 12, 24, 12}, 12);
     m_returnButton = Kit::secondaryButton(QStringLiteral("Return"), m_actionBar);
     m_returnButton->setObjectName(QStringLiteral("reviewReturnButton"));
@@ -259,15 +241,7 @@ ExporterConsignmentReviewScreen::ExporterConsignmentReviewScreen(AppState &state
     m_approveButton->setObjectName(QStringLiteral("reviewApproveButton"));
     m_approveButton->setIcon(ShellIcon::icon(QStringLiteral("check_circle"), 18, Qt::white));
     // The small spinner "Approve" shows while a decision is being sent.
-    auto *inside = Kit::row(m_approveButton, {0, 0, 0, 0});
-    inside->addStretch(1);
-    m_approveSpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, m_approveButton,
-                                        QColor::fromRgba(AppTheme::Palette::slate600));
-    m_approveSpinner->setObjectName(QStringLiteral("reviewApproveSpinner"));
-    m_approveSpinner->hide();
-    inside->addWidget(m_approveSpinner, 0, Qt::AlignVCenter);
-    inside->addSpacing(96); // left of the centred "Saving..."
-    inside->addStretch(1);
+    m_approveSpinner = ConsignmentWidgets::savingSpinner(m_approveButton, QStringLiteral("reviewApproveSpinner"));
     bar->addWidget(m_returnButton, 1);
     bar->addWidget(m_approveButton, 1);
     m_actionBar->hide();
@@ -306,7 +280,7 @@ void ExporterConsignmentReviewScreen::render()
 {
     m_actionBar->setVisible(!m_loading && m_bundle && m_bundle->canReview);
     if (m_loading) {
-        m_list->setChildren({reviewSpinnerBox()});
+        m_list->setChildren({ConsignmentWidgets::loadingBox(QString())});
         return;
     }
     if (!m_bundle) {
@@ -315,11 +289,8 @@ void ExporterConsignmentReviewScreen::render()
         m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, error)});
         return;
     }
-    auto *column = new QWidget;
-    auto *layout = Kit::column(column, {0, 0, 0, 0}, 16);
-    for (QWidget *section : buildSections())
-        layout->addWidget(section);
-    m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, column)});
+    m_list->setChildren(
+        {ExporterResponsiveLayout::wrapFormBody(this, ConsignmentWidgets::sectionColumn(buildSections(), 16))});
 }
 
 QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
@@ -330,7 +301,7 @@ QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
         sections.append(reviewStatusBanner(bundle.consignment));
 
     const QVariantMap &contract = bundle.contract;
-    QFrame *sales = reviewSection(QStringLiteral("reviewSalesContract"), QStringLiteral("Sales contract"),
+    QFrame *sales = ConsignmentWidgets::sectionCard(QStringLiteral("reviewSalesContract"), QStringLiteral("Sales contract"),
                                   QStringLiteral("Buyer terms and coffee specification reserved for this consignment."));
     reviewAddRow(sales, QStringLiteral("Consignment"), reviewText(bundle.consignment, "consignment_number"));
     reviewAddRow(sales, QStringLiteral("Buyer"), reviewText(contract, "buyer_organization_name"));
@@ -346,7 +317,7 @@ QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
     sections.append(sales);
 
     const ConsignmentRecord &c = bundle.consignment;
-    QFrame *logistics = reviewSection(QStringLiteral("reviewLogistics"), QStringLiteral("Shipping logistics"),
+    QFrame *logistics = ConsignmentWidgets::sectionCard(QStringLiteral("reviewLogistics"), QStringLiteral("Shipping logistics"),
                                       QStringLiteral("Container, carrier, and customs references submitted with readiness."));
     reviewAddRow(logistics, QStringLiteral("Container"), reviewText(c, "container_number"));
     reviewAddRow(logistics, QStringLiteral("Seal"), reviewText(c, "seal_number"));
@@ -358,7 +329,7 @@ QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
         reviewAddRow(logistics, QStringLiteral("Notes"), notes);
     sections.append(logistics);
 
-    QFrame *allocations = reviewSection(QStringLiteral("reviewAllocations"), QStringLiteral("Inventory allocations"),
+    QFrame *allocations = ConsignmentWidgets::sectionCard(QStringLiteral("reviewAllocations"), QStringLiteral("Inventory allocations"),
                                         QStringLiteral("Lots reserved from export warehouse stock for this consignment."));
     if (bundle.allocations.isEmpty())
         Kit::columnOf(allocations)
@@ -384,7 +355,7 @@ QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
     }
     sections.append(allocations);
 
-    QFrame *documents = reviewSection(QStringLiteral("reviewDocuments"), QStringLiteral("Export documents"),
+    QFrame *documents = ConsignmentWidgets::sectionCard(QStringLiteral("reviewDocuments"), QStringLiteral("Export documents"),
                                       QStringLiteral("Private attachments submitted with document references."));
     if (bundle.documents.isEmpty())
         Kit::columnOf(documents)->addWidget(Kit::text(QStringLiteral("No documents attached."),
@@ -463,14 +434,11 @@ QCoro::Task<> ExporterConsignmentReviewScreen::approve()
                                                    "acceptable. The consignment will move to approved for dispatch."),
                                     {14, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, box,
                                     Kit::TextLook::body));
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
         QPushButton *cancel = Kit::textButton(QStringLiteral("Cancel"), box);
         cancel->setObjectName(QStringLiteral("approveConfirmCancel"));
         QPushButton *ok = Kit::primaryButton(QStringLiteral("Approve"), box);
         ok->setObjectName(QStringLiteral("approveConfirmOk"));
-        DesktopModalHelper::addAnswerButtons(buttons, modal, cancel, ok);
-        column->addLayout(buttons);
+        Kit::addAnswerRow(column, modal, cancel, ok);
         return box;
     };
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, std::move(body), options);

@@ -147,13 +147,36 @@ void TapCard::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
-QFrame *footerBar(const QString &objectName, QWidget *parent)
+QWidget *sectionColumn(const QList<QWidget *> &sections, int spacing)
 {
-    auto *bar = new QFrame(parent);
-    bar->setObjectName(objectName);
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %white; border-top: 1px solid %slate200; }")).arg(objectName));
-    return bar;
+    auto *column = new QWidget;
+    auto *layout = Kit::column(column, {0, 0, 0, 0}, spacing);
+    for (QWidget *section : sections)
+        layout->addWidget(section);
+    return column;
+}
+
+QFrame *tintedFrame(const QString &name, const QColor &colour, double fillOpacity, int radius)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setAttribute(Qt::WA_StyledBackground, true);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                             .arg(name, cssAlpha(colour, fillOpacity), cssAlpha(colour, 0.35))
+                             .arg(radius));
+    return frame;
+}
+
+QFrame *sectionCard(const QString &name, const QString &title, const QString &subtitle)
+{
+    QFrame *card = Kit::sectionCard(title, subtitle, nullptr, QStringLiteral("exporterCard"));
+    card->setObjectName(name);
+    return card;
+}
+
+void addLabelledRow(QWidget *section, const QString &label, const QString &value, int labelWidth)
+{
+    Kit::columnOf(section)->addWidget(labelledRow(label, value, labelWidth, section));
 }
 
 QWidget *summaryStat(const QString &label, int value, const QString &icon, const QColor &accent, bool highlight,
@@ -194,6 +217,20 @@ QWidget *loadingBox(const QString &objectName)
     auto *column = Kit::column(box, {0, 64, 0, 64});
     column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
     return box;
+}
+
+Kit::Spinner *savingSpinner(QPushButton *button, const QString &objectName)
+{
+    auto *inside = Kit::row(button, {0, 0, 0, 0});
+    inside->addStretch(1);
+    auto *spinner =
+        new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, button, QColor::fromRgba(AppTheme::Palette::slate600));
+    spinner->setObjectName(objectName);
+    spinner->hide();
+    inside->addWidget(spinner, 0, Qt::AlignVCenter);
+    inside->addSpacing(96);
+    inside->addStretch(1);
+    return spinner;
 }
 
 void setBodyKeeping(ExporterListView *list, QWidget *kept, const QList<QWidget *> &body)

@@ -9,6 +9,9 @@
 class ExporterListView;
 class QLabel;
 class QPushButton;
+namespace Kit {
+class Spinner;
+}
 
 // The small display pieces the consignment screens share.
 namespace ConsignmentWidgets {
@@ -32,10 +35,19 @@ QFrame *emptyStateCard(const QString &objectName, const QString &icon, const QSt
 QFrame *failureCard(const QString &objectName, const QString &icon, const QString &title, const QString &message,
                     const QString &retryName, std::function<void()> onRetry);
 
+// `sections` stacked top to bottom, `spacing` apart, in a plain widget without margins.
+QWidget *sectionColumn(const QList<QWidget *> &sections, int spacing);
+// A frame named `name` in the tint of `colour`: its fill at `fillOpacity`, a 35 % border
+// and `radius` px corners.
+QFrame *tintedFrame(const QString &name, const QColor &colour, double fillOpacity, int radius);
+// A white section card named `name`: bold title, the subtitle only when given, then the
+// caller's content in Kit::columnOf(card).
+QFrame *sectionCard(const QString &name, const QString &title, const QString &subtitle = {});
+// A label-and-value line (ConsignmentWidgets::labelledRow) added under `section`'s content.
+void addLabelledRow(QWidget *section, const QString &label, const QString &value, int labelWidth);
+
 // A green pill with a label and a forward arrow.
 QFrame *actionPill(const QString &label, QWidget *parent = nullptr);
-// The white bar under a consignment page that holds its actions, with a hairline on top.
-QFrame *footerBar(const QString &objectName, QWidget *parent);
 
 // A shaded label-and-value line: the label in a fixed-width column, the value in bold.
 QWidget *labelledRow(const QString &label, const QString &value, int labelWidth, QWidget *parent = nullptr);
@@ -50,6 +62,9 @@ QFrame *summaryDivider();
 
 // The centred spinner a list shows while its first read runs, named `objectName`.
 QWidget *loadingBox(const QString &objectName);
+// The small spinner inside a save button, named `objectName` and hidden until a save
+// runs; it sits left of the centred "Saving...".
+Kit::Spinner *savingSpinner(QPushButton *button, const QString &objectName);
 // Replaces the children of `list` by `body`, keeping the one `kept` view (the painted
 // cards) across the rebuild: it is shown exactly when the body holds it.
 void setBodyKeeping(ExporterListView *list, QWidget *kept, const QList<QWidget *> &body);

@@ -61,17 +61,9 @@ QFrame *ddsNote(const QString &name, const QString &icon, const QString &text, c
     return note;
 }
 
-// A white card with a title, a subtitle and the caller's content below.
-QFrame *ddsSectionCard(const QString &name, const QString &title, const QString &subtitle)
-{
-    QFrame *card = Kit::sectionCard(title, subtitle, nullptr, QStringLiteral("exporterCard"));
-    card->setObjectName(name);
-    return card;
-}
-
 void ddsReviewRow(QWidget *into, const QString &label, const QString &value)
 {
-    Kit::columnOf(into)->addWidget(ConsignmentWidgets::labelledRow(label, value, 130, into));
+    ConsignmentWidgets::addLabelledRow(into, label, value, 130);
 }
 
 // A small turning arc inside a button, left of its centred caption; hidden until shown.
@@ -277,11 +269,7 @@ QWidget *ddsStatusHero(DdsPhase phase, const DdsPlotFigures &figures, bool linea
         icon = QStringLiteral("shield");
         break;
     }
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("ddsStatusHero"));
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("QFrame#ddsStatusHero { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                            .arg(ConsignmentWidgets::cssAlpha(tone, 0.08), ConsignmentWidgets::cssAlpha(tone, 0.35)));
+    QFrame *card = ConsignmentWidgets::tintedFrame(QStringLiteral("ddsStatusHero"), tone, 0.08, 16);
     auto *row = Kit::row(card, {16, 16, 16, 16}, 14);
     row->addWidget(Kit::iconLabel(icon, 28, tone, card), 0, Qt::AlignTop);
     auto *column = Kit::column(nullptr, 6);
@@ -362,7 +350,7 @@ QWidget *ddsComplianceSummary(const QList<LineagePlotRow> &plots, const std::opt
 
 QWidget *ddsSnapshotRecord(const DdsSnapshot &snapshot, const std::optional<QVariantMap> &root)
 {
-    QFrame *card = ddsSectionCard(QStringLiteral("ddsSnapshotRecord"), QStringLiteral("Snapshot record"),
+    QFrame *card = ConsignmentWidgets::sectionCard(QStringLiteral("ddsSnapshotRecord"), QStringLiteral("Snapshot record"),
                                   QStringLiteral("Product codes, quantities, and audit hash for this evidence bundle."));
     const QVariant product = root ? root->value(QStringLiteral("product")) : QVariant();
     if (product.typeId() == QMetaType::QVariantMap) {
@@ -397,6 +385,12 @@ QCoro::Task<std::optional<DdsSnapshot>> snapshotAfterAction(QPointer<ExporterDds
     co_return co_await app->loadExporterConsignmentDdsSnapshot(id);
 }
 
+// Logs a failed step on consignment `id` under `tag` (also the tag of its stack).
+void ddsLogFailure(const QString &tag, const QString &id, const std::exception_ptr &failure)
+{
+    ExporterErrors::logFailure(tag, QStringLiteral("failed (consignmentId=") + id + QLatin1Char(')'), failure, tag);
+}
+
 } // namespace
 
 ExporterDdsScreen::ExporterDdsScreen(AppState &state, ConsignmentRecord record, QWidget *parent)
@@ -411,7 +405,7 @@ ExporterDdsScreen::ExporterDdsScreen(AppState &state, ConsignmentRecord record, 
         layout->addWidget(bar);
     m_list = ExporterResponsiveLayout::constrainedListView(this, {});
     layout->addWidget(m_list, 1);
-    m_footer = ConsignmentWidgets::footerBar(QStringLiteral("ddsFooter"), this);
+    m_footer = ExporterResponsiveLayout::footerBar(QStringLiteral("ddsFooter"), this);
     auto *outer = Kit::row(m_footer, {24, 12, 24, 12});
     outer->addStretch(1);
     m_footerInner = new QWidget(m_footer);
@@ -439,33 +433,19 @@ QCoro::Task<> ExporterDdsScreen::load()
     QCoro::Task<ConsignmentLineage> lineageRead = app->loadExporterConsignmentLineage(id);
     QCoro::Task<std::optional<DdsSnapshot>> snapshotRead = app->loadExporterConsignmentDdsSnapshot(id);
     QCoro::Task<bool> managerRead = app->isExporterOrganizationManager();
-    std::exception_ptr failure;
     ConsignmentLineage lineage;
     std::optional<DdsSnapshot> snapshot;
     bool manager = false;
-    try {
-        lineage = co_await lineageRead;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        snapshot = co_await snapshotRead;
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    try {
-        manager = co_await managerRead;
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    // All three reads are awaited; the first that failed is the one reported.
+    std::exception_ptr failure = co_await Awaited::failureOf(std::move(lineageRead), lineage);
+    const std::exception_ptr snapshotFailure = co_await Awaited::failureOf(std::move(snapshotRead), snapshot);
+    const std::exception_ptr managerFailure = co_await Awaited::failureOf(std::move(managerRead), manager);
+    if (!failure)
+        failure = snapshotFailure ? snapshotFailure : managerFailure;
     if (!self)
         co_return;
     if (failure) {
-        ExporterErrors::logFailure(QStringLiteral("ExporterDdsScreen._load"),
-                                   QStringLiteral("failed (consignmentId=") + id + QLatin1Char(')'), failure,
-                                   QStringLiteral("ExporterDdsScreen._load"));
+        ddsLogFailure(QStringLiteral("ExporterDdsScreen._load"), id, failure);
         self->m_s.error = ExporterErrors::shortText(failure);
     } else {
         self->m_s.lineage = lineage;
@@ -544,7 +524,7 @@ void ExporterDdsScreen::finishAction(const QString &tag, const QString &id, cons
 {
     QString shown = success;
     if (failure) {
-        ExporterErrors::logFailure(tag, QStringLiteral("failed (consignmentId=") + id + QLatin1Char(')'), failure, tag);
+        ddsLogFailure(tag, id, failure);
         shown = ExporterErrors::shortText(failure);
     } else {
         ExporterWorkflowRefresh::instance().refresh();
@@ -577,20 +557,13 @@ QCoro::Task<> ExporterDdsScreen::shareBundle()
     const DdsSnapshot snapshot = *self->m_s.snapshot;
     self->m_s.sharing = true;
     self->render();
-    std::exception_ptr failure;
-    try {
-        // The collection, the PDF and the ZIP are built off the UI thread.
-        co_await ExporterEudrBundleService::shareEvidenceBundle(label, approved, snapshot);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // The collection, the PDF and the ZIP are built off the UI thread.
+    const std::exception_ptr failure =
+        co_await Awaited::failureOf(ExporterEudrBundleService::shareEvidenceBundle(label, approved, snapshot));
     if (!self)
         co_return;
-    if (failure) {
-        ExporterErrors::logFailure(QStringLiteral("ExporterDdsScreen._shareBundle"),
-                                   QStringLiteral("failed (consignmentId=") + id + QLatin1Char(')'), failure,
-                                   QStringLiteral("ExporterDdsScreen._shareBundle"));
-    }
+    if (failure)
+        ddsLogFailure(QStringLiteral("ExporterDdsScreen._shareBundle"), id, failure);
     self->m_s.sharing = false;
     self->render();
     if (failure)
@@ -616,11 +589,7 @@ void ExporterDdsScreen::render()
 {
     m_footer->setVisible(!m_s.loading && m_s.error.isEmpty());
     if (m_s.loading) {
-        auto *box = new QWidget;
-        box->setObjectName(QStringLiteral("ddsLoading"));
-        auto *column = Kit::column(box, {0, 64, 0, 64});
-        column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
-        m_list->setChildren({box});
+        m_list->setChildren({ConsignmentWidgets::loadingBox(QStringLiteral("ddsLoading"))});
         return;
     }
     if (!m_s.error.isEmpty()) {
@@ -633,11 +602,8 @@ void ExporterDdsScreen::render()
         m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, card)});
         return;
     }
-    auto *column = new QWidget;
-    auto *layout = Kit::column(column, {0, 0, 0, 0}, 14);
-    for (QWidget *card : buildCards())
-        layout->addWidget(card);
-    m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, column)});
+    m_list->setChildren(
+        {ExporterResponsiveLayout::wrapFormBody(this, ConsignmentWidgets::sectionColumn(buildCards(), 14))});
     // The footer's buttons as wide as the body above them.
     m_footerInner->setMaximumWidth(ExporterResponsiveLayout::formMaxWidth(this));
     buildFooter();
@@ -664,7 +630,7 @@ QList<QWidget *> ExporterDdsScreen::buildCards()
     cards.append(ddsStatusHero(phase, figures, m_s.lineageComplete()));
     if (m_s.canShareBundle()) {
         const bool approved = phase == DdsPhase::approved;
-        QFrame *bundle = ddsSectionCard(
+        QFrame *bundle = ConsignmentWidgets::sectionCard(
             QStringLiteral("ddsExportBundleCard"), QStringLiteral("Export evidence bundle"),
             approved ? QStringLiteral("Download a ZIP containing the GeoJSON plot bundle and PDF summary for auditors, buyers, or "
                                       "compliance teams.")
@@ -694,7 +660,7 @@ QList<QWidget *> ExporterDdsScreen::buildCards()
     cards.append(ddsComplianceSummary(plots, m_s.lineageQuantities()));
     if (m_s.snapshot)
         cards.append(ddsSnapshotRecord(*m_s.snapshot, m_s.lineageRoot()));
-    QFrame *lineage = ddsSectionCard(
+    QFrame *lineage = ConsignmentWidgets::sectionCard(
         QStringLiteral("ddsSourcePlotLineage"), QStringLiteral("Source plot lineage"),
         m_s.snapshot ? QStringLiteral("Immutable plot attribution captured in the latest DDS snapshot.")
                      : QStringLiteral("Live preview of attributed source plots. Generate a snapshot to lock this evidence bundle."));

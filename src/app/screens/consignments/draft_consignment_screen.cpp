@@ -322,7 +322,7 @@ void ExporterDraftConsignmentScreen::buildForm()
     m_list = ExporterResponsiveLayout::constrainedListView(this, {ExporterResponsiveLayout::wrapFormBody(this, form)});
     pageColumn->addWidget(m_list, 1);
 
-    m_buttonBar = ConsignmentWidgets::footerBar(QStringLiteral("draftButtonBar"), formPage);
+    m_buttonBar = ExporterResponsiveLayout::footerBar(QStringLiteral("draftButtonBar"), formPage);
     auto *buttons = new QWidget;
     auto *row = Kit::row(buttons, {0, 0, 0, 0}, 12);
     m_back = Kit::secondaryButton(QStringLiteral("Back"), buttons);
@@ -360,10 +360,9 @@ void ExporterDraftConsignmentScreen::buildForm()
 
 QWidget *ExporterDraftConsignmentScreen::buildBuyerStep()
 {
-    QFrame *card = Kit::sectionCard(QStringLiteral("1. Buyer organisation"),
-                                    QStringLiteral("Enter the buyer you are negotiating this consignment with."),
-                                    nullptr, QStringLiteral("exporterCard"));
-    card->setObjectName(QStringLiteral("draftBuyerStep"));
+    QFrame *card = ConsignmentWidgets::sectionCard(
+        QStringLiteral("draftBuyerStep"), QStringLiteral("1. Buyer organisation"),
+        QStringLiteral("Enter the buyer you are negotiating this consignment with."));
     m_buyer->setParent(card);
     m_buyer->show();
     Kit::columnOf(card)->addWidget(m_buyer);
@@ -372,11 +371,10 @@ QWidget *ExporterDraftConsignmentScreen::buildBuyerStep()
 
 QWidget *ExporterDraftConsignmentScreen::buildStockStep()
 {
-    QFrame *card = Kit::sectionCard(QStringLiteral("2. Select stock to reserve"),
-                                    QStringLiteral("Choose warehouse inventory or staging blends of the same grade. "
-                                                   "Partial reserves are allowed."),
-                                    nullptr, QStringLiteral("exporterCard"));
-    card->setObjectName(QStringLiteral("draftStockStep"));
+    QFrame *card = ConsignmentWidgets::sectionCard(
+        QStringLiteral("draftStockStep"), QStringLiteral("2. Select stock to reserve"),
+        QStringLiteral("Choose warehouse inventory or staging blends of the same grade. "
+                       "Partial reserves are allowed."));
     QVBoxLayout *column = Kit::columnOf(card);
     m_gradeBanner = Kit::pill(QString(), QColor::fromRgba(AppTheme::Palette::green700),
                               QColor::fromRgba(AppTheme::Palette::green100), card, 13);
@@ -526,11 +524,10 @@ void ExporterDraftConsignmentScreen::refreshStock()
 
 QWidget *ExporterDraftConsignmentScreen::buildTermsStep()
 {
-    QFrame *card = Kit::sectionCard(QStringLiteral("3. Commercial terms"),
-                                    QStringLiteral("Set the price, delivery schedule, and payment conditions for this "
-                                                   "consignment."),
-                                    nullptr, QStringLiteral("exporterCard"));
-    card->setObjectName(QStringLiteral("draftTermsStep"));
+    QFrame *card = ConsignmentWidgets::sectionCard(
+        QStringLiteral("draftTermsStep"), QStringLiteral("3. Commercial terms"),
+        QStringLiteral("Set the price, delivery schedule, and payment conditions for this "
+                       "consignment."));
     QVBoxLayout *column = Kit::columnOf(card);
     for (QWidget *field : std::initializer_list<QWidget *>{m_price, m_currency, m_delivery, m_taxes, m_deadline}) {
         field->setParent(card);
@@ -549,16 +546,13 @@ QWidget *ExporterDraftConsignmentScreen::buildTermsStep()
 
 QWidget *ExporterDraftConsignmentScreen::buildConfirmStep()
 {
-    QFrame *card = isEditing()
-        ? Kit::sectionCard(QStringLiteral("4. Review and save draft"),
-                           QStringLiteral("Check the buyer, reserved stock, and commercial terms before "
-                                          "saving changes."),
-                           nullptr, QStringLiteral("exporterCard"))
-        : Kit::sectionCard(QStringLiteral("4. Review and create draft"),
-                           QStringLiteral("Check the buyer, reserved stock, and commercial terms before "
-                                          "creating the draft consignment."),
-                           nullptr, QStringLiteral("exporterCard"));
-    card->setObjectName(QStringLiteral("draftConfirmStep"));
+    QFrame *card = ConsignmentWidgets::sectionCard(
+        QStringLiteral("draftConfirmStep"),
+        isEditing() ? QStringLiteral("4. Review and save draft") : QStringLiteral("4. Review and create draft"),
+        isEditing() ? QStringLiteral("Check the buyer, reserved stock, and commercial terms before "
+                                     "saving changes.")
+                    : QStringLiteral("Check the buyer, reserved stock, and commercial terms before "
+                                     "creating the draft consignment."));
     m_review = new QWidget(card);
     m_review->setObjectName(QStringLiteral("draftReview"));
     Kit::column(m_review, {0, 0, 0, 0}, 4);
@@ -569,13 +563,7 @@ QWidget *ExporterDraftConsignmentScreen::buildConfirmStep()
 void ExporterDraftConsignmentScreen::rebuildConfirm()
 {
     QLayout *layout = m_review->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Kit::clearLayout(layout);
     QList<const QVariantMap *> selected;
     for (const QVariantMap &line : m_shown)
         if (m_selection.contains(exporterAllocLineKey(line)))

@@ -64,13 +64,6 @@ QWidget *fulfilmentStepConnector(const QString &name, bool reached)
 
 namespace FulfilmentParts {
 
-QFrame *sectionCard(const QString &name, const QString &title, const QString &subtitle)
-{
-    QFrame *card = Kit::sectionCard(title, subtitle, nullptr, QStringLiteral("exporterCard"));
-    card->setObjectName(name);
-    return card;
-}
-
 QWidget *reviewRow(const QString &label, const QString &value, const QString &icon, QWidget *parent)
 {
     auto *row = new QWidget(parent);

@@ -18,10 +18,6 @@ inline constexpr unsigned kOpenGrey = AppTheme::Palette::slate400;
 inline constexpr unsigned kReachedLine = AppTheme::Palette::green200;
 inline constexpr unsigned kOpenLine = AppTheme::Palette::slate200;
 
-// A white section card named `name`: bold title, the subtitle only when given, then the
-// caller's content in Kit::columnOf(card).
-QFrame *sectionCard(const QString &name, const QString &title, const QString &subtitle = {});
-
 // A label-and-value line. With an icon the label column is 72 px wide, without 96 px; the
 // value takes the rest and wraps. The value label is named "reviewRowValue" and carries
 // the label as its "rowLabel" property.

@@ -55,23 +55,6 @@ QString fulfilFirstText(std::initializer_list<const QVariantMap *> maps, const c
     return ExporterValues::textOr(fulfilFirst(maps, key), fallback);
 }
 
-QWidget *fulfilColumn(const QList<QWidget *> &sections)
-{
-    auto *column = new QWidget;
-    auto *layout = Kit::column(column, {0, 0, 0, 0}, 16);
-    for (QWidget *section : sections)
-        layout->addWidget(section);
-    return column;
-}
-
-QWidget *fulfilSpinnerBox()
-{
-    auto *box = new QWidget;
-    auto *column = Kit::column(box, {0, 64, 0, 64});
-    column->addWidget(new Kit::Spinner(QStringLiteral("exporterSpinner"), 32, box), 0, Qt::AlignHCenter);
-    return box;
-}
-
 // A pale green note: icon and text.
 QFrame *fulfilNote(const QString &name, const QString &icon, const QString &text)
 {
@@ -131,15 +114,16 @@ QCoro::Task<> DeliveredView::start()
 void DeliveredView::render()
 {
     if (m_loading) {
-        m_list->setChildren({fulfilSpinnerBox()});
+        m_list->setChildren({ConsignmentWidgets::loadingBox(QString())});
         return;
     }
     if (!m_review) {
-        QFrame *card = FulfilmentParts::sectionCard(QStringLiteral("deliveredUnavailable"), QStringLiteral("Details unavailable"), m_error);
+        QFrame *card = ConsignmentWidgets::sectionCard(QStringLiteral("deliveredUnavailable"), QStringLiteral("Details unavailable"), m_error);
         m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, card)});
         return;
     }
-    m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, fulfilColumn(buildSections()))});
+    m_list->setChildren(
+        {ExporterResponsiveLayout::wrapFormBody(this, ConsignmentWidgets::sectionColumn(buildSections(), 16))});
 }
 
 QList<QWidget *> DeliveredView::buildSections() const
@@ -167,7 +151,7 @@ QList<QWidget *> DeliveredView::buildSections() const
     Kit::columnOf(done)->addWidget(line);
     sections.append(done);
 
-    QFrame *contract = FulfilmentParts::sectionCard(QStringLiteral("deliveredContract"), QStringLiteral("Contract summary"));
+    QFrame *contract = ConsignmentWidgets::sectionCard(QStringLiteral("deliveredContract"), QStringLiteral("Contract summary"));
     const auto addRow = [](QFrame *section, const QString &label, const QString &value, const QString &icon = {}) {
         Kit::columnOf(section)->addWidget(FulfilmentParts::reviewRow(label, value, icon, section));
     };
@@ -194,7 +178,7 @@ QList<QWidget *> DeliveredView::buildSections() const
         addRow(section, label, isTime ? FulfilmentFormat::timestamp(value) : ExporterValues::plainText(value), icon);
     };
     if (FulfilmentFormat::hasLogistics(consignment)) {
-        QFrame *logistics = FulfilmentParts::sectionCard(QStringLiteral("deliveredLogistics"), QStringLiteral("Logistics"));
+        QFrame *logistics = ConsignmentWidgets::sectionCard(QStringLiteral("deliveredLogistics"), QStringLiteral("Logistics"));
         addPresent(logistics, consignment, "container_number", QStringLiteral("Container"), QStringLiteral("inventory_box"));
         addPresent(logistics, consignment, "seal_number", QStringLiteral("Seal"), QStringLiteral("lock"));
         addPresent(logistics, consignment, "carrier_name", QStringLiteral("Carrier"), QStringLiteral("local_shipping"));
@@ -205,7 +189,7 @@ QList<QWidget *> DeliveredView::buildSections() const
         sections.append(logistics);
     }
     if (review.shipping) {
-        QFrame *shipping = FulfilmentParts::sectionCard(QStringLiteral("deliveredShipment"), QStringLiteral("Shipment record"));
+        QFrame *shipping = ConsignmentWidgets::sectionCard(QStringLiteral("deliveredShipment"), QStringLiteral("Shipment record"));
         addPresent(shipping, *review.shipping, "bill_of_lading_reference", QStringLiteral("Bill of lading"),
                    QStringLiteral("description"));
         addPresent(shipping, *review.shipping, "shipped_at", QStringLiteral("Shipped"), QStringLiteral("calendar"), true);
@@ -214,7 +198,7 @@ QList<QWidget *> DeliveredView::buildSections() const
     }
     if (review.delivery) {
         const QVariantMap &delivery = *review.delivery;
-        QFrame *section = FulfilmentParts::sectionCard(QStringLiteral("deliveredDelivery"), QStringLiteral("Delivery confirmation"));
+        QFrame *section = ConsignmentWidgets::sectionCard(QStringLiteral("deliveredDelivery"), QStringLiteral("Delivery confirmation"));
         if (fulfilPresent(delivery, "confirmation_method"))
             addRow(section, QStringLiteral("Method"), FulfilmentFormat::deliveryMethodLabel(fulfilText(delivery, "confirmation_method")),
                    QStringLiteral("handshake"));
@@ -261,7 +245,7 @@ ExporterConsignmentFulfilmentScreen::ExporterConsignmentFulfilmentScreen(AppStat
         sections.append(logistics);
     sections.append(buildEntryCard());
     ExporterListView *list = ExporterResponsiveLayout::constrainedListView(this, {});
-    list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, fulfilColumn(sections))});
+    list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, ConsignmentWidgets::sectionColumn(sections, 16))});
     layout->addWidget(list, 1);
     layout->addWidget(buildFooter());
     refreshEntry();
@@ -330,7 +314,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildLogisticsSummary() const
         if (!fulfilPresent(m_record, field.key))
             continue;
         if (!card)
-            card = FulfilmentParts::sectionCard(QStringLiteral("fulfilmentLogistics"), QStringLiteral("Logistics summary"),
+            card = ConsignmentWidgets::sectionCard(QStringLiteral("fulfilmentLogistics"), QStringLiteral("Logistics summary"),
                                                 QStringLiteral("Shipping details from the readiness submission."));
         Kit::columnOf(card)->addWidget(FulfilmentParts::reviewRow(
             QString::fromLatin1(field.label), fulfilText(m_record, field.key), QString::fromLatin1(field.icon), card));
@@ -363,9 +347,9 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildMethodTile(bool buyerConfirme
 QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
 {
     const bool delivery = m_face == Face::delivery;
-    QFrame *card = delivery ? FulfilmentParts::sectionCard(QStringLiteral("fulfilmentEntry"), QStringLiteral("Delivery confirmation"),
+    QFrame *card = delivery ? ConsignmentWidgets::sectionCard(QStringLiteral("fulfilmentEntry"), QStringLiteral("Delivery confirmation"),
                                                            QStringLiteral("Record how the overseas buyer received this consignment."))
-                            : FulfilmentParts::sectionCard(QStringLiteral("fulfilmentEntry"), QStringLiteral("Bill of lading"));
+                            : ConsignmentWidgets::sectionCard(QStringLiteral("fulfilmentEntry"), QStringLiteral("Bill of lading"));
     QVBoxLayout *column = Kit::columnOf(card);
     if (delivery) {
         column->addWidget(Kit::text(QStringLiteral("How was delivery confirmed?"),
@@ -438,7 +422,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
 
 QWidget *ExporterConsignmentFulfilmentScreen::buildFooter()
 {
-    auto *footer = ConsignmentWidgets::footerBar(QStringLiteral("fulfilmentFooter"), this);
+    auto *footer = ExporterResponsiveLayout::footerBar(QStringLiteral("fulfilmentFooter"), this);
     // Snack bars sit above the footer, never over Back or the save button.
     ToastWidget::keepClear(footer);
     auto *row = Kit::row(footer, {24, 12, 24, 12}, 12);
@@ -449,16 +433,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildFooter()
         Kit::primaryButton(delivery ? QStringLiteral("Confirm delivery") : QStringLiteral("Record shipment"), footer);
     m_primary->setObjectName(QStringLiteral("fulfilmentSave"));
     m_primary->setIcon(ShellIcon::icon(delivery ? QStringLiteral("flag") : QStringLiteral("sailing"), 18, Qt::white));
-    // The small spinner left of "Saving..." while a save runs.
-    auto *inside = Kit::row(m_primary, {0, 0, 0, 0});
-    inside->addStretch(1);
-    m_primarySpinner = new Kit::Spinner(QStringLiteral("exporterSpinner"), 16, m_primary,
-                                        QColor::fromRgba(AppTheme::Palette::slate600));
-    m_primarySpinner->setObjectName(QStringLiteral("fulfilmentSaveSpinner"));
-    m_primarySpinner->hide();
-    inside->addWidget(m_primarySpinner, 0, Qt::AlignVCenter);
-    inside->addSpacing(96);
-    inside->addStretch(1);
+    m_primarySpinner = ConsignmentWidgets::savingSpinner(m_primary, QStringLiteral("fulfilmentSaveSpinner"));
     row->addWidget(m_back, 1);
     row->addWidget(m_primary, 2);
     QPointer<ExporterConsignmentFulfilmentScreen> self(this);

@@ -3,6 +3,7 @@
 #include "platform/clipboard.h"
 #include "platform/documents/document_sink.h"
 #include "platform/qr/qr_encoder.h"
+#include "screens/consignments/consignment_widgets.h"
 #include "screens/consignments/fulfilment_parts.h"
 #include "services/exporter/exporter_errors.h"
 #include "theme/palette.h"
@@ -96,7 +97,7 @@ PublicPassportCard::PublicPassportCard(const QString &token, QWidget *parent) : 
         return;
     }
     m_link = SupabaseConfig::publicConsignmentPassportUrl(token);
-    QFrame *section = FulfilmentParts::sectionCard(
+    QFrame *section = ConsignmentWidgets::sectionCard(
         QStringLiteral("passportSection"), QStringLiteral("Public product passport"),
         QStringLiteral("Print or place this QR on the final shipment. Anyone can scan it in a phone camera to view the "
                        "privacy-safe source verification page."));

@@ -415,27 +415,29 @@ bool ExporterConsignmentReadinessScreenState::hasDocumentAttachment(ExportDocume
 
 std::optional<QString> ExporterConsignmentReadinessScreenState::validateStep(int step) const
 {
-    auto shorter = [this](Field field, int minimum) { return m_texts.at(field)->text().trimmed().size() < minimum; };
-    if (step == 1) {
-        if (shorter(container, 5))
-            return QStringLiteral("Enter the container number.");
-        if (shorter(seal, 3))
-            return QStringLiteral("Enter the seal number.");
-        if (shorter(carrier, 3))
-            return QStringLiteral("Enter the carrier name.");
-        if (shorter(port, 3))
-            return QStringLiteral("Enter the destination port.");
-        if (shorter(customs, 3))
-            return QStringLiteral("Enter the customs clearance reference.");
-    } else if (step == 2) {
-        if (shorter(invoiceReference, 3))
-            return QStringLiteral("Enter the commercial invoice reference.");
-        if (shorter(packingReference, 3))
-            return QStringLiteral("Enter the packing list reference.");
-        if (shorter(originReference, 3))
-            return QStringLiteral("Enter the certificate of origin reference.");
-        if (shorter(clearanceReference, 3))
-            return QStringLiteral("Enter the customs clearance document reference.");
+    // The fields a step needs, in the order they are checked: the shortest text each takes
+    // and what is said when it is shorter.
+    struct Required {
+        int step;
+        Field field;
+        int minimum;
+        const char *message;
+    };
+    static constexpr Required kRequired[] = {
+        {1, container, 5, "Enter the container number."},
+        {1, seal, 3, "Enter the seal number."},
+        {1, carrier, 3, "Enter the carrier name."},
+        {1, port, 3, "Enter the destination port."},
+        {1, customs, 3, "Enter the customs clearance reference."},
+        {2, invoiceReference, 3, "Enter the commercial invoice reference."},
+        {2, packingReference, 3, "Enter the packing list reference."},
+        {2, originReference, 3, "Enter the certificate of origin reference."},
+        {2, clearanceReference, 3, "Enter the customs clearance document reference."},
+    };
+    for (const Required &required : kRequired)
+        if (required.step == step && m_texts.at(required.field)->text().trimmed().size() < required.minimum)
+            return QString::fromUtf8(required.message);
+    if (step == 2) {
         for (const ExportDocumentType type : ExportDocumentTypes::kReadinessRequired)
             if (!hasDocumentAttachment(type))
                 return QStringLiteral("Attach all four required export documents.");
@@ -599,7 +601,7 @@ ExporterConsignmentReadinessScreen::ExporterConsignmentReadinessScreen(AppState 
     m_list = ExporterResponsiveLayout::constrainedListView(this, {});
     m_layout->addWidget(m_list, 1);
 
-    m_actionBar = ConsignmentWidgets::footerBar(QStringLiteral("readinessActionBar"), this);
+    m_actionBar = ExporterResponsiveLayout::footerBar(QStringLiteral("readinessActionBar"), this);
     auto *barRow = Kit::row(m_actionBar, {20, 10, 20, 12});
     // The bar's content is as wide as the form above it.
     m_actionContent = new QWidget(m_actionBar);

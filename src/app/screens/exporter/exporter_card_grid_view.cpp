@@ -8,22 +8,11 @@ ExporterCardGridView::ExporterCardGridView(int cardHeight, int minCardWidth, int
     : QListView(parent), m_cardHeight(cardHeight), m_minCardWidth(minCardWidth), m_spacing(spacing)
 {
     setObjectName(QStringLiteral("exporterCardGridView"));
-    setViewMode(QListView::ListMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
-    setMovement(QListView::Static);
-    setResizeMode(QListView::Adjust);
+    ExporterResponsiveLayout::prepareCardList(this);
     setUniformItemSizes(true);
     setLayoutMode(QListView::SinglePass);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
-    viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView#exporterCardGridView { background: transparent; border: none; }"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     relayoutCards();
 }
 

@@ -399,22 +399,20 @@ void ExporterDashboardBody::render()
                     self->checkApplicationStatus();
             }));
     }
-    auto viewAllConsignments = [self, restricted] {
-        if (!self)
-            return;
-        if (restricted)
-            self->showRestrictedMessage();
-        else
-            self->openScreen(QStringLiteral("ExporterConsignmentsScreen"), ExporterDesktopView::consignments);
+    // "View All" of a list opens its screen, or says why a restricted account cannot.
+    auto viewAll = [self, restricted](const QString &screen, ExporterDesktopView view) {
+        return [self, restricted, screen, view] {
+            if (!self)
+                return;
+            if (restricted)
+                self->showRestrictedMessage();
+            else
+                self->openScreen(screen, view);
+        };
     };
-    auto viewAllIncoming = [self, restricted] {
-        if (!self)
-            return;
-        if (restricted)
-            self->showRestrictedMessage();
-        else
-            self->openScreen(QStringLiteral("ExporterIncomingScreen"), ExporterDesktopView::incoming);
-    };
+    const auto viewAllConsignments =
+        viewAll(QStringLiteral("ExporterConsignmentsScreen"), ExporterDesktopView::consignments);
+    const auto viewAllIncoming = viewAll(QStringLiteral("ExporterIncomingScreen"), ExporterDesktopView::incoming);
     auto openQueue = [self] {
         if (self)
             self->openScreen(QStringLiteral("ExporterConsignmentReviewsScreen"), ExporterDesktopView::managerReview);

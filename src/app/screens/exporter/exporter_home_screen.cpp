@@ -13,6 +13,7 @@
 #include "theme/app_theme.h"
 #include "widgets/exporter/header_alert_slot.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_answer_row.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
@@ -244,17 +245,11 @@ QWidget *ExporterDashboardShell::buildLockDialogBody(ResponsiveModal *modal, con
     auto *column = Kit::column(body, {20, 4, 20, 20}, 16);
     column->addWidget(
         Kit::text(text, {14, 400, QColor::fromRgba(AppTheme::Palette::slate600)}, body, Kit::TextLook::body));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     QPushButton *cancel = Kit::secondaryButton(QStringLiteral("Cancel"), body);
     cancel->setObjectName(QStringLiteral("exporterLockCancel"));
-    QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
     QPushButton *lock = Kit::primaryButton(QStringLiteral("Lock App"), body);
     lock->setObjectName(QStringLiteral("exporterLockConfirm"));
-    QObject::connect(lock, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
-    buttons->addWidget(cancel);
-    buttons->addWidget(lock);
-    column->addLayout(buttons);
+    Kit::addAnswerRow(column, modal, cancel, lock);
     return body;
 }
 

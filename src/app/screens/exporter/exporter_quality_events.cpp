@@ -11,6 +11,7 @@
 #include "widgets/exporter/exporter_notice.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QLocale>
@@ -29,28 +30,20 @@ namespace EventTypes = WarehouseQualityEventType;
 const QString kQualityEventTitle = QStringLiteral("Record warehouse QC event");
 const QString kQualityEventSubtitle = QStringLiteral("Append-only log for sampling, liquoring, PSI, and packaging steps.");
 
-QColor qualityToneColour(EventTypes::Tone tone)
-{
-    switch (tone) {
-    case EventTypes::Tone::positive:
-        return QColor::fromRgba(AppTheme::Palette::green700);
-    case EventTypes::Tone::alert:
-        return QColor::fromRgba(AppTheme::Palette::red700);
-    case EventTypes::Tone::neutral: break;
-    }
-    return QColor::fromRgba(AppTheme::Palette::slate600);
-}
+// The colours of an event's tone: its text and icon, and the fill behind them.
+struct QualityToneLook {
+    QRgb colour;
+    QRgb fill;
+};
 
-QColor qualityToneFill(EventTypes::Tone tone)
+QualityToneLook qualityToneLook(EventTypes::Tone tone)
 {
     switch (tone) {
-    case EventTypes::Tone::positive:
-        return QColor::fromRgba(AppTheme::Palette::green100);
-    case EventTypes::Tone::alert:
-        return QColor::fromRgba(AppTheme::Palette::red100);
+    case EventTypes::Tone::positive: return {AppTheme::Palette::green700, AppTheme::Palette::green100};
+    case EventTypes::Tone::alert: return {AppTheme::Palette::red700, AppTheme::Palette::red100};
     case EventTypes::Tone::neutral: break;
     }
-    return QColor::fromRgba(AppTheme::Palette::slate100);
+    return {AppTheme::Palette::slate600, AppTheme::Palette::slate100};
 }
 
 } // namespace
@@ -190,7 +183,9 @@ QualityEventCard::QualityEventCard(const QVariantMap &event, bool latest, QWidge
 {
     const QString type = ExporterValues::plainText(event.value(QStringLiteral("event_type")));
     const EventTypes::Tone tone = EventTypes::toneOf(type);
-    const QColor colour = qualityToneColour(tone);
+    const QualityToneLook look = qualityToneLook(tone);
+    const QColor colour = QColor::fromRgba(look.colour);
+    const QColor fill = QColor::fromRgba(look.fill);
     setObjectName(QStringLiteral("qualityEventCard"));
     setProperty("latest", latest);
     setAttribute(Qt::WA_StyledBackground, true);
@@ -211,7 +206,7 @@ QualityEventCard::QualityEventCard(const QVariantMap &event, bool latest, QWidge
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(ShellIcon::pixmap(iconForType(type), 20, colour));
     tile->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 12px;").arg(qualityToneFill(tone).name(QColor::HexArgb)));
+        QStringLiteral("background: %1; border-radius: 12px;").arg(fill.name(QColor::HexArgb)));
     row->addWidget(tile, 0, Qt::AlignTop);
     auto *lines = Kit::column(nullptr, 3);
     auto *top = new QHBoxLayout;
@@ -219,7 +214,7 @@ QualityEventCard::QualityEventCard(const QVariantMap &event, bool latest, QWidge
     label->setObjectName(QStringLiteral("qualityEventLabel"));
     top->addWidget(label, 1);
     if (latest) {
-        QLabel *badge = Kit::pill(QStringLiteral("Latest"), colour, qualityToneFill(tone), this, 10);
+        QLabel *badge = Kit::pill(QStringLiteral("Latest"), colour, fill, this, 10);
         badge->setObjectName(QStringLiteral("qualityEventLatest"));
         top->addWidget(badge, 0, Qt::AlignTop);
     }
@@ -389,12 +384,8 @@ QCoro::Task<> showExporterQualityHistory(QWidget *context, AppState &state, QStr
     ExporterQualityHistoryRequest request;
     request.state = &state;
     request.subject = subject;
-    ResponsiveModalOptions options;
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
-    options.title = title;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(title, QStringLiteral("history"), 480);
     options.subtitle = QStringLiteral("Quality checks recorded for this lot.");
-    options.titleIcon = QStringLiteral("history");
     options.iconColor = QColor::fromRgba(AppTheme::Palette::green700);
     const ResponsiveModal::BodyBuilder body = exporterQualityHistoryBuilder(request);
     QCoro::Task<std::optional<QVariant>> task = DesktopModalHelper::showResponsiveModal(context, body, options);

@@ -196,10 +196,7 @@ void ExporterRegistrationScreen::buildForm()
     layout()->addWidget(list);
     static_cast<QVBoxLayout *>(layout())->setStretchFactor(list, 1);
 
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("registrationBottomBar"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#registrationBottomBar { background: %white; border-top: 1px solid %slate200; }")));
+    QFrame *bar = ExporterResponsiveLayout::footerBar(QStringLiteral("registrationBottomBar"), this);
     auto *buttons = new QWidget;
     auto *row = Kit::row(buttons, {0, 0, 0, 0}, 12);
     m_backButton = Kit::secondaryButton(QStringLiteral("Back"), buttons);
@@ -236,13 +233,7 @@ void ExporterRegistrationScreen::buildForm()
 void ExporterRegistrationScreen::rebuildDocumentsStep()
 {
     QLayout *layout = m_documentsPage->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Kit::clearLayout(layout);
     const Docs::Readiness readiness = Docs::readiness(m_staged);
     QList<QWidget *> contents;
     contents.append(new DocumentReadiness(readiness.verified, readiness.required));
@@ -265,13 +256,7 @@ void ExporterRegistrationScreen::rebuildAuditStep()
     QLayout *layout = m_auditPage->layout();
     if (m_declaration)
         m_declarationTicked = m_declaration->isChecked();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Kit::clearLayout(layout);
     m_declaration = nullptr;
     const ExporterRegistrationFields f = fields();
     const std::optional<QString> failure = Rules::auditFailure(f, Docs::allRequiredClean(m_staged));

@@ -18,6 +18,7 @@
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
@@ -371,6 +372,31 @@ int formMaxWidth(const QWidget *context)
 QWidget *wrapFormBody(const QWidget *context, QWidget *form)
 {
     return new ResponsiveContentWrapper(form, formMaxWidth(context), QMargins());
+}
+
+void prepareCardList(QListView *view)
+{
+    view->setViewMode(QListView::ListMode);
+    view->setFlow(QListView::LeftToRight);
+    view->setWrapping(true);
+    view->setMovement(QListView::Static);
+    view->setResizeMode(QListView::Adjust);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setMouseTracking(true);
+    view->viewport()->setAutoFillBackground(false);
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QFrame *footerBar(const QString &objectName, QWidget *parent)
+{
+    auto *bar = new QFrame(parent);
+    bar->setObjectName(objectName);
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#%1 { background: %white; border-top: 1px solid %slate200; }")).arg(objectName));
+    return bar;
 }
 
 ExporterAppBar *workstationAppBar(const QWidget *context, const QString &title, const QList<QWidget *> &actions,

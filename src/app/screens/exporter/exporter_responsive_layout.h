@@ -14,6 +14,7 @@
 #include <optional>
 
 class QLabel;
+class QListView;
 class QToolButton;
 class QVBoxLayout;
 
@@ -145,6 +146,10 @@ ExporterListView *constrainedListView(const QWidget *context, const QList<QWidge
 void reloadOnRefresh(ExporterListView *list, QObject *context, std::function<void()> reload, bool onWorkflowTick = true);
 // The cards laid out by the card grid rule; an empty box when there are none.
 QWidget *cardGrid(const QList<QWidget *> &cards, int minCardWidth = 360, int spacing = 12);
+// Makes `view` a list of cards laid left to right and wrapped into rows: fixed in place,
+// without selection, frame or scroll bars (it is as tall as its rows), over the page's
+// ground, tracking the pointer for hover tints.
+void prepareCardList(QListView *view);
 // Runs `relayout` (in `context`) whenever `model`'s rows change: a reset, rows removed or
 // inserted, a changed layout, and with `onDataChange` changed data too.
 void relayoutOnRowChanges(QAbstractItemModel *model, QObject *context, const std::function<void()> &relayout,
@@ -152,6 +157,8 @@ void relayoutOnRowChanges(QAbstractItemModel *model, QObject *context, const std
 // 880 on desktop, else 760.
 int formMaxWidth(const QWidget *context);
 QWidget *wrapFormBody(const QWidget *context, QWidget *form);
+// The white bar under a page that holds its actions, with a hairline on top.
+QFrame *footerBar(const QString &objectName, QWidget *parent);
 // None inside the workstation pane (the actions are deleted then: the caller never keeps
 // them); else a plain app bar with the title and actions.
 ExporterAppBar *workstationAppBar(const QWidget *context, const QString &title, const QList<QWidget *> &actions = {},

@@ -3,7 +3,9 @@
 #include "services/exporter/exporter_values.h"
 #include "widgets/exporter/exporter_lot_headers.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_answer_row.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLineEdit>
@@ -50,22 +52,17 @@ static ResponsiveModal::BodyBuilder inventorySplitBody(const InventorySplitCaptu
         // Once a figure is typed, a press beside the dialog no longer throws it away.
         for (QLineEdit *field : {weight, bags})
             QObject::connect(field, &QLineEdit::textChanged, modal, [modal] { modal->setDismissible(false); });
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
         QPushButton *cancel = Kit::secondaryButton(QStringLiteral("Cancel"), body);
         cancel->setObjectName(QStringLiteral("splitCancel"));
-        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
         QPushButton *split = Kit::primaryButton(QStringLiteral("Split"), body);
         split->setObjectName(QStringLiteral("splitConfirm"));
         const std::shared_ptr<InventorySplitEntry> entry = capture.entry;
-        QObject::connect(split, &QPushButton::clicked, modal, [modal, entry, weight, bags] {
+        // What was typed is kept before the answer closes the dialog.
+        QObject::connect(split, &QPushButton::clicked, modal, [entry, weight, bags] {
             entry->weightText = weight->text();
             entry->bagsText = bags->text();
-            modal->closeWith(true);
         });
-        buttons->addWidget(cancel);
-        buttons->addWidget(split);
-        column->addLayout(buttons);
+        Kit::addAnswerRow(column, modal, cancel, split);
         return body;
     };
 }
@@ -76,11 +73,8 @@ QCoro::Task<std::optional<InventorySplitEntry>> showInventorySplitDialog(QWidget
     InventorySplitCapture capture;
     capture.line = line;
     capture.limits = limits;
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Split inventory line");
-    options.titleIcon = QStringLiteral("layers");
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
+    const ResponsiveModalOptions options =
+        DesktopModalHelper::fittedOptions(QStringLiteral("Split inventory line"), QStringLiteral("layers"), 480);
     const ResponsiveModal::BodyBuilder body = inventorySplitBody(capture);
     QCoro::Task<std::optional<QVariant>> task = DesktopModalHelper::showResponsiveModal(context, body, options);
     const std::optional<QVariant> result = co_await task;

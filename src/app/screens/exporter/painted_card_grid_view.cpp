@@ -40,22 +40,11 @@ bool PaintedCardDelegate::otherEvent(QEvent *event, QAbstractItemModel *model, c
 PaintedCardGridView::PaintedCardGridView(int minCardWidth, int spacing, QWidget *parent)
     : QListView(parent), m_minCardWidth(minCardWidth), m_spacing(spacing)
 {
-    setViewMode(QListView::ListMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
-    setMovement(QListView::Static);
-    setResizeMode(QListView::Adjust);
+    ExporterResponsiveLayout::prepareCardList(this);
     setUniformItemSizes(false);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::PointingHandCursor);
-    viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     relayoutCards();
 }
 

@@ -307,13 +307,7 @@ void ReceiveDispatchScreen::rebuildConfirmStep()
     QWidget *page = m_pages[confirmation];
     auto *review = page->findChild<QWidget *>(QStringLiteral("confirmReview"));
     QLayout *layout = review->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Kit::clearLayout(layout);
     layout->addWidget(
         Kit::detailRow(QStringLiteral("Waybill"), receiptField(m_dispatch, "waybill_number", kReceiptDash), review));
     layout->addWidget(Kit::detailRow(QStringLiteral("Origin"),
@@ -371,10 +365,7 @@ void ReceiveDispatchScreen::buildSteps()
     layout()->addWidget(list);
     static_cast<QVBoxLayout *>(layout())->setStretchFactor(list, 1);
 
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("receiptBottomBar"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(AppTheme::sheet(QStringLiteral("QFrame#receiptBottomBar { background: %white; border-top: 1px solid %slate200; }")));
+    QFrame *bar = ExporterResponsiveLayout::footerBar(QStringLiteral("receiptBottomBar"), this);
     auto *buttons = new QWidget;
     auto *row = Kit::row(buttons, {0, 0, 0, 0}, 12);
     m_back = Kit::secondaryButton(QStringLiteral("Back"), buttons);

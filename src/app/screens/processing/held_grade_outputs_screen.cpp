@@ -62,6 +62,7 @@ ProcessingCardListPage::Spec heldPageSpec()
     spec.emptyTitle = QStringLiteral("No grade outputs are currently on hold.");
     spec.emptyLine = QStringLiteral("All processed outputs have been verified and released for dispatch orders.");
     spec.noResultsLine = QStringLiteral("Check for typos or try searching by lot code, source lot, or grade.");
+    spec.noMatchLead = QStringLiteral("No held grade outputs match ");
     return spec;
 }
 
@@ -77,14 +78,10 @@ HeldGradeOutputsScreen::HeldGradeOutputsScreen(AppState &state, QWidget *parent)
 {
     m_filtered->setSourceModel(m_model);
     setCardModel(m_filtered, m_delegate);
-    m_holdPill = new HeaderPill(QColor(AppTheme::Palette::amber50), QColor(AppTheme::Palette::amber700), QStringLiteral("lock_clock"), QString(),
-                                this);
-    m_holdPill->setObjectName(QStringLiteral("heldHoldPill"));
-    addHeaderPill(m_holdPill);
-    m_gradesPill = new HeaderPill(QColor(AppTheme::Palette::blue50), QColor(AppTheme::Palette::blue700), QStringLiteral("grain"), QString(),
-                                  this);
-    m_gradesPill->setObjectName(QStringLiteral("heldGradesPill"));
-    addHeaderPill(m_gradesPill);
+    m_holdPill = addHeaderPill(QColor(AppTheme::Palette::amber50), QColor(AppTheme::Palette::amber700),
+                               QStringLiteral("lock_clock"), QStringLiteral("heldHoldPill"));
+    m_gradesPill = addHeaderPill(QColor(AppTheme::Palette::blue50), QColor(AppTheme::Palette::blue700),
+                                 QStringLiteral("grain"), QStringLiteral("heldGradesPill"));
 
     connect(m_delegate, &HeldOutputDelegate::releaseRequested, this, [this](const QVariantMap &record) { release(record); });
     pages()->follow(m_outputs,
@@ -105,7 +102,7 @@ void HeldGradeOutputsScreen::showLoaded()
 {
     m_model->setRecords(m_outputs->value());
     renderHeader();
-    renderList();
+    showList();
 }
 
 void HeldGradeOutputsScreen::renderHeader()
@@ -113,18 +110,6 @@ void HeldGradeOutputsScreen::renderHeader()
     const Held::Summary summary = Held::summarize(m_model->records());
     m_holdPill->setLabel(Held::holdPill(summary));
     m_gradesPill->setLabel(Held::gradesPill(summary));
-}
-
-void HeldGradeOutputsScreen::setQuery(const QString &query)
-{
-    m_filtered->setQuery(query);
-    renderList();
-}
-
-void HeldGradeOutputsScreen::renderList()
-{
-    showList(m_filtered->rowCount(), m_model->rowCount(),
-             QStringLiteral("No held grade outputs match \"") + m_filtered->query() + QLatin1Char('"'));
 }
 
 QCoro::Task<> HeldGradeOutputsScreen::release(QVariantMap record)

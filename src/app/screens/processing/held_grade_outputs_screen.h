@@ -39,14 +39,10 @@ Q_SIGNALS:
     void releaseFinished(const QString &id, bool released);
     void releaseDialogOpened();
 
-protected:
-    void setQuery(const QString &query) override;
-
 private:
     // Fills the content from the finished load.
     void showLoaded();
     void renderHeader();
-    void renderList();
 
     AppState &m_state;
     PageLoad<QList<QVariantMap>> *m_outputs;

@@ -6,6 +6,7 @@
 #include "platform/backend/backend_errors.h"
 #include "screens/processing/handoff_transfer_card.h"
 #include "screens/processing/processing_list_pages.h"
+#include "screens/processing/processor_desk_widgets.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/facility_processing_floor.h"
@@ -129,17 +130,10 @@ IncomingHandoffsScreen::IncomingHandoffsScreen(AppState &state, bool embeddedInW
     , m_embedded(embeddedInWorkstation)
     , m_transfers(new ProcessingRowsLoad(this))
 {
-    setObjectName(QStringLiteral("IncomingHandoffsScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#IncomingHandoffsScreen { background: %slate50; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("IncomingHandoffsScreen"), "slate50");
     if (!embeddedInWorkstation) {
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Incoming Lot Handoffs"), this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-        QPushButton *back = top.back;
-        QFrame *bar = top.bar;
-        back->setObjectName(QStringLiteral("handoffsBack"));
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        QFrame *bar =
+            ProcessorDesk::backBar(this, QStringLiteral("Incoming Lot Handoffs"), QStringLiteral("handoffsBack")).bar;
         QToolButton *refresh =
             ProcessingListStates::refreshButton(QStringLiteral("handoffsRefresh"), QStringLiteral("Refresh Handoffs"), bar);
         connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
@@ -329,10 +323,7 @@ void IncomingHandoffsScreen::applyFilter()
 
 void IncomingHandoffsScreen::setQuery(const QString &query)
 {
-    const QString trimmed = query.trimmed();
-    if (m_search)
-        m_search->showQuery(trimmed);
-    m_query = trimmed;
+    ProcessorDesk::takeQuery(m_search, m_query, query);
     applyFilter();
 }
 

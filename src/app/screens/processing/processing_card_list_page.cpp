@@ -1,6 +1,6 @@
 #include "screens/processing/processing_card_list_page.h"
 
-#include "navigation/safe_navigation.h"
+#include "screens/processing/processor_desk_widgets.h"
 #include "theme/palette.h"
 #include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
@@ -21,18 +21,11 @@
 ProcessingCardListPage::ProcessingCardListPage(const Spec &spec, QWidget *parent)
     : QWidget(parent)
     , m_prefix(spec.prefix)
+    , m_noMatchLead(spec.noMatchLead)
 {
     const QString &prefix = spec.prefix;
-    setObjectName(spec.objectName);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#%1 { background: %slate50; }")).arg(spec.objectName));
-    auto *frame = Kit::column(this, {0, 0, 0, 0}, 0);
-    const Kit::TopBar top = Kit::topBar(spec.barTitle, this,
-                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-    QPushButton *back = top.back;
-    frame->addWidget(top.bar);
-    back->setObjectName(prefix + QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+    auto *frame = ProcessorDesk::screenColumn(this, spec.objectName, "slate50");
+    frame->addWidget(ProcessorDesk::backBar(this, spec.barTitle, prefix + QStringLiteral("Back")).bar);
 
     auto *content = new QWidget(this);
     auto *column = Kit::column(content, {0, 0, 0, 0}, 0);
@@ -87,10 +80,11 @@ ProcessingCardListPage::ProcessingCardListPage(const Spec &spec, QWidget *parent
     applyWidth();
 }
 
-void ProcessingCardListPage::setCardModel(QAbstractItemModel *filtered, QAbstractItemDelegate *delegate)
+void ProcessingCardListPage::setCardModel(RecordQueryFilterModel *filtered, QAbstractItemDelegate *delegate)
 {
     if (m_cards)
         return;
+    m_filtered = filtered;
     m_cards = new RoundRobinCardList(filtered, delegate, m_listArea);
     m_cards->setObjectName(m_prefix + QStringLiteral("Cards"));
     PullToRefresh::attachInstant(m_cards, [this] { reload(); });
@@ -98,21 +92,31 @@ void ProcessingCardListPage::setCardModel(QAbstractItemModel *filtered, QAbstrac
     m_listArea->setCurrentIndex(0);
 }
 
-void ProcessingCardListPage::addHeaderPill(HeaderPill *pill)
+HeaderPill *ProcessingCardListPage::addHeaderPill(const QColor &fill, const QColor &accent, const QString &icon,
+                                                  const QString &name)
 {
+    auto *pill = new HeaderPill(fill, accent, icon, QString(), this);
+    pill->setObjectName(name);
     // After the badge, the title and the pills before it; the stretch and refresh follow.
     m_wideRow->insertWidget(2 + m_pillsAdded, pill, 0);
     ++m_pillsAdded;
+    return pill;
 }
 
-void ProcessingCardListPage::showList(int shownRows, int allRows, const QString &noMatchTitle)
+void ProcessingCardListPage::setQuery(const QString &query)
 {
-    if (shownRows > 0) {
+    m_filtered->setQuery(query);
+    showList();
+}
+
+void ProcessingCardListPage::showList()
+{
+    if (m_filtered->rowCount() > 0) {
         m_listArea->setCurrentWidget(m_cards);
-    } else if (allRows == 0) {
+    } else if (m_filtered->sourceModel()->rowCount() == 0) {
         m_listArea->setCurrentWidget(m_emptyPage);
     } else {
-        m_noResultsTitle->setText(noMatchTitle);
+        m_noResultsTitle->setText(m_noMatchLead + QLatin1Char('"') + m_filtered->query() + QLatin1Char('"'));
         m_listArea->setCurrentWidget(m_noResultsPage);
     }
 }

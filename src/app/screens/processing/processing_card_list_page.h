@@ -12,6 +12,7 @@ class QAbstractItemModel;
 class QBoxLayout;
 class QLabel;
 class QStackedWidget;
+class RecordQueryFilterModel;
 class RoundRobinCardList;
 
 // The frame the searchable card lists of the processing floor share (held grade outputs,
@@ -43,27 +44,31 @@ public:
         QString emptyTitle;
         QString emptyLine;
         QString noResultsLine;
+        // The no-match title ahead of the quoted query ("No audit records match ").
+        QString noMatchLead;
     };
 
     RoundRobinCardList *cards() const { return m_cards; }
     bool isWideLayout() const { return m_wide; }
 
 protected:
-    // A query typed in the search reaches setQuery; the page sets its cards' model with
-    // setCardModel once its models exist.
+    // The page sets its cards' model with setCardModel once its models exist.
     ProcessingCardListPage(const Spec &spec, QWidget *parent);
 
-    // The cards: `filtered` drawn by `delegate`, dealt round-robin into columns.
-    void setCardModel(QAbstractItemModel *filtered, QAbstractItemDelegate *delegate);
+    // The cards: `filtered` drawn by `delegate`, dealt round-robin into columns. A query
+    // typed in the search filters them.
+    void setCardModel(RecordQueryFilterModel *filtered, QAbstractItemDelegate *delegate);
 
     virtual void reload() = 0;
-    virtual void setQuery(const QString &query) = 0;
+    // Filters the cards by `query` and shows what is left.
+    void setQuery(const QString &query);
 
-    // A pill of the wide header, after the title and the pills added before.
-    void addHeaderPill(HeaderPill *pill);
-    // The cards when `shownRows` is above 0, else the empty state when there are no rows
-    // at all, else the no-match state under `noMatchTitle`.
-    void showList(int shownRows, int allRows, const QString &noMatchTitle);
+    // A pill of the wide header named `name`, its label set later, after the title and the
+    // pills added before.
+    HeaderPill *addHeaderPill(const QColor &fill, const QColor &accent, const QString &icon, const QString &name);
+    // The cards when the filter lets some through, else the empty state when there are no
+    // rows at all, else the no-match state naming the query.
+    void showList();
 
     PageStateStack *pages() const { return m_pages; }
     ProcessingSearchField *searchField() const { return m_search; }
@@ -74,6 +79,8 @@ private:
     void applyWidth();
 
     QString m_prefix;
+    QString m_noMatchLead;
+    RecordQueryFilterModel *m_filtered = nullptr;
     bool m_wide = false;
     PageStateStack *m_pages = nullptr;
     QWidget *m_wideHeader = nullptr;

@@ -2,6 +2,7 @@
 
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
+#include "screens/processing/processor_desk_widgets.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_figures.h"
@@ -44,10 +45,7 @@ ProcessingHubScreen::ProcessingHubScreen(AppState &state, bool embeddedInWorksta
     , m_applications(new ProcessingRowsLoad(this))
     , m_documents(new ProcessingRowsLoad(this))
 {
-    setObjectName(QStringLiteral("ProcessingHubScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessingHubScreen { background: %slate50; }")));
-    m_root = Kit::column(this, {0, 0, 0, 0}, 0);
+    m_root = ProcessorDesk::screenColumn(this, QStringLiteral("ProcessingHubScreen"), "slate50");
 
     m_seenFacilityId = state.activePrimaryFacilityId;
     m_seenFacilityType = state.activePrimaryFacilityType;

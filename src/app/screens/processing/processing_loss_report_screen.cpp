@@ -32,14 +32,8 @@ ProcessingCardListPage::Spec lossPageSpec()
     spec.emptyTitle = QStringLiteral("No completed drying measurements found.");
     spec.emptyLine = QStringLiteral("A lot appears here as soon as its drying output and checkpoints are recorded.");
     spec.noResultsLine = QStringLiteral("Check for typos or try searching a different lot code.");
+    spec.noMatchLead = QStringLiteral("No audit records match ");
     return spec;
-}
-
-HeaderPill *lossPill(const QColor &fill, const QColor &accent, const char *icon, const char *name, QWidget *parent)
-{
-    auto *pill = new HeaderPill(fill, accent, QLatin1String(icon), QString(), parent);
-    pill->setObjectName(QLatin1String(name));
-    return pill;
 }
 
 } // namespace
@@ -54,11 +48,12 @@ ProcessingLossReportScreen::ProcessingLossReportScreen(AppState &state, QWidget 
 {
     m_filtered->setSourceModel(m_model);
     setCardModel(m_filtered, m_delegate);
-    m_runsPill = lossPill(QColor(AppTheme::Palette::teal50), QColor(AppTheme::Palette::teal700), "fact_check", "lossRunsPill", this);
-    m_lossPill = lossPill(QColor(AppTheme::Palette::blue50), QColor(AppTheme::Palette::blue700), "scale", "lossTotalPill", this);
-    m_variancePill = lossPill(QColor(AppTheme::Palette::amber50), QColor(AppTheme::Palette::amber700), "analytics", "lossVariancePill", this);
-    for (HeaderPill *pill : {m_runsPill, m_lossPill, m_variancePill})
-        addHeaderPill(pill);
+    m_runsPill = addHeaderPill(QColor(AppTheme::Palette::teal50), QColor(AppTheme::Palette::teal700),
+                               QStringLiteral("fact_check"), QStringLiteral("lossRunsPill"));
+    m_lossPill = addHeaderPill(QColor(AppTheme::Palette::blue50), QColor(AppTheme::Palette::blue700),
+                               QStringLiteral("scale"), QStringLiteral("lossTotalPill"));
+    m_variancePill = addHeaderPill(QColor(AppTheme::Palette::amber50), QColor(AppTheme::Palette::amber700),
+                                   QStringLiteral("analytics"), QStringLiteral("lossVariancePill"));
     pages()->follow(m_rows,
                     {QStringLiteral("Could not load the processing loss report."), QStringLiteral("Try again"),
                      [this] { reload(); }, [this] { showLoaded(); }, [this] { Q_EMIT loadFinished(); }});
@@ -81,17 +76,5 @@ void ProcessingLossReportScreen::showLoaded()
     m_lossPill->setLabel(Loss::totalLossPill(f));
     m_variancePill->setLabel(Loss::avgVariancePill(f));
     m_variancePill->setAccent(Loss::varianceIsHigh(f) ? QColor(AppTheme::Palette::red600) : QColor(AppTheme::Palette::amber700));
-    renderList();
-}
-
-void ProcessingLossReportScreen::setQuery(const QString &query)
-{
-    m_filtered->setQuery(query);
-    renderList();
-}
-
-void ProcessingLossReportScreen::renderList()
-{
-    showList(m_filtered->rowCount(), m_model->rowCount(),
-             QStringLiteral("No audit records match \"") + m_filtered->query() + QLatin1Char('"'));
+    showList();
 }

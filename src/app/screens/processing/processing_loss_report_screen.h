@@ -33,13 +33,9 @@ public:
 Q_SIGNALS:
     void loadFinished();
 
-protected:
-    void setQuery(const QString &query) override;
-
 private:
     // Fills the content from the finished load.
     void showLoaded();
-    void renderList();
 
     AppState &m_state;
     PageLoad<QList<QVariantMap>> *m_rows;

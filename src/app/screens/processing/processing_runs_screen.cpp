@@ -5,6 +5,7 @@
 #include "screens/processing/processing_run_card.h"
 #include "screens/processing/processing_list_pages.h"
 #include "screens/processing/processing_step_sheet.h"
+#include "screens/processing/processor_desk_widgets.h"
 #include "services/app_state.h"
 #include "services/processing/facility_processing_floor.h"
 #include "services/processing/processing_figures.h"
@@ -15,6 +16,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_answer_row.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
@@ -62,17 +64,11 @@ ResponsiveModal::BodyBuilder runsDryParchmentBody()
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         column->addWidget(text);
-        auto *buttons = new QHBoxLayout();
-        buttons->addStretch(1);
         QPushButton *later = Kit::textButton(QStringLiteral("Later"), body);
         later->setObjectName(QStringLiteral("dryParchmentLater"));
-        QObject::connect(later, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-        buttons->addWidget(later);
         QPushButton *open = Kit::primaryButton(QStringLiteral("Open Mill Dispatch"), body);
         open->setObjectName(QStringLiteral("dryParchmentOpen"));
-        QObject::connect(open, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
-        buttons->addWidget(open);
-        column->addLayout(buttons);
+        Kit::addAnswerRow(column, modal, later, open);
         return body;
     };
 }
@@ -82,18 +78,13 @@ ResponsiveModal::BodyBuilder runsDryParchmentBody()
 ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidget *parent)
     : QWidget(parent), m_state(state), m_embedded(embedded), m_lots(new ProcessingFloorLotsLoad(this))
 {
-    setObjectName(QStringLiteral("ProcessingRunsScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessingRunsScreen { background: %slate50; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("ProcessingRunsScreen"), "slate50");
     if (!embedded) {
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Processing Runs"), this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        const Kit::TopBar top = ProcessorDesk::backBar(this, QStringLiteral("Processing Runs"),
+                                                       QStringLiteral("runsBack"), ProcessorDesk::Leave::maybePop);
         m_back = top.back;
         QFrame *bar = top.bar;
         bar->setObjectName(QStringLiteral("runsAppBar"));
-        m_back->setObjectName(QStringLiteral("runsBack"));
-        connect(m_back, &QPushButton::clicked, this, [this] { SafeNavigation::maybePop(this); });
         column->addWidget(bar);
         bar->hide();
     }
@@ -139,10 +130,7 @@ void ProcessingRunsScreen::onStateChanged()
 void ProcessingRunsScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_back) {
-        const Navigator *navigator = SafeNavigation::navigatorOf(this);
-        m_back->setVisible(navigator && navigator->canPop());
-    }
+    ProcessorDesk::showBackWhenPoppable(m_back, this);
 }
 
 void ProcessingRunsScreen::resizeEvent(QResizeEvent *event)
@@ -382,10 +370,7 @@ QList<ProcessingRunCard *> ProcessingRunsScreen::cardsInColumn(int column) const
 
 void ProcessingRunsScreen::setQuery(const QString &query)
 {
-    const QString trimmed = query.trimmed();
-    if (m_search)
-        m_search->showQuery(trimmed);
-    m_query = trimmed;
+    ProcessorDesk::takeQuery(m_search, m_query, query);
     applyFilter();
 }
 

@@ -21,6 +21,7 @@
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/scroll_slack.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QBoxLayout>
@@ -643,12 +644,9 @@ QCoro::Task<> ProcessingStepSheet::correctLatestMeasurement()
     }
     if (target.isEmpty())
         co_return;
-    ResponsiveModalOptions options;
-    options.desktopMaxWidth = 440;
-    options.expandBody = false;
+    ResponsiveModalOptions options =
+        DesktopModalHelper::fittedOptions(QStringLiteral("Correct Latest Measurement"), QStringLiteral("edit"), 440);
     options.alwaysDialog = true;
-    options.title = QStringLiteral("Correct Latest Measurement");
-    options.titleIcon = QStringLiteral("edit");
     ResponsiveModal *modal = DesktopModalHelper::open(this, stepCorrectionBody(target), options);
     QWidget *body = modal->body();
     const QString runId = stepText(target, "processing_run_id");

@@ -14,9 +14,11 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_answer_row.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/toast_widget.h"
 
 #include <QtGui/QMouseEvent>
@@ -94,17 +96,11 @@ ResponsiveModal::BodyBuilder workbenchHoldBody(std::shared_ptr<WorkbenchHoldInpu
         QObject::connect(evidence, &QLineEdit::textChanged, evidence, [input](const QString &t) { input->evidence = t; });
         QObject::connect(evidence, &QLineEdit::textEdited, modal, [modal] { modal->setDismissible(false); });
         column->addWidget(evidence);
-        auto *buttons = new QHBoxLayout();
-        buttons->addStretch(1);
         QPushButton *cancel = Kit::textButton(QStringLiteral("Cancel"), body);
         cancel->setObjectName(QStringLiteral("holdCancel"));
-        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-        buttons->addWidget(cancel);
         QPushButton *confirm = Kit::primaryButton(QStringLiteral("Confirm"), body);
         confirm->setObjectName(QStringLiteral("holdConfirm"));
-        QObject::connect(confirm, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
-        buttons->addWidget(confirm);
-        column->addLayout(buttons);
+        Kit::addAnswerRow(column, modal, cancel, confirm);
         return body;
     };
 }
@@ -148,19 +144,10 @@ ProcessingWorkbenchScreen::ProcessingWorkbenchScreen(AppState &state, bool embed
     , m_embedded(embedded)
     , m_loads(new ProcessingWorkbenchLoads(this))
 {
-    setObjectName(QStringLiteral("ProcessingWorkbenchScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessingWorkbenchScreen { background: %slate100; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
-    if (!embedded) {
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Processing Workbench"), this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-        QPushButton *back = top.back;
-        QFrame *bar = top.bar;
-        back->setObjectName(QStringLiteral("workbenchBack"));
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-        column->addWidget(bar);
-    }
+    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("ProcessingWorkbenchScreen"), "slate100");
+    if (!embedded)
+        column->addWidget(
+            ProcessorDesk::backBar(this, QStringLiteral("Processing Workbench"), QStringLiteral("workbenchBack")).bar);
     auto *strip = Kit::styledFrame(this, QStringLiteral("workbenchTabStrip"), AppTheme::sheet(QStringLiteral("QFrame#workbenchTabStrip { background: white; border: none;"
                                         " border-bottom: 1px solid %slate200; }")));
     auto *stripRow = Kit::row(strip, {12, 0, 12, 0});
@@ -325,19 +312,7 @@ void ProcessingWorkbenchScreen::buildActiveRunsTab()
 
 QList<QStringList> ProcessingWorkbenchScreen::runColumns() const
 {
-    QList<QStringList> out;
-    if (!m_runsGrid)
-        return out;
-    auto *row = qobject_cast<QHBoxLayout *>(m_runsGrid->layout());
-    for (int c = 0; row && c < row->count(); ++c) {
-        QStringList ids;
-        if (QLayout *stack = row->itemAt(c)->layout())
-            for (int i = 0; i < stack->count(); ++i)
-                if (QWidget *w = stack->itemAt(i)->widget())
-                    ids.append(w->property("aggregateLotId").toString());
-        out.append(ids);
-    }
-    return out;
+    return ProcessorDesk::dealtColumns(m_runsGrid, "aggregateLotId");
 }
 
 void ProcessingWorkbenchScreen::resizeEvent(QResizeEvent *event)
@@ -470,12 +445,9 @@ QCoro::Task<> ProcessingWorkbenchScreen::resolveHold(QVariantMap lot)
     QPointer<ProcessingWorkbenchScreen> self(this);
     AppState &state = m_state;
     auto input = std::make_shared<WorkbenchHoldInput>();
-    ResponsiveModalOptions options;
-    options.desktopMaxWidth = 460;
-    options.expandBody = false;
+    ResponsiveModalOptions options =
+        DesktopModalHelper::fittedOptions(QStringLiteral("Resolve Quality Hold"), QStringLiteral("hourglass"), 460);
     options.alwaysDialog = true;
-    options.title = QStringLiteral("Resolve Quality Hold");
-    options.titleIcon = QStringLiteral("hourglass");
     options.iconColor = QColor(AppTheme::Palette::amber600);
     const ResponsiveModal::BodyBuilder body = workbenchHoldBody(input);
     ToastWidget::dismissWhen(m_holdRefusal, [input] { return !Rules::holdInputError(input->reason, input->evidence); });

@@ -1,20 +1,55 @@
 #include "screens/processing/processor_desk_widgets.h"
 
+#include "navigation/navigator.h"
+#include "navigation/safe_navigation.h"
 #include "theme/palette.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
+#include "widgets/processing/processing_search_field.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
 namespace ProcessorDesk {
+
+QVBoxLayout *screenColumn(QWidget *screen, const QString &name, const char *background)
+{
+    screen->setObjectName(name);
+    screen->setAttribute(Qt::WA_StyledBackground);
+    screen->setStyleSheet(AppTheme::sheet(QLatin1Char('#') + name + QStringLiteral(" { background: %")
+                                          + QLatin1String(background) + QStringLiteral("; }")));
+    return Kit::column(screen, {0, 0, 0, 0}, 0);
+}
+
+Kit::TopBar backBar(QWidget *screen, const QString &title, const QString &backName, Leave leave)
+{
+    const Kit::TopBar top =
+        Kit::topBar(title, screen, {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+    top.back->setObjectName(backName);
+    QObject::connect(top.back, &QPushButton::clicked, screen, [screen, leave] {
+        if (leave == Leave::maybePop)
+            SafeNavigation::maybePop(screen);
+        else
+            SafeNavigation::popOrReplace(screen);
+    });
+    return top;
+}
+
+void showBackWhenPoppable(QWidget *back, QWidget *screen)
+{
+    if (back) {
+        const Navigator *navigator = SafeNavigation::navigatorOf(screen);
+        back->setVisible(navigator && navigator->canPop());
+    }
+}
 
 QLabel *label(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
 {
@@ -95,6 +130,30 @@ void dealColumns(QWidget *host, const QList<QWidget *> &cards, int columns, int 
         stacks[i % n]->addWidget(cards[i]);
     for (QVBoxLayout *stack : stacks)
         stack->addStretch(1);
+}
+
+QList<QStringList> dealtColumns(const QWidget *host, const char *property, const QString &cardName)
+{
+    QList<QStringList> out;
+    auto *row = host ? qobject_cast<QHBoxLayout *>(host->layout()) : nullptr;
+    for (int c = 0; row && c < row->count(); ++c) {
+        QStringList ids;
+        if (QLayout *stack = row->itemAt(c)->layout())
+            for (int i = 0; i < stack->count(); ++i)
+                if (QWidget *w = stack->itemAt(i)->widget())
+                    if (cardName.isEmpty() || w->objectName() == cardName)
+                        ids.append(w->property(property).toString());
+        out.append(ids);
+    }
+    return out;
+}
+
+void takeQuery(ProcessingSearchField *search, QString &query, const QString &typed)
+{
+    const QString trimmed = typed.trimmed();
+    if (search)
+        search->showQuery(trimmed);
+    query = trimmed;
 }
 
 PageStateStack *loadPages(const char *name, QWidget *parent)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QtCore/QList>
+#include <QtCore/QStringList>
 #include "theme/palette.h"
+#include "widgets/kit/kit_bars.h"
 
 #include <exception>
 #include <functional>
 
 class PageStateStack;
+class ProcessingSearchField;
 class QFrame;
 class QWidget;
 class QLabel;
@@ -16,6 +19,20 @@ class QVBoxLayout;
 // Pieces the manager's desk screens of the processing floor (workbench, quarantined
 // coffee, processor registration, compliance documents, notifications) build from.
 namespace ProcessorDesk {
+
+// Names `screen` `name`, paints its background in the palette colour `background`
+// ("slate50") and lays a column without margins or spacing in it.
+QVBoxLayout *screenColumn(QWidget *screen, const QString &name, const char *background);
+// How a Back button leaves its screen: SafeNavigation's popOrReplace, or maybePop (which
+// stays put when there is nothing to pop).
+enum class Leave { popOrReplace, maybePop };
+// The top bar of a desk screen, titled `title`; its Back button, named `backName`, leaves
+// `screen`.
+Kit::TopBar backBar(QWidget *screen, const QString &title, const QString &backName, Leave leave = Leave::popOrReplace);
+
+// Shows `back` (when there is one) only while the navigator of `screen` has a page to go
+// back to: as a tab of the shell there is none.
+void showBackWhenPoppable(QWidget *back, QWidget *screen);
 
 // A plain-text label in the given pixel size, weight and colour ("slate900").
 QLabel *label(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent);
@@ -30,6 +47,13 @@ void enablePullToRefresh(QScrollArea *area, std::function<void()> refresh);
 // Lays `cards` out in `columns` columns side by side, `gap` apart, card i in column
 // i mod n, each column stacked from the top; the box replaces what `host` held.
 void dealColumns(QWidget *host, const QList<QWidget *> &cards, int columns, int gap);
+// What dealColumns laid in `host`, column by column: the `property` of each card, counting
+// only cards named `cardName` when one is given.
+QList<QStringList> dealtColumns(const QWidget *host, const char *property, const QString &cardName = {});
+
+// A query set from outside a desk list: `typed` trimmed is shown in `search` (when the
+// list has one) and kept in `query`; the caller filters next.
+void takeQuery(ProcessingSearchField *search, QString &query, const QString &typed);
 
 // The page-state stack of a desk screen, named `name`: its busy, error and empty pages are
 // named "deskLoading", "deskError" and "deskEmpty".

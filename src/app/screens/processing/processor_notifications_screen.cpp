@@ -78,17 +78,9 @@ ProcessorNotificationsScreen::ProcessorNotificationsScreen(AppState &state, QWid
     , m_state(state)
     , m_load(new ProcessorNotificationsLoad(this))
 {
-    setObjectName(QStringLiteral("ProcessorNotificationsScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessorNotificationsScreen { background: %slate50; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
-    const Kit::TopBar top = Kit::topBar(QStringLiteral("Processing notifications"), this,
-                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-    QPushButton *back = top.back;
-    QFrame *bar = top.bar;
-    back->setObjectName(QStringLiteral("notificationsBack"));
-    connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-    column->addWidget(bar);
+    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("ProcessorNotificationsScreen"), "slate50");
+    column->addWidget(
+        ProcessorDesk::backBar(this, QStringLiteral("Processing notifications"), QStringLiteral("notificationsBack")).bar);
     m_pages = ProcessorDesk::loadPages("notificationsPages", this);
     m_scroll = ProcessorDesk::scrollArea("notificationsList", m_pages);
     m_pages->setContent(m_scroll);

@@ -1,7 +1,6 @@
 #include "screens/processing/processor_registration_screen.h"
 
 #include "l10n/user_error_text.h"
-#include "navigation/safe_navigation.h"
 #include "screens/processing/processor_desk_widgets.h"
 #include "screens/processing/processor_registration_presenter.h"
 #include "services/app_state.h"
@@ -110,19 +109,12 @@ ProcessorRegistrationScreen::ProcessorRegistrationScreen(AppState &state, bool e
     , m_state(state)
     , m_presenter(new ProcessorRegistrationPresenter(state, this, embedded))
 {
-    setObjectName(QStringLiteral("ProcessorRegistrationScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#ProcessorRegistrationScreen { background: %slate50; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("ProcessorRegistrationScreen"), "slate50");
     if (!embedded) {
-        const Kit::TopBar top = Kit::topBar(QStringLiteral("Processor Registration"), this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        const Kit::TopBar top =
+            ProcessorDesk::backBar(this, QStringLiteral("Processor Registration"), QStringLiteral("registrationBack"));
         m_title = top.title;
-        QPushButton *back = top.back;
-        QFrame *bar = top.bar;
-        back->setObjectName(QStringLiteral("registrationBack"));
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-        column->addWidget(bar);
+        column->addWidget(top.bar);
     }
     m_scroll = ProcessorDesk::scrollArea("registrationScroll", this);
     column->addWidget(m_scroll, 1);

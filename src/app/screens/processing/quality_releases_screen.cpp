@@ -6,6 +6,7 @@
 #include "navigation/safe_navigation.h"
 #include "screens/processing/final_quality_sheet.h"
 #include "screens/processing/processing_list_pages.h"
+#include "screens/processing/processor_desk_widgets.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
 #include "services/processing/processing_figures.h"
@@ -113,20 +114,14 @@ void PathwayAction::mouseReleaseEvent(QMouseEvent *event)
 QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWidget *parent)
     : QWidget(parent), m_state(state), m_embedded(embedded), m_lots(new ProcessingFloorLotsLoad(this))
 {
-    setObjectName(QStringLiteral("QualityReleasesScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#QualityReleasesScreen { background: %slate50; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("QualityReleasesScreen"), "slate50");
     if (!embedded) {
-        const Kit::TopBar top = Kit::topBar(QString(), this,
-                                            {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+        const Kit::TopBar top =
+            ProcessorDesk::backBar(this, QString(), QStringLiteral("qualityBack"), ProcessorDesk::Leave::maybePop);
         m_appBarTitle = top.title;
-        QPushButton *back = top.back;
         QFrame *bar = top.bar;
         bar->setObjectName(QStringLiteral("qualityAppBar"));
-        back->setObjectName(QStringLiteral("qualityBack"));
-        m_back = back;
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::maybePop(this); });
+        m_back = top.back;
         column->addWidget(bar);
         m_appBar = bar;
         bar->hide();
@@ -186,11 +181,7 @@ void QualityReleasesScreen::resizeEvent(QResizeEvent *event)
 void QualityReleasesScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // As a tab of the shell there is nothing to go back to.
-    if (m_back) {
-        const Navigator *navigator = SafeNavigation::navigatorOf(this);
-        m_back->setVisible(navigator && navigator->canPop());
-    }
+    ProcessorDesk::showBackWhenPoppable(m_back, this);
 }
 
 bool QualityReleasesScreen::eventFilter(QObject *watched, QEvent *event)
@@ -475,10 +466,7 @@ QList<QFrame *> QualityReleasesScreen::cardsInColumn(int column) const
 
 void QualityReleasesScreen::setQuery(const QString &query)
 {
-    const QString trimmed = query.trimmed();
-    if (m_search)
-        m_search->showQuery(trimmed);
-    m_query = trimmed;
+    ProcessorDesk::takeQuery(m_search, m_query, query);
     applyFilter();
 }
 

@@ -1,7 +1,6 @@
 #include "screens/processing/quarantined_coffee_screen.h"
 
 #include "l10n/user_error_text.h"
-#include "navigation/safe_navigation.h"
 #include "screens/processing/processor_desk_widgets.h"
 #include "services/app_state.h"
 #include "services/processing/processing_figures.h"
@@ -12,12 +11,14 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_answer_row.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/processing/header_pill.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/toast_widget.h"
 
 #include <QtGui/QResizeEvent>
@@ -69,20 +70,14 @@ ResponsiveModal::BodyBuilder quarantineDisposalBody(std::shared_ptr<QString> rea
         // Once a reason is typed a stray press outside the dialog does not throw it away.
         QObject::connect(field, &QPlainTextEdit::textChanged, modal, [modal] { modal->setDismissible(false); });
         column->addWidget(field);
-        auto *buttons = new QHBoxLayout();
-        buttons->addStretch(1);
         QPushButton *cancel = Kit::textButton(QStringLiteral("Cancel"), body);
         cancel->setObjectName(QStringLiteral("disposalCancel"));
-        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-        buttons->addWidget(cancel);
         auto *confirm = new QPushButton(QStringLiteral("Confirm Disposal"), body);
         confirm->setObjectName(QStringLiteral("disposalConfirm"));
         confirm->setCursor(Qt::PointingHandCursor);
         confirm->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: %red600; color: white; border: none;"
                                               " border-radius: 10px; padding: 0 18px; font-weight: 600; }")));
-        QObject::connect(confirm, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
-        buttons->addWidget(confirm);
-        column->addLayout(buttons);
+        Kit::addAnswerRow(column, modal, cancel, confirm);
         return body;
     };
 }
@@ -94,17 +89,9 @@ QuarantinedCoffeeScreen::QuarantinedCoffeeScreen(AppState &state, QWidget *paren
     , m_state(state)
     , m_load(new QuarantinedCoffeeLoad(this))
 {
-    setObjectName(QStringLiteral("QuarantinedCoffeeScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#QuarantinedCoffeeScreen { background: %slate50; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
-    const Kit::TopBar top = Kit::topBar(QStringLiteral("Quarantined Coffee"), this,
-                                        {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
-    QPushButton *back = top.back;
-    QFrame *bar = top.bar;
-    back->setObjectName(QStringLiteral("quarantineBack"));
-    connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-    column->addWidget(bar);
+    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("QuarantinedCoffeeScreen"), "slate50");
+    column->addWidget(
+        ProcessorDesk::backBar(this, QStringLiteral("Quarantined Coffee"), QStringLiteral("quarantineBack")).bar);
 
     m_pages = ProcessorDesk::loadPages("quarantinePages", this);
     m_scroll = ProcessorDesk::scrollArea("quarantineContent", m_pages);
@@ -366,23 +353,7 @@ void QuarantinedCoffeeScreen::setQuery(const QString &query)
 
 QList<QStringList> QuarantinedCoffeeScreen::columnsOfCards() const
 {
-    QList<QStringList> out;
-    if (!m_gridHost || !m_gridHost->layout())
-        return out;
-    auto *row = qobject_cast<QHBoxLayout *>(m_gridHost->layout());
-    if (!row)
-        return out;
-    for (int c = 0; c < row->count(); ++c) {
-        QStringList ids;
-        if (QLayout *stack = row->itemAt(c)->layout()) {
-            for (int i = 0; i < stack->count(); ++i)
-                if (QWidget *w = stack->itemAt(i)->widget())
-                    if (w->objectName() == QLatin1String("quarantineCard"))
-                        ids.append(w->property("rejectedCoffeeLotId").toString());
-        }
-        out.append(ids);
-    }
-    return out;
+    return ProcessorDesk::dealtColumns(m_gridHost, "rejectedCoffeeLotId", QStringLiteral("quarantineCard"));
 }
 
 QCoro::Task<> QuarantinedCoffeeScreen::disposeLot(QVariantMap row)
@@ -390,14 +361,11 @@ QCoro::Task<> QuarantinedCoffeeScreen::disposeLot(QVariantMap row)
     QPointer<QuarantinedCoffeeScreen> self(this);
     AppState &state = m_state;
     auto reason = std::make_shared<QString>();
-    ResponsiveModalOptions options;
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
+    ResponsiveModalOptions options =
+        DesktopModalHelper::fittedOptions(QStringLiteral("Record Lot Disposal"), QStringLiteral("delete"), 480);
     options.alwaysDialog = true;
     options.closeButton = false;
-    options.title = QStringLiteral("Record Lot Disposal");
     options.subtitle = quarantineText(row, "rejected_lot_code", "Quarantined Lot");
-    options.titleIcon = QStringLiteral("delete");
     options.iconColor = QColor(AppTheme::Palette::red600);
     const ResponsiveModal::BodyBuilder body = quarantineDisposalBody(reason);
     ToastWidget::dismissWhen(m_reasonRefusal, [reason] { return !Rules::disposalReasonError(*reason); });
