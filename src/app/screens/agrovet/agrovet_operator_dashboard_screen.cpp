@@ -307,13 +307,19 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
     return band;
 }
 
-QWidget *AgrovetOperatorDashboardScreen::buildPhone()
+QWidget *AgrovetOperatorDashboardScreen::scrolledPage(const QString &objectName)
 {
     // Made where it is shown: a page made without a parent has every widget in it styled
     // again when the scroll area takes it.
     auto *page = new QWidget(m_scroll->viewport());
-    page->setObjectName(QStringLiteral("operatorPhoneLayout"));
-    page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#operatorPhoneLayout { background: %slate50; }")));
+    page->setObjectName(objectName);
+    page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#%1 { background: %slate50; }").arg(objectName)));
+    return page;
+}
+
+QWidget *AgrovetOperatorDashboardScreen::buildPhone()
+{
+    QWidget *page = scrolledPage(QStringLiteral("operatorPhoneLayout"));
     auto *column = Kit::column(page, {0, 0, 0, 24}, 16);
     column->addWidget(buildPhoneHeader());
 
@@ -649,11 +655,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildInventoryHealth()
 
 QWidget *AgrovetOperatorDashboardScreen::buildDesktop()
 {
-    // Made where it is shown: a page made without a parent has every widget in it styled
-    // again when the scroll area takes it.
-    auto *page = new QWidget(m_scroll->viewport());
-    page->setObjectName(QStringLiteral("operatorDesktopLayout"));
-    page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#operatorDesktopLayout { background: %slate50; }")));
+    QWidget *page = scrolledPage(QStringLiteral("operatorDesktopLayout"));
     auto *outer = Kit::row(page, {kDashDesktopSideMargins / 2, 20, kDashDesktopSideMargins / 2, 28});
     auto *centre = new QWidget(page);
     centre->setMaximumWidth(kDashDesktopMaxWidth);

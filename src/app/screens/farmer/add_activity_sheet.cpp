@@ -67,58 +67,86 @@ void showAddActivityModal(QWidget *context, AppState &state, const QString &type
     }, options);
 }
 
+namespace {
+
+// What the sheet offers for one activity type: the summary it starts with, the caption and
+// choices of its option field, and the compliance checks to tick.
+struct ActivityPreset
+{
+    QLatin1String type;
+    QLatin1String summary;
+    QLatin1String optionLabel;
+    QList<QLatin1String> options;
+    QList<QLatin1String> checklist;
+};
+
+const QList<ActivityPreset> &activityPresets()
+{
+    static const QList<ActivityPreset> presets = {
+        {QLatin1String("Fertilizer"), QLatin1String("Applied fertilizer to crop plot"), QLatin1String("Fertilizer Formula / Type"),
+         {QLatin1String("NPK 17-17-17 Compound"), QLatin1String("Organic Compost / Manure"), QLatin1String("Foliar Spray Feed"),
+          QLatin1String("CAN Nitrogen Booster")},
+         {QLatin1String("Applied outside water buffer zones (min 10m)"), QLatin1String("Substance is EU-approved organic/synthetic"),
+          QLatin1String("Complies with nitrogen threshold limits")}},
+        {QLatin1String("Pest Control"), QLatin1String("Sprayed crop protection treatment"), QLatin1String("Chemical / Treatment Formula"),
+         {QLatin1String("Copper Fungicide (EU Approved)"), QLatin1String("Neem Bio-Pesticide (Organic)"), QLatin1String("Systemic Insecticide"),
+          QLatin1String("Bio-Fungicide Solution")},
+         {QLatin1String("Zero EU-banned pesticides (Chlorpyrifos, etc.)"), QLatin1String("Follows Integrated Pest Management (IPM)"),
+          QLatin1String("Applied using calibrated protection gear")}},
+        {QLatin1String("Pruning"), QLatin1String("Pruned branches & cleared weeds"), QLatin1String("Pruning & Care Method"),
+         {QLatin1String("Canopy & Branch Trimming"), QLatin1String("Desuckering & Thinning"), QLatin1String("Tip Pruning"),
+          QLatin1String("Manual Weed Clearing")},
+         {}},
+        {QLatin1String("Irrigation"), QLatin1String("Watered crop plot via irrigation"), QLatin1String("Water Source & Method"),
+         {QLatin1String("Drip Irrigation Line"), QLatin1String("Rainwater Storage Tank"), QLatin1String("Sprinkler System"),
+          QLatin1String("Manual Bucket Watering")},
+         {}},
+    };
+    return presets;
+}
+
+const ActivityPreset *activityPreset(const QString &type)
+{
+    for (const ActivityPreset &preset : activityPresets()) {
+        if (type == preset.type)
+            return &preset;
+    }
+    return nullptr;
+}
+
+QStringList activityTexts(const QList<QLatin1String> &texts)
+{
+    QStringList list;
+    list.reserve(texts.size());
+    for (QLatin1String text : texts)
+        list.append(text);
+    return list;
+}
+
+} // namespace
+
 QString AddActivitySheet::presetSummary(const QString &type)
 {
-    if (type == QLatin1String("Fertilizer"))
-        return QStringLiteral("Applied fertilizer to crop plot");
-    if (type == QLatin1String("Pest Control"))
-        return QStringLiteral("Sprayed crop protection treatment");
-    if (type == QLatin1String("Pruning"))
-        return QStringLiteral("Pruned branches & cleared weeds");
-    if (type == QLatin1String("Irrigation"))
-        return QStringLiteral("Watered crop plot via irrigation");
-    return QStringLiteral("Logged field operation");
+    const ActivityPreset *preset = activityPreset(type);
+    return preset ? QString(preset->summary) : QStringLiteral("Logged field operation");
 }
 
 QString AddActivitySheet::optionLabel(const QString &type)
 {
-    if (type == QLatin1String("Fertilizer"))
-        return QStringLiteral("Fertilizer Formula / Type");
-    if (type == QLatin1String("Pest Control"))
-        return QStringLiteral("Chemical / Treatment Formula");
-    if (type == QLatin1String("Pruning"))
-        return QStringLiteral("Pruning & Care Method");
-    if (type == QLatin1String("Irrigation"))
-        return QStringLiteral("Water Source & Method");
-    return {};
+    const ActivityPreset *preset = activityPreset(type);
+    return preset ? QString(preset->optionLabel) : QString();
 }
 
 QStringList AddActivitySheet::options(const QString &type)
 {
-    if (type == QLatin1String("Fertilizer"))
-        return {QStringLiteral("NPK 17-17-17 Compound"), QStringLiteral("Organic Compost / Manure"),
-                QStringLiteral("Foliar Spray Feed"), QStringLiteral("CAN Nitrogen Booster")};
-    if (type == QLatin1String("Pest Control"))
-        return {QStringLiteral("Copper Fungicide (EU Approved)"), QStringLiteral("Neem Bio-Pesticide (Organic)"),
-                QStringLiteral("Systemic Insecticide"), QStringLiteral("Bio-Fungicide Solution")};
-    if (type == QLatin1String("Pruning"))
-        return {QStringLiteral("Canopy & Branch Trimming"), QStringLiteral("Desuckering & Thinning"), QStringLiteral("Tip Pruning"),
-                QStringLiteral("Manual Weed Clearing")};
-    if (type == QLatin1String("Irrigation"))
-        return {QStringLiteral("Drip Irrigation Line"), QStringLiteral("Rainwater Storage Tank"), QStringLiteral("Sprinkler System"),
-                QStringLiteral("Manual Bucket Watering")};
-    return {};
+    const ActivityPreset *preset = activityPreset(type);
+    return preset ? activityTexts(preset->options) : QStringList();
 }
 
 QStringList AddActivitySheet::checklist(const QString &type)
 {
-    if (type == QLatin1String("Fertilizer"))
-        return {QStringLiteral("Applied outside water buffer zones (min 10m)"), QStringLiteral("Substance is EU-approved organic/synthetic"),
-                QStringLiteral("Complies with nitrogen threshold limits")};
-    if (type == QLatin1String("Pest Control"))
-        return {QStringLiteral("Zero EU-banned pesticides (Chlorpyrifos, etc.)"), QStringLiteral("Follows Integrated Pest Management (IPM)"),
-                QStringLiteral("Applied using calibrated protection gear")};
-    return {};
+    const ActivityPreset *preset = activityPreset(type);
+    return preset ? activityTexts(preset->checklist) : QStringList();
 }
 
 AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, ResponsiveModal *modal, QWidget *parent)
