@@ -73,33 +73,29 @@ namespace {
 // choices of its option field, and the compliance checks to tick.
 struct ActivityPreset
 {
-    QLatin1String type;
-    QLatin1String summary;
-    QLatin1String optionLabel;
-    QList<QLatin1String> options;
-    QList<QLatin1String> checklist;
+    const char *type;
+    const char *summary;
+    const char *optionLabel;
+    QList<const char *> options;
+    QList<const char *> checklist;
 };
 
 const QList<ActivityPreset> &activityPresets()
 {
     static const QList<ActivityPreset> presets = {
-        {QLatin1String("Fertilizer"), QLatin1String("Applied fertilizer to crop plot"), QLatin1String("Fertilizer Formula / Type"),
-         {QLatin1String("NPK 17-17-17 Compound"), QLatin1String("Organic Compost / Manure"), QLatin1String("Foliar Spray Feed"),
-          QLatin1String("CAN Nitrogen Booster")},
-         {QLatin1String("Applied outside water buffer zones (min 10m)"), QLatin1String("Substance is EU-approved organic/synthetic"),
-          QLatin1String("Complies with nitrogen threshold limits")}},
-        {QLatin1String("Pest Control"), QLatin1String("Sprayed crop protection treatment"), QLatin1String("Chemical / Treatment Formula"),
-         {QLatin1String("Copper Fungicide (EU Approved)"), QLatin1String("Neem Bio-Pesticide (Organic)"), QLatin1String("Systemic Insecticide"),
-          QLatin1String("Bio-Fungicide Solution")},
-         {QLatin1String("Zero EU-banned pesticides (Chlorpyrifos, etc.)"), QLatin1String("Follows Integrated Pest Management (IPM)"),
-          QLatin1String("Applied using calibrated protection gear")}},
-        {QLatin1String("Pruning"), QLatin1String("Pruned branches & cleared weeds"), QLatin1String("Pruning & Care Method"),
-         {QLatin1String("Canopy & Branch Trimming"), QLatin1String("Desuckering & Thinning"), QLatin1String("Tip Pruning"),
-          QLatin1String("Manual Weed Clearing")},
+        {"Fertilizer", "Applied fertilizer to crop plot", "Fertilizer Formula / Type",
+         {"NPK 17-17-17 Compound", "Organic Compost / Manure", "Foliar Spray Feed", "CAN Nitrogen Booster"},
+         {"Applied outside water buffer zones (min 10m)", "Substance is EU-approved organic/synthetic",
+          "Complies with nitrogen threshold limits"}},
+        {"Pest Control", "Sprayed crop protection treatment", "Chemical / Treatment Formula",
+         {"Copper Fungicide (EU Approved)", "Neem Bio-Pesticide (Organic)", "Systemic Insecticide", "Bio-Fungicide Solution"},
+         {"Zero EU-banned pesticides (Chlorpyrifos, etc.)", "Follows Integrated Pest Management (IPM)",
+          "Applied using calibrated protection gear"}},
+        {"Pruning", "Pruned branches & cleared weeds", "Pruning & Care Method",
+         {"Canopy & Branch Trimming", "Desuckering & Thinning", "Tip Pruning", "Manual Weed Clearing"},
          {}},
-        {QLatin1String("Irrigation"), QLatin1String("Watered crop plot via irrigation"), QLatin1String("Water Source & Method"),
-         {QLatin1String("Drip Irrigation Line"), QLatin1String("Rainwater Storage Tank"), QLatin1String("Sprinkler System"),
-          QLatin1String("Manual Bucket Watering")},
+        {"Irrigation", "Watered crop plot via irrigation", "Water Source & Method",
+         {"Drip Irrigation Line", "Rainwater Storage Tank", "Sprinkler System", "Manual Bucket Watering"},
          {}},
     };
     return presets;
@@ -108,18 +104,18 @@ const QList<ActivityPreset> &activityPresets()
 const ActivityPreset *activityPreset(const QString &type)
 {
     for (const ActivityPreset &preset : activityPresets()) {
-        if (type == preset.type)
+        if (type == QLatin1String(preset.type))
             return &preset;
     }
     return nullptr;
 }
 
-QStringList activityTexts(const QList<QLatin1String> &texts)
+QStringList activityTexts(const QList<const char *> &texts)
 {
     QStringList list;
     list.reserve(texts.size());
-    for (QLatin1String text : texts)
-        list.append(text);
+    for (const char *text : texts)
+        list.append(QString::fromLatin1(text));
     return list;
 }
 
@@ -128,13 +124,13 @@ QStringList activityTexts(const QList<QLatin1String> &texts)
 QString AddActivitySheet::presetSummary(const QString &type)
 {
     const ActivityPreset *preset = activityPreset(type);
-    return preset ? QString(preset->summary) : QStringLiteral("Logged field operation");
+    return preset ? QString::fromLatin1(preset->summary) : QStringLiteral("Logged field operation");
 }
 
 QString AddActivitySheet::optionLabel(const QString &type)
 {
     const ActivityPreset *preset = activityPreset(type);
-    return preset ? QString(preset->optionLabel) : QString();
+    return preset ? QString::fromLatin1(preset->optionLabel) : QString();
 }
 
 QStringList AddActivitySheet::options(const QString &type)
