@@ -15,6 +15,7 @@
 #include "widgets/kit/kit.h"
 #include "widgets/picture_square.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QDir>
@@ -44,6 +45,12 @@ namespace FV = FinanceValues;
 const QColor kSheetFormInk(AppTheme::Palette::slate900);
 const QColor kSheetFormMuted(AppTheme::Palette::slate500);
 const QColor kSheetFormGreen(AppTheme::Palette::green700);
+
+// The caption over a field of the sheet.
+QLabel *productSheetCaption(const QString &text, QWidget *parent)
+{
+    return Kit::text(text, {13, 700, kSheetFormInk}, parent, Kit::TextLook::measured);
+}
 
 QComboBox *productSheetCombo(const QStringList &items, const QString &name, QWidget *parent)
 {
@@ -160,7 +167,7 @@ AddProductSheet::AddProductSheet(AppState &state, std::optional<QVariantMap> pro
 QLineEdit *AddProductSheet::addField(QWidget *page, QVBoxLayout *column, const QString &label, const QString &hint,
                                      const QString &name)
 {
-    column->addWidget(Kit::text(label, {13, 700, kSheetFormInk}, page, Kit::TextLook::measured));
+    column->addWidget(productSheetCaption(label, page));
     QLineEdit *edit = Kit::lineField(hint, name, page);
     column->addWidget(edit);
     return edit;
@@ -170,7 +177,7 @@ QWidget *AddProductSheet::buildBasicStep()
 {
     auto *page = new QWidget(m_pages);
     auto *column = Kit::column(page, {0, 0, 0, 0}, 6);
-    column->addWidget(Kit::text(QStringLiteral("Product Photo / Icon"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured));
+    column->addWidget(productSheetCaption(QStringLiteral("Product Photo / Icon"), page));
     auto *photoRow = Kit::row(nullptr, 12);
     m_preview = new PictureSquare(84, 14, page);
     m_preview->setObjectName(QStringLiteral("productSheetPreview"));
@@ -213,16 +220,14 @@ QWidget *AddProductSheet::buildBasicStep()
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(6);
-    grid->addWidget(Kit::text(QStringLiteral("Category"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured), 0, 0);
-    grid->addWidget(Kit::text(QStringLiteral("Unit Pack"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured), 0, 1);
+    grid->addWidget(productSheetCaption(QStringLiteral("Category"), page), 0, 0);
+    grid->addWidget(productSheetCaption(QStringLiteral("Unit Pack"), page), 0, 1);
     m_categoryBox = productSheetCombo(APF::categories(), QStringLiteral("productSheetCategory"), page);
     m_unitBox = productSheetCombo(APF::unitPacks(), QStringLiteral("productSheetUnit"), page);
     grid->addWidget(m_categoryBox, 1, 0);
     grid->addWidget(m_unitBox, 1, 1);
-    grid->addWidget(Kit::text(QStringLiteral("Brand / Manufacturer"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured), 2,
-                    0);
-    grid->addWidget(Kit::text(QStringLiteral("Supplier / Vendor"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured), 2,
-                    1);
+    grid->addWidget(productSheetCaption(QStringLiteral("Brand / Manufacturer"), page), 2, 0);
+    grid->addWidget(productSheetCaption(QStringLiteral("Supplier / Vendor"), page), 2, 1);
     m_brandBox = productSheetCombo(APF::brandTags(), QStringLiteral("productSheetBrand"), page);
     m_vendor = Kit::lineField(QStringLiteral("e.g. Lomari Seed Co."), QStringLiteral("productSheetVendor"), page);
     grid->addWidget(m_brandBox, 3, 0);
@@ -237,8 +242,7 @@ QWidget *AddProductSheet::buildBasicStep()
     connect(m_unitBox, &QComboBox::currentTextChanged, this, [this](const QString &text) { m_unit = text; });
     connect(m_brandBox, &QComboBox::currentTextChanged, this, [this](const QString &text) { m_brand = text; });
 
-    column->addWidget(
-        Kit::text(QStringLiteral("Description / Usage Instructions"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured));
+    column->addWidget(productSheetCaption(QStringLiteral("Description / Usage Instructions"), page));
     m_description = new QPlainTextEdit(page);
     m_description->setObjectName(QStringLiteral("productSheetDescription"));
     m_description->setPlaceholderText(QStringLiteral("e.g. Apply top dressing after 3 weeks of planting"));
@@ -297,7 +301,7 @@ QWidget *AddProductSheet::buildSkuStep()
 {
     auto *page = new QWidget(m_pages);
     auto *column = Kit::column(page, {0, 0, 0, 0}, 6);
-    column->addWidget(Kit::text(QStringLiteral("Barcode / SKU Code"), {13, 700, kSheetFormInk}, page, Kit::TextLook::measured));
+    column->addWidget(productSheetCaption(QStringLiteral("Barcode / SKU Code"), page));
     auto *skuRow = Kit::row(nullptr, 8);
     m_sku = Kit::lineField(QStringLiteral("e.g. 61234567890"), QStringLiteral("productSheetSku"), page);
     skuRow->addWidget(m_sku, 1);
@@ -596,11 +600,8 @@ QCoro::Task<> AddProductSheet::pickImage(bool camera)
 
 void AddProductSheet::showPresetIconSelector()
 {
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Select Product Preset Icon");
-    options.titleIcon = QStringLiteral("eco");
-    options.desktopMaxWidth = 420;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Select Product Preset Icon"),
+                                                                       QStringLiteral("eco"), 420);
     QPointer<AddProductSheet> self(this);
     const QString current = m_imageAddress.isEmpty() ? m_presetIcon : QString();
     DesktopModalHelper::open(this, [self, current](ResponsiveModal *modal) -> QWidget * {

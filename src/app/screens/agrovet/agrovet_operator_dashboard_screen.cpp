@@ -307,13 +307,19 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
     return band;
 }
 
-QWidget *AgrovetOperatorDashboardScreen::buildPhone()
+QWidget *AgrovetOperatorDashboardScreen::scrolledPage(const QString &objectName)
 {
     // Made where it is shown: a page made without a parent has every widget in it styled
     // again when the scroll area takes it.
     auto *page = new QWidget(m_scroll->viewport());
-    page->setObjectName(QStringLiteral("operatorPhoneLayout"));
-    page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#operatorPhoneLayout { background: %slate50; }")));
+    page->setObjectName(objectName);
+    page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#%1 { background: %slate50; }").arg(objectName)));
+    return page;
+}
+
+QWidget *AgrovetOperatorDashboardScreen::buildPhone()
+{
+    QWidget *page = scrolledPage(QStringLiteral("operatorPhoneLayout"));
     auto *column = Kit::column(page, {0, 0, 0, 24}, 16);
     column->addWidget(buildPhoneHeader());
 
@@ -649,11 +655,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildInventoryHealth()
 
 QWidget *AgrovetOperatorDashboardScreen::buildDesktop()
 {
-    // Made where it is shown: a page made without a parent has every widget in it styled
-    // again when the scroll area takes it.
-    auto *page = new QWidget(m_scroll->viewport());
-    page->setObjectName(QStringLiteral("operatorDesktopLayout"));
-    page->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#operatorDesktopLayout { background: %slate50; }")));
+    QWidget *page = scrolledPage(QStringLiteral("operatorDesktopLayout"));
     auto *outer = Kit::row(page, {kDashDesktopSideMargins / 2, 20, kDashDesktopSideMargins / 2, 28});
     auto *centre = new QWidget(page);
     centre->setMaximumWidth(kDashDesktopMaxWidth);
@@ -734,28 +736,27 @@ QWidget *AgrovetOperatorDashboardScreen::buildQuickActions()
         entry.onTap = std::move(onTap);
         return entry;
     };
+    // For a verified store: the desktop's `view`, or the page at `route` on a phone.
+    auto openGated = [this, desktop](AgrovetDesktopView view, const char *route) {
+        return [this, desktop, view, route] {
+            gated([this, desktop, view, route] {
+                if (desktop)
+                    m_state.setAgrovetDesktopView(view);
+                else
+                    openRoute(QString::fromLatin1(route));
+            });
+        };
+    };
     QuickActionGroup sales{QStringLiteral("Store Sales & Credit POS"),
                            QStringLiteral("Verify pickup OTPs, disburse inputs & manage credit requests"),
                            {}};
     sales.items = {
         item("Verify OTP", "Release inputs", "password", AppTheme::Palette::green700, AppTheme::Palette::green100,
              [this] { gated([this] { openPickup(std::nullopt); }); }),
-        item("Credit Requests", "Review inputs", "request_quote", AppTheme::Palette::blue700, AppTheme::Palette::blue100, [this, desktop] {
-            gated([this, desktop] {
-                if (desktop)
-                    m_state.setAgrovetDesktopView(AgrovetDesktopView::creditRequests);
-                else
-                    openRoute(QStringLiteral("/agrovet/credits"));
-            });
-        }),
-        item("Repayments Log", "Deductions & ledgers", "payments", AppTheme::Palette::violet600, AppTheme::Palette::violet100, [this, desktop] {
-            gated([this, desktop] {
-                if (desktop)
-                    m_state.setAgrovetDesktopView(AgrovetDesktopView::creditRequests);
-                else
-                    openRoute(QStringLiteral("/agrovet/credits"));
-            });
-        }),
+        item("Credit Requests", "Review inputs", "request_quote", AppTheme::Palette::blue700, AppTheme::Palette::blue100,
+             openGated(AgrovetDesktopView::creditRequests, "/agrovet/credits")),
+        item("Repayments Log", "Deductions & ledgers", "payments", AppTheme::Palette::violet600, AppTheme::Palette::violet100,
+             openGated(AgrovetDesktopView::creditRequests, "/agrovet/credits")),
     };
     QuickActionGroup store{QStringLiteral("Inventory & Store Operations"),
                            QStringLiteral("Register fertilizers, manage catalog pricing & sync offline records"),
@@ -763,14 +764,8 @@ QWidget *AgrovetOperatorDashboardScreen::buildQuickActions()
     store.items = {
         item("Add Product", "Fertilizer & seeds", "add_circle", AppTheme::Palette::amber700, AppTheme::Palette::amber100,
              [this] { gated([this] { AddProductSheet::open(this, m_state, std::nullopt); }); }),
-        item("Stock & Catalog", "Prices & reorders", "inventory", AppTheme::Palette::teal700, AppTheme::Palette::teal100, [this, desktop] {
-            gated([this, desktop] {
-                if (desktop)
-                    m_state.setAgrovetDesktopView(AgrovetDesktopView::catalog);
-                else
-                    openRoute(QStringLiteral("/agrovet/catalog"));
-            });
-        }),
+        item("Stock & Catalog", "Prices & reorders", "inventory", AppTheme::Palette::teal700, AppTheme::Palette::teal100,
+             openGated(AgrovetDesktopView::catalog, "/agrovet/catalog")),
         item("Sync Center", "Offline sync", "cloud_sync", AppTheme::Palette::slate700, AppTheme::Palette::slate200, [this, desktop] {
             if (desktop)
                 QCoro::connect(m_state.syncPendingActivities(), this, [] {});

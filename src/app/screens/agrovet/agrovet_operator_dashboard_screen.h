@@ -35,6 +35,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // A page of the scroll area on a slate background, named `objectName`.
+    QWidget *scrolledPage(const QString &objectName);
     QWidget *buildPhone();
     QWidget *buildDesktop();
     QWidget *buildRegistrationCard();

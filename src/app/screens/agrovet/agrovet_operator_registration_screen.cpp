@@ -217,11 +217,8 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("registrationContent"));
     host->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#registrationContent { background: %slate50; }")));
-    auto *outer = Kit::row(host, {16, 16, 16, 16});
-    auto *content = new QWidget(host);
-    content->setMaximumWidth(720);
-    outer->addWidget(content, 1);
-    auto *column = Kit::column(content, {0, 0, 0, 0}, 8);
+    QVBoxLayout *column = Kit::centredColumn(host, 720, {16, 16, 16, 16}, 8);
+    QWidget *content = column->parentWidget();
     auto *stepRow = new QHBoxLayout;
     m_stepCount = Kit::text(QString(), {13, 700, kRegistrationGreen}, content, Kit::TextLook::measured);
     m_stepCount->setObjectName(QStringLiteral("registrationStepCount"));

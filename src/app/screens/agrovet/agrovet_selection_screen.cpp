@@ -121,11 +121,7 @@ AgrovetSelectionScreen::AgrovetSelectionScreen(AppState &state, const QVariant &
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("selectionContent"));
     host->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#selectionContent { background: %slate50; }")));
-    auto *outer = Kit::row(host, {16, 16, 16, 24});
-    auto *content = new QWidget(host);
-    content->setMaximumWidth(1040);
-    outer->addWidget(content, 1);
-    m_body = Kit::column(content, {0, 0, 0, 0}, 14);
+    m_body = Kit::centredColumn(host, 1040, {16, 16, 16, 24}, 14);
     scroll->setWidget(host);
     m_pages->addWidget(scroll);
 

@@ -179,11 +179,8 @@ void AgrovetStoreCatalogScreen::buildChrome()
     auto *sink = new CatalogFocusSink(m_scroll);
     sink->setObjectName(QStringLiteral("catalogContent"));
     sink->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#catalogContent { background: %slate50; }")));
-    auto *outer = Kit::row(sink, {16, 16, 16, 96});
-    auto *content = new QWidget(sink);
-    content->setMaximumWidth(1040);
-    outer->addWidget(content, 1);
-    auto *column = Kit::column(content, {0, 0, 0, 0}, 14);
+    QVBoxLayout *column = Kit::centredColumn(sink, 1040, {16, 16, 16, 96}, 14);
+    QWidget *content = column->parentWidget();
 
     auto *card = Kit::styledFrame(content, QStringLiteral("catalogCreditCard"), AppTheme::sheet(QStringLiteral("QFrame#catalogCreditCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
                                        " stop:0 %green800, stop:1 %green700); border-radius: 20px; }")));

@@ -10,11 +10,13 @@
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
 #include "widgets/picture_square.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QScopedValueRollback>
@@ -652,11 +654,8 @@ void CatalogManagementScreen::showSortOptionsBottomSheet()
 
 void CatalogManagementScreen::showQuickRestockDialog(const QString &productId, const QString &name, qint64 currentStock)
 {
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Quick Restock: ") + name;
-    options.titleIcon = QStringLiteral("inventory");
-    options.desktopMaxWidth = 440;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Quick Restock: ") + name,
+                                                                       QStringLiteral("inventory"), 440);
     options.alwaysDialog = true;
     QPointer<CatalogManagementScreen> self(this);
     DesktopModalHelper::open(this, [self, productId, name, currentStock](ResponsiveModal *modal) -> QWidget * {
@@ -715,12 +714,7 @@ QCoro::Task<> CatalogManagementScreen::restock(QPointer<ResponsiveModal> modal, 
 {
     QPointer<CatalogManagementScreen> self(this);
     AppState &state = m_state;
-    std::exception_ptr failure;
-    try {
-        co_await state.restockProductStock(productId, quantity);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(state.restockProductStock(productId, quantity));
     if (confirm)
         confirm->setEnabled(true);
     if (!self)
@@ -750,12 +744,7 @@ QCoro::Task<> CatalogManagementScreen::deleteConfirmed(QString productId, QStrin
 {
     QPointer<CatalogManagementScreen> self(this);
     AppState &state = m_state;
-    std::exception_ptr failure;
-    try {
-        co_await state.deleteProduct(productId, reason);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(state.deleteProduct(productId, reason));
     if (!self)
         co_return;
     if (failure) {

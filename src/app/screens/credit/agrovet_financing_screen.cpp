@@ -9,10 +9,12 @@
 #include "services/operating_currency.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/pill_label.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QPointer>
@@ -81,11 +83,8 @@ QCoro::Task<std::optional<QString>> AgrovetFinancingScreen::askDisputeReason(QWi
 {
     if (!context)
         co_return std::nullopt;
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Dispute deduction");
-    options.titleIcon = QStringLiteral("warning");
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Dispute deduction"),
+                                                                       QStringLiteral("warning"), 480);
     // A dialog at every width, left by "Cancel" or "Submit".
     options.alwaysDialog = true;
     options.closeButton = false;
@@ -245,12 +244,7 @@ QCoro::Task<> AgrovetFinancingScreen::disputeDeduction(QVariantMap line)
     if (reason.size() < 3)
         co_return;
     const QString lineId = line.value(QStringLiteral("line_id")).toString();
-    std::exception_ptr failure;
-    try {
-        co_await self->m_state.openCreditDeductionDispute(lineId, reason);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(self->m_state.openCreditDeductionDispute(lineId, reason));
     if (!self)
         co_return;
     if (failure) {
@@ -318,6 +312,18 @@ QWidget *AgrovetFinancingScreen::buildQueryError(QWidget *parent, const std::opt
     return card;
 }
 
+bool AgrovetFinancingScreen::addSectionWait(QWidget *card, const Section &shown, const QString &name)
+{
+    auto *layout = static_cast<QVBoxLayout *>(card->layout());
+    if (shown.loading)
+        layout->addWidget(ledgerProgress(card, name + QStringLiteral("Progress")));
+    else if (shown.error)
+        layout->addWidget(buildQueryError(card, shown.error, name + QStringLiteral("Error")));
+    else
+        return false;
+    return true;
+}
+
 QWidget *AgrovetFinancingScreen::buildScopedBalancesCard(QWidget *parent)
 {
     QFrame *card = ledgerCard(parent, QStringLiteral("creditLedgerBalances"));
@@ -326,14 +332,8 @@ QWidget *AgrovetFinancingScreen::buildScopedBalancesCard(QWidget *parent)
     layout->addLayout(ledgerFigureRow(card, QStringLiteral("Legacy total outstanding"), money(m_state.outstandingInputCredit, 2),
                                       QStringLiteral("creditLedgerLegacyOutstanding")));
     const Section &balances = section(SectionId::scopedBalances);
-    if (balances.loading) {
-        layout->addWidget(ledgerProgress(card, QStringLiteral("creditLedgerBalancesProgress")));
+    if (addSectionWait(card, balances, QStringLiteral("creditLedgerBalances")))
         return card;
-    }
-    if (balances.error) {
-        layout->addWidget(buildQueryError(card, balances.error, QStringLiteral("creditLedgerBalancesError")));
-        return card;
-    }
     if (balances.rows.isEmpty()) {
         QLabel *none = Kit::text(QStringLiteral("No cooperative-scoped credit limits yet."), {13, 400, kLedgerMuted}, card,
                                  Kit::TextLook::measured);
@@ -389,17 +389,13 @@ QWidget *AgrovetFinancingScreen::buildPolicyOrdersSection(QWidget *parent)
         header->addWidget(count);
     }
     layout->addLayout(header);
-    if (orders.loading) {
-        layout->addWidget(ledgerProgress(card, QStringLiteral("creditLedgerPolicyProgress")));
-    } else if (orders.error) {
-        layout->addWidget(buildQueryError(card, orders.error, QStringLiteral("creditLedgerPolicyError")));
-    } else if (orders.rows.isEmpty()) {
+    if (addSectionWait(card, orders, QStringLiteral("creditLedgerPolicy")))
+        return card;
+    if (orders.rows.isEmpty())
         layout->addWidget(Kit::text(QStringLiteral("Policy-scoped agrovert orders will appear here after checkout."),
                                     {13, 400, kLedgerMuted}, card, Kit::TextLook::measured));
-    } else {
-        for (const QVariantMap &order : orders.rows.mid(0, kLedgerSectionLimit))
-            layout->addWidget(buildCreditRecordCard(card, CooperativePolicyService::farmerPolicyFinancingToLedgerLog(order), true));
-    }
+    for (const QVariantMap &order : orders.rows.mid(0, kLedgerSectionLimit))
+        layout->addWidget(buildCreditRecordCard(card, CooperativePolicyService::farmerPolicyFinancingToLedgerLog(order), true));
     return card;
 }
 
@@ -412,14 +408,8 @@ QWidget *AgrovetFinancingScreen::buildDeductionLinesSection(QWidget *parent)
         Kit::text(QStringLiteral("Agrovert credit taken from your produce payouts. Dispute a specific line if incorrect."),
                   {12, 400, kLedgerMuted}, card, Kit::TextLook::measured));
     const Section &lines = section(SectionId::deductionLines);
-    if (lines.loading) {
-        layout->addWidget(ledgerProgress(card, QStringLiteral("creditLedgerDeductionsProgress")));
+    if (addSectionWait(card, lines, QStringLiteral("creditLedgerDeductions")))
         return card;
-    }
-    if (lines.error) {
-        layout->addWidget(buildQueryError(card, lines.error, QStringLiteral("creditLedgerDeductionsError")));
-        return card;
-    }
     if (lines.rows.isEmpty()) {
         layout->addWidget(Kit::text(QStringLiteral("No settlement deductions applied yet."), {13, 400, kLedgerMuted}, card,
                                     Kit::TextLook::measured));

@@ -59,6 +59,9 @@ private:
     QWidget *buildLedgerList(QWidget *parent);
     QWidget *buildCreditRecordCard(QWidget *parent, const QVariantMap &record, bool showSeason);
     QWidget *buildQueryError(QWidget *parent, const std::optional<std::exception_ptr> &error, const QString &name);
+    // A section still loading shows its progress in `card`, a failed one its error with a
+    // retry (their names `name` + "Progress" / "Error"); false when neither is shown.
+    bool addSectionWait(QWidget *card, const Section &shown, const QString &name);
     QString money(double amount, int decimals) const;
 
     AppState &m_state;

@@ -8,19 +8,24 @@ namespace {
 
 namespace FV = FinanceValues;
 
-// A quotient of two amounts (`divisor` above 0), rounded to four decimals, halves away
-// from zero.
-Money counterOfferQuotient(Money amount, Money divisor)
+// numerator ÷ denominator (above 0) to a whole number, halves away from zero.
+__int128 counterOfferRoundedQuotient(__int128 numerator, __int128 denominator)
 {
-    const __int128 numerator = static_cast<__int128>(amount.units()) * Money::kScale;
-    const __int128 denominator = divisor.units();
     __int128 quotient = numerator / denominator;
     const __int128 remainder = numerator % denominator;
     if (remainder * 2 >= denominator)
         ++quotient;
     else if (remainder * 2 <= -denominator)
         --quotient;
-    return Money::fromUnits(static_cast<qint64>(quotient));
+    return quotient;
+}
+
+// A quotient of two amounts (`divisor` above 0), rounded to four decimals, halves away
+// from zero.
+Money counterOfferQuotient(Money amount, Money divisor)
+{
+    const __int128 numerator = static_cast<__int128>(amount.units()) * Money::kScale;
+    return Money::fromUnits(static_cast<qint64>(counterOfferRoundedQuotient(numerator, divisor.units())));
 }
 
 // total × offered ÷ requested, rounded once to cents: a line priced only by its total keeps
@@ -29,12 +34,7 @@ Money counterOfferShareOfTotal(Money total, Money requested, Money offered)
 {
     const __int128 numerator = static_cast<__int128>(total.units()) * offered.units();
     const __int128 denominator = static_cast<__int128>(requested.units()) * 100;
-    __int128 cents = numerator / denominator;
-    const __int128 remainder = numerator % denominator;
-    if (remainder * 2 >= denominator)
-        ++cents;
-    else if (remainder * 2 <= -denominator)
-        --cents;
+    const __int128 cents = counterOfferRoundedQuotient(numerator, denominator);
     return Money::fromUnits(static_cast<qint64>(cents * 100));
 }
 

@@ -3,6 +3,7 @@
 #include "theme/palette.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
@@ -20,11 +21,7 @@ const QColor kDecisionMuted(AppTheme::Palette::slate600);
 // A dialog at every width, left only by its own buttons: no close cross beside "Cancel".
 ResponsiveModalOptions creditDecisionOptions(const QString &title, const QString &icon)
 {
-    ResponsiveModalOptions options;
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
-    options.title = title;
-    options.titleIcon = icon;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(title, icon, 480);
     options.alwaysDialog = true;
     options.closeButton = false;
     return options;

@@ -12,6 +12,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QTimer>
@@ -535,11 +536,8 @@ QWidget *pickupOrderRow(const QVariantMap &request, ResponsiveModal *modal, int 
 
 QCoro::Task<std::optional<QVariant>> pickupPicker(QWidget *context, QList<QVariantMap> approved)
 {
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Select Order for Pickup");
-    options.titleIcon = QStringLiteral("inventory_box");
-    options.desktopMaxWidth = 460;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Select Order for Pickup"),
+                                                                       QStringLiteral("inventory_box"), 460);
     return DesktopModalHelper::showResponsiveModal(
         context,
         [approved](ResponsiveModal *modal) -> QWidget * {
@@ -559,11 +557,8 @@ QCoro::Task<std::optional<QVariant>> pickupPicker(QWidget *context, QList<QVaria
 
 QCoro::Task<std::optional<QVariant>> pickupNoneWaiting(QWidget *context)
 {
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("No Pickups Awaiting OTP");
-    options.titleIcon = QStringLiteral("info");
-    options.desktopMaxWidth = 460;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("No Pickups Awaiting OTP"),
+                                                                       QStringLiteral("info"), 460);
     return DesktopModalHelper::showResponsiveModal(
         context,
         [](ResponsiveModal *modal) -> QWidget * {

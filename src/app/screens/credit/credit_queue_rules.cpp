@@ -33,6 +33,12 @@ QString queueFirstOf(const QVariantMap &row, std::initializer_list<const char *>
     return {};
 }
 
+// `text`, or `fallback` when it is empty.
+QString queueTextOr(const QString &text, const QString &fallback)
+{
+    return text.isEmpty() ? fallback : text;
+}
+
 std::optional<QDateTime> queueIssuedAt(const QVariantMap &row)
 {
     const QString text = queueTrimmed(row, "issued_at");
@@ -216,14 +222,12 @@ QString cardStatusLabel(const QVariantMap &row)
 
 QString cropText(const QVariantMap &row)
 {
-    const QString crop = queueFirstOf(row, {"crop_type", "primary_commodity"});
-    return crop.isEmpty() ? QStringLiteral("Not provided") : crop;
+    return queueTextOr(queueFirstOf(row, {"crop_type", "primary_commodity"}), QStringLiteral("Not provided"));
 }
 
 QString itemBreakdown(const QVariantMap &row)
 {
-    const QString items = queueTrimmed(row, "item_name");
-    return items.isEmpty() ? QStringLiteral("Item details unavailable") : items;
+    return queueTextOr(queueTrimmed(row, "item_name"), QStringLiteral("Item details unavailable"));
 }
 
 QString cardAmount(const QVariantMap &row)
@@ -251,14 +255,12 @@ QString inspectorInitial(const QVariantMap &row)
 
 QString inspectorName(const QVariantMap &row)
 {
-    const QString name = queueTrimmed(row, "farmer_name");
-    return name.isEmpty() ? QStringLiteral("Farmer") : name;
+    return queueTextOr(queueTrimmed(row, "farmer_name"), QStringLiteral("Farmer"));
 }
 
 QString inspectorPhone(const QVariantMap &row)
 {
-    const QString phone = queueTrimmed(row, "farmer_phone");
-    return phone.isEmpty() ? QStringLiteral("No contact provided") : phone;
+    return queueTextOr(queueTrimmed(row, "farmer_phone"), QStringLiteral("No contact provided"));
 }
 
 QString inspectorStatusLabel(const QVariantMap &row)
@@ -280,8 +282,7 @@ QString inspectorAmount(const QVariantMap &row)
 
 QString inspectorItem(const QVariantMap &row)
 {
-    const QString items = queueTrimmed(row, "item_name");
-    return QStringLiteral("Item: ") + (items.isEmpty() ? QStringLiteral("Farm Inputs") : items);
+    return QStringLiteral("Item: ") + queueTextOr(queueTrimmed(row, "item_name"), QStringLiteral("Farm Inputs"));
 }
 
 QString inspectorKyc(const QVariantMap &row)
@@ -294,14 +295,12 @@ QString inspectorKyc(const QVariantMap &row)
 
 QString inspectorCrop(const QVariantMap &row)
 {
-    const QString crop = queueFirstOf(row, {"crop_type", "primary_commodity"});
-    return crop.isEmpty() ? QStringLiteral("General") : crop;
+    return queueTextOr(queueFirstOf(row, {"crop_type", "primary_commodity"}), QStringLiteral("General"));
 }
 
 QString inspectorLocation(const QVariantMap &row)
 {
-    const QString location = queueTrimmed(row, "location_label");
-    return location.isEmpty() ? QStringLiteral("Location not specified") : location;
+    return queueTextOr(queueTrimmed(row, "location_label"), QStringLiteral("Location not specified"));
 }
 
 QString inspectorSubmitted(const QVariantMap &row)

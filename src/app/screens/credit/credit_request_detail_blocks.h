@@ -91,6 +91,17 @@ inline PillLabel *detailBadge(const QString &text, Tone tone, QWidget *parent)
     return badge;
 }
 
+// A card's column, opened by its heading with a badge at the top right.
+inline QVBoxLayout *detailBadgedColumn(QFrame *card, const QString &title, const QString &badge, Tone tone)
+{
+    QVBoxLayout *column = detailColumn(card, 16, 10);
+    auto *header = new QHBoxLayout;
+    header->addWidget(detailHeading(title, card), 1);
+    header->addWidget(detailBadge(badge, tone, card), 0, Qt::AlignTop);
+    column->addLayout(header);
+    return column;
+}
+
 // A label at the left and a bold value at the right, each on at most two lines; the value
 // green for a success, amber for a warning, dark otherwise.
 inline QWidget *detailSignalRow(const QString &label, const QString &value, std::optional<bool> isSuccess, QWidget *parent)

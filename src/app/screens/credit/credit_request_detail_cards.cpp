@@ -402,11 +402,8 @@ QWidget *CreditRequestDetailScreen::buildMilestones(QWidget *parent)
 QWidget *CreditRequestDetailScreen::buildPickupAndRepaymentCard(QWidget *parent)
 {
     QFrame *card = detailCard(parent, QStringLiteral("creditDetailPickup"));
-    QVBoxLayout *column = detailColumn(card, 16, 10);
-    auto *header = new QHBoxLayout;
-    header->addWidget(detailHeading(QStringLiteral("Store Pickup & OTP Code"), card), 1);
-    header->addWidget(detailBadge(QStringLiteral("OTP Sent via SMS"), Tone::green, card), 0, Qt::AlignTop);
-    column->addLayout(header);
+    QVBoxLayout *column = detailBadgedColumn(card, QStringLiteral("Store Pickup & OTP Code"),
+                                             QStringLiteral("OTP Sent via SMS"), Tone::green);
     column->addWidget(Kit::text(QStringLiteral("When farmer arrives at store, enter their 6-digit OTP or scan QR code to "
                                                "complete item handover."),
                                 {13, 500, kDetailMuted}, card, Kit::TextLook::measured));
@@ -431,11 +428,8 @@ QWidget *CreditRequestDetailScreen::buildPickupAndRepaymentCard(QWidget *parent)
 QWidget *CreditRequestDetailScreen::buildDisbursedSummaryCard(QWidget *parent)
 {
     QFrame *card = detailCard(parent, QStringLiteral("creditDetailDisbursed"));
-    QVBoxLayout *column = detailColumn(card, 16, 10);
-    auto *header = new QHBoxLayout;
-    header->addWidget(detailHeading(QStringLiteral("Handover & Disbursement Complete"), card), 1);
-    header->addWidget(detailBadge(QStringLiteral("Disbursed"), Tone::darkGreen, card), 0, Qt::AlignTop);
-    column->addLayout(header);
+    QVBoxLayout *column = detailBadgedColumn(card, QStringLiteral("Handover & Disbursement Complete"),
+                                             QStringLiteral("Disbursed"), Tone::darkGreen);
     QLabel *text = Kit::text(QStringLiteral("The 6-digit pickup OTP was successfully verified on ") + CR::handoverTime(m_request)
                                  + QStringLiteral(". Store items have been collected and this credit transaction is "
                                                   "finalized."),

@@ -73,6 +73,16 @@ QStringList detailNotesOf(const QVariantMap &request, const QString &key, const 
     return AgrovetCreditQueue::noteValues(request.value(fallbackKey));
 }
 
+// A record's line: its name (`fallback` without one), a dash, then its parts and its status.
+QString detailRecordLine(const QVariant &name, const QString &fallback, QStringList parts, const QVariant &status)
+{
+    // Statuses read as words ("Verified", "Pending audit"), never as their keys.
+    const QString key = FV::textOr(status, QString());
+    if (!key.isEmpty())
+        parts.append(KeyLabels::inWords(key));
+    return FV::textOr(name, fallback) + QStringLiteral(" — ") + parts.join(QStringLiteral(" • "));
+}
+
 } // namespace
 
 CreditRequestReviewAudience audienceFromValue(const QVariant &value)
@@ -486,12 +496,8 @@ QStringList plotRecordLines(const QVariantMap &request)
         const QString crop = FV::trimmedOrEmpty(plot.value(QStringLiteral("crop")));
         if (!crop.isEmpty())
             parts.append(crop);
-        // Statuses read as words ("Verified", "Pending audit"), never as their keys.
-        const QString eudr = FV::textOr(plot.value(QStringLiteral("eudr_status")), QString());
-        if (!eudr.isEmpty())
-            parts.append(KeyLabels::inWords(eudr));
-        lines.append(FV::textOr(plot.value(QStringLiteral("name")), QStringLiteral("Plot")) + QStringLiteral(" — ")
-                     + parts.join(QStringLiteral(" • ")));
+        lines.append(detailRecordLine(plot.value(QStringLiteral("name")), QStringLiteral("Plot"), parts,
+                                      plot.value(QStringLiteral("eudr_status"))));
     }
     return lines;
 }
@@ -506,11 +512,8 @@ QStringList harvestRecordLines(const QVariantMap &request)
             parts.append(plot);
         if (const std::optional<QString> recorded = dateText(batch.value(QStringLiteral("recorded_at")), QStringLiteral("dd MMM yyyy")))
             parts.append(*recorded);
-        const QString status = FV::textOr(batch.value(QStringLiteral("status")), QString());
-        if (!status.isEmpty())
-            parts.append(KeyLabels::inWords(status));
-        lines.append(FV::textOr(batch.value(QStringLiteral("commodity")), QStringLiteral("Harvest")) + QStringLiteral(" — ")
-                     + parts.join(QStringLiteral(" • ")));
+        lines.append(detailRecordLine(batch.value(QStringLiteral("commodity")), QStringLiteral("Harvest"), parts,
+                                      batch.value(QStringLiteral("status"))));
     }
     return lines;
 }

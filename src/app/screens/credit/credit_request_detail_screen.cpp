@@ -12,6 +12,7 @@
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_values.h"
 #include "theme/app_theme.h"
+#include "utils/awaited.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/kit/kit.h"
@@ -172,12 +173,7 @@ QCoro::Task<> CreditRequestDetailScreen::loadPolicyContext(QString fallbackRefer
     m_policyContextError.reset();
     rebuild();
     std::optional<QVariantMap> context;
-    std::exception_ptr failure;
-    try {
-        context = co_await state.fetchAgrovetCreditRequestPolicyContext(reference);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(state.fetchAgrovetCreditRequestPolicyContext(reference), context);
     if (!self)
         co_return;
     m_loadingPolicyContext = false;

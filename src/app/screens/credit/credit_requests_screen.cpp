@@ -741,36 +741,30 @@ void CreditRequestsScreen::rebuildInspector()
     }
     m_inspectorLayout->addSpacing(6);
 
+    // An action of the inspector: a wide button (filled for the main one) running `pressed`.
+    const auto addAction = [this, host](const QString &caption, bool primary, const char *name, auto pressed) {
+        QPushButton *button = queueWideButton(caption, primary, host);
+        button->setObjectName(QString::fromLatin1(name));
+        connect(button, &QPushButton::clicked, this, pressed);
+        m_inspectorLayout->addWidget(button);
+    };
     switch (CQR::inspectorActions(row)) {
-    case CQR::InspectorActions::review: {
-        QPushButton *review = queueWideButton(QStringLiteral("Review Application & Approve"), true, host);
-        review->setObjectName(QStringLiteral("creditInspectorReview"));
-        connect(review, &QPushButton::clicked, this, [this, row] { Q_EMIT reviewRequested(row, false); });
-        m_inspectorLayout->addWidget(review);
-        QPushButton *quick = queueWideButton(QStringLiteral("Quick PIN Decision"), false, host);
-        quick->setObjectName(QStringLiteral("creditInspectorQuickPin"));
-        connect(quick, &QPushButton::clicked, this, [this, row] { Q_EMIT reviewRequested(row, true); });
-        m_inspectorLayout->addWidget(quick);
+    case CQR::InspectorActions::review:
+        addAction(QStringLiteral("Review Application & Approve"), true, "creditInspectorReview",
+                  [this, row] { Q_EMIT reviewRequested(row, false); });
+        addAction(QStringLiteral("Quick PIN Decision"), false, "creditInspectorQuickPin",
+                  [this, row] { Q_EMIT reviewRequested(row, true); });
         break;
-    }
-    case CQR::InspectorActions::pickup: {
-        QPushButton *verify = queueWideButton(QStringLiteral("Verify Pickup OTP"), true, host);
-        verify->setObjectName(QStringLiteral("creditInspectorVerifyPickup"));
-        connect(verify, &QPushButton::clicked, this, [this, row] { Q_EMIT pickupVerificationRequested(row); });
-        m_inspectorLayout->addWidget(verify);
-        QPushButton *resend = queueWideButton(QStringLiteral("Resend Pickup SMS OTP"), false, host);
-        resend->setObjectName(QStringLiteral("creditInspectorResend"));
-        connect(resend, &QPushButton::clicked, this, [this, row] { Q_EMIT resendPickupRequested(row, true); });
-        m_inspectorLayout->addWidget(resend);
+    case CQR::InspectorActions::pickup:
+        addAction(QStringLiteral("Verify Pickup OTP"), true, "creditInspectorVerifyPickup",
+                  [this, row] { Q_EMIT pickupVerificationRequested(row); });
+        addAction(QStringLiteral("Resend Pickup SMS OTP"), false, "creditInspectorResend",
+                  [this, row] { Q_EMIT resendPickupRequested(row, true); });
         break;
-    }
-    case CQR::InspectorActions::viewDetails: {
-        QPushButton *details = queueWideButton(QStringLiteral("View Full Application Details"), false, host);
-        details->setObjectName(QStringLiteral("creditInspectorDetails"));
-        connect(details, &QPushButton::clicked, this, [this, row] { Q_EMIT reviewRequested(row, false); });
-        m_inspectorLayout->addWidget(details);
+    case CQR::InspectorActions::viewDetails:
+        addAction(QStringLiteral("View Full Application Details"), false, "creditInspectorDetails",
+                  [this, row] { Q_EMIT reviewRequested(row, false); });
         break;
-    }
     }
     m_inspectorLayout->addStretch(1);
     host->show();

@@ -67,58 +67,82 @@ void showAddActivityModal(QWidget *context, AppState &state, const QString &type
     }, options);
 }
 
+namespace {
+
+// What the sheet offers for one activity type: the summary it starts with, the caption and
+// choices of its option field, and the compliance checks to tick.
+struct ActivityPreset
+{
+    const char *type;
+    const char *summary;
+    const char *optionLabel;
+    QList<const char *> options;
+    QList<const char *> checklist;
+};
+
+const QList<ActivityPreset> &activityPresets()
+{
+    static const QList<ActivityPreset> presets = {
+        {"Fertilizer", "Applied fertilizer to crop plot", "Fertilizer Formula / Type",
+         {"NPK 17-17-17 Compound", "Organic Compost / Manure", "Foliar Spray Feed", "CAN Nitrogen Booster"},
+         {"Applied outside water buffer zones (min 10m)", "Substance is EU-approved organic/synthetic",
+          "Complies with nitrogen threshold limits"}},
+        {"Pest Control", "Sprayed crop protection treatment", "Chemical / Treatment Formula",
+         {"Copper Fungicide (EU Approved)", "Neem Bio-Pesticide (Organic)", "Systemic Insecticide", "Bio-Fungicide Solution"},
+         {"Zero EU-banned pesticides (Chlorpyrifos, etc.)", "Follows Integrated Pest Management (IPM)",
+          "Applied using calibrated protection gear"}},
+        {"Pruning", "Pruned branches & cleared weeds", "Pruning & Care Method",
+         {"Canopy & Branch Trimming", "Desuckering & Thinning", "Tip Pruning", "Manual Weed Clearing"},
+         {}},
+        {"Irrigation", "Watered crop plot via irrigation", "Water Source & Method",
+         {"Drip Irrigation Line", "Rainwater Storage Tank", "Sprinkler System", "Manual Bucket Watering"},
+         {}},
+    };
+    return presets;
+}
+
+const ActivityPreset *activityPreset(const QString &type)
+{
+    for (const ActivityPreset &preset : activityPresets()) {
+        if (type == QLatin1String(preset.type))
+            return &preset;
+    }
+    return nullptr;
+}
+
+QStringList activityTexts(const QList<const char *> &texts)
+{
+    QStringList list;
+    list.reserve(texts.size());
+    for (const char *text : texts)
+        list.append(QString::fromLatin1(text));
+    return list;
+}
+
+} // namespace
+
 QString AddActivitySheet::presetSummary(const QString &type)
 {
-    if (type == QLatin1String("Fertilizer"))
-        return QStringLiteral("Applied fertilizer to crop plot");
-    if (type == QLatin1String("Pest Control"))
-        return QStringLiteral("Sprayed crop protection treatment");
-    if (type == QLatin1String("Pruning"))
-        return QStringLiteral("Pruned branches & cleared weeds");
-    if (type == QLatin1String("Irrigation"))
-        return QStringLiteral("Watered crop plot via irrigation");
-    return QStringLiteral("Logged field operation");
+    const ActivityPreset *preset = activityPreset(type);
+    return preset ? QString::fromLatin1(preset->summary) : QStringLiteral("Logged field operation");
 }
 
 QString AddActivitySheet::optionLabel(const QString &type)
 {
-    if (type == QLatin1String("Fertilizer"))
-        return QStringLiteral("Fertilizer Formula / Type");
-    if (type == QLatin1String("Pest Control"))
-        return QStringLiteral("Chemical / Treatment Formula");
-    if (type == QLatin1String("Pruning"))
-        return QStringLiteral("Pruning & Care Method");
-    if (type == QLatin1String("Irrigation"))
-        return QStringLiteral("Water Source & Method");
-    return {};
+    const ActivityPreset *preset = activityPreset(type);
+    return preset ? QString::fromLatin1(preset->optionLabel) : QString();
 }
 
 QStringList AddActivitySheet::options(const QString &type)
 {
-    if (type == QLatin1String("Fertilizer"))
-        return {QStringLiteral("NPK 17-17-17 Compound"), QStringLiteral("Organic Compost / Manure"),
-                QStringLiteral("Foliar Spray Feed"), QStringLiteral("CAN Nitrogen Booster")};
-    if (type == QLatin1String("Pest Control"))
-        return {QStringLiteral("Copper Fungicide (EU Approved)"), QStringLiteral("Neem Bio-Pesticide (Organic)"),
-                QStringLiteral("Systemic Insecticide"), QStringLiteral("Bio-Fungicide Solution")};
-    if (type == QLatin1String("Pruning"))
-        return {QStringLiteral("Canopy & Branch Trimming"), QStringLiteral("Desuckering & Thinning"), QStringLiteral("Tip Pruning"),
-                QStringLiteral("Manual Weed Clearing")};
-    if (type == QLatin1String("Irrigation"))
-        return {QStringLiteral("Drip Irrigation Line"), QStringLiteral("Rainwater Storage Tank"), QStringLiteral("Sprinkler System"),
-                QStringLiteral("Manual Bucket Watering")};
-    return {};
+    const ActivityPreset *preset = activityPreset(type);
+    return preset ? activityTexts(preset->options) : QStringList();
 }
 
 QStringList AddActivitySheet::checklist(const QString &type)
 {
-    if (type == QLatin1String("Fertilizer"))
-        return {QStringLiteral("Applied outside water buffer zones (min 10m)"), QStringLiteral("Substance is EU-approved organic/synthetic"),
-                QStringLiteral("Complies with nitrogen threshold limits")};
-    if (type == QLatin1String("Pest Control"))
-        return {QStringLiteral("Zero EU-banned pesticides (Chlorpyrifos, etc.)"), QStringLiteral("Follows Integrated Pest Management (IPM)"),
-                QStringLiteral("Applied using calibrated protection gear")};
-    return {};
+    const ActivityPreset *preset = activityPreset(type);
+    return preset ? activityTexts(preset->checklist) : QStringList();
 }
 
 AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, ResponsiveModal *modal, QWidget *parent)

@@ -20,8 +20,13 @@
 
 namespace {
 
-QWidget *dashboardSectionTitle(const QString &title, const QString &subtitle, QWidget *parent, QWidget *trailing = nullptr)
+// A section's title and subtitle added to its `column`, with a link at the top right
+// (`linkText`, named `linkName`), which is returned.
+QPushButton *addDashboardSectionTitle(QVBoxLayout *column, const QString &title, const QString &subtitle, const QString &linkText,
+                                      const QString &linkName, QWidget *parent)
 {
+    QPushButton *link = Kit::link(linkText, AppTheme::color(AppTheme::Color::primary), nullptr);
+    link->setObjectName(linkName);
     auto *w = new QWidget(parent);
     auto *row = Kit::row(w, {0, 0, 0, 0});
     auto *texts = Kit::column(nullptr, 2);
@@ -30,11 +35,10 @@ QWidget *dashboardSectionTitle(const QString &title, const QString &subtitle, QW
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
-    if (trailing) {
-        trailing->setParent(w);
-        row->addWidget(trailing, 0, Qt::AlignTop);
-    }
-    return w;
+    link->setParent(w);
+    row->addWidget(link, 0, Qt::AlignTop);
+    column->addWidget(w);
+    return link;
 }
 
 } // namespace
@@ -276,11 +280,10 @@ QWidget *DashboardSummaryScreen::buildAgrovetFinancingSection(QWidget *parent)
     auto *section = new QWidget(parent);
     section->setObjectName(QStringLiteral("dashboardFinancingSection"));
     auto *column = Kit::column(section, {0, 0, 0, 0}, 12);
-    QPushButton *browse = Kit::link(QStringLiteral("Browse Store"), AppTheme::color(AppTheme::Color::primary), nullptr);
-    browse->setObjectName(QStringLiteral("dashboardBrowseStore"));
+    QPushButton *browse = addDashboardSectionTitle(column, QStringLiteral("Agrovet Input Financing"),
+                                                   QStringLiteral("Vetted fertilizers, crop protection & certified equipment"),
+                                                   QStringLiteral("Browse Store"), QStringLiteral("dashboardBrowseStore"), section);
     connect(browse, &QPushButton::clicked, this, [this] { FarmerAgrovetNavigation::openInputFinancingHub(this, m_state); });
-    column->addWidget(dashboardSectionTitle(QStringLiteral("Agrovet Input Financing"),
-                                            QStringLiteral("Vetted fertilizers, crop protection & certified equipment"), section, browse));
     auto *banner = Kit::styledFrame(section, QStringLiteral("dashboardCreditBanner"), AppTheme::sheet(QStringLiteral("QFrame#dashboardCreditBanner { background: %green900; border-radius: 16px; }")));
     auto *bannerRow = Kit::row(banner, {16, 12, 16, 12});
     bannerRow->addWidget(Kit::iconTile(QStringLiteral("wallet"), 34, Qt::white, QColor(255, 255, 255, 40), banner));
@@ -324,11 +327,10 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
     auto *section = new QWidget(parent);
     section->setObjectName(QStringLiteral("dashboardRecentActivities"));
     auto *column = Kit::column(section, {0, 0, 0, 0}, 10);
-    QPushButton *all = Kit::link(QStringLiteral("View All"), AppTheme::color(AppTheme::Color::primary), nullptr);
-    all->setObjectName(QStringLiteral("dashboardViewAllActivities"));
+    QPushButton *all = addDashboardSectionTitle(column, QStringLiteral("Recent Farm Activities"),
+                                                QStringLiteral("Traceable agronomic field ledger entries"), QStringLiteral("View All"),
+                                                QStringLiteral("dashboardViewAllActivities"), section);
     connect(all, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::activityLedger, 1); });
-    column->addWidget(dashboardSectionTitle(QStringLiteral("Recent Farm Activities"), QStringLiteral("Traceable agronomic field ledger entries"),
-                                            section, all));
     const QList<ActivityEntry> activities = m_state.activities();
     if (activities.isEmpty()) {
         QFrame *empty =

@@ -4,6 +4,7 @@
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
 #include "widgets/page_state_stack.h"
@@ -165,12 +166,7 @@ QCoro::Task<> DuvevoRettlementsScreen::reload()
     m_shown = Shown::loading;
     m_pages->showLoading();
     QList<QVariantMap> rows;
-    std::exception_ptr failure;
-    try {
-        rows = co_await m_state.loadDuvevoRettlementStatement();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(m_state.loadDuvevoRettlementStatement(), rows);
     if (!guard || request != m_request)
         co_return;
     if (failure) {

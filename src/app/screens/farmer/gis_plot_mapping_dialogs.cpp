@@ -9,10 +9,12 @@
 #include "services/plots/area_calculator.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/modal_parts.h"
 #include "widgets/toast_widget.h"
 
 #include <QtWidgets/QComboBox>
@@ -90,11 +92,8 @@ void GisPlotMappingScreen::showSavePlotDialog()
     const double area = AreaCalculator::calculateGeodesicArea(m_points);
     const int vertices = int(m_points.size());
     QPointer<GisPlotMappingScreen> guard(this);
-    ResponsiveModalOptions options;
-    options.title = QStringLiteral("Save Registered Plot");
-    options.titleIcon = QStringLiteral("map");
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
+    ResponsiveModalOptions options = DesktopModalHelper::fittedOptions(QStringLiteral("Save Registered Plot"),
+                                                                       QStringLiteral("map"), 480);
     DesktopModalHelper::open(
         this,
         [guard, area, vertices](ResponsiveModal *modal) -> QWidget * {
@@ -165,12 +164,7 @@ QCoro::Task<> GisPlotMappingScreen::savePlot(QPointer<QWidget> dialog, QString n
     QSet<QString> known;
     for (const PlotItem &plot : m_state.plotList)
         known.insert(plot.id);
-    std::exception_ptr failure;
-    try {
-        co_await m_state.addPlot(name, tenure, points, area);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await Awaited::failureOf(m_state.addPlot(name, tenure, points, area));
     if (!guard)
         co_return;
     m_saving = false;

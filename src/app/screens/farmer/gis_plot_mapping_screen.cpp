@@ -745,13 +745,7 @@ QCoro::Task<> GisPlotMappingScreen::initLocation()
         m_map->setCamera(*m_userLocation, 16);
         co_return;
     }
-    if (!m_userLocation) {
-        AppSnackBar::showError(this, AppErrorHandler::parse(failure, QStringLiteral("getGpsLocation")));
-    } else {
-        qCInfo(lcGisMapping).noquote() << QStringLiteral("[GisPlotMappingScreen] GPS initial location lock unavailable; "
-                                                         "retaining the last stable dot: ")
-                + AppState::describe(failure);
-    }
+    reportNoFix(failure, QStringLiteral("getGpsLocation"), QStringLiteral("initial location lock"));
 }
 
 QCoro::Task<> GisPlotMappingScreen::flyToUserLocation()
@@ -777,13 +771,17 @@ QCoro::Task<> GisPlotMappingScreen::flyToUserLocation()
         animatedMove(*m_userLocation);
         co_return;
     }
+    reportNoFix(failure, QStringLiteral("flyToGpsLocation"), QStringLiteral("recenter"));
+}
+
+void GisPlotMappingScreen::reportNoFix(const std::exception_ptr &failure, const QString &operation, const QString &lock)
+{
     if (!m_userLocation) {
-        AppSnackBar::showError(this, AppErrorHandler::parse(failure, QStringLiteral("flyToGpsLocation")));
-    } else {
-        qCInfo(lcGisMapping).noquote() << QStringLiteral("[GisPlotMappingScreen] GPS recenter unavailable; retaining the last "
-                                                         "stable dot: ")
-                + AppState::describe(failure);
+        AppSnackBar::showError(this, AppErrorHandler::parse(failure, operation));
+        return;
     }
+    qCInfo(lcGisMapping).noquote() << QStringLiteral("[GisPlotMappingScreen] GPS ") + lock
+            + QStringLiteral(" unavailable; retaining the last stable dot: ") + AppState::describe(failure);
 }
 
 bool GisPlotMappingScreen::endLocating(const std::optional<PositionFix> &fix)

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -98,6 +99,9 @@ private:
     // The end of a location request: the dot moved to `fix` when one came (true), and the
     // page refreshed either way.
     bool endLocating(const std::optional<PositionFix> &fix);
+    // A lock (`operation`) that gave no fix: with no dot yet the farmer is told why; with
+    // one the dot stays and the failure of the `lock` is only logged.
+    void reportNoFix(const std::exception_ptr &failure, const QString &operation, const QString &lock);
     void setHudCollapsed(bool collapsed);
     QCoro::Task<> savePlot(QPointer<QWidget> dialog, QString name, QString tenure, QList<LatLng> points, double area);
     void startInitLocation();

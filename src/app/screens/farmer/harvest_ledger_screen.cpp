@@ -76,6 +76,16 @@ QWidget *harvestSuffixed(QLineEdit *edit, const QString &suffix, QWidget *parent
     return box;
 }
 
+// Fields side by side that stand under one another on a narrow window (applyWidth turns
+// every row kept in `pairs`).
+QBoxLayout *harvestPair(QList<QBoxLayout *> &pairs)
+{
+    auto *pair = new QBoxLayout(QBoxLayout::LeftToRight);
+    pair->setSpacing(12);
+    pairs.append(pair);
+    return pair;
+}
+
 } // namespace
 
 HarvestLedgerScreen::HarvestLedgerScreen(AppState &state, bool embedded, QWidget *parent)
@@ -230,11 +240,9 @@ QWidget *HarvestLedgerScreen::buildPlotSection(QWidget *parent)
     m_commodityCombo->addItems(HarvestForm::commodities());
     connect(m_commodityCombo, &QComboBox::activated, this,
             [this](int index) { changeCommodity(m_commodityCombo->itemText(index)); });
-    auto *plotPair = new QBoxLayout(QBoxLayout::LeftToRight);
-    plotPair->setSpacing(12);
+    QBoxLayout *plotPair = harvestPair(m_pairs);
     plotPair->addWidget(FarmerFields::labelled(QStringLiteral("Farm Plot"), m_plotCombo, card), 1);
     plotPair->addWidget(FarmerFields::labelled(QStringLiteral("Commodity"), m_commodityCombo, card), 1);
-    m_pairs.append(plotPair);
     body->addLayout(plotPair);
 
     m_formCombo = harvestCombo("harvestCoffeeFormCombo", card);
@@ -261,12 +269,8 @@ QWidget *HarvestLedgerScreen::buildPlotSection(QWidget *parent)
     // Coffee: form with variety, warehouse with the custom variety; other commodities:
     // variety with warehouse, the custom variety below. The pairs are filled in
     // renderCoffeeFields.
-    auto *first = new QBoxLayout(QBoxLayout::LeftToRight);
-    first->setSpacing(12);
-    auto *second = new QBoxLayout(QBoxLayout::LeftToRight);
-    second->setSpacing(12);
-    m_pairs.append(first);
-    m_pairs.append(second);
+    QBoxLayout *first = harvestPair(m_pairs);
+    QBoxLayout *second = harvestPair(m_pairs);
     body->addLayout(first);
     body->addLayout(second);
     first->addWidget(m_formBlock, 1);
@@ -307,12 +311,10 @@ QWidget *HarvestLedgerScreen::buildWeightSection(QWidget *parent)
     info->setWordWrap(true);
     infoRow->addWidget(info, 1);
 
-    auto *pair = new QBoxLayout(QBoxLayout::LeftToRight);
-    pair->setSpacing(12);
+    QBoxLayout *pair = harvestPair(m_pairs);
     pair->addWidget(weightBlock, 1, Qt::AlignTop);
     pair->addWidget(m_moistureBlock, 1, Qt::AlignTop);
     pair->addWidget(m_cherryInfo, 1, Qt::AlignTop);
-    m_pairs.append(pair);
     body->addLayout(pair);
     return card;
 }
@@ -333,11 +335,9 @@ QWidget *HarvestLedgerScreen::buildBagSection(QWidget *parent)
     m_bagLine = Kit::text(QString(), {14, 700, QColor(AppTheme::Palette::green700)}, card, Kit::TextLook::bodyRich);
     m_bagLine->setObjectName(QStringLiteral("harvestBagLine"));
     m_bagLine->setWordWrap(true);
-    auto *pair = new QBoxLayout(QBoxLayout::LeftToRight);
-    pair->setSpacing(12);
+    QBoxLayout *pair = harvestPair(m_pairs);
     pair->addWidget(bagBlock, 1);
     pair->addWidget(m_bagLine, 1, Qt::AlignBottom);
-    m_pairs.append(pair);
     body->addLayout(pair);
 
     m_override = new QCheckBox(QStringLiteral("Actual physical count differs from calculated standard"), card);

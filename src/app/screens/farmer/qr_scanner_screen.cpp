@@ -9,6 +9,7 @@
 #include "services/farmer/scan_payload.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/destination_dispatch_receipt_dialog.h"
@@ -59,6 +60,19 @@ QString scanKindOf(Kind form)
 {
     return ScanPayload::kindOf(form);
 }
+
+// A scan that verified nothing: the attempt is recorded under `outcome` and, while the
+// screen is still shown, the result dialog says why.
+QCoro::Task<> recordUnverifiedScan(QPointer<QrScannerScreen> screen, AppState *state, const char *outcome, QString kind,
+                                   QString scanned, QString detail, QString message, QString title)
+{
+    co_await state->recordTraceScanAttempt(QString::fromLatin1(outcome), kind, scanned);
+    if (screen)
+        screen->showResultDialog(detail, false, message, title);
+}
+
+const char kWaybillUnavailableMessage[] =
+    "Kavendu could not load this waybill. Check active hub and connection, then try again.";
 
 } // namespace
 
@@ -216,9 +230,8 @@ QCoro::Task<> QrScannerScreen::processScannedData(QString text)
         failed = true;
     }
     if (failed) {
-        co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::unavailable), kind, whole);
-        if (guard)
-            showResultDialog(tokenDetail, false, QString::fromLatin1(kScanTokenErrorMessage), QStringLiteral("Verification Unavailable"));
+        co_await recordUnverifiedScan(guard, state, ScanPayload::Outcome::unavailable, kind, whole, tokenDetail,
+                                      QString::fromLatin1(kScanTokenErrorMessage), QStringLiteral("Verification Unavailable"));
         co_return;
     }
     if (!guard)
@@ -228,9 +241,8 @@ QCoro::Task<> QrScannerScreen::processScannedData(QString text)
         co_return;
     }
     if (!record) {
-        co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::notFound), kind, whole);
-        if (guard)
-            showResultDialog(tokenDetail, false, QString::fromLatin1(kScanTokenMissingMessage), QStringLiteral("Ticket Not Verified"));
+        co_await recordUnverifiedScan(guard, state, ScanPayload::Outcome::notFound, kind, whole, tokenDetail,
+                                      QString::fromLatin1(kScanTokenMissingMessage), QStringLiteral("Ticket Not Verified"));
         co_return;
     }
     if (dispatchTicket) {
@@ -240,11 +252,9 @@ QCoro::Task<> QrScannerScreen::processScannedData(QString text)
         } catch (...) {
             presentFailed = true;
         }
-        if (presentFailed) {
-            co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::unavailable), kind, whole);
-            if (guard)
-                showResultDialog(tokenDetail, false, QString::fromLatin1(kScanTokenErrorMessage), QStringLiteral("Verification Unavailable"));
-        }
+        if (presentFailed)
+            co_await recordUnverifiedScan(guard, state, ScanPayload::Outcome::unavailable, kind, whole, tokenDetail,
+                                          QString::fromLatin1(kScanTokenErrorMessage), QStringLiteral("Verification Unavailable"));
         co_return;
     }
     const QVariantMap harvest = *record;
@@ -287,43 +297,27 @@ QCoro::Task<> QrScannerScreen::verifyDispatchByReference(QString reference)
         failure = std::current_exception();
     }
     if (failure) {
-        co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::unavailable), dispatchKind, reference);
-        if (guard)
-            showResultDialog(waybillFailureText(failure), false,
-                             QStringLiteral("Kavendu could not load this waybill. Check active hub and connection, then try again."),
-                             QStringLiteral("Verification Unavailable"));
+        co_await recordUnverifiedScan(guard, state, ScanPayload::Outcome::unavailable, dispatchKind, reference,
+                                      waybillFailureText(failure), QString::fromLatin1(kWaybillUnavailableMessage),
+                                      QStringLiteral("Verification Unavailable"));
         co_return;
     }
     if (!guard)
         co_return;
     if (!record) {
-        co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::notFound), dispatchKind, reference);
-        if (guard)
-            showResultDialog(reference, false, noWaybillRecordMessage(), QStringLiteral("Ticket Not Verified"));
+        co_await recordUnverifiedScan(guard, state, ScanPayload::Outcome::notFound, dispatchKind, reference, reference,
+                                      noWaybillRecordMessage(), QStringLiteral("Ticket Not Verified"));
         co_return;
     }
     if (dryMill && record->contains(QStringLiteral("lines"))) {
-        co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::verified), dispatchKind, reference);
-        if (!guard)
-            co_return;
-        const bool stillShown = co_await openDryMillWizard(*record);
-        if (stillShown && guard && !m_isTabRoot)
-            ScreenNavigation::popIfPossible(this);
+        co_await openVerifiedDryMillReception(*record, reference);
         co_return;
     }
-    std::exception_ptr presentError;
-    try {
-        co_await presentVerifiedDispatch(*record, reference);
-    } catch (...) {
-        presentError = std::current_exception();
-    }
-    if (presentError) {
-        co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::unavailable), dispatchKind, reference);
-        if (guard)
-            showResultDialog(waybillFailureText(presentError), false,
-                             QStringLiteral("Kavendu could not load this waybill. Check active hub and connection, then try again."),
-                             QStringLiteral("Verification Unavailable"));
-    }
+    const std::exception_ptr presentError = co_await Awaited::failureOf(presentVerifiedDispatch(*record, reference));
+    if (presentError)
+        co_await recordUnverifiedScan(guard, state, ScanPayload::Outcome::unavailable, dispatchKind, reference,
+                                      waybillFailureText(presentError), QString::fromLatin1(kWaybillUnavailableMessage),
+                                      QStringLiteral("Verification Unavailable"));
 }
 
 QCoro::Task<> QrScannerScreen::presentVerifiedDispatch(QVariantMap dispatch, QString scannedText)
@@ -338,12 +332,7 @@ QCoro::Task<> QrScannerScreen::presentVerifiedDispatch(QVariantMap dispatch, QSt
         if (!guard)
             co_return;
         if (parchment) {
-            co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::verified), dispatchKind, scannedText);
-            if (!guard)
-                co_return;
-            const bool stillShown = co_await openDryMillWizard(*parchment);
-            if (stillShown && guard && !m_isTabRoot)
-                ScreenNavigation::popIfPossible(this);
+            co_await openVerifiedDryMillReception(*parchment, scannedText);
             co_return;
         }
     }
@@ -384,6 +373,19 @@ QCoro::Task<> QrScannerScreen::recordDestinationReceipt(QVariantMap dispatch)
         Kit::notice(this,
                     QStringLiteral("Destination receipt recorded. Collection hubs can forward received stock from Dispatch."),
                     AppSnackBar::Tone::success, QStringLiteral("farmerSnackBar"));
+}
+
+QCoro::Task<> QrScannerScreen::openVerifiedDryMillReception(QVariantMap dispatch, QString scannedText)
+{
+    QPointer<QrScannerScreen> guard(this);
+    AppState *state = &m_state;
+    co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::verified),
+                                           QString::fromLatin1(ScanPayload::Kind::dispatch), scannedText);
+    if (!guard)
+        co_return;
+    const bool stillShown = co_await openDryMillWizard(dispatch);
+    if (stillShown && guard && !m_isTabRoot)
+        ScreenNavigation::popIfPossible(this);
 }
 
 QCoro::Task<bool> QrScannerScreen::openDryMillWizard(QVariantMap dispatch)

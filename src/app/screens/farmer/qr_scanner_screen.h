@@ -42,6 +42,9 @@ public:
 private:
     void leave();
     void submitEntry(const QString &text);
+    // A dry-mill dispatch found by a scan: the verification is recorded and the reception
+    // wizard opened; a routed screen closes once the wizard is done.
+    QCoro::Task<> openVerifiedDryMillReception(QVariantMap dispatch, QString scannedText);
     QCoro::Task<bool> openDryMillWizard(QVariantMap dispatch);
 
     AppState &m_state;
