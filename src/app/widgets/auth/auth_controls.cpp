@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit_layout.h"
+#include "widgets/kit/kit_spinner.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
@@ -177,18 +178,10 @@ QString AuthErrorAlert::message() const
 AuthSpinner::AuthSpinner(QColor colour, int size, QWidget *parent)
     : QWidget(parent)
     , m_colour(std::move(colour))
-    , m_animation(new QVariantAnimation(this))
+    , m_animation(Kit::turnLoop(this, &m_angle))
 {
     setObjectName(QStringLiteral("progressSpinner"));
     setFixedSize(size, size);
-    m_animation->setStartValue(0);
-    m_animation->setEndValue(360);
-    m_animation->setDuration(900);
-    m_animation->setLoopCount(-1);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_angle = v.toInt();
-        update();
-    });
 }
 
 void AuthSpinner::showEvent(QShowEvent *event)
@@ -210,7 +203,7 @@ void AuthSpinner::paintEvent(QPaintEvent *)
     const double stroke = std::max(2.0, width() / 10.0);
     const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
     p.setPen(QPen(m_colour, stroke, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(box, -m_angle * 16, 270 * 16);
+    p.drawArc(box, int(-m_angle * 16), 270 * 16);
 }
 
 namespace {
