@@ -73,13 +73,8 @@ void showFeedbackSnackBar(QWidget *context, const QString &message, QRgb colour,
 {
     if (!context)
         return;
-    QWidget *window = context->window();
-    ToastWidget::dismissAll(window);
-    ToastStyle style;
     // Deepened when needed, so that the white text reads at 4.5:1.
-    style.background = AppTheme::readableOn(AppTheme::color(colour), Qt::white);
-    style.titleColour = Qt::white;
-    style.messageColour = Qt::white;
+    ToastStyle style = AppSnackBar::replacingBar(context, AppTheme::readableOn(AppTheme::color(colour), Qt::white));
     style.glyph = glyph;
     style.glyphColour = Qt::white;
     style.circleColour = QColor(255, 255, 255, 40);
