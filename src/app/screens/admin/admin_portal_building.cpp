@@ -123,12 +123,8 @@ QWidget *AdminPortalScreen::buildTopBar()
     m_topTitle->setWordWrap(false);
     m_topTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_topTitle, 1);
-    auto *refresh = new QToolButton(m_topBar);
-    refresh->setObjectName(QStringLiteral("portalTopRefresh"));
-    refresh->setAutoRaise(true);
-    refresh->setToolTip(QStringLiteral("Reload Queues"));
-    refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, Qt::white));
-    refresh->setIconSize(QSize(20, 20));
+    QToolButton *refresh = ReviewUi::iconButton(QStringLiteral("refresh"), 20, Qt::white, QStringLiteral("Reload Queues"),
+                                                QStringLiteral("portalTopRefresh"), m_topBar, false);
     connect(refresh, &QToolButton::clicked, this, [this] { reloadAllQueues(); });
     row->addWidget(refresh);
     return m_topBar;

@@ -109,13 +109,8 @@ QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> ins
                                       12, 600, attached ? AppTheme::Palette::green700 : AppTheme::Palette::goldenrod900, card, QStringLiteral("evidenceState")));
     header->addLayout(titles, 1);
     if (attached) {
-        auto *copy = new QToolButton(card);
-        copy->setObjectName(QStringLiteral("evidenceCopyPath"));
-        copy->setToolTip(QStringLiteral("Copy path / link"));
-        copy->setAutoRaise(true);
-        copy->setCursor(Qt::PointingHandCursor);
-        copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), 16, QColor(AppTheme::Palette::slate500)));
-        copy->setIconSize(QSize(16, 16));
+        QToolButton *copy = ReviewUi::iconButton(QStringLiteral("content_copy"), 16, QColor(AppTheme::Palette::slate500),
+                                                 QStringLiteral("Copy path / link"), QStringLiteral("evidenceCopyPath"), card);
         QPointer<QFrame> guard(card);
         QObject::connect(copy, &QToolButton::clicked, card, [guard, path, title] {
             Clipboard::current().setText(path);

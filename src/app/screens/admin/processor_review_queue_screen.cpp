@@ -128,12 +128,9 @@ private:
         texts->addWidget(ReviewUi::label(document.value(QStringLiteral("review_status")).toString(), 12, 500,
                                          AppTheme::Palette::slate500, line, QStringLiteral("processorQueueDocumentStatus")));
         row->addLayout(texts, 1);
-        auto *link = new QToolButton(line);
-        link->setObjectName(QStringLiteral("processorQueueDocumentLink"));
-        link->setAutoRaise(true);
-        link->setToolTip(QStringLiteral("Copy secure download link"));
-        link->setIcon(AppIcon::icon(QStringLiteral("link"), 18, QColor(AppTheme::Palette::slate700)));
-        link->setIconSize(QSize(18, 18));
+        QToolButton *link = ReviewUi::iconButton(QStringLiteral("link"), 18, QColor(AppTheme::Palette::slate700),
+                                                 QStringLiteral("Copy secure download link"),
+                                                 QStringLiteral("processorQueueDocumentLink"), line, false);
         QPushButton *reject = ReviewUi::button(QStringLiteral("Reject"), ReviewUi::ButtonLook::textRed, QString(), line,
                                                QStringLiteral("processorQueueDocumentReject"));
         QPushButton *verify = ReviewUi::button(QStringLiteral("Verify"), ReviewUi::ButtonLook::outlinedGreen, QString(), line,
