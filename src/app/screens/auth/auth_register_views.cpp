@@ -287,14 +287,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep4View()
     column->addWidget(alert);
     column->addWidget(bodyText(QStringLiteral("Create a 4-digit PIN to secure your account and use for quick access in the future."),
                                page));
-    auto *pins = new PinBoxes(true, page);
-    pins->setObjectName(QStringLiteral("registerPinBoxes"));
-    pins->setText(f.pin);
-    column->addWidget(pins);
-    connect(pins, &PinBoxes::textChanged, page, [this](const QString &text) {
-        f.pin = text;
-        rebuild();
-    });
+    PinBoxes *pins = addPinBoxes(QStringLiteral("registerPinBoxes"), page, column);
     page->onOpen([pins] { pins->focusInput(); });
 
     auto *panel = Kit::styledFrame(page, QStringLiteral("biometricPanel"), AppTheme::sheet(QStringLiteral("QFrame#biometricPanel { background: %blue50; border-radius: 16px; }")));

@@ -259,11 +259,7 @@ void KycOnboardingScreen::refreshReviewStep()
         [this] { editFromReview(2, false); }, QStringLiteral("kycReviewEditDocuments"), page));
     m_reviewBody->addWidget(KycReview::section(QStringLiteral("map"), accent, QStringLiteral("MAPPED FARM PLOTS"), plotRows(page),
                                                [this] { editFromReview(3, false); }, QStringLiteral("kycReviewEditPlots"), page));
-    m_reviewBody->addWidget(KycReview::section(
-        QStringLiteral("gavel"), accent, QStringLiteral("EUDR LEGAL DECLARATIONS"),
-        {KycReview::declarationRow(QStringLiteral("Deforestation-Free Declaration"), s.isDeforestationFree,
-                                   QStringLiteral("Plots do not originate from land deforested after Dec 31, 2020.")),
-         KycReview::declarationRow(QStringLiteral("Local Legality Compliance"), s.isLegalityCompliant,
-                                   QStringLiteral("Primary production is compliant with local environmental laws."))},
-        [this] { editFromReview(4, false); }, QStringLiteral("kycReviewEditDeclarations"), page));
+    m_reviewBody->addWidget(KycReview::declarationsSection(accent, s.isDeforestationFree, s.isLegalityCompliant,
+                                                           [this] { editFromReview(4, false); },
+                                                           QStringLiteral("kycReviewEditDeclarations"), page));
 }
