@@ -512,7 +512,7 @@ void AdminPortalScreen::renderSidebar()
     if (shown == m_sidebarShown)
         return;
     m_sidebarShown = shown;
-    portalClearLayout(m_sidebarItems);
+    Kit::clearLayoutItems(m_sidebarItems);
     for (int q = 0; q < queueCount; ++q) {
         if (!national && q != duvevor)
             continue;
@@ -535,7 +535,7 @@ void AdminPortalScreen::renderMetricCards()
         return;
     m_cardsShown = shown;
     auto *flow = static_cast<FlowLayout *>(m_cards->layout());
-    portalClearLayout(flow);
+    Kit::clearLayoutItems(flow);
     for (int q = 0; q < queueCount; ++q) {
         if (!national && q != duvevor)
             continue;

@@ -100,13 +100,7 @@ private:
     void render()
     {
         auto *rows = static_cast<QVBoxLayout *>(m_rows->layout());
-        while (QLayoutItem *item = rows->takeAt(0)) {
-            if (QWidget *widget = item->widget()) {
-                widget->hide();
-                widget->deleteLater();
-            }
-            delete item;
-        }
+        Kit::clearLayoutItems(rows);
         if (m_documents.isEmpty()) {
             rows->addWidget(ReviewUi::label(QStringLiteral("No documents uploaded."), 13, 500, AppTheme::Palette::slate500, m_rows,
                                             QStringLiteral("processorQueueNoDocuments")));
