@@ -150,6 +150,20 @@ QToolButton *iconButton(const QString &icon, int size, const QColor &colour, con
     return button;
 }
 
+QToolButton *copyButton(const QString &text, const QString &copiedText, int size, const QString &tip,
+                        const QString &objectName, QWidget *parent)
+{
+    QToolButton *copy = iconButton(QStringLiteral("content_copy"), size, QColor(AppTheme::Palette::slate500), tip,
+                                   objectName, parent);
+    QPointer<QWidget> guard(parent);
+    QObject::connect(copy, &QToolButton::clicked, parent, [guard, text, copiedText] {
+        Clipboard::current().setText(text);
+        if (guard)
+            AppSnackBar::showMessage(guard, copiedText);
+    });
+    return copy;
+}
+
 } // namespace ReviewUi
 
 QFrame *buildReviewSectionCard(QWidget *child, const QString &icon, const QString &title, QWidget *parent)
@@ -187,15 +201,9 @@ QWidget *buildReviewInfoItem(const QString &labelText, const QVariant &value, QW
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(shown, 1);
     if (copyable && !blank) {
-        QToolButton *copy = ReviewUi::iconButton(QStringLiteral("content_copy"), 14, QColor(AppTheme::Palette::slate500),
-                                                 QStringLiteral("Copy"), QStringLiteral("reviewInfoCopy"), row);
-        QPointer<QWidget> guard(row);
-        QObject::connect(copy, &QToolButton::clicked, row, [guard, labelText, text] {
-            Clipboard::current().setText(text);
-            if (guard)
-                AppSnackBar::showMessage(guard, labelText + QStringLiteral(" copied to clipboard"));
-        });
-        layout->addWidget(copy, 0, Qt::AlignTop);
+        layout->addWidget(ReviewUi::copyButton(text, labelText + QStringLiteral(" copied to clipboard"), 14,
+                                               QStringLiteral("Copy"), QStringLiteral("reviewInfoCopy"), row),
+                          0, Qt::AlignTop);
     }
     return row;
 }

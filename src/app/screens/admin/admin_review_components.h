@@ -51,6 +51,10 @@ QPushButton *button(const QString &text, ButtonLook look, const QString &icon, Q
 // `colour`, the tool tip `tip`, and the hand cursor unless `pointing` is false.
 QToolButton *iconButton(const QString &icon, int size, const QColor &colour, const QString &tip,
                         const QString &objectName, QWidget *parent, bool pointing = true);
+// A copy icon button (`size` px): a click puts `text` on the clipboard and shows `copiedText`
+// in a snack bar over `parent`.
+QToolButton *copyButton(const QString &text, const QString &copiedText, int size, const QString &tip,
+                        const QString &objectName, QWidget *parent);
 } // namespace ReviewUi
 
 // A white card (radius 12, light border) with a header strip of the icon (green) and the
