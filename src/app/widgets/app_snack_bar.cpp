@@ -8,9 +8,9 @@ namespace {
 
 const QColor kSurface(0x1F, 0x29, 0x37);
 
-// A bar replaces any bar shown before in the window of `context`; its words are white on
-// `background` unless the caller says otherwise.
-ToastStyle replacingBar(QWidget *context, const QColor &background)
+} // namespace
+
+ToastStyle AppSnackBar::replacingBar(QWidget *context, const QColor &background)
 {
     ToastWidget::dismissAll(context->window());
     ToastStyle style;
@@ -19,8 +19,6 @@ ToastStyle replacingBar(QWidget *context, const QColor &background)
     style.messageColour = Qt::white;
     return style;
 }
-
-} // namespace
 
 std::optional<int> AppSnackBar::themeWidth(int windowWidth)
 {
@@ -94,7 +92,7 @@ static ToastWidget *showColouredBar(QWidget *context, const QString &text, const
 {
     if (!context)
         return nullptr;
-    ToastStyle style = replacingBar(context, background);
+    ToastStyle style = AppSnackBar::replacingBar(context, background);
     style.showIcon = false;
     style.maxMessageLines = maxLines;
     if (action && action->icon) {

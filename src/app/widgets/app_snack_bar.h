@@ -11,6 +11,7 @@ enum class ToastGlyph;
 class QWidget;
 class UserFacingError;
 struct NoticePlacement;
+struct ToastStyle;
 
 // Floating snack bars at the bottom of the window. Showing one hides the notice shown.
 class AppSnackBar
@@ -70,4 +71,7 @@ public:
     static NoticePlacement errorPlacement(int windowWidth);
     // Where plain snack bars sit: the theme width, else the default floating margins.
     static NoticePlacement messagePlacement(int windowWidth);
+    // The look every bar starts from: white words on `background`. Making it dismisses the
+    // bars shown in the window of `context`, which the new bar replaces.
+    static ToastStyle replacingBar(QWidget *context, const QColor &background);
 };

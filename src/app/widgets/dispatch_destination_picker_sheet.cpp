@@ -108,13 +108,7 @@ void DispatchDestinationPickerSheet::render()
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
     const QList<DispatchDestinationRecord> &rows = m_runner->results();
-    while (QLayoutItem *item = m_tileColumn->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Kit::clearLayoutItems(m_tileColumn);
     // The chosen facility stays listed here: the sheet knows no selection.
     for (const DispatchDestinationRecord &row : rows) {
         auto *tile = new DestinationResultTile(row, m_tileColumn->parentWidget());

@@ -19,23 +19,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
-namespace {
-
-void clearFieldTiles(QLayout *column)
-{
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout *nested = item->layout())
-            clearFieldTiles(nested);
-        delete item;
-    }
-}
-
-} // namespace
-
 DispatchDestinationSearchField::DispatchDestinationSearchField(AppState &state, DispatchDestinationFieldInputs inputs,
                                                                QWidget *parent)
     : QWidget(parent)
@@ -72,7 +55,7 @@ QString DispatchDestinationSearchField::hintText() const
 
 void DispatchDestinationSearchField::buildView()
 {
-    clearFieldTiles(m_column);
+    Kit::clearLayout(m_column);
     m_search = nullptr;
     m_busy = nullptr;
     m_dropdown = nullptr;
@@ -299,7 +282,7 @@ void DispatchDestinationSearchField::render()
     m_error->setVisible(error.has_value());
     const QList<DispatchDestinationRecord> &rows = m_runner->results();
     m_noMatch->setVisible(rows.isEmpty() && !loading && !error);
-    clearFieldTiles(m_tileColumn);
+    Kit::clearLayout(m_tileColumn);
     const QString selectedId = m_selection ? DispatchFields::text(*m_selection, QStringLiteral("facility_id")) : QString();
     for (const DispatchDestinationRecord &row : rows) {
         // The chosen facility shows as the chip, not again among the results.

@@ -22,14 +22,8 @@ void showColoured(QWidget *context, const QString &text, QRgb background)
 {
     if (!context)
         return;
-    QWidget *window = context->window();
-    ToastWidget::dismissAll(window);
-
-    ToastStyle style;
     // Deepened when needed, so that the white text reads at 4.5:1.
-    style.background = AppTheme::readableOn(AppTheme::color(background), Qt::white);
-    style.titleColour = Qt::white;
-    style.messageColour = Qt::white;
+    ToastStyle style = AppSnackBar::replacingBar(context, AppTheme::readableOn(AppTheme::color(background), Qt::white));
     style.showIcon = false;
     style.maxMessageLines = 3;
 

@@ -90,17 +90,6 @@ void PageStateStack::setContent(QWidget *content)
     addWidget(content);
 }
 
-void PageStateStack::clearColumn(QVBoxLayout *column)
-{
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 void PageStateStack::showLoading()
 {
     setCurrentWidget(m_loading);
@@ -108,14 +97,14 @@ void PageStateStack::showLoading()
 
 void PageStateStack::showContent()
 {
-    clearColumn(m_failureColumn);
+    Kit::clearLayoutItems(m_failureColumn);
     if (m_content)
         setCurrentWidget(m_content);
 }
 
 void PageStateStack::showEmpty(const PageEmptyState &state)
 {
-    clearColumn(m_failureColumn);
+    Kit::clearLayoutItems(m_failureColumn);
     // Made on first use, so a page that draws its own empty state has no second one.
     if (!m_empty) {
         m_empty = new StackPage(this, m_sizing == Sizing::shownPage);
@@ -123,7 +112,7 @@ void PageStateStack::showEmpty(const PageEmptyState &state)
         m_emptyColumn = Kit::column(m_empty, {0, 0, 0, 0});
         addWidget(m_empty);
     }
-    clearColumn(m_emptyColumn);
+    Kit::clearLayoutItems(m_emptyColumn);
     m_emptyColumn->addWidget(buildEmptyStatePage(state, m_prefix, m_empty));
     setCurrentWidget(m_empty);
 }
@@ -137,7 +126,7 @@ void PageStateStack::showFailure(const QString &heading, const std::exception_pt
 void PageStateStack::showFailure(const QString &heading, const UserFacingError &error, std::function<void()> retry,
                                  const QString &retryCaption)
 {
-    clearColumn(m_failureColumn);
+    Kit::clearLayoutItems(m_failureColumn);
     auto *view = new AppErrorStateView(heading, error, std::move(retry), m_failure, retryCaption);
     connect(view, &AppErrorStateView::retryRequested, this, &PageStateStack::retryRequested);
     m_failureColumn->addWidget(view, 1);

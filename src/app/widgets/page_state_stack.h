@@ -98,8 +98,6 @@ Q_SIGNALS:
     void retryRequested();
 
 private:
-    void clearColumn(QVBoxLayout *column);
-
     QString m_prefix;
     Sizing m_sizing;
     QWidget *m_loading;

@@ -156,19 +156,6 @@ inline QPushButton *portalDarkButton(const QString &text, const QString &icon, Q
     return button;
 }
 
-// Takes every item out of `layout`; the widgets shown in it are hidden at once and deleted
-// later, when the event loop comes back.
-inline void portalClearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 // A frame that reports a click anywhere on it.
 class PortalClickFrame : public QFrame
 {

@@ -123,12 +123,8 @@ QWidget *AdminPortalScreen::buildTopBar()
     m_topTitle->setWordWrap(false);
     m_topTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_topTitle, 1);
-    auto *refresh = new QToolButton(m_topBar);
-    refresh->setObjectName(QStringLiteral("portalTopRefresh"));
-    refresh->setAutoRaise(true);
-    refresh->setToolTip(QStringLiteral("Reload Queues"));
-    refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, Qt::white));
-    refresh->setIconSize(QSize(20, 20));
+    QToolButton *refresh = ReviewUi::iconButton(QStringLiteral("refresh"), 20, Qt::white, QStringLiteral("Reload Queues"),
+                                                QStringLiteral("portalTopRefresh"), m_topBar, false);
     connect(refresh, &QToolButton::clicked, this, [this] { reloadAllQueues(); });
     row->addWidget(refresh);
     return m_topBar;
@@ -516,7 +512,7 @@ void AdminPortalScreen::renderSidebar()
     if (shown == m_sidebarShown)
         return;
     m_sidebarShown = shown;
-    portalClearLayout(m_sidebarItems);
+    Kit::clearLayoutItems(m_sidebarItems);
     for (int q = 0; q < queueCount; ++q) {
         if (!national && q != duvevor)
             continue;
@@ -539,7 +535,7 @@ void AdminPortalScreen::renderMetricCards()
         return;
     m_cardsShown = shown;
     auto *flow = static_cast<FlowLayout *>(m_cards->layout());
-    portalClearLayout(flow);
+    Kit::clearLayoutItems(flow);
     for (int q = 0; q < queueCount; ++q) {
         if (!national && q != duvevor)
             continue;

@@ -20,6 +20,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kit/kit_first_load.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/measured_label.h"
 #include "widgets/scroll_slack.h"
@@ -275,7 +276,7 @@ void AdminPortalScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     render();
-    ReviewUi::startFirstLoad(this, m_started, [this] { start(); });
+    Kit::startFirstLoad(this, m_started, [this] { start(); });
 }
 
 void AdminPortalScreen::keyPressEvent(QKeyEvent *event)

@@ -9,6 +9,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/button_caption.h"
 #include "widgets/kit/kit_layout.h"
+#include "widgets/kit/kit_notices.h"
 #include "widgets/measured_label.h"
 #include "widgets/pill_label.h"
 
@@ -31,21 +32,6 @@ QString reviewCss(QRgb color)
     return QColor::fromRgba(color).name();
 }
 
-// How far above the window's bottom edge the page's decision bar begins.
-int reviewSnackClearance(QWidget *context)
-{
-    for (QWidget *w = context; w; w = w->parentWidget()) {
-        auto *floor = qobject_cast<QWidget *>(w->property("reviewSnackFloor").value<QObject *>());
-        if (!floor)
-            continue;
-        if (!floor->isVisible())
-            return 0;
-        QWidget *window = context->window();
-        return qMax(0, window->height() - floor->mapTo(window, QPoint(0, 0)).y());
-    }
-    return 0;
-}
-
 } // namespace
 
 namespace ReviewUi {
@@ -54,7 +40,8 @@ void showSnack(QWidget *context, const QString &text, QRgb colour)
 {
     if (!context)
         return;
-    AppSnackBar::showInNamedColour(context, text, colour, std::chrono::milliseconds(4000), reviewSnackClearance(context));
+    AppSnackBar::showInNamedColour(context, text, colour, std::chrono::milliseconds(4000),
+                                   Kit::floorClearance(context, "reviewSnackFloor"));
 }
 
 void setSnackFloor(QWidget *page, QWidget *bottomArea)
@@ -149,19 +136,32 @@ QPushButton *button(const QString &text, ButtonLook look, const QString &icon, Q
     return b;
 }
 
-void startFirstLoad(QWidget *page, bool &started, const std::function<void()> &start)
+QToolButton *iconButton(const QString &icon, int size, const QColor &colour, const QString &tip,
+                        const QString &objectName, QWidget *parent, bool pointing)
 {
-    if (started)
-        return;
-    started = true;
-    QPointer<QWidget> self(page);
-    QMetaObject::invokeMethod(
-        page,
-        [self, start] {
-            if (self)
-                start();
-        },
-        Qt::QueuedConnection);
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setAutoRaise(true);
+    button->setToolTip(tip);
+    if (pointing)
+        button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(AppIcon::icon(icon, size, colour));
+    button->setIconSize(QSize(size, size));
+    return button;
+}
+
+QToolButton *copyButton(const QString &text, const QString &copiedText, int size, const QString &tip,
+                        const QString &objectName, QWidget *parent)
+{
+    QToolButton *copy = iconButton(QStringLiteral("content_copy"), size, QColor(AppTheme::Palette::slate500), tip,
+                                   objectName, parent);
+    QPointer<QWidget> guard(parent);
+    QObject::connect(copy, &QToolButton::clicked, parent, [guard, text, copiedText] {
+        Clipboard::current().setText(text);
+        if (guard)
+            AppSnackBar::showMessage(guard, copiedText);
+    });
+    return copy;
 }
 
 } // namespace ReviewUi
@@ -201,20 +201,9 @@ QWidget *buildReviewInfoItem(const QString &labelText, const QVariant &value, QW
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(shown, 1);
     if (copyable && !blank) {
-        auto *copy = new QToolButton(row);
-        copy->setObjectName(QStringLiteral("reviewInfoCopy"));
-        copy->setAutoRaise(true);
-        copy->setToolTip(QStringLiteral("Copy"));
-        copy->setCursor(Qt::PointingHandCursor);
-        copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), 14, QColor(AppTheme::Palette::slate500)));
-        copy->setIconSize(QSize(14, 14));
-        QPointer<QWidget> guard(row);
-        QObject::connect(copy, &QToolButton::clicked, row, [guard, labelText, text] {
-            Clipboard::current().setText(text);
-            if (guard)
-                AppSnackBar::showMessage(guard, labelText + QStringLiteral(" copied to clipboard"));
-        });
-        layout->addWidget(copy, 0, Qt::AlignTop);
+        layout->addWidget(ReviewUi::copyButton(text, labelText + QStringLiteral(" copied to clipboard"), 14,
+                                               QStringLiteral("Copy"), QStringLiteral("reviewInfoCopy"), row),
+                          0, Qt::AlignTop);
     }
     return row;
 }

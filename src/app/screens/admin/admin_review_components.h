@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 #include "theme/palette.h"
 #include <QtCore/QVariant>
+#include <QtGui/QColor>
 #include <QtGui/qrgb.h>
 
 #include <qcoro/qcorotask.h>
@@ -13,6 +14,7 @@ class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 // The shared pieces of the five review screens: section cards, label and value rows, the
@@ -35,9 +37,6 @@ inline constexpr QRgb kRejectRed = AppTheme::Palette::crimson600;
 // A 4 s snack bar in exactly `colour`, above the page's decision bar when it named one.
 void showSnack(QWidget *context, const QString &text, QRgb colour);
 void setSnackFloor(QWidget *page, QWidget *bottomArea);
-// A page's first load: `start` runs once, from the event loop after the show that asks for
-// it (`started` keeps that it ran); a page closed in between starts nothing.
-void startFirstLoad(QWidget *page, bool &started, const std::function<void()> &start);
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent,
               const QString &objectName = {});
 // The same in the system's fixed-pitch type (codes, paths, file names, coordinates).
@@ -48,6 +47,14 @@ QLabel *monoLabel(const QString &text, int pixelSize, int weight, QRgb color, QW
 enum class ButtonLook { outlined, filledGreen, filledRed, outlinedOrange, outlinedGreen, textRed, tonal };
 QPushButton *button(const QString &text, ButtonLook look, const QString &icon, QWidget *parent,
                     const QString &objectName = {}, QRgb filled = 0);
+// A flat icon button named `objectName`, raised under the pointer: the icon `size` px square in
+// `colour`, the tool tip `tip`, and the hand cursor unless `pointing` is false.
+QToolButton *iconButton(const QString &icon, int size, const QColor &colour, const QString &tip,
+                        const QString &objectName, QWidget *parent, bool pointing = true);
+// A copy icon button (`size` px): a click puts `text` on the clipboard and shows `copiedText`
+// in a snack bar over `parent`.
+QToolButton *copyButton(const QString &text, const QString &copiedText, int size, const QString &tip,
+                        const QString &objectName, QWidget *parent);
 } // namespace ReviewUi
 
 // A white card (radius 12, light border) with a header strip of the icon (green) and the

@@ -3,6 +3,7 @@
 #include "l10n/user_error_text.h"
 #include "navigation/safe_navigation.h"
 #include "screens/admin/admin_review_components.h"
+#include "screens/admin/review_document_actions.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
@@ -44,13 +45,8 @@ QFrame *AdminReviewPage::buildTopBar(const TopBar &spec)
 {
     auto *bar = Kit::styledFrame(this, QStringLiteral("reviewTopBar"), AppTheme::sheet(QStringLiteral("#reviewTopBar { background: %white; border-bottom: 1px solid %slate200; }")));
     auto *row = Kit::row(bar, {12, 10, 16, 10}, 10);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("reviewBack"));
-    back->setToolTip(spec.backTooltip);
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 20, QColor(AppTheme::Palette::slate800)));
-    back->setIconSize(QSize(20, 20));
+    QToolButton *back = ReviewUi::iconButton(QStringLiteral("arrow_back"), 20, QColor(AppTheme::Palette::slate800),
+                                             spec.backTooltip, QStringLiteral("reviewBack"), bar);
     connect(back, &QToolButton::clicked, this, [this] { closeReview(false); });
     row->addWidget(back);
     auto *tile = new QFrame(bar);
@@ -302,4 +298,26 @@ void ReviewRemarkChips::resizeEvent(QResizeEvent *event)
     const bool wrap = m_wrapWhenWide && bar && bar->width() >= 768;
     if (wrap != m_wrapping)
         arrange(wrap);
+}
+
+DocumentReviewPage::DocumentReviewPage(AppState &state, QVariantMap application, CloseCallback onClose, QString category,
+                                       QWidget *parent)
+    : AdminReviewPage(state, std::move(application), std::move(onClose), parent), m_category(std::move(category))
+{
+}
+
+void DocumentReviewPage::makeDocumentList(ReviewDocumentList::Setup setup)
+{
+    setup.copyLink = [this](QVariantMap document) { copyInspectionLink(std::move(document)); };
+    m_documents = new ReviewDocumentList(this, std::move(setup));
+}
+
+QCoro::Task<> DocumentReviewPage::reviewDocument(int row, bool verified)
+{
+    co_await m_documents->review(row, verified);
+}
+
+QCoro::Task<> DocumentReviewPage::copyInspectionLink(QVariantMap document)
+{
+    co_await ReviewDocuments::copyInspectionLink(m_state, this, m_category, std::move(document));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/admin/review_document_list.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 
@@ -97,6 +98,29 @@ private:
     QPlainTextEdit *m_note = nullptr;
     QWidget *m_buttons = nullptr;
     BusySpinner *m_ring = nullptr;
+};
+
+// A review page with the compliance documents of an application of `category` ("exporter",
+// "processor"): their list, a document's inspection link and the verdict on one.
+class DocumentReviewPage : public AdminReviewPage
+{
+    Q_OBJECT
+public:
+    QCoro::Task<> copyInspectionLink(QVariantMap document);
+    QCoro::Task<> reviewDocument(int row, bool verified);
+    const QList<QVariantMap> &documents() const { return m_documents->documents(); }
+    bool documentsLoaded() const { return m_documents->isLoaded(); }
+
+protected:
+    DocumentReviewPage(AppState &state, QVariantMap application, CloseCallback onClose, QString category,
+                       QWidget *parent);
+    // Makes the list from `setup`; its tiles copy their inspection links here.
+    void makeDocumentList(ReviewDocumentList::Setup setup);
+
+    ReviewDocumentList *m_documents = nullptr;
+
+private:
+    QString m_category;
 };
 
 // The quick remark chips of a decision bar: one sideways-scrolling row, or wrapping lines

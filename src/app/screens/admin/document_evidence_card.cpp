@@ -1,15 +1,12 @@
 // The evidence card of one required document and its preview.
 #include "screens/admin/admin_review_components.h"
 
-#include "platform/clipboard.h"
 #include "screens/admin/document_preview_widgets.h"
 #include "services/admin/review_rules.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
-#include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit_layout.h"
 
-#include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGridLayout>
@@ -109,20 +106,9 @@ QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> ins
                                       12, 600, attached ? AppTheme::Palette::green700 : AppTheme::Palette::goldenrod900, card, QStringLiteral("evidenceState")));
     header->addLayout(titles, 1);
     if (attached) {
-        auto *copy = new QToolButton(card);
-        copy->setObjectName(QStringLiteral("evidenceCopyPath"));
-        copy->setToolTip(QStringLiteral("Copy path / link"));
-        copy->setAutoRaise(true);
-        copy->setCursor(Qt::PointingHandCursor);
-        copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), 16, QColor(AppTheme::Palette::slate500)));
-        copy->setIconSize(QSize(16, 16));
-        QPointer<QFrame> guard(card);
-        QObject::connect(copy, &QToolButton::clicked, card, [guard, path, title] {
-            Clipboard::current().setText(path);
-            if (guard)
-                AppSnackBar::showMessage(guard, title + QStringLiteral(" path copied to clipboard."));
-        });
-        header->addWidget(copy, 0, Qt::AlignTop);
+        header->addWidget(ReviewUi::copyButton(path, title + QStringLiteral(" path copied to clipboard."), 16,
+                                               QStringLiteral("Copy path / link"), QStringLiteral("evidenceCopyPath"), card),
+                          0, Qt::AlignTop);
     }
     column->addLayout(header);
 

@@ -71,14 +71,21 @@ QLabel *viewerMono(const QString &text, QWidget *parent, const QString &objectNa
     return label;
 }
 
+// A dark rounded panel named `objectName`, at most `maxWidth` px wide.
+QFrame *darkPanel(const QString &objectName, int maxWidth, QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(objectName);
+    panel->setMaximumWidth(maxWidth);
+    panel->setStyleSheet(AppTheme::sheet(
+        QStringLiteral("#%1 { background: %night800; border: 1px solid %slate800; border-radius: 14px; }").arg(objectName)));
+    return panel;
+}
+
 // The document panel: the PDF mark, the title and the button that opens it outside.
 QWidget *viewerDocumentPanel(const QString &title, const QString &path, QWidget *parent)
 {
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(QStringLiteral("viewerDocumentPanel"));
-    panel->setMaximumWidth(520);
-    panel->setStyleSheet(AppTheme::sheet(QStringLiteral("#viewerDocumentPanel { background: %night800; border: 1px solid %slate800;"
-                                        " border-radius: 14px; }")));
+    QFrame *panel = darkPanel(QStringLiteral("viewerDocumentPanel"), 520, parent);
     auto *column = Kit::column(panel, {24, 24, 24, 24}, 10);
     column->addWidget(AppIcon::label(QStringLiteral("picture_as_pdf"), 56, QColor(AppTheme::Palette::red500), panel), 0,
                       Qt::AlignHCenter);
@@ -99,11 +106,7 @@ QWidget *viewerDocumentPanel(const QString &title, const QString &path, QWidget 
 
 QWidget *buildDocumentFallbackView(const QString &title, const QString &path, QWidget *parent)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("documentFallbackView"));
-    card->setMaximumWidth(500);
-    card->setStyleSheet(AppTheme::sheet(QStringLiteral("#documentFallbackView { background: %night800; border: 1px solid %slate800;"
-                                       " border-radius: 14px; }")));
+    QFrame *card = darkPanel(QStringLiteral("documentFallbackView"), 500, parent);
     auto *column = Kit::column(card, {22, 22, 22, 22}, 10);
     const bool pdf = path.toLower().contains(QLatin1String(".pdf"));
     auto *badge = new QFrame(card);
@@ -188,13 +191,8 @@ QCoro::Task<> openDocumentViewerDialog(QWidget *context, QString title, QString 
             });
             row->addWidget(copy);
         }
-        auto *close = new QToolButton(header);
-        close->setObjectName(QStringLiteral("viewerClose"));
-        close->setToolTip(QStringLiteral("Close"));
-        close->setAutoRaise(true);
-        close->setCursor(Qt::PointingHandCursor);
-        close->setIcon(AppIcon::icon(QStringLiteral("close"), 18, QColor(AppTheme::Palette::slate200)));
-        close->setIconSize(QSize(18, 18));
+        QToolButton *close = ReviewUi::iconButton(QStringLiteral("close"), 18, QColor(AppTheme::Palette::slate200),
+                                                  QStringLiteral("Close"), QStringLiteral("viewerClose"), header);
         QPointer<ResponsiveModal> guard(modal);
         QObject::connect(close, &QToolButton::clicked, frame, [guard] {
             if (guard)

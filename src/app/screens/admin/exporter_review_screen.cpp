@@ -15,7 +15,7 @@
 #include <QtWidgets/QToolButton>
 
 ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap application, CloseCallback onClose, QWidget *parent)
-    : AdminReviewPage(state, std::move(application), std::move(onClose), parent)
+    : DocumentReviewPage(state, std::move(application), std::move(onClose), QStringLiteral("exporter"), parent)
 {
     setObjectName(QStringLiteral("exporterReviewScreen"));
     setStyleSheet(AppTheme::sheet(QStringLiteral("#exporterReviewScreen { background: %slate100; }")));
@@ -91,23 +91,12 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
         return m_state.reviewExporterComplianceDocument(documentId, verified);
     };
     documentsSetup.open = [this](QVariantMap document) { openExporterDoc(std::move(document)); };
-    documentsSetup.copyLink = [this](QVariantMap document) { copyInspectionLink(std::move(document)); };
     documentsSetup.emptyText = QStringLiteral("No compliance documents uploaded for this exporter.");
     documentsSetup.emptyName = QStringLiteral("exporterNoDocuments");
     documentsSetup.preferFileName = true;
-    m_documents = new ReviewDocumentList(this, std::move(documentsSetup));
+    makeDocumentList(std::move(documentsSetup));
     d->addWidget(m_documents->addView(QStringLiteral("exporterDocuments"), documents));
     m_documents->load();
-}
-
-QCoro::Task<> ExporterReviewScreen::reviewDocument(int row, bool verified)
-{
-    co_await m_documents->review(row, verified);
-}
-
-QCoro::Task<> ExporterReviewScreen::copyInspectionLink(QVariantMap document)
-{
-    co_await ReviewDocuments::copyInspectionLink(m_state, this, QStringLiteral("exporter"), std::move(document));
 }
 
 QCoro::Task<> ExporterReviewScreen::openExporterDoc(QVariantMap document)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "screens/admin/admin_review_page.h"
-#include "screens/admin/review_document_list.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -9,7 +8,7 @@ class AppState;
 
 // One exporter registration application: the entity, its warehouse, the compliance
 // certificates (each inspected and verified or rejected) and the decision.
-class ExporterReviewScreen : public AdminReviewPage
+class ExporterReviewScreen : public DocumentReviewPage
 {
     Q_OBJECT
 public:
@@ -17,11 +16,4 @@ public:
 
     QCoro::Task<> submitDecision(QString decision);
     QCoro::Task<> openExporterDoc(QVariantMap document);
-    QCoro::Task<> copyInspectionLink(QVariantMap document);
-    QCoro::Task<> reviewDocument(int row, bool verified);
-    const QList<QVariantMap> &documents() const { return m_documents->documents(); }
-    bool documentsLoaded() const { return m_documents->isLoaded(); }
-
-private:
-    ReviewDocumentList *m_documents = nullptr;
 };

@@ -100,13 +100,7 @@ private:
     void render()
     {
         auto *rows = static_cast<QVBoxLayout *>(m_rows->layout());
-        while (QLayoutItem *item = rows->takeAt(0)) {
-            if (QWidget *widget = item->widget()) {
-                widget->hide();
-                widget->deleteLater();
-            }
-            delete item;
-        }
+        Kit::clearLayoutItems(rows);
         if (m_documents.isEmpty()) {
             rows->addWidget(ReviewUi::label(QStringLiteral("No documents uploaded."), 13, 500, AppTheme::Palette::slate500, m_rows,
                                             QStringLiteral("processorQueueNoDocuments")));
@@ -128,12 +122,9 @@ private:
         texts->addWidget(ReviewUi::label(document.value(QStringLiteral("review_status")).toString(), 12, 500,
                                          AppTheme::Palette::slate500, line, QStringLiteral("processorQueueDocumentStatus")));
         row->addLayout(texts, 1);
-        auto *link = new QToolButton(line);
-        link->setObjectName(QStringLiteral("processorQueueDocumentLink"));
-        link->setAutoRaise(true);
-        link->setToolTip(QStringLiteral("Copy secure download link"));
-        link->setIcon(AppIcon::icon(QStringLiteral("link"), 18, QColor(AppTheme::Palette::slate700)));
-        link->setIconSize(QSize(18, 18));
+        QToolButton *link = ReviewUi::iconButton(QStringLiteral("link"), 18, QColor(AppTheme::Palette::slate700),
+                                                 QStringLiteral("Copy secure download link"),
+                                                 QStringLiteral("processorQueueDocumentLink"), line, false);
         QPushButton *reject = ReviewUi::button(QStringLiteral("Reject"), ReviewUi::ButtonLook::textRed, QString(), line,
                                                QStringLiteral("processorQueueDocumentReject"));
         QPushButton *verify = ReviewUi::button(QStringLiteral("Verify"), ReviewUi::ButtonLook::outlinedGreen, QString(), line,

@@ -66,7 +66,7 @@ QString ProcessorReviewScreen::status(const QVariantMap &row)
 
 ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap application, CloseCallback onClose,
                                              QWidget *parent)
-    : AdminReviewPage(state, std::move(application), std::move(onClose), parent)
+    : DocumentReviewPage(state, std::move(application), std::move(onClose), QStringLiteral("processor"), parent)
 {
     setObjectName(QStringLiteral("processorReviewScreen"));
     setStyleSheet(AppTheme::sheet(QStringLiteral("#processorReviewScreen { background: %slate100; }")));
@@ -154,22 +154,11 @@ ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap applic
         return m_state.reviewProcessorDocument(documentId, verified);
     };
     documentsSetup.open = [this](QVariantMap document) { openProcessorDoc(std::move(document)); };
-    documentsSetup.copyLink = [this](QVariantMap document) { copyInspectionLink(std::move(document)); };
     documentsSetup.emptyText = QStringLiteral("No compliance documents uploaded for this processor.");
     documentsSetup.emptyName = QStringLiteral("processorNoDocuments");
-    m_documents = new ReviewDocumentList(this, std::move(documentsSetup));
+    makeDocumentList(std::move(documentsSetup));
     d->addWidget(m_documents->addView(QStringLiteral("processorDocuments"), documents));
     m_documents->load();
-}
-
-QCoro::Task<> ProcessorReviewScreen::reviewDocument(int row, bool verified)
-{
-    co_await m_documents->review(row, verified);
-}
-
-QCoro::Task<> ProcessorReviewScreen::copyInspectionLink(QVariantMap document)
-{
-    co_await ReviewDocuments::copyInspectionLink(m_state, this, QStringLiteral("processor"), std::move(document));
 }
 
 QCoro::Task<> ProcessorReviewScreen::openProcessorDoc(QVariantMap document)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "screens/admin/admin_review_page.h"
-#include "screens/admin/review_document_list.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -10,7 +9,7 @@ class AppState;
 // One processor application in the approvals workspace: the plant's profile, its
 // compliance documents (inspected, verified or rejected one by one, also in a larger
 // dialog) and the decision (approve or reject) with an audit note.
-class ProcessorReviewScreen : public AdminReviewPage
+class ProcessorReviewScreen : public DocumentReviewPage
 {
     Q_OBJECT
 public:
@@ -18,19 +17,12 @@ public:
 
     QCoro::Task<> submitDecision(bool approve);
     QCoro::Task<> openProcessorDoc(QVariantMap document);
-    QCoro::Task<> copyInspectionLink(QVariantMap document);
-    QCoro::Task<> reviewDocument(int row, bool verified);
     // The larger documents dialog; ends when it is closed.
     QCoro::Task<> viewProcessorDocuments();
 
-    const QList<QVariantMap> &documents() const { return m_documents->documents(); }
-    bool documentsLoaded() const { return m_documents->isLoaded(); }
     // The plant's values, each the first present of its keys, else the fallback.
     static QString plantName(const QVariantMap &row);
     static QString contactPhone(const QVariantMap &row);
     static QString activity(const QVariantMap &row);
     static QString status(const QVariantMap &row);
-
-private:
-    ReviewDocumentList *m_documents = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/item_row_metrics.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -17,29 +18,14 @@ constexpr int kReviewIconTile = 40;
 constexpr int kReviewButtonHeight = 34;
 constexpr int kReviewChipHeight = 22;
 
-QFont reviewCardFont(int pixelSize, QFont::Weight weight)
-{
-    QFont font(AppTheme::fontFamily());
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
-int reviewCardRowWidth(const QStyleOptionViewItem &option)
-{
-    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-        return view->viewport()->width();
-    return option.rect.width();
-}
-
 } // namespace
 
 ReviewCardDelegate::ReviewCardDelegate(QObject *parent)
     : CardClickDelegate(parent)
-    , m_title(reviewCardFont(15, QFont::Bold))
-    , m_line(reviewCardFont(13, QFont::Normal))
-    , m_chip(reviewCardFont(11, QFont::DemiBold))
-    , m_button(reviewCardFont(13, QFont::DemiBold))
+    , m_title(ItemRowMetrics::font(15, QFont::Bold))
+    , m_line(ItemRowMetrics::font(13, QFont::Normal))
+    , m_chip(ItemRowMetrics::font(11, QFont::DemiBold))
+    , m_button(ItemRowMetrics::font(13, QFont::DemiBold))
 {
 }
 
@@ -67,7 +53,7 @@ int ReviewCardDelegate::cardHeight(const ReviewCard &card, int width) const
 
 QSize ReviewCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int width = reviewCardRowWidth(option);
+    const int width = ItemRowMetrics::rowWidth(option);
     const ReviewCard card = index.data(ReviewCardModel::CardRole).value<ReviewCard>();
     return {width, cardHeight(card, width) + gap};
 }

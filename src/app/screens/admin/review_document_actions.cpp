@@ -8,6 +8,7 @@
 #include "theme/palette.h"
 #include "utils/state_error.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/kit/kit_layout.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -39,13 +40,7 @@ void fillArea(QWidget *area, int rows, const QString &emptyText, const QString &
               const std::function<QWidget *(int row, QWidget *parent)> &tile)
 {
     QLayout *column = area->layout();
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    Kit::clearLayoutItems(column);
     if (rows == 0) {
         QLabel *none = ReviewUi::label(emptyText, 13, 500, AppTheme::Palette::slate500, area, emptyName);
         none->setStyleSheet(AppTheme::sheet(QStringLiteral("QLabel { color: %slate500; background: %slate50; border: 1px solid %slate200;"

@@ -42,13 +42,8 @@ ReviewDocumentTile::ReviewDocumentTile(const Content &content, QWidget *parent) 
     auto *actions = Kit::row(nullptr, 6);
     m_open = ReviewUi::button(QStringLiteral("Open"), ReviewUi::ButtonLook::filledGreen, QStringLiteral("open_in_new"), this,
                               QStringLiteral("documentOpen"), AppTheme::Palette::green700);
-    m_link = new QToolButton(this);
-    m_link->setObjectName(QStringLiteral("documentLink"));
-    m_link->setToolTip(content.linkTooltip);
-    m_link->setAutoRaise(true);
-    m_link->setCursor(Qt::PointingHandCursor);
-    m_link->setIcon(AppIcon::icon(QStringLiteral("link"), 18, QColor(AppTheme::Palette::slate700)));
-    m_link->setIconSize(QSize(18, 18));
+    m_link = ReviewUi::iconButton(QStringLiteral("link"), 18, QColor(AppTheme::Palette::slate700), content.linkTooltip,
+                                  QStringLiteral("documentLink"), this);
     m_reject = ReviewUi::button(QStringLiteral("Reject"), ReviewUi::ButtonLook::textRed, QString(), this,
                                 QStringLiteral("documentReject"));
     m_verify = ReviewUi::button(QStringLiteral("Verify"), ReviewUi::ButtonLook::outlinedGreen, QString(), this,

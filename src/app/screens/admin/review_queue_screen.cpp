@@ -8,6 +8,7 @@
 #include "services/app_state.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/kit/kit_first_load.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/page_state_stack.h"
 
@@ -28,17 +29,6 @@ QLabel *reviewQueueCentred(const QString &text, QRgb color, QWidget *parent, con
     return label;
 }
 
-QToolButton *reviewQueueBarButton(const QString &name, const QString &icon, const QString &tip, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setToolTip(tip);
-    button->setIcon(AppIcon::icon(icon, 20, QColor(AppTheme::Palette::slate800)));
-    button->setIconSize(QSize(20, 20));
-    return button;
-}
-
 } // namespace
 
 ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidget *parent)
@@ -54,11 +44,13 @@ ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidge
     bar->setFixedHeight(56);
     bar->setStyleSheet(AppTheme::sheet(QStringLiteral("#queueTitleBar { background: %white; border-bottom: 1px solid %slate100; }")));
     auto *row = Kit::row(bar, {8, 0, 12, 0});
-    QToolButton *back = reviewQueueBarButton(QStringLiteral("queueBack"), QStringLiteral("arrow_back"), QStringLiteral("Back"), bar);
+    QToolButton *back = ReviewUi::iconButton(QStringLiteral("arrow_back"), 20, QColor(AppTheme::Palette::slate800),
+                                             QStringLiteral("Back"), QStringLiteral("queueBack"), bar, false);
     connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     row->addWidget(back);
     row->addWidget(ReviewUi::label(texts.title, 19, 700, ReviewUi::kValue, bar, QStringLiteral("queueTitle")), 1);
-    m_refresh = reviewQueueBarButton(QStringLiteral("queueRefresh"), QStringLiteral("refresh"), QStringLiteral("Refresh"), bar);
+    m_refresh = ReviewUi::iconButton(QStringLiteral("refresh"), 20, QColor(AppTheme::Palette::slate800),
+                                     QStringLiteral("Refresh"), QStringLiteral("queueRefresh"), bar, false);
     connect(m_refresh, &QToolButton::clicked, this, [this] { reload(); });
     row->addWidget(m_refresh);
     column->addWidget(bar);
@@ -107,7 +99,7 @@ QString ReviewQueueScreen::currentPage() const
 void ReviewQueueScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    ReviewUi::startFirstLoad(this, m_started, [this] { start(); });
+    Kit::startFirstLoad(this, m_started, [this] { start(); });
 }
 
 QCoro::Task<> ReviewQueueScreen::start()

@@ -6,6 +6,7 @@
 #include "services/alerts/role_alerts_controller.h"
 #include "services/app_state.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit_first_load.h"
 
 #include <QtCore/QPointer>
 
@@ -57,18 +58,8 @@ void HeaderAlertButton::refresh()
 void HeaderAlertButton::showEvent(QShowEvent *event)
 {
     HeaderIconButton::showEvent(event);
-    if (m_firstShown)
-        return;
-    m_firstShown = true;
     // After the first frame: a running load is left alone.
-    QPointer<HeaderAlertButton> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self)
-                self->m_state.roleAlertsController().refresh(false);
-        },
-        Qt::QueuedConnection);
+    Kit::startFirstLoad(this, m_firstShown, [this] { m_state.roleAlertsController().refresh(false); });
 }
 
 void HeaderAlertButton::onClicked()

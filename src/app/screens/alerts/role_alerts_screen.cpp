@@ -15,6 +15,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit_first_load.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/role_alerts/alert_list_model.h"
@@ -274,17 +275,7 @@ void RoleAlertsScreen::refreshWithForce()
 void RoleAlertsScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_firstShown)
-        return;
-    m_firstShown = true;
-    QPointer<RoleAlertsScreen> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self)
-                self->refreshWithForce();
-        },
-        Qt::QueuedConnection);
+    Kit::startFirstLoad(this, m_firstShown, [this] { refreshWithForce(); });
 }
 
 void RoleAlertsScreen::openIndex(QAbstractItemView *view, const QModelIndex &index)

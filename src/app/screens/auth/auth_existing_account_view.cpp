@@ -155,14 +155,7 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
     auto *alert = new AuthErrorAlert(card);
     content->addWidget(alert);
     content->addWidget(AuthControls::fieldLabel(QStringLiteral("Enter your existing 4-digit PIN"), card));
-    auto *pins = new PinBoxes(true, card);
-    pins->setObjectName(QStringLiteral("existingPinBoxes"));
-    pins->setText(f.pin);
-    content->addWidget(pins);
-    connect(pins, &PinBoxes::textChanged, page, [this](const QString &text) {
-        f.pin = text;
-        rebuild();
-    });
+    PinBoxes *pins = addPinBoxes(QStringLiteral("existingPinBoxes"), card, content);
     connect(pins, &PinBoxes::completed, page, [this] { run(submitExistingAccountVerification()); });
 
     auto *forgot = textButton(QStringLiteral("Forgot your PIN? Reset via SMS OTP"), QStringLiteral("forgotPinButton"), card);

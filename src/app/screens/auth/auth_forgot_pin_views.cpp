@@ -177,14 +177,7 @@ AuthPage *LanguageAuthScreen::buildForgotPinStep3View()
     content->addWidget(bodyText(QStringLiteral("Create a new 4-digit security PIN for your account"), page));
     auto *alert = new AuthErrorAlert(page);
     content->addWidget(alert);
-    auto *pins = new PinBoxes(true, page);
-    pins->setObjectName(QStringLiteral("newPinBoxes"));
-    pins->setText(f.pin);
-    content->addWidget(pins);
-    connect(pins, &PinBoxes::textChanged, page, [this](const QString &text) {
-        f.pin = text;
-        rebuild();
-    });
+    PinBoxes *pins = addPinBoxes(QStringLiteral("newPinBoxes"), page, content);
     page->onOpen([pins] { pins->focusInput(); });
     auto *reset = filledButton(QStringLiteral("Reset PIN & Login"), QStringLiteral("resetPinButton"), page);
     content->addWidget(reset);

@@ -59,14 +59,19 @@ QString describeError(const std::exception_ptr &error)
 
 // The registration page frame: transparent top bar with the back arrow and the logo,
 // then a scrolling column with 24 px margins on a very light background.
-QVBoxLayout *registrationFrame(AuthPage *page, std::function<void()> onBack, QPushButton **back)
+// A registration step: the top bar, whose back arrow runs `onBack`, over the scrolling column
+// (returned) that opens with the step's indicator and its alert (`*alert`).
+QVBoxLayout *registrationStep(AuthPage *page, std::function<void()> onBack, const QString &step, const QString &subtitle,
+                              const QString &title, double progress, AuthErrorAlert **alert)
 {
     page->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(page->objectName(), kPageBackground));
     auto *outer = Kit::column(page, {0, 0, 0, 0}, 0);
-    QPushButton *arrow = topBar(outer, page, std::move(onBack), true);
-    if (back)
-        *back = arrow;
-    return scrollColumn(page, 24, 8, 24, 32, kPageBackground);
+    topBar(outer, page, std::move(onBack), true);
+    QVBoxLayout *column = scrollColumn(page, 24, 8, 24, 32, kPageBackground);
+    column->addWidget(new StepIndicator(step, subtitle, title, progress, page));
+    *alert = new AuthErrorAlert(page);
+    column->addWidget(*alert);
+    return column;
 }
 
 } // namespace
@@ -74,12 +79,10 @@ QVBoxLayout *registrationFrame(AuthPage *page, std::function<void()> onBack, QPu
 AuthPage *LanguageAuthScreen::buildRegisterStep1View()
 {
     auto *page = new AuthPage(QStringLiteral("register1View"));
-    auto *column = registrationFrame(page, [this] { update([](AuthScreenFields &s) { s.currentView = AuthView::welcome; }); },
-                                     nullptr);
-    column->addWidget(new StepIndicator(QStringLiteral("1/3"), QStringLiteral("Verify your account with OTP"),
-                                        QStringLiteral("Provide your ID type and number"), 0.33, page));
-    auto *alert = new AuthErrorAlert(page);
-    column->addWidget(alert);
+    AuthErrorAlert *alert = nullptr;
+    auto *column = registrationStep(
+        page, [this] { update([](AuthScreenFields &s) { s.currentView = AuthView::welcome; }); }, QStringLiteral("1/3"),
+        QStringLiteral("Verify your account with OTP"), QStringLiteral("Provide your ID type and number"), 0.33, &alert);
 
     column->addWidget(AuthControls::fieldLabel(QStringLiteral("Select your ID Type"), page));
     auto *idType = new QComboBox(page);
@@ -186,12 +189,10 @@ QCoro::Task<> LanguageAuthScreen::submitRegisterStep1()
 AuthPage *LanguageAuthScreen::buildRegisterStep2View()
 {
     auto *page = new AuthPage(QStringLiteral("register2View"));
-    auto *column = registrationFrame(page, [this] { update([](AuthScreenFields &s) { s.currentView = AuthView::register1; }); },
-                                     nullptr);
-    column->addWidget(new StepIndicator(QStringLiteral("2/3"), QStringLiteral("Enter the verification code"),
-                                        QStringLiteral("Verify Phone Number"), 0.66, page));
-    auto *alert = new AuthErrorAlert(page);
-    column->addWidget(alert);
+    AuthErrorAlert *alert = nullptr;
+    auto *column = registrationStep(
+        page, [this] { update([](AuthScreenFields &s) { s.currentView = AuthView::register1; }); }, QStringLiteral("2/3"),
+        QStringLiteral("Enter the verification code"), QStringLiteral("Verify Phone Number"), 0.66, &alert);
     auto *sentTo = bodyText({}, page);
     sentTo->setObjectName(QStringLiteral("codeSentLine"));
     column->addWidget(sentTo);
@@ -279,22 +280,13 @@ QCoro::Task<> LanguageAuthScreen::submitRegisterStep2()
 AuthPage *LanguageAuthScreen::buildRegisterStep4View()
 {
     auto *page = new AuthPage(QStringLiteral("register4View"));
-    auto *column = registrationFrame(page, [this] { update([](AuthScreenFields &s) { s.currentView = AuthView::register2; }); },
-                                     nullptr);
-    column->addWidget(new StepIndicator(QStringLiteral("3/3"), QStringLiteral("Create a 4-digit PIN, then choose your first role"),
-                                        QStringLiteral("Set your Security PIN"), 1.0, page));
-    auto *alert = new AuthErrorAlert(page);
-    column->addWidget(alert);
+    AuthErrorAlert *alert = nullptr;
+    auto *column = registrationStep(
+        page, [this] { update([](AuthScreenFields &s) { s.currentView = AuthView::register2; }); }, QStringLiteral("3/3"),
+        QStringLiteral("Create a 4-digit PIN, then choose your first role"), QStringLiteral("Set your Security PIN"), 1.0, &alert);
     column->addWidget(bodyText(QStringLiteral("Create a 4-digit PIN to secure your account and use for quick access in the future."),
                                page));
-    auto *pins = new PinBoxes(true, page);
-    pins->setObjectName(QStringLiteral("registerPinBoxes"));
-    pins->setText(f.pin);
-    column->addWidget(pins);
-    connect(pins, &PinBoxes::textChanged, page, [this](const QString &text) {
-        f.pin = text;
-        rebuild();
-    });
+    PinBoxes *pins = addPinBoxes(QStringLiteral("registerPinBoxes"), page, column);
     page->onOpen([pins] { pins->focusInput(); });
 
     auto *panel = Kit::styledFrame(page, QStringLiteral("biometricPanel"), AppTheme::sheet(QStringLiteral("QFrame#biometricPanel { background: %blue50; border-radius: 16px; }")));

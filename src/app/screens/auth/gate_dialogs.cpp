@@ -83,15 +83,6 @@ void GateModal::paintEvent(QPaintEvent *)
     QPainter(this).fillRect(rect(), QColor(0, 0, 0, 110));
 }
 
-QCoro::Task<std::optional<QVariant>> GateModal::ask(QWidget *context, CardBuilder card)
-{
-    if (!context)
-        co_return std::nullopt;
-    auto *modal = new GateModal(context->window(), card);
-    const std::optional<QVariant> value = co_await qCoro(modal, &GateModal::finished);
-    co_return value;
-}
-
 QCoro::Task<std::optional<QVariant>> GateModal::ask(QWidget *context, CardBuilder card, GateModalOptions options)
 {
     if (!context)
@@ -103,24 +94,26 @@ QCoro::Task<std::optional<QVariant>> GateModal::ask(QWidget *context, CardBuilde
 
 namespace {
 
-QLabel *gateTitle(const QString &text, QWidget *parent)
+// A centred, wrapping line of a gate card, named `objectName`, in the style `sheet`.
+QLabel *gateLine(const QString &text, const QString &objectName, const QString &sheet, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("gateTitle"));
+    label->setObjectName(objectName);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 19px; font-weight: 800; color: %slate900;")));
+    label->setStyleSheet(AppTheme::sheet(sheet));
     return label;
+}
+
+QLabel *gateTitle(const QString &text, QWidget *parent)
+{
+    return gateLine(text, QStringLiteral("gateTitle"),
+                    QStringLiteral("font-size: 19px; font-weight: 800; color: %slate900;"), parent);
 }
 
 QLabel *gateText(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("gateText"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setStyleSheet(AppTheme::sheet(QStringLiteral("font-size: 14px; color: %slate600;")));
-    return label;
+    return gateLine(text, QStringLiteral("gateText"), QStringLiteral("font-size: 14px; color: %slate600;"), parent);
 }
 
 QPushButton *gateButton(const QString &text, const QString &objectName, bool filled, QWidget *parent)

@@ -37,8 +37,7 @@ public:
     QFrame *card() const { return m_card; }
 
     // Opens the modal over `context`'s window and waits for the value it closes with.
-    static QCoro::Task<std::optional<QVariant>> ask(QWidget *context, CardBuilder card);
-    static QCoro::Task<std::optional<QVariant>> ask(QWidget *context, CardBuilder card, GateModalOptions options);
+    static QCoro::Task<std::optional<QVariant>> ask(QWidget *context, CardBuilder card, GateModalOptions options = {});
 
 Q_SIGNALS:
     void finished(const std::optional<QVariant> &value);

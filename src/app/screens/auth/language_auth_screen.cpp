@@ -8,6 +8,7 @@
 #include "theme/palette.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/auth_frame.h"
+#include "widgets/auth/pin_boxes.h"
 #include "widgets/auth/resend_countdown.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -210,6 +211,19 @@ void LanguageAuthScreen::feedback(const QString &message, bool success)
 BlockingProgressDialog *LanguageAuthScreen::openProgress()
 {
     return BlockingProgressDialog::openOver(this);
+}
+
+PinBoxes *LanguageAuthScreen::addPinBoxes(const QString &objectName, QWidget *parent, QBoxLayout *column)
+{
+    auto *pins = new PinBoxes(true, parent);
+    pins->setObjectName(objectName);
+    pins->setText(f.pin);
+    column->addWidget(pins);
+    connect(pins, &PinBoxes::textChanged, parent, [this](const QString &text) {
+        f.pin = text;
+        rebuild();
+    });
+    return pins;
 }
 
 QString LanguageAuthScreen::sessionOrRememberedPhone() const

@@ -16,6 +16,8 @@ class AppState;
 class AuthFrame;
 class AuthPage;
 class BlockingProgressDialog;
+class PinBoxes;
+class QBoxLayout;
 class ResendCountdown;
 
 // What every view of the sign-in screen reads and writes. The five texts stand for the
@@ -90,6 +92,9 @@ private:
     void startCountdown();
     void feedback(const QString &message, bool success);
     BlockingProgressDialog *openProgress();
+    // Hidden PIN boxes named `objectName` that show the PIN typed so far, added to `column`;
+    // typing stores the PIN and redraws.
+    PinBoxes *addPinBoxes(const QString &objectName, QWidget *parent, QBoxLayout *column);
     // Checks the typed SMS code under the progress dialog. False when it was refused (the
     // failure is shown) or the screen went away meanwhile.
     QCoro::Task<bool> checkTypedCode();

@@ -357,13 +357,7 @@ void RoleSelectionScreen::rebuild()
 {
     if (!stillShown())
         return;
-    while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Kit::clearLayoutItems(m_list);
     QWidget *host = m_list->parentWidget();
     const QList<UserRole> workspace = m_state.workspaceRoles();
     if (m_mode == RoleSelectionMode::onboarding && workspace.isEmpty()) {

@@ -258,13 +258,7 @@ void InputsFinancingCategoryScreen::renderCredit()
 
 void InputsFinancingCategoryScreen::renderStores()
 {
-    while (QLayoutItem *item = m_storeRow->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Kit::clearLayoutItems(m_storeRow);
     if (auto *finderText = findChild<QLabel *>(QStringLiteral("hubStoreFinderText")))
         finderText->setText(QStringLiteral("View All Nearby Agrovets (") + QString::number(m_stores.size())
                             + (m_stores.size() == 1 ? QStringLiteral(" Store)") : QStringLiteral(" Stores)")));

@@ -7,6 +7,7 @@
 #include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_document_source.h"
 #include "screens/kyc/kyc_review_builders.h"
+#include "screens/kyc/kyc_step_page.h"
 #include "services/app_state.h"
 #include "services/kyc/kyc_documents.h"
 #include "theme/app_theme.h"
@@ -106,16 +107,9 @@ QWidget *docCaptureCard(const QString &key, const QString &title, const QString 
 
 QWidget *KycOnboardingScreen::buildDocumentsStep()
 {
-    auto *page = new StackPage;
-    page->setObjectName(QStringLiteral("kycStepBody_2"));
-    auto *column = new QVBoxLayout(page);
-    column->addWidget(Kit::heading(QStringLiteral("Document Upload"),
-                                   QStringLiteral("Scan and attach required documents to enable verification."),
-                                   {.titleName = QStringLiteral("kycStepTitle")}, page));
     m_documentsBody = Kit::column(nullptr, 12);
-    column->addLayout(m_documentsBody);
-    column->addStretch(1);
-    return page;
+    return kycStepPage(2, QStringLiteral("Document Upload"),
+                       QStringLiteral("Scan and attach required documents to enable verification."), m_documentsBody);
 }
 
 void KycOnboardingScreen::refreshDocumentsStep()
@@ -210,17 +204,11 @@ void KycOnboardingScreen::storeDocument(bool isIdDocument, bool isFront, const Q
 
 QWidget *KycOnboardingScreen::buildReviewStep()
 {
-    auto *page = new StackPage;
-    page->setObjectName(QStringLiteral("kycStepBody_5"));
-    auto *column = new QVBoxLayout(page);
-    column->addWidget(Kit::heading(QStringLiteral("Review KYC Details"),
-                                   QStringLiteral("Confirm your details are correct before submission. Satellite checks and "
-                                                  "cooperative audits will start immediately."),
-                                   {.titleName = QStringLiteral("kycStepTitle")}, page));
     m_reviewBody = Kit::column(nullptr, 12);
-    column->addLayout(m_reviewBody);
-    column->addStretch(1);
-    return page;
+    return kycStepPage(5, QStringLiteral("Review KYC Details"),
+                       QStringLiteral("Confirm your details are correct before submission. Satellite checks and "
+                                      "cooperative audits will start immediately."),
+                       m_reviewBody);
 }
 
 void KycOnboardingScreen::editFromReview(int step, bool resync)
@@ -259,11 +247,7 @@ void KycOnboardingScreen::refreshReviewStep()
         [this] { editFromReview(2, false); }, QStringLiteral("kycReviewEditDocuments"), page));
     m_reviewBody->addWidget(KycReview::section(QStringLiteral("map"), accent, QStringLiteral("MAPPED FARM PLOTS"), plotRows(page),
                                                [this] { editFromReview(3, false); }, QStringLiteral("kycReviewEditPlots"), page));
-    m_reviewBody->addWidget(KycReview::section(
-        QStringLiteral("gavel"), accent, QStringLiteral("EUDR LEGAL DECLARATIONS"),
-        {KycReview::declarationRow(QStringLiteral("Deforestation-Free Declaration"), s.isDeforestationFree,
-                                   QStringLiteral("Plots do not originate from land deforested after Dec 31, 2020.")),
-         KycReview::declarationRow(QStringLiteral("Local Legality Compliance"), s.isLegalityCompliant,
-                                   QStringLiteral("Primary production is compliant with local environmental laws."))},
-        [this] { editFromReview(4, false); }, QStringLiteral("kycReviewEditDeclarations"), page));
+    m_reviewBody->addWidget(KycReview::declarationsSection(accent, s.isDeforestationFree, s.isLegalityCompliant,
+                                                           [this] { editFromReview(4, false); },
+                                                           QStringLiteral("kycReviewEditDeclarations"), page));
 }

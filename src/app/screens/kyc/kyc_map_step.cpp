@@ -8,6 +8,7 @@
 #include "navigation/page_registry.h"
 #include "navigation/safe_navigation.h"
 #include "screens/kyc/kyc_plot_delegate.h"
+#include "screens/kyc/kyc_step_page.h"
 #include "services/app_state.h"
 #include "theme/palette.h"
 #include "widgets/kit/kit.h"
@@ -22,16 +23,11 @@
 
 QWidget *KycOnboardingScreen::buildMapStep()
 {
-    auto *page = new StackPage;
-    page->setObjectName(QStringLiteral("kycStepBody_3"));
-    auto *column = new QVBoxLayout(page);
-    column->addWidget(Kit::heading(QStringLiteral("Farm Boundary Mapping"),
-                                   QStringLiteral("EUDR regulations require digital plot maps using GPS satellite boundaries to "
-                                                  "establish deforestation-free proof."),
-                                   {.titleName = QStringLiteral("kycStepTitle")}, page));
     m_mapBody = Kit::column(nullptr, 10);
-    column->addLayout(m_mapBody);
-    column->addStretch(1);
+    QWidget *page = kycStepPage(3, QStringLiteral("Farm Boundary Mapping"),
+                                QStringLiteral("EUDR regulations require digital plot maps using GPS satellite boundaries to "
+                                               "establish deforestation-free proof."),
+                                m_mapBody);
 
     m_plotBanner =
         Kit::card(page, QStringLiteral("kycCard"), Kit::CardLooks::bordered(QColor::fromRgba(AppTheme::Palette::green700)));

@@ -338,12 +338,16 @@ void KycOnboardingScreen::previousStep()
 void KycOnboardingScreen::nextStep()
 {
     AppState &s = m_state;
+    // Says what the step still lacks; false when it lacks something.
+    const auto complete = [this](bool done, const QString &missing, Kit::Tone tone) {
+        if (!done)
+            Kit::notice(this, missing, tone, QStringLiteral("kycNotice"));
+        return done;
+    };
     switch (s.kycStep) {
     case 0:
-        if (s.gender.isEmpty()) {
-            Kit::notice(this, QStringLiteral("Please select your gender."), Kit::Tone::warning, QStringLiteral("kycNotice"));
+        if (!complete(!s.gender.isEmpty(), QStringLiteral("Please select your gender."), Kit::Tone::warning))
             return;
-        }
         if (!validatePersonalForm())
             return;
         s.fullName = m_fullName->text();
@@ -367,28 +371,19 @@ void KycOnboardingScreen::nextStep()
         s.setKycStep(2);
         return;
     case 2:
-        if (s.idFrontPath.isEmpty() || s.idBackPath.isEmpty() || s.deedDocumentPath.isEmpty()) {
-            Kit::notice(this, QStringLiteral("Please upload ID Front, ID Back, and Title Deed documents."), Kit::Tone::warning,
-                        QStringLiteral("kycNotice"));
-            return;
-        }
-        s.setKycStep(3);
+        if (complete(!s.idFrontPath.isEmpty() && !s.idBackPath.isEmpty() && !s.deedDocumentPath.isEmpty(),
+                     QStringLiteral("Please upload ID Front, ID Back, and Title Deed documents."), Kit::Tone::warning))
+            s.setKycStep(3);
         return;
     case 3:
-        if (s.plotList.isEmpty()) {
-            Kit::notice(this, QStringLiteral("Please map your farm plot boundary to proceed."), Kit::Tone::warning,
-                        QStringLiteral("kycNotice"));
-            return;
-        }
-        s.setKycStep(4);
+        if (complete(!s.plotList.isEmpty(), QStringLiteral("Please map your farm plot boundary to proceed."),
+                     Kit::Tone::warning))
+            s.setKycStep(4);
         return;
     case 4:
-        if (!s.isDeforestationFree || !s.isLegalityCompliant) {
-            Kit::notice(this, QStringLiteral("You must agree to the declarations to proceed."), Kit::Tone::error,
-                        QStringLiteral("kycNotice"));
-            return;
-        }
-        s.setKycStep(5);
+        if (complete(s.isDeforestationFree && s.isLegalityCompliant,
+                     QStringLiteral("You must agree to the declarations to proceed."), Kit::Tone::error))
+            s.setKycStep(5);
         return;
     case 5:
         submitKycAndExit();
@@ -631,13 +626,7 @@ void KycOnboardingScreen::renderReadOnlyView()
     if (plots.isEmpty())
         plots.append(Kit::text(QStringLiteral("No farm plots registered yet."), {13, 400, AppTheme::Palette::slate500}, content));
     column->addWidget(KycReview::section(QStringLiteral("map"), accent, QStringLiteral("MAPPED FARM PLOTS"), plots, {}, {}, content));
-    column->addWidget(KycReview::section(
-        QStringLiteral("gavel"), accent, QStringLiteral("EUDR LEGAL DECLARATIONS"),
-        {KycReview::declarationRow(QStringLiteral("Deforestation-Free Declaration"), s.isDeforestationFree,
-                                   QStringLiteral("Plots do not originate from land deforested after Dec 31, 2020.")),
-         KycReview::declarationRow(QStringLiteral("Local Legality Compliance"), s.isLegalityCompliant,
-                                   QStringLiteral("Primary production is compliant with local environmental laws."))},
-        {}, {}, content));
+    column->addWidget(KycReview::declarationsSection(accent, s.isDeforestationFree, s.isLegalityCompliant, {}, {}, content));
     QPushButton *editAll = Kit::primaryButton(QStringLiteral("Edit Profile Details"), content);
     editAll->setObjectName(QStringLiteral("kycEditProfileButton"));
     connect(editAll, &QPushButton::clicked, this, [this] { promptEditProfile(); });

@@ -91,6 +91,18 @@ QWidget *declarationRow(const QString &title, bool flag, const QString &descript
     return w;
 }
 
+QFrame *declarationsSection(const QColor &accent, bool deforestationFree, bool legalityCompliant,
+                            std::function<void()> onEdit, const QString &editName, QWidget *parent)
+{
+    return section(
+        QStringLiteral("gavel"), accent, QStringLiteral("EUDR LEGAL DECLARATIONS"),
+        {declarationRow(QStringLiteral("Deforestation-Free Declaration"), deforestationFree,
+                        QStringLiteral("Plots do not originate from land deforested after Dec 31, 2020.")),
+         declarationRow(QStringLiteral("Local Legality Compliance"), legalityCompliant,
+                        QStringLiteral("Primary production is compliant with local environmental laws."))},
+        std::move(onEdit), editName, parent);
+}
+
 QString displayName(const QString &path)
 {
     return QUrl::fromPercentEncoding(KycDocuments::fileNameOf(path).toUtf8());

@@ -20,6 +20,9 @@ QFrame *section(const QString &icon, const QColor &accent, const QString &title,
 // Label on the left (a third), value bold on the right; "N/A" for an empty value.
 QWidget *row(const QString &label, const QString &value, QWidget *parent = nullptr);
 QWidget *declarationRow(const QString &title, bool flag, const QString &description, QWidget *parent = nullptr);
+// The "EUDR LEGAL DECLARATIONS" section: the deforestation-free and the local legality declarations.
+QFrame *declarationsSection(const QColor &accent, bool deforestationFree, bool legalityCompliant,
+                            std::function<void()> onEdit, const QString &editName, QWidget *parent);
 // The label, the file name, a thumbnail that opens the preview, and a status chip:
 // "Uploaded" for a stored address, "Pending upload" for a file still on this device,
 // "Missing" when nothing was captured.

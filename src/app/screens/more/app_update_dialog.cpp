@@ -19,15 +19,6 @@
 
 namespace {
 
-QLabel *textLabel(const QString &text, const char *name, const QString &style, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setWordWrap(true);
-    l->setStyleSheet(style);
-    return l;
-}
-
 // Runs the download for a dialog that may close (or be deleted) before it finishes.
 // A dismissed soft dialog leaves its download running: the installer still starts when it
 // is done, and a failure then goes unreported.
@@ -82,28 +73,28 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
     title->setObjectName(QStringLiteral("updateTitle"));
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
-    layout->addWidget(textLabel(QStringLiteral("v%1 (build %2)").arg(release.version).arg(release.buildNumber),
+    layout->addWidget(moreWrappedText(QStringLiteral("v%1 (build %2)").arg(release.version).arg(release.buildNumber),
                                 "updateVersion", AppTheme::sheet(QStringLiteral("color: %green700; font-weight: 700;")), this));
     auto *facts = new QHBoxLayout();
-    facts->addWidget(textLabel(QStringLiteral("Installed: v%1+%2").arg(m_result.currentVersion).arg(m_result.currentBuildNumber),
+    facts->addWidget(moreWrappedText(QStringLiteral("Installed: v%1+%2").arg(m_result.currentVersion).arg(m_result.currentBuildNumber),
                                "updateInstalled", AppTheme::sheet(QStringLiteral("color: %slate500;")), this));
     if (!release.formattedSize().isEmpty())
-        facts->addWidget(textLabel(QStringLiteral("Size: ") + release.formattedSize(), "updateSize",
+        facts->addWidget(moreWrappedText(QStringLiteral("Size: ") + release.formattedSize(), "updateSize",
                                    AppTheme::sheet(QStringLiteral("color: %slate500;")), this));
     facts->addStretch(1);
     layout->addLayout(facts);
     if (isCritical())
-        layout->addWidget(textLabel(QStringLiteral("This update includes critical data synchronization and regulatory "
+        layout->addWidget(moreWrappedText(QStringLiteral("This update includes critical data synchronization and regulatory "
                                                    "compliance changes. You must update before continuing."),
                                     "updateCriticalNotice",
                                     AppTheme::sheet(QStringLiteral("color: %red800; background: %red50; border-radius: 10px; padding: 10px;")),
                                     this));
     if (release.releaseNotes && !release.releaseNotes->isEmpty()) {
-        layout->addWidget(textLabel(QStringLiteral("What's New:"), "updateNotesTitle",
+        layout->addWidget(moreWrappedText(QStringLiteral("What's New:"), "updateNotesTitle",
                                     AppTheme::sheet(QStringLiteral("font-weight: 700; color: %slate900;")), this));
         auto *scroll = Kit::scrollArea(this, QStringLiteral("updateNotes"));
         scroll->setMaximumHeight(160);
-        scroll->setWidget(textLabel(*release.releaseNotes, "updateNotesText", AppTheme::sheet(QStringLiteral("color: %slate700;")), scroll));
+        scroll->setWidget(moreWrappedText(*release.releaseNotes, "updateNotesText", AppTheme::sheet(QStringLiteral("color: %slate700;")), scroll));
         layout->addWidget(scroll);
     }
     m_bar = new QProgressBar(this);
@@ -112,13 +103,13 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
     m_bar->setFixedHeight(8);
     layout->addWidget(m_bar);
     auto *progressRow = new QHBoxLayout();
-    m_percent = textLabel({}, "updatePercent", AppTheme::sheet(QStringLiteral("font-weight: 700; color: %green700;")), this);
-    m_bytes = textLabel({}, "updateBytes", AppTheme::sheet(QStringLiteral("color: %slate500;")), this);
+    m_percent = moreWrappedText({}, "updatePercent", AppTheme::sheet(QStringLiteral("font-weight: 700; color: %green700;")), this);
+    m_bytes = moreWrappedText({}, "updateBytes", AppTheme::sheet(QStringLiteral("color: %slate500;")), this);
     m_bytes->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     progressRow->addWidget(m_percent);
     progressRow->addWidget(m_bytes, 1);
     layout->addLayout(progressRow);
-    m_downloadingText = textLabel(QStringLiteral("Downloading update package..."), "updateDownloadingText",
+    m_downloadingText = moreWrappedText(QStringLiteral("Downloading update package..."), "updateDownloadingText",
                                   AppTheme::sheet(QStringLiteral("color: %slate500;")), this);
     layout->addWidget(m_downloadingText);
     // A failure shows its text beside an error icon.
@@ -128,7 +119,7 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
     QLabel *errorIcon = AppIcon::label(QStringLiteral("error"), 18, QColor(AppTheme::Palette::red600), m_errorRow);
     errorIcon->setObjectName(QStringLiteral("updateErrorIcon"));
     errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
-    m_errorLabel = textLabel({}, "updateError", AppTheme::sheet(QStringLiteral("color: %red600; font-weight: 600;")), m_errorRow);
+    m_errorLabel = moreWrappedText({}, "updateError", AppTheme::sheet(QStringLiteral("color: %red600; font-weight: 600;")), m_errorRow);
     errorRow->addWidget(m_errorLabel, 1);
     layout->addWidget(m_errorRow);
 

@@ -201,6 +201,15 @@ QLabel *moreValueText(const QString &text, const QColor &color, QWidget *parent)
     return label;
 }
 
+QLabel *moreWrappedText(const QString &text, const char *name, const QString &style, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setWordWrap(true);
+    l->setStyleSheet(style);
+    return l;
+}
+
 MoreSwitch::MoreSwitch(bool on, QWidget *parent) : QWidget(parent), m_on(on)
 {
     setObjectName(QStringLiteral("moreSwitch"));

@@ -103,6 +103,8 @@ QWidget *morePictureChip(const QString &text, const QColor &foreground, const QC
 QWidget *morePictureValue(const QString &text, const QColor &color, QWidget *parent = nullptr);
 // Grey or coloured value text for the right of a row.
 QLabel *moreValueText(const QString &text, const QColor &color, QWidget *parent = nullptr);
+// A wrapping text named `name` in the style sheet `style`.
+QLabel *moreWrappedText(const QString &text, const char *name, const QString &style, QWidget *parent);
 
 // A small on/off switch painted in the theme's green.
 class MoreSwitch : public QWidget

@@ -39,15 +39,6 @@ namespace MoreSheets {
 
 namespace {
 
-QLabel *wrapped(const QString &text, const char *name, const QString &style, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setWordWrap(true);
-    l->setStyleSheet(style);
-    return l;
-}
-
 QPushButton *fullButton(const QString &text, const char *name, const QString &background, QWidget *parent)
 {
     auto *b = new QPushButton(buttonCaption(text), parent);
@@ -91,11 +82,11 @@ void showLockNotice(QWidget *context, const QString &title, const QString &body,
         icon->setObjectName(QStringLiteral("lockNoticeIcon"));
         icon->setProperty("approved", approved);
         row->addWidget(icon);
-        row->addWidget(wrapped(title, "lockNoticeTitle", AppTheme::sheet(QStringLiteral("font-size: 18px; font-weight: 800; color: %slate900;")),
+        row->addWidget(moreWrappedText(title, "lockNoticeTitle", AppTheme::sheet(QStringLiteral("font-size: 18px; font-weight: 800; color: %slate900;")),
                                panel),
                        1);
         column->addLayout(row);
-        column->addWidget(wrapped(body, "lockNoticeBody", AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 14px;")), panel));
+        column->addWidget(moreWrappedText(body, "lockNoticeBody", AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 14px;")), panel));
         auto *ok = fullButton(QStringLiteral("Understand"), "lockNoticeUnderstand", AppTheme::sheet(QStringLiteral("%slate900")), panel);
         QObject::connect(ok, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
         column->addWidget(ok);
@@ -131,7 +122,7 @@ void showLegal(QWidget *context, const QString &title, const QString &text)
             auto *scroll = Kit::scrollArea(panel);
             // The text starts at the top of its area, as a document reads; the label is not
             // stretched to the area's height with its lines floating in the middle.
-            QLabel *legalText = wrapped(text, "legalText", AppTheme::sheet(QStringLiteral("color: %slate700; font-size: 14px; background: transparent;")), scroll);
+            QLabel *legalText = moreWrappedText(text, "legalText", AppTheme::sheet(QStringLiteral("color: %slate700; font-size: 14px; background: transparent;")), scroll);
             legalText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             scroll->setWidget(legalText);
             scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
@@ -152,7 +143,7 @@ void showLanguagePicker(QWidget *context, const QString &current, std::function<
         panel->setObjectName(QStringLiteral("moreLanguageSheet"));
         auto *column = panelColumn(panel);
         column->setSpacing(10);
-        column->addWidget(wrapped(QStringLiteral("Select Language"), "languageSheetTitle",
+        column->addWidget(moreWrappedText(QStringLiteral("Select Language"), "languageSheetTitle",
                                   AppTheme::sheet(QStringLiteral("font-size: 18px; font-weight: 800; color: %slate900;")), panel));
         for (const MoreLanguageOption &option : MoreLanguageOption::all()) {
             const bool selected = option.name == current;
@@ -206,9 +197,9 @@ void showLogoutDialog(QWidget *context, bool fingerprintCheck, std::function<voi
             panel->setObjectName(QStringLiteral("moreLogoutDialog"));
             auto *column = panelColumn(panel);
             column->setSpacing(12);
-            column->addWidget(wrapped(QStringLiteral("Secure this device"), "logoutTitle",
+            column->addWidget(moreWrappedText(QStringLiteral("Secure this device"), "logoutTitle",
                                       AppTheme::sheet(QStringLiteral("font-size: 18px; font-weight: 800; color: %slate900;")), panel));
-            column->addWidget(wrapped(LockTexts::lockKeepsAccount(fingerprintCheck),
+            column->addWidget(moreWrappedText(LockTexts::lockKeepsAccount(fingerprintCheck),
                                       "logoutText", AppTheme::sheet(QStringLiteral("color: %slate600; font-size: 14px;")), panel));
             const QWidget *window = context ? context->window() : nullptr;
             auto *actions = new QBoxLayout(window && window->width() < 420 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);

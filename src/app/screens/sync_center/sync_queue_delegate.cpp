@@ -2,6 +2,7 @@
 
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
+#include "widgets/item_row_metrics.h"
 
 #include "models/sync_center/sync_queue_models.h"
 
@@ -30,13 +31,6 @@ QFont syncFont(const QFont &base, int pixelSize, QFont::Weight weight)
     return f;
 }
 
-int syncRowWidth(const QStyleOptionViewItem &option)
-{
-    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-        return view->viewport()->width();
-    return option.rect.width();
-}
-
 QRect syncCardRect(const QRect &itemRect)
 {
     return QRect(itemRect.left(), itemRect.top(), itemRect.width(), kSyncCardHeight);
@@ -54,7 +48,7 @@ SyncQueueDelegate::SyncQueueDelegate(QObject *parent) : QStyledItemDelegate(pare
 
 QSize SyncQueueDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return {syncRowWidth(option), kSyncCardHeight + gap};
+    return {ItemRowMetrics::rowWidth(option), kSyncCardHeight + gap};
 }
 
 QRect SyncQueueDelegate::trashRect(const QRect &itemRect)
@@ -205,7 +199,7 @@ SyncHistoryDelegate::SyncHistoryDelegate(QObject *parent) : QStyledItemDelegate(
 
 QSize SyncHistoryDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int width = syncRowWidth(option);
+    const int width = ItemRowMetrics::rowWidth(option);
     const QRect bounds = QFontMetrics(m_font).boundingRect(QRect(0, 0, std::max(1, width - markSpace), 100000), Qt::TextWordWrap,
                                                            index.data(Qt::DisplayRole).toString());
     return {width, std::max(bounds.height(), markSize) + gap};

@@ -1,5 +1,6 @@
 #include "screens/sync_center/sync_spinner.h"
 #include "theme/palette.h"
+#include "widgets/kit/kit_spinner.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
@@ -7,19 +8,11 @@
 
 SyncSpinner::SyncSpinner(QWidget *parent)
     : QAbstractButton(parent)
-    , m_rotation(new QVariantAnimation(this))
+    , m_rotation(Kit::turnLoop(this, &m_angle, 1000))
 {
     setObjectName(QStringLiteral("syncNowButton"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(52, 52);
-    m_rotation->setStartValue(0.0);
-    m_rotation->setEndValue(360.0);
-    m_rotation->setDuration(1000);
-    m_rotation->setLoopCount(-1);
-    connect(m_rotation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_angle = v.toReal();
-        update();
-    });
 }
 
 void SyncSpinner::setSpinning(bool spinning)

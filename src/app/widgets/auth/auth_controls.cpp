@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit_layout.h"
+#include "widgets/kit/kit_spinner.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
@@ -72,13 +73,8 @@ void showFeedbackSnackBar(QWidget *context, const QString &message, QRgb colour,
 {
     if (!context)
         return;
-    QWidget *window = context->window();
-    ToastWidget::dismissAll(window);
-    ToastStyle style;
     // Deepened when needed, so that the white text reads at 4.5:1.
-    style.background = AppTheme::readableOn(AppTheme::color(colour), Qt::white);
-    style.titleColour = Qt::white;
-    style.messageColour = Qt::white;
+    ToastStyle style = AppSnackBar::replacingBar(context, AppTheme::readableOn(AppTheme::color(colour), Qt::white));
     style.glyph = glyph;
     style.glyphColour = Qt::white;
     style.circleColour = QColor(255, 255, 255, 40);
@@ -177,18 +173,10 @@ QString AuthErrorAlert::message() const
 AuthSpinner::AuthSpinner(QColor colour, int size, QWidget *parent)
     : QWidget(parent)
     , m_colour(std::move(colour))
-    , m_animation(new QVariantAnimation(this))
+    , m_animation(Kit::turnLoop(this, &m_angle))
 {
     setObjectName(QStringLiteral("progressSpinner"));
     setFixedSize(size, size);
-    m_animation->setStartValue(0);
-    m_animation->setEndValue(360);
-    m_animation->setDuration(900);
-    m_animation->setLoopCount(-1);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_angle = v.toInt();
-        update();
-    });
 }
 
 void AuthSpinner::showEvent(QShowEvent *event)
@@ -210,7 +198,7 @@ void AuthSpinner::paintEvent(QPaintEvent *)
     const double stroke = std::max(2.0, width() / 10.0);
     const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
     p.setPen(QPen(m_colour, stroke, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(box, -m_angle * 16, 270 * 16);
+    p.drawArc(box, int(-m_angle * 16), 270 * 16);
 }
 
 namespace {

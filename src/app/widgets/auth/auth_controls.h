@@ -91,7 +91,7 @@ protected:
 
 private:
     QColor m_colour;
-    int m_angle = 0;
+    qreal m_angle = 0;
     QVariantAnimation *m_animation = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "widgets/kit/kit_chips.h"
 #include "widgets/kit/kit_column_cards.h"
 #include "widgets/kit/kit_entry_fields.h"
+#include "widgets/kit/kit_first_load.h"
 #include "widgets/kit/kit_footer_notices.h"
 #include "widgets/kit/kit_icon_label.h"
 #include "widgets/kit/kit_labelled_fields.h"

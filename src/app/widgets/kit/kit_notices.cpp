@@ -18,8 +18,13 @@ void setNoticeFloor(QWidget *page, QWidget *bottomArea)
 
 int noticeFloorClearance(QWidget *context)
 {
+    return floorClearance(context, "snackBarFloor");
+}
+
+int floorClearance(QWidget *context, const char *property)
+{
     for (QWidget *w = context; w; w = w->parentWidget()) {
-        auto *floor = qobject_cast<QWidget *>(w->property("snackBarFloor").value<QObject *>());
+        auto *floor = qobject_cast<QWidget *>(w->property(property).value<QObject *>());
         if (!floor)
             continue;
         if (!floor->isVisible())

@@ -27,6 +27,9 @@ QWidget *colouredNotice(QWidget *context, const QString &text, QRgb background);
 void setNoticeFloor(QWidget *page, QWidget *bottomArea);
 // How far above the window's bottom edge the floor of `context`'s page begins (0 without one).
 int noticeFloorClearance(QWidget *context);
+// The same for a floor a page names under its own `property`: the bottom area held in that
+// property of `context` or of the nearest widget around it; 0 without one or while it is hidden.
+int floorClearance(QWidget *context, const char *property);
 // The integer property `property` of `context` or of the nearest widget around it that has
 // it (a footer's height a page records), else 0.
 int footerClearance(QWidget *context, const char *property);

@@ -19,6 +19,16 @@
 
 namespace {
 
+// A wrapping line of the sheet's body, named `objectName`, in the style `sheet`.
+QLabel *documentSinkLine(const QString &text, const QString &objectName, const QString &sheet, QWidget *body)
+{
+    auto *label = new QLabel(text, body);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setStyleSheet(sheet);
+    return label;
+}
+
 QWidget *documentSinkBody(ResponsiveModal *modal, const QString &fileName, const QString &subject, const QString &text)
 {
     auto *body = new QWidget(modal);
@@ -26,25 +36,14 @@ QWidget *documentSinkBody(ResponsiveModal *modal, const QString &fileName, const
     auto *column = Kit::column(body, {24, 4, 24, 0}, 10);
     // The file name stands in the body, so the bottom sheet (which has no subtitle) shows
     // it as well.
-    auto *name = new QLabel(fileName, body);
-    name->setObjectName(QStringLiteral("documentSinkFileName"));
-    name->setWordWrap(true);
-    name->setStyleSheet(QStringLiteral("font-size: 13px; color: #64748B;"));
-    column->addWidget(name);
-    if (!subject.isEmpty()) {
-        auto *label = new QLabel(subject, body);
-        label->setObjectName(QStringLiteral("documentSinkSubject"));
-        label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: #0F172A;"));
-        column->addWidget(label);
-    }
-    if (!text.isEmpty()) {
-        auto *label = new QLabel(text, body);
-        label->setObjectName(QStringLiteral("documentSinkText"));
-        label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("font-size: 14px; color: #475569;"));
-        column->addWidget(label);
-    }
+    column->addWidget(documentSinkLine(fileName, QStringLiteral("documentSinkFileName"),
+                                       QStringLiteral("font-size: 13px; color: #64748B;"), body));
+    if (!subject.isEmpty())
+        column->addWidget(documentSinkLine(subject, QStringLiteral("documentSinkSubject"),
+                                           QStringLiteral("font-size: 15px; font-weight: 700; color: #0F172A;"), body));
+    if (!text.isEmpty())
+        column->addWidget(documentSinkLine(text, QStringLiteral("documentSinkText"),
+                                           QStringLiteral("font-size: 14px; color: #475569;"), body));
     auto *open = new QPushButton(buttonCaption(QStringLiteral("Open")), body);
     open->setObjectName(QStringLiteral("documentSinkOpen"));
     open->setProperty("kvRole", "secondary");

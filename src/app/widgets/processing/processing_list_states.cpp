@@ -147,28 +147,9 @@ QWidget *centredContent(const QString &objectName, int maxWidth, QWidget *parent
     return outer;
 }
 
-namespace {
-
-// Takes every item out of `layout`, its nested layouts' too; the widgets go once control
-// returns to the event loop.
-void emptyLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            emptyLayout(inner);
-        }
-        delete item;
-    }
-}
-
-} // namespace
-
 QList<QVBoxLayout *> openColumns(QHBoxLayout *row, int count, int spacing)
 {
-    emptyLayout(row);
+    Kit::clearLayout(row);
     QList<QVBoxLayout *> columns;
     for (int c = 0; c < qMax(1, count); ++c) {
         auto *stack = Kit::column(nullptr, spacing);

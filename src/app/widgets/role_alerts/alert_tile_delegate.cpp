@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/item_row_metrics.h"
 #include "widgets/role_alerts/alert_list_model.h"
 #include "widgets/role_alerts/alert_tile.h"
 
@@ -14,21 +15,6 @@ constexpr int kAlertTilePadding = 14;
 constexpr int kAlertTileSpacing = 12;
 constexpr int kAlertTileChevron = 16;
 constexpr int kAlertTileDot = 8;
-
-int alertTileRowWidth(const QStyleOptionViewItem &option)
-{
-    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-        return view->viewport()->width();
-    return option.rect.width();
-}
-
-QFont alertTileFont(int pixelSize, QFont::Weight weight)
-{
-    QFont font(AppTheme::fontFamily());
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 
 int alertTextHeight(const QFont &font, int width, const QString &text)
 {
@@ -43,10 +29,10 @@ int alertTextHeight(const QFont &font, int width, const QString &text)
 
 AlertTileDelegate::AlertTileDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
-    , m_titleBold(alertTileFont(15, QFont::Bold))
-    , m_titleSemi(alertTileFont(15, QFont::DemiBold))
-    , m_body(alertTileFont(13, QFont::Normal))
-    , m_time(alertTileFont(12, QFont::Normal))
+    , m_titleBold(ItemRowMetrics::font(15, QFont::Bold))
+    , m_titleSemi(ItemRowMetrics::font(15, QFont::DemiBold))
+    , m_body(ItemRowMetrics::font(13, QFont::Normal))
+    , m_time(ItemRowMetrics::font(12, QFont::Normal))
 {
 }
 
@@ -99,7 +85,7 @@ AlertTileDelegate::Layout AlertTileDelegate::layout(const QRect &itemRect, const
 
 QSize AlertTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int width = alertTileRowWidth(option);
+    const int width = ItemRowMetrics::rowWidth(option);
     const Layout l = layout(QRect(0, 0, width, 100000), index);
     return {width, l.card.height() + gap};
 }
