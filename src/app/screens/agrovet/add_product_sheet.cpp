@@ -164,6 +164,11 @@ AddProductSheet::AddProductSheet(AppState &state, std::optional<QVariantMap> pro
     render();
 }
 
+ResponsiveModal *AddProductSheet::modal() const
+{
+    return m_modal;
+}
+
 QLineEdit *AddProductSheet::addField(QWidget *page, QVBoxLayout *column, const QString &label, const QString &hint,
                                      const QString &name)
 {

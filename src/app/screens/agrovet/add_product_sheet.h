@@ -37,7 +37,7 @@ public:
     QString brandTag() const { return m_brand; }
     QString imageAddress() const { return m_imageAddress; }
     QString presetIcon() const { return m_presetIcon; }
-    ResponsiveModal *modal() const { return m_modal; }
+    ResponsiveModal *modal() const;
 
     void nextStep();
     void previousStep();
