@@ -1,5 +1,7 @@
 #include "services/admin/review_rules.h"
 
+#include "utils/word_match.h"
+
 #include <QtCore/QHash>
 
 #include <algorithm>
@@ -55,13 +57,7 @@ BadgeColors reviewStatusColors(const QString &status)
 BadgeColors workspaceStatusColors(const QString &status)
 {
     const QString s = status.trimmed().toLower();
-    auto among = [&s](std::initializer_list<const char *> words) {
-        for (const char *w : words) {
-            if (s == QLatin1String(w))
-                return true;
-        }
-        return false;
-    };
+    const auto among = [&s](std::initializer_list<const char *> words) { return WordMatch::isOneOf(s, words); };
     if (among({"verified", "approved", "active"}))
         return {0xFFDCFCE7, 0xFF166534};
     if (among({"submitted", "under_review", "pending audit", "pending"}))

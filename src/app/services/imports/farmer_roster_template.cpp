@@ -75,30 +75,26 @@ struct RosterXlsxFunctions {
 
 const RosterXlsxFunctions &xlsx()
 {
-    static const std::optional<RosterXlsxFunctions> loaded = []() -> std::optional<RosterXlsxFunctions> {
-        SystemLibrary library(SystemLibraryNames::xlsxwriter);
-        RosterXlsxFunctions f;
-        KAVENDU_RESOLVE(library, f, format_set_align);
-        KAVENDU_RESOLVE(library, f, format_set_bg_color);
-        KAVENDU_RESOLVE(library, f, format_set_bold);
-        KAVENDU_RESOLVE(library, f, format_set_font_color);
-        KAVENDU_RESOLVE(library, f, format_set_font_size);
-        KAVENDU_RESOLVE(library, f, format_set_italic);
-        KAVENDU_RESOLVE(library, f, format_set_text_wrap);
-        KAVENDU_RESOLVE(library, f, lxw_strerror);
-        KAVENDU_RESOLVE(library, f, workbook_add_format);
-        KAVENDU_RESOLVE(library, f, workbook_add_worksheet);
-        KAVENDU_RESOLVE(library, f, workbook_close);
-        KAVENDU_RESOLVE(library, f, workbook_new_opt);
-        KAVENDU_RESOLVE(library, f, worksheet_set_column);
-        KAVENDU_RESOLVE(library, f, worksheet_set_row);
-        KAVENDU_RESOLVE(library, f, worksheet_write_string);
-        if (!library.complete()) {
-            qCWarning(lcRosterImport).noquote() << QStringLiteral("[RosterImport] Workbooks cannot be written: ") + library.failure();
-            return std::nullopt;
-        }
-        return f;
-    }();
+    static const std::optional<RosterXlsxFunctions> loaded = SystemLibrary::loadTable<RosterXlsxFunctions>(
+        SystemLibraryNames::xlsxwriter,
+        [](SystemLibrary &library, RosterXlsxFunctions &f) {
+            KAVENDU_RESOLVE(library, f, format_set_align);
+            KAVENDU_RESOLVE(library, f, format_set_bg_color);
+            KAVENDU_RESOLVE(library, f, format_set_bold);
+            KAVENDU_RESOLVE(library, f, format_set_font_color);
+            KAVENDU_RESOLVE(library, f, format_set_font_size);
+            KAVENDU_RESOLVE(library, f, format_set_italic);
+            KAVENDU_RESOLVE(library, f, format_set_text_wrap);
+            KAVENDU_RESOLVE(library, f, lxw_strerror);
+            KAVENDU_RESOLVE(library, f, workbook_add_format);
+            KAVENDU_RESOLVE(library, f, workbook_add_worksheet);
+            KAVENDU_RESOLVE(library, f, workbook_close);
+            KAVENDU_RESOLVE(library, f, workbook_new_opt);
+            KAVENDU_RESOLVE(library, f, worksheet_set_column);
+            KAVENDU_RESOLVE(library, f, worksheet_set_row);
+            KAVENDU_RESOLVE(library, f, worksheet_write_string);
+        },
+        [](const QString &failure) { qCWarning(lcRosterImport).noquote() << QStringLiteral("[RosterImport] Workbooks cannot be written: ") + failure; });
     if (!loaded)
         throw std::runtime_error("The roster template could not be written: the workbook writer is missing on this computer.");
     return *loaded;

@@ -1,5 +1,8 @@
 #include "services/more/exporter_more_profile.h"
 
+#include "utils/json_numbers.h"
+#include "utils/word_match.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 
@@ -20,18 +23,7 @@ std::optional<QString> textField(const QVariantMap &row, const char *key)
 
 std::optional<double> numberField(const QVariantMap &row, const char *key)
 {
-    const QVariant v = row.value(QLatin1String(key));
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    const int type = v.typeId();
-    if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
-        || type == QMetaType::ULongLong || type == QMetaType::Float)
-        return v.toDouble();
-    bool ok = false;
-    const double parsed = v.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(parsed))
-        return std::nullopt;
-    return parsed;
+    return JsonNumbers::realOf(row.value(QLatin1String(key)));
 }
 
 } // namespace
@@ -107,13 +99,7 @@ QString ExporterMoreProfile::applicationStatusLabel(const QString &accessStateNa
 QString ExporterMoreProfile::humanizeStatus(const QString &status)
 {
     const QString s = status.toLower();
-    auto is = [&s](std::initializer_list<const char *> words) {
-        for (const char *w : words) {
-            if (s == QLatin1String(w))
-                return true;
-        }
-        return false;
-    };
+    const auto is = [&s](std::initializer_list<const char *> words) { return WordMatch::isOneOf(s, words); };
     if (is({"verified", "active", "approved"}))
         return QStringLiteral("Approved");
     if (is({"submitted", "pending_verification", "pending", "under_review"}))

@@ -1,6 +1,7 @@
 #include "services/processing/processor_desk_rules.h"
 
 #include "services/processing/processing_figures.h"
+#include "utils/json_numbers.h"
 #include "utils/number_text.h"
 
 #include <QtCore/QFileInfo>
@@ -44,17 +45,8 @@ int initialTab(const QVariant &arguments)
     if (arguments.metaType().id() != QMetaType::QVariantMap)
         return 0;
     const QVariant tab = arguments.toMap().value(QStringLiteral("initialTab"));
-    switch (tab.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong: {
-        const qlonglong index = tab.toLongLong();
-        return index >= 0 && index <= 2 ? int(index) : 0;
-    }
-    default:
-        return 0;
-    }
+    const std::optional<qint64> index = JsonNumbers::heldInteger(tab);
+    return index && *index >= 0 && *index <= 2 ? int(*index) : 0;
 }
 
 QList<QVariantMap> activeRuns(const QList<QVariantMap> &lots)
