@@ -1,5 +1,7 @@
 #include "services/farmer/activity_ledger_rules.h"
 
+#include "utils/key_table.h"
+
 #include <QtCore/QHash>
 
 namespace {
@@ -115,7 +117,7 @@ namespace {
 
 // How each activity type is shown: its colour and its icon.
 struct ActivityTypeLook {
-    const char *type;
+    const char *key; // the activity type
     QRgb colour;
     const char *icon;
 };
@@ -125,26 +127,17 @@ constexpr ActivityTypeLook kActivityTypeLooks[] = {
     {"Pest Control", 0xFFFFA000, "bug"},     {"Irrigation", 0xFF0284C7, "waves"}, {"Soil Prep", 0xFF7A5230, "landscape"},
 };
 
-const ActivityTypeLook *activityTypeLook(const QString &type)
-{
-    for (const ActivityTypeLook &look : kActivityTypeLooks) {
-        if (type == QLatin1String(look.type))
-            return &look;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 QRgb typeColor(const QString &type)
 {
-    const ActivityTypeLook *look = activityTypeLook(type);
+    const ActivityTypeLook *look = KeyTable::find(kActivityTypeLooks, type);
     return look ? look->colour : 0xFF15803D;
 }
 
 QString typeIcon(const QString &type)
 {
-    const ActivityTypeLook *look = activityTypeLook(type);
+    const ActivityTypeLook *look = KeyTable::find(kActivityTypeLooks, type);
     return look ? QString::fromLatin1(look->icon) : QStringLiteral("eco");
 }
 

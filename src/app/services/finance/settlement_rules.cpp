@@ -4,6 +4,7 @@
 #include "services/coffee_product_form.h"
 #include "services/finance/finance_labels.h"
 #include "services/finance/finance_values.h"
+#include "utils/key_table.h"
 
 namespace SettlementRules {
 
@@ -183,7 +184,7 @@ namespace {
 
 // The settlement triggers in the dialog's order: the value, its card label and its dialog label.
 struct SettlementTrigger {
-    const char *value;
+    const char *key; // the trigger's value
     const char *card;
     const char *dialog;
 };
@@ -194,15 +195,6 @@ constexpr SettlementTrigger kSettlementTriggers[] = {
     {"buyer_sale", "Buyer sale", "Pay after buyer sale approval"},
 };
 
-const SettlementTrigger *settlementTrigger(const QString &value)
-{
-    for (const SettlementTrigger &trigger : kSettlementTriggers) {
-        if (value == QLatin1String(trigger.value))
-            return &trigger;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 const QStringList &triggerValues()
@@ -210,7 +202,7 @@ const QStringList &triggerValues()
     static const QStringList values = [] {
         QStringList all;
         for (const SettlementTrigger &trigger : kSettlementTriggers)
-            all.append(QLatin1String(trigger.value));
+            all.append(QLatin1String(trigger.key));
         return all;
     }();
     return values;
@@ -218,14 +210,14 @@ const QStringList &triggerValues()
 
 QString triggerCardLabel(const QVariant &trigger)
 {
-    const SettlementTrigger *known = settlementTrigger(raw(trigger));
+    const SettlementTrigger *known = KeyTable::find(kSettlementTriggers, raw(trigger));
     return known ? QString::fromLatin1(known->card) : QStringLiteral("Unknown trigger");
 }
 
 QString triggerDialogLabel(const QString &trigger)
 {
     // Any other value reads as the first trigger, facility acceptance.
-    const SettlementTrigger *known = settlementTrigger(trigger);
+    const SettlementTrigger *known = KeyTable::find(kSettlementTriggers, trigger);
     return QString::fromLatin1((known ? known : &kSettlementTriggers[0])->dialog);
 }
 

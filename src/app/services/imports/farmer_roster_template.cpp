@@ -1,6 +1,7 @@
 #include "services/imports/farmer_roster_template.h"
 
 #include "platform/system_library.h"
+#include "utils/key_table.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,15 +218,13 @@ QStringList FarmerRosterTemplate::readMeLines()
 
 QString FarmerRosterTemplate::stepBandColor(const QString &band)
 {
-    if (band == QLatin1String("0 Personal"))
-        return QStringLiteral("#DBEAFE");
-    if (band == QLatin1String("1 Farm"))
-        return QStringLiteral("#DCFCE7");
-    if (band == QLatin1String("3 Plot"))
-        return QStringLiteral("#FEF3C7");
-    if (band == QLatin1String("4 EUDR"))
-        return QStringLiteral("#EDE9FE");
-    return QStringLiteral("#E2E8F0");
+    // The header fill of each step band.
+    static constexpr struct {
+        const char *key; // the band
+        const char *colour;
+    } fills[] = {{"0 Personal", "#DBEAFE"}, {"1 Farm", "#DCFCE7"}, {"3 Plot", "#FEF3C7"}, {"4 EUDR", "#EDE9FE"}};
+    const auto *fill = KeyTable::find(fills, band);
+    return fill ? QString::fromLatin1(fill->colour) : QStringLiteral("#E2E8F0");
 }
 
 lxw_format *FarmerRosterTemplate::stepBandStyle(lxw_workbook *workbook, const QString &band)

@@ -1,6 +1,7 @@
 #include "services/more/exporter_more_profile.h"
 
 #include "utils/json_numbers.h"
+#include "utils/key_table.h"
 #include "utils/word_match.h"
 
 #include <QtCore/QRegularExpression>
@@ -116,15 +117,12 @@ QString ExporterMoreProfile::humanizeStatus(const QString &status)
 
 QString ExporterMoreProfile::humanizeAccessState(const QString &name)
 {
-    if (name == QLatin1String("verified"))
-        return QStringLiteral("Approved");
-    if (name == QLatin1String("underReview"))
-        return QStringLiteral("Under review");
-    if (name == QLatin1String("rejected"))
-        return QStringLiteral("Rejected");
-    if (name == QLatin1String("suspended"))
-        return QStringLiteral("Suspended");
-    if (name == QLatin1String("draft") || name == QLatin1String("notStarted"))
-        return QStringLiteral("Incomplete");
-    return name;
+    // What each access state reads as; any other name is shown as it is.
+    static constexpr struct {
+        const char *key; // the access state's name
+        const char *shown;
+    } states[] = {{"verified", "Approved"},   {"underReview", "Under review"}, {"rejected", "Rejected"},
+                  {"suspended", "Suspended"}, {"draft", "Incomplete"},         {"notStarted", "Incomplete"}};
+    const auto *state = KeyTable::find(states, name);
+    return state ? QString::fromLatin1(state->shown) : name;
 }
