@@ -1,5 +1,6 @@
 #include "services/admin/review_rules.h"
 
+#include "utils/number_text.h"
 #include "utils/word_match.h"
 
 #include <QtCore/QHash>
@@ -207,11 +208,7 @@ std::optional<double> plotArea(const QVariant &entry)
     const QVariantMap plot = entry.toMap();
     if (!present(plot, QStringLiteral("area")))
         return std::nullopt;
-    bool ok = false;
-    const double value = plot.value(QStringLiteral("area")).toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return NumberText::finiteReal(plot.value(QStringLiteral("area")).toString());
 }
 } // namespace
 
