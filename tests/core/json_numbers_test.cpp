@@ -89,4 +89,23 @@ TEST(JsonNumbers, OnlyNumberTypesHoldANumber)
         EXPECT_EQ(JsonNumbers::holdsNumber(c.value), c.expected) << c.value.typeName();
 }
 
+TEST(JsonNumbers, RealOfReadsAHeldNumberOrAFiniteText)
+{
+    const struct {
+        QVariant value;
+        std::optional<double> expected;
+    } cases[] = {
+        {QVariant(2.5), 2.5},
+        {QVariant(int(-7)), -7.0},
+        {QVariant(QStringLiteral(" 12.5 ")), 12.5},
+        {QVariant(QStringLiteral("12,5")), std::nullopt},
+        {QVariant(QStringLiteral("inf")), std::nullopt},
+        {QVariant(QString()), std::nullopt},
+        {QVariant::fromValue(nullptr), std::nullopt},
+        {QVariant(), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(JsonNumbers::realOf(c.value), c.expected) << c.value.typeName() << ' ' << c.value.toString().toStdString();
+}
+
 } // namespace

@@ -46,4 +46,26 @@ TEST(SystemLibrary, NamesWhatIsMissing)
     }
 }
 
+TEST(SystemLibrary, LoadTableGivesTheTableOrWarnsAndGivesNone)
+{
+    const struct {
+        const char *library;
+        bool loaded;
+    } cases[] = {{SystemLibraryNames::qrencode, true}, {"libkavendu-absent.so.9", false}};
+    for (const auto &c : cases) {
+        QString warned;
+        const std::optional<QrFunctionsForTest> table = SystemLibrary::loadTable<QrFunctionsForTest>(
+            c.library,
+            [](SystemLibrary &library, QrFunctionsForTest &f) {
+                KAVENDU_RESOLVE(library, f, QRcode_encodeString);
+                KAVENDU_RESOLVE(library, f, QRcode_free);
+            },
+            [&warned](const QString &failure) { warned = failure; });
+        EXPECT_EQ(table.has_value(), c.loaded) << c.library;
+        EXPECT_EQ(warned.isEmpty(), c.loaded) << warned.toStdString();
+        if (table)
+            EXPECT_NE(table->QRcode_free, nullptr);
+    }
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 #include "domain/processing_checkpoint.h"
 
-#include <cmath>
+#include "utils/json_numbers.h"
 
 namespace {
 
@@ -107,31 +107,10 @@ std::optional<QString> ProcessingCheckpoint::text(const QVariant &value)
 
 bool ProcessingCheckpoint::isNumber(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return false;
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
+    return JsonNumbers::holdsNumber(value);
 }
 
 std::optional<double> ProcessingCheckpoint::number(const QVariant &value)
 {
-    if (isNumber(value))
-        return value.toDouble();
-    const std::optional<QString> raw = text(value);
-    if (!raw)
-        return std::nullopt;
-    bool ok = false;
-    const double parsed = raw->trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(parsed))
-        return std::nullopt;
-    return parsed;
+    return JsonNumbers::realOf(value);
 }

@@ -1,5 +1,8 @@
 #include "navigation/route_values.h"
 
+#include "utils/json_numbers.h"
+#include "utils/variant_maps.h"
+
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QStringList>
@@ -8,34 +11,12 @@ namespace RouteValues {
 
 std::optional<QVariantMap> asMap(const QVariant &value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::QVariantMap:
-        return value.toMap();
-    case QMetaType::QVariantHash: {
-        QVariantMap map;
-        const QVariantHash hash = value.toHash();
-        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-            map.insert(it.key(), it.value());
-        return map;
-    }
-    case QMetaType::QJsonObject:
-        return value.toJsonObject().toVariantMap();
-    default:
-        return std::nullopt;
-    }
+    return VariantMaps::asMap(value);
 }
 
 bool isInteger(const QVariant &value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
+    return JsonNumbers::heldInteger(value).has_value();
 }
 
 std::optional<QString> textForm(const QVariant &value)

@@ -51,25 +51,21 @@ struct CryptoFunctions {
 
 const CryptoFunctions &crypto()
 {
-    static const std::optional<CryptoFunctions> loaded = []() -> std::optional<CryptoFunctions> {
-        SystemLibrary library(SystemLibraryNames::crypto);
-        CryptoFunctions f;
-        KAVENDU_RESOLVE(library, f, EVP_CIPHER_CTX_new);
-        KAVENDU_RESOLVE(library, f, EVP_CIPHER_CTX_free);
-        KAVENDU_RESOLVE(library, f, EVP_CIPHER_CTX_ctrl);
-        KAVENDU_RESOLVE(library, f, EVP_aes_256_gcm);
-        KAVENDU_RESOLVE(library, f, EVP_EncryptInit_ex);
-        KAVENDU_RESOLVE(library, f, EVP_EncryptUpdate);
-        KAVENDU_RESOLVE(library, f, EVP_EncryptFinal_ex);
-        KAVENDU_RESOLVE(library, f, EVP_DecryptInit_ex);
-        KAVENDU_RESOLVE(library, f, EVP_DecryptUpdate);
-        KAVENDU_RESOLVE(library, f, EVP_DecryptFinal_ex);
-        if (!library.complete()) {
-            qCWarning(lcSecureStore).noquote() << QStringLiteral("[SecureStore] Encryption is unavailable: ") + library.failure();
-            return std::nullopt;
-        }
-        return f;
-    }();
+    static const std::optional<CryptoFunctions> loaded = SystemLibrary::loadTable<CryptoFunctions>(
+        SystemLibraryNames::crypto,
+        [](SystemLibrary &library, CryptoFunctions &f) {
+            KAVENDU_RESOLVE(library, f, EVP_CIPHER_CTX_new);
+            KAVENDU_RESOLVE(library, f, EVP_CIPHER_CTX_free);
+            KAVENDU_RESOLVE(library, f, EVP_CIPHER_CTX_ctrl);
+            KAVENDU_RESOLVE(library, f, EVP_aes_256_gcm);
+            KAVENDU_RESOLVE(library, f, EVP_EncryptInit_ex);
+            KAVENDU_RESOLVE(library, f, EVP_EncryptUpdate);
+            KAVENDU_RESOLVE(library, f, EVP_EncryptFinal_ex);
+            KAVENDU_RESOLVE(library, f, EVP_DecryptInit_ex);
+            KAVENDU_RESOLVE(library, f, EVP_DecryptUpdate);
+            KAVENDU_RESOLVE(library, f, EVP_DecryptFinal_ex);
+        },
+        [](const QString &failure) { qCWarning(lcSecureStore).noquote() << QStringLiteral("[SecureStore] Encryption is unavailable: ") + failure; });
     if (!loaded)
         throw SecureStoreError("encryption is not available on this computer");
     return *loaded;

@@ -4,6 +4,7 @@
 #include <QtCore/QStringList>
 
 #include <memory>
+#include <optional>
 
 class QLibrary;
 
@@ -14,10 +15,10 @@ class QLibrary;
 // resolved the first time (the device module's way, for plain C libraries).
 //
 //     struct Functions { KAVENDU_SYSTEM_FUNCTION(QRcode_free); ... };
-//     SystemLibrary library(SystemLibraryNames::qrencode);
-//     Functions f;
-//     KAVENDU_RESOLVE(library, f, QRcode_free);
-//     if (!library.complete()) ... library.failure() ...
+//     static const std::optional<Functions> loaded = SystemLibrary::loadTable<Functions>(
+//         SystemLibraryNames::qrencode,
+//         [](SystemLibrary &library, Functions &f) { KAVENDU_RESOLVE(library, f, QRcode_free); },
+//         [](const QString &failure) { ... log failure ... });
 //
 // The library names are the files' SONAMEs, given by the build.
 namespace SystemLibraryNames {
@@ -42,6 +43,21 @@ public:
     Function *function(const char *name)
     {
         return reinterpret_cast<Function *>(resolve(name));
+    }
+
+    // The function table `Table` of the library `soname`, filled by `resolveAll(library, table)`;
+    // none, after `warn(failure())`, when the library or a function of the table is missing.
+    template <typename Table, typename ResolveAll, typename Warn>
+    static std::optional<Table> loadTable(const char *soname, ResolveAll resolveAll, Warn warn)
+    {
+        SystemLibrary library(soname);
+        Table functions;
+        resolveAll(library, functions);
+        if (!library.complete()) {
+            warn(library.failure());
+            return std::nullopt;
+        }
+        return functions;
     }
 
     // Every function asked for was found.

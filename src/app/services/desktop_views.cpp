@@ -1,29 +1,73 @@
 #include "services/desktop_views.h"
 
+#include <cstddef>
+
 namespace DesktopViews {
+
+namespace {
+
+// The views of a desktop's bottom tabs, in tab order: a tab shows its view (a tab out of
+// range the first), and a view not among them has no tab.
+template <typename View, std::size_t N>
+View viewAtTab(const View (&tabs)[N], int tab)
+{
+    return tab > 0 && tab < int(N) ? tabs[tab] : tabs[0];
+}
+
+template <typename View, std::size_t N>
+std::optional<int> tabOfView(const View (&tabs)[N], View view)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (tabs[i] == view)
+            return int(i);
+    }
+    return std::nullopt;
+}
+
+constexpr FarmerDesktopView kFarmerTabs[] = {FarmerDesktopView::overview, FarmerDesktopView::activityLedger,
+                                             FarmerDesktopView::gisMapping, FarmerDesktopView::syncCenter,
+                                             FarmerDesktopView::settings};
+constexpr AgrovetDesktopView kAgrovetTabs[] = {AgrovetDesktopView::dashboard, AgrovetDesktopView::catalog,
+                                               AgrovetDesktopView::creditRequests, AgrovetDesktopView::syncCenter,
+                                               AgrovetDesktopView::settings};
+// The cooperative's tabs; a dry mill's group several views under each tab.
+constexpr AggregatorDesktopView kAggregatorTabs[] = {AggregatorDesktopView::dashboard, AggregatorDesktopView::batches,
+                                                     AggregatorDesktopView::qrScanner, AggregatorDesktopView::syncCenter,
+                                                     AggregatorDesktopView::facilitySettings};
+constexpr ExporterDesktopView kExporterTabs[] = {ExporterDesktopView::dashboard, ExporterDesktopView::incoming,
+                                                 ExporterDesktopView::inventory, ExporterDesktopView::quarantine,
+                                                 ExporterDesktopView::settings};
+
+} // namespace
 
 FarmerDesktopView farmerViewForTab(int tab)
 {
-    using V = FarmerDesktopView;
-    switch (tab) {
-    case 1: return V::activityLedger;
-    case 2: return V::gisMapping;
-    case 3: return V::syncCenter;
-    case 4: return V::settings;
-    default: return V::overview;
-    }
+    return viewAtTab(kFarmerTabs, tab);
 }
 
 AgrovetDesktopView agrovetViewForTab(int tab)
 {
-    using V = AgrovetDesktopView;
-    switch (tab) {
-    case 1: return V::catalog;
-    case 2: return V::creditRequests;
-    case 3: return V::syncCenter;
-    case 4: return V::settings;
-    default: return V::dashboard;
-    }
+    return viewAtTab(kAgrovetTabs, tab);
+}
+
+ExporterDesktopView exporterViewForTab(int tab)
+{
+    return viewAtTab(kExporterTabs, tab);
+}
+
+std::optional<int> farmerTabForView(FarmerDesktopView view)
+{
+    return tabOfView(kFarmerTabs, view);
+}
+
+std::optional<int> agrovetTabForView(AgrovetDesktopView view)
+{
+    return tabOfView(kAgrovetTabs, view);
+}
+
+std::optional<int> exporterTabForView(ExporterDesktopView view)
+{
+    return tabOfView(kExporterTabs, view);
 }
 
 AggregatorDesktopView aggregatorViewForTab(int tab, bool atDryMill)
@@ -38,52 +82,7 @@ AggregatorDesktopView aggregatorViewForTab(int tab, bool atDryMill)
         default: return V::processingRuns;
         }
     }
-    switch (tab) {
-    case 1: return V::batches;
-    case 2: return V::qrScanner;
-    case 3: return V::syncCenter;
-    case 4: return V::facilitySettings;
-    default: return V::dashboard;
-    }
-}
-
-ExporterDesktopView exporterViewForTab(int tab)
-{
-    using V = ExporterDesktopView;
-    switch (tab) {
-    case 1: return V::incoming;
-    case 2: return V::inventory;
-    case 3: return V::quarantine;
-    case 4: return V::settings;
-    default: return V::dashboard;
-    }
-}
-
-std::optional<int> farmerTabForView(FarmerDesktopView view)
-{
-    using V = FarmerDesktopView;
-    switch (view) {
-    case V::overview: return 0;
-    case V::activityLedger: return 1;
-    case V::gisMapping: return 2;
-    case V::syncCenter: return 3;
-    case V::settings: return 4;
-    default: return std::nullopt;
-    }
-}
-
-std::optional<int> agrovetTabForView(AgrovetDesktopView view)
-{
-    using V = AgrovetDesktopView;
-    switch (view) {
-    case V::dashboard: return 0;
-    case V::catalog: return 1;
-    case V::creditRequests: return 2;
-    case V::syncCenter: return 3;
-    case V::settings: return 4;
-    case V::storeProfile: break;
-    }
-    return std::nullopt;
+    return viewAtTab(kAggregatorTabs, tab);
 }
 
 std::optional<int> aggregatorTabForView(AggregatorDesktopView view, bool atDryMill)
@@ -119,27 +118,7 @@ std::optional<int> aggregatorTabForView(AggregatorDesktopView view, bool atDryMi
             return std::nullopt;
         }
     }
-    switch (view) {
-    case V::dashboard: return 0;
-    case V::batches: return 1;
-    case V::qrScanner: return 2;
-    case V::syncCenter: return 3;
-    case V::facilitySettings: return 4;
-    default: return std::nullopt;
-    }
-}
-
-std::optional<int> exporterTabForView(ExporterDesktopView view)
-{
-    using V = ExporterDesktopView;
-    switch (view) {
-    case V::dashboard: return 0;
-    case V::incoming: return 1;
-    case V::inventory: return 2;
-    case V::quarantine: return 3;
-    case V::settings: return 4;
-    default: return std::nullopt;
-    }
+    return tabOfView(kAggregatorTabs, view);
 }
 
 AggregatorDesktopView dryMillReplacement(AggregatorDesktopView view)

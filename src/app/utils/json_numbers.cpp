@@ -1,5 +1,7 @@
 #include "utils/json_numbers.h"
 
+#include "utils/number_text.h"
+
 #include <cmath>
 
 namespace JsonNumbers {
@@ -70,6 +72,15 @@ bool holdsNumber(const QVariant &value)
 {
     const int type = value.metaType().id();
     return type == QMetaType::Double || type == QMetaType::Float || heldInteger(value).has_value();
+}
+
+std::optional<double> realOf(const QVariant &value)
+{
+    if (holdsNumber(value))
+        return value.toDouble();
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return NumberText::finiteReal(value.toString());
 }
 
 } // namespace JsonNumbers

@@ -33,4 +33,8 @@ std::optional<qint64> heldInteger(const QVariant &value);
 // or their unsigned kinds); a numeric text or a bool is no number.
 bool holdsNumber(const QVariant &value);
 
+// The number `value` holds, or else the finite number its text is (blanks around it aside,
+// read in the C locale); none for an absent value or any other text.
+std::optional<double> realOf(const QVariant &value);
+
 } // namespace JsonNumbers

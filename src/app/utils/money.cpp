@@ -72,17 +72,30 @@ bool moneyIsDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// A whole amount, when it fits.
+std::optional<Money> moneyOfWhole(Wide whole)
+{
+    const std::optional<qint64> units = moneyNarrow(whole * Money::kScale);
+    if (!units)
+        return std::nullopt;
+    return Money::fromUnits(*units);
+}
+
+// Steps past a sign at `i`, if there is one; true for a minus.
+bool moneyTakeSign(QStringView s, qsizetype &i)
+{
+    if (i >= s.size() || (s[i] != u'+' && s[i] != u'-'))
+        return false;
+    return s[i++] == u'-';
+}
+
 } // namespace
 
 std::optional<Money> Money::parse(QStringView text)
 {
     const QStringView s = text.trimmed();
     qsizetype i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
-        negative = s[i] == u'-';
-        ++i;
-    }
+    const bool negative = moneyTakeSign(s, i);
     QString digits;
     qsizetype fractionDigits = 0;
     bool anyDigit = false;
@@ -103,11 +116,7 @@ std::optional<Money> Money::parse(QStringView text)
     qint64 exponent = 0;
     if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
         ++i;
-        bool negativeExponent = false;
-        if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
-            negativeExponent = s[i] == u'-';
-            ++i;
-        }
+        const bool negativeExponent = moneyTakeSign(s, i);
         if (i >= s.size() || !moneyIsDigit(s[i]))
             return std::nullopt;
         while (i < s.size() && moneyIsDigit(s[i])) {
@@ -166,12 +175,8 @@ std::optional<Money> Money::fromJson(const QJsonValue &value)
         return std::nullopt;
     // The JSON reader keeps integers that fit as integers; they need no decimal text.
     const QVariant number = value.toVariant();
-    if (number.typeId() == QMetaType::LongLong) {
-        const std::optional<qint64> units = moneyNarrow(Wide(number.toLongLong()) * kScale);
-        if (!units)
-            return std::nullopt;
-        return Money(*units);
-    }
+    if (number.typeId() == QMetaType::LongLong)
+        return moneyOfWhole(Wide(number.toLongLong()));
     return fromDouble(value.toDouble());
 }
 
@@ -185,22 +190,14 @@ std::optional<Money> Money::fromVariant(const QVariant &value)
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::Long:
-    case QMetaType::LongLong: {
-        const std::optional<qint64> units = moneyNarrow(Wide(value.toLongLong()) * kScale);
-        if (!units)
-            return std::nullopt;
-        return Money(*units);
-    }
+    case QMetaType::LongLong:
+        return moneyOfWhole(Wide(value.toLongLong()));
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::UChar:
     case QMetaType::ULong:
-    case QMetaType::ULongLong: {
-        const std::optional<qint64> units = moneyNarrow(Wide(value.toULongLong()) * kScale);
-        if (!units)
-            return std::nullopt;
-        return Money(*units);
-    }
+    case QMetaType::ULongLong:
+        return moneyOfWhole(Wide(value.toULongLong()));
     case QMetaType::Double:
     case QMetaType::Float:
         return fromDouble(value.toDouble());
@@ -285,11 +282,7 @@ std::optional<qint64> parseWholeNumber(QStringView text)
 {
     const QStringView s = text.trimmed();
     qsizetype i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
-        negative = s[i] == u'-';
-        ++i;
-    }
+    const bool negative = moneyTakeSign(s, i);
     if (i >= s.size())
         return std::nullopt;
     Wide value = 0;

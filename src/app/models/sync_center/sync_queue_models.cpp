@@ -178,41 +178,33 @@ bool UnsyncedActivityFilter::filterAcceptsRow(int sourceRow, const QModelIndex &
 
 // ---- history ---------------------------------------------------------------------------
 
-SyncHistoryModel::SyncHistoryModel(QObject *parent) : QAbstractListModel(parent) {}
+SyncHistoryModel::SyncHistoryModel(QObject *parent) : RowListModel<QString>(parent) {}
 
 void SyncHistoryModel::setLines(const QStringList &lines)
 {
-    if (lines.isSharedWith(m_lines))
+    if (lines.isSharedWith(m_rows))
         return;
-    const qsizetype added = lines.size() - m_lines.size();
+    const qsizetype added = lines.size() - m_rows.size();
     bool prepended = added > 0;
-    for (qsizetype i = 0; prepended && i < m_lines.size(); ++i)
-        prepended = lines.at(added + i) == m_lines.at(i);
+    for (qsizetype i = 0; prepended && i < m_rows.size(); ++i)
+        prepended = lines.at(added + i) == m_rows.at(i);
     if (prepended) {
         beginInsertRows({}, 0, int(added - 1));
-        m_lines = lines;
+        m_rows = lines;
         endInsertRows();
         return;
     }
-    if (lines == m_lines) {
-        m_lines = lines;
+    if (lines == m_rows) {
+        m_rows = lines;
         return;
     }
     beginResetModel();
-    m_lines = lines;
+    m_rows = lines;
     endResetModel();
 }
 
-int SyncHistoryModel::rowCount(const QModelIndex &parent) const
+QVariant SyncHistoryModel::rowData(const QString &line, int role) const
 {
-    return parent.isValid() ? 0 : int(m_lines.size());
-}
-
-QVariant SyncHistoryModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_lines.size())
-        return {};
-    const QString &line = m_lines.at(index.row());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return line;
     // The mark says what the line reports: a run that went through, one that stopped, or

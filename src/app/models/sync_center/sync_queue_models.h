@@ -8,6 +8,7 @@
 #include "models/keyed_list_model.h"
 #include "services/farmer/activity_entry.h"
 #include "services/models/outbox_event.h"
+#include "utils/row_list_model.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QConcatenateTablesProxyModel>
@@ -105,7 +106,8 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 };
 
-class SyncHistoryModel : public QAbstractListModel
+// One row per log line.
+class SyncHistoryModel : public RowListModel<QString>
 {
     Q_OBJECT
 public:
@@ -114,11 +116,8 @@ public:
     // The log lines, newest first. Lines added at the top since the last call are inserted.
     void setLines(const QStringList &lines);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-
-private:
-    QStringList m_lines;
+protected:
+    QVariant rowData(const QString &line, int role) const override;
 };
 
 // The pending upload queue of the sync centre: the queued events first, then the unsynced

@@ -32,20 +32,16 @@ struct QrEncoderFunctions {
 
 const QrEncoderFunctions &qrencode()
 {
-    static const std::optional<QrEncoderFunctions> loaded = []() -> std::optional<QrEncoderFunctions> {
-        SystemLibrary library(SystemLibraryNames::qrencode);
-        QrEncoderFunctions f;
-        KAVENDU_RESOLVE(library, f, QRinput_new2);
-        KAVENDU_RESOLVE(library, f, QRinput_append);
-        KAVENDU_RESOLVE(library, f, QRinput_free);
-        KAVENDU_RESOLVE(library, f, QRcode_encodeInput);
-        KAVENDU_RESOLVE(library, f, QRcode_free);
-        if (!library.complete()) {
-            qWarning().noquote() << QStringLiteral("[QrEncoder] QR codes are unavailable: ") + library.failure();
-            return std::nullopt;
-        }
-        return f;
-    }();
+    static const std::optional<QrEncoderFunctions> loaded = SystemLibrary::loadTable<QrEncoderFunctions>(
+        SystemLibraryNames::qrencode,
+        [](SystemLibrary &library, QrEncoderFunctions &f) {
+            KAVENDU_RESOLVE(library, f, QRinput_new2);
+            KAVENDU_RESOLVE(library, f, QRinput_append);
+            KAVENDU_RESOLVE(library, f, QRinput_free);
+            KAVENDU_RESOLVE(library, f, QRcode_encodeInput);
+            KAVENDU_RESOLVE(library, f, QRcode_free);
+        },
+        [](const QString &failure) { qWarning().noquote() << QStringLiteral("[QrEncoder] QR codes are unavailable: ") + failure; });
     if (!loaded)
         throw std::runtime_error("QR codes cannot be made on this computer.");
     return *loaded;

@@ -1,77 +1,15 @@
 #include "platform/zip/memory_zip.h"
 
 #include "platform/system_library.h"
+#include "platform/zip/memory_zip_stream.h"
 
 #include <QtCore/QDebug>
 
 #include <zip.h>
 
-#include <cstring>
-
 namespace MemoryZip {
 
 namespace {
-
-struct MemoryZipStream
-{
-    QByteArray bytes;
-    qint64 position = 0;
-};
-
-voidpf memoryZipOpen(voidpf opaque, const void *, int)
-{
-    return opaque;
-}
-
-uLong memoryZipRead(voidpf, voidpf stream, void *buffer, uLong size)
-{
-    auto *memory = static_cast<MemoryZipStream *>(stream);
-    const qint64 count = qBound<qint64>(0, memory->bytes.size() - memory->position, qint64(size));
-    std::memcpy(buffer, memory->bytes.constData() + memory->position, size_t(count));
-    memory->position += count;
-    return uLong(count);
-}
-
-uLong memoryZipWrite(voidpf, voidpf stream, const void *buffer, uLong size)
-{
-    auto *memory = static_cast<MemoryZipStream *>(stream);
-    const qint64 end = memory->position + qint64(size);
-    if (end > memory->bytes.size())
-        memory->bytes.resize(end);
-    std::memcpy(memory->bytes.data() + memory->position, buffer, size);
-    memory->position = end;
-    return size;
-}
-
-ZPOS64_T memoryZipTell(voidpf, voidpf stream)
-{
-    return ZPOS64_T(static_cast<MemoryZipStream *>(stream)->position);
-}
-
-long memoryZipSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
-{
-    auto *memory = static_cast<MemoryZipStream *>(stream);
-    qint64 base = 0;
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-        base = memory->position;
-    else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        base = memory->bytes.size();
-    const qint64 target = base + qint64(offset);
-    if (target < 0 || target > memory->bytes.size())
-        return -1;
-    memory->position = target;
-    return 0;
-}
-
-int memoryZipClose(voidpf, voidpf)
-{
-    return 0;
-}
-
-int memoryZipError(voidpf, voidpf)
-{
-    return 0;
-}
 
 // minizip's writer, loaded the first time an archive is made.
 struct MemoryZipFunctions {
@@ -84,20 +22,16 @@ struct MemoryZipFunctions {
 
 const MemoryZipFunctions *minizip()
 {
-    static const std::optional<MemoryZipFunctions> loaded = []() -> std::optional<MemoryZipFunctions> {
-        SystemLibrary library(SystemLibraryNames::minizip);
-        MemoryZipFunctions f;
-        KAVENDU_RESOLVE(library, f, zipOpen2_64);
-        KAVENDU_RESOLVE(library, f, zipOpenNewFileInZip64);
-        KAVENDU_RESOLVE(library, f, zipWriteInFileInZip);
-        KAVENDU_RESOLVE(library, f, zipCloseFileInZip);
-        KAVENDU_RESOLVE(library, f, zipClose);
-        if (!library.complete()) {
-            qWarning().noquote() << QStringLiteral("[MemoryZip] Archives cannot be made: ") + library.failure();
-            return std::nullopt;
-        }
-        return f;
-    }();
+    static const std::optional<MemoryZipFunctions> loaded = SystemLibrary::loadTable<MemoryZipFunctions>(
+        SystemLibraryNames::minizip,
+        [](SystemLibrary &library, MemoryZipFunctions &f) {
+            KAVENDU_RESOLVE(library, f, zipOpen2_64);
+            KAVENDU_RESOLVE(library, f, zipOpenNewFileInZip64);
+            KAVENDU_RESOLVE(library, f, zipWriteInFileInZip);
+            KAVENDU_RESOLVE(library, f, zipCloseFileInZip);
+            KAVENDU_RESOLVE(library, f, zipClose);
+        },
+        [](const QString &failure) { qWarning().noquote() << QStringLiteral("[MemoryZip] Archives cannot be made: ") + failure; });
     return loaded ? &*loaded : nullptr;
 }
 
@@ -106,15 +40,7 @@ const MemoryZipFunctions *minizip()
 std::optional<QByteArray> pack(const QList<Entry> &entries, const QDateTime &stamp)
 {
     MemoryZipStream stream;
-    zlib_filefunc64_def functions{};
-    functions.zopen64_file = memoryZipOpen;
-    functions.zread_file = memoryZipRead;
-    functions.zwrite_file = memoryZipWrite;
-    functions.ztell64_file = memoryZipTell;
-    functions.zseek64_file = memoryZipSeek;
-    functions.zclose_file = memoryZipClose;
-    functions.zerror_file = memoryZipError;
-    functions.opaque = &stream;
+    zlib_filefunc64_def functions = stream.functions();
     const MemoryZipFunctions *f = minizip();
     if (!f)
         return std::nullopt;

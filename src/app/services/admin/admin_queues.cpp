@@ -7,6 +7,7 @@
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
 #include "utils/state_error.h"
+#include "utils/word_match.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -84,13 +85,7 @@ bool adminExporterRowMatches(const QVariantMap &row, const QString &word)
     if (!value.isValid() || value.isNull())
         return false; // a row without a status is in no group
     const QString status = value.toString().toLower();
-    auto among = [&status](std::initializer_list<const char *> words) {
-        for (const char *w : words) {
-            if (status == QLatin1String(w))
-                return true;
-        }
-        return false;
-    };
+    const auto among = [&status](std::initializer_list<const char *> words) { return WordMatch::isOneOf(status, words); };
     if (word == QLatin1String("pending"))
         return among({"submitted", "under_review", "renewal_pending", "pending"});
     if (word == QLatin1String("verified") || word == QLatin1String("active"))

@@ -35,6 +35,16 @@ QJsonObject reviewTicketParams(const QString &category, const QString &path, con
     return params;
 }
 
+// The verdict on one uploaded document, named by the procedure's `idParameter`; no note.
+QJsonObject reviewDocumentParams(const char *idParameter, const QString &documentId, bool verified)
+{
+    QJsonObject params;
+    params.insert(QLatin1String(idParameter), documentId);
+    params.insert(QStringLiteral("p_verified"), verified);
+    params.insert(QStringLiteral("p_note"), QJsonValue(QJsonValue::Null));
+    return params;
+}
+
 // The ticket of an answer, when it is a map that holds one.
 std::optional<QString> reviewTicketOf(const QJsonValue &answer)
 {
@@ -190,10 +200,7 @@ QCoro::Task<QVariantMap> AppStateAdmin::reviewExporterApplicationDecision(QStrin
 
 QCoro::Task<> AppStateAdmin::reviewExporterComplianceDocument(QString documentId, bool verified)
 {
-    QJsonObject params;
-    params.insert(QStringLiteral("p_document_id"), documentId);
-    params.insert(QStringLiteral("p_verified"), verified);
-    params.insert(QStringLiteral("p_note"), QJsonValue(QJsonValue::Null));
+    const QJsonObject params = reviewDocumentParams("p_document_id", documentId, verified);
     co_await adminCore().backendRpc(QStringLiteral("review_exporter_compliance_document"), params);
 }
 
@@ -210,10 +217,7 @@ QCoro::Task<QVariantMap> AppStateAdmin::reviewProcessorApplication(QString appli
 
 QCoro::Task<> AppStateAdmin::reviewProcessorDocument(QString documentId, bool verified)
 {
-    QJsonObject params;
-    params.insert(QStringLiteral("p_document"), documentId);
-    params.insert(QStringLiteral("p_verified"), verified);
-    params.insert(QStringLiteral("p_note"), QJsonValue(QJsonValue::Null));
+    const QJsonObject params = reviewDocumentParams("p_document", documentId, verified);
     co_await adminCore().backendRpc(QStringLiteral("review_processor_document"), params);
 }
 

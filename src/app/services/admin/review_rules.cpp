@@ -1,5 +1,8 @@
 #include "services/admin/review_rules.h"
 
+#include "utils/number_text.h"
+#include "utils/word_match.h"
+
 #include <QtCore/QHash>
 
 #include <algorithm>
@@ -55,13 +58,7 @@ BadgeColors reviewStatusColors(const QString &status)
 BadgeColors workspaceStatusColors(const QString &status)
 {
     const QString s = status.trimmed().toLower();
-    auto among = [&s](std::initializer_list<const char *> words) {
-        for (const char *w : words) {
-            if (s == QLatin1String(w))
-                return true;
-        }
-        return false;
-    };
+    const auto among = [&s](std::initializer_list<const char *> words) { return WordMatch::isOneOf(s, words); };
     if (among({"verified", "approved", "active"}))
         return {0xFFDCFCE7, 0xFF166534};
     if (among({"submitted", "under_review", "pending audit", "pending"}))
@@ -211,11 +208,7 @@ std::optional<double> plotArea(const QVariant &entry)
     const QVariantMap plot = entry.toMap();
     if (!present(plot, QStringLiteral("area")))
         return std::nullopt;
-    bool ok = false;
-    const double value = plot.value(QStringLiteral("area")).toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return NumberText::finiteReal(plot.value(QStringLiteral("area")).toString());
 }
 } // namespace
 

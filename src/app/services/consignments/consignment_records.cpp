@@ -2,26 +2,37 @@
 
 #include "l10n/shown_dates.h"
 #include "services/exporter/exporter_values.h"
+#include "utils/key_table.h"
 #include "utils/money.h"
 
 #include <cmath>
 
 namespace ConsignmentStatus {
 
+namespace {
+
+struct BadgeRow {
+    const char *key; // the status
+    const char *label;
+    unsigned colour;
+    const char *icon;
+};
+
+constexpr BadgeRow kBadges[] = {
+    {draft, "Draft", 0xFF4F46E5, "edit_note"},
+    {readyForApproval, "For review", 0xFF15803D, "hourglass"},
+    {reviewReturned, "Returned", 0xFFFFA000, "replay"},
+    {approvedForDispatch, "Approved", 0xFF15803D, "north_east"},
+    {shipped, "Shipped", 0xFF0284C7, "sailing"},
+    {delivered, "Delivered", 0xFF15803D, "flag"},
+};
+
+} // namespace
+
 Badge badgeOf(const QString &status)
 {
-    if (status == QLatin1String(draft))
-        return {QStringLiteral("Draft"), 0xFF4F46E5, QStringLiteral("edit_note")};
-    if (status == QLatin1String(readyForApproval))
-        return {QStringLiteral("For review"), 0xFF15803D, QStringLiteral("hourglass")};
-    if (status == QLatin1String(reviewReturned))
-        return {QStringLiteral("Returned"), 0xFFFFA000, QStringLiteral("replay")};
-    if (status == QLatin1String(approvedForDispatch))
-        return {QStringLiteral("Approved"), 0xFF15803D, QStringLiteral("north_east")};
-    if (status == QLatin1String(shipped))
-        return {QStringLiteral("Shipped"), 0xFF0284C7, QStringLiteral("sailing")};
-    if (status == QLatin1String(delivered))
-        return {QStringLiteral("Delivered"), 0xFF15803D, QStringLiteral("flag")};
+    if (const BadgeRow *row = KeyTable::find(kBadges, status))
+        return {QString::fromLatin1(row->label), row->colour, QString::fromLatin1(row->icon)};
     return {QString(status).replace(QLatin1Char('_'), QLatin1Char(' ')), 0xFF64748B, QStringLiteral("info")};
 }
 
@@ -29,55 +40,59 @@ Badge badgeOf(const QString &status)
 
 namespace ConsignmentFilters {
 
+namespace {
+
+// How each filter shows, in pill order: its pill, the caption above the list and its colour.
+struct FilterLook {
+    ConsignmentFilter filter;
+    const char *pill;
+    const char *caption;
+    unsigned colour;
+};
+
+constexpr FilterLook kFilterLooks[] = {
+    {ConsignmentFilter::all, "All", "Showing all", 0xFF334155},
+    {ConsignmentFilter::draft, "Draft", "Draft only", 0xFF4F46E5},
+    {ConsignmentFilter::ready, "Review", "Awaiting review", 0xFF15803D},
+    {ConsignmentFilter::approved, "Approved", "Approved to ship", 0xFF15803D},
+    {ConsignmentFilter::shipped, "In transit", "In transit", 0xFF0284C7},
+    {ConsignmentFilter::delivered, "Delivered", "Delivered", 0xFF15803D},
+    {ConsignmentFilter::returned, "Returned", "Returned", 0xFFB45309},
+};
+
+// A filter's look; the first (all) for a value the table lacks.
+const FilterLook &filterLook(ConsignmentFilter filter)
+{
+    for (const FilterLook &look : kFilterLooks) {
+        if (look.filter == filter)
+            return look;
+    }
+    return kFilterLooks[0];
+}
+
+} // namespace
+
 QList<ConsignmentFilter> all()
 {
-    using F = ConsignmentFilter;
-    return {F::all, F::draft, F::ready, F::approved, F::shipped, F::delivered, F::returned};
+    QList<ConsignmentFilter> filters;
+    for (const FilterLook &look : kFilterLooks)
+        filters.append(look.filter);
+    return filters;
 }
 
 QString pillLabel(ConsignmentFilter filter)
 {
-    using F = ConsignmentFilter;
-    switch (filter) {
-    case F::all: return QStringLiteral("All");
-    case F::draft: return QStringLiteral("Draft");
-    case F::ready: return QStringLiteral("Review");
-    case F::approved: return QStringLiteral("Approved");
-    case F::shipped: return QStringLiteral("In transit");
-    case F::delivered: return QStringLiteral("Delivered");
-    case F::returned: return QStringLiteral("Returned");
-    }
-    return QStringLiteral("All");
+    return QString::fromLatin1(filterLook(filter).pill);
 }
 
 QString caption(ConsignmentFilter filter)
 {
-    using F = ConsignmentFilter;
-    switch (filter) {
-    case F::all: return QStringLiteral("Showing all");
-    case F::draft: return QStringLiteral("Draft only");
-    case F::ready: return QStringLiteral("Awaiting review");
-    case F::approved: return QStringLiteral("Approved to ship");
-    case F::shipped: return QStringLiteral("In transit");
-    case F::delivered: return QStringLiteral("Delivered");
-    case F::returned: return QStringLiteral("Returned");
-    }
-    return QStringLiteral("Showing all");
+    return QString::fromLatin1(filterLook(filter).caption);
 }
 
 unsigned colour(ConsignmentFilter filter)
 {
-    using F = ConsignmentFilter;
-    switch (filter) {
-    case F::all: return 0xFF334155;
-    case F::draft: return 0xFF4F46E5;
-    case F::ready:
-    case F::approved:
-    case F::delivered: return 0xFF15803D;
-    case F::shipped: return 0xFF0284C7;
-    case F::returned: return 0xFFB45309;
-    }
-    return 0xFF334155;
+    return filterLook(filter).colour;
 }
 
 bool keeps(ConsignmentFilter filter, const ConsignmentRecord &record)

@@ -93,16 +93,6 @@ QList<QVariantMap> creditQueueLinesOfRow(const QVariantMap &row)
     }};
 }
 
-QString creditQueueFirstText(const QVariantMap &row, std::initializer_list<const char *> keys, const QString &fallback)
-{
-    for (const char *key : keys) {
-        const QString text = FV::textOr(row.value(QLatin1String(key)), QString());
-        if (!text.isEmpty())
-            return text;
-    }
-    return fallback;
-}
-
 QVariantMap creditQueueFromGroup(const QString &groupKey, const QList<QVariantMap> &rows)
 {
     const QVariantMap first = rows.value(0);
@@ -127,9 +117,9 @@ QVariantMap creditQueueFromGroup(const QString &groupKey, const QList<QVariantMa
     }
     QString itemName = names.join(QStringLiteral(", "));
     if (itemName.isEmpty())
-        itemName = creditQueueFirstText(first, {"item_name"}, QStringLiteral("Farm Inputs"));
+        itemName = FV::firstTextOr(first, {"item_name"}, QStringLiteral("Farm Inputs"));
 
-    QString status = creditQueueFirstText(first, {"approval_status", "status"}, QStringLiteral("pending_approval"));
+    QString status = FV::firstTextOr(first, {"approval_status", "status"}, QStringLiteral("pending_approval"));
     const QString id = FV::textOr(first.value(QStringLiteral("id")), QString());
     const QVariantList lineList = creditQueueVariantList(lines);
     const QVariant notes = first.value(QStringLiteral("notes"));
@@ -145,10 +135,10 @@ QVariantMap creditQueueFromGroup(const QString &groupKey, const QList<QVariantMa
         {QStringLiteral("farmer_reference"),
          QStringLiteral("FARM-") + (digits.isEmpty() ? QStringLiteral("000") : digits)},
         {QStringLiteral("farmer_name"),
-         creditQueueFirstText(first, {"farmer_name"}, QStringLiteral("Farmer (") + phone + QLatin1Char(')'))},
+         FV::firstTextOr(first, {"farmer_name"}, QStringLiteral("Farmer (") + phone + QLatin1Char(')'))},
         {QStringLiteral("farmer_phone"), phone},
-        {QStringLiteral("location_label"), creditQueueFirstText(first, {"county"}, QStringLiteral("Local Region"))},
-        {QStringLiteral("issued_at"), creditQueueFirstText(first, {"issued_at", "created_at"}, QString())},
+        {QStringLiteral("location_label"), FV::firstTextOr(first, {"county"}, QStringLiteral("Local Region"))},
+        {QStringLiteral("issued_at"), FV::firstTextOr(first, {"issued_at", "created_at"}, QString())},
         {QStringLiteral("expires_at"), first.value(QStringLiteral("expires_at"))},
         {QStringLiteral("approval_status"), status},
         {QStringLiteral("status"), status},
@@ -157,9 +147,9 @@ QVariantMap creditQueueFromGroup(const QString &groupKey, const QList<QVariantMa
         {QStringLiteral("amount_repaid"), first.value(QStringLiteral("amount_repaid"))},
         {QStringLiteral("cart_items"), lineList},
         {QStringLiteral("items"), lineList},
-        {QStringLiteral("crop_type"), creditQueueFirstText(first, {"crop_type", "primary_commodity"}, QStringLiteral("Crops"))},
+        {QStringLiteral("crop_type"), FV::firstTextOr(first, {"crop_type", "primary_commodity"}, QStringLiteral("Crops"))},
         {QStringLiteral("primary_commodity"),
-         creditQueueFirstText(first, {"primary_commodity", "crop_type"}, QStringLiteral("Crops"))},
+         FV::firstTextOr(first, {"primary_commodity", "crop_type"}, QStringLiteral("Crops"))},
         {QStringLiteral("can_review"), true},
         {QStringLiteral("blocking_reasons"), QVariantList()},
         {QStringLiteral("approval_notes"), notesText.isEmpty() ? QStringList() : QStringList{notesText}},

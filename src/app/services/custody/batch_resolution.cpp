@@ -3,6 +3,7 @@
 #include "services/custody/custody_events.h"
 #include "services/dispatch/dispatch_evidence.h"
 #include "services/farmer/batch_item.h"
+#include "utils/number_text.h"
 
 #include <QtCore/QFileInfo>
 
@@ -25,9 +26,7 @@ BatchResolutionForm initialForm(const BatchItem &batch)
 
 double decimal(const QString &typed)
 {
-    bool ok = false;
-    const double value = typed.trimmed().toDouble(&ok); // C form: "12,5" is not a number
-    return ok && std::isfinite(value) ? value : std::nan("");
+    return NumberText::finiteReal(typed).value_or(std::nan("")); // C form: "12,5" is not a number
 }
 
 std::optional<BatchExceptionResolution> prepare(const BatchResolutionForm &form)

@@ -2,6 +2,7 @@
 
 #include "platform/backend/backend_errors.h"
 #include "utils/classifiable_error.h"
+#include "utils/failure_text.h"
 #include "utils/state_error.h"
 
 namespace DispatchErrorText {
@@ -46,17 +47,7 @@ QString message(const std::exception_ptr &error)
 {
     if (!error)
         return QStringLiteral("null");
-    try {
-        std::rethrow_exception(error);
-    } catch (const StateError &e) {
-        return e.message();
-    } catch (const BackendException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
+    return FailureText::of(error).value_or(QStringLiteral("unknown error"));
 }
 
 QString withoutExceptionPrefix(const std::exception_ptr &error)

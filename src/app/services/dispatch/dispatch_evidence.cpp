@@ -1,6 +1,7 @@
 #include "services/dispatch/dispatch_evidence.h"
 
 #include "services/dispatch/dispatch_records.h"
+#include "utils/number_text.h"
 
 #include <QtCore/QFileInfo>
 
@@ -10,9 +11,8 @@ namespace DispatchEvidence {
 
 std::optional<double> receivedWeight(const QString &typed)
 {
-    bool ok = false;
-    const double value = typed.trimmed().toDouble(&ok); // C form: "12,5" is not a number
-    if (!ok || !std::isfinite(value) || value <= 0)
+    const std::optional<double> value = NumberText::finiteReal(typed); // C form: "12,5" is not a number
+    if (!value || *value <= 0)
         return std::nullopt;
     return value;
 }

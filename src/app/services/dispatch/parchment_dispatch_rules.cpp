@@ -5,6 +5,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_records.h"
 #include "services/dispatch/waybill_pdf_service.h"
+#include "utils/card_columns.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -120,19 +121,12 @@ QString selectionText(int count)
 
 int columnCount(int width)
 {
-    if (width >= 1350)
-        return 3;
-    if (width >= 750)
-        return 2;
-    return 1;
+    return CardColumns::forWidth(width, 1350, 750);
 }
 
 QList<int> columnPositions(int count, int columns, int column)
 {
-    QList<int> out;
-    for (int i = column; i < count; i += columns)
-        out.append(i);
-    return out;
+    return CardColumns::dealt(count, columns, column);
 }
 
 QList<QVariantMap> returnHubCandidates(const QList<QVariantMap> &warehouses, const QList<QVariantMap> &destinations,

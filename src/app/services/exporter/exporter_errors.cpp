@@ -1,6 +1,7 @@
 #include "services/exporter/exporter_errors.h"
 
 #include "platform/backend/backend_errors.h"
+#include "utils/failure_text.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QLoggingCategory>
@@ -21,15 +22,7 @@ QString fullText(const std::exception_ptr &error)
 {
     if (const std::optional<QString> known = stateErrorText(error))
         return *known;
-    try {
-        std::rethrow_exception(error);
-    } catch (const BackendException &backend) {
-        return backend.message();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Unknown error");
+    return FailureText::of(error).value_or(QStringLiteral("Unknown error"));
 }
 
 QString shortText(const std::exception_ptr &error)

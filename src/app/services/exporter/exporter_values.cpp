@@ -1,6 +1,7 @@
 #include "services/exporter/exporter_values.h"
 
 #include "utils/json_numbers.h"
+#include "utils/number_text.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
@@ -22,15 +23,12 @@ QString plainText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return {};
+    if (const std::optional<qint64> whole = JsonNumbers::heldInteger(value))
+        return QString::number(*whole);
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
         return realText(value.toDouble());
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return QString::number(value.toLongLong());
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QMetaType::QString:
@@ -65,47 +63,26 @@ std::optional<QString> firstNonEmpty(const QList<QVariant> &values)
 
 double realOr(const QVariant &value, double fallback)
 {
-    if (!value.isValid() || value.isNull())
-        return fallback;
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
+    if (JsonNumbers::holdsNumber(value))
         return value.toDouble();
-    case QMetaType::QString: {
-        bool ok = false;
-        const double parsed = value.toString().trimmed().toDouble(&ok);
-        return ok && std::isfinite(parsed) ? parsed : fallback;
-    }
-    default:
-        return fallback;
-    }
+    if (value.typeId() == QMetaType::QString)
+        return NumberText::finiteReal(value.toString()).value_or(fallback);
+    return fallback;
 }
 
 qint64 wholeOr(const QVariant &value, qint64 fallback)
 {
-    if (!value.isValid() || value.isNull())
-        return fallback;
+    if (const std::optional<qint64> whole = JsonNumbers::heldInteger(value))
+        return *whole;
     switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();
         const std::optional<qint64> whole = JsonNumbers::toWhole(d);
         return whole && double(*whole) == d ? *whole : fallback;
     }
-    case QMetaType::QString: {
-        bool ok = false;
-        const qint64 parsed = value.toString().trimmed().toLongLong(&ok);
-        return ok ? parsed : fallback;
-    }
+    case QMetaType::QString:
+        return NumberText::whole(value.toString()).value_or(fallback);
     default:
         return fallback;
     }

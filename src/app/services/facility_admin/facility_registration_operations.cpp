@@ -9,6 +9,7 @@
 #include "services/auth/auth_support.h"
 #include "services/facility_admin/aggregator_registration_rules.h"
 #include "services/finance/cooperative_policy_service.h"
+#include "utils/failure_text.h"
 #include "utils/state_error.h"
 
 #include <QtCore/QJsonArray>
@@ -33,16 +34,7 @@ void registrationWarning(const QString &line)
 
 QString registrationErrorText(const std::exception_ptr &error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const StateError &state) {
-        return state.message();
-    } catch (const std::exception &caught) {
-        return QString::fromUtf8(caught.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Unknown error");
+    return FailureText::of(error).value_or(QStringLiteral("Unknown error"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "services/facility_admin/farmer_roster_rules.h"
 
 #include "services/imports/farmer_import_service.h"
+#include "utils/card_columns.h"
 #include "utils/json_numbers.h"
 
 namespace FarmerRosterRules {
@@ -19,11 +20,7 @@ const QList<SourceChip> &sourceChips()
 
 int columnsFor(int width)
 {
-    if (width >= 1100)
-        return 3;
-    if (width >= 700)
-        return 2;
-    return 1;
+    return CardColumns::forWidth(width, 1100, 700);
 }
 
 QList<QList<int>> distribute(int count, int columns)

@@ -1,5 +1,7 @@
 #include "services/farmer/activity_ledger_rules.h"
 
+#include "utils/key_table.h"
+
 #include <QtCore/QHash>
 
 namespace {
@@ -111,38 +113,32 @@ QString logCountText(int count)
     return QString::number(count) + (count == 1 ? QStringLiteral(" log") : QStringLiteral(" logs"));
 }
 
+namespace {
+
+// How each activity type is shown: its colour and its icon.
+struct ActivityTypeLook {
+    const char *key; // the activity type
+    QRgb colour;
+    const char *icon;
+};
+
+constexpr ActivityTypeLook kActivityTypeLooks[] = {
+    {"Harvest", 0xFFA67B5B, "scale"},        {"Fertilizer", 0xFF3B82F6, "water"}, {"Pruning", 0xFF15803D, "scissors"},
+    {"Pest Control", 0xFFFFA000, "bug"},     {"Irrigation", 0xFF0284C7, "waves"}, {"Soil Prep", 0xFF7A5230, "landscape"},
+};
+
+} // namespace
+
 QRgb typeColor(const QString &type)
 {
-    if (type == QLatin1String("Harvest"))
-        return 0xFFA67B5B;
-    if (type == QLatin1String("Fertilizer"))
-        return 0xFF3B82F6;
-    if (type == QLatin1String("Pruning"))
-        return 0xFF15803D;
-    if (type == QLatin1String("Pest Control"))
-        return 0xFFFFA000;
-    if (type == QLatin1String("Irrigation"))
-        return 0xFF0284C7;
-    if (type == QLatin1String("Soil Prep"))
-        return 0xFF7A5230;
-    return 0xFF15803D;
+    const ActivityTypeLook *look = KeyTable::find(kActivityTypeLooks, type);
+    return look ? look->colour : 0xFF15803D;
 }
 
 QString typeIcon(const QString &type)
 {
-    if (type == QLatin1String("Harvest"))
-        return QStringLiteral("scale");
-    if (type == QLatin1String("Fertilizer"))
-        return QStringLiteral("water");
-    if (type == QLatin1String("Pruning"))
-        return QStringLiteral("scissors");
-    if (type == QLatin1String("Pest Control"))
-        return QStringLiteral("bug");
-    if (type == QLatin1String("Irrigation"))
-        return QStringLiteral("waves");
-    if (type == QLatin1String("Soil Prep"))
-        return QStringLiteral("landscape");
-    return QStringLiteral("eco");
+    const ActivityTypeLook *look = KeyTable::find(kActivityTypeLooks, type);
+    return look ? QString::fromLatin1(look->icon) : QStringLiteral("eco");
 }
 
 QString emptyTitle(const QString &filter, const QString &query)

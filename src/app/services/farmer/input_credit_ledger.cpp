@@ -126,6 +126,22 @@ QVariantMap orderLine(const QJsonObject &row)
     return line;
 }
 
+// An entry's cart lines, under both names its readers use.
+void putLines(QVariantMap &entry, const QVariantList &lines)
+{
+    entry.insert(QStringLiteral("cart_items"), lines);
+    entry.insert(QStringLiteral("items"), lines);
+}
+
+// An entry's amounts: its cost (under both names), what is repaid and what remains.
+void putAmounts(QVariantMap &entry, double cost, double repaid)
+{
+    entry.insert(QStringLiteral("cost"), cost);
+    entry.insert(QStringLiteral("total_cost"), cost);
+    entry.insert(QStringLiteral("amount_repaid"), repaid);
+    entry.insert(QStringLiteral("remaining_balance"), cost - repaid);
+}
+
 QVariantMap orderEntry(const QString &orderId, const QList<QJsonObject> &rows, const QDate &today)
 {
     QVariantList lines;
@@ -148,12 +164,8 @@ QVariantMap orderEntry(const QString &orderId, const QList<QJsonObject> &rows, c
     entry.insert(QStringLiteral("order_id"), orderId);
     entry.insert(QStringLiteral("item"), items.join(QStringLiteral(", ")));
     entry.insert(QStringLiteral("item_name"), items.join(QStringLiteral(", ")));
-    entry.insert(QStringLiteral("cart_items"), lines);
-    entry.insert(QStringLiteral("items"), lines);
-    entry.insert(QStringLiteral("cost"), cost);
-    entry.insert(QStringLiteral("total_cost"), cost);
-    entry.insert(QStringLiteral("amount_repaid"), repaid);
-    entry.insert(QStringLiteral("remaining_balance"), cost - repaid);
+    putLines(entry, lines);
+    putAmounts(entry, cost, repaid);
     putShared(entry, rows.first(), today);
     return entry;
 }
@@ -176,13 +188,9 @@ QVariantMap singleEntry(const QJsonObject &row, const QDate &today)
     entry.insert(QStringLiteral("item_name"), item);
     const QVariantList lines = cartItemsFromRow(row, id);
     if (!lines.isEmpty()) {
-        entry.insert(QStringLiteral("cart_items"), lines);
-        entry.insert(QStringLiteral("items"), lines);
+        putLines(entry, lines);
     }
-    entry.insert(QStringLiteral("cost"), cost);
-    entry.insert(QStringLiteral("total_cost"), cost);
-    entry.insert(QStringLiteral("amount_repaid"), repaid);
-    entry.insert(QStringLiteral("remaining_balance"), cost - repaid);
+    putAmounts(entry, cost, repaid);
     putShared(entry, row, today);
     return entry;
 }

@@ -109,35 +109,14 @@ void logPolicyGuardFailure(const QString &tag, const QString &label, const std::
     qCWarning(lcFinancePolicy).noquote() << tag + label << text;
 }
 
-void rethrowPolicyEditFailure(const QString &label, std::exception_ptr error)
-{
-    logPolicyGuardFailure(QStringLiteral("[PolicyEdit] "), label, error);
-    std::rethrow_exception(error);
-}
-
 QCoro::Task<> guardPolicyEditRpc(QString label, std::function<QCoro::Task<>()> action)
 {
-    std::exception_ptr failure;
-    try {
-        co_await action();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowPolicyEditFailure(label, failure);
+    return guardPolicyRpc<void>(QStringLiteral("[PolicyEdit] "), std::move(label), std::move(action));
 }
 
 QCoro::Task<> guardPolicyOverrideRpc(QString label, std::function<QCoro::Task<>()> action)
 {
-    std::exception_ptr failure;
-    try {
-        co_await action();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    logPolicyGuardFailure(QStringLiteral("[PolicyOverride] "), label, failure);
-    std::rethrow_exception(failure);
+    return guardPolicyRpc<void>(QStringLiteral("[PolicyOverride] "), std::move(label), std::move(action));
 }
 
 // ---- Result shapes ----

@@ -17,6 +17,8 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 class SupabaseClient;
 
@@ -317,34 +319,37 @@ public:
 // The failure guards. Each runs the action and hands back its result; on any error it
 // writes "[PolicyEdit] " (or "[PolicyOverride] ") + label + " failed: " + the error's
 // text, then the trace line under the tag and label, and rethrows the same error.
-[[noreturn]] void rethrowPolicyEditFailure(const QString &label, std::exception_ptr error);
 void logPolicyGuardFailure(const QString &tag, const QString &label, const std::exception_ptr &error);
+
+template <typename T>
+QCoro::Task<T> guardPolicyRpc(QString tag, QString label, std::function<QCoro::Task<T>()> action)
+{
+    std::exception_ptr failure;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await action();
+            co_return;
+        } else {
+            T result = co_await action();
+            co_return result;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    logPolicyGuardFailure(tag, label, failure);
+    std::rethrow_exception(failure);
+}
 
 template <typename T>
 QCoro::Task<T> guardPolicyEditRpc(QString label, std::function<QCoro::Task<T>()> action)
 {
-    std::exception_ptr failure;
-    try {
-        T result = co_await action();
-        co_return result;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowPolicyEditFailure(label, failure);
+    return guardPolicyRpc<T>(QStringLiteral("[PolicyEdit] "), std::move(label), std::move(action));
 }
 
 template <typename T>
 QCoro::Task<T> guardPolicyOverrideRpc(QString label, std::function<QCoro::Task<T>()> action)
 {
-    std::exception_ptr failure;
-    try {
-        T result = co_await action();
-        co_return result;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    logPolicyGuardFailure(QStringLiteral("[PolicyOverride] "), label, failure);
-    std::rethrow_exception(failure);
+    return guardPolicyRpc<T>(QStringLiteral("[PolicyOverride] "), std::move(label), std::move(action));
 }
 
 QCoro::Task<> guardPolicyEditRpc(QString label, std::function<QCoro::Task<>()> action);

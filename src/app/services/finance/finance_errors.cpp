@@ -6,6 +6,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/finance/finance_values.h"
 #include "utils/backend_error_kind.h"
+#include "utils/failure_text.h"
 #include "utils/raw_error.h"
 #include "utils/state_error.h"
 
@@ -38,14 +39,10 @@ QString errorText(const std::exception_ptr &error)
 {
     if (!error)
         return QStringLiteral("null");
+    if (const std::optional<QString> carried = FailureText::of(error))
+        return *carried;
     try {
         std::rethrow_exception(error);
-    } catch (const BackendException &backend) {
-        return backend.message();
-    } catch (const StateError &state) {
-        return state.message();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
     } catch (const QString &text) {
         return text;
     } catch (...) {

@@ -33,30 +33,34 @@ QList<AttentionItem> priorityActions(const FinanceHubSummary &summary)
         items.append({QStringLiteral("No active season policy"), QStringLiteral("warning"), QColor(0x7A, 0x52, 0x30),
                       Action::seasonPolicies});
     }
-    if (summary.pendingCreditCount > 0)
-        items.append({hubNumber(summary.pendingCreditCount) + QStringLiteral(" credit approval")
-                          + hubPlural(summary.pendingCreditCount, "", "s"),
-                      QStringLiteral("credit_card"), QColor(0xFF, 0xA0, 0x00), Action::creditApprovals});
-    if (summary.settlementsDueCount > 0)
-        items.append({hubNumber(summary.settlementsDueCount) + QStringLiteral(" settlement")
-                          + hubPlural(summary.settlementsDueCount, "", "s") + QStringLiteral(" in queue"),
-                      QStringLiteral("payments"), QColor(0x16, 0xA3, 0x4A), Action::settlements});
-    if (summary.openDisputeCount > 0)
-        items.append({hubNumber(summary.openDisputeCount) + QStringLiteral(" open dispute")
-                          + hubPlural(summary.openDisputeCount, "", "s"),
-                      QStringLiteral("gavel"), QColor(0xEF, 0x44, 0x44), Action::deductionDisputes});
-    if (summary.draftRemittanceBatchCount > 0)
-        items.append({hubNumber(summary.draftRemittanceBatchCount) + QStringLiteral(" remittance batch")
-                          + hubPlural(summary.draftRemittanceBatchCount, "", "es"),
-                      QStringLiteral("account_balance"), QColor(0x3B, 0x82, 0xF6), Action::remittanceBatches});
-    if (summary.guaranteeShortfallCount > 0)
-        items.append({hubNumber(summary.guaranteeShortfallCount) + QStringLiteral(" guarantee draw")
-                          + hubPlural(summary.guaranteeShortfallCount, "", "s"),
-                      QStringLiteral("savings"), QColor(0x7A, 0x52, 0x30), Action::guaranteeShortfalls});
-    if (summary.pendingAdjustmentCount > 0)
-        items.append({hubNumber(summary.pendingAdjustmentCount) + QStringLiteral(" adjustment")
-                          + hubPlural(summary.pendingAdjustmentCount, "", "s"),
-                      QStringLiteral("price_check"), QColor(0xFF, 0xA0, 0x00), Action::settlementAdjustments});
+    // The counted queues after the policies, each a chip while it holds anything.
+    const struct {
+        qint64 count;
+        const char *noun;
+        const char *plural;
+        const char *tail;
+        const char *icon;
+        QColor accent;
+        Action action;
+    } queues[] = {
+        {summary.pendingCreditCount, " credit approval", "s", "", "credit_card", QColor(0xFF, 0xA0, 0x00),
+         Action::creditApprovals},
+        {summary.settlementsDueCount, " settlement", "s", " in queue", "payments", QColor(0x16, 0xA3, 0x4A),
+         Action::settlements},
+        {summary.openDisputeCount, " open dispute", "s", "", "gavel", QColor(0xEF, 0x44, 0x44), Action::deductionDisputes},
+        {summary.draftRemittanceBatchCount, " remittance batch", "es", "", "account_balance", QColor(0x3B, 0x82, 0xF6),
+         Action::remittanceBatches},
+        {summary.guaranteeShortfallCount, " guarantee draw", "s", "", "savings", QColor(0x7A, 0x52, 0x30),
+         Action::guaranteeShortfalls},
+        {summary.pendingAdjustmentCount, " adjustment", "s", "", "price_check", QColor(0xFF, 0xA0, 0x00),
+         Action::settlementAdjustments},
+    };
+    for (const auto &queue : queues) {
+        if (queue.count > 0)
+            items.append({hubNumber(queue.count) + QLatin1String(queue.noun) + hubPlural(queue.count, "", queue.plural)
+                              + QLatin1String(queue.tail),
+                          QLatin1String(queue.icon), queue.accent, queue.action});
+    }
     return items;
 }
 

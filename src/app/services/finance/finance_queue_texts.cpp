@@ -20,16 +20,6 @@ QString queueRaw(const QVariantMap &row, const char *key)
     return FV::textOr(row.value(QLatin1String(key)), QString());
 }
 
-QString queueFirstOf(const QVariantMap &row, std::initializer_list<const char *> keys, const QString &fallback)
-{
-    for (const char *key : keys) {
-        const QString text = queueRaw(row, key);
-        if (!text.isEmpty())
-            return text;
-    }
-    return fallback;
-}
-
 } // namespace
 
 std::optional<QString> activeSeasonHeader(const std::optional<QVariantMap> &snapshot)
@@ -47,12 +37,12 @@ std::optional<QString> activeSeasonHeader(const std::optional<QVariantMap> &snap
 
 QString creditFarmer(const QVariantMap &row)
 {
-    return queueFirstOf(row, {"farmer_name"}, QStringLiteral("Farmer"));
+    return FV::firstTextOr(row, {"farmer_name"}, QStringLiteral("Farmer"));
 }
 
 QString creditStore(const QVariantMap &row)
 {
-    return queueFirstOf(row, {"store_name", "agrovet_store_id"}, QStringLiteral("Agrovert"));
+    return FV::firstTextOr(row, {"store_name", "agrovet_store_id"}, QStringLiteral("Agrovert"));
 }
 
 std::optional<QString> creditTotal(const QVariantMap &row)
@@ -112,7 +102,7 @@ QString disputeTitle(const QVariantMap &row)
 
 QString disputeSubtitle(const QVariantMap &row)
 {
-    return queueFirstOf(row, {"store_name"}, QStringLiteral("Agrovert")) + QStringLiteral(" · ") + queueRaw(row, "reason")
+    return FV::firstTextOr(row, {"store_name"}, QStringLiteral("Agrovert")) + QStringLiteral(" · ") + queueRaw(row, "reason")
            + QStringLiteral("\nStatus: ") + queueRaw(row, "dispute_status");
 }
 
@@ -166,7 +156,7 @@ QString legacyTitle(const QVariantMap &row)
 
 QString legacySubtitle(const QVariantMap &row)
 {
-    return queueFirstOf(row, {"store_name", "agrovet_store_id"}, QString()) + QStringLiteral(" · ")
+    return FV::firstTextOr(row, {"store_name", "agrovet_store_id"}, QString()) + QStringLiteral(" · ")
            + queueRaw(row, "approval_status") + QStringLiteral("\nPolicy season ") + queueRaw(row, "season")
            + QStringLiteral(" · original ") + FinanceLabels::kes(row.value(QStringLiteral("total_cost")));
 }
@@ -178,7 +168,7 @@ QString batchStatus(const QVariantMap &row)
 
 QString batchTitle(const QVariantMap &row)
 {
-    return queueFirstOf(row, {"store_name", "agrovet_store_id"}, QString()) + QStringLiteral(" · ")
+    return FV::firstTextOr(row, {"store_name", "agrovet_store_id"}, QString()) + QStringLiteral(" · ")
            + FinanceLabels::kes(row.value(QStringLiteral("total_amount")));
 }
 

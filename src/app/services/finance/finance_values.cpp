@@ -5,6 +5,7 @@
 #include "services/finance/cooperative_policy_helpers.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "utils/state_error.h"
+#include "utils/variant_maps.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -40,26 +41,25 @@ QString trimmedOrEmpty(const QVariant &value)
     return present(value) ? policyValueText(value).trimmed() : QString();
 }
 
+QString firstTextOr(const QVariantMap &row, std::initializer_list<const char *> keys, const QString &fallback)
+{
+    for (const char *key : keys) {
+        const QString text = textOr(row.value(QLatin1String(key)), QString());
+        if (!text.isEmpty())
+            return text;
+    }
+    return fallback;
+}
+
 std::optional<QVariantMap> object(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::QVariantMap: return value.toMap();
-    case QMetaType::QVariantHash: {
-        QVariantMap map;
-        const QVariantHash hash = value.toHash();
-        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-            map.insert(it.key(), it.value());
-        return map;
-    }
-    case QMetaType::QJsonObject: return value.toJsonObject().toVariantMap();
-    case QMetaType::QJsonValue: {
+    if (value.typeId() == QMetaType::QJsonValue) {
         const QJsonValue json = value.toJsonValue();
         if (json.isObject())
             return json.toObject().toVariantMap();
         return std::nullopt;
     }
-    default: return std::nullopt;
-    }
+    return VariantMaps::asMap(value);
 }
 
 std::optional<QVariantList> list(const QVariant &value)

@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <initializer_list>
 #include <optional>
 
 // How the finance operations read the values of backend rows (string-keyed maps made from
@@ -32,6 +33,8 @@ std::optional<QString> trimmedText(const QVariant &value);
 QString textOr(const QVariant &value, const QString &fallback);
 // The text form trimmed, or the empty text.
 QString trimmedOrEmpty(const QVariant &value);
+// The text form of the first of `keys` whose text is not empty, or `fallback`.
+QString firstTextOr(const QVariantMap &row, std::initializer_list<const char *> keys, const QString &fallback);
 
 // An object (a map) or none.
 std::optional<QVariantMap> object(const QVariant &value);

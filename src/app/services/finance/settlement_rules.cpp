@@ -4,6 +4,7 @@
 #include "services/coffee_product_form.h"
 #include "services/finance/finance_labels.h"
 #include "services/finance/finance_values.h"
+#include "utils/key_table.h"
 
 namespace SettlementRules {
 
@@ -179,32 +180,45 @@ bool isContractEditable(const QVariantMap &contract, const QSet<QString> &usedId
     return isContractActive(contract) && !isContractLocked(contract, usedIds);
 }
 
+namespace {
+
+// The settlement triggers in the dialog's order: the value, its card label and its dialog label.
+struct SettlementTrigger {
+    const char *key; // the trigger's value
+    const char *card;
+    const char *dialog;
+};
+
+constexpr SettlementTrigger kSettlementTriggers[] = {
+    {"facility_acceptance", "Facility acceptance", "Pay after facility acceptance"},
+    {"destination_acceptance", "Destination receipt", "Pay after destination receipt"},
+    {"buyer_sale", "Buyer sale", "Pay after buyer sale approval"},
+};
+
+} // namespace
+
 const QStringList &triggerValues()
 {
-    static const QStringList values = {QStringLiteral("facility_acceptance"), QStringLiteral("destination_acceptance"),
-                                       QStringLiteral("buyer_sale")};
+    static const QStringList values = [] {
+        QStringList all;
+        for (const SettlementTrigger &trigger : kSettlementTriggers)
+            all.append(QLatin1String(trigger.key));
+        return all;
+    }();
     return values;
 }
 
 QString triggerCardLabel(const QVariant &trigger)
 {
-    const QString value = raw(trigger);
-    if (value == QLatin1String("facility_acceptance"))
-        return QStringLiteral("Facility acceptance");
-    if (value == QLatin1String("destination_acceptance"))
-        return QStringLiteral("Destination receipt");
-    if (value == QLatin1String("buyer_sale"))
-        return QStringLiteral("Buyer sale");
-    return QStringLiteral("Unknown trigger");
+    const SettlementTrigger *known = KeyTable::find(kSettlementTriggers, raw(trigger));
+    return known ? QString::fromLatin1(known->card) : QStringLiteral("Unknown trigger");
 }
 
 QString triggerDialogLabel(const QString &trigger)
 {
-    if (trigger == QLatin1String("destination_acceptance"))
-        return QStringLiteral("Pay after destination receipt");
-    if (trigger == QLatin1String("buyer_sale"))
-        return QStringLiteral("Pay after buyer sale approval");
-    return QStringLiteral("Pay after facility acceptance");
+    // Any other value reads as the first trigger, facility acceptance.
+    const SettlementTrigger *known = KeyTable::find(kSettlementTriggers, trigger);
+    return QString::fromLatin1((known ? known : &kSettlementTriggers[0])->dialog);
 }
 
 const QList<QPair<QString, QString>> &productForms()

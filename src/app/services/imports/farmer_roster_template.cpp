@@ -1,6 +1,7 @@
 #include "services/imports/farmer_roster_template.h"
 
 #include "platform/system_library.h"
+#include "utils/key_table.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,30 +76,26 @@ struct RosterXlsxFunctions {
 
 const RosterXlsxFunctions &xlsx()
 {
-    static const std::optional<RosterXlsxFunctions> loaded = []() -> std::optional<RosterXlsxFunctions> {
-        SystemLibrary library(SystemLibraryNames::xlsxwriter);
-        RosterXlsxFunctions f;
-        KAVENDU_RESOLVE(library, f, format_set_align);
-        KAVENDU_RESOLVE(library, f, format_set_bg_color);
-        KAVENDU_RESOLVE(library, f, format_set_bold);
-        KAVENDU_RESOLVE(library, f, format_set_font_color);
-        KAVENDU_RESOLVE(library, f, format_set_font_size);
-        KAVENDU_RESOLVE(library, f, format_set_italic);
-        KAVENDU_RESOLVE(library, f, format_set_text_wrap);
-        KAVENDU_RESOLVE(library, f, lxw_strerror);
-        KAVENDU_RESOLVE(library, f, workbook_add_format);
-        KAVENDU_RESOLVE(library, f, workbook_add_worksheet);
-        KAVENDU_RESOLVE(library, f, workbook_close);
-        KAVENDU_RESOLVE(library, f, workbook_new_opt);
-        KAVENDU_RESOLVE(library, f, worksheet_set_column);
-        KAVENDU_RESOLVE(library, f, worksheet_set_row);
-        KAVENDU_RESOLVE(library, f, worksheet_write_string);
-        if (!library.complete()) {
-            qCWarning(lcRosterImport).noquote() << QStringLiteral("[RosterImport] Workbooks cannot be written: ") + library.failure();
-            return std::nullopt;
-        }
-        return f;
-    }();
+    static const std::optional<RosterXlsxFunctions> loaded = SystemLibrary::loadTable<RosterXlsxFunctions>(
+        SystemLibraryNames::xlsxwriter,
+        [](SystemLibrary &library, RosterXlsxFunctions &f) {
+            KAVENDU_RESOLVE(library, f, format_set_align);
+            KAVENDU_RESOLVE(library, f, format_set_bg_color);
+            KAVENDU_RESOLVE(library, f, format_set_bold);
+            KAVENDU_RESOLVE(library, f, format_set_font_color);
+            KAVENDU_RESOLVE(library, f, format_set_font_size);
+            KAVENDU_RESOLVE(library, f, format_set_italic);
+            KAVENDU_RESOLVE(library, f, format_set_text_wrap);
+            KAVENDU_RESOLVE(library, f, lxw_strerror);
+            KAVENDU_RESOLVE(library, f, workbook_add_format);
+            KAVENDU_RESOLVE(library, f, workbook_add_worksheet);
+            KAVENDU_RESOLVE(library, f, workbook_close);
+            KAVENDU_RESOLVE(library, f, workbook_new_opt);
+            KAVENDU_RESOLVE(library, f, worksheet_set_column);
+            KAVENDU_RESOLVE(library, f, worksheet_set_row);
+            KAVENDU_RESOLVE(library, f, worksheet_write_string);
+        },
+        [](const QString &failure) { qCWarning(lcRosterImport).noquote() << QStringLiteral("[RosterImport] Workbooks cannot be written: ") + failure; });
     if (!loaded)
         throw std::runtime_error("The roster template could not be written: the workbook writer is missing on this computer.");
     return *loaded;
@@ -221,15 +218,13 @@ QStringList FarmerRosterTemplate::readMeLines()
 
 QString FarmerRosterTemplate::stepBandColor(const QString &band)
 {
-    if (band == QLatin1String("0 Personal"))
-        return QStringLiteral("#DBEAFE");
-    if (band == QLatin1String("1 Farm"))
-        return QStringLiteral("#DCFCE7");
-    if (band == QLatin1String("3 Plot"))
-        return QStringLiteral("#FEF3C7");
-    if (band == QLatin1String("4 EUDR"))
-        return QStringLiteral("#EDE9FE");
-    return QStringLiteral("#E2E8F0");
+    // The header fill of each step band.
+    static constexpr struct {
+        const char *key; // the band
+        const char *colour;
+    } fills[] = {{"0 Personal", "#DBEAFE"}, {"1 Farm", "#DCFCE7"}, {"3 Plot", "#FEF3C7"}, {"4 EUDR", "#EDE9FE"}};
+    const auto *fill = KeyTable::find(fills, band);
+    return fill ? QString::fromLatin1(fill->colour) : QStringLiteral("#E2E8F0");
 }
 
 lxw_format *FarmerRosterTemplate::stepBandStyle(lxw_workbook *workbook, const QString &band)

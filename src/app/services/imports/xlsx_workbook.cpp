@@ -1,6 +1,7 @@
 #include "services/imports/xlsx_workbook.h"
 
 #include "platform/system_library.h"
+#include "platform/zip/memory_zip_stream.h"
 #include "utils/json_numbers.h"
 
 #include <QBuffer>
@@ -59,64 +60,6 @@ struct XlsxStyleSheet
     };
     QList<Xf> cellXfs;
 };
-
-// The workbook's zip container, read in memory through minizip (the library the template
-// writer links as well; a second copy of its symbols in the process would break one of them).
-struct XlsxMemoryStream
-{
-    const QByteArray *bytes = nullptr;
-    qint64 position = 0;
-};
-
-voidpf xlsxMemoryOpen(voidpf opaque, const void *, int)
-{
-    return opaque;
-}
-
-uLong xlsxMemoryRead(voidpf, voidpf stream, void *buffer, uLong size)
-{
-    auto *memory = static_cast<XlsxMemoryStream *>(stream);
-    const qint64 available = qMax<qint64>(0, memory->bytes->size() - memory->position);
-    const qint64 count = qMin<qint64>(available, qint64(size));
-    std::memcpy(buffer, memory->bytes->constData() + memory->position, size_t(count));
-    memory->position += count;
-    return uLong(count);
-}
-
-uLong xlsxMemoryWrite(voidpf, voidpf, const void *, uLong)
-{
-    return 0;
-}
-
-ZPOS64_T xlsxMemoryTell(voidpf, voidpf stream)
-{
-    return ZPOS64_T(static_cast<XlsxMemoryStream *>(stream)->position);
-}
-
-long xlsxMemorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
-{
-    auto *memory = static_cast<XlsxMemoryStream *>(stream);
-    qint64 base = 0;
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-        base = memory->position;
-    else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        base = memory->bytes->size();
-    const qint64 target = base + qint64(offset);
-    if (target < 0 || target > memory->bytes->size())
-        return -1;
-    memory->position = target;
-    return 0;
-}
-
-int xlsxMemoryClose(voidpf, voidpf)
-{
-    return 0;
-}
-
-int xlsxMemoryError(voidpf, voidpf)
-{
-    return 0;
-}
 
 // What one read may still take: unpacked bytes over all parts, and entries (cells, rows,
 // shared strings, column ranges, style records) over all parts.
@@ -183,42 +126,33 @@ struct XlsxUnzipFunctions {
 
 const XlsxUnzipFunctions &xlsxUnzip()
 {
-    static const std::optional<XlsxUnzipFunctions> loaded = []() -> std::optional<XlsxUnzipFunctions> {
-        SystemLibrary library(SystemLibraryNames::minizip);
-        XlsxUnzipFunctions f;
-        KAVENDU_RESOLVE(library, f, unzOpen2_64);
-        KAVENDU_RESOLVE(library, f, unzClose);
-        KAVENDU_RESOLVE(library, f, unzLocateFile);
-        KAVENDU_RESOLVE(library, f, unzGetCurrentFileInfo64);
-        KAVENDU_RESOLVE(library, f, unzOpenCurrentFile);
-        KAVENDU_RESOLVE(library, f, unzReadCurrentFile);
-        KAVENDU_RESOLVE(library, f, unzCloseCurrentFile);
-        if (!library.complete()) {
-            qWarning().noquote() << QStringLiteral("[XlsxWorkbook] Workbooks cannot be unpacked: ") + library.failure();
-            return std::nullopt;
-        }
-        return f;
-    }();
+    static const std::optional<XlsxUnzipFunctions> loaded = SystemLibrary::loadTable<XlsxUnzipFunctions>(
+        SystemLibraryNames::minizip,
+        [](SystemLibrary &library, XlsxUnzipFunctions &f) {
+            KAVENDU_RESOLVE(library, f, unzOpen2_64);
+            KAVENDU_RESOLVE(library, f, unzClose);
+            KAVENDU_RESOLVE(library, f, unzLocateFile);
+            KAVENDU_RESOLVE(library, f, unzGetCurrentFileInfo64);
+            KAVENDU_RESOLVE(library, f, unzOpenCurrentFile);
+            KAVENDU_RESOLVE(library, f, unzReadCurrentFile);
+            KAVENDU_RESOLVE(library, f, unzCloseCurrentFile);
+        },
+        [](const QString &failure) { qWarning().noquote() << QStringLiteral("[XlsxWorkbook] Workbooks cannot be unpacked: ") + failure; });
     if (!loaded)
         throw XlsxReadError("Excel workbooks cannot be read on this computer: its zip library is missing.");
     return *loaded;
 }
 
+// The workbook's zip container, read in memory through minizip (the library the template
+// writer links as well; a second copy of its symbols in the process would break one of them).
 class XlsxPackage
 {
 public:
     XlsxPackage(const QByteArray &bytes, XlsxBudget &budget) : m_budget(budget)
     {
-        m_stream.bytes = &bytes;
-        zlib_filefunc64_def functions{};
-        functions.zopen64_file = xlsxMemoryOpen;
-        functions.zread_file = xlsxMemoryRead;
-        functions.zwrite_file = xlsxMemoryWrite;
-        functions.ztell64_file = xlsxMemoryTell;
-        functions.zseek64_file = xlsxMemorySeek;
-        functions.zclose_file = xlsxMemoryClose;
-        functions.zerror_file = xlsxMemoryError;
-        functions.opaque = &m_stream;
+        m_stream.bytes = bytes;
+        m_stream.readOnly = true;
+        zlib_filefunc64_def functions = m_stream.functions();
         m_zip = m_unzip.unzOpen2_64("workbook", &functions);
         if (!m_zip)
             throw XlsxReadError("The file is not an Excel workbook (.xlsx): it could not be unpacked.");
@@ -286,7 +220,7 @@ private:
     }
 
     const XlsxUnzipFunctions &m_unzip = xlsxUnzip();
-    XlsxMemoryStream m_stream;
+    MemoryZipStream m_stream;
     unzFile m_zip = nullptr;
     XlsxBudget &m_budget;
 };

@@ -4,6 +4,7 @@
 #include "platform/backend/backend_errors.h"
 #include "utils/backend_error_kind.h"
 #include "utils/classifiable_error.h"
+#include "utils/failure_text.h"
 #include "utils/reception_api_error.h"
 #include "utils/state_error.h"
 
@@ -91,13 +92,7 @@ QString text(const std::exception_ptr &error)
 {
     if (!error)
         return QStringLiteral("null");
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
+    return FailureText::of(error).value_or(QStringLiteral("unknown error"));
 }
 
 } // namespace IntakeErrors

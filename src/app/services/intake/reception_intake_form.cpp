@@ -55,14 +55,19 @@ bool receptionIsCoffeeName(const QString &name)
 
 // ---- Lookup and choices ----
 
-void ReceptionIntakeForm::applyLookup(const QVariantMap &result, const QString &sentNationalId)
+void ReceptionIntakeForm::clearFarmerChoices()
 {
-    lookupResult = result;
-    lookedUpNationalId = sentNationalId.trimmed();
     selectedPlot.reset();
     selectedCommodity.reset();
     selectedBagType.reset();
     bagTypes.clear();
+}
+
+void ReceptionIntakeForm::applyLookup(const QVariantMap &result, const QString &sentNationalId)
+{
+    lookupResult = result;
+    lookedUpNationalId = sentNationalId.trimmed();
+    clearFarmerChoices();
 }
 
 void ReceptionIntakeForm::nationalIdChanged(const QString &text)
@@ -72,10 +77,7 @@ void ReceptionIntakeForm::nationalIdChanged(const QString &text)
         return;
     lookupResult.reset();
     lookedUpNationalId.reset();
-    selectedPlot.reset();
-    selectedCommodity.reset();
-    selectedBagType.reset();
-    bagTypes.clear();
+    clearFarmerChoices();
 }
 
 void ReceptionIntakeForm::choosePlot(const QString &plotId)
@@ -626,10 +628,7 @@ void ReceptionIntakeForm::startOver()
     nationalId.clear();
     lookupResult.reset();
     lookedUpNationalId.reset();
-    selectedPlot.reset();
-    selectedCommodity.reset();
-    selectedBagType.reset();
-    bagTypes.clear();
+    clearFarmerChoices();
     netWeight.clear();
     bagCount.clear();
     moisture.clear();

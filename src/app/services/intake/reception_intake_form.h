@@ -136,4 +136,8 @@ struct ReceptionIntakeForm
     // ---- Review texts ----
     QList<QPair<QString, QString>> summaryRows() const;
     static QString dateText(const QDateTime &date);
+
+private:
+    // Drops what was chosen from a looked-up farmer: plot, commodity, bag type and bag types.
+    void clearFarmerChoices();
 };

@@ -129,6 +129,28 @@ void removeUnusedKycCaptures(AppState &state)
     KycDocuments::removeCapturesNotIn(references);
 }
 
+// The identity and farm fields that the queued profile change and the backend's KYC row
+// both carry, by column name.
+QVariantMap kycSharedColumns(const AppState &s)
+{
+    QVariantMap columns;
+    columns.insert(QStringLiteral("national_id"), s.nationalId);
+    columns.insert(QStringLiteral("id_type"), s.idType);
+    columns.insert(QStringLiteral("gender"), s.gender);
+    columns.insert(QStringLiteral("dob"), s.dob);
+    columns.insert(QStringLiteral("county"), s.county);
+    columns.insert(QStringLiteral("coop_name"), s.coopName);
+    columns.insert(QStringLiteral("coop_member_no"), s.coopMemberNo);
+    columns.insert(QStringLiteral("is_deforestation_free"), s.isDeforestationFree);
+    columns.insert(QStringLiteral("is_legality_compliant"), s.isLegalityCompliant);
+    columns.insert(QStringLiteral("primary_commodity"), s.primaryCommodity);
+    columns.insert(QStringLiteral("soil_type"), s.soilType);
+    columns.insert(QStringLiteral("water_source"), s.waterSource);
+    columns.insert(QStringLiteral("water_quality"), s.waterQuality);
+    columns.insert(QStringLiteral("outstanding_credit"), s.outstandingInputCredit);
+    return columns;
+}
+
 } // namespace
 
 AppStateKyc::AppStateKyc() = default;
@@ -558,27 +580,13 @@ QVariantMap AppStateKyc::profileOutboxPayload() const
     const AppState &s = kycCore();
     KycStatusSources sources;
     sources.localAnswerPending = true;
-    QVariantMap payload;
+    QVariantMap payload = kycSharedColumns(s);
     payload.insert(QStringLiteral("phone"), s.sessionPhone);
     payload.insert(QStringLiteral("full_name"), s.fullName.isEmpty() ? s.sessionName : s.fullName);
-    payload.insert(QStringLiteral("national_id"), s.nationalId);
-    payload.insert(QStringLiteral("id_type"), s.idType);
-    payload.insert(QStringLiteral("gender"), gender);
-    payload.insert(QStringLiteral("dob"), dob);
-    payload.insert(QStringLiteral("county"), county);
-    payload.insert(QStringLiteral("coop_name"), coopName);
-    payload.insert(QStringLiteral("coop_member_no"), coopMemberNo);
     payload.insert(QStringLiteral("id_document_path"), idFrontPath);
     payload.insert(QStringLiteral("id_back_document_path"), idBackPath);
     payload.insert(QStringLiteral("deed_document_path"), deedDocumentPath);
-    payload.insert(QStringLiteral("is_deforestation_free"), isDeforestationFree);
-    payload.insert(QStringLiteral("is_legality_compliant"), isLegalityCompliant);
-    payload.insert(QStringLiteral("primary_commodity"), primaryCommodity);
     payload.insert(QStringLiteral("kyc_status"), resolveEffectiveKycStatus(sources));
-    payload.insert(QStringLiteral("soil_type"), soilType);
-    payload.insert(QStringLiteral("water_source"), waterSource);
-    payload.insert(QStringLiteral("water_quality"), waterQuality);
-    payload.insert(QStringLiteral("outstanding_credit"), outstandingInputCredit);
     payload.insert(QStringLiteral("input_credit_logs"), inputCreditLogs);
     return payload;
 }
@@ -732,15 +740,8 @@ QCoro::Task<bool> AppStateKyc::sendProfileToRemote(QString backendName)
 QJsonObject AppStateKyc::kycRowForBackend() const
 {
     const AppState &s = kycCore();
-    QJsonObject row;
+    QJsonObject row = QJsonObject::fromVariantMap(kycSharedColumns(s));
     row.insert(QStringLiteral("user_phone"), s.sessionPhone);
-    row.insert(QStringLiteral("national_id"), s.nationalId);
-    row.insert(QStringLiteral("id_type"), s.idType);
-    row.insert(QStringLiteral("gender"), gender);
-    row.insert(QStringLiteral("dob"), dob);
-    row.insert(QStringLiteral("county"), county);
-    row.insert(QStringLiteral("coop_name"), coopName);
-    row.insert(QStringLiteral("coop_member_no"), coopMemberNo);
     // A document column takes the field's address, or its empty text; a document that is
     // not uploaded yet has no address: the device's local path is never sent in its place,
     // and the backend keeps what it holds.
@@ -750,14 +751,7 @@ QJsonObject AppStateKyc::kycRowForBackend() const
         if (KycDocuments::isUploaded(*value) || value->isEmpty())
             row.insert(QLatin1String(column), *value);
     }
-    row.insert(QStringLiteral("primary_commodity"), primaryCommodity);
-    row.insert(QStringLiteral("soil_type"), soilType);
-    row.insert(QStringLiteral("water_source"), waterSource);
-    row.insert(QStringLiteral("water_quality"), waterQuality);
-    row.insert(QStringLiteral("is_deforestation_free"), isDeforestationFree);
-    row.insert(QStringLiteral("is_legality_compliant"), isLegalityCompliant);
     row.insert(QStringLiteral("kyc_status"), kycStatus);
-    row.insert(QStringLiteral("outstanding_credit"), outstandingInputCredit);
     row.insert(QStringLiteral("input_credit_logs"), QJsonArray::fromVariantList(inputCreditLogs));
     const bool pending = kycStatus == QLatin1String(KycStatus::pendingAudit);
     row.insert(QStringLiteral("submitted_at"),

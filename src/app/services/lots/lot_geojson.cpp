@@ -1,5 +1,6 @@
 #include "services/lots/lot_geojson.h"
 
+#include "utils/number_text.h"
 #include "utils/ordered_json.h"
 
 #include <QtCore/QJsonArray>
@@ -15,12 +16,8 @@ std::optional<double> geoCoordinate(const QJsonObject &point, const char *longKe
         value = point.value(QLatin1String(shortKey));
     if (value.isDouble())
         return value.toDouble();
-    if (value.isString()) {
-        bool ok = false;
-        const double parsed = value.toString().trimmed().toDouble(&ok);
-        if (ok && std::isfinite(parsed))
-            return parsed;
-    }
+    if (value.isString())
+        return NumberText::finiteReal(value.toString());
     return std::nullopt;
 }
 

@@ -1,5 +1,9 @@
 #include "services/more/exporter_more_profile.h"
 
+#include "utils/json_numbers.h"
+#include "utils/key_table.h"
+#include "utils/word_match.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 
@@ -20,18 +24,7 @@ std::optional<QString> textField(const QVariantMap &row, const char *key)
 
 std::optional<double> numberField(const QVariantMap &row, const char *key)
 {
-    const QVariant v = row.value(QLatin1String(key));
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    const int type = v.typeId();
-    if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
-        || type == QMetaType::ULongLong || type == QMetaType::Float)
-        return v.toDouble();
-    bool ok = false;
-    const double parsed = v.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(parsed))
-        return std::nullopt;
-    return parsed;
+    return JsonNumbers::realOf(row.value(QLatin1String(key)));
 }
 
 } // namespace
@@ -107,13 +100,7 @@ QString ExporterMoreProfile::applicationStatusLabel(const QString &accessStateNa
 QString ExporterMoreProfile::humanizeStatus(const QString &status)
 {
     const QString s = status.toLower();
-    auto is = [&s](std::initializer_list<const char *> words) {
-        for (const char *w : words) {
-            if (s == QLatin1String(w))
-                return true;
-        }
-        return false;
-    };
+    const auto is = [&s](std::initializer_list<const char *> words) { return WordMatch::isOneOf(s, words); };
     if (is({"verified", "active", "approved"}))
         return QStringLiteral("Approved");
     if (is({"submitted", "pending_verification", "pending", "under_review"}))
@@ -130,15 +117,12 @@ QString ExporterMoreProfile::humanizeStatus(const QString &status)
 
 QString ExporterMoreProfile::humanizeAccessState(const QString &name)
 {
-    if (name == QLatin1String("verified"))
-        return QStringLiteral("Approved");
-    if (name == QLatin1String("underReview"))
-        return QStringLiteral("Under review");
-    if (name == QLatin1String("rejected"))
-        return QStringLiteral("Rejected");
-    if (name == QLatin1String("suspended"))
-        return QStringLiteral("Suspended");
-    if (name == QLatin1String("draft") || name == QLatin1String("notStarted"))
-        return QStringLiteral("Incomplete");
-    return name;
+    // What each access state reads as; any other name is shown as it is.
+    static constexpr struct {
+        const char *key; // the access state's name
+        const char *shown;
+    } states[] = {{"verified", "Approved"},   {"underReview", "Under review"}, {"rejected", "Rejected"},
+                  {"suspended", "Suspended"}, {"draft", "Incomplete"},         {"notStarted", "Incomplete"}};
+    const auto *state = KeyTable::find(states, name);
+    return state ? QString::fromLatin1(state->shown) : name;
 }

@@ -64,17 +64,5 @@ bool AreaCalculator::areSegmentsIntersecting(const LatLng &p1, const LatLng &q1,
 
 bool AreaCalculator::isSelfIntersecting(const QList<LatLng> &boundary)
 {
-    const qsizetype n = boundary.size();
-    if (n < 4)
-        return false;
-    for (qsizetype i = 0; i < n; ++i) {
-        for (qsizetype j = i + 2; j < n; ++j) {
-            if (i == 0 && j == n - 1)
-                continue; // both meet at the first point
-            if (areSegmentsIntersecting(boundary.at(i), boundary.at((i + 1) % n), boundary.at(j),
-                                        boundary.at((j + 1) % n)))
-                return true;
-        }
-    }
-    return false;
+    return PolygonTopologyService::anyNonAdjacentEdgesMeet(boundary, &AreaCalculator::areSegmentsIntersecting);
 }

@@ -1,5 +1,7 @@
 #include "services/plots/boundary_points.h"
 
+#include "utils/number_text.h"
+
 #include <QtCore/QJsonObject>
 
 namespace {
@@ -11,11 +13,8 @@ double boundaryCoordinate(const QJsonObject &vertex, const char *longKey, const 
         v = vertex.value(QLatin1String(shortKey));
     if (v.isDouble())
         return v.toDouble();
-    if (v.isString()) {
-        bool ok = false;
-        const double parsed = v.toString().trimmed().toDouble(&ok);
-        return ok ? parsed : 0;
-    }
+    if (v.isString())
+        return NumberText::real(v.toString()).value_or(0);
     return 0;
 }
 

@@ -13,22 +13,9 @@ int PolygonTopologyService::orientation(const LatLng &a, const LatLng &b, const 
 
 bool PolygonTopologyService::isSelfIntersecting(const QList<LatLng> &boundary)
 {
-    const qsizetype n = boundary.size();
-    if (n < 4)
-        return false;
-    for (qsizetype i = 0; i < n; ++i) {
-        for (qsizetype j = i + 2; j < n; ++j) {
-            if (i == 0 && j == n - 1)
-                continue; // both meet at the first point
-            const LatLng &p1 = boundary.at(i);
-            const LatLng &q1 = boundary.at((i + 1) % n);
-            const LatLng &p2 = boundary.at(j);
-            const LatLng &q2 = boundary.at((j + 1) % n);
-            if (orientation(p1, q1, p2) != orientation(p1, q1, q2) && orientation(p2, q2, p1) != orientation(p2, q2, q1))
-                return true;
-        }
-    }
-    return false;
+    return anyNonAdjacentEdgesMeet(boundary, [](const LatLng &p1, const LatLng &q1, const LatLng &p2, const LatLng &q2) {
+        return orientation(p1, q1, p2) != orientation(p1, q1, q2) && orientation(p2, q2, p1) != orientation(p2, q2, q1);
+    });
 }
 
 std::optional<LatLng> PolygonTopologyService::centroid(const QList<LatLng> &boundary)

@@ -1,6 +1,7 @@
 #include "services/processing/handoff_inbox_view.h"
 
 #include "services/processing/processing_figures.h"
+#include "utils/card_columns.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QSet>
@@ -139,11 +140,7 @@ bool matches(const QVariantMap &transfer, const QString &query)
 
 int gridColumns(int availableWidth)
 {
-    if (availableWidth >= 1350)
-        return 3;
-    if (availableWidth >= 850)
-        return 2;
-    return 1;
+    return CardColumns::forWidth(availableWidth, 1350, 850);
 }
 
 int cardWidth(int availableWidth, int columns)

@@ -1,5 +1,7 @@
 #include "services/processing/processing_figures.h"
 
+#include "utils/card_columns.h"
+
 namespace ProcessingFigures {
 
 namespace {
@@ -64,21 +66,12 @@ bool present(const QVariantMap &row, const QString &key)
 
 int cardColumns(int availableWidth)
 {
-    if (availableWidth >= 1350)
-        return 3;
-    if (availableWidth >= 750)
-        return 2;
-    return 1;
+    return CardColumns::forWidth(availableWidth, 1350, 750);
 }
 
 QList<int> dealtRows(int rowCount, int column, int columns)
 {
-    QList<int> out;
-    if (columns < 1 || column < 0 || column >= columns)
-        return out;
-    for (int i = column; i < rowCount; i += columns)
-        out.append(i);
-    return out;
+    return CardColumns::dealt(rowCount, columns, column);
 }
 
 } // namespace ProcessingFigures

@@ -1,5 +1,7 @@
 #include "services/processing/processing_hub_view.h"
 
+#include "utils/key_table.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,20 +66,32 @@ QString interFacilitySubtitle(const QString &facilityType)
     return QStringLiteral("Marketing storage and green receipt after dry milling");
 }
 
+namespace {
+
+// The status card of each registration status.
+struct StatusCardRow {
+    const char *key; // the registration status
+    const char *title;
+    Tone tone;
+    const char *icon;
+};
+
+constexpr StatusCardRow kStatusCards[] = {
+    {"not_started", "Become a Certified Processor", Tone::neutral, "precision_manufacturing"},
+    {"draft", "Draft Registration", Tone::inProgress, "edit_note"},
+    {"submitted", "Registration Pending Approval", Tone::waiting, "hourglass"},
+    {"under_review", "Registration Pending Approval", Tone::waiting, "hourglass"},
+    {"changes_requested", "Action Required: Update Details", Tone::waiting, "rule_folder"},
+    {"rejected", "Registration Rejected", Tone::refused, "error"},
+    {"expired", "Registration Expired", Tone::refused, "lock_clock"},
+};
+
+} // namespace
+
 StatusCard statusCard(const QString &status)
 {
-    if (status == QLatin1String("not_started"))
-        return {QStringLiteral("Become a Certified Processor"), Tone::neutral, QStringLiteral("precision_manufacturing")};
-    if (status == QLatin1String("draft"))
-        return {QStringLiteral("Draft Registration"), Tone::inProgress, QStringLiteral("edit_note")};
-    if (status == QLatin1String("submitted") || status == QLatin1String("under_review"))
-        return {QStringLiteral("Registration Pending Approval"), Tone::waiting, QStringLiteral("hourglass")};
-    if (status == QLatin1String("changes_requested"))
-        return {QStringLiteral("Action Required: Update Details"), Tone::waiting, QStringLiteral("rule_folder")};
-    if (status == QLatin1String("rejected"))
-        return {QStringLiteral("Registration Rejected"), Tone::refused, QStringLiteral("error")};
-    if (status == QLatin1String("expired"))
-        return {QStringLiteral("Registration Expired"), Tone::refused, QStringLiteral("lock_clock")};
+    if (const StatusCardRow *row = KeyTable::find(kStatusCards, status))
+        return {QString::fromLatin1(row->title), row->tone, QString::fromLatin1(row->icon)};
     return {QStringLiteral("Inactive Registration"), Tone::grey, QStringLiteral("help")};
 }
 

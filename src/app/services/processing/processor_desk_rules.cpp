@@ -1,6 +1,8 @@
 #include "services/processing/processor_desk_rules.h"
 
 #include "services/processing/processing_figures.h"
+#include "utils/json_numbers.h"
+#include "utils/key_table.h"
 #include "utils/number_text.h"
 
 #include <QtCore/QFileInfo>
@@ -44,17 +46,8 @@ int initialTab(const QVariant &arguments)
     if (arguments.metaType().id() != QMetaType::QVariantMap)
         return 0;
     const QVariant tab = arguments.toMap().value(QStringLiteral("initialTab"));
-    switch (tab.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong: {
-        const qlonglong index = tab.toLongLong();
-        return index >= 0 && index <= 2 ? int(index) : 0;
-    }
-    default:
-        return 0;
-    }
+    const std::optional<qint64> index = JsonNumbers::heldInteger(tab);
+    return index && *index >= 0 && *index <= 2 ? int(*index) : 0;
 }
 
 QList<QVariantMap> activeRuns(const QList<QVariantMap> &lots)
@@ -153,16 +146,22 @@ StatusBadge applicationBadge(const QVariantMap &application)
     QString status = deskText(application, "status");
     if (status.isEmpty())
         status = QStringLiteral("draft");
-    if (status == QLatin1String("approved"))
-        return {QStringLiteral("APPROVED"), BadgeTone::positive, QStringLiteral("check_circle")};
-    if (status == QLatin1String("submitted") || status == QLatin1String("under_review"))
-        return {QStringLiteral("PENDING REVIEW"), BadgeTone::pending, QStringLiteral("hourglass")};
-    if (status == QLatin1String("rejected"))
-        return {QStringLiteral("REJECTED"), BadgeTone::negative, QStringLiteral("error")};
-    if (status == QLatin1String("changes_requested"))
-        return {QStringLiteral("CHANGES REQUESTED"), BadgeTone::pending, QStringLiteral("rule_folder")};
-    if (status == QLatin1String("expired"))
-        return {QStringLiteral("EXPIRED"), BadgeTone::negative, QStringLiteral("lock_clock")};
+    // The badge of each application status.
+    static constexpr struct {
+        const char *key; // the application status
+        const char *text;
+        BadgeTone tone;
+        const char *icon;
+    } badges[] = {
+        {"approved", "APPROVED", BadgeTone::positive, "check_circle"},
+        {"submitted", "PENDING REVIEW", BadgeTone::pending, "hourglass"},
+        {"under_review", "PENDING REVIEW", BadgeTone::pending, "hourglass"},
+        {"rejected", "REJECTED", BadgeTone::negative, "error"},
+        {"changes_requested", "CHANGES REQUESTED", BadgeTone::pending, "rule_folder"},
+        {"expired", "EXPIRED", BadgeTone::negative, "lock_clock"},
+    };
+    if (const auto *badge = KeyTable::find(badges, status))
+        return {QString::fromLatin1(badge->text), badge->tone, QString::fromLatin1(badge->icon)};
     QString shown = status;
     shown.replace(QLatin1Char('_'), QLatin1Char(' '));
     return {shown.toUpper(), BadgeTone::neutral, QStringLiteral("info")};
