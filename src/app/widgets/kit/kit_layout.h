@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QMargins>
 #include <QtCore/QPoint>
 #include <QtCore/QString>
@@ -8,11 +10,7 @@
 #include <optional>
 
 class QEvent;
-class QFrame;
-class QHBoxLayout;
 class QLayout;
-class QScrollArea;
-class QVBoxLayout;
 class QWidget;
 class ResponsiveModal;
 
