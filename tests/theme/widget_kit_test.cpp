@@ -127,6 +127,24 @@ TEST(WidgetKitLayout, ClearingDeletesNestedWidgetsOnlyWhenAskedTo)
     }
 }
 
+TEST(WidgetKitLayout, ClearingLeavesRemovedWidgetsInSightUntilDeletedWhenAskedTo)
+{
+    using Clear = void (*)(QLayout *, Kit::Removed);
+    const Clear clears[] = {&Kit::clearLayout, &Kit::clearLayoutItems};
+    for (Clear clear : clears) {
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        QPointer<QLabel> own = new QLabel(QStringLiteral("own"), &page);
+        column->addWidget(own);
+        page.show();
+        clear(column, Kit::Removed::leftShown);
+        EXPECT_EQ(column->count(), 0);
+        EXPECT_TRUE(own && own->isVisible()) << "in sight until deleted";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(own);
+    }
+}
+
 TEST(WidgetKitLayout, CentredColumnHoldsItsWidthInsideTheMargins)
 {
     QWidget outer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/dispatch/dispatch_records.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtWidgets/QWidget>
 
@@ -13,10 +14,6 @@ class AppState;
 class BusyIndicator;
 class DestinationChip;
 class DestinationSearchRunner;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
 
 enum class DispatchDestinationFieldPresentation { inlineSearch, dropdown };
 

@@ -2,6 +2,7 @@
 
 #include <QtCore/QString>
 #include "theme/palette.h"
+#include "widgets/widget_forwards.h"
 #include <QtCore/QVariant>
 #include <QtGui/QColor>
 #include <QtGui/qrgb.h>
@@ -10,11 +11,6 @@
 
 #include <functional>
 
-class QFrame;
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
-class QToolButton;
 class QWidget;
 
 // The shared pieces of the five review screens: section cards, label and value rows, the

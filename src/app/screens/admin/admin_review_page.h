@@ -3,6 +3,7 @@
 #include "screens/admin/review_document_list.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QVariantMap>
 #include <QtGui/qrgb.h>
@@ -15,12 +16,6 @@
 
 class AppState;
 class BusySpinner;
-class QFrame;
-class QHBoxLayout;
-class QPlainTextEdit;
-class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
 
 // What the five review screens share: the row under review, the close rule (the review
 // pane's callback with the changed flag, or popping the page with true after a decision),

@@ -2,6 +2,7 @@
 
 #include "services/intake/coop_intake_form.h"
 #include "widgets/kit/kit.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
@@ -12,12 +13,6 @@
 #include <optional>
 
 class AppState;
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QStackedWidget;
 class WedgeEntryField;
 namespace Kit {
 class BusyButton;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/dispatch/dispatch_history_view.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtWidgets/QWidget>
 
@@ -12,12 +13,7 @@ class AppState;
 class DispatchCardDelegate;
 class DispatchHistoryFilterModel;
 class DispatchHistoryModel;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPushButton;
 class PageStateStack;
-class QVBoxLayout;
 
 // The outbound dispatches of the operator's facility with their waybills: a search, three
 // status filters, a summary of what is shown and one card per dispatch with its waybill

@@ -3,6 +3,7 @@
 #include "services/printing/receipt_printer_config.h"
 #include "services/printing/receipt_printer_config_save_queue.h"
 #include "services/printing/receipt_printer_service.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QList>
 #include <QtWidgets/QWidget>
@@ -15,14 +16,6 @@
 class AppState;
 class ButtonBusyIndicator;
 class MoreSwitch;
-class QBoxLayout;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace ReceiptPrinterIcon {
 enum class Kind;

@@ -663,11 +663,7 @@ void ReceiveProduceScreen::renderDesktop()
         paintModeOptions();
     }
     // Quick test chips: the first three batches of the list.
-    while (QLayoutItem *item = m_quickChipRow->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    Kit::clearLayoutItems(m_quickChipRow, Kit::Removed::leftShown);
     const QList<IntakeLocalBatch> batches = IntakeLocalBatches::all(m_state);
     m_quickChipsArea->setVisible(!batches.isEmpty());
     if (!batches.isEmpty()) {

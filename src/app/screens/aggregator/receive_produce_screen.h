@@ -2,20 +2,14 @@
 
 #include "domain/receive_produce_mode.h"
 #include "services/printing/receipt_printer_config.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtWidgets/QWidget>
 
 #include <qcoro/qcorotask.h>
 
 class AppState;
-class QBoxLayout;
-class QFrame;
-class QLabel;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
 class QVariantAnimation;
-class QVBoxLayout;
 class ReceptionHarvestIntakeScreen;
 class WedgeEntryField;
 namespace Kit {

@@ -2,6 +2,7 @@
 
 #include "services/intake/reception_intake_form.h"
 #include "widgets/kit/kit.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QHash>
 #include <QtWidgets/QWidget>
@@ -11,12 +12,6 @@
 #include <functional>
 
 class AppState;
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 class WedgeEntryField;
 namespace Kit {
 class BusyButton;

@@ -187,13 +187,7 @@ void AgrovetCheckoutSheet::render()
             m_modal->dismiss();
         return;
     }
-    while (QLayoutItem *item = m_lines->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Kit::clearLayoutItems(m_lines);
     AppState &state = m_catalog->appState();
     for (const auto &[productId, quantity] : cart.lines()) {
         const AgrovetProduct *product = cart.product(productId);

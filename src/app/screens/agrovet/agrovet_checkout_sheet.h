@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/money.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -10,10 +11,6 @@
 
 class AgrovetStoreCatalogScreen;
 class BusySpinner;
-class QLabel;
-class QPushButton;
-class QToolButton;
-class QVBoxLayout;
 class ResponsiveModal;
 
 // The cart review and credit checkout over a store catalogue, a bottom sheet at every width:

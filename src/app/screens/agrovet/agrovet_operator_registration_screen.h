@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
@@ -11,14 +13,7 @@
 
 class AppState;
 class BusySpinner;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 class QSlider;
-class QStackedWidget;
-class QToolButton;
 
 // The operator's four-step store registration (or, once a store is known, the edit of its
 // details): manager profile, store and location with a GPS pin read from the device, the

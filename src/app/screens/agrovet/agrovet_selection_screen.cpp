@@ -172,13 +172,7 @@ void AgrovetSelectionScreen::renderCredit()
 void AgrovetSelectionScreen::render()
 {
     m_pages->setCurrentIndex(m_loading ? 0 : 1);
-    while (QLayoutItem *item = m_body->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Kit::clearLayoutItems(m_body);
     m_credit = nullptr;
     if (m_loading)
         return;

@@ -361,13 +361,7 @@ void AgrovetStoreCatalogScreen::renderChips()
 
 void AgrovetStoreCatalogScreen::renderProducts()
 {
-    while (QLayoutItem *item = m_productColumn->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Kit::clearLayoutItems(m_productColumn);
     m_rowActions.clear();
     m_rowControls.clear();
     const QList<AgrovetProduct> visible = m_cart.visibleProducts(m_activeCategory);
@@ -432,13 +426,7 @@ void AgrovetStoreCatalogScreen::renderRowAction(const QString &productId)
     QWidget *action = m_rowActions.value(productId);
     if (!action)
         return;
-    while (QLayoutItem *item = action->layout()->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Kit::clearLayoutItems(action->layout());
     m_rowControls.remove(productId);
     const qint64 quantity = m_cart.quantityOf(productId);
     if (quantity <= 0) {

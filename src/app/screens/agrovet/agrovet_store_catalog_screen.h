@@ -2,6 +2,7 @@
 
 #include "services/agrovet/agrovet_catalog_cart.h"
 #include "services/models/agrovet_records.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -14,11 +15,6 @@
 
 class AppState;
 class CartQuantityControl;
-class QLabel;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 class AgrovetCheckoutSheet;
 
 // The farmer's view of one agrovet store: the credit card (store credit or cooperative

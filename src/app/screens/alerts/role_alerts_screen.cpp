@@ -237,11 +237,7 @@ void RoleAlertsScreen::render()
 
 void RoleAlertsScreen::renderErrors(const QList<AlertSourceError> &errors)
 {
-    while (QLayoutItem *item = m_errorsColumn->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    Kit::clearLayoutItems(m_errorsColumn, Kit::Removed::leftShown);
     m_errors->setVisible(!errors.isEmpty());
     for (const AlertSourceError &error : errors) {
         auto *card = new QFrame(m_errors);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/role_alert.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtWidgets/QWidget>
 
@@ -8,14 +9,7 @@
 
 class AlertListModel;
 class AppState;
-class QFrame;
-class QLabel;
 class QAbstractItemView;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QToolButton;
-class QVBoxLayout;
 class RoleAlertsController;
 
 // The current role's alerts in two sections, the actions that need the user and the

@@ -185,11 +185,7 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
         const int area = f.isLoadingAccountPreview ? 0 : (f.existingAccountPreview ? 2 : 1);
         if (area != *shownArea) {
             *shownArea = area;
-            while (QLayoutItem *item = accountLayout->takeAt(0)) {
-                if (QWidget *w = item->widget())
-                    w->deleteLater();
-                delete item;
-            }
+            Kit::clearLayoutItems(accountLayout, Kit::Removed::leftShown);
             if (area == 0) {
                 accountLayout->addWidget(new AuthSpinner(QColor(AppTheme::Palette::green700), 32, accountArea), 0, Qt::AlignCenter);
             } else if (area == 2) {

@@ -753,11 +753,7 @@ QWidget *ExporterDdsScreen::buildPlotCard(int index, const LineagePlotRow &plot)
 
 void ExporterDdsScreen::buildFooter()
 {
-    while (QLayoutItem *item = m_footerColumn->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    Kit::clearLayoutItems(m_footerColumn, Kit::Removed::leftShown);
     QPointer<ExporterDdsScreen> self(this);
     const bool busy = m_s.busy || m_s.sharing;
     const DdsPhase phase = m_s.phase();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QDate>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -8,12 +10,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
-
-class QBoxLayout;
-class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QToolButton;
 
 // Four cells "1. Buyer" … "4. Confirm"; those up to the current step are green.
 class ConsignmentStepIndicator : public QWidget

@@ -2,6 +2,7 @@
 
 #include "screens/consignments/draft_consignment_fields.h"
 #include "services/consignments/consignment_review.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QStringList>
@@ -14,11 +15,6 @@
 
 class AppState;
 class ExporterListView;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QStackedWidget;
 
 // The exporter's four-step draft consignment: buyer, stock to reserve, commercial terms
 // and a review before saving. Without a consignment id it creates a draft from the

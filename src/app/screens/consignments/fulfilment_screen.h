@@ -3,6 +3,7 @@
 #include "services/consignments/consignment_readiness.h"
 #include "services/consignments/consignment_records.h"
 #include "services/consignments/consignment_review.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -16,10 +17,6 @@ class AppState;
 class ElidedLabel;
 class ExporterAppBar;
 class ExporterListView;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
 namespace Kit {
 class Spinner;
 } // namespace Kit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/credit/credit_counter_offer_lines.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
@@ -13,15 +14,7 @@
 
 class AppState;
 class BusySpinner;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QStackedWidget;
-class QToolButton;
 class SharedCompletion;
-class QVBoxLayout;
 
 // The reviewer's counter-offer on a pending credit request: the request's lines with their
 // offered quantities (0 drops a line), the totals and a note. Applying validates, saves

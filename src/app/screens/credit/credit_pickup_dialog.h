@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/credit/credit_pickup_state.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
@@ -13,11 +14,6 @@
 class AppState;
 class BusySpinner;
 class CreditRequestsScreen;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
-class QVBoxLayout;
 class ResponsiveModal;
 
 // The operator hands an approved request's inputs over against the farmer's six-digit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/exporter/exporter_inventory_rules.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtWidgets/QWidget>
 
@@ -13,10 +14,6 @@ class ExporterCardGridView;
 class ExporterInventoryFilterModel;
 class ExporterInventoryModel;
 class ExporterListView;
-class QLabel;
-class QLineEdit;
-class QToolButton;
-class QVBoxLayout;
 
 // The export warehouse's stock: an overview banner, quick actions to a consignment draft
 // or a blend, a search, status filters with counts and one card per line (a painted

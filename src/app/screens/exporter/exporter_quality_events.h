@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QWidget>
@@ -9,10 +11,6 @@
 #include <optional>
 
 class AppState;
-class QComboBox;
-class QPlainTextEdit;
-class QPushButton;
-class QVBoxLayout;
 class ResponsiveModal;
 namespace Kit {
 class Spinner;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/exporter/exporter_registration_rules.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QSet>
@@ -15,12 +16,6 @@
 class AppState;
 class ExporterAppBar;
 class ExporterListView;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QStackedWidget;
 class RegistrationStepIndicator;
 namespace Kit {
 class Spinner;

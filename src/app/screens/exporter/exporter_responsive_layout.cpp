@@ -170,13 +170,7 @@ ExporterListView::ExporterListView(const QList<QWidget *> &children, std::option
 
 void ExporterListView::setChildren(const QList<QWidget *> &children)
 {
-    while (QLayoutItem *item = m_columnLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Kit::clearLayoutItems(m_columnLayout);
     for (QWidget *child : children)
         if (child)
             m_columnLayout->addWidget(child);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QList>
 #include <QtCore/QMargins>
@@ -12,11 +14,6 @@
 
 #include <functional>
 #include <optional>
-
-class QLabel;
-class QListView;
-class QToolButton;
-class QVBoxLayout;
 
 // The card grid rule of the exporter screens, for an available width W, a minimum card
 // width M and a spacing S: below 1.5 × M one full-width column; otherwise

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/dispatch/dispatch_records.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QMap>
 #include <QtWidgets/QWidget>
@@ -10,11 +11,6 @@
 #include <optional>
 
 class AppState;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class ReceiptStepIndicator;
 
 // A measured-quantity field of the receipt: a number above zero (an empty or unreadable

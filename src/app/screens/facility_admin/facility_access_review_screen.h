@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QList>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
@@ -10,10 +12,6 @@
 #include <optional>
 
 class AppState;
-class QFrame;
-class QLabel;
-class QPlainTextEdit;
-class QVBoxLayout;
 namespace Kit {
 class BusyButton;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QList>
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
@@ -9,10 +11,6 @@
 #include <optional>
 
 class AppState;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
 
 // The facility's farmer roster ("/aggregator/duvevor", and embedded as the workstation's
 // facility-farmers view): search, source filter, one card per farmer with deliveries and

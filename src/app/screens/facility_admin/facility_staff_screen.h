@@ -4,6 +4,7 @@
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
 #include "screens/facility_admin/section_read.h"
+#include "widgets/widget_forwards.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -11,11 +12,6 @@
 #include <optional>
 
 class AppState;
-class QFrame;
-class QLabel;
-class QPushButton;
-class QToolButton;
-class QVBoxLayout;
 
 // The staff roster of the active facility ("/aggregator/facility-staff", and the staff
 // view of the aggregator workstation with `embedded` set): the staffing readiness, the

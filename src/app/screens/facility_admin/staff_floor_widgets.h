@@ -1,17 +1,13 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QString>
 #include <QtGui/qrgb.h>
 #include <QtWidgets/QFrame>
 
 #include <chrono>
 #include <functional>
-
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QToolButton;
-class QVBoxLayout;
 
 // Small pieces the staff roster, the staff member page and the operations monitor share.
 namespace StaffFloorWidgets {

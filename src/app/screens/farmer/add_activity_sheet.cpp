@@ -326,18 +326,7 @@ void AddActivitySheet::removeLastPhoto()
 
 void AddActivitySheet::renderPhotos()
 {
-    while (QLayoutItem *item = m_photoColumn->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        else if (QLayout *l = item->layout()) {
-            while (QLayoutItem *inner = l->takeAt(0)) {
-                if (inner->widget())
-                    inner->widget()->deleteLater();
-                delete inner;
-            }
-        }
-        delete item;
-    }
+    Kit::clearLayout(m_photoColumn, Kit::Removed::leftShown);
     auto *buttons = new QHBoxLayout;
     auto pickButton = [this, buttons](const QString &caption, const QString &icon, const char *name, bool camera) {
         QPushButton *b = Kit::iconCaptionButton(caption, AppTheme::Role::secondaryButton, icon, m_photoBlock);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/farmer/activity_entry.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
@@ -9,16 +10,6 @@
 
 class ActivityLedgerModel;
 class AppState;
-class QFrame;
-class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QToolButton;
-class QVBoxLayout;
 struct PlotItem;
 
 // The farmer's audit trail: every activity, newest first, grouped by date, with type

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QString>
 
-class QBoxLayout;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QWidget;
 
 // Labelled fields of the farmer forms: a caption over the field and, under it, the

@@ -2,6 +2,7 @@
 
 #include "platform/geolocation.h"
 #include "services/plots/plot_item.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
@@ -15,11 +16,6 @@
 
 class AppState;
 class GpsLocationLock;
-class QFrame;
-class QLabel;
-class QPushButton;
-class QToolButton;
-class QVBoxLayout;
 class TileMapView;
 
 // The GIS boundary mapper: the farmer's saved plots on a satellite or street map, drawing

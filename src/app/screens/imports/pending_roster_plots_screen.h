@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/imports/roster_screen_parts.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -12,12 +13,6 @@
 
 class AppState;
 class ColumnStackGrid;
-class QBoxLayout;
-class QCheckBox;
-class QFrame;
-class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
 
 // "Pending plots (reception & roster)" ("/aggregator/pending-roster-plots"): the plots of
 // roster and reception-desk farmers that wait for a manager's attestation, as selectable

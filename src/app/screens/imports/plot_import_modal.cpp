@@ -307,11 +307,7 @@ void PlotImportModal::setParsedPlots(QList<ParsedPlotData> plots)
 
 void PlotImportModal::rebuildPreview()
 {
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    Kit::clearLayoutItems(m_cards, Kit::Removed::leftShown);
     m_nameFields.clear();
     for (int i = 0; i < m_parsedPlots.size(); ++i)
         m_cards->addWidget(buildCard(i, m_parsedPlots.at(i)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/imports/plot_import_service.h"
+#include "widgets/widget_forwards.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -8,16 +9,8 @@
 #include <QCoro/QCoroTask>
 
 class AppState;
-class QComboBox;
-class QLabel;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QScrollArea;
 class QTabWidget;
 class QTimer;
-class QVBoxLayout;
-class QLineEdit;
 class ResponsiveModal;
 
 // "Upload Plot Records": plot boundaries from a KML, GeoJSON, CSV, TXT or GPX file or from

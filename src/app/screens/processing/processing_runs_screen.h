@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
 #include <QtCore/QVariantMap>
@@ -11,11 +13,7 @@ class AppState;
 class ProcessingFloorLotsLoad;
 class ProcessingRunCard;
 class ProcessingSearchField;
-class QHBoxLayout;
 class PageStateStack;
-class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
 namespace ProcessingListStates {
 class ListEmptyState;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -11,13 +13,6 @@
 class AppState;
 class BusyIndicator;
 class ProcessingStepProgressLoad;
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 class ResponsiveModal;
 
 // Records the next processing stage of one lot: its measured output and how it was

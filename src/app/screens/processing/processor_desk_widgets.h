@@ -4,17 +4,14 @@
 #include <QtCore/QStringList>
 #include "theme/palette.h"
 #include "widgets/kit/kit_bars.h"
+#include "widgets/widget_forwards.h"
 
 #include <exception>
 #include <functional>
 
 class PageStateStack;
 class ProcessingSearchField;
-class QFrame;
 class QWidget;
-class QLabel;
-class QScrollArea;
-class QVBoxLayout;
 
 // Pieces the manager's desk screens of the processing floor (workbench, quarantined
 // coffee, processor registration, compliance documents, notifications) build from.

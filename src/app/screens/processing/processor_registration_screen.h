@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QFrame>
@@ -11,12 +13,6 @@
 
 class AppState;
 class ProcessorRegistrationPresenter;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QScrollArea;
 
 // The status card of the facility's processor application: the review badge, the licence
 // number and the reviewer's feedback.

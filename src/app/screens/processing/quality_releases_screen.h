@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QFrame>
@@ -13,12 +15,7 @@ class AppState;
 class HeaderPill;
 class ProcessingFloorLotsLoad;
 class ProcessingSearchField;
-class QHBoxLayout;
 class PageStateStack;
-class QLabel;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 namespace ProcessingListStates {
 class ListEmptyState;
 }

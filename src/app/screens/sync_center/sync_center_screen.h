@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -7,10 +9,6 @@
 #include <qcoro/qcorotask.h>
 
 class AppState;
-class QFrame;
-class QLabel;
-class QPushButton;
-class QVBoxLayout;
 class SyncHistoryModel;
 class SyncListView;
 class SyncQueueDelegate;

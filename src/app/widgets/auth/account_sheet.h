@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
@@ -11,11 +13,6 @@
 
 class AppState;
 class AuthErrorAlert;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 class ResendCountdown;
 
 // What the account sheets (change PIN, update phone) share: the header with its icon and

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QtWidgets/QWidget>
+#include "widgets/widget_forwards.h"
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
+#include <QtWidgets/QWidget>
 
 // Pieces of the account sheets (change PIN, update phone).
 namespace AccountSheetParts {

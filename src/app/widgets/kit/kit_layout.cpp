@@ -142,14 +142,20 @@ QScrollArea *scrollArea(QWidget *parent, const QString &objectName, Scrolling sc
 
 void clearLayout(QLayout *layout)
 {
+    clearLayout(layout, Removed::hidden);
+}
+
+void clearLayout(QLayout *layout, Removed removed)
+{
     if (!layout)
         return;
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
-            w->hide();
+            if (removed == Removed::hidden)
+                w->hide();
             w->deleteLater();
         } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
+            clearLayout(inner, removed);
         }
         delete item;
     }
@@ -157,9 +163,15 @@ void clearLayout(QLayout *layout)
 
 void clearLayoutItems(QLayout *layout)
 {
+    clearLayoutItems(layout, Removed::hidden);
+}
+
+void clearLayoutItems(QLayout *layout, Removed removed)
+{
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
-            w->hide(); // gone from sight now, deleted once control returns to the loop
+            if (removed == Removed::hidden)
+                w->hide(); // gone from sight now, deleted once control returns to the loop
             w->deleteLater();
         }
         delete item;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QMargins>
 #include <QtCore/QPoint>
 #include <QtCore/QString>
@@ -8,11 +10,7 @@
 #include <optional>
 
 class QEvent;
-class QFrame;
-class QHBoxLayout;
 class QLayout;
-class QScrollArea;
-class QVBoxLayout;
 class QWidget;
 class ResponsiveModal;
 
@@ -35,12 +33,18 @@ enum class Scrolling { both, vertical };
 // A resizable scroll area without a frame, named `objectName` when one is given.
 QScrollArea *scrollArea(QWidget *parent, const QString &objectName = {}, Scrolling scrolling = Scrolling::both);
 
+// How the widgets a clear takes out of a layout stand until they are deleted: hidden at
+// once, or left as they are (in sight, keeping the focus) until control returns to the loop.
+enum class Removed { hidden, leftShown };
 // Deletes every item of `layout`: its widgets once control returns to the loop (hidden
-// now), nested layouts with their widgets.
+// now unless `removed` says otherwise), nested layouts with their widgets.
 void clearLayout(QLayout *layout);
+void clearLayout(QLayout *layout, Removed removed);
 // Removes every item of `layout`; its own widgets are deleted once control returns to the
-// loop (hidden now). Widgets of nested layouts are left to their parent.
+// loop (hidden now unless `removed` says otherwise). Widgets of nested layouts are left to
+// their parent.
 void clearLayoutItems(QLayout *layout);
+void clearLayoutItems(QLayout *layout, Removed removed);
 // Shows now the widgets a rebuild put into `layout` (nested layouts included) and lays
 // them out. Qt shows a widget added to a visible parent only on the next turn of the
 // event loop, so a page rebuilt in place would otherwise be painted empty in between.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QSortFilterProxyModel>
@@ -14,12 +16,6 @@
 
 class PageStateStack;
 class ProcessingSearchField;
-class QFrame;
-class QHBoxLayout;
-class QLabel;
-class QPushButton;
-class QScrollArea;
-class QToolButton;
 class QWidget;
 
 namespace ProcessingListStates {

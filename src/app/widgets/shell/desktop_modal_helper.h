@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtGui/QColor>
@@ -9,12 +11,6 @@
 
 #include <functional>
 #include <optional>
-
-class QFrame;
-class QLabel;
-class QPushButton;
-class QScrollArea;
-class QToolButton;
 
 namespace DesktopModalHelper {
 inline constexpr int kDesktopWidth = 800;

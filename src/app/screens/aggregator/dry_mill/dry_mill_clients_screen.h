@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -17,11 +18,6 @@ class AppState;
 class PageStateStack;
 template <typename T>
 class PageLoad;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
 
 // The registration form of a client account. Checked only when it is submitted; a failed
 // registration keeps it open with its input. It stands in the shared modal.

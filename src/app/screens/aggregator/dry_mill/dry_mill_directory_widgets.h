@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -8,14 +10,7 @@
 
 #include <functional>
 
-class QToolButton;
-
 class PageStateStack;
-class QFrame;
-class QGridLayout;
-class QLabel;
-class QPushButton;
-class QVBoxLayout;
 
 // Blocks shared by the dry mill's directory screens (client accounts, outturn statements,
 // marketing warehouses).

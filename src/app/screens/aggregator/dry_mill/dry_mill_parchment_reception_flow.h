@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/dry_mill/parchment_reception_form.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -11,11 +12,6 @@
 #include <optional>
 
 class AppState;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
 
 // The weighbridge form of one inbound parchment waybill: Seal Check, Weighbridge,
 // Quality & Moisture against the facility's dry-parchment policy, Review & Accept. On a

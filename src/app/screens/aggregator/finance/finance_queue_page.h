@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QList>
 #include <QtCore/QMargins>
 #include <QtCore/QPointer>
@@ -16,13 +18,8 @@
 
 class AppState;
 class PageStateStack;
-class QFrame;
 class ResponsiveModal;
 struct ResponsiveModalOptions;
-class QLabel;
-class QPushButton;
-class QToolButton;
-class QVBoxLayout;
 
 // The shape the finance queue pages share: a top bar with the title, one main list load
 // under pull-to-refresh (a progress indicator while it runs, the finance error view with a

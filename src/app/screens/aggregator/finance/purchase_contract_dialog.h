@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
@@ -11,10 +13,6 @@
 #include <optional>
 
 class AppState;
-class QComboBox;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
 class ResponsiveModal;
 
 // Creates a facility purchase contract, or edits one (its code then stays as it is): the

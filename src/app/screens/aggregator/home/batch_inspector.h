@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/farmer/batch_item.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QList>
@@ -9,13 +10,6 @@
 #include <QtWidgets/QWidget>
 
 #include <optional>
-
-class QGridLayout;
-class QLabel;
-class QListView;
-class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 
 // What the inspector knows of a batch's custody events: the last result kept (events or a
 // failure text) and whether a load runs.

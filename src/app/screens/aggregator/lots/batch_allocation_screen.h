@@ -2,6 +2,7 @@
 
 #include "services/farmer/batch_item.h"
 #include "services/lots/app_state_lots.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QHash>
 #include <QtWidgets/QWidget>
@@ -9,12 +10,6 @@
 #include <qcoro/qcorotask.h>
 
 class AppState;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QVBoxLayout;
 
 // "Allocate to <lot>": the received batches that no lot holds yet, each ticked to go into
 // the lot whole (its full received weight and bags, read live from the backend). Pops with

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
@@ -10,11 +12,6 @@
 
 class AppState;
 class DispatchDestinationSearchField;
-class QGridLayout;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
 class ResponsiveModal;
 
 // "Issue Lot Dispatch": one whole aggregate lot on one truck to a facility chosen by

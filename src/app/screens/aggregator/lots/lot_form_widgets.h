@@ -2,15 +2,10 @@
 
 #include <QtCore/QString>
 #include "theme/palette.h"
+#include "widgets/widget_forwards.h"
 
 #include <exception>
 
-class QLabel;
-class QLineEdit;
-class QVBoxLayout;
-class QPlainTextEdit;
-class QPushButton;
-class QToolButton;
 class QWidget;
 
 // The small form blocks the lot desk's dialogs share: captions, one-line and multi-line

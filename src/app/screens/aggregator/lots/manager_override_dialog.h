@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
@@ -9,12 +11,6 @@
 #include <optional>
 
 class AppState;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QToolButton;
 class ResponsiveModal;
 
 namespace Kit {

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <qcoro/qcorotask.h>
 
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QToolButton;
 class ResponsiveModal;
 
 // What the dialogs that hand lots over to processing share: the modal they stand in, the

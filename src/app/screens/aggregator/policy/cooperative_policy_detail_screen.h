@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/finance/cooperative_policy_helpers.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
@@ -11,10 +12,6 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
-class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
 namespace Kit {
 class BusyButton;
 }

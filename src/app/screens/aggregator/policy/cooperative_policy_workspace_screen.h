@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/finance/cooperative_policy_helpers.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QList>
 #include <QtCore/QVariantMap>
@@ -12,11 +13,7 @@
 #include <exception>
 #include <optional>
 
-class QLabel;
-class QPushButton;
-class QTabBar;
 class PageStateStack;
-class QVBoxLayout;
 
 // The cooperative's season policies in four tabs by stage (Active, In review, Drafts,
 // History) with a count on each tab; "New policy" opens the draft wizard, a card opens

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/finance/policy_draft_figures.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
@@ -8,14 +9,8 @@
 #include <qcoro/qcorotask.h>
 
 class QAbstractButton;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
 class QListWidget;
-class QPushButton;
 class SlidingStackedWidget;
-class QVBoxLayout;
 namespace Kit {
 class BusyButton;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_forwards.h"
+
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
@@ -10,11 +12,6 @@
 #include <optional>
 
 class AgrovetCategoryPicker;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 
 // The form in which the partnerships screen collects a partnership's terms: in link mode
 // (no partnership) a verified store not yet linked and its terms, in edit mode the terms

@@ -2,18 +2,13 @@
 
 #include "services/finance/cooperative_policy_helpers.h"
 #include "services/finance/cooperative_policy_service.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtWidgets/QWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include <optional>
-
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QVBoxLayout;
 
 // The form of "Edit policy draft": every setting of a draft at once, taken from the
 // policy row when it opens. submit() reads the figures (a field that does not read as a

@@ -2,6 +2,7 @@
 
 #include "services/readiness/readiness_rules.h"
 #include "theme/palette.h"
+#include "widgets/widget_forwards.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -12,14 +13,7 @@
 #include <functional>
 #include <optional>
 
-class QComboBox;
-class QHBoxLayout;
-class QLabel;
-class QLineEdit;
 class QPropertyAnimation;
-class QPushButton;
-class QToolButton;
-class QVBoxLayout;
 class BusySpinner;
 
 // The display components of the facility readiness screen. None keeps data of its own:
