@@ -21,6 +21,7 @@
 #include "widgets/dispatch_document_actions.h"
 #include "widgets/dispatch_label.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_list_view.h"
 #include "widgets/line_icons.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
@@ -153,17 +154,12 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     m_list = new QListView(m_listPage);
     m_list->setObjectName(QStringLiteral("dispatchHistoryList"));
     PullToRefresh::attachInstant(m_list, [this] { reload(); });
-    m_list->setModel(m_filtered);
-    m_list->setItemDelegate(m_delegate);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    Kit::setUpCardList(m_list, m_filtered, m_delegate);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(200);
     m_list->setMouseTracking(true);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     listColumn->addWidget(m_list, 1);
     m_pages->setContent(m_listPage);
     column->addWidget(m_pages, 1);

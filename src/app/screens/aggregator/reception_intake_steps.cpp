@@ -18,6 +18,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_answer_row.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/wedge_entry_field.h"
 #include "widgets/word_capitalization.h"
@@ -310,19 +311,13 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::offerRegisterAtDesk()
                                                    "member details and an initial plot stub. A facility manager must "
                                                    "approve the plot before cherry intake can be received."),
                                     {13, 400}, content));
-        auto *actions = new QHBoxLayout;
-        actions->addStretch(1);
         QPushButton *cancel =
             Kit::formButton(QStringLiteral("Cancel"), content, QStringLiteral("receptionNotFoundCancel"),
                             AppTheme::Role::secondaryButton);
         QPushButton *go =
             Kit::formButton(QStringLiteral("Register at desk"), content, QStringLiteral("receptionRegisterAtDesk"));
         go->setIcon(AppIcon::icon(QStringLiteral("add"), 18, Qt::white));
-        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-        QObject::connect(go, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
-        actions->addWidget(cancel);
-        actions->addWidget(go);
-        column->addLayout(actions);
+        Kit::addAnswerRow(column, modal, cancel, go);
         return content;
     };
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);

@@ -268,8 +268,6 @@ QCoro::Task<bool> AgrovetCheckoutSheet::askAgreement()
             QStringLiteral("I accept the cooperative input credit terms for this season. Repayment will be deducted from my "
                            "produce settlement according to the active policy."),
             {14, 500, QColor(AppTheme::Palette::slate700)}, frame, Kit::TextLook::measured));
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
         auto *cancel = new QPushButton(QStringLiteral("Cancel"), frame);
         cancel->setObjectName(QStringLiteral("coopAgreementCancel"));
         cancel->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: transparent; color: %slate700; border: 1px solid %slate200;"
@@ -278,11 +276,7 @@ QCoro::Task<bool> AgrovetCheckoutSheet::askAgreement()
         QPushButton *agree = Kit::solidButton(QStringLiteral("I agree"), frame);
         agree->setObjectName(QStringLiteral("coopAgreementAccept"));
         agree->setFixedHeight(40);
-        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-        QObject::connect(agree, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
-        buttons->addWidget(cancel);
-        buttons->addWidget(agree);
-        column->addLayout(buttons);
+        modal->addAnswerRow(column, cancel, agree);
         return frame;
     };
     GateModalOptions options;

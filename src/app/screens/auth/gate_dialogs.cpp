@@ -72,6 +72,22 @@ void GateModal::dismiss()
     deleteLater();
 }
 
+void GateModal::addAnswerButtons(QHBoxLayout *row, QPushButton *no, QPushButton *yes)
+{
+    connect(no, &QPushButton::clicked, this, [this] { closeWith(false); });
+    connect(yes, &QPushButton::clicked, this, [this] { closeWith(true); });
+    row->addWidget(no);
+    row->addWidget(yes);
+}
+
+void GateModal::addAnswerRow(QVBoxLayout *column, QPushButton *no, QPushButton *yes)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    addAnswerButtons(row, no, yes);
+    column->addLayout(row);
+}
+
 void GateModal::mousePressEvent(QMouseEvent *event)
 {
     if (m_options.barrierDismissible && !m_card->geometry().contains(event->position().toPoint()))
@@ -161,11 +177,8 @@ KycGateDialog::KycGateDialog(const QString &featureName, GateModal *modal)
     auto *row = new QHBoxLayout;
     auto *later = gateButton(QStringLiteral("Maybe Later"), QStringLiteral("gateLaterButton"), false, this);
     auto *verify = gateButton(QStringLiteral("Verify KYC"), QStringLiteral("gateVerifyKycButton"), true, this);
-    row->addWidget(later);
-    row->addWidget(verify);
+    modal->addAnswerButtons(row, later, verify);
     column->addLayout(row);
-    connect(later, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-    connect(verify, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
 }
 
 AggregatorRegistrationGateDialog::Content AggregatorRegistrationGateDialog::contentFor(AggregatorAccessState state)
@@ -203,11 +216,8 @@ AggregatorRegistrationGateDialog::AggregatorRegistrationGateDialog(AggregatorAcc
         auto *row = new QHBoxLayout;
         auto *later = gateButton(QStringLiteral("Maybe Later"), QStringLiteral("gateLaterButton"), false, this);
         auto *reg = gateButton(QStringLiteral("Register Now"), QStringLiteral("gateRegisterButton"), true, this);
-        row->addWidget(later);
-        row->addWidget(reg);
+        modal->addAnswerButtons(row, later, reg);
         column->addLayout(row);
-        connect(later, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-        connect(reg, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
     } else {
         auto *understood = gateButton(QStringLiteral("Understood"), QStringLiteral("gateUnderstoodButton"), true, this);
         column->addWidget(understood);

@@ -11,6 +11,9 @@
 #include <optional>
 
 class AppState;
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
 
 // How a gate modal's card sits over its window.
 struct GateModalOptions
@@ -35,6 +38,11 @@ public:
     void closeWith(const QVariant &value);
     void dismiss();
     QFrame *card() const { return m_card; }
+    // The answers of a yes-or-no card added to `row`: `no` then `yes`, closing with false
+    // and with true.
+    void addAnswerButtons(QHBoxLayout *row, QPushButton *no, QPushButton *yes);
+    // The same in a row of their own at the foot of `column`, at its right end.
+    void addAnswerRow(QVBoxLayout *column, QPushButton *no, QPushButton *yes);
 
     // Opens the modal over `context`'s window and waits for the value it closes with.
     static QCoro::Task<std::optional<QVariant>> ask(QWidget *context, CardBuilder card, GateModalOptions options = {});

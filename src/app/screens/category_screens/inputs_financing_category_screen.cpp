@@ -393,8 +393,6 @@ void InputsFinancingCategoryScreen::showCreditInfoModal()
             {13, 500, kHubGreen}, frame, Kit::TextLook::measured);
         note->setStyleSheet(note->styleSheet() + AppTheme::sheet(QStringLiteral(" QLabel { background: %green50; border-radius: 12px; padding: 10px; }")));
         column->addWidget(note);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
         auto *close = new QPushButton(QStringLiteral("Close"), frame);
         close->setObjectName(QStringLiteral("creditInfoClose"));
         close->setFixedHeight(40);
@@ -403,11 +401,7 @@ void InputsFinancingCategoryScreen::showCreditInfoModal()
         QPushButton *ledger = Kit::solidButton(QStringLiteral("View Full Ledger"), frame);
         ledger->setObjectName(QStringLiteral("creditInfoLedger"));
         ledger->setFixedHeight(40);
-        QObject::connect(close, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-        QObject::connect(ledger, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
-        buttons->addWidget(close);
-        buttons->addWidget(ledger);
-        column->addLayout(buttons);
+        modal->addAnswerRow(column, close, ledger);
         return frame;
     };
     auto *modal = new GateModal(window(), card);

@@ -11,6 +11,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_answer_row.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/modal_parts.h"
 #include "widgets/shell/shell_icon.h"
@@ -569,17 +570,11 @@ QCoro::Task<std::optional<QVariant>> pickupNoneWaiting(QWidget *context)
                 QStringLiteral("There are currently no approved credit requests waiting for input pickup. You can review "
                                "and approve pending requests first."),
                 {14, 500, kPickupMuted}, body, Kit::TextLook::measured));
-            auto *actions = new QHBoxLayout;
-            actions->addStretch(1);
             auto *dismiss = Kit::outlineButton(QStringLiteral("Dismiss"), kPickupMuted, body);
             dismiss->setObjectName(QStringLiteral("creditPickupDismiss"));
-            QObject::connect(dismiss, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
             auto *view = Kit::solidButton(QStringLiteral("View Requests"), body);
             view->setObjectName(QStringLiteral("creditPickupViewRequests"));
-            QObject::connect(view, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
-            actions->addWidget(dismiss);
-            actions->addWidget(view);
-            column->addLayout(actions);
+            Kit::addAnswerRow(column, modal, dismiss, view);
             return body;
         },
         options);

@@ -9,6 +9,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_list_view.h"
 #include "widgets/pill_label.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -483,14 +484,9 @@ void CreditRequestsScreen::buildChrome()
     m_list = new QListView(m_listArea);
     m_list->setObjectName(QStringLiteral("creditQueueList"));
     PullToRefresh::attach(m_list, [this] { return m_state.fetchOperatorCreditRequests(); });
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(m_delegate);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    Kit::setUpCardList(m_list, m_model, m_delegate);
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(m_delegate, &CreditRequestCardDelegate::actionTriggered, this, &CreditRequestsScreen::handleCardAction);
     connect(m_delegate, &CreditRequestCardDelegate::cardPressed, this, [this](int row) {
         if (!isWide() || row >= m_model->rows().size())

@@ -7,6 +7,7 @@
 #include "utils/awaited.h"
 #include "widgets/app_icon.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_list_view.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
 
@@ -126,12 +127,7 @@ DuvevoRettlementsScreen::DuvevoRettlementsScreen(AppState &state, bool embedded,
     m_view->setObjectName(QStringLiteral("settlementsView"));
     // Pulling the list down reads the statement again; the busy page stands in for the list.
     PullToRefresh::attachInstant(m_view, [this] { reload(); });
-    m_view->setModel(m_model);
-    m_view->setItemDelegate(new SettlementCardDelegate(m_view));
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_view->setSelectionMode(QAbstractItemView::NoSelection);
-    m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    Kit::setUpCardList(m_view, m_model, new SettlementCardDelegate(m_view));
     listColumn->addWidget(m_view, 1);
     // What could not be read, and on the next line the failure in words; nothing to press:
     // opening the screen again reads again.

@@ -13,6 +13,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_list_view.h"
 #include "widgets/scroll_slack.h"
 
 #include <QtCore/QPropertyAnimation>
@@ -184,16 +185,11 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     m_model = new ActivityLedgerModel(this);
     m_view = new QListView;
     m_view->setObjectName(QStringLiteral("ledgerList"));
-    m_view->setModel(m_model);
-    m_view->setItemDelegate(new ActivityLedgerDelegate(m_view));
-    m_view->setFrameShape(QFrame::NoFrame);
+    Kit::setUpCardList(m_view, m_model, new ActivityLedgerDelegate(m_view));
     // Rows are exactly as wide as the viewport (re-laid out when it changes, as when the
     // vertical bar comes and goes), so nothing scrolls sideways.
     m_view->setResizeMode(QListView::Adjust);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_view->setSelectionMode(QAbstractItemView::NoSelection);
-    m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_view->viewport()->installEventFilter(this);
     // Rows whose lines wrap beside a bar are taller there: no bar stays once they fit.
     ScrollSlack::dropIdleBar(m_view);

@@ -101,17 +101,11 @@ QCoro::Task<bool> HarvestLedgerScreen::confirmSeal()
             column->addWidget(certificateLine(exception, frame, 13, 600, QColor(AppTheme::Palette::amber700)));
         column->addWidget(certificateLine(QStringLiteral("This bag standard and count will travel with the sealed QR batch."),
                                           frame, 12, 400, QColor(AppTheme::Palette::slate500)));
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
         QPushButton *review = Kit::iconCaptionButton(QStringLiteral("Review"), AppTheme::Role::secondaryButton, QString(), frame);
         review->setObjectName(QStringLiteral("harvestConfirmReview"));
         QPushButton *seal = Kit::iconCaptionButton(QStringLiteral("Seal harvest"), AppTheme::Role::primaryButton, QString(), frame);
         seal->setObjectName(QStringLiteral("harvestConfirmSeal"));
-        QObject::connect(review, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
-        QObject::connect(seal, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
-        buttons->addWidget(review);
-        buttons->addWidget(seal);
-        column->addLayout(buttons);
+        modal->addAnswerRow(column, review, seal);
         return frame;
     };
     const std::optional<QVariant> answer = co_await GateModal::ask(this, card);

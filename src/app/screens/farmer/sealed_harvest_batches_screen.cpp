@@ -13,6 +13,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_list_view.h"
 #include "widgets/qr_view.h"
 #include "widgets/scroll_slack.h"
 
@@ -170,14 +171,9 @@ SealedHarvestBatchesScreen::SealedHarvestBatchesScreen(AppState &state, bool isT
     m_model = new SealedBatchListModel(this);
     m_view = new QListView;
     m_view->setObjectName(QStringLiteral("sealedBatchList"));
-    m_view->setModel(m_model);
-    m_view->setItemDelegate(new SealedBatchCardDelegate(m_view));
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    Kit::setUpCardList(m_view, m_model, new SealedBatchCardDelegate(m_view));
     m_view->setMouseTracking(true);
     m_view->setUniformItemSizes(false);
-    m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_view->viewport()->installEventFilter(this);
     // Cards whose lines wrap beside a bar are taller there: no bar stays once they fit.
     ScrollSlack::dropIdleBar(m_view);

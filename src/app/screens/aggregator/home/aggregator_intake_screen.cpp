@@ -26,6 +26,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_answer_row.h"
 #include "widgets/pill_label.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -351,17 +352,11 @@ QCoro::Task<> AggregatorIntakeScreen::showLogoutDialog()
         content->setObjectName(QStringLiteral("homeLockDialog"));
         auto *column = Kit::column(content, {20, 4, 20, 20}, 16);
         column->addWidget(Kit::text(lockText, {14, 400, AppTheme::Palette::slate600}, content, Kit::TextLook::bare));
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
         QPushButton *cancel = homeButton(QStringLiteral("Cancel"), false, content);
         cancel->setObjectName(QStringLiteral("homeLockCancel"));
-        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
         QPushButton *lock = homeButton(QStringLiteral("Lock App"), true, content);
         lock->setObjectName(QStringLiteral("homeLockConfirm"));
-        QObject::connect(lock, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
-        buttons->addWidget(cancel);
-        buttons->addWidget(lock);
-        column->addLayout(buttons);
+        Kit::addAnswerRow(column, modal, cancel, lock);
         return content;
     };
     const std::optional<QVariant> choice = co_await DesktopModalHelper::showResponsiveModal(this, body, options);

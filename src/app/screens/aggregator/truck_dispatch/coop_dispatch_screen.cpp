@@ -19,6 +19,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_list_view.h"
 #include "widgets/line_icons.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -59,16 +60,11 @@ QListView *coopScreenList(QAbstractItemModel *model, CoopCargoDelegate *delegate
 {
     auto *list = new QListView(parent);
     list->setObjectName(QLatin1String(name));
-    list->setModel(model);
-    list->setItemDelegate(delegate);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    Kit::setUpCardList(list, model, delegate);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setUniformItemSizes(true);
     list->setResizeMode(QListView::Adjust);
     list->setMouseTracking(true);
-    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     return list;
 }
 

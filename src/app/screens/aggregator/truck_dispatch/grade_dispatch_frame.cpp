@@ -23,6 +23,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_list_view.h"
 #include "widgets/line_icons.h"
 #include "widgets/scroll_slack.h"
 #include "widgets/shell/responsive_content_wrapper.h"
@@ -178,22 +179,17 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     m_listOrEmpty = new QStackedWidget(inner);
     m_list = new QListView(m_listOrEmpty);
     m_list->setObjectName(QStringLiteral("gradeStockList"));
-    m_list->setModel(m_shown);
-    m_list->setItemDelegate(m_delegate);
+    Kit::setUpCardList(m_list, m_shown, m_delegate);
     m_delegate->followSelection(m_stock);
     connect(m_delegate, &ReleasedGradeOutputCardDelegate::selectionMotionChanged, m_list->viewport(),
             qOverload<>(&QWidget::update));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The bar shows only when the cards are taller than the view.
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->setFlow(QListView::LeftToRight);
     m_list->setWrapping(true);
     m_list->setResizeMode(QListView::Adjust);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_list->viewport()->installEventFilter(this);
     // Cards that fit the whole view wrap into fewer rows than beside a bar: no bar stays.
     ScrollSlack::dropIdleBar(m_list);

@@ -22,6 +22,7 @@
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/field_errors.h"
 #include "widgets/kit/kit.h"
+#include "widgets/kit/kit_list_view.h"
 #include "widgets/line_icons.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -197,11 +198,7 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     m_lotBody->addWidget(empty);
     m_lotList = new QListView(m_lotBody);
     m_lotList->setObjectName(QStringLiteral("millLotList"));
-    m_lotList->setModel(m_lotModel);
-    m_lotList->setItemDelegate(m_lotDelegate);
-    m_lotList->setFrameShape(QFrame::NoFrame);
-    m_lotList->setSelectionMode(QAbstractItemView::NoSelection);
-    m_lotList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    Kit::setUpCardList(m_lotList, m_lotModel, m_lotDelegate);
     m_lotList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Cards fill the columns row by row: lot i goes to column i modulo the column count.
     m_lotList->setViewMode(QListView::IconMode);
@@ -211,7 +208,6 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     m_lotList->setResizeMode(QListView::Adjust);
     m_lotList->setUniformItemSizes(true);
     m_lotList->setSpacing(0);
-    m_lotList->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(m_lotDelegate, &ParchmentLotDelegate::toggleRequested, this,
             [this](int row) { toggleLot(m_lotModel->lotIdAt(row)); });
     m_lotBody->addWidget(m_lotList);
