@@ -4,7 +4,7 @@
 #include "l10n/user_facing_error.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/app_icon.h"
-#include "widgets/busy_indicator.h"
+#include "widgets/busy_page.h"
 #include "widgets/button_caption.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/page_load.h"
@@ -69,10 +69,7 @@ PageStateStack::PageStateStack(const QString &prefix, QWidget *parent, Sizing si
     const bool onlyShown = sizing == Sizing::shownPage;
     m_loading = new StackPage(this, onlyShown);
     m_loading->setObjectName(prefix + QStringLiteral("Loading"));
-    auto *loadingColumn = new QVBoxLayout(m_loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusyIndicator(36, m_loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
+    layOutBusyPage(m_loading);
     addWidget(m_loading);
 
     m_failure = new StackPage(this, onlyShown);

@@ -34,10 +34,7 @@ QLabel *reviewQueueCentred(const QString &text, QRgb color, QWidget *parent, con
 ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidget *parent)
     : QWidget(parent), m_state(state), m_texts(texts)
 {
-    setObjectName(texts.objectName);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#%1 { background: %slate50; }")).arg(texts.objectName));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *column = Kit::screenColumn(this, texts.objectName, "slate50");
 
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("queueTitleBar"));

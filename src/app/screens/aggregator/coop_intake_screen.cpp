@@ -2,10 +2,10 @@
 // result dialog. The step pages are in coop_intake_steps.cpp.
 #include "screens/aggregator/coop_intake_screen.h"
 
+#include "navigation/leaving_top_bar.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/intake_step_page.h"
-#include "screens/aggregator/screen_top_bar.h"
 #include "screens/auth/gate_dialogs.h"
 #include "services/app_state.h"
 #include "services/intake/coffee_intake_grading.h"

@@ -2,6 +2,7 @@
 
 #include "l10n/app_error_handler.h"
 #include "l10n/user_error_text.h"
+#include "navigation/leaving_top_bar.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
@@ -9,7 +10,6 @@
 #include "screens/aggregator/dispatch_history_model.h"
 #include "screens/aggregator/dispatch_list_controls.h"
 #include "screens/aggregator/dispatch_qr_pass_dialog.h"
-#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/waybill_share_request.h"
@@ -77,19 +77,16 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     , m_filtered(new DispatchHistoryFilterModel(m_model, this))
     , m_delegate(new DispatchCardDelegate(this))
 {
-    setObjectName(QStringLiteral("DispatchHistoryScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#DispatchHistoryScreen { background: %slate50; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *column = Kit::screenColumn(this, QStringLiteral("DispatchHistoryScreen"), "slate50");
 
     if (!embedded) {
         const Kit::TopBar top = leavingTopBar(QStringLiteral("Dispatch History & Waybills"), this);
         m_back = top.back;
         QFrame *bar = top.bar;
         m_back->setObjectName(QStringLiteral("dispatchHistoryBack"));
-        QToolButton *refresh = dispatchIconButton(QStringLiteral("refresh"), 22, AppTheme::Palette::slate800,
-                                                  QStringLiteral("Refresh History"),
-                                                  QStringLiteral("dispatchHistoryRefresh"), bar);
+        QToolButton *refresh = Kit::toolIconButton(QStringLiteral("refresh"), 22, AppTheme::Palette::slate800,
+                                                   QStringLiteral("Refresh History"),
+                                                   QStringLiteral("dispatchHistoryRefresh"), bar);
         connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
         bar->layout()->addWidget(refresh);
         column->addWidget(bar);

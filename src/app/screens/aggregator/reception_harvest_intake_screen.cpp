@@ -3,10 +3,10 @@
 #include "screens/aggregator/reception_harvest_intake_screen.h"
 
 #include "l10n/l10n.h"
+#include "navigation/leaving_top_bar.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clock.h"
 #include "screens/aggregator/intake_step_page.h"
-#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/intake/intake_errors.h"
 #include "services/printing/intake_receipt_print_coordinator.h"

@@ -95,10 +95,7 @@ AgrovetSelectionScreen::AgrovetSelectionScreen(AppState &state, const QVariant &
     , m_embedded(embedded)
     , m_selectedCategory(SR::startingCategory(routeArgument))
 {
-    setObjectName(QStringLiteral("agrovetSelectionScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#agrovetSelectionScreen { background: %slate50; }")));
-    auto *root = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *root = Kit::screenColumn(this, QStringLiteral("agrovetSelectionScreen"), "slate50");
     if (!m_embedded) {
         auto *bar = Kit::styledFrame(this, QStringLiteral("selectionAppBar"), AppTheme::sheet(QStringLiteral("QFrame#selectionAppBar { background: white; border-bottom: 1px solid %slate100; }")));
         auto *row = Kit::row(bar, {8, 10, 16, 10});

@@ -65,10 +65,7 @@ QLabel *alertsEmptySection(const QString &text, QWidget *parent, const char *obj
 RoleAlertsScreen::RoleAlertsScreen(AppState &state, bool embedded, QWidget *parent)
     : QWidget(parent), m_state(state), m_controller(state.roleAlertsController()), m_embedded(embedded)
 {
-    setObjectName(QStringLiteral("roleAlertsScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#roleAlertsScreen { background: %slate50; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *column = Kit::screenColumn(this, QStringLiteral("roleAlertsScreen"), "slate50");
     if (!m_embedded)
         buildTitleBar(column);
 

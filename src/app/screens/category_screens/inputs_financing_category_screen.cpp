@@ -118,10 +118,7 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
     , m_state(state)
     , m_embedded(embedded)
 {
-    setObjectName(QStringLiteral("inputsFinancingScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#inputsFinancingScreen { background: %slate50; }")));
-    auto *root = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *root = Kit::screenColumn(this, QStringLiteral("inputsFinancingScreen"), "slate50");
     if (!m_embedded) {
         auto *bar = Kit::styledFrame(this, QStringLiteral("hubAppBar"), AppTheme::sheet(QStringLiteral("QFrame#hubAppBar { background: white; border-bottom: 1px solid %slate100; }")));
         auto *row = Kit::row(bar, {8, 10, 12, 10});

@@ -48,10 +48,7 @@ CreditRequestDetailScreen::CreditRequestDetailScreen(AppState &state, QVariantMa
     , m_openApprovalOnLoad(openApprovalOnLoad)
     , m_audience(audience)
 {
-    setObjectName(QStringLiteral("creditRequestDetailScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#creditRequestDetailScreen { background: %slate50; }")));
-    auto *root = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *root = Kit::screenColumn(this, QStringLiteral("creditRequestDetailScreen"), "slate50");
 
     auto *bar = Kit::styledFrame(this, QStringLiteral("creditDetailAppBar"), AppTheme::sheet(QStringLiteral("QFrame#creditDetailAppBar { background: %green700; }")));
     auto *barRow = Kit::row(bar, {8, 8, 16, 8});

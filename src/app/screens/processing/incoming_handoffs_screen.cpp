@@ -130,7 +130,7 @@ IncomingHandoffsScreen::IncomingHandoffsScreen(AppState &state, bool embeddedInW
     , m_embedded(embeddedInWorkstation)
     , m_transfers(new ProcessingRowsLoad(this))
 {
-    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("IncomingHandoffsScreen"), "slate50");
+    auto *column = Kit::screenColumn(this, QStringLiteral("IncomingHandoffsScreen"), "slate50");
     if (!embeddedInWorkstation) {
         QFrame *bar =
             ProcessorDesk::backBar(this, QStringLiteral("Incoming Lot Handoffs"), QStringLiteral("handoffsBack")).bar;

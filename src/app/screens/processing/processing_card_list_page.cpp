@@ -24,7 +24,7 @@ ProcessingCardListPage::ProcessingCardListPage(const Spec &spec, QWidget *parent
     , m_noMatchLead(spec.noMatchLead)
 {
     const QString &prefix = spec.prefix;
-    auto *frame = ProcessorDesk::screenColumn(this, spec.objectName, "slate50");
+    auto *frame = Kit::screenColumn(this, spec.objectName, "slate50");
     frame->addWidget(ProcessorDesk::backBar(this, spec.barTitle, prefix + QStringLiteral("Back")).bar);
 
     auto *content = new QWidget(this);

@@ -8,7 +8,7 @@
 #include "services/processing/processing_figures.h"
 #include "theme/palette.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/busy_indicator.h"
+#include "widgets/busy_page.h"
 #include "widgets/facility_picker_flow.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/processing/processing_screen_loads.h"
@@ -45,7 +45,7 @@ ProcessingHubScreen::ProcessingHubScreen(AppState &state, bool embeddedInWorksta
     , m_applications(new ProcessingRowsLoad(this))
     , m_documents(new ProcessingRowsLoad(this))
 {
-    m_root = ProcessorDesk::screenColumn(this, QStringLiteral("ProcessingHubScreen"), "slate50");
+    m_root = Kit::screenColumn(this, QStringLiteral("ProcessingHubScreen"), "slate50");
 
     m_seenFacilityId = state.activePrimaryFacilityId;
     m_seenFacilityType = state.activePrimaryFacilityType;
@@ -213,12 +213,7 @@ void ProcessingHubScreen::rebuild(HubView view)
         }
         QWidget *body = nullptr;
         if (view == HubView::loading) {
-            body = new QWidget(page);
-            body->setObjectName(QStringLiteral("processingHubLoading"));
-            auto *centre = new QVBoxLayout(body);
-            centre->addStretch(1);
-            centre->addWidget(new BusyIndicator(36, body), 0, Qt::AlignHCenter);
-            centre->addStretch(2);
+            body = busyPage(page, QStringLiteral("processingHubLoading"));
         } else if (view == HubView::loadFailed) {
             body = buildLoadFailure();
         } else if (view == HubView::dashboard) {

@@ -107,13 +107,8 @@ QWidget *ProcessingHubScreen::buildAppBar(const QString &actionIcon, const QStri
         back->setVisible(navigator && navigator->canPop());
     }
     if (!actionIcon.isEmpty()) {
-        auto *button = new QToolButton(bar);
-        button->setObjectName(QStringLiteral("processingHubAppBarAction"));
-        button->setToolTip(actionTip);
-        button->setIcon(AppIcon::icon(actionIcon, 22, QColor(AppTheme::Palette::slate800)));
-        button->setIconSize(QSize(22, 22));
-        button->setAutoRaise(true);
-        button->setCursor(Qt::PointingHandCursor);
+        QToolButton *button = Kit::toolIconButton(actionIcon, 22, AppTheme::Palette::slate800, actionTip,
+                                                  QStringLiteral("processingHubAppBarAction"), bar);
         connect(button, &QToolButton::clicked, this, [action] {
             if (action)
                 action();

@@ -78,10 +78,10 @@ ResponsiveModal::BodyBuilder runsDryParchmentBody()
 ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidget *parent)
     : QWidget(parent), m_state(state), m_embedded(embedded), m_lots(new ProcessingFloorLotsLoad(this))
 {
-    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("ProcessingRunsScreen"), "slate50");
+    auto *column = Kit::screenColumn(this, QStringLiteral("ProcessingRunsScreen"), "slate50");
     if (!embedded) {
         const Kit::TopBar top = ProcessorDesk::backBar(this, QStringLiteral("Processing Runs"),
-                                                       QStringLiteral("runsBack"), ProcessorDesk::Leave::maybePop);
+                                                       QStringLiteral("runsBack"), ScreenLeave::maybePop);
         m_back = top.back;
         QFrame *bar = top.bar;
         bar->setObjectName(QStringLiteral("runsAppBar"));

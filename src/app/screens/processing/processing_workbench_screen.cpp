@@ -144,7 +144,7 @@ ProcessingWorkbenchScreen::ProcessingWorkbenchScreen(AppState &state, bool embed
     , m_embedded(embedded)
     , m_loads(new ProcessingWorkbenchLoads(this))
 {
-    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("ProcessingWorkbenchScreen"), "slate100");
+    auto *column = Kit::screenColumn(this, QStringLiteral("ProcessingWorkbenchScreen"), "slate100");
     if (!embedded)
         column->addWidget(
             ProcessorDesk::backBar(this, QStringLiteral("Processing Workbench"), QStringLiteral("workbenchBack")).bar);

@@ -20,26 +20,10 @@
 
 namespace ProcessorDesk {
 
-QVBoxLayout *screenColumn(QWidget *screen, const QString &name, const char *background)
+Kit::TopBar backBar(QWidget *screen, const QString &title, const QString &backName, ScreenLeave leave)
 {
-    screen->setObjectName(name);
-    screen->setAttribute(Qt::WA_StyledBackground);
-    screen->setStyleSheet(AppTheme::sheet(QLatin1Char('#') + name + QStringLiteral(" { background: %")
-                                          + QLatin1String(background) + QStringLiteral("; }")));
-    return Kit::column(screen, {0, 0, 0, 0}, 0);
-}
-
-Kit::TopBar backBar(QWidget *screen, const QString &title, const QString &backName, Leave leave)
-{
-    const Kit::TopBar top =
-        Kit::topBar(title, screen, {.objectName = QStringLiteral("kycTopBar"), .back = Kit::BackButton::icon});
+    const Kit::TopBar top = leavingTopBar(title, screen, nullptr, leave);
     top.back->setObjectName(backName);
-    QObject::connect(top.back, &QPushButton::clicked, screen, [screen, leave] {
-        if (leave == Leave::maybePop)
-            SafeNavigation::maybePop(screen);
-        else
-            SafeNavigation::popOrReplace(screen);
-    });
     return top;
 }
 

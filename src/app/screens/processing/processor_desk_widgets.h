@@ -2,6 +2,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QStringList>
+#include "navigation/leaving_top_bar.h"
 #include "theme/palette.h"
 #include "widgets/kit/kit_bars.h"
 #include "widgets/widget_forwards.h"
@@ -17,15 +18,10 @@ class QWidget;
 // coffee, processor registration, compliance documents, notifications) build from.
 namespace ProcessorDesk {
 
-// Names `screen` `name`, paints its background in the palette colour `background`
-// ("slate50") and lays a column without margins or spacing in it.
-QVBoxLayout *screenColumn(QWidget *screen, const QString &name, const char *background);
-// How a Back button leaves its screen: SafeNavigation's popOrReplace, or maybePop (which
-// stays put when there is nothing to pop).
-enum class Leave { popOrReplace, maybePop };
-// The top bar of a desk screen, titled `title`; its Back button, named `backName`, leaves
-// `screen`.
-Kit::TopBar backBar(QWidget *screen, const QString &title, const QString &backName, Leave leave = Leave::popOrReplace);
+// The top bar of a desk screen, titled `title` (leavingTopBar); its Back button, named
+// `backName`, leaves `screen` as `leave` says.
+Kit::TopBar backBar(QWidget *screen, const QString &title, const QString &backName,
+                    ScreenLeave leave = ScreenLeave::popOrReplace);
 
 // Shows `back` (when there is one) only while the navigator of `screen` has a page to go
 // back to: as a tab of the shell there is none.

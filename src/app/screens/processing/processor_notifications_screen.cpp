@@ -78,7 +78,7 @@ ProcessorNotificationsScreen::ProcessorNotificationsScreen(AppState &state, QWid
     , m_state(state)
     , m_load(new ProcessorNotificationsLoad(this))
 {
-    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("ProcessorNotificationsScreen"), "slate50");
+    auto *column = Kit::screenColumn(this, QStringLiteral("ProcessorNotificationsScreen"), "slate50");
     column->addWidget(
         ProcessorDesk::backBar(this, QStringLiteral("Processing notifications"), QStringLiteral("notificationsBack")).bar);
     m_pages = ProcessorDesk::loadPages("notificationsPages", this);

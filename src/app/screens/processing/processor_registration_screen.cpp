@@ -109,7 +109,7 @@ ProcessorRegistrationScreen::ProcessorRegistrationScreen(AppState &state, bool e
     , m_state(state)
     , m_presenter(new ProcessorRegistrationPresenter(state, this, embedded))
 {
-    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("ProcessorRegistrationScreen"), "slate50");
+    auto *column = Kit::screenColumn(this, QStringLiteral("ProcessorRegistrationScreen"), "slate50");
     if (!embedded) {
         const Kit::TopBar top =
             ProcessorDesk::backBar(this, QStringLiteral("Processor Registration"), QStringLiteral("registrationBack"));

@@ -114,10 +114,10 @@ void PathwayAction::mouseReleaseEvent(QMouseEvent *event)
 QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWidget *parent)
     : QWidget(parent), m_state(state), m_embedded(embedded), m_lots(new ProcessingFloorLotsLoad(this))
 {
-    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("QualityReleasesScreen"), "slate50");
+    auto *column = Kit::screenColumn(this, QStringLiteral("QualityReleasesScreen"), "slate50");
     if (!embedded) {
         const Kit::TopBar top =
-            ProcessorDesk::backBar(this, QString(), QStringLiteral("qualityBack"), ProcessorDesk::Leave::maybePop);
+            ProcessorDesk::backBar(this, QString(), QStringLiteral("qualityBack"), ScreenLeave::maybePop);
         m_appBarTitle = top.title;
         QFrame *bar = top.bar;
         bar->setObjectName(QStringLiteral("qualityAppBar"));

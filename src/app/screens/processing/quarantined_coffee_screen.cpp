@@ -89,7 +89,7 @@ QuarantinedCoffeeScreen::QuarantinedCoffeeScreen(AppState &state, QWidget *paren
     , m_state(state)
     , m_load(new QuarantinedCoffeeLoad(this))
 {
-    auto *column = ProcessorDesk::screenColumn(this, QStringLiteral("QuarantinedCoffeeScreen"), "slate50");
+    auto *column = Kit::screenColumn(this, QStringLiteral("QuarantinedCoffeeScreen"), "slate50");
     column->addWidget(
         ProcessorDesk::backBar(this, QStringLiteral("Quarantined Coffee"), QStringLiteral("quarantineBack")).bar);
 
@@ -186,13 +186,9 @@ void QuarantinedCoffeeScreen::buildBody()
         protocol->setObjectName(QStringLiteral("quarantineProtocolPill"));
         protocol->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         top->addWidget(protocol, 0, Qt::AlignVCenter);
-        auto *refresh = new QToolButton(header);
-        refresh->setObjectName(QStringLiteral("quarantineRefresh"));
-        refresh->setToolTip(QStringLiteral("Refresh Quarantine"));
-        refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 22, QColor(AppTheme::Palette::slate800)));
-        refresh->setIconSize(QSize(22, 22));
-        refresh->setAutoRaise(true);
-        refresh->setCursor(Qt::PointingHandCursor);
+        QToolButton *refresh = Kit::toolIconButton(QStringLiteral("refresh"), 22, AppTheme::Palette::slate800,
+                                                   QStringLiteral("Refresh Quarantine"),
+                                                   QStringLiteral("quarantineRefresh"), header);
         connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
         top->addWidget(refresh, 0, Qt::AlignTop);
         headerColumn->addLayout(top);

@@ -6,6 +6,7 @@
 #include "widgets/button_caption.h"
 
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
 namespace Kit {
 
@@ -55,6 +56,19 @@ QPushButton *iconButton(const QString &icon, const QColor &colour, const QString
     b->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: transparent; %1 } QPushButton:hover { background: %slate100; }"))
                          .arg(AppTheme::Pill::iconButton(size, size)));
     return b;
+}
+
+QToolButton *toolIconButton(const QString &icon, int size, const QColor &colour, const QString &toolTip,
+                            const QString &objectName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setToolTip(toolTip);
+    button->setIcon(AppIcon::icon(icon, size, colour));
+    button->setIconSize(QSize(size, size));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
 void setButtonIcon(QPushButton *button, const QString &icon, const QColor &colour)

@@ -4,6 +4,7 @@
 #include <QtGui/QColor>
 
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 // Buttons of the widget kit.
@@ -22,6 +23,10 @@ QPushButton *iconCaptionButton(const QString &caption, const char *role, const Q
 // its hover circle's radius follows the size.
 QPushButton *iconButton(const QString &icon, const QColor &colour, const QString &tip, QWidget *parent = nullptr,
                         int size = 40);
+// A flat tool button of a bar or header, named `objectName`: the AppIcon `icon`, `size` px
+// square in `colour`, with `toolTip`, raised only under the pointer.
+QToolButton *toolIconButton(const QString &icon, int size, const QColor &colour, const QString &toolTip,
+                            const QString &objectName, QWidget *parent);
 // Puts `icon` (18 px) before the button's caption.
 void setButtonIcon(QPushButton *button, const QString &icon, const QColor &colour);
 // A flat link: the caption in `color` with a forward arrow after it.

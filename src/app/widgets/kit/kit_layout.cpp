@@ -1,5 +1,6 @@
 #include "widgets/kit/kit_layout.h"
 
+#include "theme/app_theme.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QCoreApplication>
@@ -118,6 +119,15 @@ QHBoxLayout *row(QWidget *owner, int spacing)
     auto *box = new QHBoxLayout(owner);
     box->setSpacing(spacing);
     return box;
+}
+
+QVBoxLayout *screenColumn(QWidget *screen, const QString &name, const char *background)
+{
+    screen->setObjectName(name);
+    screen->setAttribute(Qt::WA_StyledBackground);
+    screen->setStyleSheet(AppTheme::sheet(QLatin1Char('#') + name + QStringLiteral(" { background: %")
+                                          + QLatin1String(background) + QStringLiteral("; }")));
+    return column(screen, {0, 0, 0, 0}, 0);
 }
 
 QFrame *styledFrame(QWidget *parent, const QString &objectName, const QString &styleSheet)

@@ -25,6 +25,10 @@ QHBoxLayout *row(QWidget *owner, QMargins margins, int spacing = -1);
 QVBoxLayout *column(QWidget *owner, int spacing);
 QHBoxLayout *row(QWidget *owner, int spacing);
 
+// Opens a screen: names `screen` `name`, paints its background in the palette colour
+// `background` ("slate50") and lays a column without margins or spacing in it.
+QVBoxLayout *screenColumn(QWidget *screen, const QString &name, const char *background);
+
 // A frame named `objectName` and drawn by `styleSheet` (its rules find it by that name).
 QFrame *styledFrame(QWidget *parent, const QString &objectName, const QString &styleSheet);
 

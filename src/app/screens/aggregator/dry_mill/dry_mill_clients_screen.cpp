@@ -1,8 +1,8 @@
 #include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
 
+#include "navigation/leaving_top_bar.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
-#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/dry_mill/dry_mill_log.h"
 #include "services/dry_mill/dry_mill_rows.h"

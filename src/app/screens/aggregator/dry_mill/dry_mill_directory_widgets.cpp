@@ -1,7 +1,7 @@
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 
+#include "navigation/leaving_top_bar.h"
 #include "navigation/safe_navigation.h"
-#include "screens/aggregator/screen_top_bar.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "widgets/app_icon.h"

@@ -1,8 +1,8 @@
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
 
+#include "navigation/leaving_top_bar.h"
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_blocks.h"
 #include "screens/aggregator/first_failure.h"
-#include "screens/aggregator/screen_top_bar.h"
 #include "theme/palette.h"
 
 #include "l10n/shown_dates.h"

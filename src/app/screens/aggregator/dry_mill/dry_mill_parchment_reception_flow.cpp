@@ -1,10 +1,10 @@
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
 
 #include "l10n/user_error_text.h"
+#include "navigation/leaving_top_bar.h"
 #include "navigation/navigator_results.h"
 #include "navigation/safe_navigation.h"
 #include "platform/backend/backend_errors.h"
-#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dry_mill/dry_mill_log.h"

@@ -2,6 +2,7 @@
 
 #include "l10n/shown_dates.h"
 #include "l10n/user_error_text.h"
+#include "navigation/leaving_top_bar.h"
 #include "navigation/navigator_results.h"
 #include "navigation/safe_navigation.h"
 #include "platform/clipboard.h"
@@ -9,7 +10,6 @@
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
-#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"

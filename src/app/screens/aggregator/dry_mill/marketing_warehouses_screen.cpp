@@ -2,11 +2,11 @@
 #include "theme/palette.h"
 #include "widgets/flow_layout.h"
 
+#include "navigation/leaving_top_bar.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
-#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/intake/intake_errors.h"
 #include "theme/app_theme.h"

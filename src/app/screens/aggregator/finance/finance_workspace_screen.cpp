@@ -54,10 +54,7 @@ FinanceWorkspaceScreen::FinanceWorkspaceScreen(QWidget *parent, AppState *state)
     : QWidget(parent)
     , m_state(state ? state : &AppState::instance())
 {
-    setObjectName(QStringLiteral("financeWorkspaceScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#financeWorkspaceScreen { background: %slate50; }")));
-    m_column = Kit::column(this, {0, 0, 0, 0}, 0);
+    m_column = Kit::screenColumn(this, QStringLiteral("financeWorkspaceScreen"), "slate50");
     // Loaded, the hub follows the AppState (a new operating currency) without a new load.
     QPointer<FinanceWorkspaceScreen> self(this);
     m_listener = m_state->addListener([self] {

@@ -2,10 +2,10 @@
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
+#include "navigation/leaving_top_bar.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
-#include "screens/aggregator/screen_top_bar.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
@@ -34,10 +34,7 @@ BatchAllocationScreen::BatchAllocationScreen(AppState &state, QString lotId, QSt
     , m_lotCode(std::move(lotCode))
     , m_candidates(std::move(candidates))
 {
-    setObjectName(QStringLiteral("BatchAllocationScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#BatchAllocationScreen { background: %slate50; }")));
-    auto *frame = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *frame = Kit::screenColumn(this, QStringLiteral("BatchAllocationScreen"), "slate50");
     const Kit::TopBar top = leavingTopBar(QStringLiteral("Allocate to ") + m_lotCode, this);
     QLabel *title = top.title;
     frame->addWidget(top.bar);

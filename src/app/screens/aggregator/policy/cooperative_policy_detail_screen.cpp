@@ -86,10 +86,7 @@ CooperativePolicyDetailScreen::CooperativePolicyDetailScreen(SeasonPolicyRecord 
     : QWidget(parent)
     , m_policy(std::move(policy))
 {
-    setObjectName(QStringLiteral("cooperativePolicyDetailScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#cooperativePolicyDetailScreen { background: %slate50; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *column = Kit::screenColumn(this, QStringLiteral("cooperativePolicyDetailScreen"), "slate50");
     column->addWidget(PageFlow::topBar(this, QString(), &m_title));
 
     auto *content = new QWidget;

@@ -110,10 +110,7 @@ QWidget *workspaceMetricChip(const QString &icon, const QString &text, QWidget *
 CooperativePolicyWorkspaceScreen::CooperativePolicyWorkspaceScreen(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("cooperativePolicyWorkspaceScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#cooperativePolicyWorkspaceScreen { background: %slate50; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *column = Kit::screenColumn(this, QStringLiteral("cooperativePolicyWorkspaceScreen"), "slate50");
     QFrame *bar = PageFlow::topBar(this, QStringLiteral("Season policies"));
     auto *refresh = new QPushButton(QStringLiteral("Refresh"), bar);
     refresh->setObjectName(QStringLiteral("refreshPoliciesButton"));

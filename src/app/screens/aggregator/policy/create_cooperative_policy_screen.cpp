@@ -53,10 +53,7 @@ CreateCooperativePolicyScreen::CreateCooperativePolicyScreen(QWidget *parent)
     : QWidget(parent)
     , m_waterfall(defaultPolicyWaterfallOrder())
 {
-    setObjectName(QStringLiteral("createCooperativePolicyScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#createCooperativePolicyScreen { background: %slate50; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *column = Kit::screenColumn(this, QStringLiteral("createCooperativePolicyScreen"), "slate50");
     column->addWidget(PageFlow::topBar(this, QStringLiteral("New season policy")));
 
     auto *progress = Kit::row(nullptr, {20, 12, 20, 4}, 8);

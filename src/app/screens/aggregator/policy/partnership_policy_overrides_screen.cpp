@@ -60,10 +60,7 @@ PartnershipPolicyOverridesScreen::PartnershipPolicyOverridesScreen(QVariantMap p
     : QWidget(parent)
     , m_partnership(std::move(partnership))
 {
-    setObjectName(QStringLiteral("partnershipPolicyOverridesScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#partnershipPolicyOverridesScreen { background: %slate50; }")));
-    auto *column = Kit::column(this, {0, 0, 0, 0}, 0);
+    auto *column = Kit::screenColumn(this, QStringLiteral("partnershipPolicyOverridesScreen"), "slate50");
     column->addWidget(PageFlow::topBar(this, overridesStoreName(m_partnership) + QStringLiteral(" overrides")));
     m_pages = new PageStateStack(QStringLiteral("overrides"), this);
     m_body = policyPageBody(m_pages, &m_bodyHost);

@@ -3,11 +3,11 @@
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "l10n/user_error_text.h"
+#include "navigation/leaving_top_bar.h"
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/dispatch_list_controls.h"
 #include "screens/aggregator/first_failure.h"
-#include "screens/aggregator/screen_top_bar.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
 #include "screens/aggregator/truck_dispatch/coop_dispatch_blocks.h"
 #include "screens/aggregator/truck_dispatch/dispatch_lot_skeleton.h"
@@ -238,9 +238,9 @@ void CoopDispatchScreen::buildShell()
         const Kit::TopBar top = leavingTopBar(QStringLiteral("Coop Logistics Dispatch"), this);
         QFrame *bar = top.bar;
         top.back->setObjectName(QStringLiteral("coopDispatchBack"));
-        QToolButton *history = dispatchIconButton(QStringLiteral("history"), 22, AppTheme::Palette::slate800,
-                                                  QStringLiteral("Dispatch History & Waybills"),
-                                                  QStringLiteral("coopDispatchHistory"), bar);
+        QToolButton *history = Kit::toolIconButton(QStringLiteral("history"), 22, AppTheme::Palette::slate800,
+                                                   QStringLiteral("Dispatch History & Waybills"),
+                                                   QStringLiteral("coopDispatchHistory"), bar);
         connect(history, &QToolButton::clicked, this, [this] {
             if (Navigator *navigator = SafeNavigation::navigatorOf(this))
                 navigator->pushNamed(QStringLiteral("/aggregator/dispatch-history"));

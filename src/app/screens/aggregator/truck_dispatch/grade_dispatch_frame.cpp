@@ -1,9 +1,9 @@
 #include "screens/aggregator/truck_dispatch/grade_dispatch_screen.h"
 
-#include "screens/aggregator/busy_page.h"
 #include "screens/aggregator/dispatch_list_controls.h"
 #include "screens/aggregator/truck_dispatch/grade_dispatch_blocks.h"
 #include "theme/palette.h"
+#include "widgets/busy_page.h"
 
 #include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"

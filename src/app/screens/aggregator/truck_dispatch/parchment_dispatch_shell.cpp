@@ -1,9 +1,9 @@
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_screen.h"
 
-#include "screens/aggregator/busy_page.h"
 #include "screens/aggregator/dispatch_list_controls.h"
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_blocks.h"
 #include "theme/palette.h"
+#include "widgets/busy_page.h"
 
 #include "screens/aggregator/lots/lot_form_widgets.h"
 
@@ -147,8 +147,8 @@ QWidget *ParchmentDispatchScreen::buildLotsStep()
     m_countPill = millPill(m_lotsPills, "millCountPill");
     pillRow->addWidget(m_readyPill);
     pillRow->addWidget(m_countPill);
-    QToolButton *refresh = dispatchIconButton(QStringLiteral("refresh"), 20, AppTheme::Palette::teal700,
-                                              QStringLiteral("Refresh"), QStringLiteral("millRefresh"), m_lotsPills);
+    QToolButton *refresh = Kit::toolIconButton(QStringLiteral("refresh"), 20, AppTheme::Palette::teal700,
+                                               QStringLiteral("Refresh"), QStringLiteral("millRefresh"), m_lotsPills);
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     pillRow->addWidget(refresh);
     headerRow->addWidget(m_lotsPills, 0, Qt::AlignVCenter);
