@@ -4,8 +4,44 @@
 
 #include <cmath>
 
+CardGridListView::CardGridListView(int minCardWidth, int spacing, bool relayoutOnDataChange, QWidget *parent)
+    : QListView(parent), m_minCardWidth(minCardWidth), m_spacing(spacing), m_relayoutOnDataChange(relayoutOnDataChange)
+{
+}
+
+QRect CardGridListView::cardRect(const QModelIndex &index) const
+{
+    return cardInCell(visualRect(index));
+}
+
+void CardGridListView::setModel(QAbstractItemModel *model)
+{
+    QListView::setModel(model);
+    if (!model)
+        return;
+    // The height follows the number of rows (and the texts, when they set the heights).
+    ExporterResponsiveLayout::relayoutOnRowChanges(model, this, [this] { relayoutCards(); }, m_relayoutOnDataChange);
+    relayoutCards();
+}
+
+QSize CardGridListView::sizeHint() const
+{
+    return {m_minCardWidth, contentHeight()};
+}
+
+QSize CardGridListView::minimumSizeHint() const
+{
+    return {0, contentHeight()};
+}
+
+void CardGridListView::wheelEvent(QWheelEvent *event)
+{
+    // The page around the grid scrolls.
+    event->ignore();
+}
+
 ExporterCardGridView::ExporterCardGridView(int cardHeight, int minCardWidth, int spacing, QWidget *parent)
-    : QListView(parent), m_cardHeight(cardHeight), m_minCardWidth(minCardWidth), m_spacing(spacing)
+    : CardGridListView(minCardWidth, spacing, false, parent), m_cardHeight(cardHeight)
 {
     setObjectName(QStringLiteral("exporterCardGridView"));
     ExporterResponsiveLayout::prepareCardList(this);
@@ -47,41 +83,10 @@ QRect ExporterCardGridView::cardInCell(const QRect &cell) const
     return QRect(int(std::round(x)), cell.y(), int(std::floor(m_rule.cardWidth)), m_cardHeight);
 }
 
-QRect ExporterCardGridView::cardRect(const QModelIndex &index) const
-{
-    return cardInCell(visualRect(index));
-}
-
-void ExporterCardGridView::setModel(QAbstractItemModel *model)
-{
-    QListView::setModel(model);
-    if (!model)
-        return;
-    // The height follows the number of rows, whatever changed it.
-    ExporterResponsiveLayout::relayoutOnRowChanges(model, this, [this] { relayoutCards(); }, false);
-    relayoutCards();
-}
-
-QSize ExporterCardGridView::sizeHint() const
-{
-    return {m_minCardWidth, contentHeight()};
-}
-
-QSize ExporterCardGridView::minimumSizeHint() const
-{
-    return {0, contentHeight()};
-}
-
 void ExporterCardGridView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
     relayoutCards();
-}
-
-void ExporterCardGridView::wheelEvent(QWheelEvent *event)
-{
-    // The page around the grid scrolls.
-    event->ignore();
 }
 
 void ExporterCardGridView::rowsInserted(const QModelIndex &parent, int start, int end)

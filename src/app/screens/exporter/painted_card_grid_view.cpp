@@ -38,7 +38,7 @@ bool PaintedCardDelegate::otherEvent(QEvent *event, QAbstractItemModel *model, c
 }
 
 PaintedCardGridView::PaintedCardGridView(int minCardWidth, int spacing, QWidget *parent)
-    : QListView(parent), m_minCardWidth(minCardWidth), m_spacing(spacing)
+    : CardGridListView(minCardWidth, spacing, true, parent)
 {
     ExporterResponsiveLayout::prepareCardList(this);
     setUniformItemSizes(false);
@@ -111,42 +111,11 @@ QRect PaintedCardGridView::cardInCell(const QRect &cell) const
     return QRect(int(std::round(x)), cell.y(), int(std::floor(m_rule.cardWidth)), qMax(0, cell.height() - m_spacing));
 }
 
-QRect PaintedCardGridView::cardRect(const QModelIndex &index) const
-{
-    return cardInCell(visualRect(index));
-}
-
-void PaintedCardGridView::setModel(QAbstractItemModel *model)
-{
-    QListView::setModel(model);
-    if (!model)
-        return;
-    // Rows coming and going and changed texts all change the heights.
-    ExporterResponsiveLayout::relayoutOnRowChanges(model, this, [this] { relayoutCards(); }, true);
-    relayoutCards();
-}
-
-QSize PaintedCardGridView::sizeHint() const
-{
-    return {m_minCardWidth, m_contentHeight};
-}
-
-QSize PaintedCardGridView::minimumSizeHint() const
-{
-    return {0, m_contentHeight};
-}
-
 void PaintedCardGridView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
     if (event->size().width() != event->oldSize().width())
         relayoutCards();
-}
-
-void PaintedCardGridView::wheelEvent(QWheelEvent *event)
-{
-    // The page around the cards scrolls.
-    event->ignore();
 }
 
 void PaintedCardGridView::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/exporter/exporter_responsive_layout.h"
+#include "screens/exporter/exporter_card_grid_view.h"
 #include "widgets/card_click_delegate.h"
 
 #include <QtCore/QHash>
@@ -46,11 +46,10 @@ private:
 };
 
 // Cards by the exporter card grid rule, painted by a PaintedCardDelegate over a list
-// model. A grid row is as tall as its tallest card (heights follow the width). The view
-// does not scroll itself: it is as tall as its rows and sits in a scrolling page, which
-// it scrolls to the current card. Return, Enter or Space opens the current card; the
-// arrow keys move between cards; tabbing in lands on the first card.
-class PaintedCardGridView : public QListView
+// model. A grid row is as tall as its tallest card (heights follow the width). Return,
+// Enter or Space opens the current card; the arrow keys move between cards; tabbing in
+// lands on the first card; the page around the view scrolls to the current card.
+class PaintedCardGridView : public CardGridListView
 {
     Q_OBJECT
 public:
@@ -60,20 +59,10 @@ public:
     void setCardDelegate(PaintedCardDelegate *delegate);
     PaintedCardDelegate *cardDelegate() const { return m_delegate; }
 
-    ExporterCardGridRule rule() const { return m_rule; }
-    int minCardWidth() const { return m_minCardWidth; }
-    int spacing() const { return m_spacing; }
-    // The card of a row, in viewport coordinates.
-    QRect cardRect(const QModelIndex &index) const;
-    // The card inside the cell rectangle the view hands the delegate.
-    QRect cardInCell(const QRect &cell) const;
+    QRect cardInCell(const QRect &cell) const override;
     int cellWidth() const { return m_cellWidth; }
     // The height of the grid row that holds `row` (without the spacing below it).
     int gridRowHeight(int row) const;
-
-    void setModel(QAbstractItemModel *model) override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     // A card or one of its targets was clicked, or the current card opened by the keyboard
@@ -82,19 +71,16 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
-    void relayoutCards();
+    void relayoutCards() override;
+    int contentHeight() const override { return m_contentHeight; }
     int cardHeightOf(const QModelIndex &index);
 
-    int m_minCardWidth;
-    int m_spacing;
     PaintedCardDelegate *m_delegate = nullptr;
-    ExporterCardGridRule m_rule;
     int m_cellWidth = 1;
     int m_contentHeight = 0;
     QList<int> m_gridRowHeights;

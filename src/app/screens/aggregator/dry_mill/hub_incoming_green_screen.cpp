@@ -716,26 +716,32 @@ void HubIncomingGreenScreen::showTabState(int tab, bool rows, const QString &hea
                                + AppTheme::sheet(QStringLiteral("</p><p style='color:%slate500;'>")) + text.toHtmlEscaped() + QStringLiteral("</p>"));
 }
 
-void HubIncomingGreenScreen::fillInbound()
+// Empties the tab's list; without a warehouse or without rows the tab shows why instead.
+// True when the rows follow.
+bool HubIncomingGreenScreen::showTabRows(int tab, const QList<QVariantMap> &rows, const QString &emptyHeading,
+                                         const QString &emptyText)
 {
-    QStandardItemModel *model = m_models[inboundTab];
-    model->clear();
+    m_models[tab]->clear();
     if (!m_warehouseId) {
-        showTabState(inboundTab, false, QStringLiteral("No Marketing Warehouse Selected"),
+        showTabState(tab, false, QStringLiteral("No Marketing Warehouse Selected"),
                      QStringLiteral("Register a marketing warehouse under your organization or select an active facility to "
                                     "receive green coffee."));
-        return;
+        return false;
     }
+    showTabState(tab, !rows.isEmpty(), emptyHeading, emptyText);
+    return !rows.isEmpty();
+}
+
+void HubIncomingGreenScreen::fillInbound()
+{
     const QList<QVariantMap> rows = filteredPendingDispatches();
-    if (rows.isEmpty()) {
-        showTabState(inboundTab, false, QStringLiteral("No Inbound Green Coffee Consignments"),
+    if (!showTabRows(inboundTab, rows, QStringLiteral("No Inbound Green Coffee Consignments"),
                      m_query.isEmpty() ? QStringLiteral("Dispatches sent from dry mills to ")
                                              + m_details.name.value_or(QStringLiteral("this warehouse"))
                                              + QStringLiteral(" will appear here for gate verification and weighbridge intake.")
-                                       : QStringLiteral("No pending waybills match your search query."));
+                                       : QStringLiteral("No pending waybills match your search query.")))
         return;
-    }
-    showTabState(inboundTab, true, {}, {});
+    QStandardItemModel *model = m_models[inboundTab];
     const bool wide = isWideLayout();
     for (const DispatchShipmentGroup &group : groupDispatchesByShipment(rows)) {
         if (group.dispatches.size() > 1 || !group.masterManifestNumber.value_or(QString()).isEmpty()) {
@@ -790,22 +796,12 @@ void HubIncomingGreenScreen::fillInbound()
 
 void HubIncomingGreenScreen::fillStock()
 {
-    QStandardItemModel *model = m_models[stockTab];
-    model->clear();
-    if (!m_warehouseId) {
-        showTabState(stockTab, false, QStringLiteral("No Marketing Warehouse Selected"),
-                     QStringLiteral("Register a marketing warehouse under your organization or select an active facility to "
-                                    "receive green coffee."));
-        return;
-    }
     const QList<QVariantMap> rows = filteredInventory();
-    if (rows.isEmpty()) {
-        showTabState(stockTab, false, QStringLiteral("No Green Coffee Lots in Stock"),
+    if (!showTabRows(stockTab, rows, QStringLiteral("No Green Coffee Lots in Stock"),
                      QStringLiteral("Received green coffee from dry mill waybills will be cataloged here with storage bay "
-                                    "locations and moisture conformance."));
+                                    "locations and moisture conformance.")))
         return;
-    }
-    showTabState(stockTab, true, {}, {});
+    QStandardItemModel *model = m_models[stockTab];
     for (const QVariantMap &row : rows) {
         const QString grade = greenOr(row, "produced_grade", QStringLiteral("Grade"));
         QString line = GreenIntake::fixed(GreenIntake::weightOf(row, QStringLiteral("available_weight_kg")), 1) + QStringLiteral(" kg · ")
@@ -826,22 +822,12 @@ void HubIncomingGreenScreen::fillStock()
 
 void HubIncomingGreenScreen::fillHistory()
 {
-    QStandardItemModel *model = m_models[historyTab];
-    model->clear();
-    if (!m_warehouseId) {
-        showTabState(historyTab, false, QStringLiteral("No Marketing Warehouse Selected"),
-                     QStringLiteral("Register a marketing warehouse under your organization or select an active facility to "
-                                    "receive green coffee."));
-        return;
-    }
     const QList<QVariantMap> rows = filteredHistory();
-    if (rows.isEmpty()) {
-        showTabState(historyTab, false, QStringLiteral("No Past Green Receipts"),
+    if (!showTabRows(historyTab, rows, QStringLiteral("No Past Green Receipts"),
                      QStringLiteral("Completed green coffee waybill receipts will be recorded here with delivery timestamps and "
-                                    "receiving notes."));
+                                    "receiving notes.")))
         return;
-    }
-    showTabState(historyTab, true, {}, {});
+    QStandardItemModel *model = m_models[historyTab];
     for (const QVariantMap &row : rows) {
         // Read as a date and time like the dispatch time ("—" when there is none).
         QStringList lines{QStringLiteral("Received: ") + L10n::storedDateTime(row.value(QStringLiteral("destination_received_at")))

@@ -80,6 +80,7 @@ private:
     void fillStock();
     void fillHistory();
     void showTabState(int tab, bool rows, const QString &heading, const QString &text);
+    bool showTabRows(int tab, const QList<QVariantMap> &rows, const QString &emptyHeading, const QString &emptyText);
 
     AppState &m_state;
     bool m_embedded = false;

@@ -280,17 +280,17 @@ QCoro::Task<> FinanceQueuePage::runAction(QPointer<FinanceQueuePage> page, QPoin
     page->reload();
 }
 
-void FinanceQueuePage::startSideList(quint64 generation, std::function<QCoro::Task<QList<QVariantMap>>()> load)
+void FinanceSideList::start(std::function<bool()> isCurrent, Load load)
 {
-    m_sideList.reset();
-    m_sideListFailed = false;
-    m_sideListSettled = false;
-    loadSideList(generation, std::move(load));
+    m_rows.reset();
+    m_failed = false;
+    m_settled = false;
+    run(std::move(isCurrent), std::move(load));
 }
 
-QCoro::Task<> FinanceQueuePage::loadSideList(quint64 generation, std::function<QCoro::Task<QList<QVariantMap>>()> load)
+QCoro::Task<> FinanceSideList::run(std::function<bool()> isCurrent, Load load)
 {
-    QPointer<FinanceQueuePage> self(this);
+    QPointer<FinanceSideList> self(this);
     QList<QVariantMap> rows;
     bool failed = false;
     try {
@@ -298,23 +298,28 @@ QCoro::Task<> FinanceQueuePage::loadSideList(quint64 generation, std::function<Q
     } catch (...) {
         failed = true;
     }
-    if (!self || !self->isCurrentLoad(generation))
+    if (!self || !isCurrent())
         co_return;
-    self->m_sideListFailed = failed;
+    self->m_failed = failed;
     if (!failed)
-        self->m_sideList = rows;
-    self->m_sideListSettled = true;
-    Q_EMIT self->sideListSettled();
+        self->m_rows = rows;
+    self->m_settled = true;
+    Q_EMIT self->listSettled();
 }
 
-QCoro::Task<std::optional<QList<QVariantMap>>> FinanceQueuePage::settledSideList()
+QCoro::Task<std::optional<QList<QVariantMap>>> FinanceSideList::settled()
 {
-    QPointer<FinanceQueuePage> self(this);
-    if (!m_sideListSettled)
-        co_await qCoro(this, &FinanceQueuePage::sideListSettled);
-    if (!self || self->m_sideListFailed)
+    QPointer<FinanceSideList> self(this);
+    if (!m_settled)
+        co_await qCoro(this, &FinanceSideList::listSettled);
+    if (!self || self->m_failed)
         co_return std::nullopt;
-    co_return self->m_sideList.value_or(QList<QVariantMap>());
+    co_return self->m_rows.value_or(QList<QVariantMap>());
+}
+
+void FinanceQueuePage::startSideList(quint64 generation, FinanceSideList::Load load)
+{
+    m_sideList->start([this, generation] { return isCurrentLoad(generation); }, std::move(load));
 }
 
 ResponsiveModalOptions FinanceQueuePage::dialogOptions(const QString &title, const QString &icon)

@@ -21,6 +21,34 @@ class PageStateStack;
 class ResponsiveModal;
 struct ResponsiveModalOptions;
 
+// The rows a dialog of a finance page chooses from, loaded beside the page's main list.
+// A load that comes back once a newer main load has started is dropped.
+class FinanceSideList : public QObject
+{
+    Q_OBJECT
+public:
+    using Load = std::function<QCoro::Task<QList<QVariantMap>>()>;
+
+    explicit FinanceSideList(QObject *parent) : QObject(parent) {}
+
+    // Drops the list and loads it with `load`; `isCurrent` says, once the load came back,
+    // whether the main load it belongs to is still the latest.
+    void start(std::function<bool()> isCurrent, Load load);
+    // The list once its load has come back; nothing when it failed or the page is gone.
+    QCoro::Task<std::optional<QList<QVariantMap>>> settled();
+
+Q_SIGNALS:
+    // The list of the latest load came back (with rows or failed).
+    void listSettled();
+
+private:
+    QCoro::Task<> run(std::function<bool()> isCurrent, Load load);
+
+    std::optional<QList<QVariantMap>> m_rows;
+    bool m_failed = false;
+    bool m_settled = false;
+};
+
 // The shape the finance queue pages share: a top bar with the title, one main list load
 // under pull-to-refresh (a progress indicator while it runs, the finance error view with a
 // retry when it fails, the page's empty text, else one card per row in backend order), an
@@ -81,10 +109,6 @@ public:
     static QPushButton *addDialogButtons(QVBoxLayout *column, QWidget *form, ResponsiveModal *modal,
                                          const QString &confirmText, const QString &confirmName);
 
-Q_SIGNALS:
-    // The side list of the latest load came back (with rows or failed).
-    void sideListSettled();
-
 protected:
     FinanceQueuePage(const QString &objectName, const QString &title, const QString &emptyText, AppState *state,
                      QWidget *parent);
@@ -125,14 +149,13 @@ protected:
     bool isCurrentLoad(quint64 generation) const { return generation == m_generation; }
     // Loads the side list (the rows a dialog of the page chooses from) with `load` for the
     // main load `generation`, dropping the list of an earlier load.
-    void startSideList(quint64 generation, std::function<QCoro::Task<QList<QVariantMap>>()> load);
+    void startSideList(quint64 generation, FinanceSideList::Load load);
     // The side list once its load has come back; nothing when it failed or the page is gone.
-    QCoro::Task<std::optional<QList<QVariantMap>>> settledSideList();
+    QCoro::Task<std::optional<QList<QVariantMap>>> settledSideList() { return m_sideList->settled(); }
 
 
 private:
     QCoro::Task<> runLoad();
-    QCoro::Task<> loadSideList(quint64 generation, std::function<QCoro::Task<QList<QVariantMap>>()> load);
     void render();
     void placeFloatingButton();
     void resizeEvent(QResizeEvent *event) override;
@@ -149,7 +172,5 @@ private:
     QVBoxLayout *m_list = nullptr;
     QWidget *m_listHost = nullptr;
     QPushButton *m_floating = nullptr;
-    std::optional<QList<QVariantMap>> m_sideList;
-    bool m_sideListFailed = false;
-    bool m_sideListSettled = false;
+    FinanceSideList *m_sideList = new FinanceSideList(this);
 };

@@ -139,6 +139,7 @@ std::function<void()> refreshSettlements(QPointer<FinanceSettlementsScreen> scre
 FinanceSettlementsScreen::FinanceSettlementsScreen(QWidget *parent, AppState *state)
     : QWidget(parent)
     , m_state(state ? state : &AppState::instance())
+    , m_contracts(new FinanceSideList(this))
 {
     // Room at the end so that the floating button never covers the last card.
     const FinanceQueuePage::ListFrame frame = FinanceQueuePage::buildListFrame(
@@ -166,11 +167,10 @@ QCoro::Task<> FinanceSettlementsScreen::reload()
     AppState *state = m_state;
     const quint64 generation = ++m_generation;
     m_loadState = LoadState::loading;
-    m_contracts.reset();
-    m_contractsFailed = false;
     m_deductions.clear();
     render();
-    loadContracts(generation);
+    m_contracts->start([this, generation] { return generation == m_generation; },
+                       [state] { return state->loadFacilityContracts(); });
     QList<QVariantMap> rows;
     std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
         rows = co_await state->loadFacilitySettlements();
@@ -186,25 +186,6 @@ QCoro::Task<> FinanceSettlementsScreen::reload()
         self->m_settlements = rows;
     }
     self->render();
-}
-
-QCoro::Task<> FinanceSettlementsScreen::loadContracts(quint64 generation)
-{
-    QPointer<FinanceSettlementsScreen> self(this);
-    AppState *state = m_state;
-    QList<QVariantMap> contracts;
-    bool failed = false;
-    try {
-        contracts = co_await state->loadFacilityContracts();
-    } catch (...) {
-        failed = true;
-    }
-    if (!self || generation != self->m_generation)
-        co_return;
-    self->m_contractsFailed = failed;
-    if (!failed)
-        self->m_contracts = contracts;
-    Q_EMIT self->contractsSettled();
 }
 
 void FinanceSettlementsScreen::render()
@@ -402,12 +383,11 @@ void FinanceSettlementsScreen::createSettlement()
 QCoro::Task<> FinanceSettlementsScreen::runCreate()
 {
     QPointer<FinanceSettlementsScreen> self(this);
-    if (!m_contracts && !m_contractsFailed)
-        co_await qCoro(this, &FinanceSettlementsScreen::contractsSettled);
+    const std::optional<QList<QVariantMap>> settled = co_await m_contracts->settled();
     if (!self || !self->isVisible())
         co_return;
     // Every loaded contract is offered, active or not: the backend judges the pricing.
-    const QList<QVariantMap> contracts = self->m_contracts.value_or(QList<QVariantMap>());
+    const QList<QVariantMap> contracts = settled.value_or(QList<QVariantMap>());
     if (contracts.isEmpty()) {
         showFinanceError(self, QStringLiteral("Create an active purchase contract first."));
         co_return;

@@ -17,6 +17,7 @@
 #include <optional>
 
 class AppState;
+class FinanceSideList;
 class PageStateStack;
 class QPushButton;
 class QVBoxLayout;
@@ -46,17 +47,12 @@ public:
     void requestAdjustment(const QVariantMap &settlement);
     void applyPolicyDeductions(const QVariantMap &settlement);
 
-Q_SIGNALS:
-    // The contract read of the latest load finished (with rows or failed).
-    void contractsSettled();
-
 private:
     QCoro::Task<> reload();
     QCoro::Task<> runCreate();
     QCoro::Task<> runApprove(QVariantMap settlement);
     QCoro::Task<> runApplyDeductions(QVariantMap settlement);
     QCoro::Task<> loadDeductions(QString settlementId, quint64 generation);
-    QCoro::Task<> loadContracts(quint64 generation);
     void render();
     QWidget *buildCard(const QVariantMap &settlement, QWidget *parent);
     void renderDeductions(const QString &settlementId);
@@ -67,8 +63,8 @@ private:
     LoadState m_loadState = LoadState::loading;
     quint64 m_generation = 0;
     QList<QVariantMap> m_settlements;
-    std::optional<QList<QVariantMap>> m_contracts;
-    bool m_contractsFailed = false;
+    // The contracts "New settlement" prices against, read with each list load.
+    FinanceSideList *m_contracts = nullptr;
     std::exception_ptr m_failure;
     // Deduction lines by settlement, as loaded for the current list (none while loading).
     QHash<QString, std::optional<QList<QVariantMap>>> m_deductions;
