@@ -1,6 +1,7 @@
 #pragma once
 
 // The widget kit: the building blocks every screen draws with, in the theme's tokens.
+#include "widgets/kit/kit_answer_row.h"
 #include "widgets/kit/kit_bars.h"
 #include "widgets/kit/kit_busy_button.h"
 #include "widgets/kit/kit_buttons.h"
@@ -14,6 +15,7 @@
 #include "widgets/kit/kit_labelled_fields.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/kit/kit_line_field.h"
+#include "widgets/kit/kit_list_view.h"
 #include "widgets/kit/kit_notices.h"
 #include "widgets/kit/kit_qr.h"
 #include "widgets/kit/kit_rows.h"
@@ -22,4 +24,5 @@
 #include "widgets/kit/kit_steps.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/kit_text.h"
+#include "widgets/kit/kit_text_area.h"
 #include "widgets/kit/kit_waving_text.h"
