@@ -8,6 +8,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/button_caption.h"
+#include "widgets/kit/kit_buttons.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/kit/kit_notices.h"
 #include "widgets/measured_label.h"
@@ -139,14 +140,9 @@ QPushButton *button(const QString &text, ButtonLook look, const QString &icon, Q
 QToolButton *iconButton(const QString &icon, int size, const QColor &colour, const QString &tip,
                         const QString &objectName, QWidget *parent, bool pointing)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setAutoRaise(true);
-    button->setToolTip(tip);
-    if (pointing)
-        button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(AppIcon::icon(icon, size, colour));
-    button->setIconSize(QSize(size, size));
+    QToolButton *button = Kit::toolIconButton(icon, size, colour, tip, objectName, parent);
+    if (!pointing)
+        button->unsetCursor();
     return button;
 }
 

@@ -4,6 +4,7 @@
 #include "theme/palette.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/kit/kit_buttons.h"
 #include "widgets/kit/kit_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -162,14 +163,9 @@ QWidget *scrolling(QWidget *content, QWidget *parent)
 
 QToolButton *iconButton(const QString &icon, const QString &tip, const char *name, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(tip);
-    button->setIcon(AppIcon::icon(icon, 18, QColor(AppTheme::Palette::slate700)));
-    button->setIconSize(QSize(18, 18));
-    button->setAutoRaise(true);
+    QToolButton *button = Kit::toolIconButton(icon, 18, QColor(AppTheme::Palette::slate700), tip,
+                                              QLatin1String(name), parent);
     button->setFixedSize(32, 32);
-    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
