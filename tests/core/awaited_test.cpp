@@ -53,4 +53,13 @@ TEST(Awaited, AFailureComesBackAsItsPointerAndAResultWhereAskedFor)
     }
 }
 
+TEST(Awaited, TheFirstFailureInTheGivenOrderIsReported)
+{
+    const auto refused = [](const char *why) { return std::make_exception_ptr(std::runtime_error(why)); };
+    EXPECT_EQ(messageOf(Awaited::firstFailure({})), "");
+    EXPECT_EQ(messageOf(Awaited::firstFailure({nullptr, nullptr})), "");
+    EXPECT_EQ(messageOf(Awaited::firstFailure({nullptr, refused("second"), refused("third")})), "second");
+    EXPECT_EQ(messageOf(Awaited::firstFailure({refused("first"), nullptr, refused("third")})), "first");
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <exception>
+#include <initializer_list>
 #include <utility>
 
 // Awaiting a call whose failure the caller handles itself. What the call throws comes back
@@ -57,6 +58,17 @@ QCoro::Task<Failure> failureOf(Call call)
         failure.thrown = std::current_exception();
     }
     co_return failure;
+}
+
+// Of calls awaited side by side, the first failure in the order given (null when every one
+// ran through).
+inline std::exception_ptr firstFailure(std::initializer_list<std::exception_ptr> failures)
+{
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            return failure;
+    }
+    return {};
 }
 
 } // namespace Awaited

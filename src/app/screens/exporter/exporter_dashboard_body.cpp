@@ -73,15 +73,16 @@ QCoro::Task<> ExporterDashboardBody::loadDashboard(bool initial)
             QCoro::Task<QList<ConsignmentRecord>> consignments = state->loadExporterConsignments();
             QCoro::Task<bool> isManager = state->isExporterOrganizationManager();
             QCoro::Task<QList<QVariantMap>> staging = state->loadExporterStagingLots();
-            std::exception_ptr firstFailure;
-            try { lists.pendingDispatches = co_await dispatches; } catch (...) { firstFailure = std::current_exception(); }
-            try { lists.inventory = co_await inventory; } catch (...) { if (!firstFailure) firstFailure = std::current_exception(); }
-            try { lists.quarantinedReceipts = co_await quarantined; } catch (...) { if (!firstFailure) firstFailure = std::current_exception(); }
-            try { lists.consignments = co_await consignments; } catch (...) { if (!firstFailure) firstFailure = std::current_exception(); }
-            try { manager = co_await isManager; } catch (...) { if (!firstFailure) firstFailure = std::current_exception(); }
-            try { lists.stagingLots = co_await staging; } catch (...) { if (!firstFailure) firstFailure = std::current_exception(); }
-            if (firstFailure)
-                std::rethrow_exception(firstFailure);
+            const std::exception_ptr failure = Awaited::firstFailure({
+                co_await Awaited::failureOf(std::move(dispatches), lists.pendingDispatches),
+                co_await Awaited::failureOf(std::move(inventory), lists.inventory),
+                co_await Awaited::failureOf(std::move(quarantined), lists.quarantinedReceipts),
+                co_await Awaited::failureOf(std::move(consignments), lists.consignments),
+                co_await Awaited::failureOf(std::move(isManager), manager),
+                co_await Awaited::failureOf(std::move(staging), lists.stagingLots),
+            });
+            if (failure)
+                std::rethrow_exception(failure);
             bool canBlend = true;
             try {
                 const QVariantMap capabilities = co_await state->loadExporterWarehouseCapabilities();

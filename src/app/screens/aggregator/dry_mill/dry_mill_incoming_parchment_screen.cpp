@@ -2,7 +2,6 @@
 
 #include "navigation/leaving_top_bar.h"
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_blocks.h"
-#include "screens/aggregator/first_failure.h"
 #include "theme/palette.h"
 
 #include "l10n/shown_dates.h"
@@ -331,7 +330,7 @@ QCoro::Task<> DryMillIncomingParchmentScreen::reload()
     const std::exception_ptr incomingFailure = co_await Awaited::failureOf(std::move(incomingTask), incoming);
     const std::exception_ptr storedFailure = co_await Awaited::failureOf(std::move(storedTask), stored);
     const std::exception_ptr transfersFailure = co_await Awaited::failureOf(std::move(transfersTask), transfers);
-    const std::exception_ptr failure = firstFailure({incomingFailure, storedFailure, transfersFailure});
+    const std::exception_ptr failure = Awaited::firstFailure({incomingFailure, storedFailure, transfersFailure});
     // Only the newest reload reaches the display.
     if (!self || generation != m_generation)
         co_return;

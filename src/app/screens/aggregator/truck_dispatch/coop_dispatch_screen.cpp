@@ -7,7 +7,6 @@
 #include "navigation/navigator.h"
 #include "navigation/safe_navigation.h"
 #include "screens/aggregator/dispatch_list_controls.h"
-#include "screens/aggregator/first_failure.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
 #include "screens/aggregator/truck_dispatch/coop_dispatch_blocks.h"
 #include "screens/aggregator/truck_dispatch/dispatch_lot_skeleton.h"
@@ -163,7 +162,7 @@ QCoro::Task<> CoopDispatchScreen::loadInitialData(quint64 serial)
     const std::exception_ptr lotsFailure = co_await Awaited::failureOf(std::move(lotsTask), lots);
     const std::exception_ptr nameFailure = co_await Awaited::failureOf(std::move(nameTask), name);
     const std::exception_ptr idFailure = co_await Awaited::failureOf(std::move(idTask), id);
-    const std::exception_ptr failure = firstFailure({lotsFailure, nameFailure, idFailure});
+    const std::exception_ptr failure = Awaited::firstFailure({lotsFailure, nameFailure, idFailure});
     // A newer load replaced this one, or the screen is gone.
     if (!self || serial != m_loadSerial)
         co_return;

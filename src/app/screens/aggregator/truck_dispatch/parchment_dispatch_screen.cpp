@@ -1,6 +1,5 @@
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_screen.h"
 
-#include "screens/aggregator/first_failure.h"
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_blocks.h"
 #include "theme/palette.h"
 
@@ -188,7 +187,7 @@ QCoro::Task<> ParchmentDispatchScreen::loadData(quint64 serial)
     const std::exception_ptr destinationsFailure =
         co_await Awaited::failureOf(std::move(destinationsTask), destinations);
     const std::exception_ptr failure =
-        firstFailure({lotsFailure, nameFailure, idFailure, warehousesFailure, destinationsFailure});
+        Awaited::firstFailure({lotsFailure, nameFailure, idFailure, warehousesFailure, destinationsFailure});
     if (!self || serial != m_loadSerial)
         co_return;
     m_loading = false;
