@@ -36,12 +36,7 @@ FinanceQueuePage::Card FinanceCreditDisputesScreen::cardOf(const QVariantMap &ro
             FinanceQueueTexts::disputeSubtitle(row), QStringLiteral("Resolve"), QStringLiteral("resolveDisputeButton")};
 }
 
-void FinanceCreditDisputesScreen::onCardButton(const QVariantMap &row, QPushButton *button)
-{
-    resolve(row, QPointer<QPushButton>(button));
-}
-
-QCoro::Task<> FinanceCreditDisputesScreen::resolve(QVariantMap row, QPointer<QPushButton> button)
+QCoro::Task<> FinanceCreditDisputesScreen::onCardButton(QVariantMap row, QPointer<QPushButton> button)
 {
     QPointer<FinanceCreditDisputesScreen> self(this);
     auto answer = std::make_shared<QVariantMap>();

@@ -16,8 +16,6 @@ public:
 protected:
     QCoro::Task<QList<QVariantMap>> loadRows(AppState *state) override;
     Card cardOf(const QVariantMap &row) const override;
-    void onCardButton(const QVariantMap &row, QPushButton *button) override;
-
-private:
-    QCoro::Task<> resolve(QVariantMap row, QPointer<QPushButton> button);
+    // The card's "Resolve".
+    QCoro::Task<> onCardButton(QVariantMap row, QPointer<QPushButton> button) override;
 };

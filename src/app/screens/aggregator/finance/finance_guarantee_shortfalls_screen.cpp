@@ -41,6 +41,7 @@ FinanceGuaranteeShortfallsScreen::FinanceGuaranteeShortfallsScreen(QWidget *pare
     : FinanceQueuePage(QStringLiteral("financeGuaranteeShortfallsScreen"), QStringLiteral("Guarantee reserve"),
                        QStringLiteral("No shortfalls awaiting approval"), state, parent)
 {
+    setSideList([this] { return appState()->loadUnpaidDisbursedPolicyFinancing(); });
     addFloatingButton(QStringLiteral("requestShortfallButton"), QStringLiteral("add"), QStringLiteral("Request shortfall"),
                       [this] { requestShortfall(); });
     reload();
@@ -51,24 +52,13 @@ QCoro::Task<QList<QVariantMap>> FinanceGuaranteeShortfallsScreen::loadRows(AppSt
     return state->loadPendingGuaranteeShortfalls();
 }
 
-void FinanceGuaranteeShortfallsScreen::startSideLoads(quint64 generation)
-{
-    AppState *state = appState();
-    startSideList(generation, [state] { return state->loadUnpaidDisbursedPolicyFinancing(); });
-}
-
 FinanceQueuePage::Card FinanceGuaranteeShortfallsScreen::cardOf(const QVariantMap &row) const
 {
     return {QStringLiteral("savings"), QColor(AppTheme::Palette::goldenrod700), FinanceQueueTexts::shortfallTitle(row),
             FinanceQueueTexts::shortfallSubtitle(row), QStringLiteral("Approve"), QStringLiteral("approveShortfallButton")};
 }
 
-void FinanceGuaranteeShortfallsScreen::onCardButton(const QVariantMap &row, QPushButton *button)
-{
-    approve(row, QPointer<QPushButton>(button));
-}
-
-QCoro::Task<> FinanceGuaranteeShortfallsScreen::approve(QVariantMap row, QPointer<QPushButton> button)
+QCoro::Task<> FinanceGuaranteeShortfallsScreen::onCardButton(QVariantMap row, QPointer<QPushButton> button)
 {
     QPointer<FinanceGuaranteeShortfallsScreen> self(this);
     const QString text = FinanceQueueTexts::shortfallApprovalText(row);

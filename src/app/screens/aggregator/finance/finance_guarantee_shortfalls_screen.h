@@ -20,11 +20,10 @@ public:
 
 protected:
     QCoro::Task<QList<QVariantMap>> loadRows(AppState *state) override;
-    void startSideLoads(quint64 generation) override;
     Card cardOf(const QVariantMap &row) const override;
-    void onCardButton(const QVariantMap &row, QPushButton *button) override;
+    // The card's "Approve".
+    QCoro::Task<> onCardButton(QVariantMap row, QPointer<QPushButton> button) override;
 
 private:
-    QCoro::Task<> approve(QVariantMap row, QPointer<QPushButton> button);
     QCoro::Task<> runRequest();
 };

@@ -37,12 +37,7 @@ FinanceQueuePage::Card FinanceLegacyCreditAttributionScreen::cardOf(const QVaria
             FinanceQueueTexts::legacySubtitle(row), QStringLiteral("Review"), QStringLiteral("reviewLegacyCreditButton")};
 }
 
-void FinanceLegacyCreditAttributionScreen::onCardButton(const QVariantMap &row, QPushButton *button)
-{
-    attribute(row, QPointer<QPushButton>(button));
-}
-
-QCoro::Task<> FinanceLegacyCreditAttributionScreen::attribute(QVariantMap row, QPointer<QPushButton> button)
+QCoro::Task<> FinanceLegacyCreditAttributionScreen::onCardButton(QVariantMap row, QPointer<QPushButton> button)
 {
     QPointer<FinanceLegacyCreditAttributionScreen> self(this);
     // What was typed, copied out when "Attribute" closes the dialog (its fields go with it).

@@ -16,8 +16,6 @@ public:
 protected:
     QCoro::Task<QList<QVariantMap>> loadRows(AppState *state) override;
     Card cardOf(const QVariantMap &row) const override;
-    void onCardButton(const QVariantMap &row, QPushButton *button) override;
-
-private:
-    QCoro::Task<> attribute(QVariantMap row, QPointer<QPushButton> button);
+    // The card's "Review": attributes the credit.
+    QCoro::Task<> onCardButton(QVariantMap row, QPointer<QPushButton> button) override;
 };

@@ -82,6 +82,8 @@ QCoro::Task<> FinanceQueuePage::runLoad()
     const quint64 generation = ++m_generation;
     m_loadState = LoadState::loading;
     render();
+    if (m_sideLoad)
+        m_sideList->start([this, generation] { return isCurrentLoad(generation); }, m_sideLoad);
     startSideLoads(generation);
     QList<QVariantMap> rows;
     std::exception_ptr failure = co_await Awaited::failureOf([&]() -> QCoro::Task<> {
@@ -183,10 +185,11 @@ FinanceQueuePage::Card FinanceQueuePage::cardOf(const QVariantMap &row) const
     return {};
 }
 
-void FinanceQueuePage::onCardButton(const QVariantMap &row, QPushButton *button)
+QCoro::Task<> FinanceQueuePage::onCardButton(QVariantMap row, QPointer<QPushButton> button)
 {
     Q_UNUSED(row);
     Q_UNUSED(button);
+    co_return;
 }
 
 QWidget *FinanceQueuePage::buildCard(const QVariantMap &row, QWidget *parent)
@@ -315,11 +318,6 @@ QCoro::Task<std::optional<QList<QVariantMap>>> FinanceSideList::settled()
     if (!self || self->m_failed)
         co_return std::nullopt;
     co_return self->m_rows.value_or(QList<QVariantMap>());
-}
-
-void FinanceQueuePage::startSideList(quint64 generation, FinanceSideList::Load load)
-{
-    m_sideList->start([this, generation] { return isCurrentLoad(generation); }, std::move(load));
 }
 
 ResponsiveModalOptions FinanceQueuePage::dialogOptions(const QString &title, const QString &icon)

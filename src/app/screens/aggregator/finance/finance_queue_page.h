@@ -121,7 +121,8 @@ protected:
     // The card of one row: by default cardOf's icon, texts and button.
     virtual QWidget *buildCard(const QVariantMap &row, QWidget *parent);
     virtual Card cardOf(const QVariantMap &row) const;
-    virtual void onCardButton(const QVariantMap &row, QPushButton *button);
+    // What the button of a row's card runs; the button is gone when the page is.
+    virtual QCoro::Task<> onCardButton(QVariantMap row, QPointer<QPushButton> button);
     // What stands in the list when the load gave no rows: by default the page's empty text.
     virtual QWidget *buildEmpty(QWidget *parent);
 
@@ -147,9 +148,9 @@ protected:
     static QCoro::Task<> runAction(QPointer<FinanceQueuePage> page, QPointer<QPushButton> button,
                                    std::function<QCoro::Task<>()> call, QString successText);
     bool isCurrentLoad(quint64 generation) const { return generation == m_generation; }
-    // Loads the side list (the rows a dialog of the page chooses from) with `load` for the
-    // main load `generation`, dropping the list of an earlier load.
-    void startSideList(quint64 generation, FinanceSideList::Load load);
+    // The side list (the rows a dialog of the page chooses from) is loaded with `load` beside
+    // every main load; the list of an earlier load is dropped.
+    void setSideList(FinanceSideList::Load load) { m_sideLoad = std::move(load); }
     // The side list once its load has come back; nothing when it failed or the page is gone.
     QCoro::Task<std::optional<QList<QVariantMap>>> settledSideList() { return m_sideList->settled(); }
 
@@ -173,4 +174,5 @@ private:
     QWidget *m_listHost = nullptr;
     QPushButton *m_floating = nullptr;
     FinanceSideList *m_sideList = new FinanceSideList(this);
+    FinanceSideList::Load m_sideLoad;
 };

@@ -39,6 +39,7 @@ FinanceRemittanceBatchesScreen::FinanceRemittanceBatchesScreen(QWidget *parent, 
     : FinanceQueuePage(QStringLiteral("financeRemittanceBatchesScreen"), QStringLiteral("Agrovert remittance"),
                        QStringLiteral("No remittance batches yet"), state, parent)
 {
+    setSideList([this] { return appState()->loadUnremittedCreditDeductionStores(); });
     addFloatingButton(QStringLiteral("newBatchButton"), QStringLiteral("add"), QStringLiteral("New batch"),
                       [this] { createBatch(); });
     reload();
@@ -47,12 +48,6 @@ FinanceRemittanceBatchesScreen::FinanceRemittanceBatchesScreen(QWidget *parent, 
 QCoro::Task<QList<QVariantMap>> FinanceRemittanceBatchesScreen::loadRows(AppState *state)
 {
     return state->loadRemittanceBatches();
-}
-
-void FinanceRemittanceBatchesScreen::startSideLoads(quint64 generation)
-{
-    AppState *state = appState();
-    startSideList(generation, [state] { return state->loadUnremittedCreditDeductionStores(); });
 }
 
 FinanceQueuePage::Card FinanceRemittanceBatchesScreen::cardOf(const QVariantMap &row) const
@@ -65,12 +60,7 @@ FinanceQueuePage::Card FinanceRemittanceBatchesScreen::cardOf(const QVariantMap 
             FinanceQueueTexts::batchSubtitle(row), button, QStringLiteral("approveBatchButton")};
 }
 
-void FinanceRemittanceBatchesScreen::onCardButton(const QVariantMap &row, QPushButton *button)
-{
-    approve(row, QPointer<QPushButton>(button));
-}
-
-QCoro::Task<> FinanceRemittanceBatchesScreen::approve(QVariantMap row, QPointer<QPushButton> button)
+QCoro::Task<> FinanceRemittanceBatchesScreen::onCardButton(QVariantMap row, QPointer<QPushButton> button)
 {
     QPointer<FinanceRemittanceBatchesScreen> self(this);
     // No confirmation: the press sends the approval.

@@ -35,9 +35,10 @@ FinanceQueuePage::Card FinanceSettlementAdjustmentsScreen::cardOf(const QVariant
             SettlementRules::adjustmentReason(row), QStringLiteral("Review"), QStringLiteral("reviewAdjustmentButton")};
 }
 
-void FinanceSettlementAdjustmentsScreen::onCardButton(const QVariantMap &row, QPushButton *)
+QCoro::Task<> FinanceSettlementAdjustmentsScreen::onCardButton(QVariantMap row, QPointer<QPushButton>)
 {
     reviewAdjustment(row);
+    co_return;
 }
 
 void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row)

@@ -18,7 +18,7 @@ public:
 protected:
     QCoro::Task<QList<QVariantMap>> loadRows(AppState *state) override;
     Card cardOf(const QVariantMap &row) const override;
-    void onCardButton(const QVariantMap &row, QPushButton *button) override;
+    QCoro::Task<> onCardButton(QVariantMap row, QPointer<QPushButton> button) override;
 
 private:
     static QCoro::Task<> decide(QPointer<FinanceSettlementAdjustmentsScreen> page, QPointer<QWidget> dialog,
