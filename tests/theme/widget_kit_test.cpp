@@ -269,4 +269,33 @@ TEST(WidgetKitBusyButton, TheSpinnerTakesTheCaptionsPlaceUntilTheButtonIsNoLonge
     EXPECT_EQ(button.text(), QStringLiteral("Save && Close")) << "a caption set while idle shows at once, as written";
 }
 
+TEST(WidgetKitArrangement, ARelayoutFollowsOnlyAResizeThatChangesTheArrangement)
+{
+    QWidget page;
+    page.resize(500, 300);
+    int relayouts = 0;
+    // Wide from 800 px: the arrangement a width of 500 calls for is the first one.
+    Kit::onArrangementChange(&page, [&page] { return int(page.width() >= 800); }, [&relayouts] { ++relayouts; });
+    page.show();
+    QCoreApplication::processEvents();
+    const struct {
+        int width;
+        int relayoutsAfter;
+        const char *why;
+    } steps[] = {
+        {600, 0, "still narrow"},
+        {900, 1, "narrow to wide"},
+        {1200, 1, "still wide"},
+        {700, 2, "wide to narrow"},
+    };
+    for (const auto &step : steps) {
+        page.resize(step.width, 300);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(relayouts, step.relayoutsAfter) << step.width << " px: " << step.why;
+    }
+    QEvent other(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(&page, &other);
+    EXPECT_EQ(relayouts, 2) << "only a resize is looked at";
+}
+
 } // namespace

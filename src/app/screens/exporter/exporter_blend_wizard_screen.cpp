@@ -33,6 +33,12 @@ namespace {
 constexpr int kBlendRowHeight = 74;
 constexpr int kBlendCardHeight = 112;
 
+// The lines are cards in a grid on a desktop page of 880 px and more, else check-list rows.
+bool wideBlendLayout(const QWidget *page)
+{
+    return DesktopModalHelper::isDesktop(page) && page->width() >= 880;
+}
+
 QFont blendFont(int pixelSize, bool bold)
 {
     QFont font = AppTheme::font(AppTheme::bodyMedium());
@@ -212,15 +218,11 @@ ExporterBlendWizardScreen::ExporterBlendWizardScreen(AppState &state, QWidget *p
     m_pages->setContent(content);
     layout->addWidget(m_pages, 1);
     connect(m_model, &BlendLineModel::selectionChanged, this, &ExporterBlendWizardScreen::refreshForm);
+    Kit::onArrangementChange(this, [this] { return int(wideBlendLayout(this)); }, [this] {
+        if (m_rendered && !m_loading && !m_failure)
+            QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+    });
     load();
-}
-
-void ExporterBlendWizardScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const bool wide = DesktopModalHelper::isDesktop(this) && width() >= 880;
-    if (m_rendered && wide != m_wide && !m_loading && !m_failure)
-        QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> ExporterBlendWizardScreen::load()
@@ -326,7 +328,7 @@ void ExporterBlendWizardScreen::render()
         return;
     }
     m_pages->showContent();
-    m_wide = DesktopModalHelper::isDesktop(this) && width() >= 880;
+    m_wide = wideBlendLayout(this);
     m_grid = new ExporterCardGridView(m_wide ? kBlendCardHeight : kBlendRowHeight, m_wide ? 280 : 100000,
                                       m_wide ? 10 : 8);
     m_grid->setObjectName(QStringLiteral("blendLinePicker"));

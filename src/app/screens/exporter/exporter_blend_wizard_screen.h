@@ -89,9 +89,6 @@ public:
 Q_SIGNALS:
     void loadFinished();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void render();
     QWidget *buildIntro();

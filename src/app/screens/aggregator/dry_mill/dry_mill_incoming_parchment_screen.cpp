@@ -213,6 +213,8 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         m_tabs->addWidget(page);
     }
     render();
+    Kit::onArrangementChange(
+        this, [this] { return int(isWideLayout()) + 2 * int(tabsFitBesideTitle()); }, [this] { render(); });
     reload();
 }
 
@@ -237,10 +239,9 @@ bool DryMillIncomingParchmentScreen::isWideLayout() const
     return m_embedded || window()->width() >= 900;
 }
 
-void DryMillIncomingParchmentScreen::resizeEvent(QResizeEvent *event)
+bool DryMillIncomingParchmentScreen::tabsFitBesideTitle() const
 {
-    QWidget::resizeEvent(event);
-    render();
+    return isWideLayout() && width() >= 980;
 }
 
 void DryMillIncomingParchmentScreen::setSelectedTab(int tab)
@@ -404,7 +405,7 @@ void DryMillIncomingParchmentScreen::render()
     }
     if (auto *waybills = findChild<QLineEdit *>(QStringLiteral("consoleSearch0")))
         waybills->setPlaceholderText(QString::fromLatin1(wide ? kConsoleSearchHints[0] : kConsoleNarrowWaybillHint));
-    const bool beside = wide && width() >= 980;
+    const bool beside = tabsFitBesideTitle();
     if (beside != m_tabsBesideTitle)
         arrangeHeader(beside);
 

@@ -68,10 +68,9 @@ public:
 Q_SIGNALS:
     void loadFinished();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
+    // Whether the tabs stand at the right of the header's title (a wide layout of 980 px and more).
+    bool tabsFitBesideTitle() const;
     void render();
     void renderTabBar();
     void arrangeHeader(bool tabsBesideTitle);

@@ -208,19 +208,13 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
     m_body->setContent(m_content);
 
     render();
+    Kit::onArrangementChange(this, [this] { return int(isWideLayout()); }, [this] { render(); });
     bootstrapReceivingContext();
 }
 
 bool HubIncomingGreenScreen::isWideLayout() const
 {
     return m_embedded || window()->width() >= 768;
-}
-
-void HubIncomingGreenScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (isWideLayout() != m_lastWide)
-        render();
 }
 
 QString HubIncomingGreenScreen::warehouseName() const
@@ -553,7 +547,6 @@ void HubIncomingGreenScreen::copyWaybill(const QVariantMap &row)
 
 void HubIncomingGreenScreen::render()
 {
-    m_lastWide = isWideLayout();
     if (m_starting) {
         m_body->showLoading();
         return;

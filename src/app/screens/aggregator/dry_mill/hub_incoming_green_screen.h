@@ -68,9 +68,6 @@ public:
 Q_SIGNALS:
     void loadFinished();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void render();
     void renderHero();
@@ -100,7 +97,6 @@ private:
     QList<QVariantMap> m_bays;
     QString m_query;
     QString m_grade = GreenIntake::allGrades;
-    bool m_lastWide = false;
 
     PageStateStack *m_body = nullptr;
     QWidget *m_content = nullptr;

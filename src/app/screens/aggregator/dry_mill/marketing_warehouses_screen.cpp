@@ -42,6 +42,12 @@ namespace {
 constexpr int kWarehouseWideWindow = 768;
 constexpr int kRegistrationMaxWidth = 620;
 
+// The page's wide layout: a window of 768 px and more.
+bool inWideWindow(const QWidget *page)
+{
+    return page->window()->width() >= kWarehouseWideWindow;
+}
+
 QString warehouseText(const QVariantMap &row, const char *key, const QString &fallback = QString())
 {
     const QVariant value = row.value(QString::fromLatin1(key));
@@ -464,6 +470,7 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     });
     m_pages->follow(m_load, {QStringLiteral("Failed to load marketing warehouses"), QStringLiteral("Try Again"),
                              [this] { reload(); }, [this] { render(); }, [this] { Q_EMIT loadFinished(); }});
+    Kit::onArrangementChange(this, [this] { return int(inWideWindow(this)); }, [this] { render(); });
     reload();
 }
 
@@ -538,12 +545,6 @@ void MarketingWarehousesScreen::setFilter(Filter filter)
     render();
 }
 
-void MarketingWarehousesScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    render();
-}
-
 void MarketingWarehousesScreen::render()
 {
     if (m_load->status() != PageLoadBase::Status::succeeded)
@@ -552,7 +553,7 @@ void MarketingWarehousesScreen::render()
     m_hero->findChild<QPushButton *>(QStringLiteral("registerWarehouse"))->setVisible(manager);
 
     const Counts c = counts(m_load->value());
-    const bool wide = window()->width() >= kWarehouseWideWindow;
+    const bool wide = inWideWindow(this);
     // A narrow window puts the register button under the hero's texts, so the page is never
     // wider than its window.
     if (auto *hero = qobject_cast<QBoxLayout *>(m_hero->layout())) {
@@ -579,7 +580,6 @@ void MarketingWarehousesScreen::render()
     }
     for (int col = 0; col < 4; ++col)
         m_tiles->setColumnStretch(col, col < columns ? 1 : 0);
-    m_tileColumns = columns;
 
     const QList<QVariantMap> shown = shownRows(m_load->value(), m_filter);
     m_showing->setText(QStringLiteral("Showing %1 of %2").arg(shown.size()).arg(c.total));
@@ -606,7 +606,7 @@ QWidget *MarketingWarehousesScreen::warehouseCard(const QVariantMap &row)
     auto *column = static_cast<QVBoxLayout *>(card->layout());
     // In a narrow window the badges, and the actions, wrap onto further lines instead of
     // widening the card past the window.
-    const bool wide = window()->width() >= kWarehouseWideWindow;
+    const bool wide = inWideWindow(this);
     QLayout *head = wide ? static_cast<QLayout *>(new QHBoxLayout) : static_cast<QLayout *>(new FlowLayout(nullptr, 8, 6));
     QLabel *nameLabel = DryMillDirectory::text(name, AppTheme::sheet(QStringLiteral("font-size: 15px; font-weight: 800; color: %slate900;")),
                                                QStringLiteral("warehouseName"));

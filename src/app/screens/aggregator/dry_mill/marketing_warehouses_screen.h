@@ -111,9 +111,6 @@ public:
 Q_SIGNALS:
     void loadFinished();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     // The hero, tiles and cards of the loaded warehouses (after a good read only).
     void render();
@@ -126,7 +123,6 @@ private:
     Filter m_filter = all;
     // Every reload replaces the one before: only the newest reaches the page.
     PageLoad<QList<QVariantMap>> *m_load;
-    int m_tileColumns = 0;
 
     PageStateStack *m_pages = nullptr;
     QWidget *m_hero = nullptr;
