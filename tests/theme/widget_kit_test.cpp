@@ -1,5 +1,6 @@
 // The widget kit's cards find themselves by their key, its text looks keep their label kind,
-// its layout helpers empty, centre and read presses as they say, its drop-downs take their
+// its layout helpers empty, centre and read presses as they say, its resize watcher runs on
+// the events it watches while its widget and context exist, its drop-downs take their
 // entries as they say and keep a stored code they do not offer, and its busy button gives
 // its caption back.
 #include "support/test_environment.h"
@@ -10,6 +11,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QStandardItemModel>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QResizeEvent>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
@@ -18,6 +20,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -189,6 +193,60 @@ TEST(WidgetKitLayout, LeftReleaseGivesThePointOfALeftButtonReleaseOnly)
     }
     const QEvent other(QEvent::Enter);
     EXPECT_FALSE(Kit::leftRelease(&other));
+}
+
+TEST(WidgetKitResize, RunsOnTheWatchedEventsOnlyWhileTheWidgetAndTheContextExist)
+{
+    const QSize size(120, 40);
+    const struct {
+        const char *name;
+        bool alsoOnShow;
+        QEvent::Type type;
+        bool runs;
+    } cases[] = {
+        {"a resize", false, QEvent::Resize, true},
+        {"a show, resize only", false, QEvent::Show, false},
+        {"a move", false, QEvent::Move, false},
+        {"a resize, also on show", true, QEvent::Resize, true},
+        {"a show, also on show", true, QEvent::Show, true},
+        {"a hide, also on show", true, QEvent::Hide, false},
+    };
+    for (const auto &c : cases) {
+        QWidget watched;
+        QObject context;
+        int runs = 0;
+        int later = 0;
+        const auto watch = c.alsoOnShow ? Kit::onResizeOrShow : Kit::onResize;
+        watch(&watched, &context, [&runs] { ++runs; });
+        watch(&watched, &context, [&later] { ++later; });
+        if (c.type == QEvent::Resize) {
+            QResizeEvent event(size, QSize());
+            QCoreApplication::sendEvent(&watched, &event);
+        } else {
+            QEvent event(c.type);
+            QCoreApplication::sendEvent(&watched, &event);
+        }
+        EXPECT_EQ(later, c.runs ? 1 : 0) << c.name;
+        EXPECT_EQ(runs, c.runs ? 1 : 0) << c.name << ": the event goes on past the watcher installed last";
+    }
+
+    QWidget page;
+    auto *watched = new QWidget(&page);
+    auto context = std::make_unique<QObject>();
+    int runs = 0;
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> heldByWatcher = held;
+    Kit::onResize(watched, context.get(), [&runs, held] { ++runs; });
+    held.reset();
+    page.show();
+    watched->resize(size + QSize(20, 0));
+    EXPECT_EQ(runs, 2) << "the pending resize on show, then the new size";
+    context.reset();
+    watched->resize(size);
+    EXPECT_EQ(runs, 2) << "nothing runs once the context is gone";
+    EXPECT_FALSE(heldByWatcher.expired());
+    delete watched;
+    EXPECT_TRUE(heldByWatcher.expired()) << "the watcher goes with its widget";
 }
 
 TEST(WidgetKitEntry, ComboItemsSelectTheListedValueWithoutSignallingAndLockTheDisabledOnes)

@@ -26,7 +26,6 @@
 #include "widgets/stack_page.h"
 #include "widgets/wedge_entry_field.h"
 
-#include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
@@ -431,23 +430,9 @@ QWidget *ReceiveProduceScreen::buildDesktopHeader(QWidget *parent)
     outer->addWidget(controls);
 
     // One row from 1040 px of width; narrower, the title above the options.
-    class HeaderWatcher : public QObject
-    {
-    public:
-        HeaderWatcher(QBoxLayout *layout, QWidget *header) : QObject(header), m_layout(layout) { header->installEventFilter(this); }
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Resize) {
-                const int width = static_cast<QWidget *>(watched)->width();
-                m_layout->setDirection(width >= kHeaderOneRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-            }
-            return false;
-        }
-
-    private:
-        QBoxLayout *m_layout;
-    };
-    new HeaderWatcher(outer, header);
+    Kit::onResize(header, header, [header, outer] {
+        outer->setDirection(header->width() >= kHeaderOneRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    });
     return header;
 }
 

@@ -106,14 +106,6 @@ constexpr int kCategoryTileGap = 14;
 
 } // namespace
 
-CategoryTileGrid::CategoryTileGrid(QWidget *parent)
-    : QWidget(parent)
-{
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
 void CategoryTileGrid::addTile(CategoryActionTile *tile)
 {
     tile->setParent(this);
@@ -121,7 +113,7 @@ void CategoryTileGrid::addTile(CategoryActionTile *tile)
     tile->show();
     m_tiles.append(tile);
     updateGeometry();
-    placeTiles();
+    place(width(), true);
 }
 
 void CategoryTileGrid::setGrid(int columns, double aspect, int maxTileWidth)
@@ -136,7 +128,7 @@ void CategoryTileGrid::setGrid(int columns, double aspect, int maxTileWidth)
         tile->setAspect(m_aspect);
     setMaximumWidth(maxTileWidth > 0 ? columns * maxTileWidth + kCategoryTileGap * (columns - 1) : QWIDGETSIZE_MAX);
     updateGeometry();
-    placeTiles();
+    place(width(), true);
 }
 
 int CategoryTileGrid::tileWidth(int width) const
@@ -144,15 +136,6 @@ int CategoryTileGrid::tileWidth(int width) const
     // A layout asks at the width of its column, which may be wider than the grid may be.
     const int usable = qMin(width, maximumWidth());
     return qMax(1, (usable - kCategoryTileGap * (m_columns - 1)) / m_columns);
-}
-
-int CategoryTileGrid::heightForWidth(int width) const
-{
-    if (m_tiles.isEmpty())
-        return 0;
-    const int rows = int((m_tiles.size() + m_columns - 1) / m_columns);
-    const int tileHeight = int(tileWidth(width) / m_aspect);
-    return rows * tileHeight + (rows - 1) * kCategoryTileGap;
 }
 
 QSize CategoryTileGrid::sizeHint() const
@@ -166,21 +149,21 @@ QSize CategoryTileGrid::minimumSizeHint() const
     return {m_columns * 24 + kCategoryTileGap * (m_columns - 1), 0};
 }
 
-void CategoryTileGrid::resizeEvent(QResizeEvent *event)
+int CategoryTileGrid::place(int width, bool apply) const
 {
-    QWidget::resizeEvent(event);
-    placeTiles();
-}
-
-void CategoryTileGrid::placeTiles()
-{
-    const int side = tileWidth(width());
+    if (m_tiles.isEmpty())
+        return 0;
+    const int side = tileWidth(width);
     const int tileHeight = int(side / m_aspect);
-    for (int i = 0; i < m_tiles.size(); ++i) {
-        const int row = int(i / m_columns);
-        const int column = int(i % m_columns);
-        m_tiles.at(i)->setGeometry(column * (side + kCategoryTileGap), row * (tileHeight + kCategoryTileGap), side, tileHeight);
+    if (apply) {
+        for (int i = 0; i < m_tiles.size(); ++i) {
+            const int row = int(i / m_columns);
+            const int column = int(i % m_columns);
+            m_tiles.at(i)->setGeometry(column * (side + kCategoryTileGap), row * (tileHeight + kCategoryTileGap), side, tileHeight);
+        }
     }
+    const int rows = int((m_tiles.size() + m_columns - 1) / m_columns);
+    return rows * tileHeight + (rows - 1) * kCategoryTileGap;
 }
 
 QWidget *categoryHeaderCard(const QString &title, const QString &text, QWidget *parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/placed_grid.h"
+
 #include <QtGui/QColor>
 #include <QtWidgets/QFrame>
 
@@ -48,29 +50,26 @@ private:
 // more width than its tiles need). The grid places its tiles itself: its height for a width
 // is the height of the rows at the width the tiles really take, so a page that holds it is
 // as tall as what it shows.
-class CategoryTileGrid : public QWidget
+class CategoryTileGrid : public PlacedGrid
 {
     Q_OBJECT
 public:
-    explicit CategoryTileGrid(QWidget *parent = nullptr);
+    explicit CategoryTileGrid(QWidget *parent = nullptr) : PlacedGrid(parent) {}
     void addTile(CategoryActionTile *tile);
     void setGrid(int columns, double aspect, int maxTileWidth = 0);
     int columns() const { return m_columns; }
     double aspect() const { return m_aspect; }
     QList<CategoryActionTile *> tiles() const { return m_tiles; }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    int place(int width, bool apply) const override;
 
 private:
     // The width of one tile when the grid is `width` wide.
     int tileWidth(int width) const;
-    void placeTiles();
 
     QList<CategoryActionTile *> m_tiles;
     int m_columns = 2;

@@ -103,7 +103,7 @@ GisPlotMappingScreen::GisPlotMappingScreen(AppState &state, bool isTabRoot, bool
     m_map->setObjectName(QStringLiteral("gisMap"));
     m_map->setCamera(kGisDefaultCentre, 15);
     root->addWidget(m_map, 1);
-    m_map->installEventFilter(this);
+    Kit::onResize(m_map, this, [this] { layoutOverlays(); });
     connect(m_map, &TileMapView::tapped, this, &GisPlotMappingScreen::onMapTap);
     connect(m_map, &TileMapView::labelTapped, this, [this](int index) {
         const QList<PlotItem> plots = m_state.plots();
@@ -801,11 +801,4 @@ void GisPlotMappingScreen::animatedMove(const LatLng &point)
 void GisPlotMappingScreen::closeScreen()
 {
     ScreenNavigation::popIfPossible(this);
-}
-
-bool GisPlotMappingScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_map && event->type() == QEvent::Resize)
-        layoutOverlays();
-    return QWidget::eventFilter(watched, event);
 }

@@ -6,7 +6,6 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QResizeEvent>
 #include <QtWidgets/QLabel>
 
 #include <cmath>
@@ -118,11 +117,8 @@ void HubCircularAction::paintEvent(QPaintEvent *)
 
 HubActionGrid::HubActionGrid(const QList<HubQuickAction> &actions, std::function<void(const HubQuickAction &)> onTap,
                              QWidget *parent)
-    : QWidget(parent)
+    : PlacedGrid(parent)
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     if (actions.isEmpty()) {
         m_empty = new QLabel(QStringLiteral("No actions available for your role at this facility."), this);
         m_empty->setObjectName(QStringLiteral("hubActionsEmpty"));
@@ -148,7 +144,7 @@ HubCircularAction *HubActionGrid::tile(const QString &key) const
     return nullptr;
 }
 
-int HubActionGrid::place(int width, bool apply)
+int HubActionGrid::place(int width, bool apply) const
 {
     if (m_empty) {
         const int h = m_empty->heightForWidth(width);
@@ -176,11 +172,6 @@ int HubActionGrid::place(int width, bool apply)
     return y + tileHeight;
 }
 
-int HubActionGrid::heightForWidth(int width) const
-{
-    return const_cast<HubActionGrid *>(this)->place(width, false);
-}
-
 QSize HubActionGrid::sizeHint() const
 {
     const int w = qMax(width(), 320);
@@ -192,19 +183,6 @@ QSize HubActionGrid::minimumSizeHint() const
     return {0, heightForWidth(qMax(width(), 200))};
 }
 
-void HubActionGrid::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    place(event->size().width(), true);
-}
-
-HubCardGrid::HubCardGrid(QWidget *parent) : QWidget(parent)
-{
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
 void HubCardGrid::addCard(QWidget *card)
 {
     card->setParent(this);
@@ -212,7 +190,7 @@ void HubCardGrid::addCard(QWidget *card)
     updateGeometry();
 }
 
-int HubCardGrid::place(int width, bool apply)
+int HubCardGrid::place(int width, bool apply) const
 {
     if (m_cards.isEmpty())
         return 0;
@@ -230,19 +208,8 @@ int HubCardGrid::place(int width, bool apply)
     return (row + 1) * grid.cardHeight + row * gap;
 }
 
-int HubCardGrid::heightForWidth(int width) const
-{
-    return const_cast<HubCardGrid *>(this)->place(width, false);
-}
-
 QSize HubCardGrid::sizeHint() const
 {
     const int w = qMax(width(), 320);
     return {w, heightForWidth(w)};
-}
-
-void HubCardGrid::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    place(event->size().width(), true);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "widgets/placed_grid.h"
+
 #include <QtCore/QList>
 #include <QtGui/QColor>
 #include <QtWidgets/QAbstractButton>
-#include <QtWidgets/QWidget>
 
 #include <functional>
 #include <optional>
@@ -49,7 +50,7 @@ private:
 // The tiles of a section: the column count and tile width follow the available width
 // (ProcessingHubView::actionGrid), 12 px apart across and 16 px between rows. An empty
 // list shows "No actions available for your role at this facility.".
-class HubActionGrid : public QWidget
+class HubActionGrid : public PlacedGrid
 {
     Q_OBJECT
 public:
@@ -59,39 +60,32 @@ public:
     const QList<HubCircularAction *> &tiles() const { return m_tiles; }
     HubCircularAction *tile(const QString &key) const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    int place(int width, bool apply) const override;
 
 private:
-    int place(int width, bool apply);
-
     QList<HubCircularAction *> m_tiles;
     class QLabel *m_empty = nullptr;
 };
 
 // The facility administration cards: 3 columns 155 high from a width of 720, 2 of 172
 // from 340, else one of 130; 16 px apart both ways.
-class HubCardGrid : public QWidget
+class HubCardGrid : public PlacedGrid
 {
     Q_OBJECT
 public:
-    explicit HubCardGrid(QWidget *parent = nullptr);
+    explicit HubCardGrid(QWidget *parent = nullptr) : PlacedGrid(parent) {}
     void addCard(QWidget *card);
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, 130}; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    int place(int width, bool apply) const override;
 
 private:
-    int place(int width, bool apply);
     QList<QWidget *> m_cards;
 };

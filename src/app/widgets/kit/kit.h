@@ -19,6 +19,7 @@
 #include "widgets/kit/kit_list_view.h"
 #include "widgets/kit/kit_notices.h"
 #include "widgets/kit/kit_qr.h"
+#include "widgets/kit/kit_resize.h"
 #include "widgets/kit/kit_rows.h"
 #include "widgets/kit/kit_spinner.h"
 #include "widgets/kit/kit_states.h"

@@ -5,10 +5,10 @@
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/kit/kit_layout.h"
+#include "widgets/kit/kit_resize.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/kit_text.h"
 
-#include <QtCore/QEvent>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
@@ -143,33 +143,6 @@ void setEntryText(const EntryLines &field, const QString &text)
         field.edit->setPlainText(text);
 }
 
-namespace {
-
-// Keeps a drop-down's leading icon centred on its left edge whatever height it takes.
-class EntryChoiceIconPlacer : public QObject
-{
-public:
-    EntryChoiceIconPlacer(QComboBox *combo, QLabel *glyph)
-        : QObject(combo)
-        , m_glyph(glyph)
-    {
-        combo->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
-            const auto *combo = static_cast<QWidget *>(watched);
-            m_glyph->move(12, (combo->height() - m_glyph->height()) / 2);
-        }
-        return false;
-    }
-
-private:
-    QLabel *m_glyph;
-};
-
-} // namespace
-
 EntryChoice entryChoice(QWidget *parent, const QString &objectName, const QString &labelText,
                         const QString &helpText, const QString &icon)
 {
@@ -183,7 +156,9 @@ EntryChoice entryChoice(QWidget *parent, const QString &objectName, const QStrin
     if (!icon.isEmpty()) {
         QLabel *glyph = entryIcon(icon, objectName, choice.combo);
         choice.combo->setStyleSheet(QStringLiteral("QComboBox { padding-left: 38px; }"));
-        new EntryChoiceIconPlacer(choice.combo, glyph);
+        // The icon stays centred on the left edge whatever height the drop-down takes.
+        QComboBox *combo = choice.combo;
+        onResizeOrShow(combo, glyph, [combo, glyph] { glyph->move(12, (combo->height() - glyph->height()) / 2); });
     }
     column->addWidget(choice.combo);
     if (!helpText.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "widgets/kit/kit_layout.h"
+#include "widgets/placed_grid.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QEasingCurve>
@@ -23,57 +24,45 @@ const QColor kBadgeRed(0xDC, 0x26, 0x26);
 const QColor kDarkGreen(0x14, 0x53, 0x2D);
 
 // The tiles of a card, placed by QuickActionSlots at whatever width the card gives.
-class TileFlow : public QWidget
+class TileFlow : public PlacedGrid
 {
 public:
-    TileFlow(bool wide, QWidget *parent) : QWidget(parent), m_wide(wide)
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
+    TileFlow(bool wide, QWidget *parent) : PlacedGrid(parent), m_wide(wide) {}
 
     void setTiles(QList<CircularActionTile *> tiles, bool wide)
     {
         m_tiles = std::move(tiles);
         m_wide = wide;
         updateGeometry();
-        place(width());
+        place(width(), true);
     }
 
     QuickActionSlots slotsAt(int width) const { return QuickActionSlots::compute(int(m_tiles.size()), width, m_wide); }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        if (m_tiles.isEmpty())
-            return 0;
-        const QuickActionSlots slots = slotsAt(width);
-        const int rows = slots.singleRow ? 1 : int((m_tiles.size() + slots.columns - 1) / slots.columns);
-        return rows * CircularActionTile::tileHeight(m_wide) + (rows - 1) * int(QuickActionSlots::kRunSpacing);
-    }
     QSize sizeHint() const override { return QSize(320, heightForWidth(320)); }
     QSize minimumSizeHint() const override { return QSize(0, 0); }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { place(width()); }
-
-private:
-    void place(int width)
+    int place(int width, bool apply) const override
     {
-        if (m_tiles.isEmpty() || width <= 0)
-            return;
+        if (m_tiles.isEmpty())
+            return 0;
         const QuickActionSlots slots = slotsAt(width);
         const int height = CircularActionTile::tileHeight(m_wide);
-        for (int i = 0; i < m_tiles.size(); ++i) {
-            const int column = slots.singleRow ? i : i % slots.columns;
-            const int row = slots.singleRow ? 0 : i / slots.columns;
-            const double x = column * (slots.slotWidth + QuickActionSlots::kSpacing);
-            const double y = row * (height + QuickActionSlots::kRunSpacing);
-            m_tiles.at(i)->setGeometry(QRect(int(std::round(x)), int(y), int(std::floor(slots.slotWidth)), height));
+        if (apply && width > 0) {
+            for (int i = 0; i < m_tiles.size(); ++i) {
+                const int column = slots.singleRow ? i : i % slots.columns;
+                const int row = slots.singleRow ? 0 : i / slots.columns;
+                const double x = column * (slots.slotWidth + QuickActionSlots::kSpacing);
+                const double y = row * (height + QuickActionSlots::kRunSpacing);
+                m_tiles.at(i)->setGeometry(QRect(int(std::round(x)), int(y), int(std::floor(slots.slotWidth)), height));
+            }
         }
+        const int rows = slots.singleRow ? 1 : int((m_tiles.size() + slots.columns - 1) / slots.columns);
+        return rows * height + (rows - 1) * int(QuickActionSlots::kRunSpacing);
     }
 
+private:
     bool m_wide;
     QList<CircularActionTile *> m_tiles;
 };

@@ -14,12 +14,12 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/kit/kit_layout.h"
+#include "widgets/kit/kit_resize.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
-#include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
@@ -157,7 +157,8 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     m_phone = edits.at(3);
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     column->addWidget(m_logistics);
-    m_logistics->installEventFilter(this);
+    // The section's own width decides, whatever the dialog's margins.
+    Kit::onResize(m_logistics, this, [this] { arrangeFields(m_logistics->width()); });
     arrangeFields(width());
 
     // The two buttons stay in view under the scrolling form.
@@ -230,14 +231,6 @@ QCoro::Task<> DispatchLotDialog::loadOrigin()
         co_return;
     self->m_originFacilityId = id;
     self->pushInputs();
-}
-
-bool DispatchLotDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    // The section's own width decides, whatever the dialog's margins.
-    if (watched == m_logistics && event->type() == QEvent::Resize)
-        arrangeFields(static_cast<QResizeEvent *>(event)->size().width());
-    return QWidget::eventFilter(watched, event);
 }
 
 void DispatchLotDialog::arrangeFields(int width)

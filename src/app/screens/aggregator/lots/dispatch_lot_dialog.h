@@ -37,9 +37,6 @@ public:
     // Whether the four transport fields stand in one column.
     bool isSingleColumn() const { return m_singleColumn; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QCoro::Task<> loadOrigin();
     void arrangeFields(int width);

@@ -190,7 +190,7 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     m_list->setFlow(QListView::LeftToRight);
     m_list->setWrapping(true);
     m_list->setResizeMode(QListView::Adjust);
-    m_list->viewport()->installEventFilter(this);
+    Kit::onResize(m_list->viewport(), this, [this] { layoutColumns(); });
     // Cards that fit the whole view wrap into fewer rows than beside a bar: no bar stays.
     ScrollSlack::dropIdleBar(m_list);
     m_listOrEmpty->addWidget(m_list);

@@ -315,13 +315,6 @@ void GradeDispatchScreen::showEvent(QShowEvent *event)
     render();
 }
 
-bool GradeDispatchScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
-        layoutColumns();
-    return QWidget::eventFilter(watched, event);
-}
-
 void GradeDispatchScreen::keyPressEvent(QKeyEvent *event)
 {
     if (m_step == 1 && (event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape)) {
