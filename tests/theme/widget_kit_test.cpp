@@ -327,7 +327,7 @@ TEST(WidgetKitBusyButton, TheSpinnerTakesTheCaptionsPlaceUntilTheButtonIsNoLonge
     EXPECT_EQ(button.text(), QStringLiteral("Save && Close")) << "a caption set while idle shows at once, as written";
 }
 
-TEST(WidgetKitArrangement, ARelayoutFollowsOnlyAResizeThatChangesTheArrangement)
+TEST(WidgetKitResize, ARelayoutFollowsOnlyAResizeThatChangesTheArrangement)
 {
     QWidget page;
     page.resize(500, 300);

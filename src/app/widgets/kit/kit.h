@@ -2,7 +2,6 @@
 
 // The widget kit: the building blocks every screen draws with, in the theme's tokens.
 #include "widgets/kit/kit_answer_row.h"
-#include "widgets/kit/kit_arrangement.h"
 #include "widgets/kit/kit_bars.h"
 #include "widgets/kit/kit_busy_button.h"
 #include "widgets/kit/kit_buttons.h"

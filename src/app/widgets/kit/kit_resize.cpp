@@ -4,6 +4,8 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
+#include <memory>
+
 namespace {
 
 // Watches one widget for a resize (and, when asked, a show) and runs its function then, while
@@ -47,6 +49,18 @@ void onResize(QWidget *watched, QObject *context, std::function<void()> run)
 void onResizeOrShow(QWidget *watched, QObject *context, std::function<void()> run)
 {
     new KitResizeWatcher(watched, context, true, std::move(run));
+}
+
+void onArrangementChange(QWidget *watched, std::function<int()> arrangement, std::function<void()> relayout)
+{
+    auto last = std::make_shared<int>(arrangement());
+    onResize(watched, watched, [last, arrangement = std::move(arrangement), relayout = std::move(relayout)] {
+        const int now = arrangement();
+        if (now == *last)
+            return;
+        *last = now;
+        relayout();
+    });
 }
 
 } // namespace Kit
