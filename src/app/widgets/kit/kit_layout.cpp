@@ -1,6 +1,7 @@
 #include "widgets/kit/kit_layout.h"
 
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QCoreApplication>
