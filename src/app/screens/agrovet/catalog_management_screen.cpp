@@ -20,9 +20,7 @@
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QScopedValueRollback>
-#include <QtGui/QHelpEvent>
 #include <QtGui/QKeySequence>
-#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QFrame>
@@ -36,7 +34,6 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
-#include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
@@ -98,7 +95,7 @@ QImage CatalogProductModel::pictureFor(const QString &path) const
 // ---- Delegate ----
 
 CatalogProductDelegate::CatalogProductDelegate(CatalogProductModel *model, QObject *parent)
-    : QStyledItemDelegate(parent)
+    : ActionCardDelegate(parent)
     , m_model(model)
 {
 }
@@ -119,7 +116,7 @@ QRect CatalogProductDelegate::actionRect(const QRect &card, Action action)
 void CatalogProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const CMR::ProductView product = CMR::viewOf(index.data(CatalogProductModel::ProductMapRole).toMap());
-    const QRect card = option.rect.adjusted(0, 0, -1, -1);
+    const QRect card = cardRect(option);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(QColor(AppTheme::Palette::slate200), 1));
@@ -242,38 +239,21 @@ void CatalogProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->restore();
 }
 
-bool CatalogProductDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
-                                         const QModelIndex &index)
+QRect CatalogProductDelegate::cardRect(const QStyleOptionViewItem &option) const
 {
-    const std::optional<QPoint> release = Kit::leftRelease(event);
-    if (!release)
-        return false;
-    const QPoint at = *release;
-    const QRect card = option.rect.adjusted(0, 0, -1, -1);
-    for (Action action : {Action::restock, Action::edit, Action::remove}) {
-        if (actionRect(card, action).contains(at)) {
-            Q_EMIT actionTriggered(index.row(), action);
-            return true;
-        }
-    }
-    return false;
+    return option.rect.adjusted(0, 0, -1, -1);
 }
 
-bool CatalogProductDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                                       const QModelIndex &index)
+QList<ActionCardDelegate::Hotspot> CatalogProductDelegate::hotspots(const QRect &card, const QModelIndex &) const
 {
-    const QRect card = option.rect.adjusted(0, 0, -1, -1);
-    const struct {
-        Action action;
-        const char *tip;
-    } tips[] = {{Action::restock, "Quick Restock"}, {Action::edit, "Edit Product"}, {Action::remove, "Delete Product"}};
-    for (const auto &t : tips) {
-        if (actionRect(card, t.action).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), QString::fromLatin1(t.tip), view);
-            return true;
-        }
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
+    return {{int(Action::restock), actionRect(card, Action::restock), QStringLiteral("Quick Restock")},
+            {int(Action::edit), actionRect(card, Action::edit), QStringLiteral("Edit Product")},
+            {int(Action::remove), actionRect(card, Action::remove), QStringLiteral("Delete Product")}};
+}
+
+void CatalogProductDelegate::triggerAction(int row, int action)
+{
+    Q_EMIT actionTriggered(row, Action(action));
 }
 
 // ---- Screen ----

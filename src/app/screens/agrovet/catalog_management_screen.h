@@ -2,12 +2,12 @@
 
 #include "services/agrovet/catalog_management_rules.h"
 #include "utils/row_list_model.h"
+#include "widgets/action_card_delegate.h"
 #include "widgets/widget_forwards.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
-#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -41,7 +41,7 @@ protected:
 
 // Draws a product as a card (picture or category icon, name and brand, price and margin,
 // stock chip, SKU and expiry, three actions) and reports presses on the actions.
-class CatalogProductDelegate : public QStyledItemDelegate
+class CatalogProductDelegate : public ActionCardDelegate
 {
     Q_OBJECT
 public:
@@ -55,16 +55,17 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override;
 
     // Where an action's button sits on a card drawn in `card`.
     static QRect actionRect(const QRect &card, Action action);
 
 Q_SIGNALS:
     void actionTriggered(int row, CatalogProductDelegate::Action action);
+
+protected:
+    QRect cardRect(const QStyleOptionViewItem &option) const override;
+    QList<Hotspot> hotspots(const QRect &card, const QModelIndex &index) const override;
+    void triggerAction(int row, int action) override;
 
 private:
     CatalogProductModel *m_model;

@@ -1,6 +1,5 @@
 #include "screens/consignments/exporter_consignments_screen.h"
 
-#include "l10n/user_error_text.h"
 #include "screens/consignments/consignment_card_delegate.h"
 #include "screens/consignments/consignment_widgets.h"
 #include "screens/exporter/exporter_page_opening.h"
@@ -10,7 +9,6 @@
 #include "services/exporter/exporter_values.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
-#include "utils/awaited.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -87,10 +85,9 @@ const QColor kListSky = QColor::fromRgba(AppTheme::Palette::sky600);
 } // namespace
 
 ExporterConsignmentsScreen::ExporterConsignmentsScreen(AppState &state, QWidget *parent)
-    : QWidget(parent), m_state(state), m_model(new ConsignmentListModel(this))
+    : ConsignmentQueuePage(state, QStringLiteral("Consignment list"), parent), m_model(new ConsignmentListModel(this))
 {
     setObjectName(QStringLiteral("exporterConsignmentsScreen"));
-    auto *layout = Kit::column(this, {0, 0, 0, 0}, 0);
     QPointer<ExporterConsignmentsScreen> self(this);
     auto *create = new QToolButton;
     create->setObjectName(QStringLiteral("createDraftAction"));
@@ -102,15 +99,9 @@ ExporterConsignmentsScreen::ExporterConsignmentsScreen(AppState &state, QWidget 
             self->openDraftCreator();
     });
     // Inside the workstation pane there is no bar, and the helper disposes of the action.
-    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Consignments"), {create},
-                                                                          QStringLiteral("Drafts and export readiness")))
-        layout->addWidget(bar);
-    m_list = ExporterResponsiveLayout::constrainedListView(this, {}, QMargins(24, 12, 24, 24));
-    layout->addWidget(m_list, 1);
-    // The cards stay one view over the model across rebuilds of the body around them.
-    m_cards = new ConsignmentCardListView(m_list->content());
-    m_cards->setModel(m_model);
-    m_cards->hide();
+    buildFrame(QStringLiteral("Consignments"), {create}, QStringLiteral("Drafts and export readiness"));
+    m_cards = new ConsignmentCardListView(listView()->content());
+    holdCards(m_model, m_cards);
     connect(m_cards, &ConsignmentCardListView::cardActivated, this,
             [self](const QModelIndex &index, ConsignmentCardDelegate::Target) {
                 if (self && index.isValid())
@@ -118,46 +109,20 @@ ExporterConsignmentsScreen::ExporterConsignmentsScreen(AppState &state, QWidget 
             });
     // A page opened in place of another (the readiness form after a new draft, fulfilment
     // after the statement) reports through the workflow tick, not through this list.
-    ExporterResponsiveLayout::reloadOnRefresh(m_list, this, [this] { reload(); });
-    reload();
+    startReading();
     loadRole();
 }
 
 ExporterConsignmentsScreen::~ExporterConsignmentsScreen() = default;
 
-void ExporterConsignmentsScreen::reload()
+void ExporterConsignmentsScreen::readEnded(const ReadEnd &end)
 {
-    m_loading = true;
-    m_error.clear();
-    render();
-    runRead(++m_generation);
-}
-
-QCoro::Task<> ExporterConsignmentsScreen::runRead(quint64 generation)
-{
-    QPointer<ExporterConsignmentsScreen> self(this);
-    AppState *state = &m_state;
-    QList<ConsignmentRecord> records;
-    std::exception_ptr failure = co_await Awaited::failureOf(state->loadExporterConsignments(), records);
-    if (!self)
-        co_return;
-    // An older read that succeeds still becomes the retained list unless a newer one has
-    // already been shown; only the newest one decides whether the body shows loading or its
-    // failure.
-    if (!failure && generation > self->m_shownGeneration) {
-        self->m_model->setRecords(records);
-        self->m_shownGeneration = generation;
-        self->m_loadedOnce = true;
-    }
-    if (generation != self->m_generation) {
-        if (!failure)
-            self->render();
-        co_return;
-    }
-    self->m_loading = false;
-    self->m_error = failure ? UserErrorText::loadMessage(failure, QStringLiteral("Consignment list")) : QString();
-    self->render();
-    Q_EMIT self->reloaded();
+    // An older read that succeeds may still have become the retained list; only the newest
+    // one decides whether the body shows loading or its failure, and only it is reported.
+    if (end.newest || !end.failed)
+        render();
+    if (end.newest)
+        Q_EMIT reloaded();
 }
 
 QCoro::Task<> ExporterConsignmentsScreen::loadRole()
@@ -236,11 +201,6 @@ QCoro::Task<> ExporterConsignmentsScreen::openDraftCreator()
         self->reload();
 }
 
-void ExporterConsignmentsScreen::render()
-{
-    ConsignmentWidgets::setBodyKeeping(m_list, m_cards, buildBody());
-}
-
 QList<QWidget *> ExporterConsignmentsScreen::buildBody()
 {
     QPointer<ExporterConsignmentsScreen> self(this);
@@ -248,13 +208,13 @@ QList<QWidget *> ExporterConsignmentsScreen::buildBody()
         if (self)
             self->openDraftCreator();
     };
-    if (!m_loadedOnce && m_loading) {
+    if (!hasShownList() && isLoading()) {
         return {ConsignmentWidgets::loadingBox(QStringLiteral("consignmentsLoading"))};
     }
-    if (!m_loadedOnce && !m_error.isEmpty()) {
+    if (!hasShownList() && !loadFailure().isEmpty()) {
         // Retrying is a pull down; the failure never reads as an empty list.
         return {ConsignmentWidgets::emptyStateCard(QStringLiteral("consignmentsLoadFailed"), QStringLiteral("cloud_off"),
-                                                   QStringLiteral("Consignments could not be loaded"), m_error)};
+                                                   QStringLiteral("Consignments could not be loaded"), loadFailure())};
     }
     if (m_model->records().isEmpty())
         return {ConsignmentWidgets::emptyStateCard(

@@ -1,6 +1,5 @@
 #include "screens/consignments/record_shipment_screen.h"
 
-#include "l10n/user_error_text.h"
 #include "screens/consignments/consignment_widgets.h"
 #include "screens/consignments/shipment_card_delegate.h"
 #include "screens/exporter/exporter_page_opening.h"
@@ -11,7 +10,6 @@
 #include "services/exporter/exporter_values.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
-#include "utils/awaited.h"
 #include "widgets/kit/kit.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -33,20 +31,13 @@ QString shipmentChipLabel(ShipmentQueue queue, int count)
 } // namespace
 
 ExporterRecordShipmentScreen::ExporterRecordShipmentScreen(AppState &state, QWidget *parent)
-    : QWidget(parent), m_state(state), m_model(new ShipmentQueueModel(this))
+    : ConsignmentQueuePage(state, QStringLiteral("Record shipment queue"), parent), m_model(new ShipmentQueueModel(this))
 {
     setObjectName(QStringLiteral("exporterRecordShipmentScreen"));
-    auto *layout = Kit::column(this, {0, 0, 0, 0}, 0);
-    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Record shipment"), {},
-                                                                          QStringLiteral("Export handoff and delivery")))
-        layout->addWidget(bar);
-    m_list = ExporterResponsiveLayout::constrainedListView(this, {}, QMargins(24, 12, 24, 24));
-    m_list->setObjectName(QStringLiteral("recordShipmentList"));
-    layout->addWidget(m_list, 1);
-    // The cards stay one view over the model across rebuilds of the body around them.
-    m_cards = new ShipmentCardListView(m_list->content());
-    m_cards->setModel(m_model);
-    m_cards->hide();
+    buildFrame(QStringLiteral("Record shipment"), {}, QStringLiteral("Export handoff and delivery"));
+    listView()->setObjectName(QStringLiteral("recordShipmentList"));
+    m_cards = new ShipmentCardListView(listView()->content());
+    holdCards(m_model, m_cards);
     QPointer<ExporterRecordShipmentScreen> self(this);
     connect(m_cards, &PaintedCardGridView::cardTriggered, this, [self](const QModelIndex &index, int) {
         if (self && index.isValid())
@@ -55,47 +46,22 @@ ExporterRecordShipmentScreen::ExporterRecordShipmentScreen(AppState &state, QWid
     });
     // A save on a fulfilment page that took the statement screen's place reaches this list
     // through the workflow tick.
-    ExporterResponsiveLayout::reloadOnRefresh(m_list, this, [this] { reload(); });
-    reload();
+    startReading();
 }
 
 ExporterRecordShipmentScreen::~ExporterRecordShipmentScreen() = default;
 
-void ExporterRecordShipmentScreen::reload()
+bool ExporterRecordShipmentScreen::readShowsLoading() const
 {
-    // Rows on screen stay while the read runs; only an empty list shows the spinner.
-    if (m_model->records().isEmpty()) {
-        m_loading = true;
-        m_error.clear();
-        render();
-    }
-    runRead(++m_generation);
+    return m_model->records().isEmpty();
 }
 
-QCoro::Task<> ExporterRecordShipmentScreen::runRead(quint64 generation)
+void ExporterRecordShipmentScreen::readEnded(const ReadEnd &end)
 {
-    QPointer<ExporterRecordShipmentScreen> self(this);
-    AppState *state = &m_state;
-    ++m_readsInFlight;
-    QList<ConsignmentRecord> records;
-    std::exception_ptr failure = co_await Awaited::failureOf(state->loadExporterConsignments(), records);
-    if (!self)
-        co_return;
-    --self->m_readsInFlight;
-    // A read that succeeds replaces the list unless a newer one is already shown; the
-    // newest read decides the loading flag and the stored failure.
-    const bool replaces = !failure && generation > self->m_shownGeneration;
-    if (replaces) {
-        self->m_model->setRecords(records);
-        self->m_shownGeneration = generation;
-    }
-    if (generation == self->m_generation) {
-        self->m_loading = false;
-        self->m_error = failure ? UserErrorText::loadMessage(failure, QStringLiteral("Record shipment queue")) : QString();
-    }
-    if (replaces || generation == self->m_generation)
-        self->render();
-    Q_EMIT self->reloaded();
+    // Every read is reported; the body changes only when the list or the newest outcome does.
+    if (end.replaced || end.newest)
+        render();
+    Q_EMIT reloaded();
 }
 
 void ExporterRecordShipmentScreen::setQueue(ShipmentQueue queue)
@@ -162,21 +128,16 @@ void ExporterRecordShipmentScreen::onConsignmentUpdated(const QVariantMap &resul
     reload();
 }
 
-void ExporterRecordShipmentScreen::render()
-{
-    ConsignmentWidgets::setBodyKeeping(m_list, m_cards, buildBody());
-}
-
 QList<QWidget *> ExporterRecordShipmentScreen::buildBody()
 {
     const bool empty = m_model->records().isEmpty();
-    if (m_loading && empty) {
+    if (isLoading() && empty) {
         return {ConsignmentWidgets::loadingBox(QStringLiteral("shipmentsLoading"))};
     }
-    if (!m_error.isEmpty() && empty) {
+    if (!loadFailure().isEmpty() && empty) {
         // Reading again is a pull down.
         return {ConsignmentWidgets::emptyStateCard(QStringLiteral("shipmentsLoadFailed"), QStringLiteral("cloud_off"),
-                                                   QStringLiteral("Shipments could not be loaded"), m_error)};
+                                                   QStringLiteral("Shipments could not be loaded"), loadFailure())};
     }
     const ShipmentQueueModel::Counts counts = m_model->counts();
     QList<QWidget *> body{buildOverview(counts), buildFilterChips(counts), buildCountLine()};

@@ -18,9 +18,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QSignalBlocker>
-#include <QtGui/QHelpEvent>
 #include <QtGui/QKeySequence>
-#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QShortcut>
@@ -34,7 +32,6 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolButton>
-#include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -197,7 +194,7 @@ void CreditRequestCardDelegate::paint(QPainter *painter, const QStyleOptionViewI
     const bool selected = index.data(CreditRequestListModel::SelectedRole).toBool();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRect card = option.rect.adjusted(2, 0, -2, -kQueueCardGap);
+    const QRect card = cardRect(option);
 
     // Card: selected ones green with a soft shadow, the others grey on white.
     QPainterPath shape;
@@ -319,39 +316,28 @@ void CreditRequestCardDelegate::paint(QPainter *painter, const QStyleOptionViewI
     painter->restore();
 }
 
-bool CreditRequestCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
-                                            const QModelIndex &index)
+QRect CreditRequestCardDelegate::cardRect(const QStyleOptionViewItem &option) const
 {
-    const std::optional<QPoint> release = Kit::leftRelease(event);
-    if (!release)
-        return false;
-    const QPoint at = *release;
-    const QRect card = option.rect.adjusted(2, 0, -2, -kQueueCardGap);
-    const QVariantMap row = index.data(CreditRequestListModel::RequestRole).toMap();
-    for (const auto &[action, rect] : actionRects(card, row)) {
-        if (rect.contains(at)) {
-            Q_EMIT actionTriggered(index.row(), action);
-            return true;
-        }
-    }
-    if (card.contains(at)) {
-        Q_EMIT cardPressed(index.row());
-        return true;
-    }
-    return false;
+    return option.rect.adjusted(2, 0, -2, -kQueueCardGap);
 }
 
-bool CreditRequestCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                                          const QModelIndex &index)
+QList<ActionCardDelegate::Hotspot> CreditRequestCardDelegate::hotspots(const QRect &card, const QModelIndex &index) const
 {
-    const QRect card = option.rect.adjusted(2, 0, -2, -kQueueCardGap);
-    for (const auto &[action, rect] : actionRects(card, index.data(CreditRequestListModel::RequestRole).toMap())) {
-        if (action == Action::resend && rect.contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), QStringLiteral("Resend Pickup OTP via SMS"), view);
-            return true;
-        }
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QList<Hotspot> spots;
+    for (const auto &[action, rect] : actionRects(card, index.data(CreditRequestListModel::RequestRole).toMap()))
+        spots.append({int(action), rect, action == Action::resend ? QStringLiteral("Resend Pickup OTP via SMS") : QString()});
+    return spots;
+}
+
+void CreditRequestCardDelegate::triggerAction(int row, int action)
+{
+    Q_EMIT actionTriggered(row, Action(action));
+}
+
+bool CreditRequestCardDelegate::pressCard(int row)
+{
+    Q_EMIT cardPressed(row);
+    return true;
 }
 
 // ---- Screen ----

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "utils/row_list_model.h"
+#include "widgets/action_card_delegate.h"
 #include "widgets/widget_forwards.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
-#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QWidget>
 
 #include <optional>
@@ -36,20 +36,16 @@ private:
 
 // Draws a queue row as a card (farmer, KYC chip and date, status pill, crop, items and
 // amount, the actions the row's state allows) and reports presses on its actions.
-class CreditRequestCardDelegate : public QStyledItemDelegate
+class CreditRequestCardDelegate : public ActionCardDelegate
 {
     Q_OBJECT
 public:
     enum class Action { review, viewDetails, resend, verifyPickup };
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ActionCardDelegate::ActionCardDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override;
 
     // Where the card's action buttons sit on a card drawn in `card`, for `row`.
     static QList<QPair<Action, QRect>> actionRects(const QRect &card, const QVariantMap &row);
@@ -57,6 +53,14 @@ public:
 Q_SIGNALS:
     void actionTriggered(int row, CreditRequestCardDelegate::Action action);
     void cardPressed(int row);
+
+protected:
+    // The card leaves a gap below it and 2 px at either side of its item.
+    QRect cardRect(const QStyleOptionViewItem &option) const override;
+    // Only the resend button, an icon without words, names itself on hover.
+    QList<Hotspot> hotspots(const QRect &card, const QModelIndex &index) const override;
+    void triggerAction(int row, int action) override;
+    bool pressCard(int row) override;
 };
 
 // The agrovet operator's credit request queue: search, five status filters with counts
