@@ -452,6 +452,21 @@ TEST_F(AgrovetCatalogOpsTest, UpdateRestockAndDeleteReachTheirRows)
     EXPECT_TRUE(local.first().isActive);
 }
 
+TEST_F(AgrovetCatalogOpsTest, AReadThatLandsAfterAWriteNeverPutsTheOlderRowsBack)
+{
+    const auto stock = [this] { return state().operatorProducts().first().value("stock_quantity").toInt(); };
+    // The read asks first; the backend answers it with the stock of before the restock.
+    QCoro::Task<> read = state().fetchOperatorCatalog();
+    runTask(state().restockProductStock(QStringLiteral("PROD-1"), 8));
+    runTask(std::move(read));
+    EXPECT_EQ(stock(), 20) << "the restock stays on screen";
+    runTask(state().fetchOperatorCatalog());
+    EXPECT_EQ(stock(), 20) << "a read that asks after the write brings the backend's rows";
+    m_backend.table(QStringLiteral("agrovet_products")).clear();
+    runTask(state().fetchOperatorCatalog());
+    EXPECT_TRUE(state().operatorProducts().isEmpty()) << "a read with no write beside it replaces the list";
+}
+
 TEST_F(AgrovetCatalogOpsTest, GuardRefusesBeforeAnythingChanges)
 {
     state().isOnline = false;

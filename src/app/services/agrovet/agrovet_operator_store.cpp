@@ -261,6 +261,7 @@ QCoro::Task<> AppStateAgrovetOperator::loadOperatorStore()
 void AppStateAgrovetOperator::replaceCatalog(QList<QVariantMap> products)
 {
     m_operatorProducts = std::move(products);
+    ++m_catalogReplacements;
 }
 
 QCoro::Task<> AppStateAgrovetOperator::fetchOperatorCatalog()
@@ -272,6 +273,9 @@ QCoro::Task<> AppStateAgrovetOperator::fetchOperatorCatalog()
         operatorStoreNotifySoon(state);
         co_return;
     }
+    // A write (or another read) that lands while this read waits holds newer rows than the
+    // ones this read was answered with: they stay, and the next read brings the backend's.
+    const quint64 replacementsBefore = m_catalogReplacements;
     if (operatorOnline()) {
         std::exception_ptr failure;
         QList<QVariantMap> products;
@@ -288,7 +292,8 @@ QCoro::Task<> AppStateAgrovetOperator::fetchOperatorCatalog()
             failure = std::current_exception();
         }
         if (!failure) {
-            replaceCatalog(std::move(products));
+            if (m_catalogReplacements == replacementsBefore)
+                replaceCatalog(std::move(products));
             operatorStoreNotifySoon(state);
             co_return;
         }
@@ -309,7 +314,8 @@ QCoro::Task<> AppStateAgrovetOperator::fetchOperatorCatalog()
             << "Could not load the operator catalogue from the local store: " + FinanceErrors::errorText(localFailure);
         localProducts.clear();
     }
-    replaceCatalog(std::move(localProducts));
+    if (m_catalogReplacements == replacementsBefore)
+        replaceCatalog(std::move(localProducts));
     operatorStoreNotifySoon(state);
 }
 

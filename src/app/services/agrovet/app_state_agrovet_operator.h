@@ -44,7 +44,8 @@ public:
     void resetOperatorStore();
     // A copy of the catalogue list.
     QList<QVariantMap> operatorProducts() const { return m_operatorProducts; }
-    // Puts `products` in place of the catalogue list (listeners are not notified).
+    // Puts `products` in place of the catalogue list (listeners are not notified). A read
+    // of the catalogue that is still waiting then drops what it brings: it asked before.
     void replaceCatalog(QList<QVariantMap> products);
 
     // ---- Credit queue ----
@@ -94,5 +95,6 @@ private:
     QCoro::Task<> saveLocalCatalogRecord(QVariantMap entry, QString productId);
 
     QList<QVariantMap> m_operatorProducts;
+    quint64 m_catalogReplacements = 0; // how often the list was put in place
     QList<InputCreditRequest> m_creditQueue;
 };
